@@ -1,0 +1,51 @@
+# One static library per folder under src/. Sources are globbed so that adding a file needs no
+# CMake edit; CONFIGURE_DEPENDS makes the build notice new files.
+function(zered_library name dir)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
+         ${dir}/*.cpp ${dir}/*.h ${dir}/*.c)
+    list(FILTER _sources EXCLUDE REGEX "/main\\.cpp$")
+    set(_has_cpp FALSE)
+    foreach(_s IN LISTS _sources)
+        if(_s MATCHES "\\.(cpp|c)$")
+            set(_has_cpp TRUE)
+        endif()
+    endforeach()
+    if(_has_cpp)
+        add_library(${name} STATIC ${_sources})
+        target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    endif()
+endfunction()
+
+# One test executable per source file. The label is the tree it lives in (unit, integration,
+# e2e); unit tests run offscreen.
+function(zered_test source)
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "LIBS;ENV" ${ARGN})
+    get_filename_component(_name ${source} NAME_WE)
+    add_executable(${_name} ${source})
+    target_link_libraries(${_name} PRIVATE ${ARG_LIBS} Qt6::Test zered_testsupport)
+    add_test(NAME ${_name} COMMAND ${_name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    set(_env ${ARG_ENV})
+    if(ARG_LABEL STREQUAL "unit")
+        list(APPEND _env QT_QPA_PLATFORM=offscreen)
+    endif()
+    set_tests_properties(${_name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+                         ENVIRONMENT "${_env}")
+endfunction()
+
+# Every *Test.cpp below a folder becomes a test linked with the given libraries.
+function(zered_tests_in dir)
+    cmake_parse_arguments(ARG "" "LABEL" "LIBS;ENV" ${ARGN})
+    file(GLOB _tests CONFIGURE_DEPENDS ${dir}/*Test.cpp)
+    foreach(_t IN LISTS _tests)
+        zered_test(${_t} LABEL ${ARG_LABEL} LIBS ${ARG_LIBS} ENV ${ARG_ENV})
+    endforeach()
+endfunction()

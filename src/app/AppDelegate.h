@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace zered {
+
+class Settings;
+
+// Runs the launch sequence once and answers reopen requests from a second launch.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AppDelegate(Settings& settings, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    void applicationDidFinishLaunching();
+    // A second launch (or a desktop launcher click) asks to reopen: with no visible window,
+    // every window of the application comes forward, the floating panel included.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+
+    // Requests from another process through the single-instance channel.
+    void handleInstanceMessage(const QByteArray& message);
+
+    static void registerDefaults(Settings& settings, const QString& language);
+    static void registerBundledFonts();
+
+private:
+    Settings& settings_;
+    QPointer<QWidget> mainWindow_;
+};
+
+} // namespace zered

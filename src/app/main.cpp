@@ -1,0 +1,35 @@
+#include "app/AppDelegate.h"
+#include "platform/Settings.h"
+#include "platform/SingleInstance.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("RudivUD"));
+    QApplication::setApplicationName(QStringLiteral("Zered"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Zered"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Zered, the desktop prompt assistant"));
+    parser.addHelpOption();
+    QCommandLineOption toggle(QStringLiteral("toggle"),
+                              QStringLiteral("Show or hide the prompt bar of the running Zered."));
+    parser.addOption(toggle);
+    parser.process(app);
+
+    zered::SingleInstance instance;
+    const QByteArray request = parser.isSet(toggle) ? QByteArrayLiteral("toggle")
+                                                    : QByteArrayLiteral("reopen");
+    if (!instance.listenOrSend(request))
+        return 0;
+
+    zered::AppDelegate delegate(zered::Settings::shared());
+    QObject::connect(&instance, &zered::SingleInstance::messageReceived, &delegate,
+                     &zered::AppDelegate::handleInstanceMessage);
+    delegate.applicationDidFinishLaunching();
+    return app.exec();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+namespace zered {
+
+// The application's fonts. Sizes are given in the design's points, which are logical pixels.
+struct Fonts
+{
+    // The three bundled variable fonts, in registration order.
+    static const QStringList& bundledFontFiles();
+    // Registers every bundled file found in dir; a missing or unreadable file is skipped without
+    // a word. Returns how many files were registered.
+    static int registerBundledFonts(const QString& dir = QStringLiteral(":/fonts"));
+
+    static QFont instrumentSans(qreal size, QFont::Weight weight = QFont::Normal);
+    // Faces requested by PostScript name ("HelveticaNowDisplay-Bold", "HelveticaNowDisplay-Black").
+    // That family is not shipped: Bricolage Grotesque at the matching weight stands in.
+    static QFont named(const QString& faceName, qreal size);
+    static QFont system(qreal size, QFont::Weight weight = QFont::Normal);
+    static QFont monospaced(qreal size, QFont::Weight weight = QFont::Normal);
+};
+
+} // namespace zered

@@ -1,0 +1,135 @@
+#include "design/SharedViews.h"
+
+#include "design/Color.h"
+#include "design/Fonts.h"
+#include "design/Symbols.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace zered {
+
+namespace {
+constexpr int kBarWidth = 14;
+constexpr int kBarHeight = 3;
+constexpr int kLabelSpacing = 8;
+
+QFont captionFont()
+{
+    QFont f = Fonts::instrumentSans(10, QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    return f;
+}
+
+const QImage& noiseImage()
+{
+    static const QImage image(QStringLiteral(":/images/Noise.png"));
+    return image;
+}
+} // namespace
+
+ZeredSectionLabel::ZeredSectionLabel(const QString& text, QWidget* parent)
+    : QWidget(parent), text_(text)
+{
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize ZeredSectionLabel::sizeHint() const
+{
+    const QFontMetrics fm(captionFont());
+    const int textWidth = text_.isEmpty() ? 0 : kLabelSpacing + fm.horizontalAdvance(text_);
+    return {kBarWidth + textWidth, qMax(kBarHeight, fm.height())};
+}
+
+void ZeredSectionLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int cy = height() / 2;
+    p.fillRect(QRectF(0, cy - kBarHeight / 2.0, kBarWidth, kBarHeight), Color::zeredAccent());
+    if (text_.isEmpty())
+        return;
+    p.setFont(captionFont());
+    p.setPen(Color::zeredTextSecondary());
+    p.drawText(QRect(kBarWidth + kLabelSpacing, 0, width() - kBarWidth - kLabelSpacing, height()),
+               Qt::AlignVCenter | Qt::AlignLeft, text_);
+}
+
+ZeredPageBackground::ZeredPageBackground(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ZeredPageBackground::paint(QPainter& p, const QRectF& rect)
+{
+    p.fillRect(rect, Color::zeredBackground());
+    const QImage& noise = noiseImage();
+    if (noise.isNull())
+        return;
+    p.save();
+    p.setOpacity(0.06);
+    p.setCompositionMode(QPainter::CompositionMode_Multiply);
+    p.drawTiledPixmap(rect, QPixmap::fromImage(noise));
+    p.restore();
+}
+
+void ZeredPageBackground::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paint(p, rect());
+}
+
+ZeredEmptyState::ZeredEmptyState(const QString& icon, const QString& title,
+                                 const QString& subtitle, QWidget* parent)
+    : QWidget(parent)
+{
+    setAccessibleName(title);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 56, 40, 56);
+    layout->setSpacing(14);
+
+    iconLabel_ = new QLabel(this);
+    iconLabel_->setPixmap(Symbols::pixmap(icon, Color::withOpacity(Color::zeredTextPrimary(), 0.5),
+                                          36, devicePixelRatioF()));
+    iconLabel_->setAlignment(Qt::AlignCenter);
+
+    titleLabel_ = new QLabel(title, this);
+    titleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 15));
+    titleLabel_->setWordWrap(true);
+    QPalette tp = titleLabel_->palette();
+    tp.setColor(QPalette::WindowText, Color::withOpacity(Color::hex(QStringLiteral("#1C1C1E")), 0.7));
+    titleLabel_->setPalette(tp);
+    // A wrapping title keeps its lines leading-aligned; a short one sits centred in the stack.
+    titleLabel_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+
+    subtitleLabel_ = new QLabel(subtitle, this);
+    subtitleLabel_->setFont(Fonts::instrumentSans(13));
+    subtitleLabel_->setWordWrap(true);
+    subtitleLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QPalette sp = subtitleLabel_->palette();
+    sp.setColor(QPalette::WindowText, Color::hex(QStringLiteral("#6E6E73")));
+    subtitleLabel_->setPalette(sp);
+
+    layout->addWidget(iconLabel_, 0, Qt::AlignHCenter);
+    layout->addWidget(titleLabel_, 0, Qt::AlignHCenter);
+    layout->addWidget(subtitleLabel_);
+}
+
+void ZeredEmptyState::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(r, 20, 20);
+    p.fillPath(path, Color::white(0.7));
+    p.setPen(QPen(Color::hex(QStringLiteral("#E5E5EA")), 1));
+    p.drawPath(path);
+}
+
+} // namespace zered

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace zered {
+
+class Settings;
+
+// The language setting ("zered_language") and the few texts that take a parameter. Every read
+// goes to the stored setting, so a change shows in the next text without recreating anything.
+class ZeredStrings : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ZeredStrings(Settings& settings, QObject* parent = nullptr);
+    static ZeredStrings& shared();
+
+    QString language() const;
+    void setLanguage(const QString& language);
+    // French only for exactly "fr".
+    bool isFrench() const { return language() == QLatin1String("fr"); }
+
+    QString entriesText(qint64 count) const;
+    QString resetLinkText(const QString& email) const;
+    static QString timeSavedText(qint64 count);
+
+    // "fr" when the system language code is "fr", else "en" (the launch default).
+    static QString defaultLanguage();
+
+Q_SIGNALS:
+    void languageChanged();
+
+private:
+    Settings& settings_;
+};
+
+} // namespace zered
