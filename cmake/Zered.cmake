@@ -39,6 +39,11 @@ function(zered_test source)
     endif()
     set_tests_properties(${_name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
                          ENVIRONMENT "${_env}")
+    # Integration tests run against the local backend that the "localbackend" fixture starts
+    # (it writes the endpoints to ${CMAKE_BINARY_DIR}/localbackend.env).
+    if(ARG_LABEL STREQUAL "integration")
+        set_tests_properties(${_name} PROPERTIES FIXTURES_REQUIRED localbackend)
+    endif()
 endfunction()
 
 # Every *Test.cpp below a folder becomes a test linked with the given libraries.
