@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QCoro/QCoroTask>
+#include <optional>
+#include <utility>
+
+namespace zered {
+
+class SupabaseClient;
+
+enum class Order { Ascending, Descending };
+enum class Nulls { First, Last };
+enum class Returning { Minimal, Representation };
+
+// A PostgREST request on one table, built by chaining and sent by execute():
+//   client.from("vault_documents").select("id,title").eq("user_id", uid)
+//         .order("created_at", Order::Descending).execute();
+// Values are URL-encoded here; callers never paste them into the query themselves.
+// execute() copies what it needs, so a temporary builder may be chained and awaited.
+class PostgrestQuery
+{
+public:
+    PostgrestQuery(SupabaseClient& client, QString table);
+
+    // Read, or (after insert/upsert/update/remove) ask back the written rows.
+    PostgrestQuery& select(const QString& columns = QStringLiteral("*"));
+    PostgrestQuery& insert(QJsonValue rows, Returning returning = Returning::Minimal);
+    // resolution=merge-duplicates; onConflict names the conflict columns ("" = primary key).
+    PostgrestQuery& upsert(QJsonValue rows, const QString& onConflict = {},
+                           Returning returning = Returning::Minimal);
+    PostgrestQuery& update(QJsonObject values, Returning returning = Returning::Minimal);
+    PostgrestQuery& remove(Returning returning = Returning::Minimal);
+
+    PostgrestQuery& eq(const QString& column, const QString& value);
+    PostgrestQuery& eq(const QString& column, const QUuid& value);
+    PostgrestQuery& eq(const QString& column, const char* value);
+    PostgrestQuery& eq(const QString& column, qint64 value);
+    PostgrestQuery& eq(const QString& column, bool value);
+    PostgrestQuery& in(const QString& column, const QStringList& values);
+    PostgrestQuery& in(const QString& column, const QList<QUuid>& values);
+    PostgrestQuery& order(const QString& column, Order direction = Order::Ascending,
+                          Nulls nulls = Nulls::Last);
+    PostgrestQuery& limit(int count);
+    // One row as an object; no row (or several) throws Error(NotFound, …, 406, "PGRST116").
+    PostgrestQuery& single();
+
+    // The decoded reply: an array of rows, one object after single(), null for return=minimal.
+    QCoro::Task<QJsonValue> execute() const;
+
+    // The parts of the request, for tests and logs (no secrets in them).
+    QByteArray method() const;
+    QString encodedQuery() const;
+    QByteArray body() const;
+    QByteArray preferHeader() const;
+
+private:
+    enum class Action { Select, Insert, Upsert, Update, Delete };
+
+    SupabaseClient* client_;
+    QString table_;
+    Action action_ = Action::Select;
+    std::optional<QString> columns_;
+    QList<std::pair<QString, QString>> filters_;  // column, encoded operator.value
+    QStringList orders_;
+    std::optional<int> limit_;
+    bool single_ = false;
+    QJsonValue body_;
+    Returning returning_ = Returning::Minimal;
+    QString onConflict_;
+};
+
+} // namespace zered

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "model/Error.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QUrl>
+#include <QCoro/QCoroTask>
+#include <chrono>
+#include <utility>
+
+class QNetworkAccessManager;
+
+namespace zered {
+
+using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
+
+struct HttpRequest
+{
+    QByteArray method = "GET";
+    QUrl url;
+    HttpHeaders headers;
+    QByteArray body;
+    // Qt sets no transfer time-out of its own: every request carries one.
+    std::chrono::milliseconds timeout = std::chrono::seconds(60);
+
+    // Replaces a header of the same name (case-insensitive) or adds it.
+    void setHeader(const QByteArray& name, const QByteArray& value);
+};
+
+struct HttpResponse
+{
+    int status = 0;
+    HttpHeaders headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const;
+};
+
+// Which service answered: the error kind of a refusal depends on it (the auth service's 4xx
+// are refused credentials, PostgREST's 406 PGRST116 is "no single row").
+enum class HttpService { Rest, Auth, Storage, Functions, Other };
+
+// The one place where the client meets the network. Transport failures and time-outs throw
+// zered::Error (Network / Timeout); statuses of 400 and more throw Http / Auth / NotFound with
+// the server's message ("msg", "error_description" or "message") and code.
+class SupabaseHttp
+{
+public:
+    explicit SupabaseHttp(QNetworkAccessManager& network);
+
+    QCoro::Task<HttpResponse> send(HttpRequest request, HttpService service = HttpService::Other);
+
+    // Same as send(), but hands back statuses of 400 and more instead of throwing.
+    QCoro::Task<HttpResponse> sendRaw(HttpRequest request);
+
+    static Error errorFor(const HttpResponse& response, HttpService service);
+    // Decodes a JSON body; an empty body is a null value; anything else unreadable throws Decoding.
+    static QJsonValue decodeJson(const QByteArray& body);
+
+private:
+    QNetworkAccessManager& network_;
+};
+
+} // namespace zered
