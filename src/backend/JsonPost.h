@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QCoro/QCoroTask>
+#include <chrono>
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+
+namespace zered {
+
+// Outcome of one POST made outside the backend client (workflow webhooks, edge functions
+// called directly): either a transport failure with its text, or an HTTP status and body.
+struct JsonPostResult
+{
+    std::optional<QString> transportError;
+    int status = 0;
+    QByteArray body;
+
+    bool isHttp() const { return !transportError && status > 0; }
+};
+
+// POSTs `body` as "application/json" with the extra headers and a transfer time-out. Never
+// throws: a failure ends up in transportError ("The request timed out." for the time-out); a
+// reply that is not HTTP has neither an error nor a status.
+QCoro::Task<JsonPostResult> postJson(QNetworkAccessManager& network, QUrl url, QByteArray body,
+                                     QList<std::pair<QByteArray, QByteArray>> headers,
+                                     std::chrono::milliseconds timeout);
+
+} // namespace zered

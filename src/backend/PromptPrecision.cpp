@@ -1,0 +1,191 @@
+#include "backend/PromptPrecision.h"
+
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <vector>
+
+namespace zered {
+
+namespace {
+
+// Code point starting at index i (a lone surrogate reads as U+FFFD, as it would once the text
+// had been through any UTF-8 round trip); `width` receives the number of UTF-16 units.
+char32_t codePointAt(const QString& s, qsizetype i, qsizetype& width)
+{
+    const QChar c = s.at(i);
+    width = 1;
+    if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+        width = 2;
+        return QChar::surrogateToUcs4(c, s.at(i + 1));
+    }
+    if (c.isSurrogate())
+        return 0xFFFD;
+    return c.unicode();
+}
+
+// Characters that never start a grapheme cluster of their own: they glue onto what precedes
+// them (Extend, SpacingMark and ZWJ of the grapheme break rules).
+bool extendsPrevious(char32_t cp)
+{
+    if (cp == 0x200D || cp == 0x200C)
+        return true;
+    if ((cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0100 && cp <= 0xE01EF))
+        return true;
+    switch (QChar::category(cp)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+qsizetype graphemeCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+bool hasDecimalDigit(const QString& text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const ushort u = text.at(i).unicode();
+        if (u >= '0' && u <= '9')
+            return true;
+        qsizetype width;
+        const char32_t cp = codePointAt(text, i, width);
+        if (cp >= 0x80 && QChar::category(cp) == QChar::Number_DecimalDigit)
+            return true;
+        i += width;
+    }
+    return false;
+}
+
+} // namespace
+
+qsizetype promptWordCount(const QString& text)
+{
+    const QChar* data = text.constData();
+    const qsizetype n = text.size();
+    qsizetype words = 0;
+    bool inWord = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (data[i].unicode() == u' ') {
+            bool separates = true;
+            if (i + 1 < n && data[i + 1].unicode() >= 0x300) {
+                qsizetype width;
+                separates = !extendsPrevious(codePointAt(text, i + 1, width));
+            }
+            if (separates) {
+                inWord = false;
+                continue;
+            }
+        }
+        if (!inWord) {
+            inWord = true;
+            ++words;
+        }
+    }
+    return words;
+}
+
+double inputPrecisionScore(const QString& intent)
+{
+    const double w = double(promptWordCount(intent));
+    // More than 80 graphemes needs more than 80 UTF-16 units, so short texts skip the segmentation.
+    const bool structured = intent.contains(u':') || intent.contains(u',')
+                            || (intent.size() > 80 && graphemeCount(intent) > 80);
+    const bool figures = hasDecimalDigit(intent);
+    const bool money = intent.contains(u'$') || intent.contains(u'\u20AC') || intent.contains(u'%');
+
+    double bonus = 0.0;
+    if (structured)
+        bonus = bonus + 0.07;
+    if (figures)
+        bonus = bonus + 0.08;
+    if (money)
+        bonus = bonus + 0.05;
+    double length = w / 30.0;
+    if (length > 0.45)
+        length = 0.45;
+    const double x = (length + bonus) * 100.0;
+    return x > 55.0 ? 55.0 : x;
+}
+
+double outputPrecisionScore(const QString& prompt)
+{
+    const double w = double(promptWordCount(prompt));
+    double base = w / 150.0;
+    if (base > 1.0)
+        base = 1.0;
+
+    const QString lower = prompt.toLower();
+    static const char16_t* const sectionMarkers[] = {u"context:", u"objective", u"goal:",
+                                                    u"tone:",    u"output:",   u"execution",
+                                                    u"main objective", u"step"};
+    bool sections = false;
+    for (const char16_t* marker : sectionMarkers) {
+        if (lower.contains(QStringView(marker))) {
+            sections = true;
+            break;
+        }
+    }
+    const bool list = lower.contains(u"\n-") || lower.contains(u"\n1.") || prompt.contains(u'\u2022');
+
+    double s = base;
+    if (sections)
+        s = s + 0.12;
+    if (list)
+        s = s + 0.08;
+    const double m = s > 1.0 ? 1.0 : s;
+
+    long long sum = 0;
+    int scalars = 0;
+    for (qsizetype i = 0; i < prompt.size() && scalars < 30; ++scalars) {
+        qsizetype width;
+        sum += codePointAt(prompt, i, width);
+        i += width;
+    }
+    const double jitter = double(sum % 15) * 0.33;
+    return (m * 14.0 + 76.0) + jitter;
+}
+
+int currentStreak(const QList<QDateTime>& timestamps, const QDateTime& now)
+{
+    if (timestamps.isEmpty())
+        return 0;
+    // The local date only ever moves forward with the instant, so sorting instants orders the
+    // days too; only the days of the streak itself need a time-zone conversion.
+    std::vector<qint64> instants;
+    instants.reserve(size_t(timestamps.size()));
+    for (const QDateTime& t : timestamps)
+        instants.push_back(t.toMSecsSinceEpoch());
+    std::sort(instants.begin(), instants.end(), std::greater<>());
+
+    const QDate today = now.toLocalTime().date();
+    const QDate yesterday = today.addDays(-1);
+    const QDate newest = QDateTime::fromMSecsSinceEpoch(instants.front(), Qt::LocalTime).date();
+    if (newest != today && newest != yesterday)
+        return 0;
+
+    int streak = 0;
+    QDate check = newest;
+    size_t i = 0;
+    while (i < instants.size()) {
+        const qint64 dayStart = check.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+        if (instants[i] < dayStart)
+            break;
+        ++streak;
+        while (i < instants.size() && instants[i] >= dayStart)
+            ++i;
+        check = check.addDays(-1);
+    }
+    return streak;
+}
+
+} // namespace zered

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+namespace zered {
+
+// The step the upload banner shows for the current import.
+class VaultUploadStep
+{
+public:
+    enum class Kind { Uploading, Processing, Ready, Failed };
+
+    VaultUploadStep() = default;
+    static VaultUploadStep uploading() { return VaultUploadStep(Kind::Uploading); }
+    static VaultUploadStep processing() { return VaultUploadStep(Kind::Processing); }
+    static VaultUploadStep ready() { return VaultUploadStep(Kind::Ready); }
+    static VaultUploadStep failed(const QString& message) { return VaultUploadStep(Kind::Failed, message); }
+
+    Kind kind() const { return kind_; }
+    // The text to show for a failure; empty for the other steps.
+    const QString& message() const { return message_; }
+
+    friend bool operator==(const VaultUploadStep& a, const VaultUploadStep& b)
+    {
+        return a.kind_ == b.kind_ && (a.kind_ != Kind::Failed || a.message_ == b.message_);
+    }
+
+private:
+    explicit VaultUploadStep(Kind kind, QString message = {}) : kind_(kind), message_(std::move(message)) {}
+    Kind kind_ = Kind::Uploading;
+    QString message_;
+};
+
+// State of the upload banner for the whole program. The import sheet drives it; the banner only
+// observes it. Showing and hiding are animated by the banner with the spring below.
+class VaultUploadProgressService : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isVisible READ isVisible NOTIFY isVisibleChanged)
+    Q_PROPERTY(QString documentTitle READ documentTitle NOTIFY documentTitleChanged)
+public:
+    // Spring of the banner's show and hide (response, damping fraction; blend duration 0).
+    static constexpr double springResponse = 0.45;
+    static constexpr double springDampingFraction = 0.8;
+
+    explicit VaultUploadProgressService(QObject* parent = nullptr);
+    static VaultUploadProgressService& shared();
+
+    bool isVisible() const { return isVisible_; }
+    const VaultUploadStep& step() const { return step_; }
+    const QString& documentTitle() const { return documentTitle_; }
+    bool hasPendingDismissal() const { return autoDismiss_.isActive(); }
+
+    void begin(const QString& documentTitle);
+    void setStep(const VaultUploadStep& step);
+    // Hides the banner after `seconds` (finite, not negative) unless begin() or another schedule
+    // comes first.
+    void scheduleAutoDismiss(double seconds);
+
+Q_SIGNALS:
+    void isVisibleChanged(bool visible);
+    void stepChanged(const zered::VaultUploadStep& step);
+    void documentTitleChanged(const QString& title);
+
+private:
+    void setVisible(bool visible);
+
+    bool isVisible_ = false;
+    VaultUploadStep step_ = VaultUploadStep::uploading();
+    QString documentTitle_;
+    QTimer autoDismiss_;
+};
+
+} // namespace zered
