@@ -80,4 +80,33 @@ double toReferenceSeconds(const QDateTime& when)
     return double(referenceDate().msecsTo(when)) / 1000.0;
 }
 
+QJsonValue encode(const QDateTime& when, DateCoding coding)
+{
+    switch (coding) {
+    case DateCoding::Backend:
+        return formatBackend(when);
+    case DateCoding::IsoSeconds:
+        return formatIsoSeconds(when);
+    case DateCoding::ReferenceSeconds:
+        return toReferenceSeconds(when);
+    }
+    return formatBackend(when);
+}
+
+std::optional<QDateTime> decode(const QJsonValue& value, DateCoding coding)
+{
+    if (coding == DateCoding::ReferenceSeconds) {
+        if (!value.isDouble())
+            return std::nullopt;
+        // About ±3 million years: past that the millisecond count of a QDateTime overflows.
+        const double seconds = value.toDouble();
+        if (!std::isfinite(seconds) || std::fabs(seconds) > 1e14)
+            return std::nullopt;
+        return fromReferenceSeconds(seconds);
+    }
+    if (!value.isString())
+        return std::nullopt;
+    return parseBackend(value.toString());
+}
+
 } // namespace zered::Dates

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "model/Dates.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <optional>
+
+namespace zered::json {
+
+// Reads the fields of one JSON object for a record decoder. Every getter returns a placeholder
+// when the key is unusable and remembers the first failure, so a decoder reads all its fields and
+// checks ok() once. Optional getters take a missing key and null alike as absent; a present value
+// of the wrong type is a failure for both kinds.
+class Decoder
+{
+public:
+    explicit Decoder(const QJsonObject& object) : object_(object) {}
+
+    bool ok() const { return error_.isEmpty(); }
+    const QString& error() const { return error_; }
+    // Records the failure (only the first one is kept) and reports it to `out` when given.
+    void fail(const QString& key, const QString& what);
+    bool finish(QString* out) const;
+
+    QString string(const char* key);
+    std::optional<QString> optString(const char* key);
+    bool boolean(const char* key);
+    std::optional<bool> optBoolean(const char* key);
+    std::optional<double> optNumber(const char* key);
+    std::optional<qint64> optInteger(const char* key);
+    QUuid uuid(const char* key);
+    std::optional<QUuid> optUuid(const char* key);
+    QStringList stringList(const char* key);
+    std::optional<QStringList> optStringList(const char* key);
+    std::optional<QList<QUuid>> optUuidList(const char* key);
+    QDateTime date(const char* key, DateCoding coding);
+    std::optional<QDateTime> optDate(const char* key, DateCoding coding);
+    std::optional<QJsonObject> optObject(const char* key);
+    std::optional<QJsonArray> optArray(const char* key);
+
+    // A closed set coded as its raw text (T::fromRaw gives nothing for an unknown text).
+    template <class T>
+    T rawEnum(const char* key)
+    {
+        const QJsonValue v = required(key);
+        if (!ok())
+            return T{};
+        if (!v.isString()) {
+            fail(QLatin1String(key), QStringLiteral("expected a string"));
+            return T{};
+        }
+        const auto e = T::fromRaw(v.toString());
+        if (!e) {
+            fail(QLatin1String(key),
+                 QStringLiteral("unknown value \"%1\"").arg(v.toString().left(40)));
+            return T{};
+        }
+        return *e;
+    }
+
+    // A list of records, each read with T::fromJson(object, &error, extra...); one bad element
+    // fails the key.
+    template <class T, class... Extra>
+    std::optional<QList<T>> optRecordList(const char* key, Extra... extra)
+    {
+        const auto array = optArray(key);
+        if (!array)
+            return std::nullopt;
+        QList<T> out;
+        out.reserve(array->size());
+        for (qsizetype i = 0; i < array->size(); ++i) {
+            const QJsonValue v = array->at(i);
+            QString why;
+            std::optional<T> item;
+            if (v.isObject())
+                item = T::fromJson(v.toObject(), extra..., &why);
+            else
+                why = QStringLiteral("expected an object");
+            if (!item) {
+                fail(QStringLiteral("%1[%2]").arg(QLatin1String(key)).arg(i), why);
+                return std::nullopt;
+            }
+            out.append(std::move(*item));
+        }
+        return out;
+    }
+
+    template <class T, class... Extra>
+    std::optional<T> optRecord(const char* key, Extra... extra)
+    {
+        const auto object = optObject(key);
+        if (!object)
+            return std::nullopt;
+        QString why;
+        auto item = T::fromJson(*object, extra..., &why);
+        if (!item)
+            fail(QLatin1String(key), why);
+        return item;
+    }
+
+private:
+    QJsonValue required(const char* key);
+    // Undefined when the key is missing or null.
+    QJsonValue optional(const char* key) const;
+
+    const QJsonObject& object_;
+    QString error_;
+};
+
+} // namespace zered::json
