@@ -12,6 +12,15 @@ QFont sized(QFont font, qreal size)
     font.setPixelSize(qMax(1, int(std::lround(size))));
     return font;
 }
+
+// The display family as the registered file names it: the bundled variable file calls its
+// default instance "Bricolage Grotesque 96pt ExtraBold", so asking for the plain family name
+// would silently fall back to a system face.
+QString& displayFamily()
+{
+    static QString family = QStringLiteral("Bricolage Grotesque");
+    return family;
+}
 } // namespace
 
 const QStringList& Fonts::bundledFontFiles()
@@ -31,8 +40,13 @@ int Fonts::registerBundledFonts(const QString& dir)
         const QString path = dir + QLatin1Char('/') + name;
         if (!QFile::exists(path))
             continue;
-        if (QFontDatabase::addApplicationFont(path) >= 0)
-            ++registered;
+        const int id = QFontDatabase::addApplicationFont(path);
+        if (id < 0)
+            continue;
+        ++registered;
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (name.startsWith(QLatin1String("BricolageGrotesque")) && !families.isEmpty())
+            displayFamily() = families.first();
     }
     return registered;
 }
@@ -46,14 +60,17 @@ QFont Fonts::instrumentSans(qreal size, QFont::Weight weight)
 
 QFont Fonts::named(const QString& faceName, qreal size)
 {
-    QFont f(QStringLiteral("Bricolage Grotesque"));
-    if (faceName.endsWith(QLatin1String("-Black")))
-        f.setWeight(QFont::ExtraBold);
-    else if (faceName.endsWith(QLatin1String("-Bold")))
-        f.setWeight(QFont::Bold);
-    else if (faceName.endsWith(QLatin1String("-Medium")))
-        f.setWeight(QFont::Medium);
+    Q_UNUSED(faceName)
+    // Qt 6.4 registers only the default instance of a variable font, which for this file is
+    // already the heavy display cut; asking for a bold weight on top would have the glyphs
+    // emboldened a second time, so the Bold and Black faces share that one cut.
+    QFont f(displayFamily());
     return sized(f, size);
+}
+
+QString Fonts::displayFamilyName()
+{
+    return displayFamily();
 }
 
 QFont Fonts::system(qreal size, QFont::Weight weight)

@@ -17,8 +17,10 @@ struct Fonts
 
     static QFont instrumentSans(qreal size, QFont::Weight weight = QFont::Normal);
     // Faces requested by PostScript name ("HelveticaNowDisplay-Bold", "HelveticaNowDisplay-Black").
-    // That family is not shipped: Bricolage Grotesque at the matching weight stands in.
+    // That family is not shipped: the bundled Bricolage Grotesque display cut stands in.
     static QFont named(const QString& faceName, qreal size);
+    // The family that named() draws with, as registered from the bundled file.
+    static QString displayFamilyName();
     static QFont system(qreal size, QFont::Weight weight = QFont::Normal);
     static QFont monospaced(qreal size, QFont::Weight weight = QFont::Normal);
 };

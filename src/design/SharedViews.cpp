@@ -23,11 +23,29 @@ QFont captionFont()
     return f;
 }
 
-const QImage& noiseImage()
+const QPixmap& noisePixmap()
 {
-    static const QImage image(QStringLiteral(":/images/Noise.png"));
-    return image;
+    // Converted once: every page repaints its background often.
+    static const QPixmap pixmap(QStringLiteral(":/images/Noise.png"));
+    return pixmap;
 }
+
+// A wrapping label that asks for its one-line width, so that a layout centres a short text as
+// a block and lets a long one fill the row and wrap with its lines aligned to the leading edge.
+class NaturalWidthLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        const int oneLine = fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                                                       Qt::TextExpandTabs, text()).width();
+        const int w = oneLine + m.left() + m.right() + 2 * margin();
+        return {w, heightForWidth(w)};
+    }
+};
 } // namespace
 
 ZeredSectionLabel::ZeredSectionLabel(const QString& text, QWidget* parent)
@@ -66,13 +84,13 @@ ZeredPageBackground::ZeredPageBackground(QWidget* parent) : QWidget(parent)
 void ZeredPageBackground::paint(QPainter& p, const QRectF& rect)
 {
     p.fillRect(rect, Color::zeredBackground());
-    const QImage& noise = noiseImage();
+    const QPixmap& noise = noisePixmap();
     if (noise.isNull())
         return;
     p.save();
     p.setOpacity(0.06);
     p.setCompositionMode(QPainter::CompositionMode_Multiply);
-    p.drawTiledPixmap(rect, QPixmap::fromImage(noise));
+    p.drawTiledPixmap(rect, noise);
     p.restore();
 }
 
@@ -98,13 +116,12 @@ ZeredEmptyState::ZeredEmptyState(const QString& icon, const QString& title,
                                           36, devicePixelRatioF()));
     iconLabel_->setAlignment(Qt::AlignCenter);
 
-    titleLabel_ = new QLabel(title, this);
+    titleLabel_ = new NaturalWidthLabel(title, this);
     titleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 15));
     titleLabel_->setWordWrap(true);
     QPalette tp = titleLabel_->palette();
     tp.setColor(QPalette::WindowText, Color::withOpacity(Color::hex(QStringLiteral("#1C1C1E")), 0.7));
     titleLabel_->setPalette(tp);
-    // A wrapping title keeps its lines leading-aligned; a short one sits centred in the stack.
     titleLabel_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
 
     subtitleLabel_ = new QLabel(subtitle, this);
@@ -115,9 +132,12 @@ ZeredEmptyState::ZeredEmptyState(const QString& icon, const QString& title,
     sp.setColor(QPalette::WindowText, Color::hex(QStringLiteral("#6E6E73")));
     subtitleLabel_->setPalette(sp);
 
+    // The stack stays centred when the card is given more height than it needs.
+    layout->addStretch(1);
     layout->addWidget(iconLabel_, 0, Qt::AlignHCenter);
     layout->addWidget(titleLabel_, 0, Qt::AlignHCenter);
     layout->addWidget(subtitleLabel_);
+    layout->addStretch(1);
 }
 
 void ZeredEmptyState::paintEvent(QPaintEvent*)
