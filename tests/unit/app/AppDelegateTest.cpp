@@ -1,0 +1,60 @@
+#include "app/AppDelegate.h"
+#include "app/MainWindowShell.h"
+#include "platform/Settings.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace zered;
+
+class AppDelegateTest : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir dir_;
+
+    std::unique_ptr<Settings> freshSettings(const QString& name)
+    {
+        return std::make_unique<Settings>(
+            std::make_unique<QSettings>(dir_.filePath(name), QSettings::IniFormat));
+    }
+
+private Q_SLOTS:
+    void launchDefaults_data()
+    {
+        QTest::addColumn<QString>("systemLanguage");
+        QTest::newRow("fr") << "fr";
+        QTest::newRow("en") << "en";
+    }
+
+    void launchDefaults()
+    {
+        QFETCH(QString, systemLanguage);
+        auto settings = freshSettings(QStringLiteral("defaults-%1.ini").arg(systemLanguage));
+        AppDelegate::registerDefaults(*settings, systemLanguage);
+        QCOMPARE(settings->boolValue(QLatin1String(SettingsKey::autoPaste)), true);
+        QCOMPARE(settings->boolValue(QLatin1String(SettingsKey::soundEnabled)), true);
+        QCOMPARE(settings->stringValue(QLatin1String(SettingsKey::language)), systemLanguage);
+        for (const char* key : {SettingsKey::autoPaste, SettingsKey::soundEnabled, SettingsKey::language})
+            QVERIFY(!settings->isStored(QLatin1String(key)));
+    }
+
+    // What a second launch asks for through the single-instance channel: the hidden main window
+    // comes back.
+    void reopenShowsTheHiddenWindows()
+    {
+        auto settings = freshSettings(QStringLiteral("reopen.ini"));
+        AppDelegate delegate(*settings);
+        MainWindowShell window;
+        QVERIFY(!window.isVisible());
+        delegate.handleInstanceMessage("reopen");
+        QVERIFY(window.isVisible());
+        delegate.handleInstanceMessage("something else");
+        QVERIFY(window.isVisible());
+    }
+};
+
+QTEST_MAIN(AppDelegateTest)
+#include "AppDelegateTest.moc"

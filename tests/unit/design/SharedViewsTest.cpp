@@ -1,0 +1,108 @@
+#include "design/Color.h"
+#include "design/Fonts.h"
+#include "design/SharedViews.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace zered;
+
+namespace {
+bool near(QColor a, QColor b, int tolerance = 3)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+           && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+} // namespace
+
+class SharedViewsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { Fonts::registerBundledFonts(); }
+
+    void sectionLabelAlwaysShowsItsAccentBar_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("caption") << QStringLiteral("SETTINGS");
+    }
+
+    void sectionLabelAlwaysShowsItsAccentBar()
+    {
+        QFETCH(QString, text);
+        ZeredSectionLabel label(text);
+        label.resize(label.sizeHint());
+        QVERIFY(label.width() >= 14);
+        const QImage image = label.grab().toImage();
+        QVERIFY(near(image.pixelColor(7, label.height() / 2), Color::zeredAccent()));
+        QVERIFY(near(image.pixelColor(13, label.height() / 2), Color::zeredAccent()));
+        if (text.isEmpty())
+            QCOMPARE(label.width(), 14);
+        else
+            QVERIFY(label.width() > 14 + 8 + 20);
+    }
+
+    void pageBackgroundIsPaperWithGrain()
+    {
+        ZeredPageBackground page;
+        page.resize(64, 64);
+        const QImage image = page.grab().toImage();
+        QSet<QRgb> distinct;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                // The 6 % multiply only ever darkens the paper colour a little.
+                const QColor c = image.pixelColor(x, y);
+                QVERIFY(c.red() <= 0xF5 && c.red() >= 0xF5 - 12);
+                distinct.insert(c.rgb());
+            }
+        QVERIFY2(distinct.size() > 3, "the noise texture is not drawn");
+    }
+
+    void pageBackgroundLeavesClicksToItsChildren()
+    {
+        ZeredPageBackground page;
+        auto* layout = new QVBoxLayout(&page);
+        auto* child = new QLabel(QStringLiteral("x"), &page);
+        layout->addWidget(child);
+        page.resize(200, 200);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.childAt(child->geometry().center()), child);
+    }
+
+    // A short title sits centred as a block; a long one fills the row and wraps; the subtitle's
+    // lines are centred inside the 40-point side padding.
+    void emptyStateWrapsInsideItsPadding()
+    {
+        const QString longText = QStringLiteral("a fairly long line of words ").repeated(8);
+        ZeredEmptyState shortTitle(QStringLiteral("tray"), QStringLiteral("Empty"), longText);
+        ZeredEmptyState longTitle(QStringLiteral("tray"), longText, QStringLiteral("Short"));
+        for (ZeredEmptyState* state : {&shortTitle, &longTitle}) {
+            state->resize(420, state->heightForWidth(420) > 0 ? state->heightForWidth(420) : 400);
+            state->show();
+            QVERIFY(QTest::qWaitForWindowExposed(state));
+        }
+        const auto labelsOf = [](ZeredEmptyState& s) { return s.findChildren<QLabel*>(); };
+
+        const auto shortLabels = labelsOf(shortTitle); // icon, title, subtitle
+        QCOMPARE(shortLabels.size(), 3);
+        QLabel* title = shortLabels.at(1);
+        QLabel* subtitle = shortLabels.at(2);
+        QVERIFY(qAbs(title->geometry().center().x() - shortTitle.width() / 2) <= 2);
+        QVERIFY(subtitle->alignment() & Qt::AlignHCenter);
+        QCOMPARE(subtitle->geometry().left(), 40);
+        QCOMPARE(subtitle->geometry().right(), shortTitle.width() - 41);
+        QVERIFY(subtitle->height() > 2 * subtitle->fontMetrics().height());
+
+        QLabel* wrapped = labelsOf(longTitle).at(1);
+        QCOMPARE(wrapped->geometry().left(), 40);
+        QCOMPARE(wrapped->geometry().right(), longTitle.width() - 41);
+        QVERIFY(wrapped->alignment() & Qt::AlignLeading);
+        QVERIFY(wrapped->height() > 2 * wrapped->fontMetrics().height());
+    }
+};
+
+QTEST_MAIN(SharedViewsTest)
+#include "SharedViewsTest.moc"
