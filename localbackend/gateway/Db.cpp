@@ -1,0 +1,113 @@
+#include "Db.h"
+
+#include <libpq-fe.h>
+#include <vector>
+
+namespace zered::localbackend {
+
+QByteArray DbResult::value(int row, int column) const
+{
+    if (row < 0 || row >= rows.size() || column < 0 || column >= rows[row].size())
+        return {};
+    return rows[row][column].value_or(QByteArray());
+}
+
+bool DbResult::isNull(int row, int column) const
+{
+    if (row < 0 || row >= rows.size() || column < 0 || column >= rows[row].size())
+        return true;
+    return !rows[row][column].has_value();
+}
+
+Db::Db(QByteArray conninfo) : conninfo_(std::move(conninfo)) {}
+
+Db::~Db()
+{
+    if (conn_)
+        PQfinish(conn_);
+}
+
+bool Db::connect(QString* error)
+{
+    if (conn_)
+        PQfinish(conn_);
+    conn_ = PQconnectdb(conninfo_.constData());
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        if (error)
+            *error = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        return false;
+    }
+    PQclear(PQexec(conn_, "SET TIME ZONE 'UTC'"));
+    return true;
+}
+
+bool Db::ensureConnected()
+{
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK)
+        return true;
+    if (conn_)
+        PQreset(conn_);
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK) {
+        PQclear(PQexec(conn_, "SET TIME ZONE 'UTC'"));
+        return true;
+    }
+    return connect(nullptr);
+}
+
+DbResult Db::exec(const QByteArray& sql, const QList<Param>& params)
+{
+    DbResult out;
+    if (!ensureConnected()) {
+        out.error = DbError{"08006", QStringLiteral("database connection lost"), {}, {}};
+        return out;
+    }
+    std::vector<const char*> values;
+    values.reserve(size_t(params.size()));
+    for (const Param& p : params)
+        values.push_back(p ? p->constData() : nullptr);
+    PGresult* res = PQexecParams(conn_, sql.constData(), int(params.size()), nullptr,
+                                 values.data(), nullptr, nullptr, 0);
+    const ExecStatusType status = PQresultStatus(res);
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+        const int n = PQntuples(res);
+        const int m = PQnfields(res);
+        out.rows.reserve(n);
+        for (int r = 0; r < n; ++r) {
+            QList<std::optional<QByteArray>> row;
+            row.reserve(m);
+            for (int c = 0; c < m; ++c) {
+                if (PQgetisnull(res, r, c))
+                    row.append(std::nullopt);
+                else
+                    row.append(QByteArray(PQgetvalue(res, r, c), PQgetlength(res, r, c)));
+            }
+            out.rows.append(std::move(row));
+        }
+    } else {
+        auto field = [res](int code) {
+            const char* v = PQresultErrorField(res, code);
+            return v ? QString::fromUtf8(v) : QString();
+        };
+        DbError e;
+        e.sqlState = field(PG_DIAG_SQLSTATE).toLatin1();
+        e.message = field(PG_DIAG_MESSAGE_PRIMARY);
+        e.detail = field(PG_DIAG_MESSAGE_DETAIL);
+        e.hint = field(PG_DIAG_MESSAGE_HINT);
+        if (e.message.isEmpty())
+            e.message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        if (e.sqlState.isEmpty())
+            e.sqlState = "08006";
+        out.error = e;
+    }
+    PQclear(res);
+    return out;
+}
+
+QByteArray quoteIdent(const QString& name)
+{
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return '"' + escaped.toUtf8() + '"';
+}
+
+} // namespace zered::localbackend

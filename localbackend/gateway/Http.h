@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace zered::localbackend {
+
+// One HTTP exchange, independent of the server library so the handlers stay plain functions.
+struct Request
+{
+    QByteArray method;                          // "GET", "POST", …
+    QString path;                               // decoded path, no query
+    QByteArray rawQuery;                        // as sent, still percent-encoded
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QHostAddress peer;
+
+    QByteArray header(const QByteArray& name) const;
+    // Query pairs in order, percent-decoded ('+' is a space, as form encoding has it).
+    QList<QPair<QString, QString>> queryItems() const;
+    QString queryValue(const QString& name) const;
+    QByteArray bearer() const;                  // token of "Authorization: Bearer …", or empty
+};
+
+struct Reply
+{
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    static Reply json(int status, const QJsonValue& value);
+    static Reply raw(int status, const QByteArray& body, const QByteArray& contentType);
+    static Reply empty(int status);
+    Reply& withHeader(const QByteArray& name, const QByteArray& value);
+};
+
+QByteArray toJson(const QJsonValue& value);
+QString percentDecode(const QByteArray& text, bool plusIsSpace);
+
+} // namespace zered::localbackend

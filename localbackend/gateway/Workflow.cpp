@@ -1,0 +1,333 @@
+#include "Workflow.h"
+
+#include "Jwt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+
+namespace zered::localbackend {
+
+namespace {
+
+Reply webhookError(int status, const QString& message)
+{
+    return Reply::json(status, QJsonObject{{"code", status}, {"message", message}});
+}
+
+struct Form
+{
+    QJsonObject fields;
+    bool hasImage = false;
+    QString imageName;
+    qint64 imageBytes = 0;
+};
+
+// The prompt request with an attached image: text parts become fields, JSON-valued fields
+// ("documents", "documentIds", "templates") are read back as JSON.
+std::optional<Form> parseMultipart(const Request& request)
+{
+    const QByteArray type = request.header("content-type");
+    const int at = type.indexOf("boundary=");
+    if (at < 0)
+        return std::nullopt;
+    QByteArray boundary = type.mid(at + 9).trimmed();
+    if (boundary.startsWith('"') && boundary.endsWith('"') && boundary.size() > 1)
+        boundary = boundary.mid(1, boundary.size() - 2);
+    const QByteArray delimiter = "--" + boundary;
+    const QByteArray& body = request.body;
+    Form form;
+    qsizetype pos = body.indexOf(delimiter);
+    if (pos < 0)
+        return std::nullopt;
+    while (pos >= 0) {
+        pos += delimiter.size();
+        if (body.mid(pos, 2) == "--")
+            return form;
+        const qsizetype headersEnd = body.indexOf("\r\n\r\n", pos);
+        const qsizetype next = headersEnd < 0 ? -1 : body.indexOf("\r\n" + delimiter, headersEnd + 4);
+        if (next < 0)
+            return std::nullopt;
+        const QByteArray headers = body.mid(pos, headersEnd - pos);
+        const QByteArray content = body.mid(headersEnd + 4, next - headersEnd - 4);
+        static const QRegularExpression nameRe(QStringLiteral("\\bname=\"([^\"]*)\""));
+        static const QRegularExpression fileRe(QStringLiteral("filename=\"([^\"]*)\""));
+        const QString h = QString::fromUtf8(headers);
+        const QString name = nameRe.match(h).captured(1);
+        const auto file = fileRe.match(h);
+        if (file.hasMatch()) {
+            form.hasImage = true;
+            form.imageName = file.captured(1);
+            form.imageBytes = content.size();
+        } else if (!name.isEmpty()) {
+            const QString value = QString::fromUtf8(content);
+            if (name == QLatin1String("documents") || name == QLatin1String("documentIds")
+                || name == QLatin1String("templates")) {
+                const QJsonDocument doc = QJsonDocument::fromJson(content);
+                form.fields.insert(name, doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(value));
+            } else {
+                form.fields.insert(name, value);
+            }
+        }
+        pos = next + 2;
+    }
+    return std::nullopt;
+}
+
+int wordCount(const QString& text)
+{
+    return int(text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size());
+}
+
+QJsonObject field(const QString& id, const QString& type, const QString& label)
+{
+    return QJsonObject{{"id", id}, {"type", type}, {"label", label}};
+}
+
+} // namespace
+
+void Workflow::record(const QString& kind, const QJsonObject& body)
+{
+    calls_.append(QJsonObject{{"kind", kind}, {"received_at", isoNow()}, {"body", body}});
+    while (calls_.size() > kKeptCalls)
+        calls_.removeFirst();
+}
+
+Reply Workflow::webhook(const Request& request, const QString& token)
+{
+    const bool isPrompt = constantTimeEquals(token.toUtf8(), context_.promptToken.toUtf8());
+    const bool isTree = constantTimeEquals(token.toUtf8(), context_.treeToken.toUtf8());
+    if (!isPrompt && !isTree)
+        return webhookError(404, QStringLiteral("The requested webhook is not registered."));
+    if (request.method != "POST")
+        return webhookError(405, QStringLiteral("This webhook only accepts POST"));
+
+    QJsonObject body;
+    Form form;
+    if (request.header("content-type").startsWith("multipart/form-data")) {
+        const auto parsed = parseMultipart(request);
+        if (!parsed)
+            return webhookError(400, QStringLiteral("Malformed multipart body"));
+        form = *parsed;
+        body = form.fields;
+    } else {
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(request.body, &parseError);
+        if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+            return webhookError(400, QStringLiteral("Body must be a JSON object"));
+        body = doc.object();
+    }
+
+    if (isTree) {
+        if (body.value("document_id").toString().isEmpty() || body.value("user_id").toString().isEmpty())
+            return webhookError(400, QStringLiteral("document_id and user_id are required"));
+        record(QStringLiteral("tree_index"), body);
+        return Reply::json(200, QJsonObject{{"status", "indexed"},
+                                            {"document_id", body.value("document_id")}});
+    }
+    if (body.value("type").toString() == QLatin1String("coffre_fort_callback")) {
+        // The secret itself is never kept: a hash lets a test check what arrived.
+        QJsonObject kept = body;
+        const QString secret = body.value("secureValue").toString();
+        kept.remove(QStringLiteral("secureValue"));
+        kept.insert("secureValueSha256", QString::fromLatin1(sha256Hex(secret.toUtf8())));
+        kept.insert("secureValueLength", secret.size());
+        record(QStringLiteral("secure_value"), kept);
+        return Reply::json(200, QJsonObject{{"status", "received"}});
+    }
+    if (body.value("warmup").toBool()) {
+        record(QStringLiteral("warmup"), body);
+        return Reply::json(200, QJsonObject{{"status", "warm"}});
+    }
+    QJsonObject kept = body;
+    if (form.hasImage)
+        kept.insert("image", QJsonObject{{"filename", form.imageName}, {"bytes", double(form.imageBytes)}});
+    record(QStringLiteral("prompt"), kept);
+    return prompt(body, form.hasImage);
+}
+
+void Workflow::reportPhases(const QString& conversationId)
+{
+    // The hosted workflow reports its progress on the conversation row; the chat engine's
+    // status feed listens for exactly these updates.
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    if (!uuid.match(conversationId).hasMatch())
+        return;
+    for (const char* phase : {"context_agent", "prompt_agent", "llm"})
+        context_.admin->exec("UPDATE public.conversations SET thinking_phase = $2 WHERE id = $1::uuid",
+                             {conversationId.toUtf8(), QByteArray(phase)});
+}
+
+Reply Workflow::prompt(const QJsonObject& body, bool hasImage)
+{
+    const QString message = body.value("message").toString();
+    if (message.trimmed().isEmpty())
+        return webhookError(400, QStringLiteral("\"message\" is required"));
+    const QString conversation = body.value("conversationId").toString();
+    const bool french = body.value("language").toString() == QLatin1String("fr");
+    const QJsonArray documents = body.value("documents").toArray();
+    const QJsonArray templates = body.value("templates").toArray();
+    const QVariant skipValue = body.value("skip_clarification").toVariant();
+    const bool skip = skipValue.toBool() || skipValue.toString() == QLatin1String("true");
+    reportPhases(conversation);
+
+    if (pending_.contains(conversation)) {
+        // The follow-up of a question form: its answers (or a skip) complete the first intent.
+        const Pending first = pending_.take(conversation);
+        QJsonArray docs = first.documents;
+        for (const QJsonValue& d : documents)
+            docs.append(d);
+        return summary(first.intent, skip ? QString() : message, docs,
+                       templates.isEmpty() ? first.templates : templates,
+                       hasImage || first.hasImage, french);
+    }
+    if (!skip && wordCount(message) < kShortIntentWords && documents.isEmpty() && templates.isEmpty()) {
+        pending_.insert(conversation, Pending{message, documents, templates, hasImage});
+        QJsonObject length = field("length", "slider", french ? QStringLiteral("Longueur de la réponse")
+                                                              : QStringLiteral("Length of the answer"));
+        length.insert("min", 50);
+        length.insert("max", 1000);
+        length.insert("unit", french ? QStringLiteral("mots") : QStringLiteral("words"));
+        QJsonObject audience = field("audience", "single_choice",
+                                     french ? QStringLiteral("Pour qui ?") : QStringLiteral("Who is it for?"));
+        audience.insert("options", french ? QJsonArray{"Moi", "Un client", "Une équipe"}
+                                          : QJsonArray{"Myself", "A client", "A team"});
+        QJsonObject tone = field("tone", "single_choice", french ? QStringLiteral("Quel ton ?")
+                                                                 : QStringLiteral("Which tone?"));
+        tone.insert("options", french ? QJsonArray{"Professionnel", "Amical", "Concis"}
+                                      : QJsonArray{"Professional", "Friendly", "Concise"});
+        const QJsonArray fields{
+            audience, tone, length,
+            field("examples", "toggle", french ? QStringLiteral("Inclure des exemples ?")
+                                               : QStringLiteral("Include examples?")),
+            field("details", "text", french ? QStringLiteral("Un détail à ne pas oublier ?")
+                                            : QStringLiteral("Anything the prompt must mention?"))};
+        return Reply::json(200, QJsonObject{
+            {"status", "question"},
+            {"render_type", "interactive_form"},
+            {"message", french ? QStringLiteral("Quelques précisions pour affiner votre prompt :")
+                               : QStringLiteral("A few details will sharpen your prompt:")},
+            {"data", QJsonObject{{"fields", fields}}}});
+    }
+    return summary(message, QString(), documents, templates, hasImage, french);
+}
+
+Reply Workflow::summary(const QString& intent, const QString& answers, const QJsonArray& documents,
+                        const QJsonArray& templates, bool hasImage, bool french)
+{
+    QStringList understood{(french ? QStringLiteral("Objectif : ") : QStringLiteral("Goal: "))
+                           + intent.trimmed()};
+    QStringList included{french ? QStringLiteral("Votre demande") : QStringLiteral("Your request")};
+    QStringList assumptions;
+    QString prompt = (french ? QStringLiteral("Agis comme un expert. Tâche : ")
+                             : QStringLiteral("Act as an expert assistant. Task: "))
+                     + intent.trimmed() + QLatin1Char('\n');
+    if (!answers.trimmed().isEmpty()) {
+        const QString a = answers.trimmed();
+        understood.append((french ? QStringLiteral("Précisions : ") : QStringLiteral("Details: ")) + a);
+        included.append(french ? QStringLiteral("Vos réponses") : QStringLiteral("Your answers"));
+        prompt += (french ? QStringLiteral("Précisions : ") : QStringLiteral("Details: ")) + a + QLatin1Char('\n');
+    } else {
+        assumptions.append(french ? QStringLiteral("Aucune précision supplémentaire n'a été donnée")
+                                  : QStringLiteral("No further details were given"));
+    }
+    QJsonArray used;
+    if (!documents.isEmpty()) {
+        prompt += french ? QStringLiteral("Contexte tiré des documents :\n")
+                         : QStringLiteral("Context from the documents:\n");
+        for (const QJsonValue& value : documents) {
+            const QJsonObject d = value.toObject();
+            const QString title = d.value("title").toString();
+            const QString snippet = d.value("content").toString().simplified().left(160);
+            prompt += QStringLiteral("- ") + title + (snippet.isEmpty() ? QString() : QStringLiteral(": ") + snippet)
+                      + QLatin1Char('\n');
+            QJsonObject ref{{"id", d.value("id").toString()}, {"title", title}, {"chunks_used", 1}};
+            if (!snippet.isEmpty())
+                ref.insert("snippet", snippet);
+            used.append(ref);
+        }
+        included.append((french ? QStringLiteral("Documents du Vault : ") : QStringLiteral("Vault documents: "))
+                        + QString::number(documents.size()));
+    }
+    for (const QJsonValue& value : templates) {
+        const QJsonObject t = value.toObject();
+        prompt += (french ? QStringLiteral("Modèle « ") : QStringLiteral("Template \""))
+                  + t.value("title").toString() + (french ? QStringLiteral(" » : ") : QStringLiteral("\": "))
+                  + t.value("content").toString() + QLatin1Char('\n');
+        included.append((french ? QStringLiteral("Modèle : ") : QStringLiteral("Template: "))
+                        + t.value("title").toString());
+    }
+    if (hasImage) {
+        prompt += french ? QStringLiteral("Une image est jointe.\n") : QStringLiteral("An image is attached.\n");
+        included.append(french ? QStringLiteral("L'image jointe") : QStringLiteral("The attached image"));
+    }
+    assumptions.append(french ? QStringLiteral("La réponse est attendue en français")
+                              : QStringLiteral("The answer is expected in English"));
+    prompt = prompt.trimmed();
+    const QJsonObject data{{"response", french ? QStringLiteral("Voici votre prompt.")
+                                               : QStringLiteral("Here is your prompt.")},
+                           {"prompt", prompt},
+                           {"understood", QJsonArray::fromStringList(understood)},
+                           {"included", QJsonArray::fromStringList(included)},
+                           {"assumptions", QJsonArray::fromStringList(assumptions)},
+                           {"documents_used", used}};
+    return Reply::json(200, QJsonObject{{"status", "success"},
+                                        {"render_type", "prompt_summary"},
+                                        {"message", prompt},
+                                        {"data", data}});
+}
+
+Reply Workflow::admin(const Request& request, const QString& path)
+{
+    // Loopback peers holding the service key only.
+    if (!request.peer.isLoopback()
+        || !constantTimeEquals(request.bearer(), context_.serviceKey))
+        return Reply::json(401, QJsonObject{{"message", "service key required"}});
+    if (path == QLatin1String("permission-requests") && request.method == "POST") {
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(request.body, &parseError);
+        if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+            return Reply::json(400, QJsonObject{{"message", "body must be a JSON object"}});
+        const QJsonObject b = doc.object();
+        const QJsonValue reason = b.value("reason");
+        const DbResult r = context_.admin->exec(
+            "INSERT INTO public.permission_requests (user_id, key_name, reason, status) "
+            "VALUES ($1::uuid, $2, $3, coalesce($4, 'pending')) RETURNING row_to_json(permission_requests)::text",
+            {b.value("user_id").toString().toUtf8(),
+             b.value("key_name").isString() ? Param(b.value("key_name").toString().toUtf8()) : Param(),
+             reason.isString() ? Param(reason.toString().toUtf8()) : Param(),
+             b.value("status").isString() ? Param(b.value("status").toString().toUtf8()) : Param()});
+        if (!r.ok())
+            return Reply::json(400, QJsonObject{{"message", r.error->message}, {"code", QString::fromLatin1(r.error->sqlState)}});
+        return Reply::raw(201, r.value(0, 0), "application/json; charset=utf-8");
+    }
+    if (path == QLatin1String("webhook-calls") && request.method == "GET") {
+        const QString kind = request.queryValue(QStringLiteral("kind"));
+        QJsonArray out;
+        for (const QJsonValue& call : calls_) {
+            if (kind.isEmpty() || call.toObject().value("kind").toString() == kind)
+                out.append(call);
+        }
+        return Reply::json(200, out);
+    }
+    if (path == QLatin1String("webhook-calls") && request.method == "DELETE") {
+        calls_ = QJsonArray();
+        pending_.clear();
+        return Reply::empty(204);
+    }
+    if (path == QLatin1String("mail") && request.method == "GET") {
+        QJsonArray out;
+        const QDir dir(QDir(context_.dataDir).filePath(QStringLiteral("mail")));
+        for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+            QFile f(dir.filePath(name));
+            if (f.open(QIODevice::ReadOnly))
+                out.append(QJsonObject{{"name", name}, {"content", QString::fromUtf8(f.readAll())}});
+        }
+        return Reply::json(200, out);
+    }
+    return Reply::json(404, QJsonObject{{"message", "Not found"}});
+}
+
+} // namespace zered::localbackend

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Context.h"
+
+#include <QHash>
+#include <QJsonArray>
+
+namespace zered::localbackend {
+
+// Stand-in for the hosted workflow's webhooks, plus the local-only admin endpoint through which
+// a developer (or a test) files a permission request as the workflow would and reads what the
+// webhooks received.
+class Workflow
+{
+public:
+    explicit Workflow(Context& context) : context_(context) {}
+
+    Reply webhook(const Request& request, const QString& token);
+    Reply admin(const Request& request, const QString& path);
+
+    static constexpr int kShortIntentWords = 8;
+    static constexpr int kKeptCalls = 500;
+
+private:
+    Reply prompt(const QJsonObject& body, bool hasImage);
+    Reply summary(const QString& intent, const QString& answers, const QJsonArray& documents,
+                  const QJsonArray& templates, bool hasImage, bool french);
+    void record(const QString& kind, const QJsonObject& body);
+    void reportPhases(const QString& conversationId);
+
+    struct Pending
+    {
+        QString intent;
+        QJsonArray documents;
+        QJsonArray templates;
+        bool hasImage = false;
+    };
+
+    Context& context_;
+    QJsonArray calls_;
+    QHash<QString, Pending> pending_;   // conversations waiting for their answers
+};
+
+} // namespace zered::localbackend

@@ -1,0 +1,138 @@
+// zered-localbackend: the hosted project's protocols over loopback, on a local PostgreSQL.
+//
+//   zered-localbackend --data-dir DIR --pg-port PORT [--port PORT]
+//
+// The secrets are made at first start and kept in DIR/secrets (mode 0600). Once listening, the
+// values the app needs are written to DIR/run/env.
+
+#include "Gateway.h"
+#include "Jwt.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTcpServer>
+#include <QUuid>
+#include <csignal>
+
+using namespace zered::localbackend;
+
+namespace {
+
+bool writePrivate(const QString& path, const QByteArray& content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write(content);
+    return file.commit();
+}
+
+// Reads a secret, making it on first use.
+QByteArray secret(const QString& path, const std::function<QByteArray()>& make)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray value = file.readAll().trimmed();
+        if (!value.isEmpty())
+            return value;
+    }
+    const QByteArray value = make();
+    if (!writePrivate(path, value + '\n'))
+        qFatal("cannot write %s", qPrintable(path));
+    return value;
+}
+
+QByteArray projectKey(const QString& role, const QByteArray& jwtSecret)
+{
+    // Fixed times keep the keys stable across restarts: an app configured once keeps working.
+    return Jwt::sign(QJsonObject{{"iss", "supabase"},
+                                 {"ref", "localbackend"},
+                                 {"role", role},
+                                 {"iat", 1700000000.0},
+                                 {"exp", 2000000000.0}},
+                     jwtSecret);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zered-localbackend"));
+    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"data-dir", "Data folder (secrets, storage, run files).", "dir"});
+    parser.addOption({"pg-port", "Port of the local PostgreSQL on 127.0.0.1.", "port"});
+    parser.addOption({"port", "Port to listen on (0: any free one).", "port", "0"});
+    parser.process(app);
+    const QString dataDir = QDir(parser.value("data-dir")).absolutePath();
+    if (parser.value("data-dir").isEmpty() || parser.value("pg-port").isEmpty()) {
+        fprintf(stderr, "zered-localbackend: --data-dir and --pg-port are required\n");
+        return 2;
+    }
+    QDir().mkpath(dataDir + QStringLiteral("/secrets"));
+    QDir().mkpath(dataDir + QStringLiteral("/run"));
+    QFile::setPermissions(dataDir + QStringLiteral("/secrets"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    Context context;
+    context.dataDir = dataDir;
+    const QString secrets = dataDir + QStringLiteral("/secrets/");
+    context.jwtSecret = secret(secrets + QStringLiteral("jwt.secret"), [] { return randomToken(48); });
+    context.identitySecret =
+        secret(secrets + QStringLiteral("identity.secret"), [] { return randomToken(48); });
+    auto token = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1(); };
+    context.promptToken = QString::fromLatin1(secret(secrets + QStringLiteral("prompt-webhook.token"), token));
+    context.treeToken = QString::fromLatin1(secret(secrets + QStringLiteral("tree-webhook.token"), token));
+    context.anonKey = projectKey(QStringLiteral("anon"), context.jwtSecret);
+    context.serviceKey = projectKey(QStringLiteral("service_role"), context.jwtSecret);
+
+    const QByteArray base = "host=127.0.0.1 port=" + parser.value("pg-port").toLatin1()
+                            + " dbname=zered connect_timeout=10 application_name=zered-localbackend"
+                            + " passfile='" + (secrets + QStringLiteral("pgpass")).toUtf8() + "'";
+    context.admin = std::make_unique<Db>(base + " user=zered_admin");
+    context.api = std::make_unique<Db>(base + " user=authenticator");
+    QString error;
+    if (!context.admin->connect(&error) || !context.api->connect(&error)) {
+        fprintf(stderr, "zered-localbackend: cannot reach PostgreSQL: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    Gateway gateway(context);
+    if (!gateway.realtime().startListening(base + " user=zered_admin", &error)) {
+        fprintf(stderr, "zered-localbackend: cannot listen for changes: %s\n", qPrintable(error));
+        return 1;
+    }
+    quint16 port = gateway.listen(QHostAddress::LocalHost, parser.value("port").toUShort());
+    if (port == 0)
+        port = gateway.listen(QHostAddress::LocalHost, 0);
+    if (port == 0) {
+        fprintf(stderr, "zered-localbackend: cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+    context.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+
+    const QString env =
+        QStringLiteral("ZERED_SUPABASE_URL=%1\n").arg(context.baseUrl)
+        + QStringLiteral("ZERED_SUPABASE_ANON_KEY=%1\n").arg(QString::fromLatin1(context.anonKey))
+        + QStringLiteral("ZERED_PROMPT_WEBHOOK_URL=%1/webhook/%2\n").arg(context.baseUrl, context.promptToken)
+        + QStringLiteral("ZERED_TREE_INDEX_WEBHOOK_URL=%1/webhook/%2\n").arg(context.baseUrl, context.treeToken)
+        + QStringLiteral("ZERED_LOCALBACKEND_ADMIN_URL=%1/admin\n").arg(context.baseUrl)
+        + QStringLiteral("ZERED_LOCALBACKEND_IDENTITY_URL=%1/identity/authorize\n").arg(context.baseUrl)
+        + QStringLiteral("ZERED_LOCALBACKEND_SERVICE_KEY=%1\n").arg(QString::fromLatin1(context.serviceKey));
+    writePrivate(dataDir + QStringLiteral("/run/gateway.port"), QByteArray::number(port) + '\n');
+    if (!writePrivate(dataDir + QStringLiteral("/run/env"), env.toUtf8())) {
+        fprintf(stderr, "zered-localbackend: cannot write %s/run/env\n", qPrintable(dataDir));
+        return 1;
+    }
+    printf("zered-localbackend listening on %s\n", qPrintable(context.baseUrl));
+    fflush(stdout);
+    return app.exec();
+}
