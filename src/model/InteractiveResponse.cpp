@@ -4,6 +4,8 @@
 #include "model/UnicodeText.h"
 
 #include <QJsonArray>
+#include <array>
+#include <charconv>
 #include <cmath>
 
 namespace zered {
@@ -41,11 +43,17 @@ void writeMap(QJsonObject& json, const char* key, const std::optional<QMap<QStri
     json.insert(QLatin1String(key), object);
 }
 
-// "%.0f" for whole numbers, "%.1f" otherwise; QString::asprintf ignores the C locale, so a French
-// desktop still gets a decimal point.
+// printf's "%.0f" for whole numbers and "%.1f" otherwise, rounded the same way, but never in the
+// process locale: a French desktop must still get "2.5".
 QString sliderNumber(double v)
 {
-    return QString::asprintf(v - std::trunc(v) == 0 ? "%.0f" : "%.1f", v);
+    std::array<char, 400> buffer{};
+    const int precision = v - std::trunc(v) == 0 ? 0 : 1;
+    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v,
+                                         std::chars_format::fixed, precision);
+    if (ec != std::errc())
+        return QString::number(v);
+    return QString::fromLatin1(buffer.data(), end - buffer.data());
 }
 
 template <class V>
