@@ -1,0 +1,177 @@
+#include "platform/update/UpdaterController.h"
+
+#include "platform/Settings.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QTimer>
+
+namespace zered {
+
+void DialogUpdateUserDriver::showUpToDate(const QString& installedVersion)
+{
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Zered"),
+                                QStringLiteral("You’re up to date!"), QMessageBox::Ok);
+    box->setInformativeText(
+        QStringLiteral("Zered %1 is the newest version available.").arg(installedVersion));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+void DialogUpdateUserDriver::showUpdateFound(const UpdateItem& item,
+                                             const QString& installedVersion)
+{
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Zered"),
+                                QStringLiteral("A new version of Zered is available!"));
+    box->setInformativeText(QStringLiteral("Zered %1 is now available — you have %2. "
+                                           "Would you like to open its page?")
+                                .arg(item.displayVersion, installedVersion));
+    QPushButton* open = box->addButton(QStringLiteral("Open Page"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+    box->setDefaultButton(open);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    const QUrl page = item.pageToOpen();
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [open, page](QAbstractButton* b) {
+        if (b == open && UpdateFeed::isSafeToOpen(page))
+            QDesktopServices::openUrl(page);
+    });
+    box->show();
+}
+
+void DialogUpdateUserDriver::showError(const QString& message)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Zered"),
+                                QStringLiteral("Update Error!"), QMessageBox::Ok);
+    box->setInformativeText(message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+UpdaterController::UpdaterController(Settings& settings, QUrl feedUrl, QString installedVersion,
+                                     UpdateUserDriver& driver, QObject* parent)
+    : QObject(parent), settings_(settings), feedUrl_(std::move(feedUrl)),
+      installedVersion_(std::move(installedVersion)), driver_(driver),
+      schedule_(new QTimer(this))
+{
+    if (!feedUrl_.isValid() || feedUrl_.isRelative())
+        feedUrl_ = QUrl();
+    schedule_->setSingleShot(true);
+    connect(schedule_, &QTimer::timeout, this, &UpdaterController::checkForUpdatesInBackground);
+}
+
+UpdaterController::~UpdaterController()
+{
+    if (running_)
+        running_->abort();
+}
+
+void UpdaterController::startUpdater()
+{
+    scheduleNextBackgroundCheck();
+}
+
+bool UpdaterController::canCheckForUpdates() const
+{
+    return !feedUrl_.isEmpty() && !running_;
+}
+
+bool UpdaterController::automaticallyChecksForUpdates() const
+{
+    return settings_.boolValue(QLatin1String(kAutomaticChecksKey), true);
+}
+
+void UpdaterController::setAutomaticallyChecksForUpdates(bool automatic)
+{
+    settings_.setValue(QLatin1String(kAutomaticChecksKey), automatic);
+    scheduleNextBackgroundCheck();
+}
+
+void UpdaterController::scheduleNextBackgroundCheck()
+{
+    schedule_->stop();
+    if (feedUrl_.isEmpty() || !automaticallyChecksForUpdates())
+        return;
+    const QDateTime last = settings_.value(QLatin1String(kLastCheckKey)).toDateTime();
+    qint64 wait = kFirstBackgroundCheckMs;
+    if (last.isValid()) {
+        const qint64 since = last.msecsTo(QDateTime::currentDateTimeUtc());
+        wait = std::max<qint64>(kFirstBackgroundCheckMs, kCheckIntervalMs - since);
+    }
+    schedule_->start(int(std::min<qint64>(wait, kCheckIntervalMs)));
+}
+
+void UpdaterController::checkForUpdates()
+{
+    startCheck(true);
+}
+
+void UpdaterController::checkForUpdatesInBackground()
+{
+    startCheck(false);
+}
+
+void UpdaterController::startCheck(bool userInitiated)
+{
+    if (!canCheckForUpdates())
+        return;
+    if (!network_)
+        network_ = new QNetworkAccessManager(this);
+    QNetworkRequest request(feedUrl_);
+    request.setTransferTimeout(kTimeoutMs);
+    request.setHeader(QNetworkRequest::UserAgentHeader,
+                      QStringLiteral("Zered/%1").arg(installedVersion_));
+    QNetworkReply* reply = network_->get(request);
+    running_ = reply;
+    // A feed is small: anything much larger is not one, and is not read into memory.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > UpdateFeed::kMaxFeedBytes) {
+            reply->setProperty("zeredTooLarge", true);
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, userInitiated] { finishCheck(reply, userInitiated); });
+    Q_EMIT canCheckForUpdatesChanged(false);
+}
+
+void UpdaterController::finishCheck(QNetworkReply* reply, bool userInitiated)
+{
+    reply->deleteLater();
+    running_ = nullptr;
+    settings_.setValue(QLatin1String(kLastCheckKey), QDateTime::currentDateTimeUtc());
+    Q_EMIT canCheckForUpdatesChanged(canCheckForUpdates());
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QString problem;
+    std::optional<QList<UpdateItem>> items;
+    if (reply->error() != QNetworkReply::NoError) {
+        problem = reply->property("zeredTooLarge").toBool()
+                      ? QStringLiteral("The update feed is too large.")
+                      : reply->errorString();
+    } else if (status >= 400) {
+        problem = QStringLiteral("The update server answered HTTP %1.").arg(status);
+    } else {
+        QString parseError;
+        items = UpdateFeed::parse(reply->read(UpdateFeed::kMaxFeedBytes + 1), &parseError);
+        if (!items)
+            problem = QStringLiteral("The update feed could not be read: %1.").arg(parseError);
+    }
+
+    if (!problem.isEmpty()) {
+        if (userInitiated)
+            driver_.showError(problem);
+    } else if (auto found = UpdateFeed::newest(*items, installedVersion_)) {
+        driver_.showUpdateFound(*found, installedVersion_);
+    } else if (userInitiated) {
+        driver_.showUpToDate(installedVersion_);
+    }
+    if (!userInitiated)
+        scheduleNextBackgroundCheck();
+    Q_EMIT checkFinished();
+}
+
+} // namespace zered

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/update/UpdateFeed.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+namespace zered {
+
+class Settings;
+
+// How the updater talks to the user. The real one uses dialogs; tests record the calls.
+class UpdateUserDriver
+{
+public:
+    virtual ~UpdateUserDriver() = default;
+    virtual void showUpToDate(const QString& installedVersion) = 0;
+    // A newer release; the driver offers to open its page.
+    virtual void showUpdateFound(const UpdateItem& item, const QString& installedVersion) = 0;
+    virtual void showError(const QString& message) = 0;
+};
+
+class DialogUpdateUserDriver final : public UpdateUserDriver
+{
+public:
+    void showUpToDate(const QString& installedVersion) override;
+    void showUpdateFound(const UpdateItem& item, const QString& installedVersion) override;
+    void showError(const QString& message) override;
+};
+
+// The updater behind the "Check for Updates…" command: reads the update feed, compares its
+// newest release with the installed version and tells the user. Checks run on request and, when
+// the automatic flag is on, once a day in the background (silent unless a newer release exists).
+class UpdaterController : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr auto kAutomaticChecksKey = "zered_update_automatic_checks";
+    static constexpr auto kLastCheckKey = "zered_update_last_check";
+    static constexpr int kCheckIntervalMs = 24 * 60 * 60 * 1000;
+    static constexpr int kFirstBackgroundCheckMs = 30 * 1000;
+    static constexpr int kTimeoutMs = 60 * 1000;
+
+    UpdaterController(Settings& settings, QUrl feedUrl, QString installedVersion,
+                      UpdateUserDriver& driver, QObject* parent = nullptr);
+    ~UpdaterController() override;
+
+    // Starts the background schedule (when automatic checks are on).
+    void startUpdater();
+
+    // True while a check can start: a feed is configured and no check is running.
+    bool canCheckForUpdates() const;
+    bool automaticallyChecksForUpdates() const;
+    void setAutomaticallyChecksForUpdates(bool automatic);
+
+    QUrl feedUrl() const { return feedUrl_; }
+    QString installedVersion() const { return installedVersion_; }
+
+public Q_SLOTS:
+    // A check the user asked for: every outcome is shown.
+    void checkForUpdates();
+    // A scheduled check: only a newer release is shown.
+    void checkForUpdatesInBackground();
+
+Q_SIGNALS:
+    void canCheckForUpdatesChanged(bool canCheck);
+    void checkFinished();
+
+private:
+    void startCheck(bool userInitiated);
+    void finishCheck(QNetworkReply* reply, bool userInitiated);
+    void scheduleNextBackgroundCheck();
+
+    Settings& settings_;
+    QUrl feedUrl_;
+    QString installedVersion_;
+    UpdateUserDriver& driver_;
+    QNetworkAccessManager* network_ = nullptr;
+    QPointer<QNetworkReply> running_;
+    QTimer* schedule_;
+};
+
+} // namespace zered

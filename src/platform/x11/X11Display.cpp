@@ -1,0 +1,59 @@
+#include "platform/x11/X11Display.h"
+
+#include <QGuiApplication>
+#include <qguiapplication_platform.h>
+
+#include <X11/Xlib.h>
+
+namespace zered::x11 {
+
+namespace {
+int trappedError = 0;
+
+int trapHandler(Display*, XErrorEvent* event)
+{
+    if (trappedError == 0)
+        trappedError = event->error_code;
+    return 0;
+}
+} // namespace
+
+_XDisplay* display()
+{
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr;
+}
+
+unsigned long rootWindow()
+{
+    Display* dpy = display();
+    return dpy ? DefaultRootWindow(dpy) : 0;
+}
+
+ErrorTrap::ErrorTrap(_XDisplay* display) : display_(display)
+{
+    // Errors of earlier requests belong to whoever made them, not to us.
+    XSync(display_, False);
+    trappedError = 0;
+    previous_ = reinterpret_cast<void*>(XSetErrorHandler(trapHandler));
+}
+
+ErrorTrap::~ErrorTrap()
+{
+    finish();
+}
+
+int ErrorTrap::finish()
+{
+    if (finished_)
+        return result_;
+    finished_ = true;
+    XSync(display_, False);
+    XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous_));
+    result_ = trappedError;
+    return result_;
+}
+
+} // namespace zered::x11

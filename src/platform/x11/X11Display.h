@@ -1,0 +1,35 @@
+#pragma once
+
+// Access to the X server Qt is connected to. Xlib's headers stay inside the .cpp files: their
+// macros (None, Bool, Status, KeyPress...) collide with Qt's names.
+
+struct _XDisplay;
+
+namespace zered::x11 {
+
+// Qt's own Xlib display when the application runs on the xcb platform, else nullptr (offscreen,
+// Wayland). Sharing Qt's connection is what lets the native event filter see our grabbed keys.
+_XDisplay* display();
+unsigned long rootWindow();
+
+// Collects X errors raised by the requests made while it lives instead of letting the default
+// handler abort or print. finish() makes a round trip so every error has arrived, and returns
+// the first error code (0 when none).
+class ErrorTrap
+{
+public:
+    explicit ErrorTrap(_XDisplay* display);
+    ~ErrorTrap();
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    int finish();
+
+private:
+    _XDisplay* display_;
+    void* previous_ = nullptr;
+    bool finished_ = false;
+    int result_ = 0;
+};
+
+} // namespace zered::x11
