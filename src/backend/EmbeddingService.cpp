@@ -48,7 +48,7 @@ QCoro::Task<std::optional<QList<float>>> EmbeddingService::generateEmbedding(QSt
 
     QUrl url = client.projectUrl();
     url.setPath(url.path().chopped(url.path().endsWith(u'/') ? 1 : 0)
-                + QStringLiteral("/functions/v1/generate-embedding"));
+                + QString::fromUtf8("/functions/v1/generate-embedding"));
     if (!url.isValid() || url.isRelative())
         co_return std::nullopt;
 
@@ -63,8 +63,9 @@ QCoro::Task<std::optional<QList<float>>> EmbeddingService::generateEmbedding(QSt
     } catch (const Error&) {
         // Signed out or the session could not be read: the function decides what it accepts.
     }
-    request.body = QJsonDocument(QJsonObject{{QStringLiteral("text"), trimmed}})
-                       .toJson(QJsonDocument::Compact);
+    QJsonObject body;
+    body.insert(QLatin1String("text"), trimmed);
+    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
 
     HttpResponse response;
     try {

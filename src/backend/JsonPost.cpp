@@ -32,7 +32,7 @@ QCoro::Task<JsonPostResult> postJson(QNetworkAccessManager& network, QUrl url, Q
     }
     if (reply->error() == QNetworkReply::OperationCanceledError
         || reply->error() == QNetworkReply::TimeoutError) {
-        result.transportError = QStringLiteral("The request timed out.");
+        result.transportError = QString::fromUtf8("The request timed out.");
     } else if (reply->error() != QNetworkReply::NoError) {
         result.transportError = reply->errorString();
     }

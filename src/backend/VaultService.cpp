@@ -1,0 +1,631 @@
+#include "backend/VaultService.h"
+
+#include "backend/JsonPost.h"
+#include "backend/SupabaseManager.h"
+#include "model/Dates.h"
+#include "model/Uuids.h"
+#include "platform/AppConfig.h"
+#include "platform/Log.h"
+#include "platform/supabase/SupabaseClient.h"
+#include "platform/supabase/SupabaseJson.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QPromise>
+#include <QThreadPool>
+#include <QCoro/QCoroFuture>
+#include <cmath>
+
+namespace zered {
+
+namespace {
+
+const QString documentsTable = QStringLiteral("vault_documents");
+const QString foldersTable = QStringLiteral("vault_folders");
+
+std::optional<QString> lenientString(const QJsonObject& json, QLatin1String key)
+{
+    const QJsonValue v = json.value(key);
+    if (v.isString())
+        return v.toString();
+    return std::nullopt;
+}
+
+std::optional<qint64> lenientInteger(const QJsonObject& json, QLatin1String key)
+{
+    const QJsonValue v = json.value(key);
+    if (!v.isDouble())
+        return std::nullopt;
+    const double d = v.toDouble();
+    // Integers beyond 2^53 lose precision in QJsonValue anyway; anything fractional is no integer.
+    if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9007199254740992.0)
+        return std::nullopt;
+    return qint64(d);
+}
+
+std::optional<QStringList> lenientStringList(const QJsonObject& json, QLatin1String key)
+{
+    const QJsonValue v = json.value(key);
+    if (!v.isArray())
+        return std::nullopt;
+    const QJsonArray array = v.toArray();
+    QStringList out;
+    out.reserve(array.size());
+    for (const QJsonValue& item : array) {
+        if (!item.isString())
+            return std::nullopt;
+        out.append(item.toString());
+    }
+    return out;
+}
+
+std::optional<QUuid> strictUuid(const QJsonObject& json, QLatin1String key)
+{
+    const QJsonValue v = json.value(key);
+    if (!v.isString())
+        return std::nullopt;
+    return Uuids::parse(v.toString());
+}
+
+std::optional<QDateTime> lenientDate(const QJsonObject& json, QLatin1String key)
+{
+    const QJsonValue v = json.value(key);
+    if (!v.isString())
+        return std::nullopt;
+    return Dates::parseBackend(v.toString());
+}
+
+// Marks the end of a write, however it ends: a list read that overlapped any part of the write
+// may or may not see it, so it must not be trusted.
+class WriteEnd
+{
+public:
+    explicit WriteEnd(quint64& generation) : generation_(generation) {}
+    ~WriteEnd() { ++generation_; }
+    WriteEnd(const WriteEnd&) = delete;
+    WriteEnd& operator=(const WriteEnd&) = delete;
+
+private:
+    quint64& generation_;
+};
+
+// One-key row bodies, built outside the coroutines (GCC 12 miscompiles initializer lists there).
+QJsonObject singleKey(const char* key, const QJsonValue& value)
+{
+    QJsonObject object;
+    object.insert(QLatin1String(key), value);
+    return object;
+}
+
+Error malformedReply(const QString& what)
+{
+    return Error(Error::Kind::Decoding,
+                 QStringLiteral("The data couldn’t be read because it isn’t in the correct format. (%1)")
+                     .arg(what));
+}
+
+// Path extension as the file name's last component has it: nothing for a name without "." or
+// one that only starts with a ".".
+QString pathExtension(const QString& fileName)
+{
+    const QString name = fileName.section(QLatin1Char('/'), -1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {};
+    return name.mid(dot + 1);
+}
+
+// Reads a user's file off the GUI thread.
+QFuture<std::optional<QByteArray>> readFileAsync(const QString& path)
+{
+    auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
+    QFuture<std::optional<QByteArray>> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path] {
+        QFile file(path);
+        std::optional<QByteArray> data;
+        if (file.open(QIODevice::ReadOnly)) {
+            QByteArray bytes = file.readAll();
+            if (file.error() == QFileDevice::NoError)
+                data = std::move(bytes);
+        }
+        promise->addResult(std::move(data));
+        promise->finish();
+    });
+    return future;
+}
+
+} // namespace
+
+// ---- rows ---------------------------------------------------------------------------------
+
+std::optional<VaultDocumentRow> VaultDocumentRow::fromJson(const QJsonObject& json,
+                                                           const QDateTime& decodeTime)
+{
+    const auto id = strictUuid(json, QLatin1String("id"));
+    const auto userId = strictUuid(json, QLatin1String("user_id"));
+    if (!id || !userId)
+        return std::nullopt;
+
+    VaultDocumentRow row;
+    row.id = *id;
+    row.userId = *userId;
+    row.title = lenientString(json, QLatin1String("title"));
+    row.contentText = lenientString(json, QLatin1String("content_text"));
+    row.fileUrl = lenientString(json, QLatin1String("file_url"));
+    row.filePath = lenientString(json, QLatin1String("file_path"));
+    row.mimeType = lenientString(json, QLatin1String("mime_type"));
+    row.fileSizeKb = lenientInteger(json, QLatin1String("file_size_kb"));
+    row.category = lenientString(json, QLatin1String("category"));
+    row.tags = lenientStringList(json, QLatin1String("tags"));
+    row.pageCount = lenientInteger(json, QLatin1String("page_count"));
+    row.wordCount = lenientInteger(json, QLatin1String("word_count"));
+    row.language = lenientString(json, QLatin1String("language"));
+    row.source = lenientString(json, QLatin1String("source"));
+    row.imageCaption = lenientString(json, QLatin1String("image_caption"));
+    row.thumbnailUrl = lenientString(json, QLatin1String("thumbnail_url"));
+    row.folderId = strictUuid(json, QLatin1String("folder_id"));
+    row.createdAt = lenientDate(json, QLatin1String("created_at")).value_or(decodeTime);
+    row.updatedAt = lenientDate(json, QLatin1String("updated_at"));
+
+    const QJsonValue elements = json.value(QLatin1String("interactive_elements"));
+    if (elements.isArray()) {
+        QList<InteractiveElement> list;
+        bool allRead = true;
+        for (const QJsonValue& item : elements.toArray()) {
+            std::optional<InteractiveElement> element;
+            if (item.isObject())
+                element = InteractiveElement::fromJson(item.toObject());
+            if (!element) {
+                allRead = false;
+                break;
+            }
+            list.append(std::move(*element));
+        }
+        if (allRead)
+            row.interactiveElements = std::move(list);
+    }
+    const QJsonValue responses = json.value(QLatin1String("interactive_responses"));
+    if (responses.isObject())
+        row.interactiveResponses = InteractiveResponse::fromJson(responses.toObject());
+    return row;
+}
+
+VaultDocument VaultDocumentRow::toVaultDocument() const
+{
+    VaultDocument doc;
+    doc.id = id;
+    doc.userId = userId;
+    doc.title = title.value_or(QStringLiteral("Untitled"));
+    doc.contentText = contentText;
+    doc.fileUrl = fileUrl;
+    doc.filePath = filePath;
+    doc.mimeType = mimeType;
+    doc.fileSizeKb = fileSizeKb;
+    doc.category = VaultCategory::fromRaw(category.value_or(QStringLiteral("uncategorized")))
+                       .value_or(VaultCategory::Uncategorized);
+    doc.tags = tags.value_or(QStringList{});
+    doc.pageCount = pageCount;
+    doc.wordCount = wordCount;
+    doc.language = language;
+    doc.source = source;
+    doc.imageCaption = imageCaption;
+    doc.thumbnailUrl = thumbnailUrl;
+    doc.interactiveElements = interactiveElements;
+    doc.interactiveResponses = interactiveResponses;
+    doc.folderId = folderId;
+    doc.createdAt = createdAt;
+    doc.updatedAt = updatedAt.value_or(createdAt);
+    return doc;
+}
+
+QList<VaultDocument> VaultService::decodeDocuments(const QJsonValue& reply,
+                                                   const QDateTime& decodeTime)
+{
+    if (!reply.isArray())
+        throw malformedReply(QStringLiteral("expected a list of documents"));
+    const QJsonArray rows = reply.toArray();
+    QList<VaultDocument> documents;
+    documents.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QJsonValue value = rows.at(i);
+        std::optional<VaultDocumentRow> row;
+        if (value.isObject())
+            row = VaultDocumentRow::fromJson(value.toObject(), decodeTime);
+        if (!row)
+            throw malformedReply(QStringLiteral("document row %1 has no valid id or user_id").arg(i));
+        // Rows with neither a title nor a file are leftovers of failed imports.
+        if (!row->title && !row->fileUrl)
+            continue;
+        documents.append(row->toVaultDocument());
+    }
+    return documents;
+}
+
+QString vaultMimeType(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return QStringLiteral("application/octet-stream");
+    const QString ext = fileName.mid(dot + 1).toLower();
+    static const QHash<QString, QString> types = {
+        {QStringLiteral("pdf"), QStringLiteral("application/pdf")},
+        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("png"), QStringLiteral("image/png")},
+        {QStringLiteral("heic"), QStringLiteral("image/heic")},
+        {QStringLiteral("txt"), QStringLiteral("text/plain")},
+        {QStringLiteral("md"), QStringLiteral("text/markdown")},
+        {QStringLiteral("swift"), QStringLiteral("text/x-swift")},
+        {QStringLiteral("py"), QStringLiteral("text/x-python")},
+        {QStringLiteral("js"), QStringLiteral("text/javascript")},
+        {QStringLiteral("json"), QStringLiteral("application/json")},
+    };
+    return types.value(ext, QStringLiteral("application/octet-stream"));
+}
+
+// ---- service ------------------------------------------------------------------------------
+
+VaultService::VaultService(SupabaseClient& db, QUrl treeRAGWebhookURL, QObject* parent)
+    : QObject(parent)
+    , db_(db)
+    , treeRAGWebhookURL_(std::move(treeRAGWebhookURL))
+    , network_(new QNetworkAccessManager(this))
+{
+}
+
+VaultService::~VaultService() = default;
+
+VaultService& VaultService::shared()
+{
+    static auto* instance = new VaultService(SupabaseManager::shared().client(),
+                                             QUrl(AppConfig::current().treeIndexWebhookUrl));
+    return *instance;
+}
+
+bool VaultService::isCacheValid(const QUuid& userId) const
+{
+    const auto it = cachedItems_.constFind(userId);
+    return it != cachedItems_.cend() && it->valid;
+}
+
+void VaultService::invalidateCache()
+{
+    ++cacheGeneration_;
+    for (auto& entry : cachedItems_)
+        entry.valid = false;
+}
+
+QCoro::Task<QList<VaultDocument>> VaultService::fetchDocuments(QUuid userId)
+{
+    if (const auto it = cachedItems_.constFind(userId); it != cachedItems_.cend() && it->valid) {
+        zlog(QString::fromUtf8("[VaultService] Cache hit! Returning %1 items.").arg(it->items.size()));
+        co_return it->items;
+    }
+    const quint64 generation = cacheGeneration_;
+    const QJsonValue reply = co_await db_.from(documentsTable)
+                                 .select(documentColumns)
+                                 .eq(QString::fromUtf8("user_id"), userId)
+                                 .order(QString::fromUtf8("created_at"), Order::Descending, Nulls::Last)
+                                 .execute();
+    QList<VaultDocument> documents = decodeDocuments(reply, QDateTime::currentDateTimeUtc());
+    // A write that started while this read was in flight may not be in `documents`.
+    if (generation == cacheGeneration_)
+        cachedItems_.insert(userId, CacheEntry{documents, true});
+    co_return documents;
+}
+
+QCoro::Task<QList<VaultDocument>> VaultService::fetchDocuments(QList<QUuid> ids)
+{
+    if (ids.isEmpty())
+        co_return QList<VaultDocument>{};
+    const QJsonValue reply = co_await db_.from(documentsTable)
+                                 .select(documentColumns)
+                                 .in(QString::fromUtf8("id"), ids)
+                                 .execute();
+    co_return decodeDocuments(reply, QDateTime::currentDateTimeUtc());
+}
+
+// ---- document writes ------------------------------------------------------------------------
+
+QJsonObject VaultService::insertBody(const VaultDocument& d)
+{
+    QJsonObject body;
+    body.insert(QLatin1String("id"), SupabaseJson::uuid(d.id));
+    body.insert(QLatin1String("user_id"), SupabaseJson::uuid(d.userId));
+    body.insert(QLatin1String("title"), d.title);
+    if (d.contentText)
+        body.insert(QLatin1String("content_text"), *d.contentText);
+    if (d.fileUrl)
+        body.insert(QLatin1String("file_url"), *d.fileUrl);
+    if (d.filePath)
+        body.insert(QLatin1String("file_path"), *d.filePath);
+    if (d.mimeType)
+        body.insert(QLatin1String("mime_type"), *d.mimeType);
+    if (d.fileSizeKb)
+        body.insert(QLatin1String("file_size_kb"), *d.fileSizeKb);
+    body.insert(QLatin1String("category"), d.category.toRaw());
+    body.insert(QLatin1String("tags"), QJsonArray::fromStringList(d.tags));
+    if (d.wordCount)
+        body.insert(QLatin1String("word_count"), *d.wordCount);
+    body.insert(QLatin1String("source"), d.source.value_or(QStringLiteral("manual_upload")));
+    if (d.imageCaption)
+        body.insert(QLatin1String("image_caption"), *d.imageCaption);
+    if (d.interactiveElements) {
+        QJsonArray elements;
+        for (const InteractiveElement& e : *d.interactiveElements)
+            elements.append(e.toJson());
+        body.insert(QLatin1String("interactive_elements"), elements);
+    }
+    if (d.interactiveResponses)
+        body.insert(QLatin1String("interactive_responses"), d.interactiveResponses->toJson());
+    if (d.renderType)
+        body.insert(QLatin1String("render_type"), *d.renderType);
+    if (d.renderData)
+        body.insert(QLatin1String("render_data"), *d.renderData);
+    if (d.folderId)
+        body.insert(QLatin1String("folder_id"), SupabaseJson::uuid(*d.folderId));
+    return body;
+}
+
+QJsonObject VaultService::updateBody(const QString& title, const std::optional<QString>& contentText,
+                                     const std::optional<InteractiveResponse>& responses,
+                                     const QDateTime& now)
+{
+    QJsonObject body;
+    body.insert(QLatin1String("title"), title);
+    if (contentText)
+        body.insert(QLatin1String("content_text"), *contentText);
+    if (responses)
+        body.insert(QLatin1String("interactive_responses"), responses->toJson());
+    body.insert(QLatin1String("updated_at"), SupabaseJson::date(now));
+    return body;
+}
+
+QCoro::Task<void> VaultService::addDocument(VaultDocument document)
+{
+    const bool listWasValid = isCacheValid(document.userId);
+    invalidateCache();
+    const quint64 generation = cacheGeneration_;
+    const WriteEnd writeEnd(cacheGeneration_);
+
+    co_await db_.from(documentsTable).insert(insertBody(document)).execute();
+
+    if (auto it = cachedItems_.find(document.userId); it != cachedItems_.end()) {
+        // A read that overlapped the insert may have stored a list that already holds it.
+        it->items.removeIf([&](const VaultDocument& d) { return d.id == document.id; });
+        it->items.prepend(document);
+        // The patched list is only as good as the list it patched: trusted when it was trusted
+        // before and no other write ran meanwhile.
+        it->valid = listWasValid && generation == cacheGeneration_;
+    }
+
+    co_await fireTreeRAGWebhook(document.id, document.userId, document.title, document.mimeType,
+                                document.fileUrl, document.contentText, document.folderId);
+
+    if (document.folderId) {
+        try {
+            co_await db_.from(documentsTable)
+                .update(singleKey("folder_id", SupabaseJson::uuid(*document.folderId)))
+                .eq(QString::fromUtf8("id"), document.id)
+                .execute();
+        } catch (const Error&) {
+            // The insert already carried the same folder id.
+        }
+    }
+}
+
+QCoro::Task<void> VaultService::updateRow(QUuid id, QJsonObject values)
+{
+    invalidateCache();
+    const WriteEnd writeEnd(cacheGeneration_);
+    co_await db_.from(documentsTable).update(std::move(values)).eq(QString::fromUtf8("id"), id).execute();
+}
+
+QCoro::Task<void> VaultService::updateInteractiveResponses(QUuid documentId,
+                                                           InteractiveResponse responses)
+{
+    co_await updateRow(documentId,
+                       singleKey("interactive_responses", responses.toJson()));
+}
+
+QCoro::Task<void> VaultService::updateDocument(QUuid id, QString title,
+                                               std::optional<QString> contentText,
+                                               std::optional<InteractiveResponse> interactiveResponses)
+{
+    const QJsonObject body = updateBody(title, contentText, interactiveResponses,
+                                        QDateTime::currentDateTimeUtc());
+    co_await updateRow(id, body);
+}
+
+QCoro::Task<void> VaultService::renameDocument(QUuid id, QString title)
+{
+    co_await updateRow(id, singleKey("title", title));
+}
+
+QCoro::Task<void> VaultService::moveDocument(QUuid id, std::optional<QUuid> toFolder)
+{
+    // An explicit null takes the document out of its folder; a missing key would leave it there.
+    const QJsonValue folder = toFolder ? QJsonValue(SupabaseJson::uuid(*toFolder))
+                                       : QJsonValue(QJsonValue::Null);
+    co_await updateRow(id, singleKey("folder_id", folder));
+}
+
+QCoro::Task<void> VaultService::updateTags(QUuid documentId, QStringList tags)
+{
+    co_await updateRow(documentId, singleKey("tags", QJsonArray::fromStringList(tags)));
+}
+
+QCoro::Task<void> VaultService::deleteDocument(QUuid id, std::optional<QString> filePath)
+{
+    invalidateCache();
+    const WriteEnd writeEnd(cacheGeneration_);
+    co_await db_.from(documentsTable).remove().eq(QString::fromUtf8("id"), id).execute();
+    if (!filePath)
+        co_return;
+    try {
+        co_await removeFile(*filePath);
+    } catch (const Error& error) {
+        // The document is gone either way; say which object was left behind in the bucket.
+        zlog(QString::fromUtf8("[VaultService] Failed to remove stored file %1: %2")
+                 .arg(*filePath, error.description()));
+    }
+}
+
+// ---- folders ------------------------------------------------------------------------------
+
+QJsonObject VaultService::folderInsertBody(const QUuid& userId, const QString& name,
+                                           const std::optional<QUuid>& parentId)
+{
+    QJsonObject body;
+    body.insert(QLatin1String("user_id"), SupabaseJson::uuid(userId));
+    body.insert(QLatin1String("name"), name);
+    if (parentId)
+        body.insert(QLatin1String("parent_id"), SupabaseJson::uuid(*parentId));
+    return body;
+}
+
+QCoro::Task<QList<VaultFolder>> VaultService::fetchFolders(QUuid userId)
+{
+    const QJsonValue reply = co_await db_.from(foldersTable)
+                                 .select(folderColumns)
+                                 .eq(QString::fromUtf8("user_id"), userId)
+                                 .order(QString::fromUtf8("created_at"), Order::Ascending, Nulls::Last)
+                                 .execute();
+    if (!reply.isArray())
+        throw malformedReply(QString::fromUtf8("expected a list of folders"));
+    QList<VaultFolder> folders;
+    const QJsonArray rows = reply.toArray();
+    folders.reserve(rows.size());
+    for (const QJsonValue& value : rows) {
+        QString why = QString::fromUtf8("expected an object");
+        std::optional<VaultFolder> folder;
+        if (value.isObject())
+            folder = VaultFolder::fromJson(value.toObject(), DateCoding::Backend, &why);
+        if (!folder)
+            throw malformedReply(why);
+        folders.append(std::move(*folder));
+    }
+    co_return folders;
+}
+
+QCoro::Task<VaultFolder> VaultService::createFolder(QUuid userId, QString name,
+                                                    std::optional<QUuid> parentId)
+{
+    const QJsonValue reply = co_await db_.from(foldersTable)
+                                 .insert(folderInsertBody(userId, name, parentId),
+                                         Returning::Representation)
+                                 .select(QString::fromUtf8("*"))
+                                 .single()
+                                 .execute();
+    QString why = QString::fromUtf8("expected one folder");
+    std::optional<VaultFolder> folder;
+    if (reply.isObject())
+        folder = VaultFolder::fromJson(reply.toObject(), DateCoding::Backend, &why);
+    if (!folder)
+        throw malformedReply(why);
+    co_return *folder;
+}
+
+QCoro::Task<void> VaultService::deleteFolder(QUuid id)
+{
+    invalidateCache();
+    const WriteEnd writeEnd(cacheGeneration_);
+    co_await db_.from(foldersTable).remove().eq(QString::fromUtf8("id"), id).execute();
+}
+
+// ---- storage ------------------------------------------------------------------------------
+
+QString VaultService::storagePath(const QUuid& userId, const QUuid& documentId,
+                                  const QString& fileName)
+{
+    return Uuids::lower(userId) + QLatin1Char('/') + Uuids::lower(documentId) + QLatin1Char('.')
+           + pathExtension(fileName).toLower();
+}
+
+QCoro::Task<VaultUploadResult> VaultService::uploadFile(QString localFile, QUuid userId,
+                                                        QUuid documentId)
+{
+    const std::optional<QByteArray> data = co_await readFileAsync(localFile);
+    const QString fileName = QFileInfo(localFile).fileName();
+    if (!data) {
+        throw Error(Error::Kind::NotFound,
+                    QString::fromUtf8("The file “%1” couldn’t be opened.").arg(fileName));
+    }
+    const QString path = storagePath(userId, documentId, fileName);
+
+    FileOptions options;
+    options.cacheControl = QString::fromUtf8("3600");
+    options.contentType = vaultMimeType(fileName);
+    options.upsert = true;
+    const StorageBucket storage = db_.storage().from(bucket);
+    co_await storage.upload(path, *data, options);
+    const QUrl publicUrl = storage.publicUrl(path);
+
+    VaultUploadResult result;
+    result.fileUrl = publicUrl.toString(QUrl::FullyEncoded);
+    result.filePath = path;
+    if (!data->isEmpty())
+        result.fileSizeKb = qint64(data->size()) / 1024;
+    co_return result;
+}
+
+QCoro::Task<void> VaultService::removeFile(QString filePath)
+{
+    co_await db_.storage().from(bucket).remove(QStringList(filePath));
+}
+
+// ---- tree-index webhook ---------------------------------------------------------------------
+
+QJsonObject VaultService::treeRAGWebhookBody(const QUuid& documentId, const QUuid& userId,
+                                             const QString& title,
+                                             const std::optional<QString>& mimeType,
+                                             const std::optional<QString>& fileUrl,
+                                             const std::optional<QString>& contentText,
+                                             const std::optional<QUuid>& folderId)
+{
+    QJsonObject body;
+    body.insert(QLatin1String("document_id"), Uuids::lower(documentId));
+    body.insert(QLatin1String("user_id"), Uuids::lower(userId));
+    body.insert(QLatin1String("title"), title);
+    body.insert(QLatin1String("mime_type"), mimeType.value_or(QStringLiteral("text/plain")));
+    if (fileUrl)
+        body.insert(QLatin1String("file_url"), *fileUrl);
+    else
+        body.insert(QLatin1String("content_text"), contentText.value_or(QString()));
+    if (folderId)
+        body.insert(QLatin1String("folder_id"), Uuids::lower(*folderId));
+    return body;
+}
+
+QCoro::Task<void> VaultService::fireTreeRAGWebhook(QUuid documentId, QUuid userId, QString title,
+                                                   std::optional<QString> mimeType,
+                                                   std::optional<QString> fileUrl,
+                                                   std::optional<QString> contentText,
+                                                   std::optional<QUuid> folderId)
+{
+    if (!treeRAGWebhookURL_.isValid() || treeRAGWebhookURL_.isRelative()) {
+        zlog(QString::fromUtf8("[VaultService] Tree RAG webhook error: no tree-index webhook URL is configured"));
+        co_return;
+    }
+    const QByteArray body =
+        QJsonDocument(treeRAGWebhookBody(documentId, userId, title, mimeType, fileUrl, contentText,
+                                         folderId))
+            .toJson(QJsonDocument::Compact);
+    const JsonPostResult result =
+        co_await postJson(*network_, treeRAGWebhookURL_, body, {}, std::chrono::seconds(30));
+    if (result.isHttp()) {
+        if (result.status >= 400)
+            zlog(QString::fromUtf8("[VaultService] Tree RAG webhook failed → HTTP %1").arg(result.status));
+        else
+            zlog(QString::fromUtf8("[VaultService] Tree RAG webhook fired → HTTP %1").arg(result.status));
+    } else if (result.transportError) {
+        zlog(QString::fromUtf8("[VaultService] Tree RAG webhook error: ") + *result.transportError);
+    }
+}
+
+} // namespace zered

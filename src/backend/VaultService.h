@@ -1,0 +1,156 @@
+#pragma once
+
+#include "model/InteractiveResponse.h"
+#include "model/VaultDocument.h"
+#include "model/VaultFolder.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+#include <QCoro/QCoroTask>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace zered {
+
+class SupabaseClient;
+
+// A `vault_documents` row as the reads receive it. Only "id" and "user_id" are required; every
+// other column is read on its own and anything unusable in it reads as absent.
+struct VaultDocumentRow
+{
+    QUuid id;
+    QUuid userId;
+    std::optional<QString> title;
+    std::optional<QString> contentText;
+    std::optional<QString> fileUrl;
+    std::optional<QString> filePath;
+    std::optional<QString> mimeType;
+    std::optional<qint64> fileSizeKb;
+    std::optional<QString> category;
+    std::optional<QStringList> tags;
+    std::optional<qint64> pageCount;
+    std::optional<qint64> wordCount;
+    std::optional<QString> language;
+    std::optional<QString> source;
+    std::optional<QString> imageCaption;
+    std::optional<QString> thumbnailUrl;
+    std::optional<QUuid> folderId;
+    QDateTime createdAt;  // the decode time when the column is unusable
+    std::optional<QDateTime> updatedAt;
+    std::optional<QList<InteractiveElement>> interactiveElements;
+    std::optional<InteractiveResponse> interactiveResponses;
+
+    static std::optional<VaultDocumentRow> fromJson(const QJsonObject& json,
+                                                    const QDateTime& decodeTime);
+    VaultDocument toVaultDocument() const;
+};
+
+// What an upload hands to the document the caller then adds.
+struct VaultUploadResult
+{
+    QString fileUrl;
+    QString filePath;
+    std::optional<qint64> fileSizeKb;  // none for an empty file
+};
+
+// Content type stored with an uploaded object, from the file name's extension.
+QString vaultMimeType(const QString& fileName);
+
+// The one object that reads and writes the Vault: `vault_documents`, `vault_folders` and the
+// bucket "vault-files", plus the tree-index webhook that follows an add.
+class VaultService : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString bucket = QStringLiteral("vault-files");
+    static inline const QString documentColumns = QStringLiteral(
+        "id,user_id,title,content_text,file_url,file_path,mime_type,file_size_kb,category,tags,"
+        "page_count,word_count,language,source,image_caption,thumbnail_url,folder_id,"
+        "interactive_elements,interactive_responses,created_at,updated_at");
+    static inline const QString folderColumns = QStringLiteral("id,user_id,name,parent_id,created_at");
+
+    VaultService(SupabaseClient& db, QUrl treeRAGWebhookURL, QObject* parent = nullptr);
+    ~VaultService() override;
+    static VaultService& shared();
+
+    // Reads. The list is served from the user's cache while that cache is valid.
+    QCoro::Task<QList<VaultDocument>> fetchDocuments(QUuid userId);
+    QCoro::Task<QList<VaultDocument>> fetchDocuments(QList<QUuid> ids);
+    // Whether the next list read for the user would be answered from the cache.
+    bool isCacheValid(const QUuid& userId) const;
+
+    // Document writes; each invalidates the cached lists before its request.
+    QCoro::Task<void> addDocument(VaultDocument document);
+    QCoro::Task<void> updateInteractiveResponses(QUuid documentId, InteractiveResponse responses);
+    QCoro::Task<void> updateDocument(QUuid id, QString title, std::optional<QString> contentText,
+                                     std::optional<InteractiveResponse> interactiveResponses);
+    QCoro::Task<void> renameDocument(QUuid id, QString title);
+    QCoro::Task<void> moveDocument(QUuid id, std::optional<QUuid> toFolder);
+    QCoro::Task<void> updateTags(QUuid documentId, QStringList tags);
+    QCoro::Task<void> deleteDocument(QUuid id, std::optional<QString> filePath);
+
+    // Folders.
+    QCoro::Task<QList<VaultFolder>> fetchFolders(QUuid userId);
+    QCoro::Task<VaultFolder> createFolder(QUuid userId, QString name, std::optional<QUuid> parentId);
+    QCoro::Task<void> deleteFolder(QUuid id);
+
+    // File storage. The caller makes the document id, uploads, then adds the document; when the
+    // add fails it removes the uploaded object again with removeFile().
+    QCoro::Task<VaultUploadResult> uploadFile(QString localFile, QUuid userId, QUuid documentId);
+    QCoro::Task<void> removeFile(QString filePath);
+    static QString storagePath(const QUuid& userId, const QUuid& documentId, const QString& fileName);
+
+    // Tells the tree-index workflow about a new document. Never throws; the outcome is logged.
+    QCoro::Task<void> fireTreeRAGWebhook(QUuid documentId, QUuid userId, QString title,
+                                         std::optional<QString> mimeType,
+                                         std::optional<QString> fileUrl,
+                                         std::optional<QString> contentText,
+                                         std::optional<QUuid> folderId);
+
+    // Row bodies, exposed for the tests of their exact shape.
+    static QJsonObject insertBody(const VaultDocument& document);
+    static QJsonObject updateBody(const QString& title, const std::optional<QString>& contentText,
+                                  const std::optional<InteractiveResponse>& responses,
+                                  const QDateTime& now);
+    static QJsonObject folderInsertBody(const QUuid& userId, const QString& name,
+                                        const std::optional<QUuid>& parentId);
+    static QJsonObject treeRAGWebhookBody(const QUuid& documentId, const QUuid& userId,
+                                          const QString& title,
+                                          const std::optional<QString>& mimeType,
+                                          const std::optional<QString>& fileUrl,
+                                          const std::optional<QString>& contentText,
+                                          const std::optional<QUuid>& folderId);
+
+    // Turns a reply of the document reads into documents (lenient rows, then the row filter).
+    static QList<VaultDocument> decodeDocuments(const QJsonValue& reply, const QDateTime& decodeTime);
+
+private:
+    struct CacheEntry
+    {
+        QList<VaultDocument> items;
+        bool valid = false;
+    };
+
+    // Every write starts here: no cached list is trusted any more, and reads already in flight
+    // can no longer make theirs trusted either.
+    void invalidateCache();
+    QCoro::Task<void> updateRow(QUuid id, QJsonObject values);
+
+    SupabaseClient& db_;
+    QUrl treeRAGWebhookURL_;
+    QNetworkAccessManager* network_;
+    QHash<QUuid, CacheEntry> cachedItems_;
+    // Bumped when a write starts and when it ends; a list read stores its result only when no
+    // write started or ended while it was in flight.
+    quint64 cacheGeneration_ = 0;
+};
+
+} // namespace zered
