@@ -1,0 +1,412 @@
+#include "design/Glass.h"
+
+#include "design/Color.h"
+#include "design/Symbols.h"
+
+#include <QCache>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QPaintEvent>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <X11/Xlib.h>
+
+#include <cmath>
+
+namespace zered {
+
+QMargins Shadow::margins() const
+{
+    if (isNull())
+        return {};
+    // The outer rim of the blur is nearly transparent; reserving most of it is enough and keeps
+    // stacked pieces close together as the design spaces them.
+    const int blur = int(std::ceil(radius * 0.6));
+    const int dx = int(std::ceil(std::abs(offset.x())));
+    const int dy = int(std::ceil(std::abs(offset.y())));
+    return {blur + (offset.x() < 0 ? dx : 0), blur + (offset.y() < 0 ? dy : 0),
+            blur + (offset.x() > 0 ? dx : 0), blur + (offset.y() > 0 ? dy : 0)};
+}
+
+namespace Glass {
+
+namespace {
+int translucentOverride = -1;
+
+bool probeCompositor()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->display())
+        return false;
+    Display* display = x11->display();
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
+    const Atom atom = XInternAtom(display, name.constData(), False);
+    return XGetSelectionOwner(display, atom) != None;
+}
+
+// Three box blurs approximate a Gaussian; the radius is split between them.
+void boxBlurAlpha(QImage& image, int radius)
+{
+    if (radius < 1)
+        return;
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<int> line(size_t(std::max(w, h)));
+    auto pass = [&](bool horizontal) {
+        const int outer = horizontal ? h : w;
+        const int inner = horizontal ? w : h;
+        for (int o = 0; o < outer; ++o) {
+            auto px = [&](int i) -> uchar& {
+                const int x = horizontal ? i : o;
+                const int y = horizontal ? o : i;
+                return image.scanLine(y)[x * 4 + 3];
+            };
+            for (int i = 0; i < inner; ++i)
+                line[size_t(i)] = px(i);
+            int sum = 0;
+            const int span = 2 * radius + 1;
+            for (int i = -radius; i <= radius; ++i)
+                sum += (i >= 0 && i < inner) ? line[size_t(i)] : 0;
+            for (int i = 0; i < inner; ++i) {
+                px(i) = uchar(sum / span);
+                const int add = i + radius + 1;
+                const int sub = i - radius;
+                sum += (add < inner ? line[size_t(add)] : 0) - (sub >= 0 ? line[size_t(sub)] : 0);
+            }
+        }
+    };
+    for (int k = 0; k < 3; ++k) {
+        pass(true);
+        pass(false);
+    }
+}
+} // namespace
+
+bool isTranslucent()
+{
+    if (translucentOverride >= 0)
+        return translucentOverride == 1;
+    static QElapsedTimer checked;
+    static bool cached = false;
+    if (!checked.isValid() || checked.elapsed() > 1000) {
+        cached = probeCompositor();
+        checked.restart();
+    }
+    return cached;
+}
+
+void setTranslucentOverride(int value)
+{
+    translucentOverride = value;
+}
+
+QPainterPath roundedRect(const QRectF& rect, qreal radius)
+{
+    QPainterPath path;
+    const qreal r = std::min(radius, std::min(rect.width(), rect.height()) / 2.0);
+    path.addRoundedRect(rect, r, r);
+    return path;
+}
+
+QPainterPath capsule(const QRectF& rect)
+{
+    return roundedRect(rect, std::min(rect.width(), rect.height()) / 2.0);
+}
+
+void paintFill(QPainter& p, const QPainterPath& shape, const QColor& tint)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    // The base darkens whatever shows through so white text stays readable on any backdrop.
+    if (isTranslucent())
+        p.setBrush(QColor(12, 12, 18, 150));
+    else
+        p.setBrush(Color::zeredInk());
+    p.drawPath(shape);
+    if (tint.alpha() > 0) {
+        p.setBrush(tint);
+        p.drawPath(shape);
+    }
+    // A faint sheen along the top edge, as glass catches the light.
+    QLinearGradient sheen(shape.boundingRect().topLeft(), shape.boundingRect().bottomLeft());
+    sheen.setColorAt(0, Color::white(0.06));
+    sheen.setColorAt(0.5, Color::white(0.0));
+    p.setBrush(sheen);
+    p.drawPath(shape);
+    p.restore();
+}
+
+void paintInnerBorder(QPainter& p, const QPainterPath& shape, const QColor& color, qreal width)
+{
+    if (color.alpha() == 0 || width <= 0)
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipPath(shape, Qt::IntersectClip);
+    QPen pen(color, width * 2);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+    p.restore();
+}
+
+void paintShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
+{
+    if (shadow.isNull() || shape.isEmpty())
+        return;
+    const QRectF bounds = shape.boundingRect();
+    const int blur = int(std::ceil(shadow.radius));
+    // The blurred mask depends only on the shape relative to its bounds and on the radius.
+    size_t shapeHash = 0;
+    for (int i = 0; i < shape.elementCount(); ++i) {
+        const QPainterPath::Element e = shape.elementAt(i);
+        shapeHash = qHashMulti(shapeHash, qRound((e.x - bounds.left()) * 4),
+                               qRound((e.y - bounds.top()) * 4), int(e.type));
+    }
+    const QString key = QStringLiteral("%1r%2").arg(shapeHash).arg(shadow.radius);
+    static QCache<QString, QImage> cache(64);
+    QImage* alpha = cache.object(key);
+    if (!alpha) {
+        const QSize size(int(std::ceil(bounds.width())) + 2 * blur,
+                         int(std::ceil(bounds.height())) + 2 * blur);
+        auto* image = new QImage(size, QImage::Format_ARGB32_Premultiplied);
+        image->fill(Qt::transparent);
+        {
+            QPainter ip(image);
+            ip.setRenderHint(QPainter::Antialiasing);
+            ip.translate(blur - bounds.left(), blur - bounds.top());
+            ip.fillPath(shape, Qt::black);
+        }
+        boxBlurAlpha(*image, std::max(1, blur / 3));
+        cache.insert(key, image);
+        alpha = image;
+    }
+    QImage tinted = *alpha;
+    {
+        QPainter tp(&tinted);
+        tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tp.fillRect(tinted.rect(), shadow.color);
+    }
+    p.drawImage(bounds.topLeft() + shadow.offset - QPointF(blur, blur), tinted);
+}
+
+void paint(QPainter& p, const QPainterPath& shape, const QColor& tint, const QColor& border,
+           const Shadow& shadow)
+{
+    paintShadow(p, shape, shadow);
+    paintFill(p, shape, tint);
+    paintInnerBorder(p, shape, border);
+}
+
+} // namespace Glass
+
+// ---------------------------------------------------------------------------------------------
+
+GlassPanel::GlassPanel(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void GlassPanel::setCornerRadius(qreal radius)
+{
+    radius_ = radius;
+    update();
+}
+
+void GlassPanel::setTint(const QColor& tint)
+{
+    tint_ = tint;
+    update();
+}
+
+void GlassPanel::setSolidFill(const QColor& fill)
+{
+    solid_ = fill;
+    update();
+}
+
+void GlassPanel::setBorder(const QColor& color, qreal width)
+{
+    border_ = color;
+    borderWidth_ = width;
+    update();
+}
+
+void GlassPanel::setShadow(const Shadow& shadow)
+{
+    shadow_ = shadow;
+    updateGeometry();
+    update();
+}
+
+void GlassPanel::setShapeScale(qreal scale)
+{
+    scale_ = scale;
+    update();
+}
+
+QRectF GlassPanel::shapeRect() const
+{
+    return QRectF(rect().marginsRemoved(shadow_.margins()));
+}
+
+QPainterPath GlassPanel::shape() const
+{
+    const QRectF r = shapeRect();
+    return radius_ < 0 ? Glass::capsule(r) : Glass::roundedRect(r, radius_);
+}
+
+void GlassPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (scale_ != 1.0) {
+        const QPointF c = shapeRect().center();
+        p.translate(c);
+        p.scale(scale_, scale_);
+        p.translate(-c);
+    }
+    const QPainterPath path = shape();
+    Glass::paintShadow(p, path, shadow_);
+    if (tint_.isValid())
+        Glass::paintFill(p, path, tint_);
+    if (solid_.alpha() > 0)
+        p.fillPath(path, solid_);
+    Glass::paintInnerBorder(p, path, border_, borderWidth_);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GlassButton::GlassButton(const QString& symbol, QSize size, QWidget* parent)
+    : QAbstractButton(parent), symbol_(symbol), size_(size), tint_(Color::zeredSmoke())
+{
+    setFixedSize(size);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+void GlassButton::setSymbol(const QString& symbol)
+{
+    symbol_ = symbol;
+    update();
+}
+
+void GlassButton::setSymbolStyle(qreal pointSize, const QColor& color)
+{
+    symbolSize_ = pointSize;
+    symbolColor_ = color;
+    update();
+}
+
+void GlassButton::setTint(const QColor& tint)
+{
+    tint_ = tint;
+    update();
+}
+
+void GlassButton::setSymbolRotation(qreal degrees)
+{
+    rotation_ = degrees;
+    update();
+}
+
+void GlassButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath path = Glass::capsule(r);
+    Glass::paintFill(p, path, tint_);
+    Glass::paintInnerBorder(p, path, Color::white(0.12));
+    if (isDown())
+        p.fillPath(path, Color::white(0.06));
+    const QPixmap pm = Symbols::pixmap(symbol_, symbolColor_, symbolSize_, devicePixelRatioF());
+    p.translate(r.center());
+    p.rotate(rotation_);
+    p.drawPixmap(QPointF(-symbolSize_ / 2.0, -symbolSize_ / 2.0), pm);
+}
+
+void GlassButton::enterEvent(QEnterEvent* e)
+{
+    QAbstractButton::enterEvent(e);
+    Q_EMIT hovered(true);
+}
+
+void GlassButton::leaveEvent(QEvent* e)
+{
+    QAbstractButton::leaveEvent(e);
+    Q_EMIT hovered(false);
+}
+
+bool GlassButton::hitButton(const QPoint& pos) const
+{
+    return Glass::capsule(QRectF(rect())).contains(QPointF(pos));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PaintedButton::PaintedButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+void PaintedButton::setPainter(Painter painter)
+{
+    painter_ = std::move(painter);
+    update();
+}
+
+void PaintedButton::setFixedHint(QSize size)
+{
+    hint_ = size;
+    setFixedSize(size);
+}
+
+QSize PaintedButton::sizeHint() const
+{
+    if (hint_.isValid())
+        return hint_;
+    if (layout())
+        return layout()->sizeHint();
+    return {24, 24};
+}
+
+void PaintedButton::paintEvent(QPaintEvent*)
+{
+    if (!painter_)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter_(p, QRectF(rect()), hovered_, isDown());
+}
+
+void PaintedButton::enterEvent(QEnterEvent* e)
+{
+    QAbstractButton::enterEvent(e);
+    hovered_ = true;
+    update();
+    Q_EMIT hovered(true);
+}
+
+void PaintedButton::leaveEvent(QEvent* e)
+{
+    QAbstractButton::leaveEvent(e);
+    hovered_ = false;
+    update();
+    Q_EMIT hovered(false);
+}
+
+} // namespace zered

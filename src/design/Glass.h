@@ -1,0 +1,155 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QMargins>
+#include <QPainterPath>
+#include <QPointF>
+#include <QWidget>
+
+#include <functional>
+
+class QPainter;
+
+namespace zered {
+
+// A soft drop shadow as the design gives it: colour (with its opacity), blur radius and offset.
+struct Shadow
+{
+    QColor color = Qt::transparent;
+    qreal radius = 0;
+    QPointF offset;
+
+    bool isNull() const { return color.alpha() == 0 || radius <= 0; }
+    // The room a widget keeps around its shape so the shadow is not cut (blur plus offset).
+    QMargins margins() const;
+};
+
+// The platform's glass material, drawn our way: a dark translucent base with the tint over it
+// and a 1 px inner border. Without a compositing manager a translucent window shows black
+// behind the fill, so the same shape is then painted opaque.
+namespace Glass {
+
+// Whether translucent windows really blend with what lies behind them (a compositing manager
+// owns _NET_WM_CM_S0 on X11). Checked at most once a second; tests can force the answer.
+bool isTranslucent();
+void setTranslucentOverride(int value); // -1 automatic, 0 opaque, 1 translucent
+
+QPainterPath roundedRect(const QRectF& rect, qreal radius);
+QPainterPath capsule(const QRectF& rect);
+
+// The fill of the glass for a tint, translucent or opaque as the screen allows.
+void paintFill(QPainter& painter, const QPainterPath& shape, const QColor& tint);
+// A border of the given width drawn inside the shape.
+void paintInnerBorder(QPainter& painter, const QPainterPath& shape, const QColor& color,
+                      qreal width = 1.0);
+// The blurred shadow of a shape; cached per size so repaints cost one image draw.
+void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow);
+
+// Shadow, fill and border in one call: what every glass piece paints.
+void paint(QPainter& painter, const QPainterPath& shape, const QColor& tint, const QColor& border,
+           const Shadow& shadow = {});
+
+} // namespace Glass
+
+// A rounded glass panel (card, menu, capsule background). It paints the shape inside its rect
+// less the shadow's margins; children go in a layout whose margins the owner sets (shadow
+// margins are added by shapeRect()).
+class GlassPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit GlassPanel(QWidget* parent = nullptr);
+
+    void setCornerRadius(qreal radius); // < 0: a capsule (half the height)
+    void setTint(const QColor& tint);   // transparent: no glass, only the solid fill below
+    void setSolidFill(const QColor& fill);
+    void setBorder(const QColor& color, qreal width = 1.0);
+    void setShadow(const Shadow& shadow);
+    // Scale of the painted shape about its centre (a hovered card grows a little).
+    void setShapeScale(qreal scale);
+
+    QRectF shapeRect() const;
+    QMargins shadowMargins() const { return shadow_.margins(); }
+    QPainterPath shape() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    qreal radius_ = 16;
+    QColor tint_;
+    QColor solid_ = Qt::transparent;
+    QColor border_ = Qt::transparent;
+    qreal borderWidth_ = 1;
+    Shadow shadow_;
+    qreal scale_ = 1.0;
+};
+
+// A round or capsule-shaped glass button with a symbol (the bar's mic, keyboard and reset
+// buttons). It reports pointer entry and exit so its owner can show a tooltip.
+class GlassButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    GlassButton(const QString& symbol, QSize size, QWidget* parent = nullptr);
+
+    void setSymbol(const QString& symbol);
+    QString symbol() const { return symbol_; }
+    void setSymbolStyle(qreal pointSize, const QColor& color);
+    void setTint(const QColor& tint);
+    QColor tint() const { return tint_; }
+    // Rotation of the symbol about its centre, in degrees.
+    void setSymbolRotation(qreal degrees);
+    qreal symbolRotation() const { return rotation_; }
+
+    QSize sizeHint() const override { return size_; }
+    QSize minimumSizeHint() const override { return size_; }
+
+Q_SIGNALS:
+    void hovered(bool inside);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    bool hitButton(const QPoint& pos) const override;
+
+private:
+    QString symbol_;
+    QSize size_;
+    qreal symbolSize_ = 20;
+    QColor symbolColor_ = Qt::white;
+    QColor tint_;
+    qreal rotation_ = 0;
+};
+
+// A plain button (no bezel) whose background is drawn by a callback and whose content, if any,
+// is a layout of labels: menu rows, chips, the send and expand buttons. Reports hover.
+class PaintedButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    using Painter = std::function<void(QPainter&, const QRectF&, bool hovered, bool pressed)>;
+    explicit PaintedButton(QWidget* parent = nullptr);
+
+    void setPainter(Painter painter);
+    void setFixedHint(QSize size);
+    bool isHovered() const { return hovered_; }
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void hovered(bool inside);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    Painter painter_;
+    QSize hint_;
+    bool hovered_ = false;
+};
+
+} // namespace zered

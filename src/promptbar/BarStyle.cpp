@@ -1,0 +1,84 @@
+#include "promptbar/BarStyle.h"
+
+#include "design/Symbols.h"
+
+#include <QResizeEvent>
+
+namespace zered {
+
+ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent)
+    : QLabel(parent), full_(text), mode_(mode)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    refit();
+}
+
+void ElidedLabel::setFullText(const QString& text)
+{
+    full_ = text;
+    setToolTip(QString());
+    refit();
+    updateGeometry();
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(full_) + 1, fm.height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {std::min(sizeHint().width(), fm.horizontalAdvance(QStringLiteral("…")) * 3),
+            fm.height()};
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    refit();
+}
+
+void ElidedLabel::refit()
+{
+    const QFontMetrics fm(font());
+    const QString shown = fm.elidedText(full_, mode_, std::max(0, width()));
+    if (shown != text())
+        QLabel::setText(shown);
+}
+
+namespace BarUi {
+
+QLabel* text(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    setTextColor(label, color);
+    return label;
+}
+
+QLabel* symbol(const QString& name, const QColor& color, qreal size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(Symbols::pixmap(name, color, size, 2.0));
+    label->setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
+    label->setAlignment(Qt::AlignCenter);
+    label->setProperty("symbol", name);
+    return label;
+}
+
+void setTextColor(QLabel* label, const QColor& color)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::Text, color);
+    label->setPalette(pal);
+}
+
+} // namespace BarUi
+
+} // namespace zered

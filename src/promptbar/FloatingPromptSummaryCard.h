@@ -1,0 +1,80 @@
+#pragma once
+
+#include "model/PromptSummary.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace zered {
+
+// Milliseconds on a monotonic scale. The summary card reads time only through this, so a test
+// can move time by hand.
+class CountdownClock
+{
+public:
+    virtual ~CountdownClock() = default;
+    virtual qint64 nowMs() const = 0;
+    // The process's monotonic clock.
+    static CountdownClock& steady();
+};
+
+// The short-lived card that tells the user what the workflow understood, what it put into the
+// prompt, its assumptions and the documents it used. It dismisses itself after 5 s; a bar along
+// its top shows the time left, and the countdown pauses while the pointer is over the card.
+class FloatingPromptSummaryCard : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr double totalDuration = 5.0; // seconds
+
+    FloatingPromptSummaryCard(const PromptSummary& summary, std::function<void()> onDismiss,
+                              CountdownClock& clock = CountdownClock::steady(),
+                              QWidget* parent = nullptr);
+
+    // Shortens a summary line to its first sentence, without list markers, at most 48
+    // characters plus "…".
+    static QString conciseItemText(const QString& item);
+
+    // 0 to 1: how much of the countdown has run, as the progress bar shows it.
+    double visualProgress() const;
+    bool isHovering() const { return isHovering_; }
+    bool isDismissPending() const { return running_; }
+    QWidget* body() const { return body_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildSections(QVBoxLayout* layout);
+    void startRun(double remainingSeconds, double startProgress);
+    void pauseRun();
+    void handleHover(bool inside);
+    void tick();
+    void dismiss();
+    void paintBody(QWidget* body);
+
+    PromptSummary summary_;
+    std::function<void()> onDismiss_;
+    CountdownClock& clock_;
+
+    QWidget* body_ = nullptr;
+    double progressAtRunStart_ = 0;
+    qint64 runStartMs_ = 0;
+    double runDuration_ = totalDuration;
+    bool running_ = false;   // a dismissal is pending
+    bool started_ = false;   // the card has appeared
+    bool dismissed_ = false; // onDismiss has been called
+    bool isHovering_ = false;
+    QTimer dismissTimer_;
+    QTimer frameTimer_;
+};
+
+} // namespace zered

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/InteractiveElement.h"
+#include "model/InteractiveResponse.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QScrollArea;
+
+namespace zered {
+
+// The clarifying-question card: one answer row per question of the workflow's form, then Skip
+// and Continue. It owns the answers while it is shown and knows nothing of the network:
+// Continue hands the answers to onSubmit, Skip calls onSkip.
+class FloatingQuestionCard : public QWidget
+{
+    Q_OBJECT
+public:
+    FloatingQuestionCard(const QString& message, const QList<InteractiveElement>& elements,
+                         std::function<void(const InteractiveResponse&)> onSubmit,
+                         std::function<void()> onSkip,
+                         const InteractiveResponse& responses = InteractiveResponse::withEmptyMaps(),
+                         QWidget* parent = nullptr);
+
+    QString message() const { return message_; }
+    const InteractiveResponse& responses() const { return responses_; }
+    QAbstractButton* continueButton() const { return continue_; }
+    QAbstractButton* skipButton() const { return skip_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString message_;
+    QList<InteractiveElement> elements_;
+    std::function<void(const InteractiveResponse&)> onSubmit_;
+    std::function<void()> onSkip_;
+    InteractiveResponse responses_;
+    QScrollArea* scroll_ = nullptr;
+    QAbstractButton* continue_ = nullptr;
+    QAbstractButton* skip_ = nullptr;
+};
+
+} // namespace zered
