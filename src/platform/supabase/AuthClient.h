@@ -5,6 +5,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QTimer>
 #include <QUrl>
 #include <QCoro/QCoroTask>
 #include <optional>
@@ -68,6 +69,7 @@ private:
     QCoro::Task<void> setSession(Session session);
     QCoro::Task<void> removeSession();
     QCoro::Task<Session> runRefresh(QString refreshToken);
+    void autoRefreshTick();
 
     QUrl projectUrl_;
     QString anonKey_;
@@ -78,6 +80,8 @@ private:
     bool restored_ = false;
     std::optional<QFuture<void>> restoring_;
     std::optional<QFuture<Session>> refreshing_;
+    quint64 generation_ = 0;  // bumped by every set or removal of the session
+    QTimer autoRefresh_;
 };
 
 } // namespace zered

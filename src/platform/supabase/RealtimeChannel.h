@@ -55,6 +55,9 @@ Q_SIGNALS:
     void statusChanged(zered::RealtimeChannel::Status status);
     // A join refused by the server, or a channel error after joining (also while rejoining).
     void errorOccurred(const zered::Error& error);
+    // Internal: the outcome of a join or leave, awaited by subscribe() / unsubscribe().
+    void joinFinished(bool ok, const QString& message);
+    void leaveFinished();
 
 private:
     friend class RealtimeClient;
@@ -74,6 +77,7 @@ private:
     void handleJoinReply(const QJsonObject& payload);
     void handleMessage(const QString& event, const QJsonObject& payload);
     void setStatus(Status status);
+    void connectionLost();
 
     RealtimeClient& client_;
     QString name_;

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <memory>
 
 class QWebSocket;
@@ -35,6 +37,10 @@ public:
     // The token that joins carry and that joined channels receive on change ("access_token").
     // Empty means the anonymous key.
     void setAccessToken(const QString& token);
+    // Asked for a fresh token before each join (the auth client's, so an expiring session is
+    // refreshed first). std::nullopt means signed out.
+    using TokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
+    void setAccessTokenProvider(TokenProvider provider) { tokenProvider_ = std::move(provider); }
 
     bool isConnected() const;
     void disconnectSocket();
@@ -65,6 +71,7 @@ private:
     void scheduleReconnect();
     void sendHeartbeat();
     QString currentToken() const;
+    void rejoinAll();
 
     QUrl projectUrl_;
     QString anonKey_;
@@ -81,6 +88,7 @@ private:
     QTimer reconnectTimer_;
     std::chrono::milliseconds joinTimeout_ = std::chrono::seconds(10);
     QList<std::chrono::milliseconds> reconnectDelays_;
+    TokenProvider tokenProvider_;
 };
 
 } // namespace zered

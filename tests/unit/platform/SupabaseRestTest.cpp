@@ -1,0 +1,305 @@
+#include "../../support/RecordingBackend.h"
+
+#include "platform/secrets/MemorySessionStore.h"
+#include "platform/supabase/SupabaseClient.h"
+#include "platform/supabase/SupabaseJson.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+using namespace zered;
+using zered::testsupport::awaitTask;
+using zered::testsupport::RecordingBackend;
+
+namespace {
+const QString anonKey = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl");
+const QUuid userId = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+} // namespace
+
+class SupabaseRestTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RecordingBackend> backend;
+    std::unique_ptr<SupabaseClient> client;
+
+    void makeClient(const QString& key = anonKey)
+    {
+        client = std::make_unique<SupabaseClient>(backend->url(), key, std::make_unique<MemorySessionStore>());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        backend = std::make_unique<RecordingBackend>();
+        QVERIFY(backend->start());
+        makeClient();
+    }
+    void cleanup()
+    {
+        client.reset();
+        backend.reset();
+    }
+
+    void selectWithFiltersOrderAndLimit()
+    {
+        backend->script("GET", "/rest/v1/vault_documents", 200, QJsonArray{QJsonObject{{"id", "x"}}});
+        const QJsonValue rows = awaitTask(client->from("vault_documents")
+                                              .select("id, title,created_at")
+                                              .eq("user_id", userId)
+                                              .order("created_at", Order::Descending)
+                                              .limit(20)
+                                              .execute());
+        QCOMPARE(rows.toArray().size(), 1);
+        const auto r = backend->requests().last();
+        QCOMPARE(r.method, QByteArray("GET"));
+        QCOMPARE(r.queryValue("select"), QString("id,title,created_at"));
+        // Ids in filters are the upper-case standard text.
+        QCOMPARE(r.queryValue("user_id"), "eq.0F8FAD5B-D9CB-469F-A165-70867728950E");
+        QCOMPARE(r.queryValue("order"), QString("created_at.desc.nullslast"));
+        QCOMPARE(r.queryValue("limit"), QString("20"));
+        QCOMPARE(r.header("apikey"), anonKey.toUtf8());
+        QCOMPARE(r.header("authorization"), "Bearer " + anonKey.toUtf8());
+        QCOMPARE(r.header("accept"), QByteArray("application/json"));
+        QVERIFY(r.body.isEmpty());
+    }
+
+    void filterValuesAreEncoded_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("query delimiters") << "a&b=c+d#e";
+        QTest::newRow("percent and spaces") << "50% off now";
+        QTest::newRow("non-ascii") << QString::fromUtf8("café ☕");
+        QTest::newRow("structural characters") << "x,y(z).w";
+    }
+    void filterValuesAreEncoded()
+    {
+        QFETCH(QString, value);
+        backend->script("GET", "/rest/v1/t", 200, QJsonArray{});
+        awaitTask(client->from("t").select().eq("title", value).execute());
+        const auto r = backend->requests().last();
+        // Exactly one parameter besides select: nothing in the value split the query.
+        QCOMPARE(r.rawQuery.count('&'), 1);
+        QCOMPARE(r.queryValue("title"), "eq." + value);
+    }
+
+    void inListQuotesReservedCharacters()
+    {
+        backend->script("GET", "/rest/v1/t", 200, QJsonArray{});
+        awaitTask(client->from("t").select("*").in("name", QStringList{"plain", "a,b", "(x)", "say \"hi\""}).execute());
+        QCOMPARE(backend->requests().last().queryValue("name"),
+                 QString("in.(plain,\"a,b\",\"(x)\",\"say \\\"hi\\\"\")"));
+
+        const QUuid other = QUuid::fromString(QStringLiteral("{6ba7b810-9dad-11d1-80b4-00c04fd430c8}"));
+        awaitTask(client->from("t").select().in("id", QList<QUuid>{userId, other}).execute());
+        QCOMPARE(backend->requests().last().queryValue("id"),
+                 QString("in.(0F8FAD5B-D9CB-469F-A165-70867728950E,6BA7B810-9DAD-11D1-80B4-00C04FD430C8)"));
+    }
+
+    void writes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("prefer");
+        QTest::addColumn<QString>("onConflict");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("insert") << 0 << QByteArray("POST") << QByteArray("return=minimal") << "" << "";
+        QTest::newRow("upsert, primary key") << 1 << QByteArray("POST")
+                                             << QByteArray("resolution=merge-duplicates,return=minimal") << "" << "";
+        QTest::newRow("upsert on a column") << 2 << QByteArray("POST")
+                                            << QByteArray("resolution=merge-duplicates,return=minimal")
+                                            << "user_id" << "";
+        QTest::newRow("update") << 3 << QByteArray("PATCH") << QByteArray("return=minimal") << ""
+                                << "eq.0F8FAD5B-D9CB-469F-A165-70867728950E";
+        QTest::newRow("delete") << 4 << QByteArray("DELETE") << QByteArray("return=minimal") << ""
+                                << "eq.0F8FAD5B-D9CB-469F-A165-70867728950E";
+    }
+    void writes()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, prefer);
+        QFETCH(QString, onConflict);
+        QFETCH(QString, filter);
+        backend->script(method, "/rest/v1/rows", RecordingBackend::Reply{201, {}, "application/json", false});
+        const QJsonObject row{{"title", "T"}, {"n", 1}};
+        QJsonValue result;
+        switch (kind) {
+        case 0: result = awaitTask(client->from("rows").insert(row).execute()); break;
+        case 1: result = awaitTask(client->from("rows").upsert(row).execute()); break;
+        case 2: result = awaitTask(client->from("rows").upsert(row, "user_id").execute()); break;
+        case 3: result = awaitTask(client->from("rows").update(row).eq("id", userId).execute()); break;
+        case 4: result = awaitTask(client->from("rows").remove().eq("id", userId).execute()); break;
+        }
+        QVERIFY(result.isNull());
+        const auto r = backend->requests().last();
+        QCOMPARE(r.method, method);
+        QCOMPARE(r.header("prefer"), prefer);
+        QCOMPARE(r.queryValue("on_conflict"), onConflict);
+        QCOMPARE(r.queryValue("id"), filter);
+        if (kind == 4) {
+            QVERIFY(r.body.isEmpty());
+        } else {
+            QCOMPARE(r.json().toObject(), row);
+            QCOMPARE(r.header("content-type"), QByteArray("application/json"));
+        }
+    }
+
+    void insertSelectSingleReturnsTheRow()
+    {
+        backend->script("POST", "/rest/v1/vault_folders", 201, QJsonObject{{"id", "f1"}, {"name", "Work"}});
+        const QJsonValue row = awaitTask(
+            client->from("vault_folders").insert(QJsonObject{{"name", "Work"}}).select("*").single().execute());
+        QCOMPARE(row.toObject().value("name").toString(), QString("Work"));
+        const auto r = backend->requests().last();
+        QCOMPARE(r.header("prefer"), QByteArray("return=representation"));
+        QCOMPARE(r.header("accept"), QByteArray("application/vnd.pgrst.object+json"));
+        QCOMPARE(r.queryValue("select"), QString("*"));
+    }
+
+    void noSingleRowIsNotFound()
+    {
+        backend->script("GET", "/rest/v1/t", 406,
+                        QJsonObject{{"code", "PGRST116"},
+                                    {"details", "The result contains 0 rows"},
+                                    {"message", "JSON object requested, multiple (or no) rows returned"}});
+        try {
+            awaitTask(client->from("t").select().eq("id", "1").single().execute());
+            QFAIL("no error");
+        } catch (const Error& e) {
+            QCOMPARE(e.kind(), Error::Kind::NotFound);
+            QCOMPARE(e.httpStatus(), 406);
+            QCOMPARE(e.code(), QString("PGRST116"));
+            QCOMPARE(e.description(), QString("JSON object requested, multiple (or no) rows returned"));
+        }
+    }
+
+    void serverErrorTexts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("postgrest") << 400 << QByteArray(R"({"code":"22P02","message":"invalid input syntax for type uuid"})")
+                                   << "invalid input syntax for type uuid" << "22P02" << int(Error::Kind::Http);
+        QTest::newRow("row security") << 401 << QByteArray(R"({"code":"42501","message":"permission denied"})")
+                                      << "permission denied" << "42501" << int(Error::Kind::Auth);
+        QTest::newRow("not json") << 502 << QByteArray("Bad Gateway") << "Bad Gateway" << "" << int(Error::Kind::Http);
+        QTest::newRow("empty") << 500 << QByteArray() << "The server answered with status 500." << ""
+                               << int(Error::Kind::Http);
+    }
+    void serverErrorTexts()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, description);
+        QFETCH(QString, code);
+        QFETCH(int, kind);
+        backend->script("GET", "/rest/v1/t", RecordingBackend::Reply{status, body, "application/json", false});
+        try {
+            awaitTask(client->from("t").select().execute());
+            QFAIL("no error");
+        } catch (const Error& e) {
+            QCOMPARE(e.description(), description);
+            QCOMPARE(e.code(), code);
+            QCOMPARE(e.httpStatus(), status);
+            QCOMPARE(int(e.kind()), kind);
+        }
+    }
+
+    void undecodableReplyIsADecodingError()
+    {
+        backend->script("GET", "/rest/v1/t", RecordingBackend::Reply{200, "[{\"id\":", "application/json", false});
+        try {
+            awaitTask(client->from("t").select().execute());
+            QFAIL("no error");
+        } catch (const Error& e) {
+            QCOMPARE(e.kind(), Error::Kind::Decoding);
+        }
+    }
+
+    void transportFailures()
+    {
+        // A held reply runs into the transfer time-out.
+        backend->script("POST", "/rest/v1/rpc/slow", RecordingBackend::Reply{200, {}, {}, true});
+        HttpRequest slow;
+        slow.method = "POST";
+        slow.url = client->url("/rest/v1/rpc/slow");
+        slow.timeout = std::chrono::milliseconds(300);
+        try {
+            awaitTask(client->http().send(slow));
+            QFAIL("no error");
+        } catch (const Error& e) {
+            QCOMPARE(e.kind(), Error::Kind::Timeout);
+        }
+        // Nobody listening: a network error, not a crash or an empty success.
+        const QUrl dead = backend->url();
+        backend->stop();
+        SupabaseClient offline(dead, anonKey, std::make_unique<MemorySessionStore>());
+        try {
+            awaitTask(offline.from("t").select().execute());
+            QFAIL("no error");
+        } catch (const Error& e) {
+            QCOMPARE(e.kind(), Error::Kind::Network);
+        }
+    }
+
+    void rpcPostsItsArguments()
+    {
+        backend->script("POST", "/rest/v1/rpc/count_words", 200, QJsonArray{3});
+        const QJsonValue v = awaitTask(client->rpc("count_words", QJsonObject{{"text", "a b c"}}));
+        QCOMPARE(v.toArray().at(0).toInt(), 3);
+        QCOMPARE(backend->requests().last().json().toObject().value("text").toString(), QString("a b c"));
+    }
+
+    void authorizationFollowsTheSession()
+    {
+        backend->script("POST", "/auth/v1/token", 200, testsupport::sessionJson(userId, "user-access", "r1"));
+        awaitTask(client->auth().signIn("ada@example.com", "pw"));
+        backend->script("GET", "/rest/v1/t", 200, QJsonArray{});
+        awaitTask(client->from("t").select().execute());
+        QCOMPARE(backend->requests().last().header("authorization"), QByteArray("Bearer user-access"));
+        QCOMPARE(backend->requests().last().header("apikey"), anonKey.toUtf8());
+
+        // A publishable key is no JWT: signed out, it goes in "apikey" only.
+        makeClient("sb_publishable_abc123");
+        awaitTask(client->from("t").select().execute());
+        QCOMPARE(backend->requests().last().header("apikey"), QByteArray("sb_publishable_abc123"));
+        QVERIFY(!backend->requests().last().hasHeader("authorization"));
+    }
+
+    void timestamps_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");
+        const QDateTime base(QDate(2026, 5, 1), QTime(10, 0, 0), Qt::UTC);
+        QTest::newRow("no fraction, Z") << "2026-05-01T10:00:00Z" << base;
+        QTest::newRow("3 digits, offset") << "2026-05-01T12:00:00.123+02:00" << base.addMSecs(123);
+        QTest::newRow("6 digits, +00") << "2026-05-01 10:00:00.123456+00" << base.addMSecs(123);
+        QTest::newRow("6 digits, no zone") << "2026-05-01T10:00:00.000999" << base;
+    }
+    void timestamps()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        const auto parsed = SupabaseJson::date(QJsonValue(text));
+        QVERIFY(parsed);
+        QCOMPARE(*parsed, expected);
+        // What the client writes reads back to the same instant.
+        QCOMPARE(*SupabaseJson::date(QJsonValue(SupabaseJson::date(*parsed))), expected);
+    }
+
+    void unreadableTimestampsAndUuids()
+    {
+        QVERIFY(!SupabaseJson::date(QJsonValue("yesterday")));
+        QVERIFY(!SupabaseJson::date(QJsonValue(42)));
+        QVERIFY(!SupabaseJson::uuid(QJsonValue("not-a-uuid")));
+        QCOMPARE(*SupabaseJson::uuid(QJsonValue("0F8FAD5B-D9CB-469F-A165-70867728950E")), userId);
+        QCOMPARE(SupabaseJson::uuid(userId), QString("0F8FAD5B-D9CB-469F-A165-70867728950E"));
+    }
+};
+
+QTEST_MAIN(SupabaseRestTest)
+#include "SupabaseRestTest.moc"
