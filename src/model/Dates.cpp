@@ -57,6 +57,9 @@ std::optional<QDateTime> parseBackend(const QString& text)
     }
     QDateTime utc(date, time, Qt::UTC);
     utc = utc.addSecs(-offsetSeconds);
+    // Only four-digit years can be written back in the same form.
+    if (utc.date().year() < 1 || utc.date().year() > 9999)
+        return std::nullopt;
     return utc;
 }
 
