@@ -1,0 +1,355 @@
+#include "backend/PromptHistoryStore.h"
+
+#include "backend/PromptPrecision.h"
+#include "backend/SupabaseManager.h"
+#include "model/Uuids.h"
+#include "platform/Log.h"
+#include "platform/supabase/SupabaseClient.h"
+#include "platform/supabase/SupabaseJson.h"
+
+#include <QJsonArray>
+#include <QPointer>
+#include <algorithm>
+
+namespace zered {
+
+namespace {
+
+const QString table = QStringLiteral("prompt_history");
+
+bool fail(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+bool isAbsent(const QJsonValue& v)
+{
+    return v.isUndefined() || v.isNull();
+}
+
+QJsonObject markBody()
+{
+    QJsonObject body;
+    body.insert(QLatin1String("is_saved_as_template"), true);
+    return body;
+}
+
+} // namespace
+
+PromptHistoryStore::PromptHistoryStore(SupabaseClient& db, Clock now, QObject* parent)
+    : QObject(parent), db_(db), now_(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+{
+}
+
+PromptHistoryStore& PromptHistoryStore::shared()
+{
+    static auto* instance = new PromptHistoryStore(SupabaseManager::shared().client());
+    return *instance;
+}
+
+void PromptHistoryStore::setHistory(QList<PromptHistoryItem> history)
+{
+    history_ = std::move(history);
+    Q_EMIT historyChanged();
+}
+
+void PromptHistoryStore::setCurrentUserId(std::optional<QUuid> userId)
+{
+    if (currentUserId_ == userId)
+        return;
+    currentUserId_ = userId;
+    if (!history_.isEmpty()) {
+        history_.clear();
+        Q_EMIT historyChanged();
+    }
+}
+
+void PromptHistoryStore::setLoading(bool loading)
+{
+    if (isLoading_ == loading)
+        return;
+    isLoading_ = loading;
+    Q_EMIT isLoadingChanged(isLoading_);
+}
+
+qsizetype PromptHistoryStore::totalWords() const
+{
+    qsizetype total = 0;
+    for (const PromptHistoryItem& item : history_)
+        total += promptWordCount(item.generatedPrompt);
+    return total;
+}
+
+int PromptHistoryStore::currentStreak() const
+{
+    QList<QDateTime> timestamps;
+    timestamps.reserve(history_.size());
+    for (const PromptHistoryItem& item : history_)
+        timestamps.append(item.timestamp);
+    return zered::currentStreak(timestamps, now_());
+}
+
+QJsonObject PromptHistoryStore::insertRow(const PromptHistoryItem& item, const QUuid& userId)
+{
+    QJsonObject row;
+    row.insert(QLatin1String("id"), SupabaseJson::uuid(item.id));
+    row.insert(QLatin1String("user_id"), SupabaseJson::uuid(userId));
+    row.insert(QLatin1String("original_intent"), item.originalIntent);
+    row.insert(QLatin1String("generated_prompt"), item.generatedPrompt);
+    row.insert(QLatin1String("timestamp"), SupabaseJson::date(item.timestamp));
+    row.insert(QLatin1String("is_saved_as_template"), item.isSavedAsTemplate);
+    if (item.usedTemplateTitle)
+        row.insert(QLatin1String("used_template_title"), *item.usedTemplateTitle);
+    row.insert(QLatin1String("input_precision"), item.inputPrecision);
+    row.insert(QLatin1String("output_precision"), item.outputPrecision);
+    QJsonArray documents;
+    for (const DocumentReference& ref : item.documentsUsed)
+        documents.append(ref.toJson());
+    row.insert(QLatin1String("documents_used"), documents);
+    return row;
+}
+
+std::optional<PromptHistoryItem> PromptHistoryStore::fromRow(const QJsonObject& row, QString* error)
+{
+    PromptHistoryItem item;
+    const auto id = SupabaseJson::uuid(row.value(QLatin1String("id")));
+    const auto userId = SupabaseJson::uuid(row.value(QLatin1String("user_id")));
+    if (!id || !userId) {
+        fail(error, QStringLiteral("id and user_id: expected UUID strings"));
+        return std::nullopt;
+    }
+    item.id = *id;
+
+    const QJsonValue intent = row.value(QLatin1String("original_intent"));
+    const QJsonValue prompt = row.value(QLatin1String("generated_prompt"));
+    if (!intent.isString() || !prompt.isString()) {
+        fail(error, QStringLiteral("original_intent and generated_prompt: expected strings"));
+        return std::nullopt;
+    }
+    item.originalIntent = intent.toString();
+    item.generatedPrompt = prompt.toString();
+
+    const auto timestamp = SupabaseJson::date(row.value(QLatin1String("timestamp")));
+    if (!timestamp) {
+        fail(error, QStringLiteral("timestamp: expected a timestamp"));
+        return std::nullopt;
+    }
+    item.timestamp = *timestamp;
+
+    const QJsonValue saved = row.value(QLatin1String("is_saved_as_template"));
+    if (!saved.isBool()) {
+        fail(error, QStringLiteral("is_saved_as_template: expected a boolean"));
+        return std::nullopt;
+    }
+    item.isSavedAsTemplate = saved.toBool();
+
+    const QJsonValue title = row.value(QLatin1String("used_template_title"));
+    if (!isAbsent(title)) {
+        if (!title.isString()) {
+            fail(error, QStringLiteral("used_template_title: expected a string"));
+            return std::nullopt;
+        }
+        item.usedTemplateTitle = title.toString();
+    }
+
+    const QJsonValue input = row.value(QLatin1String("input_precision"));
+    const QJsonValue output = row.value(QLatin1String("output_precision"));
+    if (!input.isDouble() || !output.isDouble()) {
+        fail(error, QStringLiteral("input_precision and output_precision: expected numbers"));
+        return std::nullopt;
+    }
+    // Stored scores are shown as stored, never recomputed.
+    item.inputPrecision = input.toDouble();
+    item.outputPrecision = output.toDouble();
+
+    const QJsonValue documents = row.value(QLatin1String("documents_used"));
+    if (!isAbsent(documents)) {
+        if (!documents.isArray()) {
+            fail(error, QStringLiteral("documents_used: expected an array"));
+            return std::nullopt;
+        }
+        for (const QJsonValue& value : documents.toArray()) {
+            QString why = QStringLiteral("expected an object");
+            std::optional<DocumentReference> ref;
+            if (value.isObject())
+                ref = DocumentReference::fromJson(value.toObject(), &why);
+            if (!ref) {
+                fail(error, QStringLiteral("documents_used: ") + why);
+                return std::nullopt;
+            }
+            item.documentsUsed.append(std::move(*ref));
+        }
+    }
+    return item;
+}
+
+PromptHistoryStore::PendingInsert* PromptHistoryStore::pendingFor(const QUuid& entryId)
+{
+    for (PendingInsert& p : pending_) {
+        if (p.item.id == entryId)
+            return &p;
+    }
+    return nullptr;
+}
+
+QCoro::Task<void> PromptHistoryStore::load(QUuid userId)
+{
+    setCurrentUserId(userId);
+    const quint64 generation = ++loadGeneration_;
+    setLoading(true);
+    QPointer<PromptHistoryStore> self(this);
+
+    // Entries whose insert failed go out again first, so the list read below holds them.
+    QList<QUuid> retry;
+    for (const PendingInsert& p : pending_) {
+        if (p.userId == userId && !p.inFlight)
+            retry.append(p.item.id);
+    }
+    for (const QUuid& id : retry) {
+        co_await persist(id);
+        if (!self)
+            co_return;
+    }
+
+    try {
+        const QJsonValue reply = co_await db_.from(table)
+                                     .select(columns)
+                                     .eq(QString::fromLatin1("user_id"), userId)
+                                     .order(QString::fromLatin1("timestamp"), Order::Descending)
+                                     .execute();
+        if (!self)
+            co_return;
+        if (!reply.isArray())
+            throw Error(Error::Kind::Decoding, QString::fromLatin1("expected a list of history rows"));
+        QList<PromptHistoryItem> items;
+        const QJsonArray rows = reply.toArray();
+        items.reserve(rows.size());
+        for (const QJsonValue& value : rows) {
+            QString why = QString::fromLatin1("expected an object");
+            std::optional<PromptHistoryItem> item;
+            if (value.isObject())
+                item = fromRow(value.toObject(), &why);
+            if (!item) {
+                throw Error(Error::Kind::Decoding,
+                            QString::fromLatin1("The data couldn’t be read because it isn’t in the "
+                                                "correct format. (%1)")
+                                .arg(why));
+            }
+            items.append(std::move(*item));
+        }
+        // A newer load, or another user, owns the list now.
+        if (generation == loadGeneration_ && currentUserId_ == userId) {
+            // Entries the table does not hold yet stay in the list until their insert succeeds.
+            for (const PendingInsert& p : pending_) {
+                if (p.userId != userId)
+                    continue;
+                const bool stored = std::any_of(items.cbegin(), items.cend(), [&](const auto& i) {
+                    return i.id == p.item.id;
+                });
+                if (stored)
+                    continue;
+                const auto at = std::find_if(items.begin(), items.end(), [&](const auto& i) {
+                    return i.timestamp < p.item.timestamp;
+                });
+                items.insert(at, p.item);
+            }
+            history_ = std::move(items);
+            Q_EMIT historyChanged();
+        }
+    } catch (const Error& error) {
+        if (!self)
+            co_return;
+        zlog(QString::fromLatin1("[PromptHistoryStore] Failed to load: ") + error.description());
+    }
+    if (generation == loadGeneration_)
+        setLoading(false);
+}
+
+void PromptHistoryStore::add(const QString& originalIntent, const QString& generatedPrompt,
+                             const std::optional<QString>& usedTemplateTitle,
+                             const QList<DocumentReference>& documentsUsed)
+{
+    if (!currentUserId_) {
+        zlog(QStringLiteral("[PromptHistoryStore] add() called without a signed-in user — skipped"));
+        return;
+    }
+    PromptHistoryItem item;
+    item.id = QUuid::createUuid();
+    item.originalIntent = originalIntent;
+    item.generatedPrompt = generatedPrompt;
+    item.timestamp = now_();
+    item.isSavedAsTemplate = false;
+    item.usedTemplateTitle = usedTemplateTitle;
+    item.documentsUsed = documentsUsed;
+    item.inputPrecision = inputPrecisionScore(originalIntent);
+    item.outputPrecision = outputPrecisionScore(generatedPrompt);
+
+    history_.prepend(item);
+    Q_EMIT historyChanged();
+
+    pending_.append(PendingInsert{*currentUserId_, item, false});
+    persist(item.id);
+}
+
+QCoro::Task<void> PromptHistoryStore::persist(QUuid entryId)
+{
+    PendingInsert* pending = pendingFor(entryId);
+    if (!pending || pending->inFlight)
+        co_return;
+    pending->inFlight = true;
+    const QJsonObject row = insertRow(pending->item, pending->userId);
+    QPointer<PromptHistoryStore> self(this);
+
+    bool stored = false;
+    try {
+        co_await db_.from(table).insert(row).execute();
+        stored = true;
+    } catch (const Error& error) {
+        // A conflict on the id means an earlier attempt did reach the table.
+        if (error.httpStatus() == 409)
+            stored = true;
+        else
+            zlog(QString::fromLatin1("[PromptHistoryStore] Failed to persist: ") + error.description());
+    }
+    if (!self)
+        co_return;
+    pending = pendingFor(entryId);
+    if (!pending)
+        co_return;
+    if (!stored) {
+        pending->inFlight = false;
+        co_return;
+    }
+    // Marked as a template while the insert was on its way: the update may have found no row.
+    const bool markAgain = pending->item.isSavedAsTemplate
+                           && !row.value(QLatin1String("is_saved_as_template")).toBool();
+    pending_.removeIf([&](const PendingInsert& p) { return p.item.id == entryId; });
+    if (markAgain)
+        sendMark(entryId);
+}
+
+void PromptHistoryStore::markAsTemplate(const QUuid& id)
+{
+    const auto it = std::find_if(history_.begin(), history_.end(),
+                                 [&](const PromptHistoryItem& item) { return item.id == id; });
+    if (it == history_.end())
+        return;
+    it->isSavedAsTemplate = true;
+    Q_EMIT historyChanged();
+    if (PendingInsert* pending = pendingFor(id))
+        pending->item.isSavedAsTemplate = true;
+    sendMark(id);
+}
+
+QCoro::Task<void> PromptHistoryStore::sendMark(QUuid id)
+{
+    try {
+        co_await db_.from(table).update(markBody()).eq(QString::fromLatin1("id"), id).execute();
+    } catch (const Error&) {
+        // The next load brings back what the table holds.
+    }
+}
+
+} // namespace zered

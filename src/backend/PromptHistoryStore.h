@@ -1,0 +1,90 @@
+#pragma once
+
+#include "backend/PromptHistoryItem.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QUuid>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+
+namespace zered {
+
+class SupabaseClient;
+
+// The signed-in user's prompt history, newest first, mirrored to the table "prompt_history".
+// The list in memory is what every screen shows; the table is what survives a restart.
+class PromptHistoryStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+public:
+    using Clock = std::function<QDateTime()>;
+
+    static inline const QString columns = QStringLiteral(
+        "id,user_id,original_intent,generated_prompt,timestamp,is_saved_as_template,"
+        "used_template_title,input_precision,output_precision,documents_used");
+
+    explicit PromptHistoryStore(SupabaseClient& db, Clock now = {}, QObject* parent = nullptr);
+    static PromptHistoryStore& shared();
+
+    const QList<PromptHistoryItem>& history() const { return history_; }
+    // The sign-in model empties the list at sign-out.
+    void setHistory(QList<PromptHistoryItem> history);
+    bool isLoading() const { return isLoading_; }
+
+    const std::optional<QUuid>& currentUserId() const { return currentUserId_; }
+    // A different user (or none) never sees the previous user's entries: the list is emptied.
+    void setCurrentUserId(std::optional<QUuid> userId);
+
+    // Sum of the words of every generated prompt.
+    qsizetype totalWords() const;
+    // Consecutive local days with a prompt, counted back from the newest; 0 when that day is
+    // neither today nor yesterday.
+    int currentStreak() const;
+
+    // Loads the user's whole history. Never throws; a failure is logged and keeps the list.
+    QCoro::Task<void> load(QUuid userId);
+    // Records a finished prompt at once and writes it to the table in the background.
+    void add(const QString& originalIntent, const QString& generatedPrompt,
+             const std::optional<QString>& usedTemplateTitle,
+             const QList<DocumentReference>& documentsUsed);
+    void markAsTemplate(const QUuid& id);
+
+    // Entries whose insert has not been confirmed yet (in flight or failed); failed ones are sent
+    // again before the next load of their user.
+    qsizetype unsavedCount() const { return pending_.size(); }
+
+    // Row forms of "prompt_history", exposed for the tests of their exact shape.
+    static QJsonObject insertRow(const PromptHistoryItem& item, const QUuid& userId);
+    static std::optional<PromptHistoryItem> fromRow(const QJsonObject& row, QString* error = nullptr);
+
+Q_SIGNALS:
+    void historyChanged();
+    void isLoadingChanged(bool loading);
+
+private:
+    struct PendingInsert
+    {
+        QUuid userId;
+        PromptHistoryItem item;
+        bool inFlight = false;
+    };
+
+    QCoro::Task<void> persist(QUuid entryId);
+    QCoro::Task<void> sendMark(QUuid id);
+    void setLoading(bool loading);
+    PendingInsert* pendingFor(const QUuid& entryId);
+
+    SupabaseClient& db_;
+    Clock now_;
+    QList<PromptHistoryItem> history_;
+    bool isLoading_ = false;
+    std::optional<QUuid> currentUserId_;
+    quint64 loadGeneration_ = 0;
+    QList<PendingInsert> pending_;
+};
+
+} // namespace zered

@@ -1,0 +1,331 @@
+#include "../../support/RecordingBackend.h"
+
+#include "backend/PromptHistoryStore.h"
+#include "backend/PromptPrecision.h"
+#include "model/Dates.h"
+#include "platform/Log.h"
+#include "platform/secrets/MemorySessionStore.h"
+#include "platform/supabase/SupabaseClient.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+using namespace zered;
+using zered::testsupport::awaitTask;
+using zered::testsupport::RecordingBackend;
+
+namespace {
+const QString anonKey = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl");
+const QUuid userA = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+const QUuid userB = QUuid::fromString(QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7"));
+const QString path = QStringLiteral("/rest/v1/prompt_history");
+const QString skipped = QStringLiteral("[PromptHistoryStore] add() called without a signed-in user — skipped");
+
+QJsonObject historyRow(const QUuid& id, const QUuid& user, const QString& when, const QString& prompt = "p")
+{
+    return QJsonObject{{"id", id.toString(QUuid::WithoutBraces)},
+                       {"user_id", user.toString(QUuid::WithoutBraces)},
+                       {"original_intent", "intent"},
+                       {"generated_prompt", prompt},
+                       {"timestamp", when},
+                       {"is_saved_as_template", false},
+                       {"input_precision", 12.5},
+                       {"output_precision", 80.0},
+                       {"documents_used", QJsonValue()}};
+}
+
+RecordingBackend::Reply empty(int status)
+{
+    return RecordingBackend::Reply{status, {}, {}, false};
+}
+} // namespace
+
+class PromptHistoryStoreTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RecordingBackend> backend;
+    std::unique_ptr<SupabaseClient> client;
+    std::unique_ptr<PromptHistoryStore> store;
+    QDateTime now = QDateTime(QDate(2026, 5, 10), QTime(15, 0), Qt::LocalTime);
+
+    QList<RecordingBackend::Request> posts() const { return backend->requestsTo("POST", path); }
+
+private Q_SLOTS:
+    void init()
+    {
+        backend = std::make_unique<RecordingBackend>();
+        QVERIFY(backend->start());
+        client = std::make_unique<SupabaseClient>(backend->url(), anonKey,
+                                                  std::make_unique<MemorySessionStore>());
+        store = std::make_unique<PromptHistoryStore>(*client, [this] { return now; });
+    }
+    void cleanup()
+    {
+        store.reset();
+        client.reset();
+        backend.reset();
+    }
+
+    void addWithoutUserIsSkipped()
+    {
+        LogCapture log;
+        store->add("i", "p", std::nullopt, {});
+        QVERIFY(store->history().isEmpty());
+        QCOMPARE(log.lines(), QStringList{skipped});
+        QTest::qWait(20);
+        QVERIFY(backend->requests().isEmpty());
+    }
+
+    void addRecordsAtOnceAndInsertsRow()
+    {
+        backend->script("POST", path, empty(201));
+        store->setCurrentUserId(userA);
+        store->add("first intent", "first", std::nullopt, {});
+        DocumentReference ref{"d1", "Doc", std::nullopt, 2};
+        store->add("Write: 3 tiers, $10", "second", QStringLiteral("Tpl"), {ref});
+
+        QCOMPARE(store->history().size(), 2);
+        const PromptHistoryItem& newest = store->history()[0];
+        QCOMPARE(newest.generatedPrompt, QStringLiteral("second"));
+        QCOMPARE(store->history()[1].generatedPrompt, QStringLiteral("first"));
+        QVERIFY(newest.id != store->history()[1].id);
+        QCOMPARE(newest.timestamp, now);
+        QCOMPARE(newest.isSavedAsTemplate, false);
+        QCOMPARE(newest.inputPrecision, inputPrecisionScore("Write: 3 tiers, $10"));
+        QCOMPARE(newest.outputPrecision, outputPrecisionScore("second"));
+
+        QVERIFY(backend->waitForRequests(2));
+        QTRY_COMPARE(store->unsavedCount(), 0);
+        const QJsonObject first = posts()[0].json().toObject();
+        QCOMPARE(first.value("user_id").toString(), userA.toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(first.value("is_saved_as_template"), QJsonValue(false));
+        QVERIFY(!first.contains("used_template_title"));
+        QCOMPARE(first.value("documents_used"), QJsonValue(QJsonArray{}));
+        QCOMPARE(Dates::parseBackend(first.value("timestamp").toString()), std::optional(now.toUTC()));
+        const QJsonObject second = posts()[1].json().toObject();
+        QCOMPARE(second.value("used_template_title").toString(), QStringLiteral("Tpl"));
+        QCOMPARE(second.value("documents_used"), QJsonValue(QJsonArray{ref.toJson()}));
+        QCOMPARE(second.value("input_precision").toDouble(), newest.inputPrecision);
+    }
+
+    void loadReplacesHistory()
+    {
+        const QUuid id = QUuid::createUuid();
+        QJsonObject r = historyRow(id, userA, "2026-05-10T08:00:00.5+00:00");
+        r.remove("used_template_title");
+        backend->script("GET", path, 200, QJsonArray{r});
+        backend->script("GET", path, 200, QJsonArray{});
+        QSignalSpy loading(store.get(), &PromptHistoryStore::isLoadingChanged);
+        awaitTask(store->load(userA));
+        QCOMPARE(loading.count(), 2);
+        QVERIFY(!store->isLoading());
+        QCOMPARE(store->currentUserId(), std::optional(userA));
+        QCOMPARE(store->history().size(), 1);
+        const PromptHistoryItem& item = store->history()[0];
+        QCOMPARE(item.id, id);
+        QCOMPARE(item.inputPrecision, 12.5);  // as stored, not recomputed
+        QVERIFY(item.documentsUsed.isEmpty());
+        QVERIFY(!item.usedTemplateTitle);
+
+        const auto sent = backend->requestsTo("GET", path);
+        QCOMPARE(sent[0].queryValue("select"), PromptHistoryStore::columns);
+        QCOMPARE(sent[0].queryValue("user_id"), "eq." + userA.toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(sent[0].queryValue("order"), QStringLiteral("timestamp.desc.nullslast"));
+
+        awaitTask(store->load(userA));
+        QVERIFY(store->history().isEmpty());
+    }
+
+    void failedLoadKeepsHistory_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QJsonObject>("patch");
+        QTest::newRow("server error") << 500 << QJsonObject{};
+        QTest::newRow("null precision") << 200 << QJsonObject{{"input_precision", QJsonValue()}};
+        QTest::newRow("document without title")
+            << 200 << QJsonObject{{"documents_used", QJsonArray{QJsonObject{{"id", "x"}}}}};
+        QTest::newRow("title of wrong type") << 200 << QJsonObject{{"used_template_title", 3}};
+    }
+
+    void failedLoadKeepsHistory()
+    {
+        QFETCH(int, status);
+        QFETCH(QJsonObject, patch);
+        backend->script("GET", path, 200, QJsonArray{historyRow(QUuid::createUuid(), userA, "2026-05-10T08:00:00Z")});
+        QJsonObject bad = historyRow(QUuid::createUuid(), userA, "2026-05-10T09:00:00Z");
+        for (auto it = patch.begin(); it != patch.end(); ++it)
+            bad.insert(it.key(), it.value());
+        backend->script("GET", path, status, status == 200 ? QJsonValue(QJsonArray{bad})
+                                                           : QJsonValue(QJsonObject{{"message", "down"}}));
+        awaitTask(store->load(userA));
+        const auto before = store->history();
+        LogCapture log;
+        awaitTask(store->load(userA));
+        QCOMPARE(store->history(), before);
+        QVERIFY(!store->isLoading());
+        QCOMPARE(log.countStartingWith("[PromptHistoryStore] Failed to load: "), 1);
+    }
+
+    void changeOfUserClearsHistoryAndDropsStaleLoads()
+    {
+        backend->script("POST", path, empty(201));
+        store->setCurrentUserId(userA);
+        store->add("i", "a's prompt", std::nullopt, {});
+        store->setCurrentUserId(userB);
+        QVERIFY(store->history().isEmpty());
+        store->setCurrentUserId(std::nullopt);
+
+        // A's load is still on its way when B signs in: only B's list may land.
+        backend->script("GET", path, 200, QJsonArray{historyRow(QUuid::createUuid(), userA, "2026-05-10T08:00:00Z", "A")});
+        backend->script("GET", path, 200, QJsonArray{historyRow(QUuid::createUuid(), userB, "2026-05-10T08:00:00Z", "B")});
+        auto loadA = store->load(userA);
+        auto loadB = store->load(userB);
+        awaitTask(std::move(loadA));
+        awaitTask(std::move(loadB));
+        QCOMPARE(store->history().size(), 1);
+        QCOMPARE(store->history()[0].generatedPrompt, QStringLiteral("B"));
+        QVERIFY(!store->isLoading());
+
+        // Signed out while a load runs: the list stays empty.
+        auto late = store->load(userB);
+        store->setCurrentUserId(std::nullopt);
+        awaitTask(std::move(late));
+        QVERIFY(store->history().isEmpty());
+    }
+
+    void failedInsertIsRetriedBeforeNextLoad()
+    {
+        backend->script("POST", path, 500, QJsonObject{{"message", "down"}});
+        backend->script("POST", path, 500, QJsonObject{{"message", "down"}});
+        backend->script("POST", path, empty(201));
+        store->setCurrentUserId(userA);
+        LogCapture log;
+        store->add("i", "kept", std::nullopt, {});
+        const QUuid id = store->history()[0].id;
+        QTRY_COMPARE(log.countStartingWith("[PromptHistoryStore] Failed to persist: "), 1);
+        QCOMPARE(store->unsavedCount(), 1);
+
+        // The retry fails again: the entry stays in the loaded list, in time order.
+        backend->script("GET", path, 200, QJsonArray{historyRow(QUuid::createUuid(), userA, "2026-05-09T08:00:00Z")});
+        awaitTask(store->load(userA));
+        QCOMPARE(posts().size(), 2);
+        QCOMPARE(store->history().size(), 2);
+        QCOMPARE(store->history()[0].id, id);
+        QCOMPARE(store->unsavedCount(), 1);
+
+        // The next retry goes through before the list is read.
+        backend->clear();
+        awaitTask(store->load(userA));
+        QCOMPARE(backend->requests().size(), 2);
+        QCOMPARE(backend->requests()[0].method, QByteArray("POST"));
+        QCOMPARE(posts()[0].json().toObject().value("id").toString(), id.toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(store->unsavedCount(), 0);
+    }
+
+    void markAsTemplate()
+    {
+        backend->script("POST", path, empty(201));
+        backend->script("PATCH", path, empty(204));
+        store->setCurrentUserId(userA);
+        store->add("i", "p", std::nullopt, {});
+        QTRY_COMPARE(store->unsavedCount(), 0);
+
+        store->markAsTemplate(QUuid::createUuid());
+        QTest::qWait(20);
+        QVERIFY(backend->requestsTo("PATCH", path).isEmpty());
+
+        const QUuid id = store->history()[0].id;
+        store->markAsTemplate(id);
+        QVERIFY(store->history()[0].isSavedAsTemplate);
+        store->markAsTemplate(id);
+        QVERIFY(backend->waitForRequests(3));
+        const auto patches = backend->requestsTo("PATCH", path);
+        QCOMPARE(patches.size(), 2);
+        QCOMPARE(patches[0].queryValue("id"), "eq." + id.toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(patches[0].json().toObject(), (QJsonObject{{"is_saved_as_template", true}}));
+    }
+
+    void statistics()
+    {
+        QList<PromptHistoryItem> items;
+        for (const auto& [prompt, when] : {std::pair{QString("a b"), now},
+                                          std::pair{QString("  c  "), now.addDays(-1)},
+                                          std::pair{QString("d"), now.addDays(-3)}}) {
+            PromptHistoryItem item;
+            item.generatedPrompt = prompt;
+            item.timestamp = when;
+            items.append(item);
+        }
+        store->setHistory(items);
+        QCOMPARE(store->totalWords(), qsizetype(4));
+        QCOMPARE(store->currentStreak(), 2);
+        now = now.addDays(3);
+        QCOMPARE(store->currentStreak(), 0);
+        store->setHistory({});
+        QCOMPARE(store->totalWords(), qsizetype(0));
+    }
+
+    void itemJson_data()
+    {
+        QTest::addColumn<QJsonObject>("json");
+        QTest::addColumn<QString>("expect");  // "fail", "stored", "computed"
+        const QJsonObject base{{"id", "0f8fad5b-d9cb-469f-a165-70867728950e"},
+                               {"originalIntent", "Plan: 3 steps"},
+                               {"generatedPrompt", "Context: x\n- y"},
+                               {"timestamp", "2026-05-10T08:00:00Z"}};
+        auto with = [&](QJsonObject extra) {
+            QJsonObject o = base;
+            for (auto it = extra.begin(); it != extra.end(); ++it)
+                o.insert(it.key(), it.value());
+            return o;
+        };
+        QTest::newRow("both scores") << with({{"inputPrecision", 1.5}, {"outputPrecision", 2.5}}) << "stored";
+        QTest::newRow("only input score") << with({{"inputPrecision", 1.5}}) << "computed";
+        QTest::newRow("no scores, output ignored") << with({{"outputPrecision", "x"}}) << "computed";
+        QTest::newRow("documents as string") << with({{"documentsUsed", "oops"}}) << "computed";
+        QTest::newRow("flag as string") << with({{"isSavedAsTemplate", "yes"}}) << "fail";
+        QTest::newRow("input score as string") << with({{"inputPrecision", "1"}}) << "fail";
+        QJsonObject noPrompt = base;
+        noPrompt.remove("generatedPrompt");
+        QTest::newRow("missing prompt") << noPrompt << "fail";
+    }
+
+    void itemJson()
+    {
+        QFETCH(QJsonObject, json);
+        QFETCH(QString, expect);
+        const auto item = PromptHistoryItem::fromJson(json);
+        if (expect == "fail") {
+            QVERIFY(!item);
+            return;
+        }
+        QVERIFY(item);
+        QVERIFY(item->documentsUsed.isEmpty());
+        QVERIFY(!item->isSavedAsTemplate);
+        if (expect == "stored") {
+            QCOMPARE(item->inputPrecision, 1.5);
+            QCOMPARE(item->outputPrecision, 2.5);
+        } else {
+            QCOMPARE(item->inputPrecision, inputPrecisionScore("Plan: 3 steps"));
+            QCOMPARE(item->outputPrecision, 80.39999999999999);
+        }
+        // Round trip: the encoded form reads back equal.
+        QCOMPARE(PromptHistoryItem::fromJson(item->toJson()), item);
+    }
+
+    void itemWithoutIdGetsAFreshOne()
+    {
+        const QJsonObject json{{"originalIntent", "i"}, {"generatedPrompt", "p"}, {"timestamp", "2026-05-10T08:00:00Z"}};
+        const auto a = PromptHistoryItem::fromJson(json);
+        const auto b = PromptHistoryItem::fromJson(json);
+        QVERIFY(a && b);
+        QVERIFY(a->id != b->id);
+        QVERIFY(!a->toJson().contains("usedTemplateTitle"));
+        QCOMPARE(a->toJson().value("documentsUsed"), QJsonValue(QJsonArray{}));
+    }
+};
+
+QTEST_GUILESS_MAIN(PromptHistoryStoreTest)
+#include "PromptHistoryStoreTest.moc"
