@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
+#include <mutex>
 #include <QCoro/QCoroFuture>
 
 #include <gio/gio.h>
@@ -111,7 +112,8 @@ bool SecretServiceSessionStore::isAvailable()
 QCoro::Task<std::optional<QByteArray>> SecretServiceSessionStore::load(QString key)
 {
     const QByteArray k = key.toUtf8();
-    co_return co_await onWorker<std::optional<QByteArray>>([k]() -> std::optional<QByteArray> {
+    // The future is a named local: GCC 12 mishandles temporaries that live across a co_await.
+    const QFuture<std::optional<QByteArray>> future = onWorker<std::optional<QByteArray>>([k]() -> std::optional<QByteArray> {
         GError* error = nullptr;
         gchar* value = secret_password_lookup_sync(sessionSchema(), nullptr, &error, "application",
                                                    "zered", "key", k.constData(), nullptr);
@@ -123,31 +125,52 @@ QCoro::Task<std::optional<QByteArray>> SecretServiceSessionStore::load(QString k
         secret_password_free(value);
         return out;
     });
+    std::optional<QByteArray> result = co_await future;
+    co_return result;
 }
 
 QCoro::Task<void> SecretServiceSessionStore::save(QString key, QByteArray value)
 {
     const QByteArray k = key.toUtf8();
-    co_await onWorker<void>([k, value]() {
+    const QFuture<void> future = onWorker<void>([k, value]() {
+        auto store = [&](const char* collection, GError** error) {
+            return secret_password_store_sync(sessionSchema(), collection, "Zered session",
+                                              value.constData(), nullptr, error, "application",
+                                              "zered", "key", k.constData(), nullptr);
+        };
         GError* error = nullptr;
-        const gboolean ok = secret_password_store_sync(
-            sessionSchema(), SECRET_COLLECTION_DEFAULT, "Zered session", value.constData(), nullptr,
-            &error, "application", "zered", "key", k.constData(), nullptr);
-        if (!ok || error)
+        if (store(SECRET_COLLECTION_DEFAULT, &error) && !error)
+            return;
+        // A keyring without a default collection (a fresh or headless session) still has the
+        // session collection, which lasts until the user logs out.
+        GError* retryError = nullptr;
+        if (!store(SECRET_COLLECTION_SESSION, &retryError) || retryError) {
+            if (retryError)
+                g_error_free(retryError);
             throw keyringError("store", error);
+        }
+        if (error)
+            g_error_free(error);
+        static std::once_flag warned;
+        std::call_once(warned, []() {
+            zlog(QStringLiteral("[SessionStore] The keyring has no default collection: the session "
+                                "is kept until you log out."));
+        });
     });
+    co_await future;
 }
 
 QCoro::Task<void> SecretServiceSessionStore::remove(QString key)
 {
     const QByteArray k = key.toUtf8();
-    co_await onWorker<void>([k]() {
+    const QFuture<void> future = onWorker<void>([k]() {
         GError* error = nullptr;
         secret_password_clear_sync(sessionSchema(), nullptr, &error, "application", "zered", "key",
                                    k.constData(), nullptr);
         if (error)
             throw keyringError("remove", error);
     });
+    co_await future;
 }
 
 std::unique_ptr<SessionStore> SessionStore::createDefault()
