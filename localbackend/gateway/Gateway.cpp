@@ -91,6 +91,11 @@ bool Gateway::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocket* s
     request.body = httpRequest.body();
     request.peer = httpRequest.remoteAddress();
 
+    // A WebSocket upgrade is accepted without an HTTP answer: QAbstractHttpServer then hands the
+    // socket to its WebSocket server (newWebSocketConnection), and Realtime checks path and key.
+    if (request.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+        return true;
+
     const Reply reply = dispatch(request);
 
     // One line per request; never the query (it can carry keys) nor any body.

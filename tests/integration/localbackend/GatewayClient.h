@@ -1,0 +1,133 @@
+#pragma once
+
+// A small blocking HTTP client for the gateway's own tests: they check the wire protocol, so
+// they speak it directly rather than through the app's backend client.
+
+#include "../../support/LocalBackendEnv.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+
+namespace zered::testsupport {
+
+struct HttpResult
+{
+    int status = 0;
+    QByteArray body;
+    QList<QNetworkReply::RawHeaderPair> headers;
+
+    QJsonObject object() const { return QJsonDocument::fromJson(body).object(); }
+    QJsonArray array() const { return QJsonDocument::fromJson(body).array(); }
+    QByteArray header(const QByteArray& name) const
+    {
+        for (const auto& [k, v] : headers) {
+            if (k.compare(name, Qt::CaseInsensitive) == 0)
+                return v;
+        }
+        return {};
+    }
+};
+
+struct TestUser
+{
+    QString id;            // lower case, as the backend returns it
+    QString email;
+    QString accessToken;
+    QString refreshToken;
+};
+
+class GatewayClient
+{
+public:
+    explicit GatewayClient(LocalBackendEnv env) : env_(std::move(env)) {}
+
+    const LocalBackendEnv& env() const { return env_; }
+
+    HttpResult send(const QByteArray& method, const QString& url, const QByteArray& body = {},
+                    const QList<QPair<QByteArray, QByteArray>>& headers = {}, bool withKey = true)
+    {
+        QNetworkRequest request{QUrl(url)};
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(30000);
+        if (withKey)
+            request.setRawHeader("apikey", env_.anonKey().toUtf8());
+        if (!body.isEmpty())
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        for (const auto& [k, v] : headers)
+            request.setRawHeader(k, v);
+        QNetworkReply* reply = nam_.sendCustomRequest(request, method, body);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        HttpResult result;
+        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.body = reply->readAll();
+        result.headers = reply->rawHeaderPairs();
+        reply->deleteLater();
+        return result;
+    }
+
+    // A request to /rest/v1 as the user (or with the anonymous key alone when user is null).
+    HttpResult rest(const QByteArray& method, const QString& pathAndQuery, const TestUser* user,
+                    const QByteArray& body = {}, QList<QPair<QByteArray, QByteArray>> headers = {})
+    {
+        if (user)
+            headers.append({"Authorization", "Bearer " + user->accessToken.toUtf8()});
+        return send(method, env_.supabaseUrl() + QStringLiteral("/rest/v1/") + pathAndQuery, body,
+                    headers);
+    }
+
+    HttpResult admin(const QByteArray& method, const QString& path, const QByteArray& body = {})
+    {
+        return send(method, env_.adminUrl() + QLatin1Char('/') + path, body,
+                    {{"Authorization", "Bearer " + env_.serviceKey().toUtf8()}}, false);
+    }
+
+    static TestUser userFrom(const HttpResult& session)
+    {
+        const QJsonObject s = session.object();
+        return TestUser{s.value("user").toObject().value("id").toString(),
+                        s.value("user").toObject().value("email").toString(),
+                        s.value("access_token").toString(), s.value("refresh_token").toString()};
+    }
+
+    static QString uniqueEmail(const char* tag)
+    {
+        return QStringLiteral("%1-%2@example.test")
+            .arg(QLatin1String(tag), QUuid::createUuid().toString(QUuid::Id128).left(12));
+    }
+
+    TestUser signUp(const char* tag = "user")
+    {
+        const QString email = uniqueEmail(tag);
+        const HttpResult r = send("POST", env_.supabaseUrl() + QStringLiteral("/auth/v1/signup"),
+                                  QJsonDocument(QJsonObject{{"email", email}, {"password", "correct horse"}})
+                                      .toJson(QJsonDocument::Compact));
+        if (r.status != 200)
+            qWarning("sign-up failed: %d %s", r.status, r.body.constData());
+        return userFrom(r);
+    }
+
+    static QByteArray json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+    static QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+private:
+    LocalBackendEnv env_;
+    QNetworkAccessManager nam_;
+};
+
+} // namespace zered::testsupport
+
+// Skips the test case when the fixture did not start a backend (e.g. run outside CTest).
+#define REQUIRE_LOCAL_BACKEND(client)                                                       \
+    auto loadedEnv_ = zered::testsupport::LocalBackendEnv::load();                          \
+    if (!loadedEnv_)                                                                        \
+        QSKIP("no local backend: run through ctest (fixture \"localbackend\")");           \
+    zered::testsupport::GatewayClient client(*loadedEnv_)
