@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace zered {
+
+class PaintedButton;
+
+// The small dark menu of the paperclip: a screenshot or an image file. It is a window of its own
+// that never takes the keyboard, so the user can keep typing in the input (typing closes it);
+// a click anywhere else closes it too.
+class AttachmentPopover : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AttachmentPopover(QWidget* parent = nullptr);
+
+    // Shows the menu below the anchor when the screen has room there, else above it.
+    void popup(QWidget* anchor);
+    PaintedButton* screenshotRow() const { return screenshot_; }
+    PaintedButton* finderRow() const { return finder_; }
+    bool hoverScreenshot() const;
+    bool hoverFinder() const;
+
+Q_SIGNALS:
+    void screenshotChosen();
+    void finderChosen();
+    // The platform dismissed the menu (a click outside it).
+    void dismissed();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    PaintedButton* row(const QString& symbol, const QColor& color, const QString& title,
+                       const QString& subtitle);
+
+    PaintedButton* screenshot_;
+    PaintedButton* finder_;
+    QPointer<QWidget> anchor_;
+};
+
+} // namespace zered

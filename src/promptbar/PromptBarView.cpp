@@ -1,0 +1,476 @@
+#include "promptbar/PromptBarView.h"
+
+#include "design/Color.h"
+#include "design/Glass.h"
+#include "design/Motion.h"
+#include "design/Symbols.h"
+#include "design/ZeredStrings.h"
+#include "promptbar/AttachmentMenu.h"
+#include "promptbar/BarPills.h"
+#include "promptbar/BarStyle.h"
+#include "promptbar/DesktopViewModel.h"
+#include "promptbar/InputCapsule.h"
+#include "promptbar/KeyablePanel.h"
+#include "promptbar/SelectedTagsRow.h"
+#include "promptbar/SuggestionMenus.h"
+#include "promptbar/WindowManager.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zered {
+
+namespace {
+
+constexpr int kFocusDelayMs = 150;
+constexpr int kTooltipLift = 46;
+constexpr qreal kDragMinimum = 10;
+
+const Shadow& listeningShadow()
+{
+    static const Shadow s{Color::withOpacity(Color::zeredPeach(), 0.12), 16, QPointF(0, 6)};
+    return s;
+}
+
+// The listening row of voice mode: ink rounded rectangle with a faint peach edge and glow.
+class ListeningRow final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = Glass::roundedRect(QRectF(rect().marginsRemoved(listeningShadow().margins())), 20);
+        Glass::paintShadow(p, shape, listeningShadow());
+        p.fillPath(shape, Color::zeredInk());
+        Glass::paintInnerBorder(p, shape, Color::withOpacity(Color::zeredPeach(), 0.28));
+    }
+};
+
+// The small grip under the buttons that moves the panel.
+class DragHandle final : public QWidget
+{
+public:
+    explicit DragHandle(QWidget* parent) : QWidget(parent)
+    {
+        setFixedSize(36, 7);
+        setCursor(Qt::OpenHandCursor);
+        setAccessibleName(QStringLiteral("Move"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = Glass::roundedRect(QRectF(0, 2, 36, 5), 3);
+        p.fillPath(shape, Qt::black);
+        Glass::paintInnerBorder(p, shape, Color::white(0.32));
+    }
+};
+
+bool isFrench()
+{
+    return ZeredStrings::shared().isFrench();
+}
+
+} // namespace
+
+PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel)
+{
+    setObjectName(QStringLiteral("PromptBarView"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Prompt bar"));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(10, 0, 10, 0);
+    outer->setSpacing(8);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Mode area: the text column or the listening row.
+    modeArea_ = new QWidget(this);
+    modeLayout_ = new QVBoxLayout(modeArea_);
+    modeLayout_->setContentsMargins(0, 0, 0, 0);
+    modeLayout_->setSpacing(0);
+
+    textColumn_ = new QWidget(modeArea_);
+    textLayout_ = new QVBoxLayout(textColumn_);
+    textLayout_->setContentsMargins(0, 0, 0, 0);
+    textLayout_->setSpacing(8);
+    capsule_ = new InputCapsule(viewModel_, textColumn_);
+    capsule_->setContentsMargins(0, 0, 0, 0);
+    textLayout_->addWidget(capsule_, 0, Qt::AlignHCenter);
+    modeLayout_->addWidget(textColumn_, 0, Qt::AlignHCenter);
+
+    listeningRow_ = new ListeningRow(modeArea_);
+    listeningRow_->setObjectName(QStringLiteral("listeningRow"));
+    auto* listening = new QHBoxLayout(listeningRow_);
+    const QMargins ls = listeningShadow().margins();
+    listening->setContentsMargins(16 + ls.left(), 10 + ls.top(), 16 + ls.right(), 10 + ls.bottom());
+    listening->setSpacing(14);
+    auto* stop = new PaintedButton(listeningRow_);
+    stop->setFixedHint(QSize(52, 52));
+    stop->setAccessibleName(QStringLiteral("Stop"));
+    stop->setObjectName(QStringLiteral("stopButton"));
+    stop->setPainter([stop](QPainter& p, const QRectF& r, bool, bool) {
+        const QColor peach = Color::zeredPeach();
+        p.setPen(Qt::NoPen);
+        p.setBrush(Color::withOpacity(peach, 0.18));
+        p.drawEllipse(r);
+        p.setBrush(peach);
+        p.drawEllipse(QRectF(r.center().x() - 20, r.center().y() - 20, 40, 40));
+        p.drawPixmap(QPointF(r.center().x() - 6.5, r.center().y() - 6.5),
+                     Symbols::pixmap(QStringLiteral("stop.fill"), Qt::white, 13, stop->devicePixelRatioF()));
+    });
+    stop_ = stop;
+    listening->addWidget(stop);
+    listening->addWidget(new WaveformPillView(listeningRow_));
+    modeLayout_->addWidget(listeningRow_, 0, Qt::AlignHCenter);
+    outer->addWidget(modeArea_, 0, Qt::AlignHCenter);
+
+    // Control row and handle.
+    auto* bottom = new QVBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 8);
+    bottom->setSpacing(6);
+    controlRow_ = new QWidget(this);
+    controlRow_->setMinimumWidth(320);
+    auto* buttons = new QHBoxLayout(controlRow_);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(10);
+    mic_ = new GlassButton(QStringLiteral("mic"), QSize(52, 52), controlRow_);
+    keyboard_ = new GlassButton(QStringLiteral("keyboard"), QSize(86, 52), controlRow_);
+    reset_ = new GlassButton(QStringLiteral("arrow.clockwise"), QSize(52, 52), controlRow_);
+    reset_->setSymbolStyle(20, Qt::white);
+    buttons->addStretch(1);
+    buttons->addWidget(mic_);
+    buttons->addWidget(keyboard_);
+    buttons->addWidget(reset_);
+    buttons->addStretch(1);
+    bottom->addWidget(controlRow_, 0, Qt::AlignHCenter);
+    handle_ = new DragHandle(this);
+    handle_->installEventFilter(this);
+    bottom->addWidget(handle_, 0, Qt::AlignHCenter);
+    outer->addLayout(bottom);
+
+    popover_ = new AttachmentPopover(this);
+    popover_->hide();
+
+    // The turn follows the spring itself (response 0.5 s, damping 0.6), overshoot included.
+    const Spring spin{0.5, 0.6};
+    resetSpin_.setDuration(Motion::settleMs(spin));
+    resetSpin_.setStartValue(0.0);
+    resetSpin_.setEndValue(1.0);
+    connect(&resetSpin_, &QVariantAnimation::valueChanged, this, [this, spin](const QVariant& v) {
+        const double seconds = v.toDouble() * Motion::settleMs(spin) / 1000.0;
+        reset_->setSymbolRotation(spinFrom_ + (resetDegrees_ - spinFrom_) * Motion::springValue(spin, seconds));
+    });
+
+    connect(mic_, &GlassButton::clicked, this, &PromptBarView::toggleVoiceMode);
+    connect(keyboard_, &GlassButton::clicked, this, &PromptBarView::switchToTextMode);
+    connect(reset_, &GlassButton::clicked, this, &PromptBarView::resetAction);
+    connect(stop, &PaintedButton::clicked, this, &PromptBarView::stopVoiceMode);
+    connect(mic_, &GlassButton::hovered, this,
+            [this](bool in) { setHovered(in ? std::optional(FloatingBtnID::mic) : std::nullopt); });
+    connect(keyboard_, &GlassButton::hovered, this,
+            [this](bool in) { setHovered(in ? std::optional(FloatingBtnID::keyboard) : std::nullopt); });
+    connect(reset_, &GlassButton::hovered, this,
+            [this](bool in) { setHovered(in ? std::optional(FloatingBtnID::reset) : std::nullopt); });
+
+    connect(capsule_, &InputCapsule::sendRequested, this, &PromptBarView::sendAction);
+    connect(capsule_, &InputCapsule::expandClicked, this, &PromptBarView::toggleExpanded);
+    connect(capsule_, &InputCapsule::attachClicked, this, &PromptBarView::toggleAttachMenu);
+    connect(popover_, &AttachmentPopover::screenshotChosen, this,
+            [this] { pickAttachment(&DesktopViewModel::captureScreenshot); });
+    connect(popover_, &AttachmentPopover::finderChosen, this,
+            [this] { pickAttachment(&DesktopViewModel::pickImage); });
+    connect(popover_, &AttachmentPopover::dismissed, this, [this] { setAttachMenu(false); });
+
+    connect(&viewModel_, &DesktopViewModel::inputTextChanged, this,
+            [this] { handleInputChange(viewModel_.inputText()); });
+    connect(&viewModel_, &DesktopViewModel::selectedDocumentsChanged, this, &PromptBarView::updateTextColumn);
+    connect(&viewModel_, &DesktopViewModel::attachedImageChanged, this, &PromptBarView::updateTextColumn);
+
+    updateButtons();
+    updateTextColumn();
+    setUiState(FloatingUIState::idle);
+}
+
+PromptBarView::~PromptBarView()
+{
+    if (tooltip_)
+        delete tooltip_.data();
+}
+
+FloatingTooltip* PromptBarView::tooltip() const
+{
+    return tooltip_ && tooltip_->isVisible() ? tooltip_.data() : nullptr;
+}
+
+QWidget* PromptBarView::textInput() const
+{
+    return capsule_->input();
+}
+
+// --- Mode and buttons -------------------------------------------------------------------------
+
+void PromptBarView::setUiState(FloatingUIState state)
+{
+    uiState_ = state;
+    textColumn_->setVisible(state == FloatingUIState::textMode);
+    listeningRow_->setVisible(state == FloatingUIState::voiceMode);
+    modeArea_->setVisible(state != FloatingUIState::idle);
+    updateButtons();
+    updateTooltip();
+}
+
+void PromptBarView::updateButtons()
+{
+    const bool voice = uiState_ == FloatingUIState::voiceMode;
+    const bool text = uiState_ == FloatingUIState::textMode;
+    const QColor lit = Color::withOpacity(Color::zeredAccent(), 0.55);
+    mic_->setSymbol(voice ? QStringLiteral("mic.fill") : QStringLiteral("mic"));
+    mic_->setSymbolStyle(22, voice ? Color::zeredTextPrimary() : QColor(Qt::white));
+    mic_->setTint(voice ? lit : Color::zeredSmoke());
+    keyboard_->setSymbolStyle(20, text ? Color::zeredTextPrimary() : QColor(Qt::white));
+    keyboard_->setTint(text ? lit : Color::zeredSmoke());
+    reset_->setTint(Color::zeredSmoke());
+
+    const bool fr = isFrench();
+    mic_->setAccessibleName(fr ? QStringLiteral("Commencer à parler") : QStringLiteral("Start speaking"));
+    keyboard_->setAccessibleName(fr ? QStringLiteral("Commencer à écrire") : QStringLiteral("Start writing"));
+    reset_->setAccessibleName(fr ? QStringLiteral("Réinitialiser le contexte") : QStringLiteral("Reset context"));
+}
+
+void PromptBarView::toggleVoiceMode()
+{
+    if (uiState_ != FloatingUIState::voiceMode) {
+        setUiState(FloatingUIState::voiceMode);
+        Q_EMIT voiceModeChanged(true);
+    } else {
+        setUiState(FloatingUIState::idle);
+        Q_EMIT voiceModeChanged(false);
+    }
+    setHovered(std::nullopt);
+}
+
+void PromptBarView::stopVoiceMode()
+{
+    setUiState(FloatingUIState::idle);
+    Q_EMIT voiceModeChanged(false);
+}
+
+void PromptBarView::switchToTextMode()
+{
+    if (uiState_ == FloatingUIState::textMode) {
+        setUiState(FloatingUIState::idle);
+    } else {
+        setUiState(FloatingUIState::textMode);
+        Q_EMIT voiceModeChanged(false);
+        // The panel never takes the keyboard on its own: typing needs it now.
+        if (KeyablePanel* panel = WindowManager::shared().panel())
+            panel->makeKeyAndOrderFront();
+        else
+            window()->activateWindow();
+        viewModel_.fetchVaultItems();
+        QTimer::singleShot(kFocusDelayMs, this, [this] { capsule_->focusInput(); });
+    }
+    setHovered(std::nullopt);
+}
+
+void PromptBarView::resetAction()
+{
+    resetDegrees_ += 360;
+    resetSpin_.stop();
+    spinFrom_ = reset_->symbolRotation();
+    resetSpin_.start();
+    setUiState(FloatingUIState::idle);
+    Q_EMIT voiceModeChanged(false);
+    isExpanded_ = false;
+    capsule_->setExpanded(false);
+    viewModel_.startNewSession();
+    setHovered(std::nullopt);
+}
+
+void PromptBarView::sendAction()
+{
+    Q_EMIT sendRequested();
+    viewModel_.sendPrompt(std::nullopt);
+    // Whatever sending did (a blank text sends nothing), the bar goes back to idle.
+    setUiState(FloatingUIState::idle);
+    isExpanded_ = false;
+    capsule_->setExpanded(false);
+}
+
+void PromptBarView::toggleExpanded()
+{
+    isExpanded_ = !isExpanded_;
+    capsule_->setExpanded(isExpanded_);
+    if (!isExpanded_)
+        capsule_->focusInput();
+}
+
+// --- Attachment menu --------------------------------------------------------------------------
+
+void PromptBarView::setAttachMenu(bool open)
+{
+    showAttachMenu_ = open;
+    capsule_->setAttachMenuOpen(open);
+    if (open)
+        popover_->popup(capsule_->attachButton());
+    else
+        popover_->hide();
+}
+
+void PromptBarView::toggleAttachMenu()
+{
+    setAttachMenu(!showAttachMenu_);
+}
+
+void PromptBarView::pickAttachment(void (DesktopViewModel::*operation)())
+{
+    setAttachMenu(false);
+    (viewModel_.*operation)();
+}
+
+// --- Text column ------------------------------------------------------------------------------
+
+void PromptBarView::handleInputChange(const QString& text)
+{
+    if (showAttachMenu_)
+        setAttachMenu(false);
+    updateTextColumn();
+    if (!isExpanded_ && PromptInput::estimatedLineCount(text) > PromptInput::expansionThreshold) {
+        isExpanded_ = true;
+        capsule_->setExpanded(true);
+    }
+    if (const auto found = PromptInput::templateForShortcut(text, viewModel_.allVaultItems()))
+        viewModel_.selectMentionedDocument(*found);
+}
+
+void PromptBarView::updateTextColumn()
+{
+    const QString& text = viewModel_.inputText();
+    // A menu that goes away may be the one whose row was just clicked: delete it later.
+    auto retire = [](QWidget* w) {
+        w->hide();
+        w->deleteLater();
+    };
+
+    const auto vaultQuery = PromptInput::menuQuery(text, QLatin1Char('@'));
+    if (vaultQuery && !vaultMenu_) {
+        vaultMenu_ = new VaultSuggestionMenu(viewModel_, *vaultQuery, textColumn_);
+        textLayout_->insertWidget(0, vaultMenu_, 0, Qt::AlignHCenter);
+    } else if (vaultQuery) {
+        vaultMenu_->setQuery(*vaultQuery);
+    } else if (vaultMenu_) {
+        retire(vaultMenu_);
+        vaultMenu_ = nullptr;
+    }
+
+    const auto templateQuery = PromptInput::menuQuery(text, QLatin1Char('#'));
+    if (templateQuery && !templateMenu_) {
+        templateMenu_ = new PromptSuggestionMenu(viewModel_, *templateQuery, textColumn_);
+        textLayout_->insertWidget(vaultMenu_ ? 1 : 0, templateMenu_, 0, Qt::AlignHCenter);
+    } else if (templateQuery) {
+        templateMenu_->setQuery(*templateQuery);
+    } else if (templateMenu_) {
+        retire(templateMenu_);
+        templateMenu_ = nullptr;
+    }
+
+    const bool wantsTags = SelectedTagsRow::hasContent(viewModel_);
+    if (wantsTags && !tagsRow_) {
+        tagsRow_ = new SelectedTagsRow(viewModel_, textColumn_);
+        textLayout_->insertWidget(textLayout_->indexOf(capsule_), tagsRow_, 0, Qt::AlignHCenter);
+    } else if (!wantsTags && tagsRow_) {
+        retire(tagsRow_);
+        tagsRow_ = nullptr;
+    }
+}
+
+// --- Tooltip ----------------------------------------------------------------------------------
+
+void PromptBarView::setHovered(std::optional<FloatingBtnID> button)
+{
+    hoveredBtn_ = button;
+    updateTooltip();
+}
+
+void PromptBarView::updateTooltip()
+{
+    const bool fr = isFrench();
+    std::optional<std::pair<QString, std::optional<QString>>> content;
+    if (hoveredBtn_ == FloatingBtnID::mic && uiState_ != FloatingUIState::voiceMode)
+        content = {{fr ? QStringLiteral("Commencer à parler") : QStringLiteral("Start speaking"), QStringLiteral("Ctrl+T")}};
+    else if (hoveredBtn_ == FloatingBtnID::keyboard && uiState_ != FloatingUIState::textMode)
+        content = {{fr ? QStringLiteral("Commencer à écrire") : QStringLiteral("Start writing"), QStringLiteral("Ctrl+K")}};
+    else if (hoveredBtn_ == FloatingBtnID::reset)
+        content = {{fr ? QStringLiteral("Réinitialiser le contexte") : QStringLiteral("Reset context"), std::nullopt}};
+
+    if (!content) {
+        if (tooltip_)
+            tooltip_->hide();
+        return;
+    }
+    // The tooltip floats above the buttons, outside the bar's own rectangle: it lives on the
+    // window so it is not clipped.
+    QWidget* host = window();
+    if (!tooltip_ || tooltip_->parentWidget() != host) {
+        delete tooltip_.data();
+        tooltip_ = new FloatingTooltip(content->first, content->second, host);
+    } else {
+        tooltip_->setContent(content->first, content->second);
+    }
+    tooltip_->adjustSize();
+    const QPoint rowTop = controlRow_->mapTo(host, QPoint(controlRow_->width() / 2, 0));
+    tooltip_->move(rowTop.x() - tooltip_->width() / 2, rowTop.y() - kTooltipLift - 10);
+    tooltip_->show();
+    tooltip_->raise();
+}
+
+// --- Drag handle ------------------------------------------------------------------------------
+
+bool PromptBarView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != handle_)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton) {
+            pressedOnHandle_ = true;
+            dragging_ = false;
+            dragStart_ = e->position();
+        }
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (!pressedOnHandle_)
+            return true;
+        // The panel moves under the pointer, so the handle's own coordinates always give the
+        // movement not yet applied.
+        const QPointF translation = e->position() - dragStart_;
+        if (!dragging_ && std::hypot(translation.x(), translation.y()) < kDragMinimum)
+            return true;
+        dragging_ = true;
+        WindowManager::shared().moveBy(translation.x(), translation.y());
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        pressedOnHandle_ = false;
+        dragging_ = false;
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+} // namespace zered

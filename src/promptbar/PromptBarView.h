@@ -1,0 +1,117 @@
+#pragma once
+
+#include "promptbar/SelectedTagsRow.h"
+#include "promptbar/SuggestionMenus.h"
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <optional>
+
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace zered {
+
+class AttachmentPopover;
+class DesktopViewModel;
+class FloatingTooltip;
+class GlassButton;
+class InputCapsule;
+
+enum class FloatingUIState { idle, textMode, voiceMode };
+enum class FloatingBtnID { mic, keyboard, reset };
+
+// The prompt bar: the row of round glass buttons at the bottom of the floating panel and, above
+// it, the input the user chose (the text column with its menus, chips and capsule, or the
+// listening row of voice mode). Everything the user sends goes through the view model.
+class PromptBarView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PromptBarView(DesktopViewModel& viewModel, QWidget* parent = nullptr);
+    ~PromptBarView() override;
+
+    FloatingUIState uiState() const { return uiState_; }
+    bool isExpanded() const { return isExpanded_; }
+    bool showAttachMenu() const { return showAttachMenu_; }
+    double resetDegrees() const { return resetDegrees_; }
+    std::optional<FloatingBtnID> hoveredBtn() const { return hoveredBtn_; }
+
+    GlassButton* micButton() const { return mic_; }
+    GlassButton* keyboardButton() const { return keyboard_; }
+    GlassButton* resetButton() const { return reset_; }
+    QWidget* stopButton() const { return stop_; }
+    QWidget* dragHandle() const { return handle_; }
+    InputCapsule* capsule() const { return capsule_; }
+    VaultSuggestionMenu* vaultMenu() const { return vaultMenu_; }
+    PromptSuggestionMenu* templateMenu() const { return templateMenu_; }
+    SelectedTagsRow* tagsRow() const { return tagsRow_; }
+    AttachmentPopover* attachmentPopover() const { return popover_; }
+    // The tooltip shown now, if any.
+    FloatingTooltip* tooltip() const;
+    // The view model's text is the source of truth; this is where focus goes.
+    QWidget* textInput() const;
+
+    // The button actions, as the buttons run them.
+    void toggleVoiceMode();
+    void switchToTextMode();
+    void resetAction();
+    void stopVoiceMode();
+    void sendAction();
+    void toggleExpanded();
+    void toggleAttachMenu();
+
+Q_SIGNALS:
+    // The two-way binding to the host's voice flag: the bar only writes it.
+    void voiceModeChanged(bool isVoiceMode);
+    // Sending was asked for (Return or the send button), just before the view model is told.
+    void sendRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setUiState(FloatingUIState state);
+    void setHovered(std::optional<FloatingBtnID> button);
+    void updateTooltip();
+    void updateButtons();
+    void updateTextColumn();
+    void handleInputChange(const QString& text);
+    void pickAttachment(void (DesktopViewModel::*operation)());
+    void setAttachMenu(bool open);
+
+    DesktopViewModel& viewModel_;
+    FloatingUIState uiState_ = FloatingUIState::idle;
+    double resetDegrees_ = 0;
+    double spinFrom_ = 0;
+    std::optional<FloatingBtnID> hoveredBtn_;
+    bool isExpanded_ = false;
+    bool showAttachMenu_ = false;
+
+    QWidget* modeArea_;
+    QVBoxLayout* modeLayout_;
+    QWidget* textColumn_;
+    QVBoxLayout* textLayout_;
+    QWidget* listeningRow_;
+    QWidget* stop_;
+    QWidget* controlRow_;
+    GlassButton* mic_;
+    GlassButton* keyboard_;
+    GlassButton* reset_;
+    QWidget* handle_;
+    InputCapsule* capsule_;
+    QPointer<VaultSuggestionMenu> vaultMenu_;
+    QPointer<PromptSuggestionMenu> templateMenu_;
+    QPointer<SelectedTagsRow> tagsRow_;
+    QPointer<FloatingTooltip> tooltip_;
+    AttachmentPopover* popover_;
+    QVariantAnimation resetSpin_;
+    // Drag of the handle.
+    QPointF dragStart_;
+    bool dragging_ = false;
+    bool pressedOnHandle_ = false;
+};
+
+} // namespace zered

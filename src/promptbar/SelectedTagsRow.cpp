@@ -1,0 +1,207 @@
+#include "promptbar/SelectedTagsRow.h"
+
+#include "design/Color.h"
+#include "design/Fonts.h"
+#include "design/Glass.h"
+#include "design/Symbols.h"
+#include "promptbar/BarStyle.h"
+#include "promptbar/DesktopViewModel.h"
+#include "promptbar/SuggestionMenus.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace zered {
+
+namespace {
+
+constexpr int kRowHeight = 30;
+constexpr int kMaxWidth = 600;
+
+class TagChip final : public QWidget
+{
+public:
+    TagChip(const QColor& border, QWidget* parent) : QWidget(parent), border_(border)
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 5, 10, 5);
+        row->setSpacing(5);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QColor border() const { return border_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = Glass::roundedRect(QRectF(rect()), 8);
+        p.fillPath(shape, BarColors::white06());
+        Glass::paintInnerBorder(p, shape, border_);
+    }
+
+private:
+    QColor border_;
+};
+
+PaintedButton* removeButton(const QString& what, QWidget* parent)
+{
+    auto* button = new PaintedButton(parent);
+    button->setFixedHint(QSize(12, 12));
+    button->setAccessibleName(QStringLiteral("Remove ") + what);
+    button->setObjectName(QStringLiteral("removeButton"));
+    button->setPainter([button](QPainter& p, const QRectF& r, bool, bool) {
+        const QPixmap x = Symbols::pixmap(QStringLiteral("xmark"), BarColors::white85(), 8, button->devicePixelRatioF());
+        p.drawPixmap(QPointF((r.width() - 8) / 2.0, (r.height() - 8) / 2.0), x);
+    });
+    return button;
+}
+
+QColor pink35()
+{
+    return Color::withOpacity(Color::zeredPink(), 0.35);
+}
+
+} // namespace
+
+SelectedTagsRow::SelectedTagsRow(DesktopViewModel& viewModel, QWidget* parent)
+    : QScrollArea(parent), viewModel_(viewModel)
+{
+    setAccessibleName(tr("Attached to the next prompt"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFixedHeight(kRowHeight);
+    setMaximumWidth(kMaxWidth);
+    setWidgetResizable(false);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+
+    strip_ = new QWidget;
+    strip_->setAutoFillBackground(false);
+    layout_ = new QHBoxLayout(strip_);
+    layout_->setContentsMargins(20, 0, 20, 0);
+    layout_->setSpacing(6);
+    layout_->setSizeConstraint(QLayout::SetFixedSize);
+    setWidget(strip_);
+
+    connect(&viewModel_, &DesktopViewModel::selectedDocumentsChanged, this, &SelectedTagsRow::rebuild);
+    connect(&viewModel_, &DesktopViewModel::attachedImageChanged, this, &SelectedTagsRow::rebuild);
+    rebuild();
+}
+
+bool SelectedTagsRow::hasContent(const DesktopViewModel& viewModel)
+{
+    return !viewModel.selectedDocuments().isEmpty() || viewModel.attachedImage().has_value();
+}
+
+QSize SelectedTagsRow::sizeHint() const
+{
+    return {std::min(kMaxWidth, strip_->sizeHint().width()), kRowHeight};
+}
+
+QList<QWidget*> SelectedTagsRow::chips() const
+{
+    QList<QWidget*> out;
+    for (int i = 0; i < layout_->count(); ++i)
+        if (QWidget* w = layout_->itemAt(i)->widget())
+            out.append(w);
+    return out;
+}
+
+void SelectedTagsRow::rebuild()
+{
+    // A remove button rebuilds the row from inside its own click: retire old chips later.
+    while (QLayoutItem* item = layout_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (int i = 0; i < viewModel_.selectedDocuments().size(); ++i)
+        layout_->addWidget(documentChip(i), 0, Qt::AlignVCenter);
+    if (viewModel_.attachedImage())
+        layout_->addWidget(imageChip(), 0, Qt::AlignVCenter);
+    strip_->adjustSize();
+    strip_->setFixedHeight(kRowHeight);
+    updateGeometry();
+}
+
+QWidget* SelectedTagsRow::documentChip(int index)
+{
+    const VaultDocument& document = viewModel_.selectedDocuments().at(index);
+    const bool isTemplate = document.category.toRaw() == QLatin1String("template");
+    auto* chip = new TagChip(isTemplate ? pink35() : BarColors::white18(), strip_);
+    auto* row = static_cast<QHBoxLayout*>(chip->layout());
+    if (isTemplate) {
+        row->addWidget(BarUi::text(QStringLiteral("#"), Fonts::instrumentSans(11, QFont::Bold), Color::zeredPink(), chip));
+    } else {
+        auto* dot = new QWidget(chip);
+        dot->setFixedSize(7, 7);
+        const QColor color = Color::hex(document.categoryColorHex());
+        dot->setProperty("dotColor", color);
+        dot->setObjectName(QStringLiteral("categoryDot"));
+        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(color.name()));
+        row->addWidget(dot, 0, Qt::AlignVCenter);
+    }
+    const QString title = isTemplate ? PromptSuggestionMenu::displayTitle(document.title) : document.title;
+    auto* label = BarUi::text(title, Fonts::instrumentSans(11, QFont::Medium), Qt::white, chip);
+    label->setObjectName(QStringLiteral("chipTitle"));
+    row->addWidget(label);
+    auto* remove = removeButton(title, chip);
+    row->addWidget(remove, 0, Qt::AlignVCenter);
+    chip->setAccessibleName(title);
+    const QUuid id = document.id;
+    connect(remove, &PaintedButton::clicked, this, [this, id] {
+        QList<VaultDocument> kept;
+        for (const VaultDocument& d : viewModel_.selectedDocuments())
+            if (d.id != id)
+                kept.append(d);
+        if (kept.size() != viewModel_.selectedDocuments().size())
+            viewModel_.setSelectedDocuments(kept);
+    });
+    return chip;
+}
+
+QWidget* SelectedTagsRow::imageChip()
+{
+    const auto& image = *viewModel_.attachedImage();
+    auto* chip = new TagChip(pink35(), strip_);
+    chip->setObjectName(QStringLiteral("imageChip"));
+    auto* row = static_cast<QHBoxLayout*>(chip->layout());
+    auto* thumb = new QLabel(chip);
+    thumb->setFixedSize(16, 16);
+    {
+        // Scaled to fill and cut, with rounded corners.
+        const qreal dpr = devicePixelRatioF();
+        QPixmap pm(int(16 * dpr), int(16 * dpr));
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setClipPath(Glass::roundedRect(QRectF(0, 0, pm.width(), pm.height()), 3 * dpr));
+        const QImage scaled = image.image.scaled(pm.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        p.drawImage(QPointF((pm.width() - scaled.width()) / 2.0, (pm.height() - scaled.height()) / 2.0), scaled);
+        p.end();
+        pm.setDevicePixelRatio(dpr);
+        thumb->setPixmap(pm);
+    }
+    row->addWidget(thumb);
+    auto* name = new ElidedLabel(image.name, Qt::ElideMiddle, chip);
+    name->setObjectName(QStringLiteral("chipTitle"));
+    name->setFont(Fonts::instrumentSans(11, QFont::Medium));
+    BarUi::setTextColor(name, Qt::white);
+    name->setMaximumWidth(180);
+    row->addWidget(name);
+    auto* remove = removeButton(image.name, chip);
+    row->addWidget(remove, 0, Qt::AlignVCenter);
+    chip->setAccessibleName(image.name);
+    connect(remove, &PaintedButton::clicked, this, [this] { viewModel_.setAttachedImage(std::nullopt); });
+    return chip;
+}
+
+} // namespace zered

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "model/VaultDocument.h"
+
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace zered {
+
+class DesktopViewModel;
+class PaintedButton;
+
+// Shared frame of the "@" and "#" menus: a dark rounded menu with a header and one row per
+// item, picked with the pointer only. The lists are recomputed from the view model's Vault items
+// and the query whenever either changes; with nothing to list the menu hides itself entirely.
+class SuggestionMenu : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int maxItems = 5;
+    static constexpr int menuWidth = 320;
+
+    void setQuery(const QString& query);
+    QString query() const { return query_; }
+    QList<VaultDocument> items() const { return items_; }
+    std::optional<QUuid> hoveredItem() const { return hoveredItem_; }
+    // The row buttons, in list order.
+    QList<PaintedButton*> rows() const { return rows_; }
+    bool isEmpty() const { return items_.isEmpty(); }
+
+Q_SIGNALS:
+    // The list went from empty to not empty or back: the owner shows or removes the menu.
+    void emptinessChanged(bool empty);
+
+protected:
+    SuggestionMenu(DesktopViewModel& viewModel, const QString& query, QWidget* parent);
+    void rebuild();
+    void paintEvent(QPaintEvent*) override;
+
+    virtual QList<VaultDocument> filtered() const = 0;
+    virtual QString headerText() const = 0;
+    virtual QColor headerColor() const = 0;
+    virtual QColor borderColor() const = 0;
+    virtual QColor shadowColor() const = 0;
+    virtual QWidget* rowContent(const VaultDocument& document, QWidget* parent) const = 0;
+    virtual void pick(const VaultDocument& document) = 0;
+
+    DesktopViewModel& viewModel_;
+
+private:
+    QString query_;
+    QList<VaultDocument> items_;
+    QList<PaintedButton*> rows_;
+    std::optional<QUuid> hoveredItem_;
+    QVBoxLayout* layout_;
+    QWidget* header_ = nullptr;
+};
+
+// The "@" menu: up to five Vault documents (templates too) whose title contains the query.
+class VaultSuggestionMenu : public SuggestionMenu
+{
+    Q_OBJECT
+public:
+    VaultSuggestionMenu(DesktopViewModel& viewModel, const QString& query, QWidget* parent = nullptr);
+    static QList<VaultDocument> filteredItems(const QList<VaultDocument>& all, const QString& query);
+    // The "@" pick: removes the typed mention and attaches the document once.
+    void selectDocument(const VaultDocument& document);
+
+protected:
+    QList<VaultDocument> filtered() const override;
+    QString headerText() const override;
+    QColor headerColor() const override;
+    QColor borderColor() const override;
+    QColor shadowColor() const override;
+    QWidget* rowContent(const VaultDocument& document, QWidget* parent) const override;
+    void pick(const VaultDocument& document) override { selectDocument(document); }
+};
+
+// The "#" menu: up to five templates, shown as one "#" word each (spaces as underscores).
+class PromptSuggestionMenu : public SuggestionMenu
+{
+    Q_OBJECT
+public:
+    PromptSuggestionMenu(DesktopViewModel& viewModel, const QString& query, QWidget* parent = nullptr);
+    static QList<VaultDocument> filteredTemplates(const QList<VaultDocument>& all, const QString& query);
+    // "Weekly report" reads "Weekly_report".
+    static QString displayTitle(const QString& title);
+    void selectTemplate(const VaultDocument& document);
+
+protected:
+    QList<VaultDocument> filtered() const override;
+    QString headerText() const override;
+    QColor headerColor() const override;
+    QColor borderColor() const override;
+    QColor shadowColor() const override;
+    QWidget* rowContent(const VaultDocument& document, QWidget* parent) const override;
+    void pick(const VaultDocument& document) override { selectTemplate(document); }
+};
+
+} // namespace zered

@@ -1,0 +1,167 @@
+#include "design/Fonts.h"
+#include "design/Glass.h"
+#include "design/ZeredStrings.h"
+#include "promptbar/AttachmentMenu.h"
+#include "promptbar/BarPills.h"
+#include "promptbar/DesktopViewModel.h"
+#include "promptbar/InputCapsule.h"
+#include "promptbar/PromptBarView.h"
+
+#include <QEnterEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zered;
+
+namespace {
+void hover(QWidget* w, bool inside)
+{
+    if (inside) {
+        QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(w, &e);
+    } else {
+        QEvent e(QEvent::Leave);
+        QCoreApplication::sendEvent(w, &e);
+    }
+}
+} // namespace
+
+class PromptBarViewTest : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir config_;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+        Fonts::registerBundledFonts();
+    }
+
+    void modes()
+    {
+        DesktopViewModel vm;
+        PromptBarView bar(vm);
+        bar.show();
+        QSignalSpy voice(&bar, &PromptBarView::voiceModeChanged);
+        QCOMPARE(bar.uiState(), FloatingUIState::idle);
+        QVERIFY(!bar.capsule()->isVisible());
+
+        QTest::mouseClick(bar.keyboardButton(), Qt::LeftButton);
+        QCOMPARE(bar.uiState(), FloatingUIState::textMode);
+        vm.setInputText("kept");
+        QTest::mouseClick(bar.keyboardButton(), Qt::LeftButton);
+        QCOMPARE(bar.uiState(), FloatingUIState::idle);
+        QTest::mouseClick(bar.keyboardButton(), Qt::LeftButton);
+        QCOMPARE(bar.capsule()->input()->toPlainText(), QStringLiteral("kept"));
+
+        // From text mode the mic goes straight to voice mode, and back to idle.
+        QTest::mouseClick(bar.micButton(), Qt::LeftButton);
+        QCOMPARE(bar.uiState(), FloatingUIState::voiceMode);
+        QCOMPARE(voice.last().first().toBool(), true);
+        QVERIFY(bar.findChild<WaveformPillView*>()->isTicking());
+        QTest::mouseClick(bar.micButton(), Qt::LeftButton);
+        QCOMPARE(bar.uiState(), FloatingUIState::idle);
+        QCOMPARE(voice.last().first().toBool(), false);
+        QVERIFY(!bar.findChild<WaveformPillView*>()->isTicking());
+
+        QTest::mouseClick(bar.micButton(), Qt::LeftButton);
+        QTest::mouseClick(bar.stopButton(), Qt::LeftButton);
+        QCOMPARE(bar.uiState(), FloatingUIState::idle);
+
+        bar.resetAction();
+        bar.resetAction();
+        QCOMPARE(bar.resetDegrees(), 720.0);
+        QCOMPARE(bar.uiState(), FloatingUIState::idle);
+    }
+
+    void tooltips_data()
+    {
+        QTest::addColumn<int>("mode"); // 0 idle, 1 text, 2 voice
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("label"); // "-" for none
+        QTest::addColumn<QString>("shortcut");
+        QTest::newRow("mic in idle") << 0 << int(FloatingBtnID::mic) << "Start speaking" << "Ctrl+T";
+        QTest::newRow("keyboard in idle") << 0 << int(FloatingBtnID::keyboard) << "Start writing" << "Ctrl+K";
+        QTest::newRow("reset in idle") << 0 << int(FloatingBtnID::reset) << "Reset context" << "-";
+        QTest::newRow("mic in voice mode") << 2 << int(FloatingBtnID::mic) << "-" << "-";
+        QTest::newRow("keyboard in text mode") << 1 << int(FloatingBtnID::keyboard) << "-" << "-";
+        QTest::newRow("reset in voice mode") << 2 << int(FloatingBtnID::reset) << "Reset context" << "-";
+    }
+
+    void tooltips()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, button);
+        QFETCH(QString, label);
+        QFETCH(QString, shortcut);
+        DesktopViewModel vm;
+        PromptBarView bar(vm);
+        bar.show();
+        if (mode == 1)
+            bar.switchToTextMode();
+        if (mode == 2)
+            bar.toggleVoiceMode();
+        QWidget* target = button == int(FloatingBtnID::mic)        ? static_cast<QWidget*>(bar.micButton())
+                          : button == int(FloatingBtnID::keyboard) ? static_cast<QWidget*>(bar.keyboardButton())
+                                                                   : static_cast<QWidget*>(bar.resetButton());
+        hover(target, true);
+        FloatingTooltip* tip = bar.tooltip();
+        QCOMPARE(tip ? tip->label() : QStringLiteral("-"), label);
+        QCOMPARE(tip && tip->shortcut() ? *tip->shortcut() : QStringLiteral("-"), shortcut);
+        hover(target, false);
+        QVERIFY(!bar.tooltip());
+    }
+
+    void everyButtonHasAName()
+    {
+        DesktopViewModel vm;
+        PromptBarView bar(vm);
+        bar.show();
+        bar.switchToTextMode();
+        vm.setInputText("x");
+        for (QAbstractButton* b : bar.findChildren<QAbstractButton*>())
+            QVERIFY2(!b->accessibleName().isEmpty(), qPrintable(b->objectName()));
+    }
+
+    void attachmentMenuClosesOnTypingAndOnChoice()
+    {
+        DesktopViewModel vm;
+        PromptBarView bar(vm);
+        bar.show();
+        bar.switchToTextMode();
+        QTest::mouseClick(bar.capsule()->attachButton(), Qt::LeftButton);
+        QVERIFY(bar.showAttachMenu());
+        QVERIFY(bar.attachmentPopover()->isVisible());
+        QCOMPARE(vm.inputText(), QString());
+        // The menu never takes the keyboard: the input keeps it and typing closes the menu.
+        bar.capsule()->input()->setFocus();
+        QTest::keyClicks(bar.capsule()->input(), "a");
+        QVERIFY(!bar.showAttachMenu());
+        QVERIFY(!bar.attachmentPopover()->isVisible());
+
+        QTest::mouseClick(bar.capsule()->attachButton(), Qt::LeftButton);
+        QTest::mouseClick(bar.capsule()->attachButton(), Qt::LeftButton);
+        QVERIFY(!bar.showAttachMenu());
+
+        QTest::mouseClick(bar.capsule()->attachButton(), Qt::LeftButton);
+        QTest::mouseClick(bar.attachmentPopover()->screenshotRow(), Qt::LeftButton);
+        QVERIFY(!bar.showAttachMenu());
+    }
+
+    void frenchTexts()
+    {
+        ZeredStrings::shared().setLanguage("fr");
+        DesktopViewModel vm;
+        PromptBarView bar(vm);
+        bar.show();
+        QCOMPARE(bar.capsule()->input()->placeholderText(), QStringLiteral("Demande à Zered…"));
+        QCOMPARE(bar.resetButton()->accessibleName(), QStringLiteral("Réinitialiser le contexte"));
+        ZeredStrings::shared().setLanguage("en");
+    }
+};
+
+QTEST_MAIN(PromptBarViewTest)
+#include "PromptBarViewTest.moc"
