@@ -1,11 +1,22 @@
 #include "app/AppDelegate.h"
 
 #include "app/MainWindowShell.h"
+#include "app/UpdateService.h"
 #include "design/Fonts.h"
 #include "design/ZeredStrings.h"
 #include "platform/Settings.h"
+#include "platform/update/UpdaterController.h"
+#include "promptbar/GlobalShortcutManager.h"
+#include "promptbar/KeyablePanel.h"
+#include "promptbar/WindowManager.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 namespace zered {
@@ -37,14 +48,97 @@ void AppDelegate::applicationDidFinishLaunching()
     registerDefaults(settings_, ZeredStrings::defaultLanguage());
     // 3. Fonts shipped with the application; a missing file is skipped.
     registerBundledFonts();
-    // 4. Global hot key (Alt+Space).
+    // 4. Global hot key (Alt+Space). A failed grab does not stop the launch: the user is told
+    //    once how to reach the bar through `zered --toggle` instead.
+    auto& shortcuts = GlobalShortcutManager::shared();
+    const bool grabbed = shortcuts.registerHotKey();
     // 5. Floating panel, created and hidden.
-    // 6. Software updates.
+    WindowManager::shared().setupPanel();
+    if (KeyablePanel* panel = WindowManager::shared().panel())
+        panel->orderOut();
+    // 6. Software updates: creating the service starts the updater.
+    UpdateService::shared();
 
     // The window scene: one main window showing the root view.
     auto* window = new MainWindowShell();
     mainWindow_ = window;
+    addApplicationMenu(window);
     window->show();
+
+    if (!grabbed)
+        explainToggleCommand(shortcuts.failureReason());
+}
+
+void AppDelegate::addApplicationMenu(QMainWindow* window)
+{
+    QMenuBar* bar = window->menuBar();
+    const QString appName = QStringLiteral("Zered");
+    QMenu* menu = nullptr;
+    for (QAction* action : bar->actions()) {
+        if (action->menu() && action->text().remove(QLatin1Char('&')) == appName)
+            menu = action->menu();
+    }
+    if (!menu) {
+        menu = new QMenu(appName, bar);
+        bar->insertMenu(bar->actions().value(0), menu);
+    }
+
+    QAction* about = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().remove(QLatin1Char('&')) == QLatin1String("About Zered"))
+            about = action;
+    }
+    if (!about) {
+        about = new QAction(QStringLiteral("About Zered"), menu);
+        about->setMenuRole(QAction::AboutRole);
+        QObject::connect(about, &QAction::triggered, window, [window] {
+            QMessageBox::about(window, QStringLiteral("About Zered"),
+                               QStringLiteral("Zered %1\nThe desktop prompt assistant.")
+                                   .arg(UpdateService::installedVersion()));
+        });
+        menu->insertAction(menu->actions().value(0), about);
+    }
+
+    // Right after "About Zered"; enabled only while the updater can check.
+    auto& updates = UpdateService::shared();
+    auto* check = new QAction(QStringLiteral("Check for Updates…"), menu);
+    check->setObjectName(QStringLiteral("checkForUpdatesAction"));
+    check->setEnabled(updates.canCheckForUpdates());
+    QObject::connect(&updates, &UpdateService::canCheckForUpdatesChanged, check,
+                     &QAction::setEnabled);
+    QObject::connect(check, &QAction::triggered, &updates,
+                     [&updates] { updates.updaterController().checkForUpdates(); });
+    const QList<QAction*> actions = menu->actions();
+    const qsizetype aboutIndex = actions.indexOf(about);
+    menu->insertAction(actions.value(aboutIndex + 1), check);
+}
+
+void AppDelegate::explainToggleCommand(const QString& reason)
+{
+    // Once per user: a desktop that owns Alt+Space will refuse the grab at every launch.
+    if (settings_.boolValue(QLatin1String(kHotKeyHintShownKey)))
+        return;
+    settings_.setValue(QLatin1String(kHotKeyHintShownKey), true);
+
+    const bool french = ZeredStrings::shared().isFrench();
+    auto* box = new QMessageBox(mainWindow_);
+    box->setIcon(QMessageBox::Information);
+    box->setWindowTitle(QStringLiteral("Zered"));
+    box->setText(french ? QStringLiteral("Le raccourci Alt+Espace n’a pas pu être enregistré.")
+                        : QStringLiteral("The Alt+Space shortcut could not be registered."));
+    box->setInformativeText(
+        (french ? QStringLiteral("Raison : %1.\n\nPour ouvrir la barre Zered, associez un "
+                                 "raccourci clavier de votre bureau à la commande :\n\n"
+                                 "    zered --toggle")
+                : QStringLiteral("Reason: %1.\n\nTo open the Zered bar, bind a keyboard "
+                                 "shortcut of your desktop to the command:\n\n"
+                                 "    zered --toggle"))
+            .arg(reason));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("hotKeyHint"));
+    box->show();
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
@@ -69,6 +163,9 @@ void AppDelegate::handleInstanceMessage(const QByteArray& message)
         for (QWidget* w : QApplication::topLevelWidgets())
             visible = visible || (w->isWindow() && w->isVisible());
         applicationShouldHandleReopen(visible);
+    } else if (message == "toggle") {
+        // The desktop-shortcut path to the same toggle as Alt+Space.
+        GlobalShortcutManager::shared().togglePanel();
     }
 }
 

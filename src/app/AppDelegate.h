@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QMainWindow;
 class QWidget;
 
 namespace zered {
@@ -28,7 +29,14 @@ public:
     static void registerDefaults(Settings& settings, const QString& language);
     static void registerBundledFonts();
 
+    // The application menu of a main window: "About Zered", then "Check for Updates…".
+    static void addApplicationMenu(QMainWindow* window);
+
+    static constexpr auto kHotKeyHintShownKey = "zered_hotkey_hint_shown";
+
 private:
+    void explainToggleCommand(const QString& reason);
+
     Settings& settings_;
     QPointer<QWidget> mainWindow_;
 };

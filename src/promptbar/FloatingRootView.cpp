@@ -1,0 +1,195 @@
+#include "promptbar/FloatingRootView.h"
+
+#include "promptbar/AutoPasteService.h"
+#include "promptbar/DesktopViewModel.h"
+#include "promptbar/FloatingPromptSummaryCard.h"
+#include "promptbar/FloatingQuestionCard.h"
+#include "promptbar/FloatingRootParts.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+
+namespace zered {
+
+namespace {
+
+QWidget* makeBarStandIn(QWidget* parent)
+{
+    auto* bar = new GlassCapsule(parent);
+    bar->setObjectName(QStringLiteral("PromptBar"));
+    bar->setAccessibleName(QStringLiteral("Prompt bar"));
+    bar->setFixedSize(168, 52);
+    return bar;
+}
+
+} // namespace
+
+FloatingRootView::Components& FloatingRootView::defaultComponents()
+{
+    static Components components;
+    return components;
+}
+
+FloatingRootView::FloatingRootView(QWidget* parent)
+    : FloatingRootView(nullptr, AutoPasteService::shared(), defaultComponents(), parent)
+{
+}
+
+FloatingRootView::FloatingRootView(DesktopViewModel* viewModel, AutoPasteService& pasteService,
+                                   const Components& components, QWidget* parent)
+    : QWidget(parent),
+      viewModel_(viewModel ? viewModel : new DesktopViewModel(this)),
+      pasteService_(pasteService),
+      components_(components)
+{
+    setObjectName(QStringLiteral("FloatingRootView"));
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    stack_ = new QVBoxLayout(this);
+    stack_->setContentsMargins(kSideInset, kTopInset, kSideInset, kBottomInset);
+    stack_->setSpacing(kSpacing);
+    // The content keeps its ideal size: the panel around it is sized to fit, never the reverse.
+    stack_->setSizeConstraint(QLayout::SetFixedSize);
+
+    toast_ = new CopiedToast(this);
+    toast_->hide();
+    thinking_ = new ThinkingRow(this);
+    thinking_->hide();
+    bar_ = components_.bar ? components_.bar(*viewModel_, *this) : nullptr;
+    if (!bar_)
+        bar_ = makeBarStandIn(this);
+    bar_->setParent(this);
+
+    // The cards go between the toast and the thinking row when they appear.
+    stack_->addWidget(toast_, 0, Qt::AlignHCenter);
+    stack_->addWidget(thinking_, 0, Qt::AlignHCenter);
+    stack_->addWidget(bar_, 0, Qt::AlignHCenter);
+
+    connect(&pasteService_, &AutoPasteService::showCopiedToastChanged, this,
+            &FloatingRootView::updateToast);
+    connect(viewModel_, &DesktopViewModel::isThinkingChanged, this,
+            &FloatingRootView::updateThinking);
+    connect(viewModel_, &DesktopViewModel::interactiveElementsChanged, this,
+            &FloatingRootView::updateQuestionCard);
+    connect(viewModel_, &DesktopViewModel::lastAIMessageChanged, this, [this] {
+        if (questionCard_)
+            updateQuestionCard();
+    });
+    connect(viewModel_, &DesktopViewModel::promptSummaryChanged, this,
+            &FloatingRootView::updateSummaryCard);
+
+    updateToast();
+    updateThinking();
+    updateQuestionCard();
+    updateSummaryCard();
+}
+
+FloatingRootView::~FloatingRootView() = default;
+
+QWidget* FloatingRootView::copiedToast() const
+{
+    return toast_->isVisibleTo(this) ? toast_ : nullptr;
+}
+
+QWidget* FloatingRootView::thinkingRow() const
+{
+    return thinking_->isVisibleTo(this) ? thinking_ : nullptr;
+}
+
+void FloatingRootView::setVoiceMode(bool voiceMode)
+{
+    if (isVoiceMode_ == voiceMode)
+        return;
+    isVoiceMode_ = voiceMode;
+    Q_EMIT voiceModeChanged(voiceMode);
+}
+
+QSize FloatingRootView::sizeHint() const
+{
+    return stack_->sizeHint();
+}
+
+void FloatingRootView::reportSize(bool force)
+{
+    stack_->invalidate();
+    const QSize size = stack_->sizeHint();
+    if (size.isEmpty() || (!force && size == lastReported_))
+        return;
+    lastReported_ = size;
+    Q_EMIT sizeReported(size);
+}
+
+bool FloatingRootView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // A child that changed its own size (a card growing with its text) re-lays the stack out.
+    if (event->type() == QEvent::LayoutRequest)
+        reportSize();
+    return handled;
+}
+
+void FloatingRootView::updateToast()
+{
+    const bool shown = pasteService_.showCopiedToast();
+    if (shown && !toast_->isVisibleTo(this))
+        toast_->refreshText();
+    toast_->setVisible(shown);
+    reportSize();
+}
+
+void FloatingRootView::updateThinking()
+{
+    const bool shown = viewModel_->isThinking();
+    if (shown && !thinking_->isVisibleTo(this))
+        thinking_->refreshText();
+    thinking_->setVisible(shown);
+    reportSize();
+}
+
+void FloatingRootView::updateQuestionCard()
+{
+    delete questionCard_;
+    const QList<InteractiveElement>& elements = viewModel_->interactiveElements();
+    if (!elements.isEmpty()) {
+        auto onSubmit = [this](const InteractiveResponse& response) {
+            viewModel_->submitInteractiveResponses(response);
+        };
+        auto onSkip = [this] { viewModel_->skipClarification(); };
+        QWidget* card = components_.questionCard
+                            ? components_.questionCard(viewModel_->lastAIMessage(), elements,
+                                                       InteractiveResponse::withEmptyMaps(),
+                                                       onSubmit, onSkip)
+                            : nullptr;
+        if (!card)
+            card = new FloatingQuestionCard(viewModel_->lastAIMessage(), elements, onSubmit,
+                                            onSkip, InteractiveResponse::withEmptyMaps());
+        card->setParent(this);
+        questionCard_ = card;
+        stack_->insertWidget(stack_->indexOf(toast_) + 1, card, 0, Qt::AlignHCenter);
+        card->show();
+    }
+    reportSize();
+}
+
+void FloatingRootView::updateSummaryCard()
+{
+    delete summaryCard_;
+    if (const auto& summary = viewModel_->promptSummary()) {
+        QPointer<FloatingRootView> self(this);
+        auto onDismiss = [self] {
+            if (self)
+                self->viewModel_->setPromptSummary(std::nullopt);
+        };
+        QWidget* card = components_.summaryCard ? components_.summaryCard(*summary, onDismiss)
+                                                : nullptr;
+        if (!card)
+            card = new FloatingPromptSummaryCard(*summary, onDismiss);
+        card->setParent(this);
+        summaryCard_ = card;
+        stack_->insertWidget(stack_->indexOf(thinking_), card, 0, Qt::AlignHCenter);
+        card->show();
+    }
+    reportSize();
+}
+
+} // namespace zered

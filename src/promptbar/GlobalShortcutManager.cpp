@@ -1,0 +1,57 @@
+#include "promptbar/GlobalShortcutManager.h"
+
+#include "platform/Log.h"
+#include "platform/x11/X11HotKeyGrabber.h"
+#include "promptbar/KeyablePanel.h"
+#include "promptbar/WindowManager.h"
+
+namespace zered {
+
+GlobalShortcutManager::GlobalShortcutManager(HotKeyGrabber& grabber,
+                                             WindowManager& windowManager, QObject* parent)
+    : QObject(parent), grabber_(grabber), windowManager_(windowManager)
+{
+}
+
+GlobalShortcutManager::~GlobalShortcutManager() = default;
+
+GlobalShortcutManager& GlobalShortcutManager::shared()
+{
+    static auto* grabber = new X11HotKeyGrabber;
+    static auto* instance = new GlobalShortcutManager(*grabber, WindowManager::shared());
+    return *instance;
+}
+
+bool GlobalShortcutManager::registerHotKey()
+{
+    if (!connected_) {
+        // The grabber already hands each press to a later turn of the event loop.
+        connect(&grabber_, &HotKeyGrabber::activated, this, &GlobalShortcutManager::togglePanel);
+        connected_ = true;
+    }
+    const HotKeyGrabber::Result result = grabber_.grab();
+    registered_ = result.ok;
+    failureReason_ = result.reason;
+    if (result.ok) {
+        zlog(QStringLiteral("✅ Registered Alt + Space global shortcut"));
+    } else {
+        zlog(QStringLiteral("❌ Could not register Alt + Space global shortcut: %1. "
+                            "Bind a desktop shortcut to `zered --toggle` instead.")
+                 .arg(result.reason));
+        Q_EMIT registrationFailed(result.reason);
+    }
+    return result.ok;
+}
+
+void GlobalShortcutManager::togglePanel()
+{
+    KeyablePanel* panel = windowManager_.panel();
+    if (!panel)
+        return;
+    if (panel->isVisible())
+        panel->orderOut();
+    else
+        panel->orderFront();
+}
+
+} // namespace zered

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace zered {
+
+class HotKeyGrabber;
+class WindowManager;
+
+// Alt+Space, pressed anywhere, shows the floating panel when it is hidden and hides it when it
+// is on screen. Where the shortcut cannot be grabbed, `zered --toggle` (bound to a desktop
+// shortcut) reaches togglePanel() through the single-instance channel.
+class GlobalShortcutManager : public QObject
+{
+    Q_OBJECT
+public:
+    GlobalShortcutManager(HotKeyGrabber& grabber, WindowManager& windowManager,
+                          QObject* parent = nullptr);
+    ~GlobalShortcutManager() override;
+
+    static GlobalShortcutManager& shared();
+
+    // Grabs the hot key once and says truthfully whether that worked. Returns the result.
+    bool registerHotKey();
+    bool isRegistered() const { return registered_; }
+    QString failureReason() const { return failureReason_; }
+
+    void togglePanel();
+
+Q_SIGNALS:
+    // The grab failed; the reason is in words a user can act on.
+    void registrationFailed(const QString& reason);
+
+private:
+    HotKeyGrabber& grabber_;
+    WindowManager& windowManager_;
+    bool registered_ = false;
+    bool connected_ = false;
+    QString failureReason_;
+};
+
+} // namespace zered

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace zered {
+
+class ActiveWindow;
+
+// The floating panel: a frameless tool window above ordinary windows, on every desktop, out of
+// the taskbar. It is shown without taking the keyboard focus, so the window the user was
+// working in stays active until the bar asks for the keyboard (makeKeyAndOrderFront).
+//
+// Only WindowManager changes its frame: setFrame() is honoured inside the manager's bracket
+// (allowsExternalFrameChanges) and dropped otherwise.
+class KeyablePanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit KeyablePanel(ActiveWindow* activeWindow = nullptr, QWidget* parent = nullptr);
+    ~KeyablePanel() override;
+
+    bool allowsExternalFrameChanges() const { return allowsExternalFrameChanges_; }
+    void setAllowsExternalFrameChanges(bool allowed) { allowsExternalFrameChanges_ = allowed; }
+
+    // Moves and sizes the panel; never animated, whatever `animate` says.
+    void setFrame(const QRect& frame, bool display = true, bool animate = false);
+
+    // The one view hosted by the panel. It keeps its own ideal size and sits at the panel's
+    // bottom centre: the bar does not move while a shrink waits for its delay.
+    void setContentView(QWidget* content);
+    QWidget* contentView() const { return content_; }
+
+    void orderOut();
+    // Shows the panel without taking the focus from the active window.
+    void orderFront();
+    // Shows the panel and gives it the keyboard.
+    void makeKeyAndOrderFront();
+
+    // The window that was active when the panel was last shown; the paste gives the focus back
+    // to it. 0 when unknown.
+    quint64 windowActiveBeforeShow() const { return windowActiveBeforeShow_; }
+
+    // Recomputes which parts of the panel take clicks: only the content's visible pieces.
+    void updateInputShape();
+
+Q_SIGNALS:
+    void didResize();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rememberActiveWindow();
+    void placeContent();
+    void setAcceptsFocus(bool accepts);
+
+    ActiveWindow* activeWindow_;
+    QPointer<QWidget> content_;
+    bool allowsExternalFrameChanges_ = false;
+    bool hintsApplied_ = false;
+    quint64 windowActiveBeforeShow_ = 0;
+    QRegion lastInputRegion_;
+};
+
+} // namespace zered

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QSizeF>
+
+class QTimer;
+class QWidget;
+
+namespace zered {
+
+class ActiveWindow;
+class KeyablePanel;
+
+// Owns the floating panel for the life of the process: creates it once, keeps it anchored by
+// its bottom-centre point near the bottom of the primary screen, resizes it to what the root
+// view reports and moves it when the bar is dragged. Coordinates are Qt's (y downward): the
+// panel's bottom edge is at anchor.y and it grows upward.
+class WindowManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WindowManager(ActiveWindow* activeWindow = nullptr, QObject* parent = nullptr);
+    ~WindowManager() override;
+
+    static WindowManager& shared();
+
+    static constexpr int kShrinkDelayMs = 380;
+    static constexpr int kGrowDelayMs = 16;
+    static constexpr qreal kMinimumWidth = 210;
+    static constexpr qreal kMinimumHeight = 50;
+
+    KeyablePanel* panel() const { return panel_; }
+    QPointF bottomCenterPoint() const { return bottomCenterPoint_; }
+    bool isUpdatingFrame() const { return isUpdatingFrame_; }
+
+    // Creates the panel hosting a new FloatingRootView; does nothing when it exists.
+    void setupPanel();
+    // The same with another content view (tests, benchmarks).
+    void setupPanel(QWidget* content);
+
+    // A drag translation in view coordinates (x right, y down).
+    void moveBy(qreal dx, qreal dy);
+    // Asks for a new size, applied later; a newer request replaces one not yet applied.
+    void scheduleResize(qreal width, qreal height);
+    // Applies a size now around the anchor, at least 210 x 50.
+    void applySize(qreal width, qreal height);
+    // Puts the panel back on its anchor when something else moved it.
+    void handleDidResize();
+
+private:
+    void placeFrame(const QPointF& origin, const QSizeF& size);
+
+    ActiveWindow* activeWindow_;
+    KeyablePanel* panel_ = nullptr;
+    QPointF bottomCenterPoint_;
+    bool isUpdatingFrame_ = false;
+    QTimer* pendingSizeWork_;
+    QSizeF pendingSize_;
+};
+
+} // namespace zered

@@ -1,0 +1,220 @@
+#include "../../support/FakePasteSink.h"
+#include "platform/Log.h"
+#include "platform/Settings.h"
+#include "promptbar/AutoPasteService.h"
+#include "promptbar/KeyablePanel.h"
+#include "promptbar/WindowManager.h"
+
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zered;
+using zered::testsupport::FakePasteSink;
+
+namespace {
+const QString kOff = QStringLiteral("[AutoPasteService] Auto-paste désactivé → clipboard uniquement.");
+const QString kNoAccess = QStringLiteral("[AutoPasteService] Accessibility non accordée → Ctrl+V manuel.");
+const QString kPasted = QStringLiteral("[AutoPasteService] ✅ Ctrl+V simulé dans l'app active");
+constexpr quint64 kEditorWindow = 0x4200007;
+} // namespace
+
+class AutoPasteServiceTest : public QObject
+{
+    Q_OBJECT
+
+    struct Fixture
+    {
+        QTemporaryDir dir;
+        Settings settings{std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")),
+                                                      QSettings::IniFormat)};
+        FakePasteSink sink;
+        WindowManager windows{&sink};
+        AutoPasteService service{settings, sink, sink, sink, sink, &windows};
+
+        Fixture()
+        {
+            settings.registerDefaults({{QLatin1String(SettingsKey::autoPaste), true},
+                                       {QLatin1String(SettingsKey::soundEnabled), true}});
+            auto* content = new QWidget;
+            content->setFixedSize(100, 40);
+            windows.setupPanel(content);
+            // The user was typing in another program when the bar came up.
+            sink.activeWindow = kEditorWindow;
+            windows.panel()->orderFront();
+            sink.activeWindow = 0xBA7; // the bar took the focus meanwhile
+        }
+    };
+
+private Q_SLOTS:
+    void fromPanelHidesThenPastesIntoTheEarlierWindow()
+    {
+        Fixture f;
+        LogCapture log;
+        QVERIFY(f.windows.panel()->isVisible());
+        QElapsedTimer clock;
+        clock.start();
+        f.service.copyAndPasteFromPanel(QStringLiteral("the prompt"));
+
+        QCOMPARE(f.sink.clipboard, QStringLiteral("the prompt"));
+        QCOMPARE(f.sink.sounds, QStringList{QStringLiteral("Blow")});
+        QVERIFY(!f.windows.panel()->isVisible()); // hidden at once
+        QVERIFY(f.sink.pastes.isEmpty());
+
+        QTRY_COMPARE_WITH_TIMEOUT(f.sink.pastes.size(), 1, 2000);
+        QVERIFY(clock.elapsed() >= AutoPasteService::kPanelPasteDelayMs);
+        QCOMPARE(f.sink.pastes.first(), QStringLiteral("the prompt"));
+        QCOMPARE(f.sink.focusAtPaste.first(), kEditorWindow);
+        QVERIFY(log.contains(kPasted));
+        QTest::qWait(300);
+        QCOMPARE(f.sink.pastes.size(), 1);
+    }
+
+    void refusalsCopyButLeaveThePanel_data()
+    {
+        QTest::addColumn<bool>("autoPaste");
+        QTest::addColumn<bool>("xtest");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("auto-paste off") << false << true << kOff;
+        QTest::newRow("no XTEST") << true << false << kNoAccess;
+    }
+
+    void refusalsCopyButLeaveThePanel()
+    {
+        QFETCH(bool, autoPaste);
+        QFETCH(bool, xtest);
+        QFETCH(QString, line);
+        Fixture f;
+        f.settings.setValue(QLatin1String(SettingsKey::autoPaste), autoPaste);
+        f.sink.xtestAvailable = xtest;
+        LogCapture log;
+
+        f.service.copyAndPasteFromPanel(QStringLiteral("text"));
+        QCOMPARE(f.sink.clipboard, QStringLiteral("text"));
+        QCOMPARE(log.lines(), QStringList{line});
+        QVERIFY(f.windows.panel()->isVisible());
+        QTRY_VERIFY(f.service.showCopiedToast());
+        QTest::qWait(AutoPasteService::kPanelPasteDelayMs + 100);
+        QVERIFY(f.sink.pastes.isEmpty());
+        QCOMPARE(log.lines().size(), 1);
+
+        // The main window's variant refuses the same way, silently.
+        log.clear();
+        f.service.copyAndPaste(QStringLiteral("other"));
+        QCOMPARE(f.sink.clipboard, QStringLiteral("other"));
+        QTest::qWait(AutoPasteService::kPasteDelayMs + 100);
+        QVERIFY(f.sink.pastes.isEmpty());
+        QVERIFY(log.lines().isEmpty());
+    }
+
+    void mainWindowVariantKeepsThePanelAndWaitsLonger()
+    {
+        Fixture f;
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        f.service.copyAndPaste(QStringLiteral("chat answer"));
+        QVERIFY(f.windows.panel()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(f.sink.pastes.size(), 1, 3000);
+        QVERIFY(clock.elapsed() >= AutoPasteService::kPasteDelayMs);
+        QVERIFY(f.sink.activations.isEmpty()); // the focus stays where it is
+        QCOMPARE(log.lines(), QStringList{kPasted});
+    }
+
+    void twoCopiesInQuickSuccessionPasteTheLatestTextTwice()
+    {
+        Fixture f;
+        f.service.copyAndPasteFromPanel(QStringLiteral("first"));
+        QTest::qWait(50);
+        f.service.copyAndPasteFromPanel(QStringLiteral(""));
+        QTRY_COMPARE_WITH_TIMEOUT(f.sink.pastes.size(), 2, 2000);
+        // Each paste sends what the clipboard holds at that moment: an empty text is still
+        // copied and pasted.
+        QCOMPARE(f.sink.pastes, QStringList({QString(), QString()}));
+        QCOMPARE(f.sink.clipboardWrites, 2);
+    }
+
+    void pasteWaitsForModifiersToBeReleased()
+    {
+        Fixture f;
+        f.sink.modifierPollsHeld = 10;
+        QElapsedTimer clock;
+        clock.start();
+        f.service.copyAndPasteFromPanel(QStringLiteral("x"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.sink.pastes.size(), 1, 3000);
+        QCOMPARE(f.sink.modifierPolls, 11);
+        QVERIFY(clock.elapsed() >= AutoPasteService::kPanelPasteDelayMs
+                                       + 10 * AutoPasteService::kModifierPollMs);
+    }
+
+    void pasteGivesUpWaitingAfterTwoSeconds()
+    {
+        Fixture f;
+        f.sink.modifierPollsHeld = 1000000; // a key that never comes up
+        QElapsedTimer clock;
+        clock.start();
+        f.service.copyAndPasteFromPanel(QStringLiteral("x"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.sink.pastes.size(), 1, 5000);
+        QVERIFY(clock.elapsed() >= AutoPasteService::kModifierWaitMs);
+    }
+
+    void failedKeyEventsPostNothingAndLogNothing()
+    {
+        Fixture f;
+        f.sink.sendSucceeds = false;
+        LogCapture log;
+        f.service.copyAndPasteFromPanel(QStringLiteral("x"));
+        QTest::qWait(AutoPasteService::kPanelPasteDelayMs + 150);
+        QVERIFY(f.sink.pastes.isEmpty());
+        QVERIFY(log.lines().isEmpty());
+    }
+
+    void soundOffStillShowsTheToast()
+    {
+        Fixture f;
+        f.settings.setValue(QLatin1String(SettingsKey::soundEnabled), false);
+        f.service.copyAndPaste(QStringLiteral("x"));
+        QVERIFY(!f.service.showCopiedToast()); // rises on a later turn, not during the call
+        QTRY_VERIFY(f.service.showCopiedToast());
+        QVERIFY(f.sink.sounds.isEmpty());
+    }
+
+    void toastLastsThreeSecondsAfterEachCopyAndOldResetsAreNotCancelled()
+    {
+        Fixture f;
+        f.settings.setValue(QLatin1String(SettingsKey::autoPaste), false);
+        QElapsedTimer clock;
+        clock.start();
+        f.service.copyAndPaste(QStringLiteral("one"));
+        QTRY_VERIFY(f.service.showCopiedToast());
+        QTest::qWait(2000 - int(clock.elapsed()));
+        f.service.copyAndPaste(QStringLiteral("two"));
+        // The first copy's reset lowers the flag about 1 s after the second copy...
+        QTRY_VERIFY_WITH_TIMEOUT(!f.service.showCopiedToast(), 2000);
+        const qint64 fellAt = clock.elapsed();
+        QVERIFY2(fellAt >= AutoPasteService::kToastMs && fellAt < AutoPasteService::kToastMs + 500,
+                 qPrintable(QString::number(fellAt)));
+        // ...and the second copy's reset finds it already down: it stays down.
+        QTest::qWait(2300);
+        QVERIFY(!f.service.showCopiedToast());
+    }
+
+    void withoutPanelThePasteStillHappens()
+    {
+        QTemporaryDir dir;
+        Settings settings(std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")),
+                                                      QSettings::IniFormat));
+        settings.registerDefaults({{QLatin1String(SettingsKey::autoPaste), true}});
+        FakePasteSink sink;
+        WindowManager noPanel(&sink);
+        AutoPasteService service(settings, sink, sink, sink, sink, &noPanel);
+        service.copyAndPasteFromPanel(QStringLiteral("x"));
+        QTRY_COMPARE_WITH_TIMEOUT(sink.pastes.size(), 1, 2000);
+        QVERIFY(sink.activations.isEmpty());
+    }
+};
+
+QTEST_MAIN(AutoPasteServiceTest)
+#include "AutoPasteServiceTest.moc"

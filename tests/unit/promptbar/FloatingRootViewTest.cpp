@@ -1,0 +1,242 @@
+#include "../../support/FakePasteSink.h"
+#include "design/ZeredStrings.h"
+#include "platform/Settings.h"
+#include "promptbar/AutoPasteService.h"
+#include "promptbar/DesktopViewModel.h"
+#include "promptbar/FloatingRootParts.h"
+#include "promptbar/FloatingRootView.h"
+#include "promptbar/KeyablePanel.h"
+#include "promptbar/WindowManager.h"
+
+#include <QLayout>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zered;
+using zered::testsupport::FakePasteSink;
+
+namespace {
+QWidget* fixedWidget(int w, int h, const QString& name = {})
+{
+    auto* widget = new QWidget;
+    widget->setFixedSize(w, h);
+    widget->setObjectName(name);
+    return widget;
+}
+
+InteractiveElement question()
+{
+    InteractiveElement e;
+    e.id = QStringLiteral("q1");
+    e.type = InteractiveElementType::Toggle;
+    e.label = QStringLiteral("Formal tone?");
+    return e;
+}
+} // namespace
+
+class FloatingRootViewTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir configDir_;
+
+    struct Fixture
+    {
+        QTemporaryDir dir;
+        Settings settings{std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")),
+                                                      QSettings::IniFormat)};
+        FakePasteSink sink;
+        AutoPasteService paste{settings, sink, sink, sink, sink, nullptr};
+        DesktopViewModel model;
+        // Calls that reached the card callbacks, and the answers each card started with.
+        int submits = 0;
+        int skips = 0;
+        InteractiveResponse lastSubmitted;
+        std::function<void()> dismissSummary;
+        FloatingRootView::Components components;
+        std::unique_ptr<FloatingRootView> root;
+
+        Fixture()
+        {
+            settings.registerDefaults({{QLatin1String(SettingsKey::autoPaste), false}});
+            components.bar = [](DesktopViewModel&, FloatingRootView&) {
+                return fixedWidget(300, 52, QStringLiteral("bar"));
+            };
+            components.questionCard = [this](const QString&, const QList<InteractiveElement>&,
+                                             const InteractiveResponse& start,
+                                             std::function<void(const InteractiveResponse&)> submit,
+                                             std::function<void()> skip) {
+                auto* card = fixedWidget(360, 200, QStringLiteral("question"));
+                connect(card, &QObject::objectNameChanged, card, [=, this](const QString& n) {
+                    if (n == QLatin1String("submit"))
+                        submit(start);
+                    else if (n == QLatin1String("skip"))
+                        skip();
+                });
+                return card;
+            };
+            components.summaryCard = [this](const PromptSummary&, std::function<void()> dismiss) {
+                dismissSummary = dismiss;
+                return fixedWidget(340, 120, QStringLiteral("summary"));
+            };
+            root = std::make_unique<FloatingRootView>(&model, paste, components);
+        }
+
+        QStringList order() const
+        {
+            QStringList names;
+            for (int i = 0; i < root->layout()->count(); ++i) {
+                QWidget* w = root->layout()->itemAt(i)->widget();
+                if (w && w->isVisibleTo(root.get()))
+                    names << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                        : w->objectName());
+            }
+            return names;
+        }
+    };
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The language is read from the shared settings: keep them away from the user's.
+        qputenv("XDG_CONFIG_HOME", configDir_.path().toLocal8Bit());
+    }
+
+    void barAloneReportsItsSizePlusTheInsets()
+    {
+        Fixture f;
+        QSignalSpy reports(f.root.get(), &FloatingRootView::sizeReported);
+        f.root->reportSize(true);
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.first().first().toSize(), QSize(300 + 40, 52 + 157));
+        QCOMPARE(f.order(), QStringList{QStringLiteral("bar")});
+    }
+
+    void childrenKeepTheirOrderAndSpacing()
+    {
+        Fixture f;
+        QSignalSpy reports(f.root.get(), &FloatingRootView::sizeReported);
+        f.model.setIsThinking(true);
+        PromptSummary summary;
+        summary.prompt = QStringLiteral("p");
+        f.model.setPromptSummary(summary);
+        f.model.setLastAIMessage(QStringLiteral("A few details?"));
+        f.model.setInteractiveElements({question()});
+        f.paste.showToast();
+        QTRY_VERIFY(f.root->copiedToast());
+
+        QCOMPARE(f.order(), QStringList({QStringLiteral("CopiedToast"), QStringLiteral("question"),
+                                         QStringLiteral("summary"), QStringLiteral("ThinkingRow"),
+                                         QStringLiteral("bar")}));
+        const QSize toast = f.root->copiedToast()->sizeHint();
+        const QSize thinking = f.root->thinkingRow()->sizeHint();
+        const int stackHeight = toast.height() + 200 + 120 + thinking.height() + 52 + 4 * 6;
+        const int stackWidth = std::max({toast.width(), 360, 340, thinking.width(), 300});
+        QVERIFY(!reports.isEmpty());
+        QCOMPARE(reports.last().first().toSize(), QSize(stackWidth + 40, stackHeight + 157));
+
+        // Back to the bar alone: the last report is the bar's size again, never zero.
+        f.model.setIsThinking(false);
+        f.model.setPromptSummary(std::nullopt);
+        f.model.setInteractiveElements({});
+        QTRY_VERIFY_WITH_TIMEOUT(!f.root->copiedToast(), 4000);
+        QCOMPARE(reports.last().first().toSize(), QSize(340, 209));
+        for (const auto& r : reports)
+            QVERIFY(!r.first().toSize().isEmpty());
+    }
+
+    void toastAndThinkingTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<QString>("thinking");
+        const QString enToast = QStringLiteral("Prompt copied — **Ctrl+V** to paste");
+        const QString enThinking = QStringLiteral("Zered is thinking…");
+        QTest::newRow("fr") << "fr" << QStringLiteral("Prompt copié — **Ctrl+V** pour coller")
+                            << QStringLiteral("Zered réfléchit…");
+        QTest::newRow("en") << "en" << enToast << enThinking;
+        QTest::newRow("other") << "de" << enToast << enThinking;
+        QTest::newRow("unset") << "" << enToast << enThinking;
+    }
+
+    void toastAndThinkingTextsFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, toast);
+        QFETCH(QString, thinking);
+        Settings& shared = Settings::shared();
+        if (language.isEmpty())
+            shared.remove(QLatin1String(SettingsKey::language));
+        else
+            shared.setValue(QLatin1String(SettingsKey::language), language);
+
+        Fixture f;
+        f.paste.showToast();
+        f.model.setIsThinking(true);
+        QTRY_VERIFY(f.root->copiedToast());
+        QCOMPARE(static_cast<CopiedToast*>(f.root->copiedToast())->text(), toast);
+        QCOMPARE(static_cast<ThinkingRow*>(f.root->thinkingRow())->text(), thinking);
+    }
+
+    void cardCallbacksReachTheModelAndDoNotRemoveTheCard()
+    {
+        Fixture f;
+        f.model.setInteractiveElements({question()});
+        QWidget* card = f.root->questionCard();
+        QVERIFY(card);
+        card->setObjectName(QStringLiteral("skip"));
+        card->setObjectName(QStringLiteral("submit"));
+        // The skeleton model ignores both; the card stays exactly as long as the questions do.
+        QCOMPARE(f.root->questionCard(), card);
+        f.model.setInteractiveElements({});
+        QVERIFY(!f.root->questionCard());
+    }
+
+    void summaryDismissalClearsTheModel()
+    {
+        Fixture f;
+        PromptSummary summary;
+        summary.prompt = QStringLiteral("final");
+        f.model.setPromptSummary(summary);
+        QVERIFY(f.root->summaryCard());
+        QVERIFY(f.dismissSummary);
+        f.dismissSummary();
+        QVERIFY(!f.model.promptSummary().has_value());
+        QVERIFY(!f.root->summaryCard());
+    }
+
+    void sizeReportsDriveThePanel()
+    {
+        Fixture f;
+        FloatingRootView* root = f.root.release();
+        WindowManager wm;
+        wm.setupPanel(root);
+        QTRY_COMPARE(wm.panel()->size(), QSize(340, 209));
+        f.model.setIsThinking(true);
+        const int grown = 209 + root->thinkingRow()->sizeHint().height() + 6;
+        QTRY_COMPARE_WITH_TIMEOUT(wm.panel()->height(), grown, 300);
+    }
+
+    void dotsAdvanceEveryTickAndWrap()
+    {
+        BouncingDotsView dots;
+        dots.show();
+        QCOMPARE(dots.phase(), 0);
+        QList<int> seen;
+        for (int i = 0; i < 4; ++i) {
+            const int before = dots.phase();
+            QTRY_VERIFY_WITH_TIMEOUT(dots.phase() != before, BouncingDotsView::kTickMs * 3);
+            seen << dots.phase();
+        }
+        QCOMPARE(seen, QList<int>({1, 2, 0, 1}));
+        // A new row starts again at the first dot.
+        dots.hide();
+        dots.show();
+        QCOMPARE(dots.phase(), 0);
+    }
+};
+
+QTEST_MAIN(FloatingRootViewTest)
+#include "FloatingRootViewTest.moc"
