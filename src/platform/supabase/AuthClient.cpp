@@ -115,7 +115,7 @@ QCoro::Task<Session> AuthClient::session()
     if (!session_)
         throw sessionMissing();
     if (!session_->expiresWithin(refreshMarginSeconds))
-        co_return *session_;
+        co_return Session(*session_);  // a copy: QCoro moves from an lvalue handed to co_return
     co_return co_await refreshSession();
 }
 
@@ -128,7 +128,7 @@ QCoro::Task<std::optional<QString>> AuthClient::accessToken()
         // A refresh that failed in transit leaves the session in place: its token is still the
         // user's, and the server decides whether it is still good.
         if (session_)
-            co_return session_->accessToken;
+            co_return QString(session_->accessToken);
         co_return std::nullopt;
     }
 }
