@@ -304,7 +304,8 @@ QCoro::Task<QList<VaultDocument>> VaultService::fetchDocuments(QUuid userId)
 {
     if (const auto it = cachedItems_.constFind(userId); it != cachedItems_.cend() && it->valid) {
         zlog(QString::fromUtf8("[VaultService] Cache hit! Returning %1 items.").arg(it->items.size()));
-        co_return it->items;
+        // A copy: handing back the cached lvalue would let the task move it out of the cache.
+        co_return QList<VaultDocument>(it->items);
     }
     const quint64 generation = cacheGeneration_;
     const QJsonValue reply = co_await db_.from(documentsTable)

@@ -137,6 +137,7 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(vault->fetchDocuments(userA)).size(), 3);
         QCOMPARE(backend->requestsTo("GET", docs).size(), 1);
         QCOMPARE(log.lines(), QStringList{"[VaultService] Cache hit! Returning 3 items."});
+        QCOMPARE(awaitTask(vault->fetchDocuments(userA)).size(), 3);  // a hit leaves the cache whole
     }
 
     void emptyListIsCachedToo()

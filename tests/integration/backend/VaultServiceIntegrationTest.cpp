@@ -1,0 +1,173 @@
+// The Vault and history services against the local backend: real tables with row security, the
+// storage bucket and the tree-index webhook stand-in.
+
+#include "../localbackend/GatewayClient.h"
+#include "../../support/RecordingBackend.h"
+
+#include "backend/PromptHistoryStore.h"
+#include "backend/VaultService.h"
+#include "platform/secrets/MemorySessionStore.h"
+#include "platform/supabase/SupabaseClient.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zered;
+using zered::testsupport::awaitTask;
+using zered::testsupport::GatewayClient;
+using zered::testsupport::LocalBackendEnv;
+
+class VaultServiceIntegrationTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::optional<GatewayClient> gateway;
+    std::unique_ptr<SupabaseClient> client;
+    std::unique_ptr<VaultService> vault;
+    QUuid userId;
+
+    VaultDocument readBack(const QUuid& id)
+    {
+        const auto found = awaitTask(vault->fetchDocuments(QList<QUuid>{id}));
+        if (found.size() != 1)
+            qFatal("document %s not found", qPrintable(id.toString()));
+        return found.first();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const auto env = LocalBackendEnv::load();
+        if (!env)
+            QSKIP("no local backend: run through ctest (fixture \"localbackend\")");
+        gateway.emplace(*env);
+        // A user of our own, signed in the way a restart finds the session: from the store.
+        const auto user = gateway->signUp("vault");
+        QVERIFY(!user.accessToken.isEmpty());
+        userId = QUuid::fromString(user.id);
+        auto store = std::make_unique<MemorySessionStore>();
+        const QJsonObject session = zered::testsupport::sessionJson(userId, user.accessToken,
+                                                                   user.refreshToken, 3600, user.email);
+        awaitTask(store->save(QStringLiteral("sb-127-auth-token"), QJsonDocument(session).toJson()));
+        client = std::make_unique<SupabaseClient>(QUrl(env->supabaseUrl()), env->anonKey(), std::move(store));
+        vault = std::make_unique<VaultService>(*client, QUrl(env->treeIndexWebhookUrl()));
+    }
+
+    void addWithFileThenReadBack()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("Report.PDF")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray bytes = QByteArray("%PDF-1.4 ") + QByteArray(3000, 'x');
+        file.write(bytes);
+        file.close();
+
+        const QUuid id = QUuid::createUuid();
+        const VaultUploadResult uploaded = awaitTask(vault->uploadFile(file.fileName(), userId, id));
+        QCOMPARE(uploaded.filePath,
+                 userId.toString(QUuid::WithoutBraces) + "/" + id.toString(QUuid::WithoutBraces) + ".pdf");
+        QCOMPARE(uploaded.fileSizeKb, std::optional<qint64>(bytes.size() / 1024));
+        const auto stored = gateway->send("GET", uploaded.fileUrl, {}, {}, false);
+        QCOMPARE(stored.status, 200);
+        QCOMPARE(stored.body, bytes);
+
+        gateway->admin("DELETE", "webhook-calls");
+        VaultDocument doc;
+        doc.id = id;
+        doc.userId = userId;
+        doc.title = QStringLiteral("Quarterly report");
+        doc.fileUrl = uploaded.fileUrl;
+        doc.filePath = uploaded.filePath;
+        doc.fileSizeKb = uploaded.fileSizeKb;
+        doc.mimeType = QStringLiteral("application/pdf");
+        doc.category = VaultCategory::Finance;
+        doc.tags = {"q3"};
+        doc.createdAt = doc.updatedAt = QDateTime::currentDateTimeUtc();
+        awaitTask(vault->addDocument(doc));
+
+        const VaultDocument back = readBack(id);
+        QCOMPARE(back.title, doc.title);
+        QCOMPARE(back.fileUrl, doc.fileUrl);
+        QCOMPARE(back.category, VaultCategory(VaultCategory::Finance));
+        QCOMPARE(back.source, std::optional<QString>("manual_upload"));
+        QCOMPARE(back.tags, QStringList{"q3"});
+
+        const QJsonArray calls = gateway->admin("GET", "webhook-calls?kind=tree_index").array();
+        QCOMPARE(calls.size(), 1);
+        const QJsonObject body = calls[0].toObject().value("body").toObject();
+        QCOMPARE(body.value("document_id").toString(), id.toString(QUuid::WithoutBraces));
+        QCOMPARE(body.value("file_url").toString(), uploaded.fileUrl);
+
+        // Delete removes the row and the stored file.
+        awaitTask(vault->deleteDocument(id, uploaded.filePath));
+        QVERIFY(awaitTask(vault->fetchDocuments(QList<QUuid>{id})).isEmpty());
+        QVERIFY(gateway->send("GET", uploaded.fileUrl, {}, {}, false).status >= 400);
+    }
+
+    void editsAndFolders()
+    {
+        const VaultFolder first = awaitTask(vault->createFolder(userId, QStringLiteral("Work"), std::nullopt));
+        const VaultFolder second = awaitTask(vault->createFolder(userId, QStringLiteral("Archive"), first.id));
+        QCOMPARE(second.parentId, std::optional(first.id));
+        const auto folders = awaitTask(vault->fetchFolders(userId));
+        QCOMPARE(folders.size(), 2);
+        QCOMPARE(folders[0].id, first.id);  // oldest first
+
+        VaultDocument note;
+        note.id = QUuid::createUuid();
+        note.userId = userId;
+        note.title = QStringLiteral("Idea");
+        note.contentText = QStringLiteral("text");
+        note.category = VaultCategory::Note;
+        note.folderId = first.id;
+        awaitTask(vault->addDocument(note));
+        QCOMPARE(readBack(note.id).folderId, std::optional(first.id));
+
+        awaitTask(vault->moveDocument(note.id, std::nullopt));
+        QCOMPARE(readBack(note.id).folderId, std::nullopt);
+        awaitTask(vault->moveDocument(note.id, second.id));
+        awaitTask(vault->updateTags(note.id, {"a", "b"}));
+        awaitTask(vault->renameDocument(note.id, QStringLiteral("Better idea")));
+        awaitTask(vault->updateDocument(note.id, QStringLiteral("Best idea"), std::nullopt, std::nullopt));
+
+        const auto list = awaitTask(vault->fetchDocuments(userId));
+        const auto it = std::find_if(list.begin(), list.end(), [&](const auto& d) { return d.id == note.id; });
+        QVERIFY(it != list.end());
+        QCOMPARE(it->title, QStringLiteral("Best idea"));
+        QCOMPARE(it->contentText, std::optional<QString>("text"));  // left as it was
+        QCOMPARE(it->tags, (QStringList{"a", "b"}));
+        QCOMPARE(it->folderId, std::optional(second.id));
+
+        awaitTask(vault->deleteFolder(second.id));
+        QCOMPARE(awaitTask(vault->fetchFolders(userId)).size(), 1);
+        QCOMPARE(readBack(note.id).folderId, std::nullopt);  // the table's own rule
+    }
+
+    void historyRoundTrip()
+    {
+        PromptHistoryStore store(*client);
+        awaitTask(store.load(userId));
+        QVERIFY(store.history().isEmpty());
+        store.add(QStringLiteral("Write: 3 tiers"), QStringLiteral("Context: pricing\n- tiers"),
+                  std::nullopt, {DocumentReference{"d", "Doc", std::nullopt, std::nullopt}});
+        QTRY_COMPARE(store.unsavedCount(), 0);
+        const PromptHistoryItem added = store.history().first();
+        store.markAsTemplate(added.id);
+        QTest::qWait(300);
+
+        PromptHistoryStore fresh(*client);
+        awaitTask(fresh.load(userId));
+        QCOMPARE(fresh.history().size(), 1);
+        const PromptHistoryItem loaded = fresh.history().first();
+        QCOMPARE(loaded.id, added.id);
+        QCOMPARE(loaded.inputPrecision, added.inputPrecision);
+        QCOMPARE(loaded.outputPrecision, added.outputPrecision);
+        QCOMPARE(loaded.documentsUsed, added.documentsUsed);
+        QVERIFY(loaded.isSavedAsTemplate);
+        QCOMPARE(loaded.timestamp, added.timestamp);
+    }
+};
+
+QTEST_GUILESS_MAIN(VaultServiceIntegrationTest)
+#include "VaultServiceIntegrationTest.moc"
