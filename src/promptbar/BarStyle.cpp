@@ -76,6 +76,8 @@ void setTextColor(QLabel* label, const QColor& color)
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     pal.setColor(QPalette::Text, color);
+    // Inside a button a label draws with the button's text role.
+    pal.setColor(QPalette::ButtonText, color);
     label->setPalette(pal);
 }
 

@@ -37,11 +37,15 @@ public:
         const QWidget* content = widget();
         if (!content)
             return {kMaxWidth, 0};
-        const int h = content->hasHeightForWidth() ? content->heightForWidth(kMaxWidth)
-                                                   : content->sizeHint().height();
+        int h = content->hasHeightForWidth() ? content->heightForWidth(kMaxWidth) : -1;
+        if (h < 0)
+            h = content->layout() ? content->layout()->totalHeightForWidth(kMaxWidth) : -1;
+        if (h < 0)
+            h = content->sizeHint().height();
         return {kMaxWidth, std::min(kMaxHeight, h)};
     }
-    QSize minimumSizeHint() const override { return {kMinWidth, 0}; }
+    // The card keeps its height (at most 500); only taller content scrolls.
+    QSize minimumSizeHint() const override { return {kMinWidth, sizeHint().height()}; }
 };
 
 PaintedButton* cardButton(const QString& name, QWidget* parent)
@@ -155,10 +159,14 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message, const QList<I
     continue_ = cont;
 
     scroll_->setWidget(content);
+    // setWidget() turns the background on; the glass behind must show through.
+    content->setAutoFillBackground(false);
 
     connect(skip, &QAbstractButton::clicked, this, [this] {
-        if (onSkip_)
-            onSkip_();
+        if (onSkip_) {
+            auto callback = onSkip_;
+            callback();
+        }
     });
     connect(cont, &QAbstractButton::clicked, this, [this] {
         if (onSubmit_) {

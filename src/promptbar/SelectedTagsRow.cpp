@@ -78,7 +78,6 @@ SelectedTagsRow::SelectedTagsRow(DesktopViewModel& viewModel, QWidget* parent)
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 
     strip_ = new QWidget;
     strip_->setAutoFillBackground(false);
@@ -87,6 +86,8 @@ SelectedTagsRow::SelectedTagsRow(DesktopViewModel& viewModel, QWidget* parent)
     layout_->setSpacing(6);
     layout_->setSizeConstraint(QLayout::SetFixedSize);
     setWidget(strip_);
+    // setWidget() turns the background on; the bar's glass must show through.
+    strip_->setAutoFillBackground(false);
 
     connect(&viewModel_, &DesktopViewModel::selectedDocumentsChanged, this, &SelectedTagsRow::rebuild);
     connect(&viewModel_, &DesktopViewModel::attachedImageChanged, this, &SelectedTagsRow::rebuild);
