@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace e2e {
+
+inline bool haveDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+// The ids of visible windows with this exact title (xdotool).
+inline QStringList visibleWindows(const QString& title)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+inline void xdotool(const QStringList& args)
+{
+    QProcess::execute(QStringLiteral("xdotool"), args);
+}
+
+// A private session for one zered: its own settings and single-instance socket, no backend.
+struct Session
+{
+    QTemporaryDir config;
+    QTemporaryDir runtime;
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                  | QFileDevice::ExeOwner);
+        for (const QString& key : env.keys())
+            if (key.startsWith(QLatin1String("ZERED_")))
+                env.remove(key);
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        return env;
+    }
+
+    void start(QProcess& process, const QStringList& args = {}) const
+    {
+        process.setProcessEnvironment(environment());
+        process.start(QStringLiteral(ZERED_BINARY), args);
+    }
+
+    int toggle() const
+    {
+        QProcess p;
+        start(p, {QStringLiteral("--toggle")});
+        p.waitForFinished(10000);
+        return p.exitCode();
+    }
+};
+
+inline bool waitForLine(QProcess& process, QByteArray& seen, const QByteArray& prefix,
+                        int timeoutMs = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        process.waitForReadyRead(100);
+        seen += process.readAllStandardOutput();
+        for (const QByteArray& line : seen.split('\n'))
+            if (line.startsWith(prefix))
+                return true;
+    }
+    return false;
+}
+
+} // namespace e2e

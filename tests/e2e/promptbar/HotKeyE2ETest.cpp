@@ -1,0 +1,74 @@
+#include "E2eSupport.h"
+
+using namespace e2e;
+
+namespace {
+const QString kPanel = QStringLiteral("Zered prompt bar");
+}
+
+class HotKeyE2ETest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        if (!haveDisplay())
+            QSKIP("needs an X server (run under scripts/with-desktop)");
+    }
+
+    void altSpaceShowsAndHidesThePanel()
+    {
+        Session session;
+        QProcess zered;
+        session.start(zered);
+        QByteArray out;
+        QVERIFY2(waitForLine(zered, out, "✅ Registered Alt + Space global shortcut"), out.constData());
+        QVERIFY(visibleWindows(kPanel).isEmpty()); // created hidden
+
+        xdotool({QStringLiteral("key"), QStringLiteral("alt+space")});
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(kPanel).size(), 1, 5000);
+        xdotool({QStringLiteral("key"), QStringLiteral("alt+space")});
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(kPanel).isEmpty(), 5000);
+
+        // The desktop-shortcut path: a second launch with --toggle reaches the running one.
+        QCOMPARE(session.toggle(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(kPanel).size(), 1, 5000);
+        QCOMPARE(session.toggle(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(kPanel).isEmpty(), 5000);
+        QCOMPARE(zered.state(), QProcess::Running);
+
+        zered.terminate();
+        zered.waitForFinished(5000);
+    }
+
+    void aShortcutHeldElsewhereIsReportedAndToggleStillWorks()
+    {
+        QProcess holder;
+        holder.start(QStringLiteral(GRAB_HOLDER));
+        QByteArray held;
+        QVERIFY(waitForLine(holder, held, "grabbed"));
+
+        Session session;
+        QProcess zered;
+        session.start(zered);
+        QByteArray out;
+        QVERIFY2(waitForLine(zered, out, "❌ Could not register Alt + Space global shortcut: "
+                                         "Alt+Space is already taken by another program or by "
+                                         "the desktop."),
+                 out.constData());
+        QVERIFY(!out.contains("✅"));
+        QTest::qWait(500);
+        QCOMPARE(zered.state(), QProcess::Running); // the launch went on
+
+        QCOMPARE(session.toggle(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(kPanel).size(), 1, 5000);
+
+        zered.terminate();
+        zered.waitForFinished(5000);
+        holder.kill();
+        holder.waitForFinished(5000);
+    }
+};
+
+QTEST_GUILESS_MAIN(HotKeyE2ETest)
+#include "HotKeyE2ETest.moc"
