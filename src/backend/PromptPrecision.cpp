@@ -70,14 +70,30 @@ bool hasDecimalDigit(const QString& text)
 
 qsizetype promptWordCount(const QString& text)
 {
-    const QChar* data = text.constData();
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
+
+    // Nearly every text has nothing that could glue onto a space: then a plain count of the
+    // starts of runs of non-spaces is exact, and cheap enough for the dashboard's totals.
+    if (n == 0)
+        return 0;
+    // A word starts wherever a non-space follows a space (or the start). No loop-carried state,
+    // so the compiler can vectorise it.
+    qsizetype starts = data[0] != u' ';
+    char16_t high = data[0] & 0xFF00;
+    for (qsizetype i = 1; i < n; ++i) {
+        starts += qsizetype((data[i] != u' ') & (data[i - 1] == u' '));
+        high |= data[i] & 0xFF00;
+    }
+    if (high < 0x300)
+        return starts;
+
     qsizetype words = 0;
     bool inWord = false;
     for (qsizetype i = 0; i < n; ++i) {
-        if (data[i].unicode() == u' ') {
+        if (data[i] == u' ') {
             bool separates = true;
-            if (i + 1 < n && data[i + 1].unicode() >= 0x300) {
+            if (i + 1 < n && data[i + 1] >= 0x300) {
                 qsizetype width;
                 separates = !extendsPrevious(codePointAt(text, i + 1, width));
             }
@@ -165,7 +181,9 @@ int currentStreak(const QList<QDateTime>& timestamps, const QDateTime& now)
     instants.reserve(size_t(timestamps.size()));
     for (const QDateTime& t : timestamps)
         instants.push_back(t.toMSecsSinceEpoch());
-    std::sort(instants.begin(), instants.end(), std::greater<>());
+    // The history is kept newest first, so this is usually a check rather than a sort.
+    if (!std::is_sorted(instants.begin(), instants.end(), std::greater<>()))
+        std::sort(instants.begin(), instants.end(), std::greater<>());
 
     const QDate today = now.toLocalTime().date();
     const QDate yesterday = today.addDays(-1);
