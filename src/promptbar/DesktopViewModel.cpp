@@ -1,10 +1,46 @@
 #include "promptbar/DesktopViewModel.h"
 
+#include "model/Error.h"
+#include "model/Uuids.h"
+#include "platform/ImagePicker.h"
+#include "platform/Log.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/Settings.h"
+#include "promptbar/PromptReplyHandler.h"
+#include "promptbar/PromptRequestRunner.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <functional>
+#include <QJsonArray>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+
 namespace zered {
 
-DesktopViewModel::DesktopViewModel(QObject* parent) : QObject(parent) {}
+DesktopViewModel::DesktopViewModel(QObject* parent)
+    : DesktopViewModel(DesktopViewModelServices::live(), parent)
+{
+}
+
+DesktopViewModel::DesktopViewModel(DesktopViewModelServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services))
+{
+    start();
+}
 
 DesktopViewModel::~DesktopViewModel() = default;
+
+void DesktopViewModel::start()
+{
+    if (services_.user) {
+        connect(services_.user, &BarUserSource::userChanged, this,
+                [this] { followSignedInUser(); });
+    }
+    // Like a task started by the initializer: the look-up runs once the model exists.
+    QTimer::singleShot(0, this, [this] { loadUserId(); });
+}
 
 // Every write notifies; equal values are filtered only where the type compares cheaply.
 
@@ -106,13 +142,351 @@ void DesktopViewModel::setUserId(std::optional<QUuid> id)
     Q_EMIT userIdChanged();
 }
 
-void DesktopViewModel::startNewSession() {}
-void DesktopViewModel::sendPrompt(const std::optional<QString>&) {}
-void DesktopViewModel::selectMentionedDocument(const VaultDocument&) {}
-void DesktopViewModel::fetchVaultItems() {}
-void DesktopViewModel::submitInteractiveResponses(const InteractiveResponse&) {}
-void DesktopViewModel::skipClarification() {}
-void DesktopViewModel::captureScreenshot() {}
-void DesktopViewModel::pickImage() {}
+// Session ------------------------------------------------------------------------------------
+
+void DesktopViewModel::startNewSession()
+{
+    ++sessionGeneration_;
+    conversationId_ = QUuid::createUuid();
+    Q_EMIT conversationIdChanged();
+    setInputText(QString());
+    setIsThinking(false);
+    setThinkingPhase(std::nullopt);
+    setInteractiveElements({});
+    setSelectedDocuments({});
+    setAttachedImage(std::nullopt);
+    setLastAIMessage(QString());
+    setCurrentMessageId(std::nullopt);
+    setPromptSummary(std::nullopt);
+    sessionOriginalIntent.reset();
+}
+
+// Request ------------------------------------------------------------------------------------
+
+QString DesktopViewModel::language() const
+{
+    if (!services_.settings)
+        return QStringLiteral("en");
+    return services_.settings->stringValue(QLatin1String(SettingsKey::language),
+                                           QStringLiteral("en"));
+}
+
+QJsonObject DesktopViewModel::vaultDocumentPayload(const VaultDocument& document)
+{
+    QJsonObject item{{QStringLiteral("id"), Uuids::lower(document.id)},
+                     {QStringLiteral("title"), document.title}};
+    if (document.contentText)
+        item.insert(QStringLiteral("content"), *document.contentText);
+    if (document.fileUrl)
+        item.insert(QStringLiteral("fileUrl"), *document.fileUrl);
+    if (document.mimeType)
+        item.insert(QStringLiteral("mimeType"), *document.mimeType);
+    return item;
+}
+
+PromptRequestFields DesktopViewModel::requestFields(const QString& message) const
+{
+    PromptRequestFields fields;
+    fields.message = message;
+    fields.userId = userId_ ? Uuids::lower(*userId_) : QStringLiteral("anonymous");
+    fields.conversationId = Uuids::lower(conversationId_);
+    fields.language = language();
+    for (const VaultDocument& document : selectedDocuments_) {
+        if (document.isTemplate()) {
+            fields.templates.append(QJsonObject{
+                {QStringLiteral("title"), document.title},
+                {QStringLiteral("content"), document.contentText.value_or(QString())}});
+        } else {
+            fields.documents.append(vaultDocumentPayload(document));
+            fields.documentIds.append(Uuids::lower(document.id));
+        }
+    }
+    fields.onboardingMode = isOnboardingMode;
+    return fields;
+}
+
+void DesktopViewModel::sendPrompt(const std::optional<QString>& text)
+{
+    const QString message = text ? *text : inputText_.trimmed();
+    if (message.isEmpty())
+        return;
+
+    lastSubmittedText = message;
+    if (!sessionOriginalIntent)
+        sessionOriginalIntent = message;
+
+    setInputText(QString());
+    setIsThinking(true);
+    setInteractiveElements({});
+    setPromptSummary(std::nullopt);
+    setCurrentMessageId(QUuid::createUuid());
+
+    std::optional<PromptImagePart> image;
+    if (attachedImage_)
+        image = PromptImagePart{attachedImage_->name, attachedImage_->jpegData};
+    const PreparedPromptRequest request =
+        PromptRequest::build(services_.webhookUrl, requestFields(message), image);
+
+    // The documents, templates and image go with exactly this request.
+    SentInput sent{message, selectedDocuments_, attachedImage_};
+    setSelectedDocuments({});
+    setAttachedImage(std::nullopt);
+    performRequest(request, std::move(sent));
+}
+
+void DesktopViewModel::submitInteractiveResponses(const InteractiveResponse& response)
+{
+    const QString text = response.formattedText(interactiveElements_);
+    if (text.isEmpty())
+        return;
+    setInteractiveElements({});
+    sendPrompt(text);
+}
+
+void DesktopViewModel::skipClarification()
+{
+    setInteractiveElements({});
+    setLastAIMessage(QString());
+    setIsThinking(true);
+    const QString user = userId_ ? Uuids::lower(*userId_) : QStringLiteral("anonymous");
+    performRequest(
+        PromptRequest::buildSkip(services_.webhookUrl, user, Uuids::lower(conversationId_)),
+        std::nullopt);
+}
+
+QCoro::Task<void> DesktopViewModel::performRequest(PreparedPromptRequest request,
+                                                   std::optional<SentInput> sent)
+{
+    if (!services_.transport) {
+        setIsThinking(false);
+        co_return;
+    }
+    QPointer<DesktopViewModel> self(this);
+    const quint64 session = sessionGeneration_;
+    // Named, not temporaries in the co_await expression: GCC 12 destroys such temporaries twice.
+    std::function<bool()> current = [self, session] {
+        return self && self->sessionGeneration_ == session;
+    };
+    std::function<void(int)> onAttempt = [self, current](int) {
+        if (current())
+            self->setLastPromptRequestTime(QDateTime::currentDateTime());
+    };
+    PromptTransport& transport = *services_.transport;
+    const std::chrono::milliseconds retryDelay = services_.retryDelay;
+    const PromptRunOutcome outcome = co_await PromptRequestRunner::run(
+        transport, std::move(request), retryDelay, std::move(onAttempt), current);
+    // A reply that belongs to an earlier session must not be copied, pasted or recorded now.
+    if (!current())
+        co_return;
+    switch (outcome.kind) {
+    case PromptRunOutcome::Kind::Reply:
+        handlePromptReply(outcome.body);
+        break;
+    case PromptRunOutcome::Kind::HttpFailure:
+    case PromptRunOutcome::Kind::TransportFailure:
+        setIsThinking(false);
+        if (sent)
+            restoreAfterFailure(*sent);
+        break;
+    case PromptRunOutcome::Kind::Abandoned:
+        break;
+    }
+}
+
+void DesktopViewModel::restoreAfterFailure(const SentInput& sent)
+{
+    // Whatever the user started meanwhile wins over the failed intent.
+    if (!inputText_.trimmed().isEmpty() || !selectedDocuments_.isEmpty() || attachedImage_)
+        return;
+    setInputText(sent.text);
+    if (!sent.documents.isEmpty())
+        setSelectedDocuments(sent.documents);
+    if (sent.image)
+        setAttachedImage(sent.image);
+}
+
+// Reply --------------------------------------------------------------------------------------
+
+void DesktopViewModel::handlePromptReply(const QByteArray& body)
+{
+    const PromptReply reply = PromptReplyHandler::interpret(body);
+    setIsThinking(false);
+
+    const auto deliver = [this](const QString& prompt) {
+        if (services_.paster)
+            services_.paster->copyAndPasteFromPanel(prompt);
+    };
+    const auto record = [this](const QString& intent, const QString& prompt,
+                               const QList<DocumentReference>& documents) {
+        if (services_.history)
+            services_.history->add(intent, prompt, std::nullopt, documents);
+        sessionOriginalIntent.reset();
+    };
+
+    switch (reply.kind) {
+    case PromptReply::Kind::Nothing:
+        break;
+    case PromptReply::Kind::Questions:
+        setLastAIMessage(reply.message);
+        setInteractiveElements(reply.elements);
+        break;
+    case PromptReply::Kind::Summary: {
+        const PromptSummary& summary = reply.summary;
+        setPromptSummary(summary);
+        setLastBuiltPrompt(summary.prompt);
+        setLastAIMessage(summary.response);
+        deliver(summary.prompt);
+        record(sessionOriginalIntent.value_or(summary.prompt), summary.prompt,
+               summary.documentsUsed);
+        break;
+    }
+    case PromptReply::Kind::JsonText:
+        setLastBuiltPrompt(reply.text);
+        deliver(reply.text);
+        if (reply.success)
+            record(sessionOriginalIntent.value_or(reply.text), reply.text, {});
+        break;
+    case PromptReply::Kind::PlainText:
+        setLastBuiltPrompt(reply.text);
+        deliver(reply.text);
+        if (sessionOriginalIntent && !sessionOriginalIntent->isEmpty())
+            record(*sessionOriginalIntent, reply.text, {});
+        break;
+    }
+}
+
+// User, Vault items and mentions --------------------------------------------------------------
+
+QCoro::Task<void> DesktopViewModel::loadUserId()
+{
+    if (!services_.user)
+        co_return;
+    QPointer<DesktopViewModel> self(this);
+    const std::optional<QUuid> id = co_await services_.user->currentUserId();
+    if (!self || !id)
+        co_return;
+    if (userId_ && *userId_ != *id) {
+        // Someone else signed in since the look-up started: nothing of the earlier user stays.
+        setAllVaultItems({});
+        setSelectedDocuments({});
+    }
+    setUserId(id);
+    fetchVaultItems();
+}
+
+QCoro::Task<void> DesktopViewModel::followSignedInUser()
+{
+    if (!services_.user)
+        co_return;
+    QPointer<DesktopViewModel> self(this);
+    const std::optional<QUuid> id = co_await services_.user->currentUserId();
+    if (!self || id == userId_)
+        co_return;
+    // The bar works for whoever is signed in now: the earlier user's id and Vault items go.
+    setAllVaultItems({});
+    setSelectedDocuments({});
+    setUserId(id);
+    if (id)
+        fetchVaultItems();
+}
+
+void DesktopViewModel::fetchVaultItems()
+{
+    if (!userId_) {
+        loadUserId();
+        return;
+    }
+    setIsFetchingVaultItems(true);
+    loadVaultItems(*userId_);
+}
+
+QCoro::Task<void> DesktopViewModel::loadVaultItems(QUuid userId)
+{
+    if (!services_.vault) {
+        setIsFetchingVaultItems(false);
+        co_return;
+    }
+    QPointer<DesktopViewModel> self(this);
+    QString failure;
+    QList<VaultDocument> items;
+    try {
+        items = co_await services_.vault->fetchDocuments(userId);
+    } catch (const Error& error) {
+        failure = error.description();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
+    if (!failure.isNull())
+        zlog(QStringLiteral("[DesktopVM] Error fetching vault items: ") + failure);
+    else if (userId_ == userId)
+        setAllVaultItems(items);
+    setIsFetchingVaultItems(false);
+}
+
+void DesktopViewModel::selectMentionedDocument(const VaultDocument& document)
+{
+    const bool selected = std::any_of(selectedDocuments_.cbegin(), selectedDocuments_.cend(),
+                                      [&](const VaultDocument& d) { return d.id == document.id; });
+    if (!selected)
+        setSelectedDocuments(QList<VaultDocument>(selectedDocuments_) << document);
+
+    // Words are separated by spaces and tabs only; a line break stays inside its word.
+    static const QRegularExpression separator(QStringLiteral("[ \t]"));
+    QStringList words = inputText_.split(separator, Qt::KeepEmptyParts);
+    qsizetype last = words.size() - 1;
+    while (last >= 0 && words[last].isEmpty())
+        --last;
+    if (last >= 0 && words[last].startsWith(QLatin1Char('#')))
+        words.resize(last);
+    QString text = words.join(QLatin1Char(' '));
+    if (!text.isEmpty())
+        text += QLatin1Char(' ');
+    setInputText(text);
+}
+
+// Screenshot and image ------------------------------------------------------------------------
+
+void DesktopViewModel::captureScreenshot()
+{
+    runScreenshot();
+}
+
+QCoro::Task<void> DesktopViewModel::runScreenshot()
+{
+    if (!services_.grabber)
+        co_return;
+    QPointer<DesktopViewModel> self(this);
+    const ScreenGrabResult result = co_await services_.grabber->grabFirstScreen();
+    if (!self)
+        co_return;
+    switch (result.kind) {
+    case ScreenGrabResult::Kind::Captured: {
+        const QString name = language() == QLatin1String("fr") ? QStringLiteral("Capture d’écran")
+                                                                : QStringLiteral("Screenshot");
+        setAttachedImage(AttachedImage::make(result.image, name));
+        break;
+    }
+    case ScreenGrabResult::Kind::NoScreen:
+        break;
+    case ScreenGrabResult::Kind::Failed:
+        zlog(QStringLiteral("[DesktopVM] Screenshot failed: ") + result.error);
+        break;
+    }
+}
+
+void DesktopViewModel::pickImage()
+{
+    if (!services_.picker)
+        return;
+    QWidget* parent = qobject_cast<QApplication*>(QCoreApplication::instance())
+                          ? QApplication::activeWindow()
+                          : nullptr;
+    const std::optional<PickedImage> picked = services_.picker->pickImage(parent);
+    if (!picked)
+        return;
+    setAttachedImage(AttachedImage::make(picked->image, picked->name));
+}
 
 } // namespace zered

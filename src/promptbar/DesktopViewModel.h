@@ -1,8 +1,8 @@
 #pragma once
 
-// The prompt bar's view model. Its state and signals are in place so the floating root view
-// and the bar's views can bind to it; the logic of its operations (sending a prompt, reply
-// handling, the user and the Vault list, screenshots and images) is still to come.
+// The prompt bar's view model: the intent being typed, the request to the prompt workflow with
+// its documents, templates and image, the reply (questions, a summary or a final prompt), and
+// the signed-in user's Vault items for the "@" and "#" menus.
 
 #include "model/InteractiveElement.h"
 #include "model/InteractiveResponse.h"
@@ -10,14 +10,18 @@
 #include "model/ThinkingPhase.h"
 #include "model/VaultDocument.h"
 #include "promptbar/AttachedImage.h"
+#include "promptbar/DesktopViewModelServices.h"
+#include "promptbar/PromptRequest.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QImage>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QUuid>
+#include <QCoro/QCoroTask>
 #include <optional>
 
 namespace zered {
@@ -35,10 +39,13 @@ class DesktopViewModel : public QObject
                    NOTIFY isFetchingVaultItemsChanged)
     Q_PROPERTY(QUuid conversationId READ conversationId NOTIFY conversationIdChanged)
 public:
-    // The image to go with the next prompt.
+    // The image to go with the next prompt, kept as the JPEG that is sent.
     using AttachedImage = zered::AttachedImage;
 
+    // With the process-wide services.
     explicit DesktopViewModel(QObject* parent = nullptr);
+    // With the given services (tests pass fakes); a missing one turns its feature off.
+    explicit DesktopViewModel(DesktopViewModelServices services, QObject* parent = nullptr);
     ~DesktopViewModel() override;
 
     // Published state, in the order the views know it.
@@ -77,15 +84,33 @@ public:
     std::optional<QString> sessionOriginalIntent;
     bool isOnboardingMode = false;
 
-    // Operations (still to be written).
+    // A new conversation id and an empty bar. A reply to a request of the earlier session is
+    // dropped when it arrives.
     void startNewSession();
+    // Sends `text`, or the bar's trimmed text when none is given; an empty text sends nothing.
     void sendPrompt(const std::optional<QString>& text = std::nullopt);
+    // Adds the item (once) and takes a trailing "#" word out of the text.
     void selectMentionedDocument(const VaultDocument& document);
+    // Reloads the user's Vault items, or looks the user up first when there is none.
     void fetchVaultItems();
+    // Sends the answers as the next message; answers that make no text leave the questions.
     void submitInteractiveResponses(const InteractiveResponse& response);
+    // Asks the workflow to stop asking and produce the prompt.
     void skipClarification();
+    // Attaches a screenshot of the first screen, taken without our own windows.
     void captureScreenshot();
+    // Attaches an image file the user picks.
     void pickImage();
+
+    // Looks the signed-in user up; sets the id and loads the Vault items when there is one.
+    QCoro::Task<void> loadUserId();
+    // Applies one reply body with a status below 400.
+    void handlePromptReply(const QByteArray& body);
+
+    // The document item of a request body.
+    static QJsonObject vaultDocumentPayload(const VaultDocument& document);
+    // The request fields for `message` with the current user, session, language and selection.
+    PromptRequestFields requestFields(const QString& message) const;
 
 Q_SIGNALS:
     void inputTextChanged();
@@ -105,6 +130,26 @@ Q_SIGNALS:
     void conversationIdChanged();
 
 private:
+    // What a failed send puts back in the bar.
+    struct SentInput
+    {
+        QString text;
+        QList<VaultDocument> documents;
+        std::optional<AttachedImage> image;
+    };
+
+    void start();
+    QCoro::Task<void> performRequest(PreparedPromptRequest request, std::optional<SentInput> sent);
+    void restoreAfterFailure(const SentInput& sent);
+    QCoro::Task<void> loadVaultItems(QUuid userId);
+    QCoro::Task<void> followSignedInUser();
+    QCoro::Task<void> runScreenshot();
+    QString language() const;
+
+    DesktopViewModelServices services_;
+    // Bumped by startNewSession(): a request remembers the value it started under.
+    quint64 sessionGeneration_ = 0;
+
     QString inputText_;
     bool isThinking_ = false;
     std::optional<ThinkingPhase> thinkingPhase_;

@@ -186,11 +186,11 @@ private Q_SLOTS:
         f.model.setInteractiveElements({question()});
         QWidget* card = f.root->questionCard();
         QVERIFY(card);
+        // Skip reaches the model, which closes the questions and waits for the prompt; the card
+        // stays exactly as long as the questions do.
         card->setObjectName(QStringLiteral("skip"));
-        card->setObjectName(QStringLiteral("submit"));
-        // The skeleton model ignores both; the card stays exactly as long as the questions do.
-        QCOMPARE(f.root->questionCard(), card);
-        f.model.setInteractiveElements({});
+        QVERIFY(f.model.isThinking());
+        QVERIFY(f.model.interactiveElements().isEmpty());
         QVERIFY(!f.root->questionCard());
     }
 

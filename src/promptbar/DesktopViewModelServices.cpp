@@ -1,0 +1,96 @@
+#include "promptbar/DesktopViewModelServices.h"
+
+#include "backend/PromptHistoryStore.h"
+#include "backend/SupabaseManager.h"
+#include "backend/VaultService.h"
+#include "platform/AppConfig.h"
+#include "platform/ImagePicker.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/Settings.h"
+#include "promptbar/AutoPasteService.h"
+#include "promptbar/PromptTransport.h"
+
+#include <QNetworkAccessManager>
+
+namespace zered {
+
+namespace {
+
+// Without a configured backend (a bare view test, say) nobody can be signed in, and the backend
+// client, which refuses to start unconfigured, is never touched.
+class SignedInUser final : public BarUserSource
+{
+public:
+    SignedInUser()
+    {
+        if (AppConfig::current().hasBackend()) {
+            connect(&SupabaseManager::shared().client().auth(), &AuthClient::sessionChanged, this,
+                    &BarUserSource::userChanged);
+        }
+    }
+    QCoro::Task<std::optional<QUuid>> currentUserId() override
+    {
+        if (!AppConfig::current().hasBackend())
+            co_return std::nullopt;
+        co_return co_await SupabaseManager::shared().currentUserId();
+    }
+};
+
+class SharedVault final : public BarVaultSource
+{
+public:
+    QCoro::Task<QList<VaultDocument>> fetchDocuments(QUuid userId) override
+    {
+        co_return co_await VaultService::shared().fetchDocuments(userId);
+    }
+};
+
+class SharedPaster final : public BarPromptPaster
+{
+public:
+    void copyAndPasteFromPanel(const QString& text) override
+    {
+        AutoPasteService::shared().copyAndPasteFromPanel(text);
+    }
+};
+
+class SharedHistory final : public BarHistorySink
+{
+public:
+    void add(const QString& originalIntent, const QString& generatedPrompt,
+             const std::optional<QString>& usedTemplateTitle,
+             const QList<DocumentReference>& documentsUsed) override
+    {
+        PromptHistoryStore::shared().add(originalIntent, generatedPrompt, usedTemplateTitle,
+                                         documentsUsed);
+    }
+};
+
+} // namespace
+
+DesktopViewModelServices DesktopViewModelServices::live()
+{
+    // Process-wide, like the services behind them: requests may outlive the model that sent them.
+    static QNetworkAccessManager* network = new QNetworkAccessManager;
+    static NetworkPromptTransport* transport = new NetworkPromptTransport(*network);
+    static SignedInUser* user = new SignedInUser;
+    static SharedVault vault;
+    static SharedPaster paster;
+    static SharedHistory history;
+    static QtScreenGrabber grabber;
+    static FileDialogImagePicker picker;
+
+    DesktopViewModelServices services;
+    services.transport = transport;
+    services.settings = &Settings::shared();
+    services.user = user;
+    services.vault = &vault;
+    services.paster = &paster;
+    services.history = &history;
+    services.grabber = &grabber;
+    services.picker = &picker;
+    services.webhookUrl = QUrl(AppConfig::current().promptWebhookUrl);
+    return services;
+}
+
+} // namespace zered

@@ -1,0 +1,642 @@
+#include "model/Error.h"
+#include "platform/ImagePicker.h"
+#include "platform/Log.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/Settings.h"
+#include "promptbar/DesktopViewModel.h"
+#include "promptbar/PromptTransport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <QCoro/QCoroTimer>
+
+using namespace zered;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Answers on a later turn of the event loop, like the network, with the next scripted result.
+class FakeTransport final : public PromptTransport
+{
+public:
+    QList<PromptTransportResult> script;
+    QList<PreparedPromptRequest> sent;
+
+    QCoro::Task<PromptTransportResult> send(PreparedPromptRequest request) override
+    {
+        sent.append(request);
+        PromptTransportResult next = script.isEmpty() ? ok("") : script.takeFirst();
+        co_await QCoro::sleepFor(5ms);
+        co_return next;
+    }
+    static PromptTransportResult ok(QByteArray body)
+    {
+        return {PromptTransportResult::Outcome::Response, 200, std::move(body), {}};
+    }
+    QJsonObject lastJson() const { return QJsonDocument::fromJson(sent.last().body).object(); }
+};
+
+class FakeUser final : public BarUserSource
+{
+public:
+    std::optional<QUuid> id;
+    int lookups = 0;
+    QCoro::Task<std::optional<QUuid>> currentUserId() override
+    {
+        ++lookups;
+        co_await QCoro::sleepFor(1ms);
+        co_return id;
+    }
+    void change(std::optional<QUuid> next)
+    {
+        id = next;
+        Q_EMIT userChanged();
+    }
+};
+
+class FakeVault final : public BarVaultSource
+{
+public:
+    QHash<QUuid, QList<VaultDocument>> items;
+    bool fail = false;
+    QList<QUuid> asked;
+    QCoro::Task<QList<VaultDocument>> fetchDocuments(QUuid userId) override
+    {
+        asked.append(userId);
+        co_await QCoro::sleepFor(5ms);
+        if (fail)
+            throw Error(Error::Kind::Network, QStringLiteral("offline"));
+        co_return items.value(userId);
+    }
+};
+
+class FakePaster final : public BarPromptPaster
+{
+public:
+    QStringList copied;
+    void copyAndPasteFromPanel(const QString& text) override { copied.append(text); }
+};
+
+struct HistoryEntry
+{
+    QString intent;
+    QString prompt;
+    QList<DocumentReference> documents;
+};
+
+class FakeHistory final : public BarHistorySink
+{
+public:
+    QList<HistoryEntry> entries;
+    void add(const QString& intent, const QString& prompt, const std::optional<QString>& title,
+             const QList<DocumentReference>& documents) override
+    {
+        QVERIFY(!title);
+        entries.append({intent, prompt, documents});
+    }
+};
+
+class FakeGrabber final : public ScreenGrabber
+{
+public:
+    ScreenGrabResult next;
+    QCoro::Task<ScreenGrabResult> grabFirstScreen() override
+    {
+        co_await QCoro::sleepFor(1ms);
+        co_return next;
+    }
+};
+
+class FakePicker final : public ImagePicker
+{
+public:
+    std::optional<PickedImage> next;
+    std::optional<PickedImage> pickImage(QWidget*) override { return next; }
+};
+
+VaultDocument document(const QString& title, VaultCategory category,
+                       std::optional<QString> content = std::nullopt)
+{
+    VaultDocument d;
+    d.id = QUuid::createUuid();
+    d.title = title;
+    d.category = category;
+    d.contentText = std::move(content);
+    return d;
+}
+
+QImage redImage()
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    return image;
+}
+
+} // namespace
+
+class DesktopViewModelTest : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<Settings> settings_;
+    FakeTransport transport_;
+    FakeUser user_;
+    FakeVault vault_;
+    FakePaster paster_;
+    FakeHistory history_;
+    FakeGrabber grabber_;
+    FakePicker picker_;
+
+    std::unique_ptr<DesktopViewModel> makeModel()
+    {
+        DesktopViewModelServices services;
+        services.transport = &transport_;
+        services.settings = settings_.get();
+        services.user = &user_;
+        services.vault = &vault_;
+        services.paster = &paster_;
+        services.history = &history_;
+        services.grabber = &grabber_;
+        services.picker = &picker_;
+        services.webhookUrl = QUrl(QStringLiteral("http://127.0.0.1:9/webhook/t"));
+        services.retryDelay = 10ms;
+        return std::make_unique<DesktopViewModel>(services);
+    }
+    static void settle(DesktopViewModel& model)
+    {
+        QTRY_VERIFY(!model.isThinking());
+    }
+
+private Q_SLOTS:
+    void init();
+    void freshModelAndNewSession();
+    void sendPromptBuildsTheRequest();
+    void sendPromptIgnoresBlankText();
+    void followUpKeepsTheOriginalIntent();
+    void replyStateTable_data();
+    void replyStateTable();
+    void failedRequestPutsTheIntentBack_data();
+    void failedRequestPutsTheIntentBack();
+    void failedRequestKeepsWhatTheUserTypedSince();
+    void replyFromAnEarlierSessionIsDropped();
+    void answersAndSkip();
+    void mentions_data();
+    void mentions();
+    void userLookupAndVaultItems();
+    void barFollowsTheSignedInUser();
+    void screenshotAndPickedImage();
+};
+
+void DesktopViewModelTest::init()
+{
+    settings_ = std::make_unique<Settings>(
+        std::make_unique<QSettings>(dir_.filePath(QStringLiteral("s.conf")), QSettings::IniFormat));
+    settings_->remove(QLatin1String(SettingsKey::language));
+    transport_ = FakeTransport();
+    user_.id.reset();
+    user_.lookups = 0;
+    vault_.items.clear();
+    vault_.fail = false;
+    vault_.asked.clear();
+    paster_.copied.clear();
+    history_.entries.clear();
+}
+
+void DesktopViewModelTest::freshModelAndNewSession()
+{
+    auto a = makeModel();
+    auto b = makeModel();
+    QVERIFY(a->inputText().isEmpty() && !a->isThinking() && a->interactiveElements().isEmpty());
+    QVERIFY(!a->promptSummary() && a->selectedDocuments().isEmpty() && !a->attachedImage());
+    QVERIFY(!a->userId());
+    QVERIFY(a->conversationId() != b->conversationId());
+
+    transport_.script = {FakeTransport::ok("Final prompt")};
+    a->sendPrompt(QStringLiteral("first"));
+    settle(*a);
+    a->setAllVaultItems({document(QStringLiteral("Doc"), VaultCategory::Document)});
+    a->setInputText(QStringLiteral("draft"));
+    a->setSelectedDocuments({document(QStringLiteral("Doc"), VaultCategory::Document)});
+    a->setAttachedImage(AttachedImage::make(redImage(), QStringLiteral("x")));
+    a->setInteractiveElements({InteractiveElement{QStringLiteral("t"), InteractiveElementType::Toggle,
+                                                  QStringLiteral("L"), {}, {}, {}, {}, {}}});
+    a->sessionOriginalIntent = QStringLiteral("intent");
+    a->setIsThinking(true);
+    const QUuid before = a->conversationId();
+
+    QSignalSpy conversation(a.get(), &DesktopViewModel::conversationIdChanged);
+    a->startNewSession();
+    QCOMPARE(conversation.size(), 1);
+    QVERIFY(a->conversationId() != before && !a->conversationId().isNull());
+    QVERIFY(a->inputText().isEmpty() && !a->isThinking() && a->interactiveElements().isEmpty());
+    QVERIFY(a->selectedDocuments().isEmpty() && !a->attachedImage() && !a->sessionOriginalIntent);
+    QVERIFY(!a->currentMessageId() && a->lastAIMessage().isEmpty());
+    QCOMPARE(a->lastBuiltPrompt(), QStringLiteral("Final prompt"));
+    QCOMPARE(a->lastSubmittedText, QStringLiteral("first"));
+    QCOMPARE(a->allVaultItems().size(), 1);
+}
+
+void DesktopViewModelTest::sendPromptBuildsTheRequest()
+{
+    auto model = makeModel();
+    const QUuid user = QUuid::fromString(QStringLiteral("{6F1C2A9E-3B4D-4E5F-8A7B-1C2D3E4F5A6B}"));
+    model->setUserId(user);
+    settings_->setValue(QLatin1String(SettingsKey::language), QStringLiteral("fr"));
+    const VaultDocument doc = document(QStringLiteral("Brief"), VaultCategory::Note);
+    const VaultDocument tpl = document(QStringLiteral("Email"), VaultCategory::Template);
+    model->setSelectedDocuments({tpl, doc});
+    model->setInputText(QStringLiteral("  \n write it \t"));
+
+    QSignalSpy thinking(model.get(), &DesktopViewModel::isThinkingChanged);
+    model->sendPrompt();
+    QVERIFY(model->isThinking());
+    QVERIFY(model->inputText().isEmpty());
+    QVERIFY(model->currentMessageId());
+    QVERIFY(model->selectedDocuments().isEmpty());
+    QCOMPARE(model->lastSubmittedText, QStringLiteral("write it"));
+    QCOMPARE(model->sessionOriginalIntent, std::optional<QString>(QStringLiteral("write it")));
+
+    const QJsonObject body = transport_.lastJson();
+    QCOMPARE(body.value("message").toString(), QStringLiteral("write it"));
+    QCOMPARE(body.value("userId").toString(), QStringLiteral("6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b"));
+    QCOMPARE(body.value("conversationId").toString(), model->conversationId().toString(QUuid::WithoutBraces));
+    QCOMPARE(body.value("language").toString(), QStringLiteral("fr"));
+    const QJsonArray expectedDocuments{
+        QJsonObject{{"id", doc.id.toString(QUuid::WithoutBraces)}, {"title", "Brief"}}};
+    const QJsonArray expectedTemplates{QJsonObject{{"title", "Email"}, {"content", ""}}};
+    QCOMPARE(body.value("documents").toArray(), expectedDocuments);
+    QCOMPARE(body.value("documentIds").toArray(),
+             QJsonArray{doc.id.toString(QUuid::WithoutBraces)});
+    QCOMPARE(body.value("templates").toArray(), expectedTemplates);
+    QCOMPARE(transport_.sent.last().url, QUrl(QStringLiteral("http://127.0.0.1:9/webhook/t")));
+    settle(*model);
+    QVERIFY(model->lastPromptRequestTime());
+
+    // With an image and in onboarding mode: multipart, without the onboarding keys; the
+    // attachment goes with that one request.
+    model->isOnboardingMode = true;
+    model->setAttachedImage(AttachedImage::make(redImage(), QString()));
+    model->sendPrompt(QStringLiteral("describe"));
+    QVERIFY(!model->attachedImage());
+    const PreparedPromptRequest& multipart = transport_.sent.last();
+    QVERIFY(multipart.header("Content-Type").startsWith("multipart/form-data; boundary=RudivUD."));
+    QVERIFY(multipart.body.contains("filename=\"image.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n\xFF\xD8"));
+    QVERIFY(!multipart.body.contains("skip_clarification"));
+    settle(*model);
+}
+
+void DesktopViewModelTest::sendPromptIgnoresBlankText()
+{
+    auto model = makeModel();
+    model->setInputText(QStringLiteral(" \n\t "));
+    QSignalSpy any(model.get(), &DesktopViewModel::isThinkingChanged);
+    model->sendPrompt();
+    model->sendPrompt(QString());
+    QVERIFY(transport_.sent.isEmpty());
+    QCOMPARE(model->inputText(), QStringLiteral(" \n\t "));
+    QVERIFY(!model->sessionOriginalIntent && model->lastSubmittedText.isEmpty());
+    QCOMPARE(any.size(), 0);
+
+    // An explicit text goes out untrimmed.
+    model->sendPrompt(QStringLiteral(" padded "));
+    QCOMPARE(transport_.lastJson().value("message").toString(), QStringLiteral(" padded "));
+    QCOMPARE(transport_.lastJson().value("userId").toString(), QStringLiteral("anonymous"));
+    settle(*model);
+}
+
+void DesktopViewModelTest::followUpKeepsTheOriginalIntent()
+{
+    auto model = makeModel();
+    transport_.script = {
+        FakeTransport::ok(R"({"status":"question","message":"Tone?","data":{"fields":[
+            {"id":"tone","type":"single_choice","label":"Tone","options":["Warm","Dry"]}]}})"),
+        FakeTransport::ok(R"({"render_type":"prompt_summary","data":{"prompt":"P1","response":"R",
+            "documents_used":[{"id":"d","title":"Doc"}]}})"),
+        FakeTransport::ok("P2 as text")};
+    model->sendPrompt(QStringLiteral("launch email"));
+    settle(*model);
+    QCOMPARE(model->interactiveElements().size(), 1);
+    QCOMPARE(model->lastAIMessage(), QStringLiteral("Tone?"));
+
+    InteractiveResponse answers;
+    answers.singleChoiceValues = QMap<QString, QString>{{QStringLiteral("tone"), QStringLiteral("Warm")}};
+    model->submitInteractiveResponses(answers);
+    QVERIFY(model->interactiveElements().isEmpty());
+    QCOMPARE(transport_.lastJson().value("message").toString(), QStringLiteral("- Tone: Warm"));
+    QCOMPARE(model->lastSubmittedText, QStringLiteral("- Tone: Warm"));
+    settle(*model);
+    QCOMPARE(history_.entries.size(), 1);
+    QCOMPARE(history_.entries[0].intent, QStringLiteral("launch email"));
+    QCOMPARE(history_.entries[0].documents.size(), 1);
+
+    // After the summary was recorded, the next text is a new original intent.
+    model->sendPrompt(QStringLiteral("second idea"));
+    settle(*model);
+    QCOMPARE(history_.entries.size(), 2);
+    QCOMPARE(history_.entries[1].intent, QStringLiteral("second idea"));
+    QCOMPARE(history_.entries[1].prompt, QStringLiteral("P2 as text"));
+}
+
+void DesktopViewModelTest::replyStateTable_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("intentHeld");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QString>("aiMessage");
+    QTest::addColumn<bool>("summary");
+    QTest::addColumn<QString>("built");      // lastBuiltPrompt, and what is copied when not empty
+    QTest::addColumn<QString>("recorded");   // the intent recorded, empty when nothing is
+    QTest::addColumn<bool>("intentAfter");
+
+    QTest::newRow("not UTF-8") << QByteArray("\xFF\xFE") << true << 0 << "" << false << ""
+                               << "" << true;
+    QTest::newRow("question form with fields")
+        << QByteArray(R"({"status":"question","message":"Details?","data":{"fields":[
+               {"id":"a","type":"toggle","label":"A"},{"id":"b","type":"wheel","label":"B"}]}})")
+        << true << 1 << "Details?" << false << "" << "" << true;
+    QTest::newRow("question form without usable fields")
+        << QByteArray(R"({"render_type":"interactive_form","message":"m","data":{"fields":[]}})")
+        << true << 0 << "" << false << "" << "" << true;
+    QTest::newRow("summary")
+        << QByteArray(R"({"render_type":"prompt_summary","data":{"prompt":"The prompt","response":"Done"}})")
+        << true << 0 << "Done" << true << "The prompt" << "intent" << false;
+    QTest::newRow("summary without intent records its prompt")
+        << QByteArray(R"({"render_type":"prompt_summary","data":"{\"prompt\":\"P\"}"})") << false << 0
+        << "" << true << "P" << "P" << false;
+    QTest::newRow("JSON success")
+        << QByteArray(R"("{\"status\":\"success\",\"message\":\"Wrapped\"}")") << true << 0 << ""
+        << false << "Wrapped" << "intent" << false;
+    QTest::newRow("JSON other status")
+        << QByteArray(R"(Sure! {"status":"done","message":"Embedded"} bye)") << true << 0 << ""
+        << false << "Embedded" << "" << true;
+    QTest::newRow("invalid braces then an object")
+        << QByteArray(R"({nope} {"status":"success","message":"Later"})") << true << 0 << ""
+        << false << "Later" << "intent" << false;
+    QTest::newRow("array of objects") << QByteArray(R"([{"message":"First"}])") << true << 0 << ""
+                                      << false << "First" << "" << true;
+    QTest::newRow("plain text, intent held") << QByteArray("  Plain prompt\n") << true << 0 << ""
+                                             << false << "Plain prompt" << "intent" << false;
+    QTest::newRow("plain text, no intent") << QByteArray("Plain prompt") << false << 0 << "" << false
+                                           << "Plain prompt" << "" << false;
+    QTest::newRow("empty text") << QByteArray(" \n ") << true << 0 << "" << false << "" << ""
+                                << true;
+}
+
+void DesktopViewModelTest::replyStateTable()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, intentHeld);
+    QFETCH(int, questions);
+    QFETCH(QString, aiMessage);
+    QFETCH(bool, summary);
+    QFETCH(QString, built);
+    QFETCH(QString, recorded);
+    QFETCH(bool, intentAfter);
+
+    auto model = makeModel();
+    model->sessionOriginalIntent = intentHeld ? std::optional<QString>(QStringLiteral("intent"))
+                                              : std::nullopt;
+    model->setIsThinking(true);
+    model->handlePromptReply(body);
+
+    QVERIFY(!model->isThinking());
+    QCOMPARE(model->interactiveElements().size(), questions);
+    QCOMPARE(model->lastAIMessage(), aiMessage);
+    QCOMPARE(model->promptSummary().has_value(), summary);
+    QCOMPARE(model->lastBuiltPrompt(), built);
+    QCOMPARE(paster_.copied, built.isEmpty() ? QStringList() : QStringList{built});
+    if (recorded.isEmpty()) {
+        QVERIFY(history_.entries.isEmpty());
+    } else {
+        QCOMPARE(history_.entries.size(), 1);
+        QCOMPARE(history_.entries[0].intent, recorded);
+        QCOMPARE(history_.entries[0].prompt, built);
+    }
+    QCOMPARE(model->sessionOriginalIntent.has_value(), intentAfter);
+}
+
+void DesktopViewModelTest::failedRequestPutsTheIntentBack_data()
+{
+    QTest::addColumn<QList<PromptTransportResult>>("script");
+    using O = PromptTransportResult::Outcome;
+    QTest::newRow("HTTP 500") << QList<PromptTransportResult>{{O::Response, 500, {}, {}}};
+    QTest::newRow("transport error") << QList<PromptTransportResult>{{O::Failed, 0, {}, {}}};
+    QTest::newRow("time-out twice")
+        << QList<PromptTransportResult>{{O::TimedOut, 0, {}, {}}, {O::TimedOut, 0, {}, {}}};
+}
+
+void DesktopViewModelTest::failedRequestPutsTheIntentBack()
+{
+    QFETCH(QList<PromptTransportResult>, script);
+    auto model = makeModel();
+    transport_.script = script;
+    const VaultDocument doc = document(QStringLiteral("Brief"), VaultCategory::Document);
+    model->setSelectedDocuments({doc});
+    model->setAttachedImage(AttachedImage::make(redImage(), QStringLiteral("shot")));
+    model->setInputText(QStringLiteral("my careful intent"));
+    model->sendPrompt();
+    QVERIFY(model->inputText().isEmpty());
+    settle(*model);
+
+    QCOMPARE(transport_.sent.size(), script.size());
+    QCOMPARE(model->inputText(), QStringLiteral("my careful intent"));
+    QCOMPARE(model->selectedDocuments().size(), 1);
+    QCOMPARE(model->selectedDocuments().first().id, doc.id);
+    QVERIFY(model->attachedImage() && model->attachedImage()->name == QStringLiteral("shot"));
+    QVERIFY(model->lastBuiltPrompt().isEmpty() && model->lastAIMessage().isEmpty());
+    QVERIFY(paster_.copied.isEmpty() && history_.entries.isEmpty());
+}
+
+void DesktopViewModelTest::failedRequestKeepsWhatTheUserTypedSince()
+{
+    auto model = makeModel();
+    transport_.script = {{PromptTransportResult::Outcome::Response, 502, {}, {}}};
+    model->sendPrompt(QStringLiteral("old intent"));
+    model->setInputText(QStringLiteral("new words"));
+    settle(*model);
+    QCOMPARE(model->inputText(), QStringLiteral("new words"));
+}
+
+void DesktopViewModelTest::replyFromAnEarlierSessionIsDropped()
+{
+    auto model = makeModel();
+    transport_.script = {FakeTransport::ok("stale prompt"), FakeTransport::ok("fresh prompt")};
+    model->sendPrompt(QStringLiteral("old"));
+    model->startNewSession();
+    QVERIFY(!model->isThinking());
+    model->sendPrompt(QStringLiteral("new"));
+    settle(*model);
+    QTest::qWait(30);
+    QCOMPARE(paster_.copied, QStringList{QStringLiteral("fresh prompt")});
+    QCOMPARE(model->lastBuiltPrompt(), QStringLiteral("fresh prompt"));
+    QCOMPARE(history_.entries.size(), 1);
+    QCOMPARE(history_.entries[0].intent, QStringLiteral("new"));
+
+    // A stale failure puts nothing back either.
+    transport_.script = {{PromptTransportResult::Outcome::Response, 500, {}, {}}};
+    model->sendPrompt(QStringLiteral("lost"));
+    model->startNewSession();
+    QTest::qWait(40);
+    QVERIFY(model->inputText().isEmpty());
+}
+
+void DesktopViewModelTest::answersAndSkip()
+{
+    auto model = makeModel();
+    const QList<InteractiveElement> form{InteractiveElement{QStringLiteral("n"), InteractiveElementType::Text,
+                                                           QStringLiteral("Notes"), {}, {}, {}, {}, {}}};
+    model->setInteractiveElements(form);
+    model->submitInteractiveResponses(InteractiveResponse{});
+    QCOMPARE(model->interactiveElements(), form);
+    QVERIFY(transport_.sent.isEmpty());
+
+    model->sessionOriginalIntent = QStringLiteral("first");
+    model->setLastAIMessage(QStringLiteral("Questions"));
+    model->setSelectedDocuments({document(QStringLiteral("D"), VaultCategory::Document)});
+    model->isOnboardingMode = true;
+    model->skipClarification();
+    QVERIFY(model->isThinking() && model->interactiveElements().isEmpty());
+    QVERIFY(model->lastAIMessage().isEmpty());
+    const PreparedPromptRequest& skip = transport_.sent.last();
+    QCOMPARE(skip.headers.size(), 1);
+    const QJsonObject body = transport_.lastJson();
+    QCOMPARE(body.keys(), (QStringList{"conversationId", "message", "response_mode",
+                                        "skip_clarification", "userId"}));
+    QCOMPARE(model->sessionOriginalIntent, std::optional<QString>(QStringLiteral("first")));
+    QCOMPARE(model->selectedDocuments().size(), 1);
+    settle(*model);
+}
+
+void DesktopViewModelTest::mentions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("menu pick removes the # word") << "write an\temail #ema" << "write an email ";
+    QTest::newRow("typed shortcut with trailing space") << "draft #launch_email " << "draft ";
+    QTest::newRow("only the # word") << "#tpl" << "";
+    QTest::newRow("last word without #") << "keep these words " << "keep these words  ";
+    QTest::newRow("# word not last") << "#a then" << "#a then ";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("line break stays") << "line one\nline two #x" << "line one\nline two ";
+    QTest::newRow("spaces only") << "   " << "    ";
+}
+
+void DesktopViewModelTest::mentions()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    auto model = makeModel();
+    const VaultDocument tpl = document(QStringLiteral("Launch email"), VaultCategory::Template);
+    model->setInputText(text);
+    model->selectMentionedDocument(tpl);
+    QCOMPARE(model->inputText(), expected);
+    // A second mention of the same item rewrites the text but adds nothing.
+    model->setInputText(text);
+    model->selectMentionedDocument(tpl);
+    QCOMPARE(model->selectedDocuments().size(), 1);
+    QCOMPARE(model->inputText(), expected);
+}
+
+void DesktopViewModelTest::userLookupAndVaultItems()
+{
+    LogCapture log;
+    auto model = makeModel();
+    QTRY_COMPARE(user_.lookups, 1);
+    QTest::qWait(10);
+    QVERIFY(!model->userId());
+
+    // Signed in later: the keyboard button's load looks the user up, then loads the items.
+    const QUuid user = QUuid::createUuid();
+    user_.id = user;
+    vault_.items[user] = {document(QStringLiteral("A"), VaultCategory::Note)};
+    model->fetchVaultItems();
+    QTRY_COMPARE(model->allVaultItems().size(), 1);
+    QCOMPARE(model->userId(), std::optional<QUuid>(user));
+    QVERIFY(!model->isFetchingVaultItems());
+
+    // Reload: fetching is shown meanwhile; a failure keeps the earlier list.
+    vault_.fail = true;
+    model->fetchVaultItems();
+    QVERIFY(model->isFetchingVaultItems());
+    QTRY_VERIFY(!model->isFetchingVaultItems());
+    QCOMPARE(model->allVaultItems().size(), 1);
+    QVERIFY(log.contains(QStringLiteral("[DesktopVM] Error fetching vault items: offline")));
+}
+
+void DesktopViewModelTest::barFollowsTheSignedInUser()
+{
+    const QUuid alice = QUuid::createUuid();
+    const QUuid bob = QUuid::createUuid();
+    user_.id = alice;
+    vault_.items[alice] = {document(QStringLiteral("Alice's"), VaultCategory::Note)};
+    vault_.items[bob] = {document(QStringLiteral("Bob's"), VaultCategory::Note),
+                         document(QStringLiteral("Bob's 2"), VaultCategory::Note)};
+    auto model = makeModel();
+    QTRY_COMPARE(model->allVaultItems().size(), 1);
+    model->setSelectedDocuments(model->allVaultItems());
+
+    user_.change(std::nullopt);
+    QTRY_VERIFY(!model->userId());
+    QVERIFY(model->allVaultItems().isEmpty() && model->selectedDocuments().isEmpty());
+    model->sendPrompt(QStringLiteral("x"));
+    QCOMPARE(transport_.lastJson().value("userId").toString(), QStringLiteral("anonymous"));
+    settle(*model);
+
+    user_.change(bob);
+    QTRY_COMPARE(model->allVaultItems().size(), 2);
+    QCOMPARE(model->userId(), std::optional<QUuid>(bob));
+
+    // A load for Alice that ends after Bob signed in does not land on Bob's bar.
+    user_.id = alice;
+    model->setUserId(alice);
+    model->fetchVaultItems();
+    user_.change(bob);
+    QTRY_VERIFY(!model->isFetchingVaultItems());
+    QTest::qWait(20);
+    QCOMPARE(model->userId(), std::optional<QUuid>(bob));
+    for (const auto& item : model->allVaultItems())
+        QVERIFY(item.title.startsWith(QStringLiteral("Bob")));
+}
+
+void DesktopViewModelTest::screenshotAndPickedImage()
+{
+    LogCapture log;
+    auto model = makeModel();
+    grabber_.next = {ScreenGrabResult::Kind::Captured, redImage(), {}};
+    settings_->setValue(QLatin1String(SettingsKey::language), QStringLiteral("fr"));
+    model->captureScreenshot();
+    QTRY_VERIFY(model->attachedImage());
+    QCOMPARE(model->attachedImage()->name, QStringLiteral("Capture d’écran"));
+    QVERIFY(model->attachedImage()->jpegData.startsWith("\xFF\xD8"));
+
+    settings_->setValue(QLatin1String(SettingsKey::language), QStringLiteral("de"));
+    grabber_.next = {ScreenGrabResult::Kind::Captured, redImage(), {}};
+    model->captureScreenshot();
+    QTRY_COMPARE(model->attachedImage()->name, QStringLiteral("Screenshot"));
+
+    // A failure logs and keeps the attachment; an image that cannot be encoded clears it.
+    grabber_.next = {ScreenGrabResult::Kind::Failed, {}, QStringLiteral("denied")};
+    model->captureScreenshot();
+    QTRY_VERIFY(log.contains(QStringLiteral("[DesktopVM] Screenshot failed: denied")));
+    QVERIFY(model->attachedImage());
+    grabber_.next = {ScreenGrabResult::Kind::Captured, QImage(), {}};
+    model->captureScreenshot();
+    QTRY_VERIFY(!model->attachedImage());
+
+    picker_.next = PickedImage{redImage(), FileDialogImagePicker::nameFor(QStringLiteral("/x/photo.JPG"))};
+    model->pickImage();
+    QCOMPARE(model->attachedImage()->name, QStringLiteral("photo"));
+    QCOMPARE(FileDialogImagePicker::nameFor(QStringLiteral("/x/holiday.final.png")),
+             QStringLiteral("holiday.final"));
+    QCOMPARE(FileDialogImagePicker::nameFor(QStringLiteral("/x/README")), QStringLiteral("README"));
+    picker_.next.reset();
+    model->pickImage();
+    QCOMPARE(model->attachedImage()->name, QStringLiteral("photo"));
+}
+
+QTEST_MAIN(DesktopViewModelTest)
+#include "DesktopViewModelTest.moc"
