@@ -1,8 +1,7 @@
 #include "design/Motion.h"
 
-#include <QPointF>
+#include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace zered::Motion {
 
@@ -33,25 +32,26 @@ int settleMs(Spring s)
     return int(std::lround(std::clamp(seconds, 0.05, 5.0) * 1000.0));
 }
 
-QEasingCurve springCurve(Spring s)
+} // namespace zered::Motion
+
+namespace zered {
+
+SpringAnimation::SpringAnimation(Spring spring, QObject* parent) : QVariantAnimation(parent)
 {
-    // Sampled into a cubic spline (Catmull-Rom tangents): QEasingCurve's custom functions take no
-    // parameters, and a spline keeps the overshoot.
-    constexpr int segments = 24;
-    const double total = settleMs(s) / 1000.0;
-    std::vector<QPointF> p(segments + 1);
-    for (int i = 0; i <= segments; ++i) {
-        const double x = double(i) / segments;
-        p[size_t(i)] = QPointF(x, i == segments ? 1.0 : springValue(s, x * total));
-    }
-    auto at = [&](int i) { return p[size_t(std::clamp(i, 0, segments))]; };
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    for (int i = 0; i < segments; ++i) {
-        const QPointF c1 = at(i) + (at(i + 1) - at(i - 1)) / 6.0;
-        const QPointF c2 = at(i + 1) - (at(i + 2) - at(i)) / 6.0;
-        curve.addCubicBezierSegment(c1, c2, at(i + 1));
-    }
-    return curve;
+    setSpring(spring);
 }
 
-} // namespace zered::Motion
+void SpringAnimation::setSpring(Spring spring)
+{
+    spring_ = spring;
+    setDuration(Motion::settleMs(spring));
+}
+
+QVariant SpringAnimation::interpolated(const QVariant& from, const QVariant& to, qreal progress) const
+{
+    const double seconds = progress * Motion::settleMs(spring_) / 1000.0;
+    const double value = progress >= 1.0 ? 1.0 : Motion::springValue(spring_, seconds);
+    return QVariantAnimation::interpolated(from, to, value);
+}
+
+} // namespace zered

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QEasingCurve>
+#include <QVariantAnimation>
 
 namespace zered {
 
@@ -18,12 +18,28 @@ struct EaseInOut
 };
 
 namespace Motion {
-// The spring's motion from 0 to 1 as an easing curve (overshoot kept), to be run over settleMs().
-QEasingCurve springCurve(Spring spring);
 // Time until the spring is within 0.1 % of its target.
 int settleMs(Spring spring);
 // Position of the spring at time t seconds (0 at rest, 1 at the target).
 double springValue(Spring spring, double t);
 } // namespace Motion
+
+// An animation that moves its value like the spring, overshoot included, and runs until the spring
+// has settled. (A spline easing curve would be the obvious tool, but copying one corrupts the heap
+// in Qt 6.4.)
+class SpringAnimation : public QVariantAnimation
+{
+    Q_OBJECT
+public:
+    explicit SpringAnimation(Spring spring = {}, QObject* parent = nullptr);
+    Spring spring() const { return spring_; }
+    void setSpring(Spring spring);
+
+protected:
+    QVariant interpolated(const QVariant& from, const QVariant& to, qreal progress) const override;
+
+private:
+    Spring spring_;
+};
 
 } // namespace zered

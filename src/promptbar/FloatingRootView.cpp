@@ -5,6 +5,7 @@
 #include "promptbar/FloatingPromptSummaryCard.h"
 #include "promptbar/FloatingQuestionCard.h"
 #include "promptbar/FloatingRootParts.h"
+#include "promptbar/PromptBarView.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -26,7 +27,16 @@ QWidget* makeBarStandIn(QWidget* parent)
 
 FloatingRootView::Components& FloatingRootView::defaultComponents()
 {
-    static Components components;
+    static Components components = [] {
+        Components c;
+        c.bar = [](DesktopViewModel& viewModel, FloatingRootView& root) -> QWidget* {
+            auto* bar = new PromptBarView(viewModel, &root);
+            QObject::connect(bar, &PromptBarView::voiceModeChanged, &root,
+                             &FloatingRootView::setVoiceMode);
+            return bar;
+        };
+        return c;
+    }();
     return components;
 }
 
@@ -146,9 +156,23 @@ void FloatingRootView::updateThinking()
     reportSize();
 }
 
+namespace {
+// A card is replaced from inside its own button's click (Continue, Skip, the countdown's end), so
+// it must not be destroyed under that handler: take it out now, free it once the event is done.
+void retireCard(QPointer<QWidget>& card, QVBoxLayout* stack)
+{
+    if (!card)
+        return;
+    stack->removeWidget(card);
+    card->hide();
+    card->deleteLater();
+    card = nullptr;
+}
+} // namespace
+
 void FloatingRootView::updateQuestionCard()
 {
-    delete questionCard_;
+    retireCard(questionCard_, stack_);
     const QList<InteractiveElement>& elements = viewModel_->interactiveElements();
     if (!elements.isEmpty()) {
         auto onSubmit = [this](const InteractiveResponse& response) {
@@ -173,7 +197,7 @@ void FloatingRootView::updateQuestionCard()
 
 void FloatingRootView::updateSummaryCard()
 {
-    delete summaryCard_;
+    retireCard(summaryCard_, stack_);
     if (const auto& summary = viewModel_->promptSummary()) {
         QPointer<FloatingRootView> self(this);
         auto onDismiss = [self] {
