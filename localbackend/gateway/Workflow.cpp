@@ -183,7 +183,7 @@ Reply Workflow::prompt(const QJsonObject& body, bool hasImage)
                        templates.isEmpty() ? first.templates : templates,
                        hasImage || first.hasImage, french);
     }
-    if (!skip && wordCount(message) < kShortIntentWords && documents.isEmpty() && templates.isEmpty()) {
+    if (!skip && wordCount(message) < kShortIntentWords) {
         pending_.insert(conversation, Pending{message, documents, templates, hasImage});
         QJsonObject length = field("length", "slider", french ? QStringLiteral("Longueur de la réponse")
                                                               : QStringLiteral("Length of the answer"));

@@ -3,7 +3,9 @@
 #include "platform/x11/ActiveWindow.h"
 #include "platform/x11/WindowHints.h"
 
+#include <QChildEvent>
 #include <QEvent>
+#include <vector>
 #include <QPainter>
 #include <QWindow>
 
@@ -22,6 +24,11 @@ KeyablePanel::KeyablePanel(ActiveWindow* activeWindow, QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_QuitOnClose, false);
     setGeometry(0, 0, 250, 100);
+
+    // At most one shape update per 50 ms: animations repaint every frame.
+    shapeTimer_.setSingleShot(true);
+    shapeTimer_.setInterval(50);
+    connect(&shapeTimer_, &QTimer::timeout, this, &KeyablePanel::updateInputShape);
 }
 
 KeyablePanel::~KeyablePanel() = default;
@@ -42,7 +49,7 @@ void KeyablePanel::setContentView(QWidget* content)
     content_ = content;
     if (content_) {
         content_->setParent(this);
-        content_->installEventFilter(this);
+        watchContentTree(content_);
         content_->show();
         placeContent();
     }
@@ -57,20 +64,53 @@ void KeyablePanel::placeContent()
                        hint.height());
     if (content_->geometry() != target)
         content_->setGeometry(target);
-    updateInputShape();
+    scheduleShapeUpdate();
 }
+
+namespace {
+// The pixels the content really paints, as a region. The glass
+// pieces are rounded and the bar reserves room for menus it is not showing, so their rectangles
+// would swallow clicks meant for the window behind and, without a compositor, show as black.
+QRegion paintedRegion(QWidget* content)
+{
+    if (content->size().isEmpty())
+        return {};
+    QImage image = content->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.size() != content->size())
+        image = image.scaled(content->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    constexpr int kMinimumAlpha = 1;
+    std::vector<QRect> runs;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int x = 0;
+        while (x < image.width()) {
+            while (x < image.width() && qAlpha(line[x]) < kMinimumAlpha)
+                ++x;
+            const int start = x;
+            while (x < image.width() && qAlpha(line[x]) >= kMinimumAlpha)
+                ++x;
+            if (x > start)
+                runs.emplace_back(start, y, x - start, 1);
+        }
+    }
+    QRegion region;
+    // Rows in order and runs left to right within a row: the banding setRects expects.
+    if (!runs.empty())
+        region.setRects(runs.data(), int(runs.size()));
+    return region;
+}
+} // namespace
 
 void KeyablePanel::updateInputShape()
 {
+    // Rendering the content sends it pending resize events, which lead back here.
+    if (updatingShape_)
+        return;
+    updatingShape_ = true;
     QRegion region;
-    if (content_) {
-        // Each visible direct child of the content is one glass piece (toast, cards, bar).
-        for (QObject* child : content_->children()) {
-            auto* w = qobject_cast<QWidget*>(child);
-            if (w && w->isVisibleTo(content_) && !w->isWindow())
-                region += w->geometry().translated(content_->pos());
-        }
-    }
+    if (content_ && isVisible())
+        region = paintedRegion(content_).translated(content_->pos());
+    updatingShape_ = false;
     if (region.isEmpty())
         region = QRegion(rect());
     if (region == lastInputRegion_)
@@ -78,6 +118,19 @@ void KeyablePanel::updateInputShape()
     lastInputRegion_ = region;
     if (testAttribute(Qt::WA_WState_Created))
         WindowHints::setInputRegion(this, region);
+}
+
+void KeyablePanel::scheduleShapeUpdate()
+{
+    if (!shapeTimer_.isActive())
+        shapeTimer_.start();
+}
+
+void KeyablePanel::watchContentTree(QWidget* widget)
+{
+    widget->installEventFilter(this);
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        child->installEventFilter(this);
 }
 
 void KeyablePanel::rememberActiveWindow()
@@ -144,6 +197,29 @@ void KeyablePanel::paintEvent(QPaintEvent*)
 
 bool KeyablePanel::eventFilter(QObject* watched, QEvent* event)
 {
+    // Any piece of the content appearing, moving or going changes what the panel paints.
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            watchContentTree(child);
+        scheduleShapeUpdate();
+        break;
+    case QEvent::Paint:
+        // Pieces that fade or scale in change what is painted without moving; our own
+        // rendering of the content repaints it too, and must not start another round.
+        if (!updatingShape_)
+            scheduleShapeUpdate();
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ChildRemoved:
+        scheduleShapeUpdate();
+        break;
+    default:
+        break;
+    }
     if (watched == content_) {
         switch (event->type()) {
         case QEvent::LayoutRequest:

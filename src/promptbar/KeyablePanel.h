@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace zered {
@@ -54,6 +55,8 @@ protected:
 
 private:
     void rememberActiveWindow();
+    void scheduleShapeUpdate();
+    void watchContentTree(QWidget* widget);
     void placeContent();
     void setAcceptsFocus(bool accepts);
 
@@ -63,6 +66,8 @@ private:
     bool hintsApplied_ = false;
     quint64 windowActiveBeforeShow_ = 0;
     QRegion lastInputRegion_;
+    QTimer shapeTimer_;
+    bool updatingShape_ = false;
 };
 
 } // namespace zered

@@ -127,6 +127,10 @@ void SelectedTagsRow::rebuild()
         layout_->addWidget(documentChip(i), 0, Qt::AlignVCenter);
     if (viewModel_.attachedImage())
         layout_->addWidget(imageChip(), 0, Qt::AlignVCenter);
+    // A child added to a shown row stays hidden until the next event-loop turn, and hidden
+    // chips take no room: show them now so the row is measured with them.
+    for (QWidget* chip : chips())
+        chip->show();
     strip_->adjustSize();
     strip_->setFixedHeight(kRowHeight);
     updateGeometry();
