@@ -2,6 +2,11 @@
 
 #include "app/MainWindowShell.h"
 #include "app/UpdateService.h"
+#include "backend/PromptHistoryStore.h"
+#include "backend/SupabaseManager.h"
+#include "platform/AppConfig.h"
+#include "platform/supabase/AuthClient.h"
+#include "platform/supabase/SupabaseClient.h"
 #include "design/Fonts.h"
 #include "design/ZeredStrings.h"
 #include "platform/Settings.h"
@@ -58,6 +63,13 @@ void AppDelegate::applicationDidFinishLaunching()
         panel->orderOut();
     // 6. Software updates: creating the service starts the updater.
     UpdateService::shared();
+
+    // The prompt history follows the session (found at launch, or changed later).
+    if (AppConfig::current().hasBackend()) {
+        AuthClient& auth = SupabaseManager::shared().client().auth();
+        connect(&auth, &AuthClient::sessionChanged, this, [this] { followSessionForHistory(); });
+        followSessionForHistory();
+    }
 
     // The window scene: one main window showing the root view.
     auto* window = new MainWindowShell();
@@ -139,6 +151,21 @@ void AppDelegate::explainToggleCommand(const QString& reason)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("hotKeyHint"));
     box->show();
+}
+
+QCoro::Task<void> AppDelegate::followSessionForHistory()
+{
+    AuthClient& auth = SupabaseManager::shared().client().auth();
+    co_await auth.restoreSession();
+    auto& history = PromptHistoryStore::shared();
+    const std::optional<Session>& session = auth.currentSession();
+    if (!session) {
+        history.setCurrentUserId(std::nullopt);
+        co_return;
+    }
+    const QUuid userId = session->user.id;
+    if (history.currentUserId() != userId)
+        co_await history.load(userId);
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 
@@ -35,6 +36,9 @@ public:
     static constexpr auto kHotKeyHintShownKey = "zered_hotkey_hint_shown";
 
 private:
+    // Until the sign-in screens exist, the launch follows the stored session for the history.
+    QCoro::Task<void> followSessionForHistory();
+
     void explainToggleCommand(const QString& reason);
 
     Settings& settings_;

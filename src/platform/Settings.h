@@ -17,7 +17,7 @@ public:
     explicit Settings(std::unique_ptr<QSettings> store, QObject* parent = nullptr);
     ~Settings() override;
 
-    // ~/.config/RudivUD/Zered.conf (follows XDG_CONFIG_HOME).
+    // ~/.config/RudivUD/Zered.ini (follows XDG_CONFIG_HOME).
     static Settings& shared();
 
     void registerDefaults(const QVariantMap& defaults);

@@ -68,36 +68,52 @@ void KeyablePanel::placeContent()
 }
 
 namespace {
-// The pixels the content really paints, as a region. The glass
-// pieces are rounded and the bar reserves room for menus it is not showing, so their rectangles
-// would swallow clicks meant for the window behind and, without a compositor, show as black.
-QRegion paintedRegion(QWidget* content)
+// The pixels the content really paints, as regions: every painted pixel takes clicks; the
+// visible cut (used only without a compositor, where translucent pixels would show dark) leaves
+// out faint shadows. The glass pieces are rounded and the bar reserves room for menus it is not
+// showing, so their rectangles would swallow clicks meant for the window behind.
+struct PaintedRegions
+{
+    QRegion input;
+    QRegion visible;
+};
+
+QRegion regionOfRuns(std::vector<QRect>& runs)
+{
+    QRegion region;
+    // Rows in order and runs left to right within a row: the banding setRects expects.
+    if (!runs.empty())
+        region.setRects(runs.data(), int(runs.size()));
+    return region;
+}
+
+PaintedRegions paintedRegions(QWidget* content)
 {
     if (content->size().isEmpty())
         return {};
     QImage image = content->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.size() != content->size())
         image = image.scaled(content->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    constexpr int kMinimumAlpha = 1;
-    std::vector<QRect> runs;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        int x = 0;
-        while (x < image.width()) {
-            while (x < image.width() && qAlpha(line[x]) < kMinimumAlpha)
-                ++x;
-            const int start = x;
-            while (x < image.width() && qAlpha(line[x]) >= kMinimumAlpha)
-                ++x;
-            if (x > start)
-                runs.emplace_back(start, y, x - start, 1);
+    auto runsAbove = [&image](int minimumAlpha) {
+        std::vector<QRect> runs;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            int x = 0;
+            while (x < image.width()) {
+                while (x < image.width() && qAlpha(line[x]) < minimumAlpha)
+                    ++x;
+                const int start = x;
+                while (x < image.width() && qAlpha(line[x]) >= minimumAlpha)
+                    ++x;
+                if (x > start)
+                    runs.emplace_back(start, y, x - start, 1);
+            }
         }
-    }
-    QRegion region;
-    // Rows in order and runs left to right within a row: the banding setRects expects.
-    if (!runs.empty())
-        region.setRects(runs.data(), int(runs.size()));
-    return region;
+        return runs;
+    };
+    auto inputRuns = runsAbove(1);
+    auto visibleRuns = runsAbove(40);
+    return {regionOfRuns(inputRuns), regionOfRuns(visibleRuns)};
 }
 } // namespace
 
@@ -107,17 +123,19 @@ void KeyablePanel::updateInputShape()
     if (updatingShape_)
         return;
     updatingShape_ = true;
-    QRegion region;
+    PaintedRegions painted;
     if (content_ && isVisible())
-        region = paintedRegion(content_).translated(content_->pos());
+        painted = paintedRegions(content_);
     updatingShape_ = false;
+    QRegion region = painted.input.translated(content_ ? content_->pos() : QPoint());
+    const QRegion visible = painted.visible.translated(content_ ? content_->pos() : QPoint());
     if (region.isEmpty())
         region = QRegion(rect());
     if (region == lastInputRegion_)
         return;
     lastInputRegion_ = region;
     if (testAttribute(Qt::WA_WState_Created))
-        WindowHints::setInputRegion(this, region);
+        WindowHints::setInputRegion(this, region, visible.isEmpty() ? region : visible);
 }
 
 void KeyablePanel::scheduleShapeUpdate()

@@ -50,7 +50,7 @@ bool compositingManagerRunning()
     return XGetSelectionOwner(dpy, atom(dpy, name.constData())) != 0;
 }
 
-void setInputRegion(QWidget* window, const QRegion& region)
+void setInputRegion(QWidget* window, const QRegion& region, const QRegion& visibleRegion)
 {
     Display* dpy = x11::display();
     if (!dpy || !window || !window->testAttribute(Qt::WA_WState_Created))
@@ -65,18 +65,25 @@ void setInputRegion(QWidget* window, const QRegion& region)
         XShapeCombineMask(dpy, w, ShapeInput, 0, 0, 0 /* None */, ShapeSet);
         XShapeCombineMask(dpy, w, ShapeBounding, 0, 0, 0 /* None */, ShapeSet);
     } else {
-        QVector<XRectangle> rects;
-        for (const QRect& r : region) {
-            const QRect d(qFloor(r.x() * dpr), qFloor(r.y() * dpr), qCeil(r.width() * dpr),
-                          qCeil(r.height() * dpr));
-            rects.append(XRectangle{short(d.x()), short(d.y()), ushort(d.width()),
-                                    ushort(d.height())});
-        }
+        auto toX = [dpr](const QRegion& source) {
+            QVector<XRectangle> rects;
+            for (const QRect& r : source) {
+                const QRect d(qFloor(r.x() * dpr), qFloor(r.y() * dpr), qCeil(r.width() * dpr),
+                              qCeil(r.height() * dpr));
+                rects.append(XRectangle{short(d.x()), short(d.y()), ushort(d.width()),
+                                        ushort(d.height())});
+            }
+            return rects;
+        };
+        QVector<XRectangle> rects = toX(region);
         XShapeCombineRectangles(dpy, w, ShapeInput, 0, 0, rects.data(), int(rects.size()),
                                 ShapeSet, Unsorted);
-        if (!compositingManagerRunning())
+        if (!compositingManagerRunning()) {
+            if (!visibleRegion.isEmpty())
+                rects = toX(visibleRegion);
             XShapeCombineRectangles(dpy, w, ShapeBounding, 0, 0, rects.data(),
                                     int(rects.size()), ShapeSet, Unsorted);
+        }
         else
             XShapeCombineMask(dpy, w, ShapeBounding, 0, 0, 0 /* None */, ShapeSet);
     }

@@ -14,9 +14,10 @@ namespace WindowHints {
 void applyFloatingPanelHints(QWidget* window);
 
 // Only the region receives pointer input; clicks on the rest fall through to the windows
-// below. Without a compositing manager the transparent margins would be painted black, so the
-// visible shape is cut to the same region there. An empty region restores the full window.
-void setInputRegion(QWidget* window, const QRegion& region);
+// below. Without a compositing manager translucent pixels would be painted black, so the
+// visible shape is cut to visibleRegion there (the input region when none is given). An empty
+// region restores the full window.
+void setInputRegion(QWidget* window, const QRegion& region, const QRegion& visibleRegion = {});
 
 bool compositingManagerRunning();
 
