@@ -72,7 +72,6 @@ private Q_SLOTS:
         QCOMPARE(stored.status, 200);
         QCOMPARE(stored.body, bytes);
 
-        gateway->admin("DELETE", "webhook-calls");
         VaultDocument doc;
         doc.id = id;
         doc.userId = userId;
@@ -93,7 +92,13 @@ private Q_SLOTS:
         QCOMPARE(back.source, std::optional<QString>("manual_upload"));
         QCOMPARE(back.tags, QStringList{"q3"});
 
-        const QJsonArray calls = gateway->admin("GET", "webhook-calls?kind=tree_index").array();
+        // Other tests share the backend: look only at the calls about this document.
+        QJsonArray calls;
+        for (const QJsonValue& call : gateway->admin("GET", "webhook-calls?kind=tree_index").array()) {
+            if (call.toObject().value("body").toObject().value("document_id").toString()
+                == id.toString(QUuid::WithoutBraces))
+                calls.append(call);
+        }
         QCOMPARE(calls.size(), 1);
         const QJsonObject body = calls[0].toObject().value("body").toObject();
         QCOMPARE(body.value("document_id").toString(), id.toString(QUuid::WithoutBraces));
