@@ -51,7 +51,7 @@ void GlobalShortcutManager::togglePanel()
     if (panel->isVisible())
         panel->orderOut();
     else
-        panel->orderFront();
+        panel->makeKeyAndOrderFront();
 }
 
 } // namespace zered
