@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zered {
 
 namespace {
@@ -72,20 +76,50 @@ qsizetype promptWordCount(const QString& text)
 {
     const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
-
-    // Nearly every text has nothing that could glue onto a space: then a plain count of the
-    // starts of runs of non-spaces is exact, and cheap enough for the dashboard's totals.
     if (n == 0)
         return 0;
-    // A word starts wherever a non-space follows a space (or the start). No loop-carried state,
-    // so the compiler can vectorise it.
+
+    // Nearly every text has no character from U+0300 on, so nothing can glue onto a space: then a
+    // plain count of the starts of runs of non-spaces is exact. The dashboard sums this over the
+    // whole history at every read, hence eight units at a time where SSE2 is there.
     qsizetype starts = data[0] != u' ';
-    char16_t high = data[0] & 0xFF00;
-    for (qsizetype i = 1; i < n; ++i) {
-        starts += qsizetype((data[i] != u' ') & (data[i - 1] == u' '));
-        high |= data[i] & 0xFF00;
+    bool mayExtend = data[0] >= 0x300;
+    qsizetype pos = 1;
+#if defined(__SSE2__)
+    {
+        const __m128i space = _mm_set1_epi16(0x20);
+        const __m128i belowMarks = _mm_set1_epi16(0x2FF);
+        __m128i above = _mm_setzero_si128();
+        while (pos + 8 <= n) {
+            // Per-lane counts of word starts; a lane gains at most one per block, so flushing
+            // every 32,767 blocks keeps it within 16 bits.
+            __m128i lanes = _mm_setzero_si128();
+            const qsizetype blocks = std::min<qsizetype>((n - pos) / 8, 32767);
+            for (qsizetype b = 0; b < blocks; ++b, pos += 8) {
+                const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+                const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos - 1));
+                // A unit starts a word when it is not a space and the one before it is; the
+                // comparison leaves -1 in such a lane.
+                const __m128i start =
+                    _mm_andnot_si128(_mm_cmpeq_epi16(cur, space), _mm_cmpeq_epi16(prev, space));
+                lanes = _mm_sub_epi16(lanes, start);
+                // Unsigned saturating subtraction leaves a non-zero lane only for units above U+02FF.
+                above = _mm_or_si128(above, _mm_subs_epu16(cur, belowMarks));
+            }
+            // Sum the eight 16-bit lanes: pairwise into 32 bits, then the four of those.
+            const __m128i pairs = _mm_madd_epi16(lanes, _mm_set1_epi16(1));
+            const __m128i halves = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
+            const __m128i total = _mm_add_epi32(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
+            starts += _mm_cvtsi128_si32(total);
+        }
+        mayExtend = mayExtend || _mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) != 0xFFFF;
     }
-    if (high < 0x300)
+#endif
+    for (; pos < n; ++pos) {
+        starts += qsizetype((data[pos] != u' ') & (data[pos - 1] == u' '));
+        mayExtend = mayExtend || data[pos] >= 0x300;
+    }
+    if (!mayExtend)
         return starts;
 
     qsizetype words = 0;

@@ -50,6 +50,15 @@ void PromptPrecisionTest::wordCount_data()
     QTest::newRow("tab and no-break space join") << QString::fromUtf8("a\tb c\u00A0d") << 2;
     QTest::newRow("space with combining mark") << QString::fromUtf8("a \u0301b") << 1;
     QTest::newRow("emoji words") << QString::fromUtf8("\U0001F680 go") << 2;
+    // Long enough to go through the eight-at-a-time path, with spaces on block edges and the
+    // gluing mark in the blocks or in the remainder after them.
+    QTest::newRow("long, spaces on block edges") << QStringLiteral("a ").repeated(20) + QStringLiteral(" b").repeated(17)
+                                                 << 37;
+    QTest::newRow("long, mark inside the blocks")
+        << QStringLiteral("word ").repeated(10) + QString::fromUtf8("a \u0301b tail") << 12;
+    QTest::newRow("long, mark in the remainder") << QString::fromUtf8("abcdefghijklmnop \u0301x") << 1;
+    QTest::newRow("letters below the marks") << QString::fromUtf8("\u0101\u0101\u0101 \u02BC\u02BC \u0101 \u0101 \u0101 x")
+                                             << 6;
 }
 
 void PromptPrecisionTest::wordCount()
