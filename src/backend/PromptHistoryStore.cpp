@@ -214,11 +214,11 @@ QCoro::Task<void> PromptHistoryStore::load(QUuid userId)
     }
 
     try {
-        const QJsonValue reply = co_await db_.from(table)
-                                     .select(columns)
-                                     .eq(QString::fromLatin1("user_id"), userId)
-                                     .order(QString::fromLatin1("timestamp"), Order::Descending)
-                                     .execute();
+        const PostgrestQuery query = db_.from(table)
+                .select(columns)
+                .eq(QString::fromLatin1("user_id"), userId)
+                .order(QString::fromLatin1("timestamp"), Order::Descending);
+        const QJsonValue reply = co_await query.execute();
         if (!self)
             co_return;
         if (!reply.isArray())
@@ -304,7 +304,8 @@ QCoro::Task<void> PromptHistoryStore::persist(QUuid entryId)
 
     bool stored = false;
     try {
-        co_await db_.from(table).insert(row).execute();
+        const PostgrestQuery query = db_.from(table).insert(row);
+        co_await query.execute();
         stored = true;
     } catch (const Error& error) {
         // A conflict on the id means an earlier attempt did reach the table.
@@ -346,7 +347,8 @@ void PromptHistoryStore::markAsTemplate(const QUuid& id)
 QCoro::Task<void> PromptHistoryStore::sendMark(QUuid id)
 {
     try {
-        co_await db_.from(table).update(markBody()).eq(QString::fromLatin1("id"), id).execute();
+        const PostgrestQuery query = db_.from(table).update(markBody()).eq(QString::fromLatin1("id"), id);
+        co_await query.execute();
     } catch (const Error&) {
         // The next load brings back what the table holds.
     }

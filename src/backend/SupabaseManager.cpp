@@ -4,9 +4,51 @@
 #include "platform/Log.h"
 #include "platform/secrets/SessionStore.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+
 namespace zered {
 
 SupabaseManager::SupabaseManager(std::unique_ptr<SupabaseClient> client) : client_(std::move(client)) {}
+
+namespace {
+
+// Exit status of a configuration fault (EX_CONFIG), so scripts can tell it from a crash.
+constexpr int configurationExitStatus = 78;
+
+// Without a usable backend URL nothing the program does can work. Stop with words the person
+// installing it can act on: one log line, a message box when someone is looking at a screen,
+// and a plain non-zero exit rather than an abort and its backtrace.
+[[noreturn]] void stopForMissingBackendUrl(const QString& configuredUrl)
+{
+    const QString problem = configuredUrl.trimmed().isEmpty()
+                                ? QStringLiteral("ZERED_SUPABASE_URL is not set")
+                                : QStringLiteral("ZERED_SUPABASE_URL is not an absolute http(s) URL");
+    const QString where = QStringLiteral("set it in the environment or in %1 (README, Configuration)")
+                              .arg(AppConfig::defaultConfigFile());
+    zlog(QStringLiteral("[SupabaseManager] ") + problem + QStringLiteral(": ") + where + QLatin1Char('.'));
+
+    const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    const QString platform = QGuiApplication::platformName();
+    if (app && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Zered"),
+                        QStringLiteral("Zered cannot reach its backend: %1.").arg(problem));
+        box.setInformativeText(QStringLiteral("Set ZERED_SUPABASE_URL to the backend project's "
+                                              "address (for example https://<project>.supabase.co) "
+                                              "in the environment or in\n%1\n\nThe README's "
+                                              "Configuration section lists every setting.")
+                                   .arg(AppConfig::defaultConfigFile()));
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        box.exec();
+    }
+    std::fflush(stdout);
+    // No static destructors: other services may be half-built, and the event loop may be running.
+    std::_Exit(configurationExitStatus);
+}
+
+} // namespace
 
 SupabaseManager& SupabaseManager::shared()
 {
@@ -16,12 +58,10 @@ SupabaseManager& SupabaseManager::shared()
         try {
             return new SupabaseManager(std::make_unique<SupabaseClient>(
                 url, config.supabaseAnonKey, SessionStore::createDefault()));
-        } catch (const Error& error) {
-            // A misconfigured backend is a build or installation fault: stop before any request.
-            qFatal("[SupabaseManager] ZERED_SUPABASE_URL is missing or invalid: %s",
-                   qPrintable(error.description()));
+        } catch (const Error&) {
+            // A misconfigured backend is an installation fault: stop before any request.
+            stopForMissingBackendUrl(config.supabaseUrl);
         }
-        return static_cast<SupabaseManager*>(nullptr);
     }();
     return *instance;
 }

@@ -18,7 +18,8 @@ public:
 
     // Made on first use from ZERED_SUPABASE_URL and ZERED_SUPABASE_ANON_KEY with the keyring
     // session store. A URL that is missing or not absolute stops the program here, before any
-    // request is made.
+    // request is made: one log line naming the setting, a message box when there is a screen,
+    // then exit status 78.
     static SupabaseManager& shared();
 
     SupabaseClient& client() { return *client_; }

@@ -308,11 +308,11 @@ QCoro::Task<QList<VaultDocument>> VaultService::fetchDocuments(QUuid userId)
         co_return QList<VaultDocument>(it->items);
     }
     const quint64 generation = cacheGeneration_;
-    const QJsonValue reply = co_await db_.from(documentsTable)
-                                 .select(documentColumns)
-                                 .eq(QString::fromUtf8("user_id"), userId)
-                                 .order(QString::fromUtf8("created_at"), Order::Descending, Nulls::Last)
-                                 .execute();
+    const PostgrestQuery query = db_.from(documentsTable)
+            .select(documentColumns)
+            .eq(QString::fromUtf8("user_id"), userId)
+            .order(QString::fromUtf8("created_at"), Order::Descending, Nulls::Last);
+    const QJsonValue reply = co_await query.execute();
     QList<VaultDocument> documents = decodeDocuments(reply, QDateTime::currentDateTimeUtc());
     // A write that started while this read was in flight may not be in `documents`.
     if (generation == cacheGeneration_)
@@ -324,10 +324,10 @@ QCoro::Task<QList<VaultDocument>> VaultService::fetchDocuments(QList<QUuid> ids)
 {
     if (ids.isEmpty())
         co_return QList<VaultDocument>{};
-    const QJsonValue reply = co_await db_.from(documentsTable)
-                                 .select(documentColumns)
-                                 .in(QString::fromUtf8("id"), ids)
-                                 .execute();
+    const PostgrestQuery query = db_.from(documentsTable)
+            .select(documentColumns)
+            .in(QString::fromUtf8("id"), ids);
+    const QJsonValue reply = co_await query.execute();
     co_return decodeDocuments(reply, QDateTime::currentDateTimeUtc());
 }
 
@@ -394,7 +394,8 @@ QCoro::Task<void> VaultService::addDocument(VaultDocument document)
     const quint64 generation = cacheGeneration_;
     const WriteEnd writeEnd(cacheGeneration_);
 
-    co_await db_.from(documentsTable).insert(insertBody(document)).execute();
+    const PostgrestQuery query = db_.from(documentsTable).insert(insertBody(document));
+    co_await query.execute();
 
     if (auto it = cachedItems_.find(document.userId); it != cachedItems_.end()) {
         // A read that overlapped the insert may have stored a list that already holds it.
@@ -410,10 +411,10 @@ QCoro::Task<void> VaultService::addDocument(VaultDocument document)
 
     if (document.folderId) {
         try {
-            co_await db_.from(documentsTable)
-                .update(singleKey("folder_id", SupabaseJson::uuid(*document.folderId)))
-                .eq(QString::fromUtf8("id"), document.id)
-                .execute();
+            const PostgrestQuery query = db_.from(documentsTable)
+                    .update(singleKey("folder_id", SupabaseJson::uuid(*document.folderId)))
+                    .eq(QString::fromUtf8("id"), document.id);
+            co_await query.execute();
         } catch (const Error&) {
             // The insert already carried the same folder id.
         }
@@ -424,7 +425,8 @@ QCoro::Task<void> VaultService::updateRow(QUuid id, QJsonObject values)
 {
     invalidateCache();
     const WriteEnd writeEnd(cacheGeneration_);
-    co_await db_.from(documentsTable).update(std::move(values)).eq(QString::fromUtf8("id"), id).execute();
+    const PostgrestQuery query = db_.from(documentsTable).update(std::move(values)).eq(QString::fromUtf8("id"), id);
+    co_await query.execute();
 }
 
 QCoro::Task<void> VaultService::updateInteractiveResponses(QUuid documentId,
@@ -465,7 +467,8 @@ QCoro::Task<void> VaultService::deleteDocument(QUuid id, std::optional<QString> 
 {
     invalidateCache();
     const WriteEnd writeEnd(cacheGeneration_);
-    co_await db_.from(documentsTable).remove().eq(QString::fromUtf8("id"), id).execute();
+    const PostgrestQuery query = db_.from(documentsTable).remove().eq(QString::fromUtf8("id"), id);
+    co_await query.execute();
     if (!filePath)
         co_return;
     try {
@@ -492,11 +495,11 @@ QJsonObject VaultService::folderInsertBody(const QUuid& userId, const QString& n
 
 QCoro::Task<QList<VaultFolder>> VaultService::fetchFolders(QUuid userId)
 {
-    const QJsonValue reply = co_await db_.from(foldersTable)
-                                 .select(folderColumns)
-                                 .eq(QString::fromUtf8("user_id"), userId)
-                                 .order(QString::fromUtf8("created_at"), Order::Ascending, Nulls::Last)
-                                 .execute();
+    const PostgrestQuery query = db_.from(foldersTable)
+            .select(folderColumns)
+            .eq(QString::fromUtf8("user_id"), userId)
+            .order(QString::fromUtf8("created_at"), Order::Ascending, Nulls::Last);
+    const QJsonValue reply = co_await query.execute();
     if (!reply.isArray())
         throw malformedReply(QString::fromUtf8("expected a list of folders"));
     QList<VaultFolder> folders;
@@ -517,12 +520,12 @@ QCoro::Task<QList<VaultFolder>> VaultService::fetchFolders(QUuid userId)
 QCoro::Task<VaultFolder> VaultService::createFolder(QUuid userId, QString name,
                                                     std::optional<QUuid> parentId)
 {
-    const QJsonValue reply = co_await db_.from(foldersTable)
-                                 .insert(folderInsertBody(userId, name, parentId),
-                                         Returning::Representation)
-                                 .select(QString::fromUtf8("*"))
-                                 .single()
-                                 .execute();
+    const PostgrestQuery query = db_.from(foldersTable)
+            .insert(folderInsertBody(userId, name, parentId),
+            Returning::Representation)
+            .select(QString::fromUtf8("*"))
+            .single();
+    const QJsonValue reply = co_await query.execute();
     QString why = QString::fromUtf8("expected one folder");
     std::optional<VaultFolder> folder;
     if (reply.isObject())
@@ -536,7 +539,8 @@ QCoro::Task<void> VaultService::deleteFolder(QUuid id)
 {
     invalidateCache();
     const WriteEnd writeEnd(cacheGeneration_);
-    co_await db_.from(foldersTable).remove().eq(QString::fromUtf8("id"), id).execute();
+    const PostgrestQuery query = db_.from(foldersTable).remove().eq(QString::fromUtf8("id"), id);
+    co_await query.execute();
 }
 
 // ---- storage ------------------------------------------------------------------------------
@@ -577,7 +581,9 @@ QCoro::Task<VaultUploadResult> VaultService::uploadFile(QString localFile, QUuid
 
 QCoro::Task<void> VaultService::removeFile(QString filePath)
 {
-    co_await db_.storage().from(bucket).remove(QStringList(filePath));
+    const StorageBucket storage = db_.storage().from(bucket);
+    const QStringList paths{filePath};
+    co_await storage.remove(paths);
 }
 
 // ---- tree-index webhook ---------------------------------------------------------------------

@@ -1,10 +1,12 @@
 #include "../../support/RecordingBackend.h"
 
 #include "backend/SupabaseManager.h"
+#include "platform/AppConfig.h"
 #include "platform/Log.h"
 #include "platform/secrets/MemorySessionStore.h"
 
 #include <QJsonDocument>
+#include <QProcess>
 #include <QtTest>
 
 using namespace zered;
@@ -79,6 +81,50 @@ private Q_SLOTS:
         LogCapture log;
         QCOMPARE(awaitTask(m->currentUserId()), std::nullopt);
         QCOMPARE(log.lines(), QStringList{prefix + "Invalid Refresh Token: Already Used"});
+    }
+
+    // Run as a child process by the test below: reaching the client must end the process.
+    void childReachesClient()
+    {
+        if (!qEnvironmentVariableIsSet("ZERED_TEST_CHILD_URL"))
+            QSKIP("only run as the child of unusableUrlStopsClearly");
+        AppConfig config;
+        config.supabaseUrl = qEnvironmentVariable("ZERED_TEST_CHILD_URL");
+        config.supabaseAnonKey = anonKey;
+        AppConfig::setCurrent(config);
+        SupabaseManager::shared();
+        QFAIL("the program went on without a usable backend URL");
+    }
+
+    void unusableUrlStopsClearly_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("missing") << " " << "ZERED_SUPABASE_URL is not set";
+        QTest::newRow("no scheme") << "project.example.com" << "ZERED_SUPABASE_URL is not an absolute http(s) URL";
+        QTest::newRow("not http") << "ftp://project.example.com" << "ZERED_SUPABASE_URL is not an absolute http(s) URL";
+    }
+
+    void unusableUrlStopsClearly()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, problem);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZERED_TEST_CHILD_URL", url);
+        env.insert("XDG_CONFIG_HOME", "/nonexistent-config");
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"childReachesClient"});
+        QVERIFY(child.waitForFinished(20000));
+        // A plain exit with the configuration status, not an abort with a backtrace.
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 78);
+        QStringList ours;
+        for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split('\n'))
+            if (line.startsWith("[SupabaseManager]"))
+                ours << line;
+        QCOMPARE(ours, QStringList{"[SupabaseManager] " + problem + ": set it in the environment or in "
+                                   "/nonexistent-config/RudivUD/config.ini (README, Configuration)."});
     }
 };
 
