@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "design/Fonts.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
 
@@ -7,6 +8,8 @@
 
 int main(int argc, char* argv[])
 {
+    // Before the application exists: Qt reads fontconfig's list of fonts only once.
+    zered::Fonts::registerFontInstances();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("RudivUD"));
     QApplication::setApplicationName(QStringLiteral("Zered"));

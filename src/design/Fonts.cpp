@@ -1,8 +1,13 @@
 #include "design/Fonts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <cmath>
+
+#include <fontconfig/fontconfig.h>
 
 namespace zered {
 
@@ -20,6 +25,28 @@ QString& displayFamily()
 {
     static QString family = QStringLiteral("Bricolage Grotesque");
     return family;
+}
+
+// Leaves an identical copy alone, so the cache is written once and fontconfig's own cache of
+// the file stays valid across launches.
+bool cacheCopy(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = in.readAll();
+    if (data.isEmpty())
+        return false;
+    QFile existing(target);
+    if (existing.size() == data.size() && existing.open(QIODevice::ReadOnly)
+        && existing.readAll() == data)
+        return true;
+    existing.close();
+    // Written aside and renamed, so two launches at once never see half a file.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size())
+        return false;
+    return out.commit();
 }
 } // namespace
 
@@ -51,6 +78,41 @@ int Fonts::registerBundledFonts(const QString& dir)
     return registered;
 }
 
+QString Fonts::fontCacheDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+           + QStringLiteral("/RudivUD/fonts");
+}
+
+int Fonts::registerFontInstances(const QString& dir, const QString& cacheDir)
+{
+    if (cacheDir.isEmpty() || !QDir().mkpath(cacheDir))
+        return 0;
+    int registered = 0;
+    for (const QString& name : bundledFontFiles()) {
+        const QString cached = cacheDir + QLatin1Char('/') + name;
+        if (!cacheCopy(dir + QLatin1Char('/') + name, cached))
+            continue;
+        // Fontconfig accepts any readable file here and simply finds no face in a damaged one;
+        // ask it first so the count means fonts.
+        int faces = 0;
+        const QByteArray path = QFile::encodeName(cached);
+        FcPattern* probe = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.constData()), 0,
+                                           nullptr, &faces);
+        if (!probe)
+            continue;
+        FcPatternDestroy(probe);
+        if (FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.constData())))
+            ++registered;
+    }
+    // Qt emboldens a Bold request whenever the file's OS/2 weight class is below 700, and a
+    // variable file carries its default instance's (400): the real Bold instance would be
+    // thickened a second time. The instances carry their own weights, so no synthesis is needed.
+    if (registered > 0 && !qEnvironmentVariableIsSet("QT_NO_SYNTHESIZED_BOLD"))
+        qputenv("QT_NO_SYNTHESIZED_BOLD", "1");
+    return registered;
+}
+
 QFont Fonts::instrumentSans(qreal size, QFont::Weight weight)
 {
     QFont f(QStringLiteral("Instrument Sans"));
@@ -60,11 +122,17 @@ QFont Fonts::instrumentSans(qreal size, QFont::Weight weight)
 
 QFont Fonts::named(const QString& faceName, qreal size)
 {
-    Q_UNUSED(faceName)
-    // Qt 6.4 registers only the default instance of a variable font, which for this file is
-    // already the heavy display cut; asking for a bold weight on top would have the glyphs
-    // emboldened a second time, so the Bold and Black faces share that one cut.
     QFont f(displayFamily());
+    // With the named instances registered the Bold and Black faces get their own weights.
+    // Without them only the default instance exists, which is already the heavy display cut:
+    // asking for a bold weight on top would have the glyphs emboldened a second time.
+    // Black asks for the ExtraBold instance by its style name: at that weight the match would
+    // otherwise be the file's unnamed default entry, which fontconfig also calls "Regular".
+    if (QFontDatabase::styles(displayFamily()).contains(QStringLiteral("ExtraBold"))) {
+        const bool black = faceName.endsWith(QLatin1String("-Black"));
+        f.setWeight(black ? QFont::ExtraBold : QFont::Bold);
+        f.setStyleName(black ? QStringLiteral("ExtraBold") : QStringLiteral("Bold"));
+    }
     return sized(f, size);
 }
 

@@ -14,6 +14,17 @@ struct Fonts
     // Registers every bundled file found in dir; a missing or unreadable file is skipped without
     // a word. Returns how many files were registered.
     static int registerBundledFonts(const QString& dir = QStringLiteral(":/fonts"));
+    // Qt registers only the default instance of a variable font, so Medium and SemiBold would
+    // draw as Regular and Bold would be synthesized. Fontconfig knows every named instance:
+    // the bundled files are copied once to cacheDir (a real file is needed) and handed to it.
+    // Qt reads fontconfig's list once, when its font database is first populated, so this must
+    // run before that (main() calls it before the QApplication exists). A missing, unreadable or
+    // unwritable file is skipped. Returns how many files fontconfig took; with any, Qt's
+    // synthesized bold is turned off for the process (the instances have real weights).
+    static int registerFontInstances(const QString& dir = QStringLiteral(":/fonts"),
+                                     const QString& cacheDir = fontCacheDir());
+    // ~/.cache/RudivUD/fonts
+    static QString fontCacheDir();
 
     static QFont instrumentSans(qreal size, QFont::Weight weight = QFont::Normal);
     // Faces requested by PostScript name ("HelveticaNowDisplay-Bold", "HelveticaNowDisplay-Black").

@@ -1,7 +1,11 @@
 #include "design/Fonts.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +23,47 @@ private Q_SLOTS:
     }
 
     // A launch with one font file missing and one damaged registers what it can and goes on.
+    // main() ran registerFontInstances before the application existed, as the real main() does.
+    void variableInstancesAreListed()
+    {
+        QCOMPARE(instancesRegistered, 3);
+        const QStringList styles = QFontDatabase::styles(QStringLiteral("Instrument Sans"));
+        for (const char* style : {"Regular", "Medium", "SemiBold", "Bold"})
+            QVERIFY2(styles.contains(QLatin1String(style)), qPrintable(styles.join(u',')));
+        // The weight is drawn from the instance, not synthesized from Regular.
+        QFont semiBold = Fonts::instrumentSans(13, QFont::DemiBold);
+        QCOMPARE(QFontInfo(semiBold).styleName(), QStringLiteral("SemiBold"));
+    }
+
+    // The cache is written once: a second launch leaves the copies alone; a damaged or missing
+    // source is skipped without harm to the others.
+    void cacheCopiesOnceAndSkipsBadFiles()
+    {
+        QTemporaryDir cache;
+        QVERIFY(cache.isValid());
+        const QString dir = cache.filePath(QStringLiteral("fonts"));
+        QCOMPARE(Fonts::registerFontInstances(QStringLiteral(":/fonts"), dir), 3);
+        const QString cached = dir + QLatin1Char('/') + Fonts::bundledFontFiles().at(1);
+        const QDateTime written = QFileInfo(cached).lastModified();
+        QCOMPARE(Fonts::registerFontInstances(QStringLiteral(":/fonts"), dir), 3);
+        QCOMPARE(QFileInfo(cached).lastModified(), written);
+
+        QTemporaryDir source;
+        const QStringList& files = Fonts::bundledFontFiles();
+        QVERIFY(QFile::copy(QStringLiteral(":/fonts/") + files.at(1), source.filePath(files.at(1))));
+        QFile damaged(source.filePath(files.at(2)));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("not a font");
+        damaged.close();
+        QCOMPARE(Fonts::registerFontInstances(source.path(), cache.filePath(QStringLiteral("other"))), 1);
+
+        // A cache that cannot be created registers nothing and does not fail the launch.
+        QFile blocker(cache.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QCOMPARE(Fonts::registerFontInstances(QStringLiteral(":/fonts"), blocker.fileName() + "/fonts"), 0);
+    }
+
     void missingOrDamagedFileIsSkipped()
     {
         QTemporaryDir dir;
@@ -51,8 +96,23 @@ private Q_SLOTS:
         const QFont title = Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 15);
         QCOMPARE(QFontInfo(title).family(), Fonts::displayFamilyName());
         QCOMPARE(QFontInfo(title).pixelSize(), 15);
+        // Bold and Black are two instances of the display face, not one cut emboldened.
+        QCOMPARE(QFontInfo(title).styleName(), QStringLiteral("Bold"));
+        const QFont black = Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 22);
+        QCOMPARE(QFontInfo(black).styleName(), QStringLiteral("ExtraBold"));
     }
+
+public:
+    static inline int instancesRegistered = 0;
 };
 
-QTEST_MAIN(FontsTest)
+int main(int argc, char* argv[])
+{
+    QTemporaryDir cache;
+    FontsTest::instancesRegistered
+        = Fonts::registerFontInstances(QStringLiteral(":/fonts"), cache.filePath(QStringLiteral("fonts")));
+    QApplication app(argc, argv);
+    FontsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "FontsTest.moc"
