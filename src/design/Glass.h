@@ -21,8 +21,11 @@ struct Shadow
     QPointF offset;
 
     bool isNull() const { return color.alpha() == 0 || radius <= 0; }
-    // The room a widget keeps around its shape so the shadow is not cut (blur plus offset).
+    // The room a widget keeps around its shape for the shadow (most of the blur plus the offset),
+    // for pieces stacked close together: the faint outer rim of the blur may be cut.
     QMargins margins() const;
+    // The room the whole blur takes: for pieces that float on their own (tooltip, popover).
+    QMargins fullMargins() const;
 };
 
 // The platform's glass material, drawn our way: a dark translucent base with the tint over it

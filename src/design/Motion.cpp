@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace zered::Motion {
 
@@ -53,5 +54,301 @@ QVariant SpringAnimation::interpolated(const QVariant& from, const QVariant& to,
     const double value = progress >= 1.0 ? 1.0 : Motion::springValue(spring_, seconds);
     return QVariantAnimation::interpolated(from, to, value);
 }
+
+} // namespace zered
+
+// ---------------------------------------------------------------------------------------------
+
+#include <QPainter>
+#include <QWidget>
+
+namespace zered::Motion {
+
+double easeInOut(double progress)
+{
+    const double x = std::clamp(progress, 0.0, 1.0);
+    // x(t) and y(t) of the Bézier with control points (0.42, 0) and (0.58, 1); solve x(t) = x.
+    auto bezier = [](double a, double b, double t) {
+        const double u = 1.0 - t;
+        return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
+    };
+    double low = 0, high = 1, t = x;
+    for (int i = 0; i < 30; ++i) {
+        t = (low + high) / 2;
+        if (bezier(0.42, 0.58, t) < x)
+            low = t;
+        else
+            high = t;
+    }
+    return bezier(0.0, 1.0, t);
+}
+
+namespace {
+std::vector<Spring>& transactions()
+{
+    static std::vector<Spring> stack;
+    return stack;
+}
+} // namespace
+
+void withAnimation(Spring spring, const std::function<void()>& change)
+{
+    transactions().push_back(spring);
+    struct Pop
+    {
+        ~Pop() { transactions().pop_back(); }
+    } pop;
+    change();
+}
+
+std::optional<Spring> currentAnimation()
+{
+    if (transactions().empty())
+        return std::nullopt;
+    return transactions().back();
+}
+
+} // namespace zered::Motion
+
+namespace zered {
+
+TransitionEffect::TransitionEffect(QObject* parent) : QGraphicsEffect(parent) {}
+
+void TransitionEffect::setState(qreal opacity, QPointF offset, qreal scale)
+{
+    opacity_ = std::clamp(opacity, 0.0, 1.0);
+    offset_ = offset;
+    scale_ = scale;
+    updateBoundingRect();
+    update();
+}
+
+void TransitionEffect::setAnchor(QPointF anchor)
+{
+    anchor_ = anchor;
+    updateBoundingRect();
+}
+
+QTransform TransitionEffect::transformFor(const QRectF& source) const
+{
+    const QPointF pivot(source.left() + anchor_.x() * source.width(),
+                        source.top() + anchor_.y() * source.height());
+    QTransform t;
+    t.translate(offset_.x() + pivot.x(), offset_.y() + pivot.y());
+    t.scale(scale_, scale_);
+    t.translate(-pivot.x(), -pivot.y());
+    return t;
+}
+
+QRectF TransitionEffect::boundingRectFor(const QRectF& rect) const
+{
+    return transformFor(rect).mapRect(rect).united(rect);
+}
+
+void TransitionEffect::draw(QPainter* painter)
+{
+    if (opacity_ <= 0.0)
+        return;
+    if (opacity_ >= 1.0 && offset_.isNull() && scale_ == 1.0) {
+        drawSource(painter);
+        return;
+    }
+    QPoint origin;
+    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &origin, NoPad);
+    if (pixmap.isNull())
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setOpacity(painter->opacity() * opacity_);
+    painter->setTransform(transformFor(sourceBoundingRect(Qt::LogicalCoordinates)), true);
+    painter->drawPixmap(origin, pixmap);
+    painter->restore();
+}
+
+namespace Transition {
+
+namespace {
+
+bool enabled = true;
+const char* const kDriverName = "zeredTransition";
+
+bool hasDisplacement(const TransitionStyle& s)
+{
+    return s.moveFromBottom || s.scale != 1.0;
+}
+
+// One per widget while it moves: presence (1 shown, 0 gone) and displacement (0 at rest,
+// 1 at the style's start or end look), both carried from their current values by one spring.
+class Driver : public QObject
+{
+public:
+    explicit Driver(QWidget* widget) : QObject(widget), widget_(widget)
+    {
+        setObjectName(QLatin1String(kDriverName));
+        animation_.setStartValue(0.0);
+        animation_.setEndValue(1.0);
+        QObject::connect(&animation_, &QVariantAnimation::valueChanged, this,
+                         [this](const QVariant& v) { apply(v.toDouble()); });
+        QObject::connect(&animation_, &QVariantAnimation::finished, this, [this] { finish(); });
+    }
+
+    void run(bool show, const TransitionStyle& style, Spring spring, std::function<void()> done)
+    {
+        animation_.stop();
+        // What is painted now is where the new run starts.
+        presenceFrom_ = presence_;
+        displacementFrom_ = displacement_;
+        showing_ = show;
+        presenceTo_ = show ? 1.0 : 0.0;
+        if (hasDisplacement(style))
+            look_ = style;
+        else if (!hasDisplacement(look_))
+            look_ = style;
+        fade_ = style.fade;
+        displacementTo_ = show ? 0.0 : (hasDisplacement(style) ? 1.0 : displacement_);
+        if (!show && done)
+            done_ = std::move(done);
+        else if (show)
+            done_ = {};
+        if (!effect_) {
+            effect_ = new TransitionEffect;
+            widget_->setGraphicsEffect(effect_); // the widget owns it from here
+        }
+        effect_->setAnchor(look_.anchor);
+        animation_.setSpring(spring);
+        apply(0.0);
+        widget_->show();
+        animation_.start();
+    }
+
+    void startFromGone()
+    {
+        presence_ = 0.0;
+        displacement_ = 1.0;
+    }
+
+    bool running() const { return animation_.state() == QAbstractAnimation::Running; }
+
+private:
+    void apply(double progress)
+    {
+        presence_ = presenceFrom_ + (presenceTo_ - presenceFrom_) * progress;
+        displacement_ = displacementFrom_ + (displacementTo_ - displacementFrom_) * progress;
+        if (!effect_)
+            return;
+        const QPointF offset = look_.moveFromBottom ? QPointF(0, displacement_ * widget_->height())
+                                                    : QPointF();
+        const qreal scale = 1.0 + (look_.scale - 1.0) * displacement_;
+        effect_->setState(fade_ || presence_ > 0.999 ? presence_ : 1.0, offset, scale);
+    }
+
+    void finish()
+    {
+        // At rest the widget carries no effect and is either fully shown or hidden.
+        widget_->setGraphicsEffect(nullptr);
+        effect_ = nullptr;
+        auto done = std::move(done_);
+        if (!showing_)
+            widget_->hide();
+        deleteLater();
+        setObjectName(QString()); // a new transition gets a new driver
+        if (done)
+            done();
+    }
+
+    QWidget* widget_;
+    QPointer<TransitionEffect> effect_;
+    SpringAnimation animation_;
+    TransitionStyle look_;
+    bool fade_ = true;
+    bool showing_ = true;
+    double presence_ = 1.0;
+    double displacement_ = 0.0;
+    double presenceFrom_ = 1.0;
+    double presenceTo_ = 1.0;
+    double displacementFrom_ = 0.0;
+    double displacementTo_ = 0.0;
+    std::function<void()> done_;
+};
+
+Driver* driverOf(const QWidget* widget)
+{
+    return widget->findChild<Driver*>(QLatin1String(kDriverName), Qt::FindDirectChildrenOnly);
+}
+
+void dropDriver(QWidget* widget)
+{
+    if (Driver* driver = driverOf(widget)) {
+        driver->setObjectName(QString());
+        driver->deleteLater();
+        widget->setGraphicsEffect(nullptr);
+    }
+}
+
+} // namespace
+
+void show(QWidget* widget, const TransitionStyle& style, std::optional<Spring> spring)
+{
+    if (!widget)
+        return;
+    Driver* driver = driverOf(widget);
+    if (!enabled || !spring) {
+        dropDriver(widget);
+        widget->show();
+        return;
+    }
+    if (!driver) {
+        if (!widget->isHidden())
+            return; // already at rest on screen
+        driver = new Driver(widget);
+        driver->startFromGone();
+    }
+    driver->run(true, style, *spring, {});
+}
+
+void hide(QWidget* widget, const TransitionStyle& style, std::optional<Spring> spring,
+          std::function<void()> done)
+{
+    if (!widget)
+        return;
+    Driver* driver = driverOf(widget);
+    if (!enabled || !spring || (!driver && widget->isHidden())) {
+        dropDriver(widget);
+        widget->hide();
+        if (done)
+            done();
+        return;
+    }
+    if (!driver)
+        driver = new Driver(widget);
+    driver->run(false, style, *spring, std::move(done));
+}
+
+void setShown(QWidget* widget, bool shown, const TransitionStyle& in, const TransitionStyle& out,
+              std::function<void()> doneHiding)
+{
+    if (shown)
+        show(widget, in, Motion::currentAnimation());
+    else
+        hide(widget, out, Motion::currentAnimation(), std::move(doneHiding));
+}
+
+bool isRunning(const QWidget* widget)
+{
+    const Driver* driver = widget ? driverOf(widget) : nullptr;
+    return driver && driver->running();
+}
+
+void setEnabled(bool on)
+{
+    enabled = on;
+}
+
+bool isEnabled()
+{
+    return enabled;
+}
+
+} // namespace Transition
 
 } // namespace zered

@@ -1,6 +1,14 @@
 #pragma once
 
+#include <QGraphicsEffect>
+#include <QPointF>
+#include <QPointer>
 #include <QVariantAnimation>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
 
 namespace zered {
 
@@ -22,6 +30,15 @@ namespace Motion {
 int settleMs(Spring spring);
 // Position of the spring at time t seconds (0 at rest, 1 at the target).
 double springValue(Spring spring, double t);
+// The standard ease-in-out curve (cubic Bézier 0.42, 0, 0.58, 1) at a progress from 0 to 1.
+double easeInOut(double progress);
+
+// Runs `change` as one animated transaction: pieces that views insert or remove while it runs
+// (through Transition::setShown with the current animation) move with this spring; changes made
+// outside any transaction apply at once. Transactions nest; the innermost spring holds.
+void withAnimation(Spring spring, const std::function<void()>& change);
+// The spring of the transaction under way, if any.
+std::optional<Spring> currentAnimation();
 } // namespace Motion
 
 // An animation that moves its value like the spring, overshoot included, and runs until the spring
@@ -41,5 +58,74 @@ protected:
 private:
     Spring spring_;
 };
+
+// Paints a widget and its children with an opacity, a translation and a scale about an anchor
+// point (fractions of the widget's size). Used only while a transition runs: a widget at rest
+// carries no effect, so it is drawn directly.
+class TransitionEffect : public QGraphicsEffect
+{
+    Q_OBJECT
+public:
+    explicit TransitionEffect(QObject* parent = nullptr);
+
+    void setState(qreal opacity, QPointF offset, qreal scale);
+    void setAnchor(QPointF anchor);
+    qreal opacity() const { return opacity_; }
+    QPointF offset() const { return offset_; }
+    qreal scale() const { return scale_; }
+    QRectF boundingRectFor(const QRectF& rect) const override;
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    QTransform transformFor(const QRectF& source) const;
+
+    qreal opacity_ = 1;
+    QPointF offset_;
+    qreal scale_ = 1;
+    QPointF anchor_{0.5, 0.5};
+};
+
+// How a widget enters or leaves: from or to an opacity, a displacement and a scale.
+struct TransitionStyle
+{
+    // Fade to or from nothing.
+    bool fade = true;
+    // Move in from (or out to) the bottom edge: displaced by the widget's own height.
+    bool moveFromBottom = false;
+    // Scale at the start of an insertion (or the end of a removal), about the anchor.
+    qreal scale = 1.0;
+    QPointF anchor{0.5, 0.5};
+
+    static TransitionStyle fadeOnly() { return {}; }
+    static TransitionStyle moveAndFade() { return {true, true, 1.0, {0.5, 0.5}}; }
+    static TransitionStyle scaleAndFade(qreal scale, QPointF anchor = {0.5, 0.5})
+    {
+        return {true, false, scale, anchor};
+    }
+};
+
+// Insertion and removal of a widget, carried by a spring. The widget is shown at once (so the
+// layout makes room for it) and painted from its starting look to rest; a removal paints it to
+// its end look and hides it only then. A new call while one runs starts from what is painted
+// now, so nothing jumps. At rest the widget is fully shown or hidden and no timer runs.
+namespace Transition {
+
+// Without a spring the change applies at once (and stops a transition under way).
+void show(QWidget* widget, const TransitionStyle& style, std::optional<Spring> spring);
+// `done` runs once the widget is hidden (at once when it already is).
+void hide(QWidget* widget, const TransitionStyle& style, std::optional<Spring> spring,
+          std::function<void()> done = {});
+// Shows or hides with the transaction's spring (Motion::currentAnimation()), or at once.
+void setShown(QWidget* widget, bool shown, const TransitionStyle& in, const TransitionStyle& out,
+              std::function<void()> doneHiding = {});
+// Whether a transition of this widget is under way.
+bool isRunning(const QWidget* widget);
+// Tests: when off, every transition applies its end state at once. On by default.
+void setEnabled(bool enabled);
+bool isEnabled();
+
+} // namespace Transition
 
 } // namespace zered

@@ -35,7 +35,7 @@ AttachmentPopover::AttachmentPopover(QWidget* parent)
 
     const bool fr = ZeredStrings::shared().isFrench();
     auto* column = new QVBoxLayout(this);
-    const QMargins shadow = popoverShadow().margins();
+    const QMargins shadow = popoverShadow().fullMargins();
     column->setContentsMargins(7 + shadow.left(), 7 + shadow.top(), 7 + shadow.right(), 7 + shadow.bottom());
     column->setSpacing(3);
     screenshot_ = row(QStringLiteral("camera.fill"), Color::zeredPink(), QStringLiteral("Screenshot"),
@@ -115,7 +115,7 @@ void AttachmentPopover::popup(QWidget* anchor)
     anchor_ = anchor;
     adjustSize();
     const QRect a(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-    const QMargins shadow = popoverShadow().margins();
+    const QMargins shadow = popoverShadow().fullMargins();
     QPoint pos(a.center().x() - width() / 2, a.bottom() + 4 - shadow.top());
     if (QScreen* screen = anchor->screen()) {
         const QRect avail = screen->availableGeometry();
@@ -132,7 +132,7 @@ void AttachmentPopover::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = Glass::roundedRect(QRectF(rect().marginsRemoved(popoverShadow().margins())), 14);
+    const QPainterPath shape = Glass::roundedRect(QRectF(rect().marginsRemoved(popoverShadow().fullMargins())), 14);
     Glass::paint(p, shape, Color::zeredSmoke(), BarColors::white18(), popoverShadow());
 }
 

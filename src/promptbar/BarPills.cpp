@@ -3,9 +3,9 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Motion.h"
 #include "promptbar/BarStyle.h"
 
-#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -32,7 +32,7 @@ FloatingTooltip::FloatingTooltip(const QString& label, const std::optional<QStri
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(this);
-    const QMargins shadow = tooltipShadow().margins();
+    const QMargins shadow = tooltipShadow().fullMargins();
     row->setContentsMargins(13 + shadow.left(), 8 + shadow.top(), 13 + shadow.right(), 8 + shadow.bottom());
     row->setSpacing(6);
     row->setSizeConstraint(QLayout::SetFixedSize);
@@ -61,6 +61,11 @@ QString FloatingTooltip::label() const
     return label_->text();
 }
 
+QRectF FloatingTooltip::capsuleRect() const
+{
+    return QRectF(rect().marginsRemoved(tooltipShadow().fullMargins()));
+}
+
 std::optional<QString> FloatingTooltip::shortcut() const
 {
     if (badge_->isHidden())
@@ -72,8 +77,7 @@ void FloatingTooltip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect().marginsRemoved(tooltipShadow().margins()));
-    const QPainterPath capsule = Glass::capsule(r);
+    const QPainterPath capsule = Glass::capsule(capsuleRect());
     Glass::paintShadow(p, capsule, tooltipShadow());
     p.fillPath(capsule, Color::zeredInk());
     Glass::paintInnerBorder(p, capsule, BarColors::pink22());
@@ -117,7 +121,7 @@ void WaveformPillView::tick()
 {
     // A new level starts from the height drawn now, so the bars move without jumps.
     const double t = std::clamp(sinceTick_.elapsed() / double(tickMs), 0.0, 1.0);
-    const double eased = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(t);
+    const double eased = Motion::easeInOut(t);
     for (int i = 0; i < barCount; ++i) {
         previous_[i] = previous_.at(i) + (bars_.at(i) - previous_.at(i)) * eased;
         bars_[i] = uniform(0.1, 1.0);
@@ -146,7 +150,7 @@ void WaveformPillView::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double t = std::clamp(sinceTick_.elapsed() / double(tickMs), 0.0, 1.0);
-    const double eased = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(t);
+    const double eased = Motion::easeInOut(t);
     const double total = barCount * 3 + (barCount - 1) * 3;
     double x = (width() - total) / 2.0;
     for (int i = 0; i < barCount; ++i) {

@@ -22,6 +22,8 @@ public:
     void setContent(const QString& label, const std::optional<QString>& shortcut);
     QString label() const;
     std::optional<QString> shortcut() const;
+    // The capsule inside the room kept for its shadow.
+    QRectF capsuleRect() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -25,6 +25,13 @@ constexpr qreal kRadius = 22;
 constexpr int kBarHeight = 4;
 constexpr int kBottomPadding = 12;
 
+QColor mixColors(const QColor& a, const QColor& b, double t)
+{
+    auto lerp = [t](float x, float y) { return x + (y - x) * float(t); };
+    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()),
+                            lerp(a.blueF(), b.blueF()), lerp(a.alphaF(), b.alphaF()));
+}
+
 const Shadow& cardShadow()
 {
     static const Shadow s{QColor(0, 0, 0, int(0.45 * 255)), 20, QPointF(0, 8)};
@@ -185,6 +192,17 @@ FloatingPromptSummaryCard::FloatingPromptSummaryCard(const PromptSummary& summar
         else
             dismissTimer_.start(int(left));
     });
+    connect(&hoverSpring_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        hoverAmount_ = v.toDouble();
+        body_->update();
+    });
+    barEase_.setDuration(180);
+    connect(&barEase_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        const double t = Motion::easeInOut(barEase_.currentTime() / 180.0);
+        Q_UNUSED(v);
+        barHeight_ = barFrom_ + (barTo_ - barFrom_) * t;
+        body_->update();
+    });
     frameTimer_.setInterval(16);
     connect(&frameTimer_, &QTimer::timeout, this, &FloatingPromptSummaryCard::tick);
 }
@@ -315,6 +333,7 @@ void FloatingPromptSummaryCard::pauseRun()
     if (isHovering_)
         return;
     isHovering_ = true;
+    animateHover();
     dismissTimer_.stop();
     frameTimer_.stop();
     progressAtRunStart_ = visualProgress();
@@ -331,8 +350,24 @@ void FloatingPromptSummaryCard::handleHover(bool inside)
     if (!isHovering_)
         return;
     isHovering_ = false;
+    animateHover();
     startRun(totalDuration * (1.0 - progressAtRunStart_), progressAtRunStart_);
     body_->update();
+}
+
+void FloatingPromptSummaryCard::animateHover()
+{
+    // Each starts from where it stands, so a quick in-and-out never jumps.
+    hoverSpring_.stop();
+    hoverSpring_.setStartValue(hoverAmount_);
+    hoverSpring_.setEndValue(isHovering_ ? 1.0 : 0.0);
+    hoverSpring_.start();
+    barEase_.stop();
+    barFrom_ = barHeight_;
+    barTo_ = isHovering_ ? 5.0 : 4.0;
+    barEase_.setStartValue(0.0);
+    barEase_.setEndValue(1.0);
+    barEase_.start();
 }
 
 void FloatingPromptSummaryCard::tick()
@@ -380,6 +415,10 @@ void FloatingPromptSummaryCard::hideEvent(QHideEvent* event)
         frameTimer_.stop();
         started_ = false;
         isHovering_ = false;
+        hoverSpring_.stop();
+        barEase_.stop();
+        hoverAmount_ = 0;
+        barHeight_ = 4;
     }
 }
 
@@ -415,32 +454,34 @@ void FloatingPromptSummaryCard::paintBody(QWidget* body)
     QPainter p(body);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(body->rect());
-    if (isHovering_) {
+    if (hoverAmount_ != 0) {
+        const qreal scale = 1.0 + 0.005 * hoverAmount_;
         p.translate(r.center());
-        p.scale(1.005, 1.005);
+        p.scale(scale, scale);
         p.translate(-r.center());
     }
+    const double hover = std::clamp(hoverAmount_, 0.0, 1.0);
     const QPainterPath shape = Glass::roundedRect(r, kRadius);
     Glass::paintFill(p, shape, Color::zeredSmoke());
 
     p.save();
     p.setClipPath(shape);
-    const qreal barHeight = isHovering_ ? 5 : 4;
+    const qreal barHeight = barHeight_;
     p.fillRect(QRectF(0, 0, r.width(), barHeight), Color::white(0.08));
     const qreal fillWidth = std::max(0.0, r.width() * visualProgress());
     if (fillWidth > 0) {
         const QRectF fill(0, 0, fillWidth, barHeight);
         QLinearGradient gradient(fill.topLeft(), fill.topRight());
         gradient.setColorAt(0, Color::zeredAccent());
-        gradient.setColorAt(1, isHovering_ ? Color::zeredLime() : Color::zeredAccent());
+        gradient.setColorAt(1, mixColors(Color::zeredAccent(), Color::zeredLime(), hover));
         p.fillRect(fill, gradient);
         p.fillRect(QRectF(0, 0, fillWidth, 1), Color::white(0.35));
     }
     p.restore();
 
     Glass::paintInnerBorder(p, shape,
-                            isHovering_ ? Color::withOpacity(Color::zeredAccent(), 0.32)
-                                        : Color::withOpacity(Color::zeredPink(), 0.2));
+                            mixColors(Color::withOpacity(Color::zeredPink(), 0.2),
+                                       Color::withOpacity(Color::zeredAccent(), 0.32), hover));
 }
 
 } // namespace zered

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "design/Motion.h"
 #include "model/PromptSummary.h"
 
 #include <QElapsedTimer>
+
 #include <QTimer>
 #include <QWidget>
 
@@ -43,6 +45,9 @@ public:
     // 0 to 1: how much of the countdown has run, as the progress bar shows it.
     double visualProgress() const;
     bool isHovering() const { return isHovering_; }
+    // How far the hover look has come (0 at rest, 1 hovered), and the progress bar's height.
+    double hoverAmount() const { return hoverAmount_; }
+    double barHeight() const { return barHeight_; }
     bool isDismissPending() const { return running_; }
     QWidget* body() const { return body_; }
 
@@ -60,6 +65,7 @@ private:
     void tick();
     void dismiss();
     void paintBody(QWidget* body);
+    void animateHover();
 
     PromptSummary summary_;
     std::function<void()> onDismiss_;
@@ -75,6 +81,13 @@ private:
     bool isHovering_ = false;
     QTimer dismissTimer_;
     QTimer frameTimer_;
+    // The hover look (border, fill gradient, scale) follows a spring; the bar's height eases.
+    SpringAnimation hoverSpring_{Spring{0.28, 0.85}};
+    QVariantAnimation barEase_;
+    double hoverAmount_ = 0;
+    double barHeight_ = 4;
+    double barFrom_ = 4;
+    double barTo_ = 4;
 };
 
 } // namespace zered

@@ -2,10 +2,10 @@
 
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Motion.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
 
-#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -84,9 +84,8 @@ BouncingDotsView::BouncingDotsView(QWidget* parent) : QWidget(parent), clock_(ne
     progress_.setStartValue(0.0);
     progress_.setEndValue(1.0);
     progress_.setDuration(kAnimationMs);
-    QEasingCurve easeInOut(QEasingCurve::BezierSpline);
-    easeInOut.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-    progress_.setEasingCurve(easeInOut);
+    // Linear here, eased when painted: a spline easing curve corrupts the heap when Qt 6.4
+    // copies it, which setEasingCurve does.
     connect(&progress_, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
@@ -124,7 +123,7 @@ void BouncingDotsView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const qreal t = progress_.state() == QAbstractAnimation::Running
-                        ? progress_.currentValue().toReal()
+                        ? Motion::easeInOut(progress_.currentValue().toReal())
                         : 1.0;
     for (int i = 0; i < 3; ++i) {
         auto target = [&](int phase) { return i == phase ? 1.0 : 0.0; };

@@ -3,6 +3,7 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Motion.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
 #include "promptbar/BarStyle.h"
@@ -286,7 +287,8 @@ void InputCapsule::syncFromModel()
 void InputCapsule::refresh()
 {
     // Any character shows the send button, spaces included.
-    send_->setVisible(!viewModel_.inputText().isEmpty());
+    const auto sendStyle = TransitionStyle::scaleAndFade(0.5);
+    Transition::setShown(send_, !viewModel_.inputText().isEmpty(), sendStyle, sendStyle);
     expand_->setAccessibleName(expanded_ ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
     row_->setAlignment(attachColumn_, expanded_ ? Qt::AlignTop : Qt::AlignVCenter);
     row_->setAlignment(rightColumn_->parentWidget(), expanded_ ? Qt::AlignTop : Qt::AlignVCenter);

@@ -29,6 +29,12 @@ constexpr int kFocusDelayMs = 150;
 constexpr int kTooltipLift = 46;
 constexpr qreal kDragMinimum = 10;
 
+// The bar's springs.
+constexpr Spring kModeSpring{0.32, 0.76};
+constexpr Spring kActionSpring{0.3, 0.825};
+constexpr Spring kResetSpring{0.4, 0.825};
+constexpr Spring kTooltipSpring{0.2, 0.72};
+
 const Shadow& listeningShadow()
 {
     static const Shadow s{Color::withOpacity(Color::zeredPeach(), 0.12), 16, QPointF(0, 6)};
@@ -134,6 +140,9 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
     listening->addWidget(new WaveformPillView(listeningRow_));
     modeLayout_->addWidget(listeningRow_, 0, Qt::AlignHCenter);
     outer->addWidget(modeArea_, 0, Qt::AlignHCenter);
+    modeArea_->hide();
+    textColumn_->hide();
+    listeningRow_->hide();
 
     // Control row and handle.
     auto* bottom = new QVBoxLayout;
@@ -208,11 +217,6 @@ PromptBarView::~PromptBarView()
         delete tooltip_.data();
 }
 
-FloatingTooltip* PromptBarView::tooltip() const
-{
-    return tooltip_ && tooltip_->isVisible() ? tooltip_.data() : nullptr;
-}
-
 QWidget* PromptBarView::textInput() const
 {
     return capsule_->input();
@@ -222,10 +226,33 @@ QWidget* PromptBarView::textInput() const
 
 void PromptBarView::setUiState(FloatingUIState state)
 {
+    const bool changed = state != uiState_;
     uiState_ = state;
-    textColumn_->setVisible(state == FloatingUIState::textMode);
-    listeningRow_->setVisible(state == FloatingUIState::voiceMode);
-    modeArea_->setVisible(state != FloatingUIState::idle);
+    auto apply = [this, state] {
+        if (state == FloatingUIState::idle) {
+            // Leaves with a fade only, its content as it was.
+            Transition::setShown(modeArea_, false, TransitionStyle::moveAndFade(),
+                                 TransitionStyle::fadeOnly());
+            return;
+        }
+        QWidget* entering = state == FloatingUIState::textMode ? textColumn_ : listeningRow_;
+        QWidget* leaving = state == FloatingUIState::textMode ? listeningRow_ : textColumn_;
+        leaving->hide();
+        if (modeArea_->isHidden() || Transition::isRunning(modeArea_)) {
+            // The whole area comes in (or turns back from leaving) with its new content.
+            Transition::show(entering, TransitionStyle::moveAndFade(), std::nullopt);
+            Transition::setShown(modeArea_, true, TransitionStyle::moveAndFade(),
+                                 TransitionStyle::fadeOnly());
+        } else {
+            Transition::setShown(entering, true, TransitionStyle::moveAndFade(),
+                                 TransitionStyle::fadeOnly());
+        }
+    };
+    // Every change of mode moves with the bar's mode spring, whoever asked for it.
+    if (changed)
+        Motion::withAnimation(kModeSpring, apply);
+    else
+        apply();
     updateButtons();
     updateTooltip();
 }
@@ -250,6 +277,11 @@ void PromptBarView::updateButtons()
 
 void PromptBarView::toggleVoiceMode()
 {
+    Motion::withAnimation(kActionSpring, [this] { toggleVoiceModeNow(); });
+}
+
+void PromptBarView::toggleVoiceModeNow()
+{
     if (uiState_ != FloatingUIState::voiceMode) {
         setUiState(FloatingUIState::voiceMode);
         Q_EMIT voiceModeChanged(true);
@@ -262,11 +294,18 @@ void PromptBarView::toggleVoiceMode()
 
 void PromptBarView::stopVoiceMode()
 {
-    setUiState(FloatingUIState::idle);
-    Q_EMIT voiceModeChanged(false);
+    Motion::withAnimation(kActionSpring, [this] {
+        setUiState(FloatingUIState::idle);
+        Q_EMIT voiceModeChanged(false);
+    });
 }
 
 void PromptBarView::switchToTextMode()
+{
+    Motion::withAnimation(kActionSpring, [this] { switchToTextModeNow(); });
+}
+
+void PromptBarView::switchToTextModeNow()
 {
     if (uiState_ == FloatingUIState::textMode) {
         setUiState(FloatingUIState::idle);
@@ -286,6 +325,11 @@ void PromptBarView::switchToTextMode()
 
 void PromptBarView::resetAction()
 {
+    Motion::withAnimation(kResetSpring, [this] { resetActionNow(); });
+}
+
+void PromptBarView::resetActionNow()
+{
     resetDegrees_ += 360;
     resetSpin_.stop();
     spinFrom_ = reset_->symbolRotation();
@@ -303,9 +347,11 @@ void PromptBarView::sendAction()
     Q_EMIT sendRequested();
     viewModel_.sendPrompt(std::nullopt);
     // Whatever sending did (a blank text sends nothing), the bar goes back to idle.
-    setUiState(FloatingUIState::idle);
-    isExpanded_ = false;
-    capsule_->setExpanded(false);
+    Motion::withAnimation(kActionSpring, [this] {
+        setUiState(FloatingUIState::idle);
+        isExpanded_ = false;
+        capsule_->setExpanded(false);
+    });
 }
 
 void PromptBarView::toggleExpanded()
@@ -357,10 +403,15 @@ void PromptBarView::handleInputChange(const QString& text)
 void PromptBarView::updateTextColumn()
 {
     const QString& text = viewModel_.inputText();
-    // A menu that goes away may be the one whose row was just clicked: delete it later.
+    // A menu that goes away may be the one whose row was just clicked: delete it later. It
+    // leaves with a fade when an animation is under way (a pick), at once when typing removed it.
     auto retire = [](QWidget* w) {
-        w->hide();
-        w->deleteLater();
+        QPointer<QWidget> gone(w);
+        Transition::setShown(w, false, TransitionStyle::moveAndFade(), TransitionStyle::fadeOnly(),
+                             [gone] {
+                                 if (gone)
+                                     gone->deleteLater();
+                             });
     };
 
     const auto vaultQuery = PromptInput::menuQuery(text, QLatin1Char('@'));
@@ -389,6 +440,8 @@ void PromptBarView::updateTextColumn()
     if (wantsTags && !tagsRow_) {
         tagsRow_ = new SelectedTagsRow(viewModel_, textColumn_);
         textLayout_->insertWidget(textLayout_->indexOf(capsule_), tagsRow_, 0, Qt::AlignHCenter);
+        tagsRow_->hide();
+        Transition::setShown(tagsRow_, true, TransitionStyle::moveAndFade(), TransitionStyle::fadeOnly());
     } else if (!wantsTags && tagsRow_) {
         retire(tagsRow_);
         tagsRow_ = nullptr;
@@ -403,6 +456,11 @@ void PromptBarView::setHovered(std::optional<FloatingBtnID> button)
     updateTooltip();
 }
 
+FloatingTooltip* PromptBarView::tooltip() const
+{
+    return tooltip_ && tooltipShown_ ? tooltip_.data() : nullptr;
+}
+
 void PromptBarView::updateTooltip()
 {
     const bool fr = isFrench();
@@ -414,9 +472,16 @@ void PromptBarView::updateTooltip()
     else if (hoveredBtn_ == FloatingBtnID::reset)
         content = {{fr ? QStringLiteral("Réinitialiser le contexte") : QStringLiteral("Reset context"), std::nullopt}};
 
+    // In and out scaled from 0.9 about its bottom edge with a fade, on the tooltip's own spring.
+    auto style = [this] {
+        const QRectF capsule = tooltip_->capsuleRect();
+        return TransitionStyle::scaleAndFade(
+            0.9, QPointF(capsule.center().x() / tooltip_->width(), capsule.bottom() / tooltip_->height()));
+    };
     if (!content) {
+        tooltipShown_ = false;
         if (tooltip_)
-            tooltip_->hide();
+            Transition::hide(tooltip_, style(), kTooltipSpring);
         return;
     }
     // The tooltip floats above the buttons, outside the bar's own rectangle: it lives on the
@@ -425,13 +490,18 @@ void PromptBarView::updateTooltip()
     if (!tooltip_ || tooltip_->parentWidget() != host) {
         delete tooltip_.data();
         tooltip_ = new FloatingTooltip(content->first, content->second, host);
+        tooltip_->hide();
     } else {
         tooltip_->setContent(content->first, content->second);
     }
     tooltip_->adjustSize();
+    // Laid over the top edge of the control row and lifted 46 points.
+    const QRectF capsule = tooltip_->capsuleRect();
     const QPoint rowTop = controlRow_->mapTo(host, QPoint(controlRow_->width() / 2, 0));
-    tooltip_->move(rowTop.x() - tooltip_->width() / 2, rowTop.y() - kTooltipLift - 10);
-    tooltip_->show();
+    tooltip_->move(rowTop.x() - int(std::lround(capsule.center().x())),
+                   rowTop.y() - kTooltipLift - int(std::lround(capsule.top())));
+    tooltipShown_ = true;
+    Transition::show(tooltip_, style(), kTooltipSpring);
     tooltip_->raise();
 }
 

@@ -74,6 +74,9 @@ protected:
 
 private:
     void setUiState(FloatingUIState state);
+    void toggleVoiceModeNow();
+    void switchToTextModeNow();
+    void resetActionNow();
     void setHovered(std::optional<FloatingBtnID> button);
     void updateTooltip();
     void updateButtons();
@@ -89,6 +92,7 @@ private:
     std::optional<FloatingBtnID> hoveredBtn_;
     bool isExpanded_ = false;
     bool showAttachMenu_ = false;
+    bool tooltipShown_ = false;
 
     QWidget* modeArea_;
     QVBoxLayout* modeLayout_;

@@ -3,6 +3,7 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Motion.h"
 #include "design/Symbols.h"
 #include "promptbar/BarStyle.h"
 #include "promptbar/DesktopViewModel.h"
@@ -11,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
+#include <QSet>
 #include <QScrollBar>
 
 namespace zered {
@@ -19,6 +22,7 @@ namespace {
 
 constexpr int kRowHeight = 30;
 constexpr int kMaxWidth = 600;
+constexpr Spring kRemoveSpring{0.3, 0.825};
 
 class TagChip final : public QWidget
 {
@@ -113,24 +117,66 @@ QList<QWidget*> SelectedTagsRow::chips() const
     return out;
 }
 
+namespace {
+const char* const kChipKey = "chipKey";
+const QString kImageKey = QStringLiteral("image");
+
+TransitionStyle chipStyle(const QWidget* chip)
+{
+    return chip->property(kChipKey).toString() == kImageKey ? TransitionStyle::scaleAndFade(0.85)
+                                                            : TransitionStyle::fadeOnly();
+}
+} // namespace
+
 void SelectedTagsRow::rebuild()
 {
-    // A remove button rebuilds the row from inside its own click: retire old chips later.
+    // A remove button rebuilds the row from inside its own click: retire old chips later. A chip
+    // whose item went leaves where it stood (fading, under the removal's spring); the others are
+    // built afresh in their new places.
+    QSet<QString> before;
+    QList<QWidget*> old;
     while (QLayoutItem* item = layout_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+            before.insert(w->property(kChipKey).toString());
+            old.append(w);
         }
         delete item;
     }
-    for (int i = 0; i < viewModel_.selectedDocuments().size(); ++i)
-        layout_->addWidget(documentChip(i), 0, Qt::AlignVCenter);
-    if (viewModel_.attachedImage())
-        layout_->addWidget(imageChip(), 0, Qt::AlignVCenter);
+    for (int i = 0; i < viewModel_.selectedDocuments().size(); ++i) {
+        QWidget* chip = documentChip(i);
+        chip->setProperty(kChipKey, viewModel_.selectedDocuments().at(i).id.toString());
+        layout_->addWidget(chip, 0, Qt::AlignVCenter);
+    }
+    if (viewModel_.attachedImage()) {
+        QWidget* chip = imageChip();
+        chip->setProperty(kChipKey, kImageKey);
+        layout_->addWidget(chip, 0, Qt::AlignVCenter);
+    }
+    QSet<QString> after;
     // A child added to a shown row stays hidden until the next event-loop turn, and hidden
     // chips take no room: show them now so the row is measured with them.
-    for (QWidget* chip : chips())
-        chip->show();
+    for (QWidget* chip : chips()) {
+        const QString key = chip->property(kChipKey).toString();
+        after.insert(key);
+        if (before.contains(key))
+            chip->show();
+        else
+            Transition::show(chip, chipStyle(chip), Motion::currentAnimation());
+    }
+    for (QWidget* w : std::as_const(old)) {
+        const QString key = w->property(kChipKey).toString();
+        if (after.contains(key) || w->isHidden()) {
+            w->hide();
+            w->deleteLater();
+            continue;
+        }
+        QPointer<QWidget> gone(w);
+        w->raise();
+        Transition::hide(w, chipStyle(w), Motion::currentAnimation(), [gone] {
+            if (gone)
+                gone->deleteLater();
+        });
+    }
     strip_->adjustSize();
     strip_->setFixedHeight(kRowHeight);
     updateGeometry();
@@ -167,7 +213,7 @@ QWidget* SelectedTagsRow::documentChip(int index)
             if (d.id != id)
                 kept.append(d);
         if (kept.size() != viewModel_.selectedDocuments().size())
-            viewModel_.setSelectedDocuments(kept);
+            Motion::withAnimation(kRemoveSpring, [&] { viewModel_.setSelectedDocuments(kept); });
     });
     return chip;
 }
@@ -205,7 +251,9 @@ QWidget* SelectedTagsRow::imageChip()
     auto* remove = removeButton(image.name, chip);
     row->addWidget(remove, 0, Qt::AlignVCenter);
     chip->setAccessibleName(image.name);
-    connect(remove, &PaintedButton::clicked, this, [this] { viewModel_.setAttachedImage(std::nullopt); });
+    connect(remove, &PaintedButton::clicked, this, [this] {
+        Motion::withAnimation(kRemoveSpring, [this] { viewModel_.setAttachedImage(std::nullopt); });
+    });
     return chip;
 }
 

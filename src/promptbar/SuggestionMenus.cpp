@@ -3,6 +3,7 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Motion.h"
 #include "design/Symbols.h"
 #include "promptbar/BarStyle.h"
 #include "promptbar/DesktopViewModel.h"
@@ -129,7 +130,10 @@ void SuggestionMenu::rebuild()
             for (PaintedButton* r : rows_)
                 r->update();
         });
-        connect(row, &PaintedButton::clicked, this, [this, document] { pick(document); });
+        // The pick runs inside the menus' spring: the menu fades out and the chip row comes in.
+        connect(row, &PaintedButton::clicked, this, [this, document] {
+            Motion::withAnimation(Spring{0.3, 0.825}, [this, &document] { pick(document); });
+        });
         layout_->addWidget(row);
         rows_.append(row);
         hoveredStillListed = hoveredStillListed || hoveredItem_ == id;

@@ -1,6 +1,8 @@
 #include "design/Motion.h"
 
+#include <QGraphicsEffect>
 #include <QTest>
+#include <QWidget>
 
 using namespace zered;
 
@@ -37,7 +39,79 @@ private Q_SLOTS:
         QCOMPARE(highest > 100.0, overshoots);
         QVERIFY(highest < 200.0);
     }
+
+    void easeInOutIsTheStandardCurve()
+    {
+        QCOMPARE(Motion::easeInOut(0.0), 0.0);
+        QVERIFY(std::abs(Motion::easeInOut(1.0) - 1.0) < 1e-6);
+        QVERIFY(std::abs(Motion::easeInOut(0.5) - 0.5) < 1e-6);
+        QVERIFY(Motion::easeInOut(0.1) < 0.1 && Motion::easeInOut(0.9) > 0.9); // slow in, slow out
+    }
+
+    // Inside a transaction a piece is painted through an effect while it moves and ends at rest:
+    // shown with no effect, or hidden with its completion run once. Outside one, at once.
+    void transitionsEndAtRest()
+    {
+        QWidget host;
+        host.resize(200, 200);
+        auto* piece = new QWidget(&host);
+        piece->setGeometry(10, 10, 100, 40);
+        piece->hide();
+        host.show();
+
+        Motion::withAnimation({0.2, 0.8}, [&] {
+            Transition::setShown(piece, true, TransitionStyle::moveAndFade(), TransitionStyle::fadeOnly());
+        });
+        QVERIFY(piece->isVisible());
+        auto* effect = qobject_cast<TransitionEffect*>(piece->graphicsEffect());
+        QVERIFY(effect);
+        QCOMPARE(effect->opacity(), 0.0);
+        QCOMPARE(effect->offset(), QPointF(0, 40)); // from its own height below
+        QTRY_VERIFY(!Transition::isRunning(piece));
+        QVERIFY(piece->isVisible());
+        QVERIFY(!piece->graphicsEffect());
+
+        int done = 0;
+        Motion::withAnimation({0.2, 0.8}, [&] {
+            Transition::setShown(piece, false, TransitionStyle::moveAndFade(), TransitionStyle::fadeOnly(),
+                                 [&] { ++done; });
+        });
+        QVERIFY(piece->isVisible());
+        QTRY_VERIFY(piece->isHidden());
+        QCOMPARE(done, 1);
+        QVERIFY(!piece->graphicsEffect());
+
+        // No transaction: the change is immediate.
+        Transition::setShown(piece, true, TransitionStyle::moveAndFade(), TransitionStyle::fadeOnly());
+        QVERIFY(piece->isVisible() && !piece->graphicsEffect());
+    }
+
+    // A new state while a piece moves starts from what is painted: a removal turned back half
+    // way continues from its current opacity, and the removal's completion never runs.
+    void interruptedTransitionStartsWhereItStands()
+    {
+        QWidget host;
+        host.resize(200, 200);
+        auto* piece = new QWidget(&host);
+        piece->setGeometry(10, 10, 100, 40);
+        host.show();
+        bool removed = false;
+        const auto scale = TransitionStyle::scaleAndFade(0.5);
+        Transition::hide(piece, scale, Spring{0.5, 1.0}, [&] { removed = true; });
+        auto* effect = qobject_cast<TransitionEffect*>(piece->graphicsEffect());
+        QVERIFY(effect);
+        QTRY_VERIFY(effect->opacity() < 0.7);
+        const double opacity = effect->opacity();
+        const double shrunk = effect->scale();
+        QVERIFY(shrunk < 1.0);
+        Transition::show(piece, scale, Spring{0.5, 1.0});
+        QVERIFY(std::abs(effect->opacity() - opacity) < 0.05);
+        QVERIFY(std::abs(effect->scale() - shrunk) < 0.05);
+        QTRY_VERIFY(!Transition::isRunning(piece));
+        QVERIFY(piece->isVisible() && !piece->graphicsEffect());
+        QVERIFY(!removed);
+    }
 };
 
-QTEST_APPLESS_MAIN(MotionTest)
+QTEST_MAIN(MotionTest)
 #include "MotionTest.moc"

@@ -65,7 +65,8 @@ private Q_SLOTS:
         QTest::mouseClick(bar.micButton(), Qt::LeftButton);
         QCOMPARE(bar.uiState(), FloatingUIState::idle);
         QCOMPARE(voice.last().first().toBool(), false);
-        QVERIFY(!bar.findChild<WaveformPillView*>()->isTicking());
+        // The listening row fades out; once gone its meter stops.
+        QTRY_VERIFY(!bar.findChild<WaveformPillView*>()->isTicking());
 
         QTest::mouseClick(bar.micButton(), Qt::LeftButton);
         QTest::mouseClick(bar.stopButton(), Qt::LeftButton);
