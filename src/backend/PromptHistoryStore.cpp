@@ -84,11 +84,11 @@ qsizetype PromptHistoryStore::totalWords() const
 
 int PromptHistoryStore::currentStreak() const
 {
-    QList<QDateTime> timestamps;
-    timestamps.reserve(history_.size());
+    std::vector<qint64> instants;
+    instants.reserve(size_t(history_.size()));
     for (const PromptHistoryItem& item : history_)
-        timestamps.append(item.timestamp);
-    return zered::currentStreak(timestamps, now_());
+        instants.push_back(item.timestamp.toMSecsSinceEpoch());
+    return zered::currentStreak(std::move(instants), now_());
 }
 
 QJsonObject PromptHistoryStore::insertRow(const PromptHistoryItem& item, const QUuid& userId)

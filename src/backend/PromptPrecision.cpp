@@ -207,14 +207,19 @@ double outputPrecisionScore(const QString& prompt)
 
 int currentStreak(const QList<QDateTime>& timestamps, const QDateTime& now)
 {
-    if (timestamps.isEmpty())
-        return 0;
-    // The local date only ever moves forward with the instant, so sorting instants orders the
-    // days too; only the days of the streak itself need a time-zone conversion.
     std::vector<qint64> instants;
     instants.reserve(size_t(timestamps.size()));
     for (const QDateTime& t : timestamps)
         instants.push_back(t.toMSecsSinceEpoch());
+    return currentStreak(std::move(instants), now);
+}
+
+int currentStreak(std::vector<qint64> instants, const QDateTime& now)
+{
+    if (instants.empty())
+        return 0;
+    // The local date only ever moves forward with the instant, so sorting instants orders the
+    // days too; only the days of the streak itself need a time-zone conversion.
     // The history is kept newest first, so this is usually a check rather than a sort.
     if (!std::is_sorted(instants.begin(), instants.end(), std::greater<>()))
         std::sort(instants.begin(), instants.end(), std::greater<>());

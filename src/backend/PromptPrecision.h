@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <vector>
 
 namespace zered {
 
@@ -22,5 +23,7 @@ double outputPrecisionScore(const QString& prompt);
 // Consecutive local calendar days with at least one timestamp, counted back from the newest day;
 // 0 unless that newest day is today or yesterday (both taken from `now` in local time).
 int currentStreak(const QList<QDateTime>& timestamps, const QDateTime& now);
+// The same over instants in milliseconds since the epoch (what the store keeps cheaply at hand).
+int currentStreak(std::vector<qint64> instantsMs, const QDateTime& now);
 
 } // namespace zered
