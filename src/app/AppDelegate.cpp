@@ -173,12 +173,20 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
     if (hasVisibleWindows)
         return true;
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isWindow() && !w->windowFlags().testFlag(Qt::Popup)
-            && !w->windowFlags().testFlag(Qt::ToolTip)) {
-            w->show();
-            w->raise();
-            w->activateWindow();
+        // By window type, not by flag bits: the bits of Qt::Popup are part of Qt::Tool, so a
+        // flag test would leave the floating panel out.
+        const Qt::WindowType type = w->windowType();
+        if (!w->isWindow() || type == Qt::Popup || type == Qt::ToolTip)
+            continue;
+        // The panel comes forward as the hot key brings it: a bare show() would skip
+        // remembering the window to paste back into, its hints and its focus.
+        if (auto* panel = qobject_cast<KeyablePanel*>(w)) {
+            panel->makeKeyAndOrderFront();
+            continue;
         }
+        w->show();
+        w->raise();
+        w->activateWindow();
     }
     return true;
 }

@@ -54,9 +54,13 @@ private Q_SLOTS:
         auto* content = new QWidget;
         content->setFixedSize(200, 50);
         windows.setupPanel(content);
-        // The bar comes up over the text field, as Alt+Space would bring it.
-        windows.panel()->orderFront();
+        // The bar comes up over the text field as Alt+Space brings it: key, with the keyboard
+        // focus taken from the field. The paste must hand the focus back before Ctrl+V.
+        const quint64 field = active.current();
+        windows.panel()->makeKeyAndOrderFront();
         QTRY_VERIFY(windows.panel()->isVisible());
+        QCOMPARE(windows.panel()->windowActiveBeforeShow(), field);
+        QTRY_VERIFY(active.current() != field);
 
         AutoPasteService service(settings, clipboard, keys, active, silent, &windows);
         service.copyAndPasteFromPanel(QStringLiteral("Hello from Zered"));

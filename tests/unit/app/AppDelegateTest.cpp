@@ -1,6 +1,8 @@
+#include "../../support/FakePasteSink.h"
 #include "app/AppDelegate.h"
 #include "app/MainWindowShell.h"
 #include "platform/Settings.h"
+#include "promptbar/KeyablePanel.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -48,9 +50,16 @@ private Q_SLOTS:
         auto settings = freshSettings(QStringLiteral("reopen.ini"));
         AppDelegate delegate(*settings);
         MainWindowShell window;
+        // The floating panel comes forward too, as the hot key shows it: remembering the
+        // window that was in front, so a later paste goes back there.
+        testsupport::FakePasteSink desktop;
+        desktop.activeWindow = 0x2a00007;
+        KeyablePanel panel(&desktop);
         QVERIFY(!window.isVisible());
         delegate.handleInstanceMessage("reopen");
         QVERIFY(window.isVisible());
+        QVERIFY(panel.isVisible());
+        QCOMPARE(panel.windowActiveBeforeShow(), quint64(0x2a00007));
         delegate.handleInstanceMessage("something else");
         QVERIFY(window.isVisible());
     }
