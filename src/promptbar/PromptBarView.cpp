@@ -484,9 +484,14 @@ void PromptBarView::updateTooltip()
             Transition::hide(tooltip_, style(), kTooltipSpring);
         return;
     }
-    // The tooltip floats above the buttons, outside the bar's own rectangle: it lives on the
-    // window so it is not clipped.
-    QWidget* host = window();
+    // The tooltip floats above the buttons, outside the bar's own rectangle. It lives on the
+    // window's content view (the top widget under the window), so it is not clipped and the
+    // floating panel, which cuts its shape to what its content paints, keeps it.
+    QWidget* host = this;
+    while (host->parentWidget() && !host->parentWidget()->isWindow())
+        host = host->parentWidget();
+    if (host->parentWidget() == nullptr || host->isWindow())
+        host = window();
     if (!tooltip_ || tooltip_->parentWidget() != host) {
         delete tooltip_.data();
         tooltip_ = new FloatingTooltip(content->first, content->second, host);

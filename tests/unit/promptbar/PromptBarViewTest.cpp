@@ -1,5 +1,6 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Motion.h"
 #include "design/ZeredStrings.h"
 #include "promptbar/AttachmentMenu.h"
 #include "promptbar/BarPills.h"
@@ -10,6 +11,8 @@
 #include <QEnterEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include "design/Motion.h"
+
 #include <QTest>
 
 using namespace zered;
@@ -114,6 +117,28 @@ private Q_SLOTS:
         QCOMPARE(tip && tip->shortcut() ? *tip->shortcut() : QStringLiteral("-"), shortcut);
         hover(target, false);
         QVERIFY(!bar.tooltip());
+    }
+
+    // Hosted in a window's content view (as in the floating panel), the tooltip lives on that
+    // view, whose painting the panel's shape follows, and rests above the buttons once shown.
+    void tooltipLivesOnTheContentView()
+    {
+        DesktopViewModel vm;
+        QWidget window;
+        auto* content = new QWidget(&window);
+        auto* bar = new PromptBarView(vm, content);
+        content->resize(800, 400);
+        bar->move(20, 200);
+        window.resize(800, 400);
+        window.show();
+        hover(bar->keyboardButton(), true);
+        FloatingTooltip* tip = bar->tooltip();
+        QVERIFY(tip);
+        QCOMPARE(tip->parentWidget(), content);
+        QTRY_VERIFY(!Transition::isRunning(tip));
+        QVERIFY(tip->isVisible() && !tip->graphicsEffect());
+        const QRect row = bar->keyboardButton()->parentWidget()->geometry().translated(bar->pos());
+        QCOMPARE(tip->y() + int(tip->capsuleRect().top()), row.top() - 46);
     }
 
     void everyButtonHasAName()
