@@ -191,12 +191,21 @@ bool RecordingBackend::handle(const QHttpServerRequest& request, QTcpSocket* soc
     const Reply reply = it->at(std::min<int>(next, int(it->size()) - 1));
     ++next;
     if (reply.hold) {
-        held_.push_back(std::make_unique<QHttpServerResponder>(std::move(responder)));
+        held_.emplace_back(std::make_unique<QHttpServerResponder>(std::move(responder)), reply);
         return true;
     }
     responder.write(reply.body, reply.contentType,
                     static_cast<QHttpServerResponder::StatusCode>(reply.status));
     return true;
+}
+
+void RecordingBackend::releaseHeld()
+{
+    auto held = std::move(held_);
+    held_.clear();
+    for (auto& [responder, reply] : held)
+        responder->write(reply.body, reply.contentType,
+                         static_cast<QHttpServerResponder::StatusCode>(reply.status));
 }
 
 void RecordingBackend::onWebSocket()

@@ -58,7 +58,7 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
-        bool hold = false;  // never answer (time-out tests)
+        bool hold = false;  // not answered until releaseHeld() (time-out and race tests)
     };
 
     explicit RecordingBackend(QObject* parent = nullptr);
@@ -76,6 +76,8 @@ public:
     void script(const QByteArray& method, const QString& path, int status, const QJsonValue& json);
 
     const QList<Request>& requests() const { return requests_; }
+    // Answers the requests held so far with the status and body of their scripted replies.
+    void releaseHeld();
     QList<Request> requestsTo(const QByteArray& method, const QString& path) const;
     void clear() { requests_.clear(); }
 
@@ -123,7 +125,7 @@ private:
     QList<Request> requests_;
     QHash<QString, QList<Reply>> scripted_;
     QHash<QString, int> used_;
-    std::vector<std::unique_ptr<QHttpServerResponder>> held_;
+    std::vector<std::pair<std::unique_ptr<QHttpServerResponder>, Reply>> held_;
 
     QList<QWebSocket*> sockets_;
     QList<QUrl> socketUrls_;

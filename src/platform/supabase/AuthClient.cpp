@@ -173,7 +173,7 @@ QCoro::Task<Session> AuthClient::runRefresh(QString refreshToken)
         QJsonObject body;
         body.insert(QLatin1String("refresh_token"), refreshToken);
         const QString grant = QLatin1String("refresh_token");
-        Session fresh = co_await postToken(grant, body);
+        Session fresh = co_await postToken(grant, body, generation);
         co_return fresh;
     } catch (const Error& error) {
         failure = error;
@@ -187,7 +187,8 @@ QCoro::Task<Session> AuthClient::runRefresh(QString refreshToken)
     throw *failure;
 }
 
-QCoro::Task<Session> AuthClient::postToken(QString grantType, QJsonObject body)
+QCoro::Task<Session> AuthClient::postToken(QString grantType, QJsonObject body,
+                                           std::optional<quint64> onlyForGeneration)
 {
     HttpRequest req = request("POST", QStringLiteral("/token"));
     QUrlQuery query;
@@ -199,6 +200,10 @@ QCoro::Task<Session> AuthClient::postToken(QString grantType, QJsonObject body)
     auto session = Session::fromJson(json.toObject());
     if (!session)
         throw Error(Error::Kind::Decoding, QStringLiteral("The sign-in answer holds no session."));
+    // A refresh that comes back after a sign-out, or after someone else signed in, must not
+    // bring the old session back.
+    if (onlyForGeneration && *onlyForGeneration != generation_)
+        throw sessionMissing();
     // Saved before anyone uses it: with rotating refresh tokens the old pair is already spent.
     co_await setSession(*session);
     co_return *session;

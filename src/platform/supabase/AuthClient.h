@@ -65,7 +65,10 @@ Q_SIGNALS:
 private:
     QUrl endpoint(const QString& path) const;
     HttpRequest request(QByteArray method, const QString& path) const;
-    QCoro::Task<Session> postToken(QString grantType, QJsonObject body);
+    // With `onlyForGeneration`, the answer is dropped (Error "Auth session missing.") when the
+    // session was replaced or ended while the request was on its way.
+    QCoro::Task<Session> postToken(QString grantType, QJsonObject body,
+                                   std::optional<quint64> onlyForGeneration = std::nullopt);
     QCoro::Task<void> setSession(Session session);
     QCoro::Task<void> removeSession();
     QCoro::Task<Session> runRefresh(QString refreshToken);

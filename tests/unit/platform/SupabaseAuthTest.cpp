@@ -243,6 +243,42 @@ private Q_SLOTS:
         Q_UNUSED(url);
     }
 
+    void lateRefreshDoesNotReviveTheSession_data()
+    {
+        QTest::addColumn<bool>("otherSignIn");
+        QTest::newRow("signed out meanwhile") << false;
+        QTest::newRow("another user signed in meanwhile") << true;
+    }
+
+    void lateRefreshDoesNotReviveTheSession()
+    {
+        QFETCH(bool, otherSignIn);
+        const QUuid otherId = QUuid::fromString(QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7"));
+        makeClient(sessionJson(userId, "old-access", "old-refresh", 10));
+        awaitTask(client->auth().restoreSession());
+        backend->script("POST", "/auth/v1/token",
+                        RecordingBackend::Reply{200, QJsonDocument(sessionJson(userId, "late-access", "late-refresh")).toJson(),
+                                                "application/json", true});
+        auto refresh = client->auth().refreshSession();
+        QVERIFY(backend->waitForRequests(1));
+        if (otherSignIn) {
+            backend->script("POST", "/auth/v1/token", 200, sessionJson(otherId, "other-access", "other-refresh"));
+            awaitTask(client->auth().signIn("bea@example.com", "pw"));
+        } else {
+            backend->script("POST", "/auth/v1/logout", RecordingBackend::Reply{204, {}, {}, false});
+            awaitTask(client->auth().signOut());
+        }
+        backend->releaseHeld();
+        QVERIFY_THROWS_EXCEPTION(Error, awaitTask(std::move(refresh)));
+        if (otherSignIn) {
+            QCOMPARE(client->auth().currentSession()->accessToken, QString("other-access"));
+            QCOMPARE(store->storedRefreshToken(), QString("other-refresh"));
+        } else {
+            QVERIFY(!client->auth().currentSession());
+            QVERIFY(store->values.isEmpty());
+        }
+    }
+
     void signOutSendsScopeAndToken()
     {
         backend->script("POST", "/auth/v1/token", 200, sessionJson(userId, "a1", "r1"));
