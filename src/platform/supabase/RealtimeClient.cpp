@@ -142,6 +142,14 @@ void RealtimeClient::ensureConnected()
                 });
     }
     socket_->open(socketUrl());
+    // Qt puts no time limit on the opening handshake: a server that accepts and then says nothing
+    // would hold the socket in "connecting" for good, and no later join could start a new one.
+    const quint64 attempt = ++openAttempt_;
+    QTimer::singleShot(joinTimeout_, this, [this, attempt] {
+        if (attempt == openAttempt_ && socket_ && !socketOpen_
+            && socket_->state() != QAbstractSocket::UnconnectedState)
+            socket_->abort();
+    });
 }
 
 void RealtimeClient::disconnectSocket()

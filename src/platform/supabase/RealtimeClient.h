@@ -46,7 +46,7 @@ public:
     void disconnectSocket();
 
     // Tuning, for tests; the defaults are the service's own (25 s heartbeat, 10 s join time-out,
-    // 1 s, 2 s, 5 s, 10 s reconnect backoff).
+    // which also bounds the socket's opening handshake, 1 s, 2 s, 5 s, 10 s reconnect backoff).
     void setHeartbeatInterval(std::chrono::milliseconds interval);
     void setJoinTimeout(std::chrono::milliseconds timeout);
     void setReconnectDelays(QList<std::chrono::milliseconds> delays);
@@ -84,6 +84,7 @@ private:
     QString pendingHeartbeatRef_;
     qint64 ref_ = 0;
     int reconnectAttempt_ = 0;
+    quint64 openAttempt_ = 0;
     QTimer heartbeatTimer_;
     QTimer reconnectTimer_;
     std::chrono::milliseconds joinTimeout_ = std::chrono::seconds(10);

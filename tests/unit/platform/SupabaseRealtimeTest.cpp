@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace zered;
@@ -131,6 +133,27 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(backend->socketUrls().size() >= 2, 5000);
         backend->setAnswerHeartbeats(true);
         QTRY_VERIFY_WITH_TIMEOUT(backend->realtimeMessages("phx_join").size() >= 2, 5000);
+    }
+
+    void silentServerDoesNotHoldTheSocketForever()
+    {
+        // Accepts the connection and never answers the upgrade.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket*> accepted;
+        connect(&silent, &QTcpServer::newConnection, this, [&] {
+            while (silent.hasPendingConnections())
+                accepted.append(silent.nextPendingConnection());
+        });
+        SupabaseClient quiet(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())), anonKey,
+                             std::make_unique<MemorySessionStore>());
+        quiet.realtime().setJoinTimeout(300ms);
+        quiet.realtime().setReconnectDelays({50ms});
+        RealtimeChannel* ch = quiet.realtime().channel("public:permission_requests");
+        QVERIFY_THROWS_EXCEPTION(Error, awaitTask(ch->subscribe()));
+        // The next attempt opens a new connection instead of waiting on the silent one.
+        QVERIFY_THROWS_EXCEPTION(Error, awaitTask(ch->subscribe()));
+        QTRY_VERIFY_WITH_TIMEOUT(accepted.size() >= 2, 5000);
     }
 
     void serverDropThenRejoin()
