@@ -1,6 +1,7 @@
 #include "design/Glass.h"
 
 #include "design/Color.h"
+#include "design/Motion.h"
 #include "design/Symbols.h"
 
 #include <QCache>
@@ -312,6 +313,8 @@ void GlassButton::setSymbol(const QString& symbol)
 
 void GlassButton::setSymbolStyle(qreal pointSize, const QColor& color)
 {
+    if (color != symbolColor_)
+        blendFromCurrent();
     symbolSize_ = pointSize;
     symbolColor_ = color;
     update();
@@ -319,8 +322,58 @@ void GlassButton::setSymbolStyle(qreal pointSize, const QColor& color)
 
 void GlassButton::setTint(const QColor& tint)
 {
+    if (tint != tint_)
+        blendFromCurrent();
     tint_ = tint;
     update();
+}
+
+namespace {
+QColor mix(const QColor& from, const QColor& to, qreal t)
+{
+    // The spring overshoots a little; colours stop at their ends.
+    t = std::clamp(t, 0.0, 1.0);
+    auto lerp = [t](float a, float b) { return a + (b - a) * float(t); };
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()),
+                            lerp(a.alphaF(), b.alphaF()));
+}
+} // namespace
+
+void GlassButton::blendFromCurrent()
+{
+    const std::optional<Spring> spring = Motion::currentAnimation();
+    if (!spring || !isVisible() || !Transition::isEnabled()) {
+        if (blend_)
+            blend_->stop();
+        return;
+    }
+    // Start from what is on screen now, also when a previous blend is halfway.
+    fromTint_ = shownTint();
+    // Halfway through a cross-fade, the nearer colouring stands for what is shown.
+    fromSymbolColor_ = blendProgress() < 0.5 ? fromSymbolColor_ : symbolColor_;
+    if (!blend_) {
+        blend_ = new SpringAnimation(*spring, this);
+        blend_->setStartValue(0.0);
+        blend_->setEndValue(1.0);
+        connect(blend_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+    blend_->stop();
+    static_cast<SpringAnimation*>(blend_)->setSpring(*spring);
+    blend_->start();
+}
+
+qreal GlassButton::blendProgress() const
+{
+    if (!blend_ || blend_->state() != QAbstractAnimation::Running)
+        return 1.0;
+    return std::clamp(blend_->currentValue().toReal(), 0.0, 1.0);
+}
+
+QColor GlassButton::shownTint() const
+{
+    return mix(fromTint_, tint_, blendProgress());
 }
 
 void GlassButton::setSymbolRotation(qreal degrees)
@@ -336,14 +389,21 @@ void GlassButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath path = Glass::capsule(r);
-    Glass::paintFill(p, path, tint_);
+    Glass::paintFill(p, path, shownTint());
     Glass::paintInnerBorder(p, path, Color::white(0.12));
     if (isDown())
         p.fillPath(path, Color::white(0.06));
-    const QPixmap pm = Symbols::pixmap(symbol_, symbolColor_, symbolSize_, devicePixelRatioF());
     p.translate(r.center());
     p.rotate(rotation_);
-    p.drawPixmap(QPointF(-symbolSize_ / 2.0, -symbolSize_ / 2.0), pm);
+    const QPointF corner(-symbolSize_ / 2.0, -symbolSize_ / 2.0);
+    const qreal t = blendProgress();
+    if (t < 1.0 && fromSymbolColor_ != symbolColor_) {
+        // Cross-fade the two colourings: both stay in the symbol cache, no render per frame.
+        p.setOpacity(1.0 - t);
+        p.drawPixmap(corner, Symbols::pixmap(symbol_, fromSymbolColor_, symbolSize_, devicePixelRatioF()));
+        p.setOpacity(t);
+    }
+    p.drawPixmap(corner, Symbols::pixmap(symbol_, symbolColor_, symbolSize_, devicePixelRatioF()));
 }
 
 void GlassButton::enterEvent(QEnterEvent* e)

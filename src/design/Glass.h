@@ -10,6 +10,7 @@
 #include <functional>
 
 class QPainter;
+class QVariantAnimation;
 
 namespace zered {
 
@@ -119,12 +120,20 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
+    // Inside an animated transaction a new tint or symbol colour blends in with its spring.
+    void blendFromCurrent();
+    qreal blendProgress() const;
+    QColor shownTint() const;
+
     QString symbol_;
     QSize size_;
     qreal symbolSize_ = 20;
     QColor symbolColor_ = Qt::white;
     QColor tint_;
     qreal rotation_ = 0;
+    QColor fromTint_;
+    QColor fromSymbolColor_;
+    QVariantAnimation* blend_ = nullptr;
 };
 
 // A plain button (no bezel) whose background is drawn by a callback and whose content, if any,

@@ -33,16 +33,14 @@ AttachmentPopover::AttachmentPopover(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(tr("Attachment menu"));
 
-    const bool fr = ZeredStrings::shared().isFrench();
     auto* column = new QVBoxLayout(this);
     const QMargins shadow = popoverShadow().fullMargins();
     column->setContentsMargins(7 + shadow.left(), 7 + shadow.top(), 7 + shadow.right(), 7 + shadow.bottom());
     column->setSpacing(3);
-    screenshot_ = row(QStringLiteral("camera.fill"), Color::zeredPink(), QStringLiteral("Screenshot"),
-                      fr ? QStringLiteral("Capturer l\u2019\u00e9cran") : QStringLiteral("Capture the screen"));
-    finder_ = row(QStringLiteral("photo.fill"), Color::zeredPeach(),
-                  fr ? QStringLiteral("Depuis Fichiers") : QStringLiteral("From Files"),
-                  QStringLiteral("JPG, PNG, HEIC, GIF\u2026"));
+    screenshot_ = row(QStringLiteral("camera.fill"), Color::zeredPink());
+    finder_ = row(QStringLiteral("photo.fill"), Color::zeredPeach());
+    applyLanguage();
+    connect(&ZeredStrings::shared(), &ZeredStrings::languageChanged, this, &AttachmentPopover::applyLanguage);
     column->addWidget(screenshot_);
     column->addWidget(finder_);
     setFixedWidth(212 + shadow.left() + shadow.right());
@@ -52,11 +50,26 @@ AttachmentPopover::AttachmentPopover(QWidget* parent)
     connect(finder_, &PaintedButton::clicked, this, &AttachmentPopover::finderChosen);
 }
 
-PaintedButton* AttachmentPopover::row(const QString& symbol, const QColor& color, const QString& title,
-                                      const QString& subtitle)
+void AttachmentPopover::applyLanguage()
+{
+    const bool fr = ZeredStrings::shared().isFrench();
+    setRowTexts(screenshot_, QStringLiteral("Screenshot"),
+                fr ? QStringLiteral("Capturer l\u2019\u00e9cran") : QStringLiteral("Capture the screen"));
+    setRowTexts(finder_, fr ? QStringLiteral("Depuis Fichiers") : QStringLiteral("From Files"),
+                QStringLiteral("JPG, PNG, HEIC, GIF\u2026"));
+    adjustSize();
+}
+
+void AttachmentPopover::setRowTexts(PaintedButton* row, const QString& title, const QString& subtitle)
+{
+    row->setAccessibleName(title);
+    row->findChild<QLabel*>(QStringLiteral("rowTitle"))->setText(title);
+    row->findChild<QLabel*>(QStringLiteral("rowSubtitle"))->setText(subtitle);
+}
+
+PaintedButton* AttachmentPopover::row(const QString& symbol, const QColor& color)
 {
     auto* button = new PaintedButton(this);
-    button->setAccessibleName(title);
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(10, 7, 10, 7);
     layout->setSpacing(10);
@@ -68,9 +81,9 @@ PaintedButton* AttachmentPopover::row(const QString& symbol, const QColor& color
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* titleLabel = BarUi::text(title, Fonts::instrumentSans(12, QFont::DemiBold), Qt::white, button);
+    auto* titleLabel = BarUi::text(QString(), Fonts::instrumentSans(12, QFont::DemiBold), Qt::white, button);
     titleLabel->setObjectName(QStringLiteral("rowTitle"));
-    auto* subtitleLabel = BarUi::text(subtitle, Fonts::instrumentSans(10, QFont::Medium), BarColors::white85(), button);
+    auto* subtitleLabel = BarUi::text(QString(), Fonts::instrumentSans(10, QFont::Medium), BarColors::white85(), button);
     subtitleLabel->setObjectName(QStringLiteral("rowSubtitle"));
     texts->addWidget(titleLabel);
     texts->addWidget(subtitleLabel);

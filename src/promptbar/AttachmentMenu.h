@@ -36,8 +36,10 @@ protected:
     void hideEvent(QHideEvent*) override;
 
 private:
-    PaintedButton* row(const QString& symbol, const QColor& color, const QString& title,
-                       const QString& subtitle);
+    PaintedButton* row(const QString& symbol, const QColor& color);
+    // The row texts follow the language setting.
+    void applyLanguage();
+    static void setRowTexts(PaintedButton* row, const QString& title, const QString& subtitle);
 
     PaintedButton* screenshot_;
     PaintedButton* finder_;

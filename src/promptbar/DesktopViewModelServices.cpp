@@ -61,6 +61,10 @@ public:
              const std::optional<QString>& usedTemplateTitle,
              const QList<DocumentReference>& documentsUsed) override
     {
+        // Without a backend there is no history to keep, and the store's client would stop the
+        // program for the missing configuration after the prompt was already delivered.
+        if (!AppConfig::current().hasBackend())
+            return;
         PromptHistoryStore::shared().add(originalIntent, generatedPrompt, usedTemplateTitle,
                                          documentsUsed);
     }

@@ -285,9 +285,12 @@ void FloatingPromptSummaryCard::buildSections(QVBoxLayout* layout)
                            row->setSpacing(10);
                            row->addWidget(BarUi::symbol(QStringLiteral("doc.fill"), Color::zeredLavender(), 12,
                                                         rowWidget));
-                           auto* title = BarUi::text(doc.title.isEmpty() ? doc.id : doc.title,
-                                                     Fonts::instrumentSans(13, QFont::Medium),
-                                                     Color::white(1.0), rowWidget);
+                           // One line: a long title is cut at its end instead of widening
+                           // the card past its maximum.
+                           auto* title = new ElidedLabel(doc.title.isEmpty() ? doc.id : doc.title,
+                                                         Qt::ElideRight, rowWidget);
+                           title->setFont(Fonts::instrumentSans(13, QFont::Medium));
+                           BarUi::setTextColor(title, Color::white(1.0));
                            title->setObjectName(QStringLiteral("itemText"));
                            row->addWidget(title);
                            if (doc.chunksUsed && *doc.chunksUsed >= 1) {

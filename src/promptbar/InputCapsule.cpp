@@ -185,10 +185,6 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
     attach_ = new PaintedButton(attachColumn_);
     attach_->setObjectName(QStringLiteral("attachButton"));
     attach_->setFixedHint(QSize(PromptInput::clipWidth, 28));
-    const QString help = ZeredStrings::shared().isFrench() ? QStringLiteral("Ajouter un screenshot")
-                                                           : QStringLiteral("Add a screenshot");
-    attach_->setToolTip(help);
-    attach_->setAccessibleName(help);
     attach_->setPainter([this](QPainter& p, const QRectF& r, bool, bool) {
         const bool hasImage = viewModel_.attachedImage().has_value();
         const bool lit = attachMenuOpen_ || hasImage;
@@ -207,9 +203,6 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
     auto* inputLayout = new QHBoxLayout(inputHolder);
     inputLayout->setContentsMargins(6, 0, 4, 0);
     input_ = new PromptTextEdit(inputHolder);
-    input_->setPlaceholderText(ZeredStrings::shared().isFrench() ? QStringLiteral("Demande \u00e0 Zered\u2026")
-                                                                 : QStringLiteral("Ask Zered\u2026"));
-    input_->setAccessibleName(input_->placeholderText());
     inputLayout->addWidget(input_);
     row_->addWidget(inputHolder);
 
@@ -263,8 +256,21 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
     connect(&viewModel_, &DesktopViewModel::inputTextChanged, this, &InputCapsule::syncFromModel);
     connect(&viewModel_, &DesktopViewModel::attachedImageChanged, attach_, qOverload<>(&QWidget::update));
 
+    connect(&ZeredStrings::shared(), &ZeredStrings::languageChanged, this, &InputCapsule::applyLanguage);
+
+    applyLanguage();
     syncFromModel();
     refresh();
+}
+
+void InputCapsule::applyLanguage()
+{
+    const bool fr = ZeredStrings::shared().isFrench();
+    const QString help = fr ? QStringLiteral("Ajouter un screenshot") : QStringLiteral("Add a screenshot");
+    attach_->setToolTip(help);
+    attach_->setAccessibleName(help);
+    input_->setPlaceholderText(fr ? QStringLiteral("Demande \u00e0 Zered\u2026") : QStringLiteral("Ask Zered\u2026"));
+    input_->setAccessibleName(input_->placeholderText());
 }
 
 void InputCapsule::syncFromModel()

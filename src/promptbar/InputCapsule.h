@@ -86,6 +86,7 @@ protected:
 private:
     void syncFromModel();
     void refresh();
+    void applyLanguage();
 
     DesktopViewModel& viewModel_;
     PromptTextEdit* input_;

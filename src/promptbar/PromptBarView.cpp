@@ -206,6 +206,13 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
     connect(&viewModel_, &DesktopViewModel::selectedDocumentsChanged, this, &PromptBarView::updateTextColumn);
     connect(&viewModel_, &DesktopViewModel::attachedImageChanged, this, &PromptBarView::updateTextColumn);
 
+    // Names and the tooltip follow the language setting.
+    connect(&ZeredStrings::shared(), &ZeredStrings::languageChanged, this, [this] {
+        updateButtons();
+        if (tooltipShown_)
+            updateTooltip();
+    });
+
     updateButtons();
     updateTextColumn();
     setUiState(FloatingUIState::idle);
@@ -249,11 +256,16 @@ void PromptBarView::setUiState(FloatingUIState state)
         }
     };
     // Every change of mode moves with the bar's mode spring, whoever asked for it.
-    if (changed)
-        Motion::withAnimation(kModeSpring, apply);
-    else
+    // The highlighted button follows the mode with the same spring.
+    if (changed) {
+        Motion::withAnimation(kModeSpring, [this, &apply] {
+            apply();
+            updateButtons();
+        });
+    } else {
         apply();
-    updateButtons();
+        updateButtons();
+    }
     updateTooltip();
 }
 

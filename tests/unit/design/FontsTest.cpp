@@ -28,7 +28,11 @@ private Q_SLOTS:
     {
         QCOMPARE(instancesRegistered, 3);
         const QStringList styles = QFontDatabase::styles(QStringLiteral("Instrument Sans"));
-        for (const char* style : {"Regular", "Medium", "SemiBold", "Bold"})
+        // Qt names the default instance "Regular" or "Normal" depending on the order fontconfig
+        // lists the faces in; either is the upright regular weight.
+        QVERIFY2(styles.contains(QLatin1String("Regular")) || styles.contains(QLatin1String("Normal")),
+                 qPrintable(styles.join(u',')));
+        for (const char* style : {"Medium", "SemiBold", "Bold"})
             QVERIFY2(styles.contains(QLatin1String(style)), qPrintable(styles.join(u',')));
         // The weight is drawn from the instance, not synthesized from Regular.
         QFont semiBold = Fonts::instrumentSans(13, QFont::DemiBold);

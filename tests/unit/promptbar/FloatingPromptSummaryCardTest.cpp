@@ -126,6 +126,26 @@ private Q_SLOTS:
         QCOMPARE(texts(&card, "chunks"), QStringList{QStringLiteral("\u2022  3")});
     }
 
+    void longDocumentTitleStaysOnOneLineInsideTheCard()
+    {
+        PromptSummary s;
+        s.documentsUsed = {{QStringLiteral("1"), QString(300, QLatin1Char('w')), {}, 2}};
+        FakeClock clock;
+        FloatingPromptSummaryCard card(s, [] {}, clock);
+        card.adjustSize();
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        auto* body = card.findChild<QWidget*>(QStringLiteral("summaryBody"));
+        QVERIFY(body->width() <= 580);
+        auto* title = card.findChild<ElidedLabel*>(QStringLiteral("itemText"));
+        QVERIFY(title);
+        QCOMPARE(title->fullText(), QString(300, QLatin1Char('w')));
+        QVERIFY(title->text().endsWith(QChar(0x2026)));
+        QVERIFY(title->geometry().right() <= body->width());
+        // The chunk count still shows beside the shortened title.
+        QVERIFY(card.findChild<QLabel*>(QStringLiteral("chunks"))->isVisible());
+    }
+
     void frenchTitles()
     {
         ZeredStrings::shared().setLanguage(QStringLiteral("fr"));

@@ -9,6 +9,7 @@
 #include "promptbar/PromptBarView.h"
 
 #include <QEnterEvent>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include "design/Motion.h"
@@ -186,6 +187,25 @@ private Q_SLOTS:
         QCOMPARE(bar.capsule()->input()->placeholderText(), QStringLiteral("Demande à Zered…"));
         QCOMPARE(bar.resetButton()->accessibleName(), QStringLiteral("Réinitialiser le contexte"));
         ZeredStrings::shared().setLanguage("en");
+    }
+
+    // The bar lives as long as the process: a language chosen later must still reach its texts.
+    void languageChangeReachesALiveBar()
+    {
+        ZeredStrings::shared().setLanguage("en");
+        DesktopViewModel vm;
+        PromptBarView bar(vm);
+        bar.show();
+        ZeredStrings::shared().setLanguage("fr");
+        QCOMPARE(bar.capsule()->input()->placeholderText(), QStringLiteral("Demande à Zered…"));
+        QCOMPARE(bar.capsule()->attachButton()->toolTip(), QStringLiteral("Ajouter un screenshot"));
+        QCOMPARE(bar.attachmentPopover()->screenshotRow()->findChild<QLabel*>("rowSubtitle")->text(),
+                 QStringLiteral("Capturer l’écran"));
+        QCOMPARE(bar.keyboardButton()->accessibleName(), QStringLiteral("Commencer à écrire"));
+        ZeredStrings::shared().setLanguage("en");
+        QCOMPARE(bar.capsule()->input()->placeholderText(), QStringLiteral("Ask Zered…"));
+        QCOMPARE(bar.attachmentPopover()->screenshotRow()->findChild<QLabel*>("rowSubtitle")->text(),
+                 QStringLiteral("Capture the screen"));
     }
 };
 
