@@ -50,7 +50,7 @@ constexpr int configurationExitStatus = 78;
         auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Zered"),
                                     QStringLiteral("Zered cannot reach its backend: %1.").arg(problem));
         box->setInformativeText(QStringLiteral("Set ZERED_SUPABASE_URL to the backend project's "
-                                               "address (for example https://<project>.supabase.co) "
+                                               "https address (scheme and host) "
                                                "in the environment or in\n%1\n\nThe README's "
                                                "Configuration section lists every setting.")
                                     .arg(AppConfig::defaultConfigFile()));
