@@ -1,6 +1,7 @@
 #include "design/Color.h"
 
-#include <QTextBoundaryFinder>
+#include "model/UnicodeText.h"
+
 #include <limits>
 
 namespace zered {
@@ -11,17 +12,6 @@ bool isAlphanumeric(QChar c)
 {
     return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing
            || c.category() == QChar::Mark_SpacingCombining || c.category() == QChar::Mark_Enclosing;
-}
-
-int graphemeCount(const QString& text)
-{
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
 }
 
 int hexDigit(QChar c)
@@ -74,7 +64,7 @@ QColor Color::hex(const QString& text)
 
     const quint64 v = scanHex(trimmed);
     quint64 a = 1, r = 1, g = 1, b = 0;
-    switch (graphemeCount(trimmed)) {
+    switch (unicode::characterCount(trimmed)) {
     case 3:
         a = 255;
         r = (v >> 8) * 17;
