@@ -1,6 +1,6 @@
 #include "backend/PromptPrecision.h"
+#include "model/UnicodeText.h"
 
-#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <vector>
 
@@ -43,15 +43,6 @@ bool extendsPrevious(char32_t cp)
     default:
         return false;
     }
-}
-
-qsizetype graphemeCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
 }
 
 bool hasDecimalDigit(const QString& text)
@@ -149,7 +140,7 @@ double inputPrecisionScore(const QString& intent)
     const double w = double(promptWordCount(intent));
     // More than 80 graphemes needs more than 80 UTF-16 units, so short texts skip the segmentation.
     const bool structured = intent.contains(u':') || intent.contains(u',')
-                            || (intent.size() > 80 && graphemeCount(intent) > 80);
+                            || (intent.size() > 80 && unicode::characterCount(intent) > 80);
     const bool figures = hasDecimalDigit(intent);
     const bool money = intent.contains(u'$') || intent.contains(u'\u20AC') || intent.contains(u'%');
 

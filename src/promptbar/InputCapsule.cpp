@@ -8,6 +8,7 @@
 #include "design/ZeredStrings.h"
 #include "promptbar/BarStyle.h"
 #include "promptbar/DesktopViewModel.h"
+#include "model/UnicodeText.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,7 +16,6 @@
 #include <QScrollBar>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -45,12 +45,7 @@ int estimatedLineCount(const QString& text)
     const int perLine = std::max(1, int(textWidth / pointsPerCharacter));
     int total = 0;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
-        int characters = 0;
-        if (!line.isEmpty()) {
-            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
-            while (finder.toNextBoundary() != -1)
-                ++characters;
-        }
+        const int characters = int(unicode::characterCount(line));
         total += std::max(1, (characters + perLine - 1) / perLine);
     }
     return total;
