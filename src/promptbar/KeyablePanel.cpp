@@ -224,9 +224,17 @@ bool KeyablePanel::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::Paint:
         // Pieces that fade or scale in change what is painted without moving; our own
-        // rendering of the content repaints it too, and must not start another round.
-        if (!updatingShape_)
-            scheduleShapeUpdate();
+        // rendering of the content repaints it too, and must not start another round. A repaint
+        // wholly inside the current shape (a blinking caret, the waveform, the thinking dots)
+        // cannot grow it, so it costs no new rendering of the whole content.
+        if (!updatingShape_) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && widget->isWindow() && widget != this)
+                break; // a popup of its own (the attachment menu) is not part of the shape
+            const QRect area = widget ? QRect(widget->mapTo(this, QPoint()), widget->size()) : QRect();
+            if (!widget || !QRegion(area).subtracted(lastInputRegion_).isEmpty())
+                scheduleShapeUpdate();
+        }
         break;
     case QEvent::Show:
     case QEvent::Hide:
