@@ -38,6 +38,9 @@ public:
 private:
     // Until the sign-in screens exist, the launch follows the stored session for the history.
     QCoro::Task<void> followSessionForHistory();
+    // Likewise the secure-data requests: listened to for the session's user, stopped when the
+    // session ends.
+    static QCoro::Task<void> followSessionForPermissions();
 
     void explainToggleCommand(const QString& reason);
 
