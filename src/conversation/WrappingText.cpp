@@ -26,14 +26,14 @@ void WrappingText::setText(const QString& text)
     update();
 }
 
-qreal WrappingText::layOut(QTextLayout& layout, qreal width) const
+qreal WrappingText::layOut(QTextLayout& layout, qreal width, bool wrap) const
 {
     QString shown = text_;
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
     layout.setText(shown);
     layout.setFont(font());
     QTextOption option(alignment_ & Qt::AlignHorizontal_Mask);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::ManualWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     qreal y = 0;
@@ -63,11 +63,11 @@ int WrappingText::lineCount() const
 
 QSize WrappingText::sizeHint() const
 {
-    const QFontMetricsF metrics(font());
-    qreal widest = 0;
-    for (const QString& line : text_.split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    const int width = int(std::ceil(widest));
+    // Measured by the same layout that draws: font metrics round differently, and a hint a hair
+    // too narrow would wrap the last letter onto a line of its own.
+    QTextLayout layout;
+    layOut(layout, 100000, false);
+    const int width = int(std::ceil(layout.maximumWidth()));
     return {width, heightForWidth(width)};
 }
 

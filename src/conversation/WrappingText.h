@@ -33,8 +33,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Lays the text out at `width`; returns the height it takes.
-    qreal layOut(QTextLayout& layout, qreal width) const;
+    // Lays the text out at `width` (wrapping or only at line breaks); returns the height it takes.
+    qreal layOut(QTextLayout& layout, qreal width, bool wrap = true) const;
 
     QString text_;
     QColor color_;

@@ -95,6 +95,8 @@ private Q_SLOTS:
         QCOMPARE(overlay->geometry(), content->rect());
         verifyCentred();
         QCOMPARE(card()->keyNameText(), QString("OPENAI_KEY"));
+        // A short name keeps to one line in its pill (no letter wraps off the end).
+        QCOMPARE(card()->findChild<WrappingText*>("keyName")->lineCount(), 1);
     }
 
     void reasonLine_data()
