@@ -21,10 +21,15 @@ PermissionRequestService::PermissionRequestService(SupabaseClient& db, CoffreFor
     , keychain_(keychain)
     , callback_(new SecureValueCallback(std::move(promptWebhookUrl), this))
     , now_(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); })
-{
-}
+{}
 
 PermissionRequestService::~PermissionRequestService() = default;
+
+QJsonObject PermissionRequestService::UpdateRow::toJson() const
+{
+    return QJsonObject{{QStringLiteral("status"), status},
+                       {QStringLiteral("resolved_at"), Dates::formatBackend(resolvedAt)}};
+}
 
 PermissionRequestService& PermissionRequestService::shared()
 {
@@ -106,19 +111,16 @@ void PermissionRequestService::receive(quint64 generation, const QJsonObject& ro
 }
 
 QCoro::Task<std::optional<QString>> PermissionRequestService::respond(PermissionRequest request,
-                                                                       bool granted)
+                                                                      bool granted)
 {
     if (!userId_)
         co_return std::nullopt;
     const QPointer<PermissionRequestService> self(this);
     CoffreFortStore& keychain = keychain_;
 
-    const QJsonObject update{
-        {QStringLiteral("status"), granted ? QStringLiteral("granted") : QStringLiteral("denied")},
-        {QStringLiteral("resolved_at"), Dates::formatBackend(now_())},
-    };
+    const UpdateRow update{granted ? QStringLiteral("granted") : QStringLiteral("denied"), now_()};
     PostgrestQuery query = db_.from(QStringLiteral("permission_requests"));
-    query.update(update).eq(QStringLiteral("id"), request.id);
+    query.update(update.toJson()).eq(QStringLiteral("id"), request.id);
     co_await query.execute();
 
     if (self && self->activeRequest_ && self->activeRequest_->id == request.id)

@@ -2,11 +2,13 @@
 
 #include "model/PermissionRequest.h"
 
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUuid>
-#include <QCoro/QCoroTask>
 #include <functional>
 #include <optional>
 
@@ -21,11 +23,20 @@ class SupabaseClient;
 // `permission_requests`. This service follows the signed-in user's new rows over realtime,
 // publishes a pending one as the request to show, writes the user's decision back and, when the
 // user allowed it, reads the matching secret from the keyring.
-class PermissionRequestService : public QObject
+class PermissionRequestService final : public QObject
 {
     Q_OBJECT
 public:
     static inline const QString channelName = QStringLiteral("public:permission_requests");
+
+    // What a decision writes to its row: exactly these two columns.
+    struct UpdateRow
+    {
+        QString status; // "granted" or "denied"
+        QDateTime resolvedAt;
+
+        QJsonObject toJson() const;
+    };
 
     // `now` gives the resolution time written with a decision.
     PermissionRequestService(SupabaseClient& db, CoffreFortStore& keychain, QUrl promptWebhookUrl,

@@ -17,10 +17,13 @@ const QString kFailure = QStringLiteral("[PermissionAlert] Failed to send secure
 // A transport error may quote the address it failed on; the address may hold a token.
 QString withoutAddress(QString text, const QUrl& url)
 {
-    const QStringList forms{url.toString(QUrl::FullyEncoded), url.toString(),
+    const QStringList forms{url.toString(QUrl::FullyEncoded),
+                            url.toString(),
                             url.toString(QUrl::FullyEncoded | QUrl::RemoveUserInfo),
                             url.toString(QUrl::RemoveUserInfo),
-                            url.path(QUrl::FullyEncoded), url.path(), url.query(QUrl::FullyEncoded),
+                            url.path(QUrl::FullyEncoded),
+                            url.path(),
+                            url.query(QUrl::FullyEncoded),
                             url.query()};
     for (const QString& form : forms) {
         if (form.size() > 1)
@@ -32,9 +35,10 @@ QString withoutAddress(QString text, const QUrl& url)
 } // namespace
 
 SecureValueCallback::SecureValueCallback(QUrl webhookUrl, QObject* parent)
-    : QObject(parent), url_(std::move(webhookUrl)), network_(new QNetworkAccessManager(this))
-{
-}
+    : QObject(parent)
+    , url_(std::move(webhookUrl))
+    , network_(new QNetworkAccessManager(this))
+{}
 
 SecureValueCallback::~SecureValueCallback() = default;
 
@@ -52,7 +56,8 @@ QJsonObject SecureValueCallback::body(const QString& secureValue, const Permissi
 std::optional<QString> SecureValueCallback::refusalReason(const QUrl& url)
 {
     if (!url.isValid() || url.isRelative() || url.host().isEmpty())
-        return QStringLiteral("no usable prompt webhook URL is configured (ZERED_PROMPT_WEBHOOK_URL)");
+        return QStringLiteral(
+            "no usable prompt webhook URL is configured (ZERED_PROMPT_WEBHOOK_URL)");
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))
         return std::nullopt;
@@ -66,7 +71,7 @@ std::optional<QString> SecureValueCallback::refusalReason(const QUrl& url)
     return QStringLiteral("the prompt webhook is not an http(s) address");
 }
 
-void SecureValueCallback::send(QString secureValue, PermissionRequest request)
+void SecureValueCallback::sendSecureValue(QString secureValue, PermissionRequest request)
 {
     deliver(std::move(secureValue), std::move(request));
 }
@@ -87,8 +92,9 @@ QCoro::Task<void> SecureValueCallback::deliver(QString secureValue, PermissionRe
     } else if (result.status >= 400) {
         zlog(kFailure + QStringLiteral("HTTP %1").arg(result.status));
     } else if (result.isHttp()) {
-        zlog(QStringLiteral("[PermissionAlert] Secure value successfully sent to n8n for request ")
-             + Uuids::upper(request.id));
+        zlog(
+            QStringLiteral("[PermissionAlert] Secure value successfully sent to n8n for request ") +
+            Uuids::upper(request.id));
     } else {
         zlog(kFailure + QStringLiteral("the webhook gave no HTTP answer"));
     }

@@ -2,11 +2,11 @@
 
 #include "model/PermissionRequest.h"
 
+#include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QCoro/QCoroTask>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -17,7 +17,7 @@ namespace zered {
 // The request belongs to this object, not to the card that asked for it, so it completes after
 // the card has gone. Neither the secret nor the webhook address (it may carry a token) ever
 // reaches a log line.
-class SecureValueCallback : public QObject
+class SecureValueCallback final : public QObject
 {
     Q_OBJECT
 public:
@@ -25,7 +25,7 @@ public:
     ~SecureValueCallback() override;
 
     // Fire and forget: the outcome is only logged.
-    void send(QString secureValue, PermissionRequest request);
+    void sendSecureValue(QString secureValue, PermissionRequest request);
     // The same, awaitable.
     QCoro::Task<void> deliver(QString secureValue, PermissionRequest request);
 

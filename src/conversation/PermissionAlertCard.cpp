@@ -29,7 +29,9 @@ Shadow cardShadow()
 class Pill : public QWidget
 {
 public:
-    explicit Pill(QWidget* parent) : QWidget(parent) {}
+    explicit Pill(QWidget* parent)
+        : QWidget(parent)
+    {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -60,23 +62,27 @@ PaintedButton* answerButton(const QString& label, const QColor& fill, QWidget* p
 
 } // namespace
 
-PermissionAlertCard::PermissionAlertCard(QWidget* parent) : QWidget(parent)
+PermissionAlertCard::PermissionAlertCard(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("permissionAlertCard"));
     setAccessibleName(QStringLiteral("Vodude Rure Access Request"));
 
     auto* column = new QVBoxLayout(this);
     // The symbol sits 10 below the padding.
-    column->setContentsMargins(shadowMargins() + QMargins(kPadding, kPadding + 10, kPadding, kPadding));
+    column->setContentsMargins(shadowMargins() +
+                               QMargins(kPadding, kPadding + 10, kPadding, kPadding));
     column->setSpacing(20);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(Symbols::pixmap(QStringLiteral("lock.shield.fill"), Color::hex(QStringLiteral("#F23FC9")),
-                                    40, devicePixelRatioF()));
+    icon->setPixmap(Symbols::pixmap(QStringLiteral("lock.shield.fill"),
+                                    Color::hex(QStringLiteral("#F23FC9")), 40,
+                                    devicePixelRatioF()));
     icon->setFixedSize(40, 40);
     column->addWidget(icon, 0, Qt::AlignHCenter);
 
-    auto* title = new WrappingText(Fonts::system(18, QFont::Bold), Qt::white, Qt::AlignHCenter, this);
+    auto* title =
+        new WrappingText(Fonts::system(18, QFont::Bold), Qt::white, Qt::AlignHCenter, this);
     title->setText(QStringLiteral("Vodude Rure Access Request"));
     column->addWidget(title);
 

@@ -18,7 +18,9 @@ namespace {
 class DimmingLayer : public QWidget
 {
 public:
-    explicit DimmingLayer(QWidget* parent) : QWidget(parent) {}
+    explicit DimmingLayer(QWidget* parent)
+        : QWidget(parent)
+    {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -31,8 +33,10 @@ protected:
 
 } // namespace
 
-PermissionAlertModifier::PermissionAlertModifier(QWidget* content, PermissionRequestService& service)
-    : QWidget(content), service_(service)
+PermissionAlertModifier::PermissionAlertModifier(QWidget* content,
+                                                 PermissionRequestService& service)
+    : QWidget(content)
+    , service_(service)
 {
     setObjectName(QStringLiteral("permissionAlert"));
     // Every click over the content ends here, the dimmed part beside the card included.
@@ -67,8 +71,7 @@ void PermissionAlertModifier::follow()
         show();
         raise();
         Transition::show(dim_, TransitionStyle::fadeOnly(), spring);
-        Transition::show(card_, TransitionStyle::scaleAndFade(0.9, cardAnchor_),
-                         spring);
+        Transition::show(card_, TransitionStyle::scaleAndFade(0.9, cardAnchor_), spring);
         return;
     }
     if (!wasShown)
@@ -77,11 +80,10 @@ void PermissionAlertModifier::follow()
     // On its way out the overlay no longer holds the window.
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     Transition::hide(dim_, TransitionStyle::fadeOnly(), spring);
-    Transition::hide(card_, TransitionStyle::scaleAndFade(0.9, cardAnchor_),
-                     spring, [this] {
-                         if (!shown_)
-                             hide();
-                     });
+    Transition::hide(card_, TransitionStyle::scaleAndFade(0.9, cardAnchor_), spring, [this] {
+        if (!shown_)
+            hide();
+    });
 }
 
 void PermissionAlertModifier::placeCard()
@@ -92,7 +94,8 @@ void PermissionAlertModifier::placeCard()
     const int widgetHeight = card_->heightForCardWidth(cardWidth);
     const int cardHeight = widgetHeight - m.top() - m.bottom();
     const QPoint cardTopLeft((width() - cardWidth) / 2, (height() - cardHeight) / 2);
-    card_->setGeometry(QRect(cardTopLeft - QPoint(m.left(), m.top()), QSize(widgetWidth, widgetHeight)));
+    card_->setGeometry(
+        QRect(cardTopLeft - QPoint(m.left(), m.top()), QSize(widgetWidth, widgetHeight)));
     // Scaled about the card's own centre, not the centre of the card and its shadow.
     cardAnchor_ = QPointF((m.left() + cardWidth / 2.0) / widgetWidth,
                           (m.top() + cardHeight / 2.0) / widgetHeight);
@@ -122,7 +125,7 @@ QCoro::Task<void> PermissionAlertModifier::answer(QPointer<PermissionAlertModifi
         view->deciding_.remove(request.id);
     // The sender belongs to the service: the secret still goes out when the card is gone.
     if (value)
-        service.secureValueCallback().send(*value, request);
+        service.secureValueCallback().sendSecureValue(*value, request);
 }
 
 bool PermissionAlertModifier::eventFilter(QObject* watched, QEvent* event)
@@ -138,6 +141,5 @@ void PermissionAlertModifier::resizeEvent(QResizeEvent* event)
     dim_->setGeometry(rect());
     placeCard();
 }
-
 
 } // namespace zered

@@ -3,11 +3,11 @@
 #include "design/Motion.h"
 #include "model/PermissionRequest.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
 #include <QWidget>
-#include <QCoro/QCoroTask>
 #include <optional>
 
 namespace zered {

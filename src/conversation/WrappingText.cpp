@@ -8,7 +8,9 @@ namespace zered {
 
 WrappingText::WrappingText(const QFont& font, const QColor& color, Qt::Alignment alignment,
                            QWidget* parent)
-    : QWidget(parent), color_(color), alignment_(alignment)
+    : QWidget(parent)
+    , color_(color)
+    , alignment_(alignment)
 {
     setFont(font);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);

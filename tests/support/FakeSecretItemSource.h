@@ -34,7 +34,10 @@ public:
                            {"createdAt", 0},
                            {"isSyncedToIndex", false}};
     }
-    void add(const QJsonObject& json) { items.append(QJsonDocument(json).toJson(QJsonDocument::Compact)); }
+    void add(const QJsonObject& json)
+    {
+        items.append(QJsonDocument(json).toJson(QJsonDocument::Compact));
+    }
     void add(const QString& keyName, const QString& value) { add(item(keyName, value)); }
 
     QList<QByteArray> items;

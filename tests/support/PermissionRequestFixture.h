@@ -18,8 +18,10 @@ namespace zered::testsupport {
 
 struct PermissionRequestFixture
 {
-    static inline const QUuid userA = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
-    static inline const QUuid userB = QUuid::fromString(QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7"));
+    static inline const QUuid userA =
+        QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+    static inline const QUuid userB =
+        QUuid::fromString(QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7"));
     static inline const QString topic = QStringLiteral("realtime:public:permission_requests");
     static inline const QString table = QStringLiteral("/rest/v1/permission_requests");
     static inline const QString webhook = QStringLiteral("/webhook/prompt");
@@ -46,7 +48,8 @@ struct PermissionRequestFixture
     }
 
     // A `permission_requests` row as the realtime feed carries it.
-    static QJsonObject row(const QString& keyName, const QString& status = QStringLiteral("pending"),
+    static QJsonObject row(const QString& keyName,
+                           const QString& status = QStringLiteral("pending"),
                            const QUuid& user = userA, const QJsonValue& reason = QJsonValue::Null,
                            const QUuid& id = QUuid::createUuid())
     {

@@ -9,10 +9,9 @@ namespace zered {
 
 CoffreFortStore::KeychainError::KeychainError(qint32 status)
     : Error(Kind::Other, QStringLiteral("unhandledError(status: %1)").arg(status), 0,
-            QStringLiteral("unhandledError")),
-      status_(status)
-{
-}
+            QStringLiteral("unhandledError"))
+    , status_(status)
+{}
 
 CoffreFortStore::KeychainError CoffreFortStore::KeychainError::unhandledError(qint32 status)
 {
@@ -20,9 +19,9 @@ CoffreFortStore::KeychainError CoffreFortStore::KeychainError::unhandledError(qi
 }
 
 CoffreFortStore::CoffreFortStore(QString service, SecretItemSource& source)
-    : service_(std::move(service)), source_(source)
-{
-}
+    : service_(std::move(service))
+    , source_(source)
+{}
 
 CoffreFortStore& CoffreFortStore::shared()
 {

@@ -4,9 +4,9 @@
 #include "model/SensitiveMemoryItem.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
-#include <QCoro/QCoroTask>
 
 namespace zered {
 
@@ -23,7 +23,7 @@ public:
 
 // The user's "Vodude Rure" secrets, read afresh on every call. Other tools put them in the
 // keyring; nothing here creates, changes or deletes one.
-class CoffreFortStore
+class CoffreFortStore final
 {
 public:
     // The keyring could not be searched or read (no Secret Service, a collection left locked, a

@@ -1,8 +1,8 @@
 #include "platform/secrets/SecretServiceItemSource.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
 #include <algorithm>
 #include <optional>
 

@@ -2,8 +2,8 @@
 // local backend's request-secret command and its admin endpoint), pushed over realtime, answered
 // through row security, and the allowed value received by the workflow stand-in.
 
-#include "SignedInClient.h"
 #include "../../support/FakeSecretItemSource.h"
+#include "SignedInClient.h"
 
 #include "backend/PermissionRequestService.h"
 #include "backend/SecureValueCallback.h"
@@ -36,22 +36,24 @@ private:
     PermissionRequest waitForShown(const QString& keyName)
     {
         [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(service->activeRequest() && service->activeRequest()->keyName == keyName,
-                                     10000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                service->activeRequest() && service->activeRequest()->keyName == keyName, 10000);
         }();
         return service->activeRequest().value_or(PermissionRequest{});
     }
 
     QJsonObject fileWithAdmin(const QString& userId, const QString& keyName)
     {
-        return gateway->admin("POST", "permission-requests",
-                              GatewayClient::json({{"user_id", userId}, {"key_name", keyName}}))
+        return gateway
+            ->admin("POST", "permission-requests",
+                    GatewayClient::json({{"user_id", userId}, {"key_name", keyName}}))
             .object();
     }
 
     QJsonObject storedRow(const QUuid& id)
     {
-        return gateway->rest("GET", "permission_requests?id=eq." + id.toString(QUuid::WithoutBraces), &user)
+        return gateway
+            ->rest("GET", "permission_requests?id=eq." + id.toString(QUuid::WithoutBraces), &user)
             .array()
             .first()
             .toObject();
@@ -61,9 +63,10 @@ private:
     QJsonArray callbacksFor(const QUuid& id)
     {
         QJsonArray out;
-        for (const QJsonValue& call : gateway->admin("GET", "webhook-calls?kind=secure_value").array()) {
-            if (call.toObject().value("body").toObject().value("permissionRequestId").toString()
-                == id.toString(QUuid::WithoutBraces))
+        for (const QJsonValue& call :
+             gateway->admin("GET", "webhook-calls?kind=secure_value").array()) {
+            if (call.toObject().value("body").toObject().value("permissionRequestId").toString() ==
+                id.toString(QUuid::WithoutBraces))
                 out.append(call);
         }
         return out;
@@ -106,19 +109,23 @@ private Q_SLOTS:
         const std::optional<QString> value = awaitTask(service->respond(request, true));
         QCOMPARE(value, std::optional<QString>("sk-int-0001"));
         awaitTask(service->secureValueCallback().deliver(*value, request));
-        QCOMPARE(log.lines(), QStringList{"[PermissionAlert] Secure value successfully sent to n8n for request "
-                                          + request.id.toString(QUuid::WithoutBraces).toUpper()});
+        QCOMPARE(
+            log.lines(),
+            QStringList{"[PermissionAlert] Secure value successfully sent to n8n for request " +
+                        request.id.toString(QUuid::WithoutBraces).toUpper()});
 
         const QJsonObject row = storedRow(request.id);
         QCOMPARE(row.value("status").toString(), QString("granted"));
         const auto resolved = Dates::parseBackend(row.value("resolved_at").toString());
-        QVERIFY(resolved && *resolved >= before && *resolved <= QDateTime::currentDateTimeUtc().addSecs(5));
+        QVERIFY(resolved && *resolved >= before &&
+                *resolved <= QDateTime::currentDateTimeUtc().addSecs(5));
 
         const QJsonArray calls = callbacksFor(request.id);
         QCOMPARE(calls.size(), 1);
         const QJsonObject body = calls.first().toObject().value("body").toObject();
         QCOMPARE(body.value("secureValueSha256").toString(),
-                 QString::fromLatin1(QCryptographicHash::hash("sk-int-0001", QCryptographicHash::Sha256).toHex()));
+                 QString::fromLatin1(
+                     QCryptographicHash::hash("sk-int-0001", QCryptographicHash::Sha256).toHex()));
         QCOMPARE(body.value("userId").toString(), user.id);
         QCOMPARE(body.value("keyName").toString(), QString("OPENAI_KEY"));
     }

@@ -20,8 +20,8 @@ class CoffreFortKeyringTest : public QObject
 
 private:
     // A service of this run only: the keyring is shared with the other tests of the session.
-    const QString service = QStringLiteral("com.zivuvivu.RudivUD.VodudeRure.test-")
-                            + QUuid::createUuid().toString(QUuid::Id128);
+    const QString service = QStringLiteral("com.zivuvivu.RudivUD.VodudeRure.test-") +
+                            QUuid::createUuid().toString(QUuid::Id128);
 
     static bool secretTool(const QStringList& args, const QByteArray& input = {})
     {
@@ -31,15 +31,15 @@ private:
             return false;
         tool.write(input);
         tool.closeWriteChannel();
-        return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit
-               && tool.exitCode() == 0;
+        return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit &&
+               tool.exitCode() == 0;
     }
 
     bool store(const QString& account, const QByteArray& secret, const QString& forService)
     {
-        return secretTool({"store", "--label=Vodude Rure " + account, "service", forService,
-                           "account", account},
-                          secret);
+        return secretTool(
+            {"store", "--label=Vodude Rure " + account, "service", forService, "account", account},
+            secret);
     }
 
     static QByteArray item(const QString& keyName, const QString& value)
@@ -62,10 +62,7 @@ private Q_SLOTS:
             QSKIP("secret-tool is not installed (scripts/setup installs libsecret-tools).");
     }
 
-    void cleanupTestCase()
-    {
-        secretTool({"clear", "service", service});
-    }
+    void cleanupTestCase() { secretTool({"clear", "service", service}); }
 
     void readsItemsOfTheServiceOnly()
     {

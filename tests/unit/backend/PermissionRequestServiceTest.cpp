@@ -42,10 +42,7 @@ private:
     PermissionRequestService* service = nullptr;
     RecordingBackend* backend = nullptr;
 
-    void listen(const QUuid& user = userA)
-    {
-        awaitTask(service->startListening(user));
-    }
+    void listen(const QUuid& user = userA) { awaitTask(service->startListening(user)); }
 
     // Pushes the rows, then an undecodable one whose log line says every row before it was read.
     void pushAll(const QList<QJsonObject>& rows, LogCapture& log)
@@ -82,10 +79,7 @@ private Q_SLOTS:
         backend = &f->backend;
     }
 
-    void cleanup()
-    {
-        f.reset();
-    }
+    void cleanup() { f.reset(); }
 
     void joinsForTheUsersInsertedRows()
     {
@@ -94,10 +88,11 @@ private Q_SLOTS:
         QVERIFY(join);
         const QJsonArray bindings =
             join->payload.value("config").toObject().value("postgres_changes").toArray();
-        QCOMPARE(bindings, (QJsonArray{QJsonObject{{"event", "INSERT"},
-                                                   {"schema", "public"},
-                                                   {"table", "permission_requests"},
-                                                   {"filter", "user_id=eq.0F8FAD5B-D9CB-469F-A165-70867728950E"}}}));
+        QCOMPARE(bindings, (QJsonArray{QJsonObject{
+                               {"event", "INSERT"},
+                               {"schema", "public"},
+                               {"table", "permission_requests"},
+                               {"filter", "user_id=eq.0F8FAD5B-D9CB-469F-A165-70867728950E"}}}));
         QCOMPARE(service->userId(), std::optional<QUuid>(userA));
     }
 
@@ -108,13 +103,16 @@ private Q_SLOTS:
         QTest::newRow("pending") << QList<QJsonObject>{row("A")} << "A";
         QTest::newRow("granted") << QList<QJsonObject>{row("A", "granted")} << "";
         QTest::newRow("denied") << QList<QJsonObject>{row("A", "denied")} << "";
-        QTest::newRow("no key_name, then a good row") << QList<QJsonObject>{withoutKeyName(), row("B")} << "B";
-        QTest::newRow("no key_name keeps the shown one") << QList<QJsonObject>{row("A"), withoutKeyName()} << "A";
+        QTest::newRow("no key_name, then a good row")
+            << QList<QJsonObject>{withoutKeyName(), row("B")} << "B";
+        QTest::newRow("no key_name keeps the shown one")
+            << QList<QJsonObject>{row("A"), withoutKeyName()} << "A";
         QTest::newRow("another user's row") << QList<QJsonObject>{row("A", "pending", userB)} << "";
         QTest::newRow("another user's row keeps the shown one")
             << QList<QJsonObject>{row("A"), row("B", "pending", userB)} << "A";
         QTest::newRow("two pending: the newest") << QList<QJsonObject>{row("A"), row("B")} << "B";
-        QTest::newRow("granted after pending") << QList<QJsonObject>{row("A"), row("B", "granted")} << "A";
+        QTest::newRow("granted after pending")
+            << QList<QJsonObject>{row("A"), row("B", "granted")} << "A";
     }
 
     void pushedRows()
@@ -138,11 +136,12 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("value");
         QTest::newRow("match") << Items{{"OTHER", "o"}, {"OPENAI_KEY", "sk-1"}} << "OPENAI_KEY"
                                << std::optional<QString>("sk-1");
-        QTest::newRow("no item") << Items{{"OTHER", "o"}} << "OPENAI_KEY" << std::optional<QString>();
-        QTest::newRow("letter case differs") << Items{{"openai_key", "sk-1"}} << "OPENAI_KEY"
-                                             << std::optional<QString>();
-        QTest::newRow("two matches: the first") << Items{{"K", "first"}, {"K", "second"}} << "K"
-                                                << std::optional<QString>("first");
+        QTest::newRow("no item") << Items{{"OTHER", "o"}} << "OPENAI_KEY"
+                                 << std::optional<QString>();
+        QTest::newRow("letter case differs")
+            << Items{{"openai_key", "sk-1"}} << "OPENAI_KEY" << std::optional<QString>();
+        QTest::newRow("two matches: the first")
+            << Items{{"K", "first"}, {"K", "second"}} << "K" << std::optional<QString>("first");
     }
 
     void allow()
@@ -159,9 +158,11 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(service->respond(request, true)), value);
         const auto patches = backend->requestsTo("PATCH", table);
         QCOMPARE(patches.size(), 1);
-        QCOMPARE(patches.first().queryValue("id"), "eq." + request.id.toString(QUuid::WithoutBraces).toUpper());
-        QCOMPARE(patches.first().json(), QJsonValue(QJsonObject{{"status", "granted"},
-                                                                {"resolved_at", "2026-05-01T10:00:00.250Z"}}));
+        QCOMPARE(patches.first().queryValue("id"),
+                 "eq." + request.id.toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(patches.first().json(),
+                 QJsonValue(QJsonObject{{"status", "granted"},
+                                        {"resolved_at", "2026-05-01T10:00:00.250Z"}}));
         QCOMPARE(service->activeRequest(), std::nullopt);
         QCOMPARE(f->keyring.reads, 1);
     }
@@ -250,8 +251,15 @@ private Q_SLOTS:
         // Another user: the earlier user's request goes, and rows are read for the new user.
         listen(userB);
         QCOMPARE(service->activeRequest(), std::nullopt);
-        QCOMPARE(backend->lastJoin(PermissionRequestFixture::topic)->payload.value("config").toObject().value("postgres_changes")
-                     .toArray().first().toObject().value("filter").toString(),
+        QCOMPARE(backend->lastJoin(PermissionRequestFixture::topic)
+                     ->payload.value("config")
+                     .toObject()
+                     .value("postgres_changes")
+                     .toArray()
+                     .first()
+                     .toObject()
+                     .value("filter")
+                     .toString(),
                  QString("user_id=eq.7C9E6679-7425-40DE-944B-E07FC1F90AE7"));
         LogCapture log;
         pushAll({row("A", "pending", userA), row("B", "pending", userB)}, log);

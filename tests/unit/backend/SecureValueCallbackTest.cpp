@@ -55,25 +55,27 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("posted");
-        const QString success = QStringLiteral(
-            "[PermissionAlert] Secure value successfully sent to n8n for request "
-            "0C7E6A4E-1B2F-4A8E-9C3D-5E6F7A8B9C0D");
+        const QString success =
+            QStringLiteral("[PermissionAlert] Secure value successfully sent to n8n for request "
+                           "0C7E6A4E-1B2F-4A8E-9C3D-5E6F7A8B9C0D");
         QTest::newRow("200") << "backend" << 200 << success << true;
         QTest::newRow("500") << "backend" << 500 << failure + "HTTP 500" << true;
         QTest::newRow("404") << "backend" << 404 << failure + "HTTP 404" << true;
         QTest::newRow("refused connection")
             << QStringLiteral("http://127.0.0.1:%1/webhook/%2").arg(closedPort()).arg(token) << 0
             << failure << false;
-        QTest::newRow("plain http elsewhere") << "http://example.com/webhook/" + token << 0
-                                              << failure + "the prompt webhook is plain http to "
-                                                           "another computer; a secret goes only over https"
-                                              << false;
+        QTest::newRow("plain http elsewhere")
+            << "http://example.com/webhook/" + token << 0
+            << failure + "the prompt webhook is plain http to "
+                         "another computer; a secret goes only over https"
+            << false;
         QTest::newRow("not configured") << "" << 0
                                         << failure + "no usable prompt webhook URL is configured "
                                                      "(ZERED_PROMPT_WEBHOOK_URL)"
                                         << false;
-        QTest::newRow("other scheme") << "ftp://127.0.0.1/" + token << 0
-                                      << failure + "the prompt webhook is not an http(s) address" << false;
+        QTest::newRow("other scheme")
+            << "ftp://127.0.0.1/" + token << 0
+            << failure + "the prompt webhook is not an http(s) address" << false;
     }
 
     void outcome()
@@ -94,7 +96,7 @@ private Q_SLOTS:
         awaitTask(callback.deliver(secret, request()));
 
         QCOMPARE(log.lines().size(), 1);
-        if (line.endsWith(": "))  // a transport error: its own text follows
+        if (line.endsWith(": ")) // a transport error: its own text follows
             QVERIFY2(log.lines().first().startsWith(line), qPrintable(log.lines().first()));
         else
             QCOMPARE(log.lines().first(), line);
@@ -106,7 +108,8 @@ private Q_SLOTS:
         QCOMPARE(requests.size(), posted ? 1 : 0);
         if (posted) {
             QCOMPARE(requests.first().header("content-type"), QByteArray("application/json"));
-            QCOMPARE(requests.first().json(), QJsonValue(SecureValueCallback::body(secret, request())));
+            QCOMPARE(requests.first().json(),
+                     QJsonValue(SecureValueCallback::body(secret, request())));
         }
     }
 
@@ -121,7 +124,8 @@ private Q_SLOTS:
         QTest::newRow("http loopback v6") << "http://[::1]:5678/webhook/x" << true;
         QTest::newRow("http localhost") << "http://LocalHost:5678/webhook/x" << true;
         QTest::newRow("http LAN address") << "http://192.168.1.20/webhook/x" << false;
-        QTest::newRow("http name under localhost") << "http://localhost.example.com/webhook/x" << false;
+        QTest::newRow("http name under localhost")
+            << "http://localhost.example.com/webhook/x" << false;
         QTest::newRow("relative") << "/webhook/x" << false;
     }
 
@@ -139,7 +143,7 @@ private Q_SLOTS:
         backend.script("POST", "/webhook/p", 200, QJsonObject{});
         LogCapture log;
         SecureValueCallback callback(backend.url().resolved(QUrl("/webhook/p")));
-        callback.send(secret, request());
+        callback.sendSecureValue(secret, request());
         QTRY_COMPARE(log.countStartingWith("[PermissionAlert] Secure value successfully sent"), 1);
     }
 };

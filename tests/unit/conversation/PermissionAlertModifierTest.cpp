@@ -47,7 +47,8 @@ private:
     // How far the card's centre lies from the content's (rounding gives half a pixel).
     QPointF offCentre() const
     {
-        return QRectF(card()->cardRect().translated(card()->pos())).center() - QRectF(content->rect()).center();
+        return QRectF(card()->cardRect().translated(card()->pos())).center() -
+               QRectF(content->rect()).center();
     }
     void verifyCentred() const
     {
@@ -57,10 +58,7 @@ private:
     bool cardShown() const { return overlay->isVisible() && card()->isVisible(); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Transition::setEnabled(false);
-    }
+    void initTestCase() { Transition::setEnabled(false); }
 
     void init()
     {
@@ -105,7 +103,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::newRow("none") << QJsonValue(QJsonValue::Null) << "";
         QTest::newRow("empty") << QJsonValue("") << "";
-        QTest::newRow("given") << QJsonValue("Deploy the \"api\"") << "Reason: \"Deploy the \"api\"\"";
+        QTest::newRow("given") << QJsonValue("Deploy the \"api\"")
+                               << "Reason: \"Deploy the \"api\"\"";
     }
 
     void reasonLine()
@@ -172,12 +171,14 @@ private Q_SLOTS:
         if (inKeyring) {
             QTRY_COMPARE(backend->requestsTo("POST", webhook).size(), 1);
             QCOMPARE(backend->requestsTo("POST", webhook).first().json(),
-                     QJsonValue(QJsonObject{{"permissionRequestId", shown.id.toString(QUuid::WithoutBraces)},
-                                            {"keyName", "OPENAI_KEY"},
-                                            {"secureValue", "sk-live-1"},
-                                            {"userId", "0f8fad5b-d9cb-469f-a165-70867728950e"},
-                                            {"type", "coffre_fort_callback"}}));
-            QTRY_COMPARE(log.countStartingWith("[PermissionAlert] Secure value successfully sent"), 1);
+                     QJsonValue(QJsonObject{
+                         {"permissionRequestId", shown.id.toString(QUuid::WithoutBraces)},
+                         {"keyName", "OPENAI_KEY"},
+                         {"secureValue", "sk-live-1"},
+                         {"userId", "0f8fad5b-d9cb-469f-a165-70867728950e"},
+                         {"type", "coffre_fort_callback"}}));
+            QTRY_COMPARE(log.countStartingWith("[PermissionAlert] Secure value successfully sent"),
+                         1);
         } else {
             QTRY_COMPARE(f->keyring.reads, 1);
             QTest::qWait(100);

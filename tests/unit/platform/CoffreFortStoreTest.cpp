@@ -20,7 +20,9 @@ private Q_SLOTS:
         QTest::addColumn<QList<QByteArray>>("items");
         QTest::addColumn<QStringList>("expected");
 
-        auto data = [](const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); };
+        auto data = [](const QJsonObject& o) {
+            return QJsonDocument(o).toJson(QJsonDocument::Compact);
+        };
         auto without = [&](const char* key) {
             QJsonObject o = Item::item("B", "b");
             o.remove(QLatin1String(key));
@@ -35,9 +37,12 @@ private Q_SLOTS:
             << QStringList{"A", "C"};
         QTest::newRow("JSON but not an object")
             << QList<QByteArray>{"[1,2]", data(Item::item("C", "c"))} << QStringList{"C"};
-        QTest::newRow("no isSyncedToIndex") << QList<QByteArray>{without("isSyncedToIndex")} << QStringList{};
-        QTest::newRow("no secureValue") << QList<QByteArray>{without("secureValue")} << QStringList{};
-        QTest::newRow("no description") << QList<QByteArray>{without("description")} << QStringList{"B"};
+        QTest::newRow("no isSyncedToIndex")
+            << QList<QByteArray>{without("isSyncedToIndex")} << QStringList{};
+        QTest::newRow("no secureValue")
+            << QList<QByteArray>{without("secureValue")} << QStringList{};
+        QTest::newRow("no description")
+            << QList<QByteArray>{without("description")} << QStringList{"B"};
         QTest::newRow("ISO createdAt") << QList<QByteArray>{data(isoDate)} << QStringList{};
         QTest::newRow("same key name twice")
             << QList<QByteArray>{data(Item::item("K", "first")), data(Item::item("K", "second"))}
