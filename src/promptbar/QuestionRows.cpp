@@ -33,9 +33,6 @@ QColor fieldStroke() { return Color::white(0.18); }
 
 namespace {
 
-// Rows can hold millions of slider positions in theory; a form never needs more than this.
-constexpr int kMaxSliderPositions = 100000;
-
 QLabel* questionLabel(const QString& text, qreal size, QWidget* parent)
 {
     // Questions wrap onto further lines rather than being cut.
@@ -248,38 +245,9 @@ void QMultiChoiceRow::toggle(const QString& option)
 
 // --- QSliderRow -------------------------------------------------------------------------------
 
-int QSliderRow::Range::positions() const
-{
-    const double span = (upper - lower) / step;
-    if (!(span > 0))
-        return 0;
-    return int(std::min<double>(kMaxSliderPositions, std::ceil(span - 1e-9)));
-}
-
-double QSliderRow::Range::valueAt(int position) const
-{
-    const int n = positions();
-    if (n <= 0)
-        return lower;
-    // When the range holds more positions than a slider can, they spread evenly instead.
-    const double effectiveStep = (upper - lower) / step > kMaxSliderPositions ? (upper - lower) / n : step;
-    return std::min(upper, lower + position * effectiveStep);
-}
-
 QSliderRow::Range QSliderRow::rangeFor(const InteractiveElement& element)
 {
-    Range r;
-    if (element.min && std::isfinite(*element.min))
-        r.lower = *element.min;
-    if (element.max && std::isfinite(*element.max))
-        r.upper = *element.max;
-    if (element.step && std::isfinite(*element.step) && *element.step > 0)
-        r.step = *element.step;
-    // A workflow's form may carry reversed bounds; showing the slider over the same numbers
-    // beats dropping the question.
-    if (r.lower > r.upper)
-        std::swap(r.lower, r.upper);
-    return r;
+    return SliderRange::of(element);
 }
 
 QString QSliderRow::formattedValue(double value)
