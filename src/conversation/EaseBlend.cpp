@@ -15,7 +15,8 @@ EaseBlend::EaseBlend(bool on, double seconds, QObject* parent)
 
 void EaseBlend::setTarget(bool on, bool animated)
 {
-    if (on == target_ && (!animation_ || animation_->state() != QAbstractAnimation::Running))
+    // Already there or on its way: a second ask must not restart the motion.
+    if (on == target_)
         return;
     target_ = on;
     const double end = on ? 1.0 : 0.0;
