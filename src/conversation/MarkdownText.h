@@ -23,7 +23,7 @@ struct MarkdownBlock
     bool operator==(const MarkdownBlock&) const = default;
 };
 
-// A piece of a line's text with its inline style. Bold and italic never combine.
+// A stretch of a line's text with its inline style. Bold and italic never combine.
 struct StyledRun
 {
     enum class Style { Plain, Bold, Italic };
