@@ -77,6 +77,9 @@ class OnboardingViewModel : public QObject
 public:
     // Where the first document stands in the Vault: Saved only once its row is in.
     enum class VaultPhase { Idle, Saving, Saved, Failed };
+    using PainPointOption = zered::PainPointOption;
+    using ProfileUpsert = zered::ProfileUpsert;
+    using ContextJSON = zered::ContextJSON;
 
     explicit OnboardingViewModel(QObject* parent = nullptr);
     explicit OnboardingViewModel(OnboardingServices services, QObject* parent = nullptr);
