@@ -162,10 +162,8 @@ FloatingPromptSummaryCard::FloatingPromptSummaryCard(const PromptSummary& summar
     setAccessibleName(tr("Prompt summary"));
     setAttribute(Qt::WA_TranslucentBackground);
 
-    const QMargins shadow = cardShadow().margins();
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(shadow.left(), shadow.top(), shadow.right(),
-                              std::max(shadow.bottom(), kBottomPadding));
+    outer->setContentsMargins(0, 0, 0, kBottomPadding);
     outer->setSpacing(0);
 
     body_ = new CardBody(this);
@@ -425,11 +423,18 @@ void FloatingPromptSummaryCard::hideEvent(QHideEvent* event)
     }
 }
 
+QPainterPath FloatingPromptSummaryCard::shadowShape() const
+{
+    return Glass::roundedRect(QRectF(body_->geometry()), kRadius);
+}
+
+Shadow FloatingPromptSummaryCard::castShadow() const
+{
+    return cardShadow();
+}
+
 void FloatingPromptSummaryCard::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    Glass::paintShadow(p, Glass::roundedRect(QRectF(body_->geometry()), kRadius), cardShadow());
 }
 
 bool FloatingPromptSummaryCard::eventFilter(QObject* watched, QEvent* event)
@@ -468,6 +473,7 @@ void FloatingPromptSummaryCard::paintBody(QWidget* body)
     Glass::paintFill(p, shape, Color::zeredSmoke());
 
     p.save();
+    p.setRenderHint(QPainter::Antialiasing, Glass::isTranslucent());
     p.setClipPath(shape);
     const qreal barHeight = barHeight_;
     p.fillRect(QRectF(0, 0, r.width(), barHeight), Color::white(0.08));

@@ -85,7 +85,7 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message, const QList<I
     setAttribute(Qt::WA_TranslucentBackground);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(cardShadow().margins());
+    outer->setContentsMargins(0, 0, 0, 0);
     scroll_ = new CardScroll(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -178,12 +178,20 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message, const QList<I
     });
 }
 
+QPainterPath FloatingQuestionCard::shadowShape() const
+{
+    return Glass::roundedRect(QRectF(scroll_->geometry()), kRadius);
+}
+
+Shadow FloatingQuestionCard::castShadow() const
+{
+    return cardShadow();
+}
+
 void FloatingQuestionCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = Glass::roundedRect(QRectF(scroll_->geometry()), kRadius);
-    Glass::paint(p, shape, Color::zeredSmoke(), QuestionColors::cardStroke(), cardShadow());
+    Glass::paint(p, shadowShape(), Color::zeredSmoke(), QuestionColors::cardStroke());
 }
 
 } // namespace zered

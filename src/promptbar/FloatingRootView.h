@@ -80,6 +80,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void updateToast();
@@ -93,7 +94,9 @@ private:
     bool isVoiceMode_ = false;
     QVBoxLayout* stack_;
     CopiedToast* toast_;
+    class ShadowHost* shadows_;
     QPointer<QWidget> questionCard_;
+    QList<InteractiveElement> questionElements_;
     QPointer<QWidget> summaryCard_;
     ThinkingRow* thinking_;
     QWidget* bar_;

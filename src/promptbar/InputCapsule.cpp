@@ -166,11 +166,10 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
     : QWidget(parent), viewModel_(viewModel)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    const QMargins shadow = capsuleShadow().margins();
     row_ = new QHBoxLayout(this);
-    row_->setContentsMargins(shadow.left(), 13 + shadow.top(), shadow.right(), 13 + shadow.bottom());
+    row_->setContentsMargins(0, 13, 0, 13);
     row_->setSpacing(0);
-    setFixedWidth(PromptInput::capsuleWidth + shadow.left() + shadow.right());
+    setFixedWidth(PromptInput::capsuleWidth);
 
     // Paperclip column.
     attachColumn_ = new QWidget(this);
@@ -322,13 +321,21 @@ void InputCapsule::focusInput()
     input_->moveCursor(QTextCursor::End);
 }
 
+QPainterPath InputCapsule::shadowShape() const
+{
+    return Glass::roundedRect(QRectF(rect()), 20);
+}
+
+Shadow InputCapsule::castShadow() const
+{
+    return capsuleShadow();
+}
+
 void InputCapsule::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = Glass::roundedRect(QRectF(rect().marginsRemoved(capsuleShadow().margins())), 20);
-    Glass::paint(p, shape, Color::zeredSmoke(),
-                 expanded_ ? Color::withOpacity(Color::zeredPink(), 0.35) : Color::white(0.1), capsuleShadow());
+    Glass::paint(p, shadowShape(), Color::zeredSmoke(),
+                 expanded_ ? Color::withOpacity(Color::zeredPink(), 0.35) : Color::white(0.1));
 }
 
 } // namespace zered

@@ -42,19 +42,19 @@ const Shadow& listeningShadow()
 }
 
 // The listening row of voice mode: ink rounded rectangle with a faint peach edge and glow.
-class ListeningRow final : public QWidget
+class ListeningRow final : public QWidget, public ShadowCaster
 {
 public:
     using QWidget::QWidget;
+    QPainterPath shadowShape() const override { return Glass::roundedRect(QRectF(rect()), 20); }
+    Shadow castShadow() const override { return listeningShadow(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = Glass::roundedRect(QRectF(rect().marginsRemoved(listeningShadow().margins())), 20);
-        Glass::paintShadow(p, shape, listeningShadow());
-        p.fillPath(shape, Color::zeredInk());
+        const QPainterPath shape = shadowShape();
+        Glass::fillOutline(p, shape, Color::zeredInk());
         Glass::paintInnerBorder(p, shape, Color::withOpacity(Color::zeredPeach(), 0.28));
     }
 };
@@ -74,9 +74,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const QPainterPath shape = Glass::roundedRect(QRectF(0, 2, 36, 5), 3);
-        p.fillPath(shape, Qt::black);
+        Glass::fillOutline(p, shape, Qt::black);
         Glass::paintInnerBorder(p, shape, Color::white(0.32));
     }
 };
@@ -118,8 +117,7 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
     listeningRow_ = new ListeningRow(modeArea_);
     listeningRow_->setObjectName(QStringLiteral("listeningRow"));
     auto* listening = new QHBoxLayout(listeningRow_);
-    const QMargins ls = listeningShadow().margins();
-    listening->setContentsMargins(16 + ls.left(), 10 + ls.top(), 16 + ls.right(), 10 + ls.bottom());
+    listening->setContentsMargins(16, 10, 16, 10);
     listening->setSpacing(14);
     auto* stop = new PaintedButton(listeningRow_);
     stop->setFixedHint(QSize(52, 52));
@@ -220,8 +218,9 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
 
 PromptBarView::~PromptBarView()
 {
-    if (tooltip_)
-        delete tooltip_.data();
+    // Both float on the window's content view, which may outlive the bar.
+    delete tooltip_.data();
+    delete popover_.data();
 }
 
 QWidget* PromptBarView::textInput() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "promptbar/SelectedTagsRow.h"
+#include "promptbar/AttachmentMenu.h"
 #include "promptbar/SuggestionMenus.h"
 
 #include <QPointer>
@@ -110,7 +111,7 @@ private:
     QPointer<PromptSuggestionMenu> templateMenu_;
     QPointer<SelectedTagsRow> tagsRow_;
     QPointer<FloatingTooltip> tooltip_;
-    AttachmentPopover* popover_;
+    QPointer<AttachmentPopover> popover_;
     QVariantAnimation resetSpin_;
     // Drag of the handle.
     QPointF dragStart_;

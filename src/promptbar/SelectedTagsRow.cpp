@@ -40,9 +40,11 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const QPainterPath shape = Glass::roundedRect(QRectF(rect()), 8);
-        p.fillPath(shape, BarColors::white06());
+        // The chips float over whatever window lies behind the bar: on the bar's glass, so
+        // their white text reads over a light window too.
+        Glass::paintFill(p, shape, Color::zeredSmoke());
+        Glass::fillOutline(p, shape, BarColors::white06());
         Glass::paintInnerBorder(p, shape, border_);
     }
 
