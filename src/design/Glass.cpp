@@ -470,15 +470,19 @@ void GlassButton::paintEvent(QPaintEvent*)
         Glass::fillOutline(p, path, Color::white(0.06));
     p.translate(r.center());
     p.rotate(rotation_);
-    const QPointF corner(-symbolSize_ / 2.0, -symbolSize_ / 2.0);
+    // The control row's symbols are bold, as the bar draws them.
+    const qreal box = Symbols::boxSize(symbolSize_);
+    const QPointF corner(-box / 2.0, -box / 2.0);
     const qreal t = blendProgress();
     if (t < 1.0 && fromSymbolColor_ != symbolColor_) {
         // Cross-fade the two colourings: both stay in the symbol cache, no render per frame.
         p.setOpacity(1.0 - t);
-        p.drawPixmap(corner, Symbols::pixmap(symbol_, fromSymbolColor_, symbolSize_, devicePixelRatioF()));
+        p.drawPixmap(corner, Symbols::glyph(symbol_, fromSymbolColor_, symbolSize_, Symbols::Weight::bold,
+                                            devicePixelRatioF()));
         p.setOpacity(t);
     }
-    p.drawPixmap(corner, Symbols::pixmap(symbol_, symbolColor_, symbolSize_, devicePixelRatioF()));
+    p.drawPixmap(corner, Symbols::glyph(symbol_, symbolColor_, symbolSize_, Symbols::Weight::bold,
+                                        devicePixelRatioF()));
 }
 
 void GlassButton::enterEvent(QEnterEvent* e)

@@ -88,7 +88,7 @@ PaintedButton* AttachmentPopover::row(const QString& symbol, const QColor& color
     layout->addLayout(texts, 1);
     QColor chevron = BarColors::white85();
     chevron.setAlphaF(chevron.alphaF() * 0.5f);
-    layout->addWidget(BarUi::symbol(QStringLiteral("chevron.right"), chevron, 9, button));
+    layout->addWidget(BarUi::symbol(QStringLiteral("chevron.right"), chevron, 9, Symbols::Weight::semibold, button));
 
     auto paintTile = [tile, symbol, color](bool hovered) {
         const qreal dpr = tile->devicePixelRatioF();
@@ -98,7 +98,9 @@ PaintedButton* AttachmentPopover::row(const QString& symbol, const QColor& color
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(Glass::roundedRect(QRectF(0, 0, 32, 32), 8), Color::withOpacity(color, hovered ? 0.22 : 0.14));
-        p.drawPixmap(QPointF(10, 10), Symbols::pixmap(symbol, color, 12, dpr));
+        const int box = Symbols::boxSize(12);
+        p.drawPixmap(QPointF((32 - box) / 2.0, (32 - box) / 2.0),
+                     Symbols::glyph(symbol, color, 12, Symbols::Weight::semibold, dpr));
         p.end();
         tile->setPixmap(pm);
     };

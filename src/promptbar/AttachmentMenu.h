@@ -22,6 +22,8 @@ public:
 
     // Shows the menu below the anchor when there is room there, else above it.
     void popup(QWidget* anchor);
+    // Back beside the anchor after the bar laid itself out again.
+    void place();
     PaintedButton* screenshotRow() const { return screenshot_; }
     PaintedButton* finderRow() const { return finder_; }
     bool hoverScreenshot() const;
@@ -48,7 +50,6 @@ private:
     static void setRowTexts(PaintedButton* row, const QString& title, const QString& subtitle);
     QRectF menuRect() const;
     void fitToScreen();
-    void place();
 
 
     QVBoxLayout* column_;

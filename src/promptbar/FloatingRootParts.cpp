@@ -48,9 +48,9 @@ CopiedToast::CopiedToast(QWidget* parent) : GlassCapsule(parent)
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(8);
     auto* icon = new QLabel(this);
-    icon->setPixmap(Symbols::pixmap(QStringLiteral("checkmark.circle.fill"), Color::zeredLavender(),
-                                    14, devicePixelRatioF()));
-    icon->setFixedSize(14, 14);
+    icon->setPixmap(Symbols::glyph(QStringLiteral("checkmark.circle.fill"), Color::zeredLavender(), 14,
+                                   Symbols::Weight::regular, devicePixelRatioF()));
+    icon->setFixedSize(Symbols::boxSize(14), Symbols::boxSize(14));
     label_ = makeLabel(13, 1.0, this);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     row->addWidget(label_, 0, Qt::AlignVCenter);

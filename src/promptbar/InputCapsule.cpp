@@ -186,8 +186,10 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
             p.fillPath(Glass::capsule(QRectF(r.center().x() - 14, r.center().y() - 14, 28, 28)),
                        Color::withOpacity(Color::zeredPink(), 0.15));
         const QString symbol = hasImage ? QStringLiteral("paperclip.badge.ellipsis") : QStringLiteral("paperclip");
-        p.drawPixmap(QPointF(r.center().x() - 7, r.center().y() - 7),
-                     Symbols::pixmap(symbol, lit ? Color::zeredPink() : BarColors::white85(), 14, attach_->devicePixelRatioF()));
+        const qreal box = Symbols::boxSize(14);
+        p.drawPixmap(QPointF(r.center().x() - box / 2, r.center().y() - box / 2),
+                     Symbols::glyph(symbol, lit ? Color::zeredPink() : BarColors::white85(), 14,
+                                    Symbols::Weight::medium, attach_->devicePixelRatioF()));
     });
     attachLayout->addWidget(attach_);
     row_->addWidget(attachColumn_);
@@ -216,8 +218,10 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
         Glass::paintInnerBorder(p, shape, expanded_ ? Color::withOpacity(pink, 0.3) : BarColors::white18());
         const QString symbol = expanded_ ? QStringLiteral("arrow.down.right.and.arrow.up.left")
                                          : QStringLiteral("arrow.up.left.and.arrow.down.right");
-        p.drawPixmap(QPointF(r.center().x() - 5, r.center().y() - 5),
-                     Symbols::pixmap(symbol, expanded_ ? pink : BarColors::white85(), 10, expand_->devicePixelRatioF()));
+        const qreal box = Symbols::boxSize(10);
+        p.drawPixmap(QPointF(r.center().x() - box / 2, r.center().y() - box / 2),
+                     Symbols::glyph(symbol, expanded_ ? pink : BarColors::white85(), 10,
+                                    Symbols::Weight::semibold, expand_->devicePixelRatioF()));
     });
     rightColumn_->addWidget(expand_, 0, Qt::AlignHCenter);
     send_ = new PaintedButton(right);
@@ -229,8 +233,10 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
         p.fillPath(circle, LinearGradient::zeredBrand().toGradient(r));
         if (pressed)
             p.fillPath(circle, QColor(0, 0, 0, 30));
-        p.drawPixmap(QPointF(r.center().x() - 5.5, r.center().y() - 5.5),
-                     Symbols::pixmap(QStringLiteral("arrow.up"), Qt::white, 11, send_->devicePixelRatioF()));
+        const qreal box = Symbols::boxSize(11);
+        p.drawPixmap(QPointF(r.center().x() - box / 2, r.center().y() - box / 2),
+                     Symbols::glyph(QStringLiteral("arrow.up"), Qt::white, 11, Symbols::Weight::bold,
+                                    send_->devicePixelRatioF()));
     });
     rightColumn_->addWidget(send_, 0, Qt::AlignHCenter);
     row_->addWidget(right);

@@ -59,8 +59,10 @@ PaintedButton* removeButton(const QString& what, QWidget* parent)
     button->setAccessibleName(QStringLiteral("Remove ") + what);
     button->setObjectName(QStringLiteral("removeButton"));
     button->setPainter([button](QPainter& p, const QRectF& r, bool, bool) {
-        const QPixmap x = Symbols::pixmap(QStringLiteral("xmark"), BarColors::white85(), 8, button->devicePixelRatioF());
-        p.drawPixmap(QPointF((r.width() - 8) / 2.0, (r.height() - 8) / 2.0), x);
+        const QPixmap x = Symbols::glyph(QStringLiteral("xmark"), BarColors::white85(), 8, Symbols::Weight::bold,
+                                         button->devicePixelRatioF());
+        const int box = Symbols::boxSize(8);
+        p.drawPixmap(QPointF((r.width() - box) / 2.0, (r.height() - box) / 2.0), x);
     });
     return button;
 }

@@ -240,7 +240,7 @@ QWidget* VaultSuggestionMenu::rowContent(const VaultDocument& document, QWidget*
     row->setSpacing(10);
     const QColor color = Color::hex(document.categoryColorHex());
     auto* tile = iconTile(Color::withOpacity(color, 0.15),
-                          BarUi::symbol(document.category.iconName(), color, 11, w), w);
+                          BarUi::symbol(document.category.iconName(), color, 11, Symbols::Weight::semibold, w), w);
     tile->installEventFilter(tilePainter());
     row->addWidget(tile);
     auto* title = new ElidedLabel(document.title, Qt::ElideRight, w);

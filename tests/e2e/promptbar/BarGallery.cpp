@@ -6,7 +6,7 @@
 //       "type Draft @" "wait 600" "shot /tmp/at.png"
 //
 // Commands run in order: backdrop light|dark, idle, text, voice, type <text>, chips, attach,
-// thinking, question, summary, toast, hover mic|keyboard|reset, send (the workflow holds its
+// thinking, question, summary, toast, hover mic|keyboard|reset|none, send (the workflow holds its
 // answer until "reply question|summary|prompt"), reset, wait <ms>, shot <png>,
 // strip <prefix> <frames> <ms between> (captures while the next commands run), quit.
 #include "design/Fonts.h"
@@ -213,6 +213,11 @@ int main(int argc, char* argv[])
         } else if (verb == QLatin1String("toast")) {
             AutoPasteService::shared().showToast();
         } else if (verb == QLatin1String("hover")) {
+            if (rest == QLatin1String("none")) {
+                QCursor::setPos(0, 0);
+                after(300);
+                return;
+            }
             QWidget* button = rest == QLatin1String("mic")        ? static_cast<QWidget*>(bar->micButton())
                               : rest == QLatin1String("keyboard") ? static_cast<QWidget*>(bar->keyboardButton())
                                                                   : static_cast<QWidget*>(bar->resetButton());
