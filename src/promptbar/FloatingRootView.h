@@ -15,6 +15,7 @@ namespace zered {
 class AutoPasteService;
 class CopiedToast;
 class DesktopViewModel;
+class ShadowHost;
 class ThinkingRow;
 
 // The one view in the floating panel. Top to bottom: the "copied" toast, the clarifying-
@@ -94,7 +95,7 @@ private:
     bool isVoiceMode_ = false;
     QVBoxLayout* stack_;
     CopiedToast* toast_;
-    class ShadowHost* shadows_;
+    ShadowHost* shadows_;
     QPointer<QWidget> questionCard_;
     QList<InteractiveElement> questionElements_;
     QPointer<QWidget> summaryCard_;
