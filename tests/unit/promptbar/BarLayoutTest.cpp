@@ -189,8 +189,8 @@ private Q_SLOTS:
         Bar b;
         b.bar->switchToTextMode();
         b.settle();
-        const auto shadows = b.root.findChild<ShadowHost*>()->shadows();
-        QCOMPARE(shadows.isEmpty(), !compositor);
+        const ShadowHost* host = b.root.findChild<ShadowHost*>();
+        QTRY_COMPARE(host->shadows().isEmpty(), !compositor);
 
         QImage image(80, 40, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
