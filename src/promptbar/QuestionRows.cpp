@@ -110,7 +110,7 @@ QSize QuestionChip::sizeHint() const
     const QFontMetrics fm(font());
     int w = fm.horizontalAdvance(option_);
     if (showsCheckmark_ && selected_)
-        w += 9 + 5;
+        w += Symbols::boxSize(9) + 5;
     return {w + 28, fm.height() + 16};
 }
 
@@ -129,9 +129,11 @@ void QuestionChip::paintEvent(QPaintEvent*)
     }
     qreal x = 14;
     if (showsCheckmark_ && selected_) {
-        const QPixmap check = Symbols::pixmap(QStringLiteral("checkmark"), Qt::white, 9, devicePixelRatioF());
-        p.drawPixmap(QPointF(x, (r.height() - 9) / 2.0), check);
-        x += 9 + 5;
+        const QPixmap check = Symbols::glyph(QStringLiteral("checkmark"), Qt::white, 9, Symbols::Weight::bold,
+                                             devicePixelRatioF());
+        const int box = Symbols::boxSize(9);
+        p.drawPixmap(QPointF(x, (r.height() - box) / 2.0), check);
+        x += box + 5;
     }
     p.setFont(font());
     p.setPen(Qt::white);
@@ -346,7 +348,6 @@ QTextRow::QTextRow(const InteractiveElement& element, InteractiveResponse& respo
     column->addWidget(questionLabel(element.label, 13, this));
 
     fieldFrame_ = new QWidget(this);
-    fieldFrame_->installEventFilter(this);
     auto* frameLayout = new QHBoxLayout(fieldFrame_);
     frameLayout->setContentsMargins(14, 11, 14, 11);
     field_ = new QLineEdit(fieldFrame_);
@@ -359,9 +360,11 @@ QTextRow::QTextRow(const InteractiveElement& element, InteractiveResponse& respo
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Text, Qt::white);
     field_->setPalette(pal);
-    field_->installEventFilter(this);
     frameLayout->addWidget(field_);
     column->addWidget(fieldFrame_);
+    // Only now: the filter reads both members, and the frame gets events as soon as it exists.
+    fieldFrame_->installEventFilter(this);
+    field_->installEventFilter(this);
 
     connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
         answers(responses_.textValues)[element_.id] = text;

@@ -155,8 +155,8 @@ protected:
 private:
     InteractiveElement element_;
     InteractiveResponse& responses_;
-    QLineEdit* field_;
-    QWidget* fieldFrame_;
+    QLineEdit* field_ = nullptr;
+    QWidget* fieldFrame_ = nullptr;
     bool focused_ = false;
 };
 
