@@ -1,6 +1,6 @@
 #include "conversation/PermissionAlertCard.h"
 
-#include "conversation/WrappingText.h"
+#include "conversation/StyledTextView.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
@@ -42,6 +42,16 @@ protected:
     }
 };
 
+StyledTextView* textView(const QFont& font, const QColor& color, Qt::Alignment alignment,
+                         QWidget* parent)
+{
+    auto* view = new StyledTextView(parent);
+    view->setTextFont(font);
+    view->setTextColor(color);
+    view->setAlignment(alignment);
+    return view;
+}
+
 PaintedButton* answerButton(const QString& label, const QColor& fill, QWidget* parent)
 {
     auto* button = new PaintedButton(parent);
@@ -81,16 +91,15 @@ PermissionAlertCard::PermissionAlertCard(QWidget* parent)
     icon->setFixedSize(40, 40);
     column->addWidget(icon, 0, Qt::AlignHCenter);
 
-    auto* title =
-        new WrappingText(Fonts::system(18, QFont::Bold), Qt::white, Qt::AlignHCenter, this);
-    title->setText(QStringLiteral("Vodude Rure Access Request"));
+    auto* title = textView(Fonts::system(18, QFont::Bold), Qt::white, Qt::AlignHCenter, this);
+    title->setPlainText(QStringLiteral("Vodude Rure Access Request"));
     column->addWidget(title);
 
     auto* details = new QVBoxLayout;
     details_ = details;
     details->setSpacing(8);
-    auto* message = new WrappingText(Fonts::system(14), Color::white(0.7), Qt::AlignHCenter, this);
-    message->setText(QStringLiteral("Rudiv UD needs access to your secure data to respond:"));
+    auto* message = textView(Fonts::system(14), Color::white(0.7), Qt::AlignHCenter, this);
+    message->setPlainText(QStringLiteral("Rudiv UD needs access to your secure data to respond:"));
     details->addWidget(message);
 
     auto* pill = new Pill(this);
@@ -105,12 +114,12 @@ PermissionAlertCard::PermissionAlertCard(QWidget* parent)
     requested->setPalette(requestedPalette);
     requested->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     pillRow->addWidget(requested, 0, Qt::AlignVCenter);
-    keyName_ = new WrappingText(Fonts::system(15, QFont::Bold), Qt::white, Qt::AlignLeft, pill);
+    keyName_ = textView(Fonts::system(15, QFont::Bold), Qt::white, Qt::AlignLeft, pill);
     keyName_->setObjectName(QStringLiteral("keyName"));
     pillRow->addWidget(keyName_, 1, Qt::AlignVCenter);
     details->addWidget(pill, 0, Qt::AlignHCenter);
 
-    reason_ = new WrappingText(Fonts::monospaced(13), Color::white(0.6), Qt::AlignHCenter, this);
+    reason_ = textView(Fonts::monospaced(13), Color::white(0.6), Qt::AlignHCenter, this);
     reason_->setObjectName(QStringLiteral("reason"));
     reason_->hide();
     details->addWidget(reason_);
@@ -131,9 +140,10 @@ PermissionAlertCard::PermissionAlertCard(QWidget* parent)
 
 void PermissionAlertCard::setRequest(const PermissionRequest& request)
 {
-    keyName_->setText(request.keyName);
+    keyName_->setPlainText(request.keyName);
     const bool hasReason = request.reason && !request.reason->isEmpty();
-    reason_->setText(hasReason ? QStringLiteral("Reason: \"%1\"").arg(*request.reason) : QString());
+    reason_->setPlainText(hasReason ? QStringLiteral("Reason: \"%1\"").arg(*request.reason)
+                                    : QString());
     reason_->setVisible(hasReason);
     // The nested layouts keep their measures until told: the card's height is asked for right
     // after this, not at the next layout pass.

@@ -11,7 +11,7 @@ class QLayout;
 namespace zered {
 
 class PaintedButton;
-class WrappingText;
+class StyledTextView;
 
 // The access-request card: which secret the workflow asks for, why, and the two answers. It
 // paints its own shadow, so the widget is the card plus room for the shadow around it.
@@ -50,8 +50,8 @@ protected:
 private:
     QWidget* pill_;
     QLayout* details_;
-    WrappingText* keyName_;
-    WrappingText* reason_;
+    StyledTextView* keyName_;
+    StyledTextView* reason_;
     PaintedButton* deny_;
     PaintedButton* allow_;
 };

@@ -3,7 +3,7 @@
 #include "backend/SecureValueCallback.h"
 #include "conversation/PermissionAlertCard.h"
 #include "conversation/PermissionAlertModifier.h"
-#include "conversation/WrappingText.h"
+#include "conversation/StyledTextView.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
 #include "platform/Log.h"
@@ -44,6 +44,12 @@ private:
     }
 
     PermissionAlertCard* card() const { return overlay->card(); }
+    // Lines one of the card's texts takes at the width it was given.
+    int lines(const char* name) const
+    {
+        const auto* text = card()->findChild<StyledTextView*>(QLatin1String(name));
+        return text->lineCount(text->width());
+    }
     // How far the card's centre lies from the content's (rounding gives half a pixel).
     QPointF offCentre() const
     {
@@ -94,7 +100,7 @@ private Q_SLOTS:
         verifyCentred();
         QCOMPARE(card()->keyNameText(), QString("OPENAI_KEY"));
         // A short name keeps to one line in its pill (no letter wraps off the end).
-        QCOMPARE(card()->findChild<WrappingText*>("keyName")->lineCount(), 1);
+        QCOMPARE(lines("keyName"), 1);
     }
 
     void reasonLine_data()
@@ -114,8 +120,8 @@ private Q_SLOTS:
         request("GITHUB_TOKEN", reason);
         QCOMPARE(card()->isReasonShown(), !line.isEmpty());
         QCOMPARE(card()->reasonText(), line);
-        auto* text = card()->findChild<WrappingText*>("reason");
-        QVERIFY(QFontInfo(text->font()).fixedPitch());
+        auto* text = card()->findChild<StyledTextView*>("reason");
+        QVERIFY(QFontInfo(text->textFont()).fixedPitch());
     }
 
     void longTextsWrapInsideTheCard_data()
@@ -134,8 +140,8 @@ private Q_SLOTS:
         request(QString(120, QLatin1Char('K')), QString(300, QLatin1Char('r')));
         const QRect cardRect = card()->cardRect();
         QCOMPARE(cardRect.width(), cardWidth);
-        QVERIFY(card()->findChild<WrappingText*>("keyName")->lineCount() > 1);
-        QVERIFY(card()->findChild<WrappingText*>("reason")->lineCount() > 1);
+        QVERIFY(lines("keyName") > 1);
+        QVERIFY(lines("reason") > 1);
         for (QWidget* child : card()->findChildren<QWidget*>()) {
             const QRect r(child->mapTo(card(), QPoint(0, 0)), child->size());
             QVERIFY2(cardRect.contains(r), qPrintable(child->metaObject()->className()));
