@@ -215,8 +215,9 @@ SupabaseConversationService::~SupabaseConversationService() = default;
 
 SupabaseConversationService& SupabaseConversationService::shared()
 {
-    static SupabaseConversationService instance(SupabaseManager::shared().client());
-    return instance;
+    // Lives until exit, like the client it holds: never destroyed after it.
+    static auto* instance = new SupabaseConversationService(SupabaseManager::shared().client());
+    return *instance;
 }
 
 QString SupabaseConversationService::statusChannelName(const QUuid& conversationId)
