@@ -5,6 +5,7 @@
 #include "backend/PermissionRequestService.h"
 #include "backend/PromptHistoryStore.h"
 #include "backend/SupabaseManager.h"
+#include "conversation/ChatViewModel.h"
 #include "platform/AppConfig.h"
 #include "platform/supabase/AuthClient.h"
 #include "platform/supabase/SupabaseClient.h"
@@ -73,6 +74,7 @@ void AppDelegate::applicationDidFinishLaunching()
         followSessionForHistory();
         connect(&auth, &AuthClient::sessionChanged, this, [] { followSessionForPermissions(); });
         followSessionForPermissions();
+        startMainWindowModel();
     }
 
     // The window scene: one main window showing the root view.
@@ -189,6 +191,20 @@ QCoro::Task<void> AppDelegate::followSessionForPermissions()
         co_await permissions.startListening(*userId);
     else
         co_await permissions.stopListening();
+}
+
+QCoro::Task<void> AppDelegate::startMainWindowModel()
+{
+    const QPointer<AppDelegate> self(this);
+    AuthClient& auth = SupabaseManager::shared().client().auth();
+    co_await auth.restoreSession();
+    const std::optional<Session>& session = auth.currentSession();
+    if (!self || !session || chatViewModel_)
+        co_return;
+    const QPointer<ChatViewModel> model = new ChatViewModel(this);
+    chatViewModel_ = model;
+    model->setUserId(session->user.id);
+    co_await model->loadConversations();
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
