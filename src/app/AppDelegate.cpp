@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/MainWindowShell.h"
-#include "app/UpdateService.h"
+#include "platform/update/UpdateService.h"
 #include "backend/PermissionRequestService.h"
 #include "backend/PromptHistoryStore.h"
 #include "backend/SupabaseManager.h"

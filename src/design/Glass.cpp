@@ -224,6 +224,48 @@ void paintShadowInOpaqueWindow(QPainter& p, const QPainterPath& shape, const Sha
     p.drawImage(bounds.topLeft() + shadow.offset - QPointF(blur, blur), tinted);
 }
 
+void paintLightMaterial(QPainter& p, const QPainterPath& shape)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    // Inside an opaque window nothing is blurred behind the piece, so the frosting is denser
+    // than the platform's: what scrolls underneath stays a soft shape, never legible text.
+    p.fillPath(shape, Color::white(0.62));
+    QLinearGradient sheen(shape.boundingRect().topLeft(), shape.boundingRect().bottomLeft());
+    sheen.setColorAt(0, Color::white(0.35));
+    sheen.setColorAt(0.6, Color::white(0.0));
+    p.fillPath(shape, sheen);
+    p.restore();
+}
+
+void paintFrostedGlass(QPainter& p, const QWidget* piece, QWidget* backdrop,
+                       const QPainterPath& shape)
+{
+    if (backdrop && piece->window() == backdrop->window() && backdrop->isVisible()) {
+        const QRect area(piece->mapTo(piece->window(), QPoint()), piece->size());
+        const QRect source(backdrop->mapFrom(backdrop->window(), area.topLeft()), area.size());
+        const QRect seen = source.intersected(backdrop->rect());
+        if (!seen.isEmpty()) {
+            const qreal dpr = piece->devicePixelRatioF();
+            QImage image(seen.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::transparent);
+            backdrop->render(&image, QPoint(), QRegion(seen), QWidget::DrawChildren);
+            // Down to an eighth and back: a wide, soft blur for little work.
+            const QSize small = (QSizeF(image.size()) / 8).toSize().expandedTo(QSize(1, 1));
+            QImage blurred = image.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                 .scaled(image.size(), Qt::IgnoreAspectRatio,
+                                         Qt::SmoothTransformation);
+            blurred.setDevicePixelRatio(dpr);
+            p.save();
+            p.setClipPath(shape, Qt::IntersectClip);
+            p.drawImage(QPointF(seen.topLeft() - source.topLeft()), blurred);
+            p.restore();
+        }
+    }
+    paintLightMaterial(p, shape);
+}
+
 void paint(QPainter& p, const QPainterPath& shape, const QColor& tint, const QColor& border,
            const Shadow& shadow)
 {

@@ -92,6 +92,14 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& sha
 // The same shadow whatever the compositor: for pieces drawn over an opaque window's own paint.
 void paintShadowInOpaqueWindow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow);
 
+// The ultra-thin material in its light appearance, as the main window's floating controls wear
+// it whatever the desktop theme: a light frosting over what lies behind inside the same window.
+void paintLightMaterial(QPainter& painter, const QPainterPath& shape);
+// The same material over what `backdrop` (a widget lower in the same window) shows under
+// `piece`, blurred as frosted glass blurs it. Without a backdrop, the material alone.
+void paintFrostedGlass(QPainter& painter, const QWidget* piece, QWidget* backdrop,
+                       const QPainterPath& shape);
+
 // Shadow, fill and border in one call: what every glass piece paints.
 void paint(QPainter& painter, const QPainterPath& shape, const QColor& tint, const QColor& border,
            const Shadow& shadow = {});

@@ -55,6 +55,16 @@ ZeredSectionLabel::ZeredSectionLabel(const QString& text, QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void ZeredSectionLabel::setText(const QString& text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
 QSize ZeredSectionLabel::sizeHint() const
 {
     const QFontMetrics fm(captionFont());

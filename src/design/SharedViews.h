@@ -14,6 +14,8 @@ class ZeredSectionLabel : public QWidget
 public:
     explicit ZeredSectionLabel(const QString& text, QWidget* parent = nullptr);
     QString text() const { return text_; }
+    // Pages that follow the language setting change the caption in place.
+    void setText(const QString& text);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -1,4 +1,4 @@
-#include "app/UpdateService.h"
+#include "platform/update/UpdateService.h"
 
 #include "platform/AppConfig.h"
 #include "platform/Settings.h"
@@ -30,7 +30,12 @@ UpdateService::~UpdateService() = default;
 QString UpdateService::installedVersion()
 {
     const QString version = QCoreApplication::applicationVersion();
-    return version.isEmpty() ? QStringLiteral("0.1.0") : version;
+    return version.isEmpty() ? QStringLiteral(ZERED_VERSION) : version;
+}
+
+QString UpdateService::buildNumber()
+{
+    return QStringLiteral(ZERED_BUILD_NUMBER);
 }
 
 UpdateService& UpdateService::shared()

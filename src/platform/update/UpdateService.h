@@ -24,7 +24,10 @@ public:
 
     // Feed from ZERED_UPDATE_FEED_URL; without one the updater can never check.
     static UpdateService& shared();
+    // The application's version, else the one the build was configured with.
     static QString installedVersion();
+    // The build number the build was configured with; empty when it had none.
+    static QString buildNumber();
 
     UpdaterController& updaterController() const { return *updaterController_; }
 

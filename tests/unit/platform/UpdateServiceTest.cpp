@@ -1,4 +1,4 @@
-#include "app/UpdateService.h"
+#include "platform/update/UpdateService.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdateFeed.h"
 #include "platform/update/UpdaterController.h"

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "design/Motion.h"
+
+#include <QObject>
+#include <optional>
+
+namespace zered {
+
+// A number that moves to its target with a spring, for the main window's pieces that slide,
+// fade or change colour (the sidebar, the tab highlight, the switches). The main window is an
+// opaque window, so unlike the panel's transitions this animates with or without a compositor;
+// with transitions turned off (tests) every change applies at once. At rest no timer runs.
+class SpringValue : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SpringValue(double value = 0, QObject* parent = nullptr);
+
+    double value() const { return value_; }
+    double target() const { return target_; }
+    bool isRunning() const;
+    // From what is shown now; without a spring the value jumps to the target.
+    void setTarget(double target, std::optional<Spring> spring);
+
+Q_SIGNALS:
+    void changed(double value);
+    // The spring has brought the value to its target (or the jump has).
+    void settled();
+
+private:
+    void apply(double value);
+
+    double value_;
+    double target_;
+    SpringAnimation* animation_ = nullptr;
+};
+
+} // namespace zered

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <optional>
+
+namespace zered {
+
+class PermissionRequestService;
+
+// What the main window and the account page ask of the sign-in model. The sign-in model answers
+// it; tests pass a fake. None of the operations throws.
+class AccountSession
+{
+public:
+    virtual ~AccountSession() = default;
+
+    // The signed-in user's e-mail; nothing without a session.
+    virtual QCoro::Task<std::optional<QString>> currentUserEmail() = 0;
+    // True when the reset e-mail was requested.
+    virtual QCoro::Task<bool> resetPassword(QString email) = 0;
+    virtual QCoro::Task<void> signOut() = 0;
+    // True once the account and its data are gone and the user is signed out; false (with
+    // errorMessage set) when nothing was deleted.
+    virtual QCoro::Task<bool> deleteAccount() = 0;
+    // The text of the last failure.
+    virtual const std::optional<QString>& errorMessage() const = 0;
+};
+
+// The sign-out of the main window and the account page: the secure-data requests stop before
+// the backend is told, so no request of the leaving user reaches the screen that follows.
+// Touches only the two objects it is given, which must outlive it (the window that started it
+// goes away with the sign-out).
+QCoro::Task<void> signOutStoppingRequests(AccountSession& session,
+                                          PermissionRequestService& permissions);
+
+} // namespace zered

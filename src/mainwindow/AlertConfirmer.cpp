@@ -1,0 +1,69 @@
+#include "mainwindow/AlertConfirmer.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace zered {
+
+namespace {
+
+constexpr auto kIndexProperty = "alertButtonIndex";
+
+QMessageBox::ButtonRole boxRole(Alert::Role role)
+{
+    switch (role) {
+    case Alert::Role::cancel:
+        return QMessageBox::RejectRole;
+    case Alert::Role::destructive:
+        return QMessageBox::DestructiveRole;
+    case Alert::Role::normal:
+        break;
+    }
+    return QMessageBox::AcceptRole;
+}
+
+class MessageBoxConfirmer final : public AlertConfirmer
+{
+public:
+    void present(QWidget* over, const Alert& alert, Answer answered) override
+    {
+        auto* box = new QMessageBox(over);
+        box->setObjectName(QStringLiteral("alert"));
+        box->setWindowTitle(alert.title);
+        box->setText(alert.title);
+        box->setInformativeText(alert.message);
+        box->setIcon(QMessageBox::NoIcon);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        QPushButton* cancel = nullptr;
+        QPushButton* last = nullptr;
+        for (int i = 0; i < alert.buttons.size(); ++i) {
+            const Alert::Button& b = alert.buttons[i];
+            QPushButton* button = box->addButton(b.text, boxRole(b.role));
+            button->setProperty(kIndexProperty, i);
+            if (b.role == Alert::Role::cancel)
+                cancel = button;
+            else
+                box->setDefaultButton(button); // Return presses the action, as alerts do
+            last = button;
+        }
+        box->setEscapeButton(cancel ? cancel : last);
+        QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
+            QAbstractButton* pressed = box->clickedButton();
+            if (pressed && answered)
+                answered(pressed->property(kIndexProperty).toInt());
+        });
+        box->open();
+    }
+};
+
+} // namespace
+
+AlertConfirmer& AlertConfirmer::messageBoxes()
+{
+    static MessageBoxConfirmer confirmer;
+    return confirmer;
+}
+
+} // namespace zered

@@ -1,0 +1,589 @@
+#include "mainwindow/ChatView.h"
+
+#include "backend/PermissionRequestService.h"
+#include "backend/PromptHistoryStore.h"
+#include "backend/VaultService.h"
+#include "conversation/ChatViewModel.h"
+#include "conversation/PermissionAlertModifier.h"
+#include "design/Color.h"
+#include "design/Fonts.h"
+#include "design/ModalLayer.h"
+#include "design/RoundedBox.h"
+#include "design/SharedViews.h"
+#include "design/SpringValue.h"
+#include "design/ZeredStrings.h"
+#include "mainwindow/AccountSession.h"
+#include "mainwindow/AccountView.h"
+#include "mainwindow/AlertConfirmer.h"
+#include "mainwindow/GlassIconButton.h"
+#include "mainwindow/LiquidGlassToggle.h"
+#include "mainwindow/PageParts.h"
+#include "mainwindow/SettingsView.h"
+#include "mainwindow/VaultSavedToast.h"
+#include "model/Error.h"
+#include "platform/Log.h"
+#include "platform/Settings.h"
+#include "platform/update/UpdateService.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace zered {
+
+namespace {
+
+constexpr int kBarInset = 16;
+// Room around the top bar's pieces for their shadows (radius 8, four points down).
+constexpr int kBarShadowRoom = 12;
+constexpr int kToastSide = 20;
+constexpr int kToastTop = 80;
+
+// The main area's bottom layer: white under everything.
+class MainArea : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+    }
+};
+
+// The floating top bar: it paints its pieces' shadows, and only its pieces (with the room of
+// their shadows) take clicks, so the page under the bar's empty stretches stays reachable.
+class TopBar : public ShadowCanvas
+{
+public:
+    using ShadowCanvas::ShadowCanvas;
+
+    void setPieces(const QList<QWidget*>& pieces)
+    {
+        pieces_ = pieces;
+        for (QWidget* piece : pieces)
+            piece->installEventFilter(this);
+        updateMask();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            updateMask();
+            break;
+        default:
+            break;
+        }
+        return ShadowCanvas::eventFilter(watched, event);
+    }
+
+private:
+    void updateMask()
+    {
+        QRegion region;
+        for (QWidget* piece : std::as_const(pieces_)) {
+            if (!piece->isHidden())
+                region += piece->geometry().adjusted(-kBarShadowRoom, -kBarShadowRoom,
+                                                     kBarShadowRoom, kBarShadowRoom);
+        }
+        setMask(region.isEmpty() ? QRegion(0, 0, 1, 1) : region);
+    }
+
+    QList<QWidget*> pieces_;
+};
+
+// A slot whose screen arrives with its own work: the shared empty state on the page background.
+QWidget* placeholderPage(const QString& icon, const QString& title, QWidget* parent)
+{
+    auto* page = new PageScaffold(parent);
+    page->columnLayout()->addWidget(new ZeredEmptyState(icon, title, QString(), page->column()));
+    page->columnLayout()->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, ChatTab selectedTab,
+                   SidebarPage sidebarPage, ChatViewServices services, QWidget* parent)
+    : QWidget(parent),
+      viewModel_(viewModel),
+      authViewModel_(authViewModel),
+      selectedTab_(selectedTab),
+      sidebarPage_(sidebarPage),
+      history_(services.history ? *services.history : PromptHistoryStore::shared()),
+      L_(services.strings ? *services.strings : ZeredStrings::shared()),
+      updates_(services.updates ? *services.updates : UpdateService::shared()),
+      permissions_(services.permissions ? *services.permissions
+                                        : PermissionRequestService::shared()),
+      vault_(services.vault ? *services.vault : VaultService::shared()),
+      settings_(services.settings ? *services.settings : Settings::shared()),
+      confirmer_(services.confirmer ? *services.confirmer : AlertConfirmer::messageBoxes()),
+      mainArea_(new MainArea(this)),
+      sidebarProgress_(new SpringValue(viewModel.isSidebarVisible() ? 1 : 0, this)),
+      pageFade_(new SpringValue(1, this)),
+      toastPresence_(new SpringValue(0, this))
+{
+    setObjectName(QStringLiteral("chatView"));
+    mainArea_->setObjectName(QStringLiteral("mainArea"));
+
+    // The floating top bar: it paints its pieces' shadows, and only its pieces take clicks.
+    auto* topBar = new TopBar(mainArea_);
+    topBar_ = topBar;
+    topBar_->setObjectName(QStringLiteral("topBar"));
+    auto* bar = new QHBoxLayout(topBar_);
+    bar->setContentsMargins(kBarShadowRoom, kBarShadowRoom, kBarShadowRoom, kBarShadowRoom);
+    bar->setSpacing(8);
+    sidebarToggle_ = new GlassIconButton(QStringLiteral("sidebar.left"), QString(), topBar_);
+    sidebarToggle_->setObjectName(QStringLiteral("sidebarToggle"));
+    switcher_ = new LiquidGlassToggle(selectedTab, L_, topBar_);
+    signOut_ = new GlassIconButton(QStringLiteral("rectangle.portrait.and.arrow.right"), QString(),
+                                   topBar_);
+    signOut_->setObjectName(QStringLiteral("signOutButton"));
+    bar->addWidget(sidebarToggle_, 0, Qt::AlignVCenter);
+    bar->addStretch(1);
+    bar->addWidget(switcher_, 0, Qt::AlignVCenter);
+    bar->addStretch(1);
+    bar->addWidget(signOut_, 0, Qt::AlignVCenter);
+    topBar->setPieces({sidebarToggle_, switcher_, signOut_});
+    const auto page = [this] { return destination_.data(); };
+    sidebarToggle_->setBackdrop(page);
+    switcher_->setBackdrop(page);
+    signOut_->setBackdrop(page);
+    connect(sidebarToggle_, &QAbstractButton::clicked, this, &ChatView::toggleSidebar);
+    connect(signOut_, &QAbstractButton::clicked, this, [this] { performSignOut(); });
+    connect(switcher_, &LiquidGlassToggle::selectionChanged, this, &ChatView::selectTab);
+
+    permissionCard_ = new PermissionAlertModifier(mainArea_, permissions_);
+
+    connect(sidebarProgress_, &SpringValue::changed, this, &ChatView::layoutPieces);
+    connect(sidebarProgress_, &SpringValue::settled, this, [this] {
+        if (sidebarProgress_->value() <= 0 && sidebar_)
+            sidebar_->deleteLater();
+    });
+    connect(pageFade_, &SpringValue::changed, this, [this](double value) {
+        if (destination_)
+            if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(destination_->graphicsEffect()))
+                effect->setOpacity(std::clamp(value, 0.0, 1.0));
+    });
+    connect(pageFade_, &SpringValue::settled, this, [this] {
+        if (destination_)
+            destination_->setGraphicsEffect(nullptr);
+        if (leaving_)
+            leaving_->deleteLater();
+    });
+    connect(toastPresence_, &SpringValue::changed, this, &ChatView::layoutMainArea);
+    connect(toastPresence_, &SpringValue::settled, this, [this] {
+        if (toastPresence_->value() <= 0 && toast_)
+            toast_->deleteLater();
+    });
+
+    connect(&viewModel_, &ChatViewModel::isSidebarVisibleChanged, this,
+            &ChatView::followSidebarVisibility);
+    connect(&viewModel_, &ChatViewModel::showVaultSuccessToastChanged, this,
+            &ChatView::followToast);
+    connect(&viewModel_, &ChatViewModel::isShowingAddVaultItemChanged, this,
+            &ChatView::followAddItem);
+    connect(&viewModel_, &ChatViewModel::preferredVaultCategoryChanged, this,
+            &ChatView::followAddItem);
+    connect(&L_, &ZeredStrings::languageChanged, this, &ChatView::retranslate);
+    retranslate();
+    followSidebarVisibility();
+    showDestination();
+    updateTopBar();
+    followToast();
+    followAddItem();
+}
+
+ChatView::~ChatView() = default;
+
+QAbstractButton* ChatView::sidebarToggle() const
+{
+    return sidebarToggle_;
+}
+
+QAbstractButton* ChatView::signOutButton() const
+{
+    return signOut_;
+}
+
+VaultSavedToast* ChatView::toast() const
+{
+    return toast_;
+}
+
+double ChatView::sidebarProgress() const
+{
+    return sidebarProgress_->value();
+}
+
+void ChatView::retranslate()
+{
+    const bool fr = L_.isFrench();
+    if (toast_)
+        toast_->setMessage(toastMessage());
+    sidebarToggle_->setAccessibleName(fr ? QStringLiteral("Barre latérale")
+                                         : QStringLiteral("Sidebar"));
+    sidebarToggle_->setToolTip(sidebarToggle_->accessibleName());
+    signOut_->setAccessibleName(fr ? QStringLiteral("Se déconnecter") : QStringLiteral("Sign out"));
+    signOut_->setToolTip(signOut_->accessibleName());
+    layoutMainArea(); // the switcher's width follows its titles
+}
+
+QString ChatView::toastMessage() const
+{
+    return L_.isFrench() ? QStringLiteral("Sauvegardé dans le Vault avec succès !")
+                         : QStringLiteral("Saved to Vault successfully!");
+}
+
+// --- layout ----------------------------------------------------------------------------------
+
+void ChatView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutPieces();
+}
+
+void ChatView::layoutPieces()
+{
+    const double progress = sidebarProgress_->value();
+    const int sidebarWidth = ChatSidebarView::columnWidth;
+    const int shown = int(std::lround(sidebarWidth * std::max(0.0, progress)));
+    if (sidebar_)
+        sidebar_->setGeometry(shown - sidebarWidth, 0, sidebarWidth, height());
+    mainArea_->setGeometry(shown, 0, std::max(0, width() - shown), height());
+    layoutMainArea();
+}
+
+void ChatView::layoutMainArea()
+{
+    const QRect area = mainArea_->rect();
+    if (destination_)
+        destination_->setGeometry(area);
+    if (leaving_)
+        leaving_->setGeometry(area);
+
+    // The bar: 16 points from the left, right and top edges, over the page.
+    const int barHeight = std::max(36, switcher_->sizeHint().height());
+    topBar_->setGeometry(kBarInset - kBarShadowRoom, kBarInset - kBarShadowRoom,
+                         std::max(0, area.width() - 2 * kBarInset) + 2 * kBarShadowRoom,
+                         barHeight + 2 * kBarShadowRoom);
+
+    if (toast_) {
+        // 20 points in from the sides, 80 from the top; it comes down from above the edge.
+        const QMargins room = VaultSavedToast::shadowMargins();
+        const int cardHeight = toast_->sizeHint().height() - room.top() - room.bottom();
+        const double presence = toastPresence_->value();
+        const int y = kToastTop - int(std::lround((1 - presence) * (kToastTop + cardHeight)));
+        toast_->setGeometry(kToastSide - room.left(), y - room.top(),
+                            std::max(0, area.width() - 2 * kToastSide) + room.left() + room.right(),
+                            cardHeight + room.top() + room.bottom());
+        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(toast_->graphicsEffect()))
+            effect->setOpacity(std::clamp(presence, 0.0, 1.0));
+    }
+    if (addItemLayer_)
+        addItemLayer_->setGeometry(area);
+}
+
+void ChatView::keepCardOnTop()
+{
+    // The access-request card covers everything in the main area, the add-item layer included.
+    topBar_->raise();
+    if (toast_)
+        toast_->raise();
+    if (addItemLayer_)
+        addItemLayer_->raise();
+    permissionCard_->raise();
+}
+
+// --- sidebar ---------------------------------------------------------------------------------
+
+void ChatView::toggleSidebar()
+{
+    Motion::withAnimation(pageSpring, [this] {
+        viewModel_.setIsSidebarVisible(!viewModel_.isSidebarVisible());
+    });
+}
+
+void ChatView::followSidebarVisibility()
+{
+    const bool visible = viewModel_.isSidebarVisible();
+    if (visible && !sidebar_) {
+        sidebar_ = new ChatSidebarView(viewModel_, sidebarPage_,
+                                       [this](SidebarPage page) { navigate(page); }, L_, this);
+        sidebar_->show();
+    }
+    const std::optional<Spring> spring =
+        isVisible() ? Motion::currentAnimation() : std::optional<Spring>();
+    sidebarProgress_->setTarget(visible ? 1 : 0, spring);
+    layoutPieces();
+}
+
+// --- tabs and pages --------------------------------------------------------------------------
+
+void ChatView::selectTab(ChatTab tab)
+{
+    Motion::withAnimation(LiquidGlassToggle::selectSpring, [this, tab] { setSelectedTab(tab); });
+}
+
+void ChatView::setSelectedTab(ChatTab tab)
+{
+    if (switcher_->selection() != tab)
+        switcher_->setSelection(tab);
+    if (selectedTab_ == tab)
+        return;
+    selectedTab_ = tab;
+    if (sidebarPage_ == SidebarPage::none)
+        showDestination();
+}
+
+void ChatView::navigate(SidebarPage page)
+{
+    Motion::withAnimation(pageSpring, [this, page] {
+        // A second tap on the open page's entry closes it; the tab stays as it was.
+        sidebarPage_ = sidebarPage_ == page ? SidebarPage::none : page;
+        if (sidebar_)
+            sidebar_->setActivePage(sidebarPage_);
+        showDestination();
+        updateTopBar();
+    });
+}
+
+void ChatView::closePage()
+{
+    Motion::withAnimation(pageSpring, [this] {
+        sidebarPage_ = SidebarPage::none;
+        if (sidebar_)
+            sidebar_->setActivePage(sidebarPage_);
+        showDestination();
+        updateTopBar();
+    });
+}
+
+void ChatView::requestVaultTab()
+{
+    Motion::withAnimation(pageSpring, [this] { setSelectedTab(ChatTab::vault); });
+}
+
+void ChatView::updateTopBar()
+{
+    // While a page is open the tabs are out of reach: the bar holds the sidebar toggle alone.
+    const bool tabs = sidebarPage_ == SidebarPage::none;
+    switcher_->setVisible(tabs);
+    signOut_->setVisible(tabs);
+    layoutMainArea();
+}
+
+void ChatView::showDestination()
+{
+    QWidget* next = buildDestination();
+    next->setParent(mainArea_);
+    next->setGeometry(mainArea_->rect());
+    QPointer<QWidget> previous = destination_;
+    destination_ = next;
+    if (leaving_) {
+        leaving_->hide();
+        leaving_->deleteLater();
+    }
+    const bool animated = previous && isVisible() && Motion::currentAnimation()
+                          && Transition::isEnabled();
+    if (animated) {
+        // The new page fades in over the old one, which goes once it is covered.
+        leaving_ = previous;
+        auto* effect = new QGraphicsOpacityEffect(next);
+        effect->setOpacity(0);
+        next->setGraphicsEffect(effect);
+        pageFade_->setTarget(0, std::nullopt);
+        pageFade_->setTarget(1, Motion::currentAnimation());
+    } else if (previous) {
+        // Hidden now, deleted later: the page may be running the very click that closed it.
+        previous->hide();
+        previous->deleteLater();
+    }
+    next->show();
+    next->stackUnder(topBar_);
+    keepCardOnTop();
+}
+
+QWidget* ChatView::buildDestination()
+{
+    switch (sidebarPage_) {
+    case SidebarPage::account:
+        return new AccountView(authViewModel_, history_, L_, [this] { closePage(); },
+                               AccountViewServices{&permissions_, &confirmer_, {}});
+    case SidebarPage::settings:
+        return new SettingsView([this] { closePage(); }, L_, updates_, settings_);
+    case SidebarPage::none:
+        break;
+    }
+    return buildTab(selectedTab_);
+}
+
+QWidget* ChatView::buildTab(ChatTab tab)
+{
+    const bool signedIn = viewModel_.userId().has_value();
+    switch (tab) {
+    case ChatTab::dashboard:
+        return placeholderPage(QStringLiteral("chart.bar.xaxis.ascending"),
+                               ChatTabs::title(tab, L_.isFrench()), nullptr);
+    case ChatTab::vault:
+        if (!signedIn)
+            return signInPlaceholder(QStringLiteral("Sign in to access your Vault"),
+                                     QStringLiteral("Connecte-toi pour accéder au Vault"));
+        return placeholderPage(QStringLiteral("tray.full"), ChatTabs::title(tab, false), nullptr);
+    case ChatTab::templates:
+        break;
+    }
+    if (!signedIn)
+        return signInPlaceholder(QStringLiteral("Sign in to access your Templates"),
+                                 QStringLiteral("Connecte-toi pour accéder aux Templates"));
+    return placeholderPage(QStringLiteral("wand.and.stars"), ChatTabs::title(tab, false), nullptr);
+}
+
+QWidget* ChatView::signInPlaceholder(const QString& english, const QString& french)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("signInPlaceholder"));
+    auto* layout = new QVBoxLayout(page);
+    QLabel* text = PageParts::label(QString(), Fonts::system(13), Color::systemGray(), page);
+    text->setAlignment(Qt::AlignCenter);
+    const auto translate = [this, text, english, french] {
+        text->setText(L_.isFrench() ? french : english);
+    };
+    translate();
+    connect(&L_, &ZeredStrings::languageChanged, text, translate);
+    layout->addStretch(1);
+    layout->addWidget(text);
+    layout->addStretch(1);
+    return page;
+}
+
+// --- add-item layer --------------------------------------------------------------------------
+
+void ChatView::followAddItem()
+{
+    const bool shown = viewModel_.isShowingAddVaultItem() && viewModel_.userId().has_value();
+    const std::optional<VaultCategory> category = viewModel_.preferredVaultCategory();
+    const bool isTemplate = category && category->toRaw() == QLatin1String("template");
+    if (!shown) {
+        if (addItemLayer_) {
+            addItemLayer_->hide();
+            addItemLayer_->deleteLater();
+        }
+        addItemIsTemplate_.reset();
+        return;
+    }
+    if (addItemLayer_ && addItemIsTemplate_ == isTemplate)
+        return;
+    if (addItemLayer_) {
+        addItemLayer_->hide();
+        addItemLayer_->deleteLater();
+    }
+    addItemIsTemplate_ = isTemplate;
+    addItemLayer_ = buildAddItemLayer();
+    addItemLayer_->setGeometry(mainArea_->rect());
+    addItemLayer_->show();
+    keepCardOnTop();
+    addItemLayer_->setFocus();
+}
+
+QWidget* ChatView::buildAddItemLayer()
+{
+    // The new-template view and the add-to-Vault sheet bring their own backdrop and card.
+    auto* layer = new ModalLayer(mainArea_);
+    layer->setObjectName(*addItemIsTemplate_ ? QStringLiteral("addTemplateLayer")
+                                             : QStringLiteral("addVaultItemLayer"));
+    layer->setCardSize(QSizeF(480, 320));
+    layer->setCardStyle(Qt::white, 20, Color::zeredLightGray(), 1,
+                        Shadow{Color::withOpacity(Qt::black, 0.2), 30, QPointF(0, 10)});
+    auto* content = new QVBoxLayout(layer->card());
+    content->setContentsMargins(24, 24, 24, 24);
+    content->addWidget(new ZeredEmptyState(
+        *addItemIsTemplate_ ? QStringLiteral("wand.and.stars") : QStringLiteral("tray.full"),
+        *addItemIsTemplate_ ? QStringLiteral("Templates") : QStringLiteral("Vault"), QString(),
+        layer->card()));
+    connect(layer, &ModalLayer::dismissRequested, this, &ChatView::dismissAddItem);
+    return layer;
+}
+
+void ChatView::dismissAddItem()
+{
+    viewModel_.setIsShowingAddVaultItem(false);
+}
+
+QCoro::Task<void> ChatView::handleTemplateSave(VaultDocument document)
+{
+    const QPointer<ChatView> self(this);
+    const QPointer<ChatViewModel> model(&viewModel_);
+    VaultService& vault = vault_;
+    // The layer closes once the row is in; the tree-index call after it may take a while.
+    std::function<void()> onInserted = [model] {
+        if (!model)
+            return;
+        model->setIsShowingAddVaultItem(false);
+        model->fetchVaultDocumentsForMentions();
+    };
+    // Built before it is awaited: a temporary argument must not live across the suspension.
+    QCoro::Task<void> insert = vault.addDocument(std::move(document), std::move(onInserted));
+    try {
+        co_await std::move(insert);
+    } catch (const Error& error) {
+        // The layer stays open with what was typed, and says why.
+        zlog(QStringLiteral("[ChatView] Template save failed: ") + error.description());
+        if (self)
+            Q_EMIT self->templateSaveFailed(error.description());
+    }
+}
+
+void ChatView::handleVaultItemSave(const VaultDocument&)
+{
+    viewModel_.setIsShowingAddVaultItem(false);
+    viewModel_.setVaultSaveCount(viewModel_.vaultSaveCount() + 1);
+    viewModel_.fetchVaultDocumentsForMentions();
+}
+
+// --- toast -----------------------------------------------------------------------------------
+
+void ChatView::followToast()
+{
+    const bool shown = viewModel_.showVaultSuccessToast();
+    // The model shows and hides the toast without animation; the close button animates.
+    const std::optional<Spring> spring =
+        isVisible() ? Motion::currentAnimation() : std::optional<Spring>();
+    if (shown && !toast_) {
+        toast_ = new VaultSavedToast([this] { hideToast(); }, mainArea_);
+        toast_->setMessage(toastMessage());
+        toast_->show();
+        keepCardOnTop();
+    }
+    if (!toast_)
+        return;
+    if (spring && !toast_->graphicsEffect())
+        toast_->setGraphicsEffect(new QGraphicsOpacityEffect(toast_));
+    toastPresence_->setTarget(shown ? 1 : 0, spring);
+    layoutMainArea();
+}
+
+void ChatView::hideToast()
+{
+    Motion::withAnimation(defaultSpring, [this] { viewModel_.setShowVaultSuccessToast(false); });
+}
+
+// --- sign-out --------------------------------------------------------------------------------
+
+QCoro::Task<void> ChatView::performSignOut()
+{
+    // This view goes away with the sign-out: only the two objects that outlive it are touched.
+    co_await signOutStoppingRequests(authViewModel_, permissions_);
+}
+
+} // namespace zered

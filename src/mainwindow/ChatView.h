@@ -1,0 +1,144 @@
+#pragma once
+
+#include "design/Motion.h"
+#include "mainwindow/ChatSidebarView.h"
+#include "mainwindow/ChatTab.h"
+#include "model/VaultDocument.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+class QAbstractButton;
+
+namespace zered {
+
+class AccountSession;
+class AlertConfirmer;
+class ChatViewModel;
+class GlassIconButton;
+class LiquidGlassToggle;
+class PermissionAlertModifier;
+class PermissionRequestService;
+class PromptHistoryStore;
+class Settings;
+class SpringValue;
+class UpdateService;
+class VaultSavedToast;
+class VaultService;
+class ZeredStrings;
+
+// What the main window hands to its pages and layers; the process-wide ones where left empty.
+struct ChatViewServices
+{
+    PromptHistoryStore* history = nullptr;
+    ZeredStrings* strings = nullptr;
+    UpdateService* updates = nullptr;
+    PermissionRequestService* permissions = nullptr;
+    VaultService* vault = nullptr;
+    Settings* settings = nullptr;
+    AlertConfirmer* confirmer = nullptr;
+};
+
+// The signed-in main window's content: the collapsible sidebar beside a main area that shows
+// one of the three tabs or one of the two sidebar pages, under a floating top bar (sidebar
+// toggle, tab switcher, sign-out), with the saved-to-Vault toast, the add-item layer and the
+// access-request card over it. Window state that the tabs share lives in ChatViewModel; the
+// view keeps only its tab and its page.
+class ChatView : public QWidget
+{
+    Q_OBJECT
+public:
+    // The spring of the sidebar, the page switch and the Vault request.
+    static constexpr Spring pageSpring{0.3, 0.8};
+    // The default animation, for the toast's close button.
+    static constexpr Spring defaultSpring{0.5, 1.0};
+
+    ChatView(ChatViewModel& viewModel, AccountSession& authViewModel,
+             ChatTab selectedTab = ChatTab::dashboard, SidebarPage sidebarPage = SidebarPage::none,
+             ChatViewServices services = {}, QWidget* parent = nullptr);
+    ~ChatView() override;
+
+    ChatTab selectedTab() const { return selectedTab_; }
+    SidebarPage sidebarPage() const { return sidebarPage_; }
+
+    // The handlers, as the bar, the sidebar, the pages and the layers run them.
+    void toggleSidebar();
+    void selectTab(ChatTab tab);
+    void navigate(SidebarPage page);
+    void closePage();
+    void requestVaultTab();
+    void dismissAddItem();
+    QCoro::Task<void> handleTemplateSave(VaultDocument document);
+    void handleVaultItemSave(const VaultDocument& document);
+    void hideToast();
+    QCoro::Task<void> performSignOut();
+
+    // The pieces on screen (null while absent).
+    QWidget* mainArea() const { return mainArea_; }
+    ChatSidebarView* sidebar() const { return sidebar_; }
+    QAbstractButton* sidebarToggle() const;
+    LiquidGlassToggle* tabSwitcher() const { return switcher_; }
+    QAbstractButton* signOutButton() const;
+    QWidget* topBar() const { return topBar_; }
+    QWidget* destinationView() const { return destination_; }
+    VaultSavedToast* toast() const;
+    QWidget* addItemLayer() const { return addItemLayer_; }
+    PermissionAlertModifier* permissionCard() const { return permissionCard_; }
+    // How far the sidebar is in: 0 gone, 1 fully in.
+    double sidebarProgress() const;
+
+Q_SIGNALS:
+    // A template could not be stored; the new-template view stays open and can show why.
+    void templateSaveFailed(const QString& description);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void retranslate();
+    QString toastMessage() const;
+    void setSelectedTab(ChatTab tab);
+    void layoutPieces();
+    void layoutMainArea();
+    void followSidebarVisibility();
+    void followToast();
+    void followAddItem();
+    void showDestination();
+    QWidget* buildDestination();
+    QWidget* buildTab(ChatTab tab);
+    QWidget* signInPlaceholder(const QString& english, const QString& french);
+    QWidget* buildAddItemLayer();
+    void updateTopBar();
+    void keepCardOnTop();
+
+    ChatViewModel& viewModel_;
+    AccountSession& authViewModel_;
+    ChatTab selectedTab_;
+    SidebarPage sidebarPage_;
+    PromptHistoryStore& history_;
+    ZeredStrings& L_;
+    UpdateService& updates_;
+    PermissionRequestService& permissions_;
+    VaultService& vault_;
+    Settings& settings_;
+    AlertConfirmer& confirmer_;
+
+    QWidget* mainArea_;
+    QPointer<ChatSidebarView> sidebar_;
+    SpringValue* sidebarProgress_;
+    QWidget* topBar_;
+    GlassIconButton* sidebarToggle_;
+    LiquidGlassToggle* switcher_;
+    GlassIconButton* signOut_;
+    QPointer<QWidget> destination_;
+    QPointer<QWidget> leaving_;
+    SpringValue* pageFade_;
+    QPointer<VaultSavedToast> toast_;
+    SpringValue* toastPresence_;
+    QPointer<QWidget> addItemLayer_;
+    std::optional<bool> addItemIsTemplate_;
+    PermissionAlertModifier* permissionCard_ = nullptr;
+};
+
+} // namespace zered

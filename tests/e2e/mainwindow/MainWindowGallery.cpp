@@ -1,0 +1,226 @@
+// Puts the main window into the states a person looks at (sidebar, tabs, pages, toast, add-item
+// layer, alerts, French) on a real X server with a made-up user, and takes screenshots or strips
+// of frames across a change. A tool for looking at the window, not a test:
+//
+//   scripts/with-desktop build/tests/e2e/mainwindow/zered-mainwindow-gallery "size 1100 720"
+//       sidebar "wait 500" "page account" "wait 300" "shot /tmp/account.png"
+//
+// Commands run in order: size <w> <h>, sidebar, tab dashboard|vault|templates, page
+// account|settings, back, lang fr|en, toast, close-toast, add template|vault, dismiss, click
+// reset|delete|signout, answer <button text>, hover account|settings|help|none, scroll <dy>,
+// request (an access request), wait <ms>, shot <png>, strip <prefix> <frames> <ms between>, quit.
+#include "../../support/PermissionRequestFixture.h"
+
+#include "backend/PromptHistoryStore.h"
+#include "backend/SupabaseConversationService.h"
+#include "backend/VaultService.h"
+#include "conversation/ChatViewModel.h"
+#include "conversation/ConversationStore.h"
+#include "design/Fonts.h"
+#include "design/ZeredStrings.h"
+#include "mainwindow/AccountSession.h"
+#include "mainwindow/AccountView.h"
+#include "mainwindow/ChatSidebarView.h"
+#include "mainwindow/ChatView.h"
+#include "mainwindow/SidebarNavigationLink.h"
+#include "platform/Settings.h"
+#include "platform/update/UpdateService.h"
+#include "platform/update/UpdaterController.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace zered;
+using zered::testsupport::PermissionRequestFixture;
+
+namespace {
+
+class MadeUpSession final : public AccountSession
+{
+public:
+    QCoro::Task<std::optional<QString>> currentUserEmail() override
+    {
+        co_return QStringLiteral("ada.lovelace@example.com");
+    }
+    QCoro::Task<bool> resetPassword(QString) override { co_return true; }
+    QCoro::Task<void> signOut() override { co_return; }
+    QCoro::Task<bool> deleteAccount() override
+    {
+        error_ = QStringLiteral("The server could not be reached.");
+        co_return false;
+    }
+    const std::optional<QString>& errorMessage() const override { return error_; }
+
+private:
+    std::optional<QString> error_;
+};
+
+class SilentDriver final : public UpdateUserDriver
+{
+public:
+    void showUpToDate(const QString&) override {}
+    void showUpdateFound(const UpdateItem&, const QString&) override {}
+    void showError(const QString&) override {}
+};
+
+PromptHistoryItem prompt(int daysAgo, const QString& text)
+{
+    PromptHistoryItem item;
+    item.id = QUuid::createUuid();
+    item.originalIntent = QStringLiteral("intent");
+    item.generatedPrompt = text;
+    item.timestamp = QDateTime::currentDateTime().addDays(-daysAgo);
+    return item;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Fonts::registerFontInstances();
+    QApplication app(argc, argv);
+    Fonts::registerBundledFonts();
+    QTemporaryDir dir;
+
+    PermissionRequestFixture permissions;
+    permissions.start();
+    permissions.acceptUpdates();
+    SupabaseClient& client = *permissions.client;
+    Settings settings(std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat));
+    settings.registerDefaults({{QLatin1String(SettingsKey::language), QStringLiteral("en")}});
+    ZeredStrings strings(settings);
+    VaultService vault(client, permissions.backend.url().resolved(QUrl("/webhook/tree")));
+    PromptHistoryStore history(client);
+    history.setHistory({prompt(0, "Write a launch plan for the new feature"),
+                        prompt(1, "Summarise the quarterly report in five bullet points"),
+                        prompt(2, "Draft a polite reminder"), prompt(40, "Old prompt")});
+    ConversationStore store(dir.filePath("conversations"));
+    SupabaseConversationService remote(client);
+    ChatViewModel model(vault, history, store, remote, settings);
+    model.setUserId(PermissionRequestFixture::userA);
+    SilentDriver driver;
+    UpdateService updates(std::make_unique<UpdaterController>(
+        settings, QUrl("http://127.0.0.1:9/feed.xml"), QStringLiteral("1.4.2"), driver));
+    MadeUpSession session;
+
+    QMainWindow window;
+    auto* view = new ChatView(model, session, ChatTab::dashboard, SidebarPage::none,
+                              ChatViewServices{&history, &strings, &updates, permissions.service.get(),
+                                               &vault, &settings, nullptr});
+    window.setCentralWidget(view);
+    window.resize(1100, 720);
+    window.move(40, 40);
+    window.show();
+    permissions.service->startListening(PermissionRequestFixture::userA);
+
+    QStringList commands = app.arguments().mid(1);
+    std::function<void()> next;
+    auto after = [&](int ms) { QTimer::singleShot(ms, &app, [&] { next(); }); };
+    next = [&] {
+        if (commands.isEmpty()) {
+            app.quit();
+            return;
+        }
+        const QString command = commands.takeFirst();
+        const QString verb = command.section(QLatin1Char(' '), 0, 0);
+        const QString rest = command.section(QLatin1Char(' '), 1);
+        int delay = 50;
+        if (verb == QLatin1String("size")) {
+            window.resize(rest.section(' ', 0, 0).toInt(), rest.section(' ', 1, 1).toInt());
+        } else if (verb == QLatin1String("sidebar")) {
+            view->toggleSidebar();
+        } else if (verb == QLatin1String("tab")) {
+            view->selectTab(*ChatTabs::fromRaw(rest));
+        } else if (verb == QLatin1String("page")) {
+            view->navigate(rest == QLatin1String("account") ? SidebarPage::account
+                                                            : SidebarPage::settings);
+        } else if (verb == QLatin1String("back")) {
+            view->closePage();
+        } else if (verb == QLatin1String("lang")) {
+            strings.setLanguage(rest);
+        } else if (verb == QLatin1String("toast")) {
+            model.showVaultSaveToast();
+        } else if (verb == QLatin1String("close-toast")) {
+            view->hideToast();
+        } else if (verb == QLatin1String("add")) {
+            model.setPreferredVaultCategory(rest == QLatin1String("template")
+                                                ? std::optional<VaultCategory>(VaultCategory::Template)
+                                                : std::nullopt);
+            model.setIsShowingAddVaultItem(true);
+        } else if (verb == QLatin1String("dismiss")) {
+            view->dismissAddItem();
+        } else if (verb == QLatin1String("click")) {
+            auto* page = qobject_cast<AccountView*>(view->destinationView());
+            QAbstractButton* button = !page ? nullptr
+                                      : rest == QLatin1String("reset") ? page->changePasswordRow()
+                                      : rest == QLatin1String("delete") ? page->deleteAccountRow()
+                                                                         : page->signOutRow();
+            if (button)
+                button->click();
+        } else if (verb == QLatin1String("answer")) {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == rest)
+                            b->click();
+                }
+            }
+        } else if (verb == QLatin1String("hover")) {
+            ChatSidebarView* sidebar = view->sidebar();
+            QWidget* link = !sidebar ? nullptr
+                            : rest == QLatin1String("account")  ? sidebar->accountLink()
+                            : rest == QLatin1String("settings") ? sidebar->settingsLink()
+                            : rest == QLatin1String("help")     ? sidebar->helpLink()
+                                                                : nullptr;
+            QCursor::setPos(link ? link->mapToGlobal(link->rect().center()) : QPoint(0, 0));
+            delay = 300;
+        } else if (verb == QLatin1String("scroll")) {
+            QWidget* page = view->destinationView();
+            if (auto* area = page->findChild<QScrollArea*>())
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + rest.toInt());
+        } else if (verb == QLatin1String("request")) {
+            permissions.push(PermissionRequestFixture::row(QStringLiteral("OPENAI_KEY"), "pending",
+                                                           PermissionRequestFixture::userA,
+                                                           QStringLiteral("To call the API")));
+            delay = 400;
+        } else if (verb == QLatin1String("wait")) {
+            delay = rest.toInt();
+        } else if (verb == QLatin1String("shot")) {
+            QGuiApplication::primaryScreen()->grabWindow(0).save(rest);
+        } else if (verb == QLatin1String("strip")) {
+            const QString prefix = rest.section(QLatin1Char(' '), 0, 0);
+            const int frames = rest.section(QLatin1Char(' '), 1, 1).toInt();
+            const int every = rest.section(QLatin1Char(' '), 2, 2).toInt();
+            const QRect area = window.frameGeometry();
+            auto* timer = new QTimer(&app);
+            auto* count = new int(0);
+            QObject::connect(timer, &QTimer::timeout, &app, [=] {
+                QGuiApplication::primaryScreen()
+                    ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                    .save(QStringLiteral("%1-%2.png").arg(prefix).arg(*count, 3, 10, QLatin1Char('0')));
+                if (++*count == frames) {
+                    timer->stop();
+                    delete count;
+                }
+            });
+            timer->start(every);
+            delay = 0;
+        } else if (verb == QLatin1String("quit")) {
+            app.quit();
+            return;
+        }
+        after(delay);
+    };
+    after(800);
+    return app.exec();
+}

@@ -1,0 +1,376 @@
+#include "MainWindowFakes.h"
+
+#include "conversation/PermissionAlertModifier.h"
+#include "design/Motion.h"
+#include "design/SharedViews.h"
+#include "mainwindow/AccountView.h"
+#include "mainwindow/ChatSidebarView.h"
+#include "mainwindow/ChatTab.h"
+#include "mainwindow/ChatView.h"
+#include "mainwindow/LiquidGlassToggle.h"
+#include "mainwindow/SettingsView.h"
+#include "mainwindow/SidebarNavigationLink.h"
+#include "mainwindow/VaultSavedToast.h"
+#include "platform/Log.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace zered;
+using namespace zered::testsupport;
+
+namespace {
+const QUuid userA = PermissionRequestFixture::userA;
+
+// What stands in the main area's content slot, by kind.
+QString shownKind(QWidget* destination)
+{
+    if (!destination)
+        return QStringLiteral("nothing");
+    if (qobject_cast<AccountView*>(destination))
+        return QStringLiteral("account");
+    if (qobject_cast<SettingsView*>(destination))
+        return QStringLiteral("settings");
+    if (destination->objectName() == QLatin1String("signInPlaceholder"))
+        return QStringLiteral("sign in: ") + destination->findChild<QLabel*>()->text();
+    if (auto* empty = destination->findChild<ZeredEmptyState*>())
+        return QStringLiteral("slot: ") + empty->accessibleName();
+    return QStringLiteral("other");
+}
+
+VaultDocument templateDocument()
+{
+    VaultDocument d;
+    d.id = QUuid::createUuid();
+    d.userId = userA;
+    d.title = QStringLiteral("Weekly report");
+    d.contentText = QStringLiteral("Summarise my week");
+    d.mimeType = QStringLiteral("text/plain");
+    d.category = VaultCategory::Template;
+    return d;
+}
+} // namespace
+
+class ChatViewTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainWindowWorld> world;
+    std::unique_ptr<ChatView> view;
+
+    ChatViewModel& model() { return *world->model; }
+    RecordingBackend& backend() { return world->permissions.backend; }
+
+    void makeView(ChatTab tab = ChatTab::dashboard, SidebarPage page = SidebarPage::none)
+    {
+        view = std::make_unique<ChatView>(model(), world->session, tab, page, world->services());
+        view->resize(1000, 700);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Transition::setEnabled(false); }
+
+    void init()
+    {
+        world = std::make_unique<MainWindowWorld>();
+        QVERIFY(world->start());
+        model().setUserId(userA);
+    }
+    void cleanup()
+    {
+        view.reset();
+        world.reset();
+    }
+
+    void tabsInOrderWithTheirTitles()
+    {
+        QCOMPARE(ChatTabs::allCases(),
+                 (QList<ChatTab>{ChatTab::dashboard, ChatTab::vault, ChatTab::templates}));
+        for (ChatTab tab : ChatTabs::allCases())
+            QCOMPARE(ChatTabs::fromRaw(ChatTabs::toRaw(tab)), std::optional<ChatTab>(tab));
+        for (const char* raw : {"Dashboard", "vault ", "", "account"})
+            QVERIFY2(!ChatTabs::fromRaw(QString::fromUtf8(raw)), raw);
+        QCOMPARE(ChatTabs::title(ChatTab::dashboard, true), QStringLiteral("Tableau de bord"));
+        QCOMPARE(ChatTabs::title(ChatTab::dashboard, false), QStringLiteral("Dashboard"));
+        QCOMPARE(ChatTabs::title(ChatTab::vault, true), QStringLiteral("Vault"));
+        QCOMPARE(ChatTabs::title(ChatTab::templates, true), QStringLiteral("Templates"));
+    }
+
+    // Each step: "tab:<raw>" (the switcher), "open:account|settings" (the sidebar), "back" (the
+    // page's back action) or "vault" (the dashboard's request).
+    void pageSwitch_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<bool>("tabsReachable");
+
+        QTest::newRow("start") << QStringList{} << "slot: Dashboard" << "dashboard" << true;
+        QTest::newRow("switcher") << QStringList{"tab:templates"} << "slot: Templates"
+                                  << "templates" << true;
+        QTest::newRow("account hides the tabs")
+            << QStringList{"tab:vault", "open:account"} << "account" << "vault" << false;
+        QTest::newRow("second tap closes, earlier tab back")
+            << QStringList{"tab:vault", "open:account", "open:account"} << "slot: Vault" << "vault"
+            << true;
+        QTest::newRow("settings from account")
+            << QStringList{"open:account", "open:settings"} << "settings" << "dashboard" << false;
+        QTest::newRow("back")
+            << QStringList{"tab:templates", "open:settings", "back"} << "slot: Templates"
+            << "templates" << true;
+        QTest::newRow("dashboard asks for the Vault") << QStringList{"vault"} << "slot: Vault"
+                                                      << "vault" << true;
+    }
+    void pageSwitch()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, shown);
+        QFETCH(QString, tab);
+        QFETCH(bool, tabsReachable);
+        makeView();
+        model().setIsSidebarVisible(true);
+        for (const QString& step : steps) {
+            const QString arg = step.section(':', 1);
+            if (step.startsWith("tab:"))
+                view->tabSwitcher()->button(*ChatTabs::fromRaw(arg))->click();
+            else if (step == "open:account")
+                view->sidebar()->accountLink()->click();
+            else if (step == "open:settings")
+                view->sidebar()->settingsLink()->click();
+            else if (step == "back") {
+                QAbstractButton* back = qobject_cast<SettingsView*>(view->destinationView())
+                                            ? qobject_cast<SettingsView*>(view->destinationView())->backButton()
+                                            : qobject_cast<AccountView*>(view->destinationView())->backButton();
+                back->click();
+            } else if (step == "vault")
+                view->requestVaultTab();
+        }
+        QCOMPARE(shownKind(view->destinationView()), shown);
+        QCOMPARE(ChatTabs::toRaw(view->selectedTab()), tab);
+        QCOMPARE(ChatTabs::toRaw(view->tabSwitcher()->selection()), tab);
+        QCOMPARE(view->tabSwitcher()->isVisible(), tabsReachable);
+        QCOMPARE(view->signOutButton()->isVisible(), tabsReachable);
+        QVERIFY(view->sidebarToggle()->isVisible());
+        // The sidebar marks the open page, and only that one.
+        const SidebarPage page = view->sidebarPage();
+        QCOMPARE(view->sidebar()->accountLink()->isActive(), page == SidebarPage::account);
+        QCOMPARE(view->sidebar()->settingsLink()->isActive(), page == SidebarPage::settings);
+        QVERIFY(!view->sidebar()->helpLink()->isActive());
+        QTRY_COMPARE(view->findChildren<AccountView*>().size()
+                         + view->findChildren<SettingsView*>().size(),
+                     page == SidebarPage::none ? 0 : 1);
+    }
+
+    void sidebarComesAndGoesWithTheModel()
+    {
+        makeView();
+        QVERIFY(!view->sidebar());
+        QCOMPARE(view->mainArea()->x(), 0);
+        view->sidebarToggle()->click();
+        QVERIFY(model().isSidebarVisible());
+        QVERIFY(view->sidebar() && view->sidebar()->isVisible());
+        QCOMPARE(view->sidebar()->geometry(), QRect(0, 0, 200, 700));
+        QCOMPARE(view->mainArea()->geometry(), QRect(200, 0, 800, 700));
+        // The page reflows into what is left; the bar keeps its 16-point insets.
+        QCOMPARE(view->destinationView()->geometry(), QRect(0, 0, 800, 700));
+        const QRect switcher(view->tabSwitcher()->mapTo(view->mainArea(), QPoint()),
+                             view->tabSwitcher()->size());
+        const QRect toggle(view->sidebarToggle()->mapTo(view->mainArea(), QPoint()), QSize(36, 36));
+        const QRect signOut(view->signOutButton()->mapTo(view->mainArea(), QPoint()), QSize(36, 36));
+        QCOMPARE(switcher.top(), 16);
+        QCOMPARE(toggle.left(), 16);
+        QCOMPARE(signOut.right(), 800 - 16 - 1);
+        QCOMPARE(switcher.center().x(), 400 - 1 + switcher.width() % 2);
+        QVERIFY(qAbs(toggle.center().y() - switcher.center().y()) <= 1);
+        view->sidebarToggle()->click();
+        QVERIFY(!model().isSidebarVisible());
+        QTRY_VERIFY(!view->sidebar());
+        QCOMPARE(view->mainArea()->geometry(), QRect(0, 0, 1000, 700));
+    }
+
+    void withoutUserTheTabsAskToSignIn_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("shown"); // dashboard, vault, templates
+        QTest::newRow("en") << "en"
+                            << QStringList{"slot: Dashboard", "sign in: Sign in to access your Vault",
+                                           "sign in: Sign in to access your Templates"};
+        QTest::newRow("fr") << "fr"
+                            << QStringList{"slot: Tableau de bord",
+                                           "sign in: Connecte-toi pour accéder au Vault",
+                                           "sign in: Connecte-toi pour accéder aux Templates"};
+        QTest::newRow("empty is English")
+            << "" << QStringList{"slot: Dashboard", "sign in: Sign in to access your Vault",
+                                 "sign in: Sign in to access your Templates"};
+    }
+    void withoutUserTheTabsAskToSignIn()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, shown);
+        auto lonely = std::make_unique<ChatViewModel>(*world->vault, *world->history, *world->store,
+                                                      *world->remote, *world->settings);
+        world->strings->setLanguage(language);
+        ChatView lonelyView(*lonely, world->session, ChatTab::dashboard, SidebarPage::none,
+                            world->services());
+        lonelyView.resize(900, 600);
+        lonelyView.show();
+        QStringList seen;
+        for (ChatTab tab : ChatTabs::allCases()) {
+            lonelyView.selectTab(tab);
+            seen.append(shownKind(lonelyView.destinationView()));
+        }
+        QCOMPARE(seen, shown);
+        // The add-item layer needs a user.
+        lonely->setIsShowingAddVaultItem(true);
+        QVERIFY(!lonelyView.addItemLayer());
+    }
+
+    void languageSwitchReachesEveryText()
+    {
+        makeView(ChatTab::vault);
+        model().setIsSidebarVisible(true);
+        model().showVaultSaveToast();
+        world->strings->setLanguage("fr");
+        QCOMPARE(view->tabSwitcher()->button(ChatTab::dashboard)->text(),
+                 QStringLiteral("Tableau de bord"));
+        QCOMPARE(view->toast()->message(), QStringLiteral("Sauvegardé dans le Vault avec succès !"));
+        QCOMPARE(view->sidebar()->accountLink()->title(), QStringLiteral("Compte"));
+        QCOMPARE(view->sidebar()->settingsLink()->title(), QStringLiteral("Paramètres"));
+        QCOMPARE(view->sidebar()->helpLink()->title(), QStringLiteral("Aide"));
+        world->strings->setLanguage("de");
+        QCOMPARE(view->tabSwitcher()->button(ChatTab::dashboard)->text(), QStringLiteral("Dashboard"));
+        QCOMPARE(view->toast()->message(), QStringLiteral("Saved to Vault successfully!"));
+        QCOMPARE(view->sidebar()->helpLink()->title(), QStringLiteral("Help"));
+    }
+
+    void addItemLayer_data()
+    {
+        QTest::addColumn<QString>("category"); // raw value, or "" for none
+        QTest::addColumn<QString>("layer");
+        QTest::newRow("template") << "template" << "addTemplateLayer";
+        QTest::newRow("no category") << "" << "addVaultItemLayer";
+        QTest::newRow("another category") << "finance" << "addVaultItemLayer";
+    }
+    void addItemLayer()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, layer);
+        makeView();
+        model().setPreferredVaultCategory(VaultCategory::fromRaw(category));
+        model().setIsShowingAddVaultItem(true);
+        QVERIFY(view->addItemLayer());
+        QCOMPARE(view->addItemLayer()->objectName(), layer);
+        QCOMPARE(view->addItemLayer()->geometry(), view->mainArea()->rect());
+        // The access-request card still lies above it.
+        QVERIFY(view->mainArea()->children().indexOf(view->permissionCard())
+                > view->mainArea()->children().indexOf(view->addItemLayer()));
+        view->dismissAddItem();
+        QVERIFY(!model().isShowingAddVaultItem());
+        QTRY_VERIFY(!view->addItemLayer());
+        QCOMPARE(model().vaultSaveCount(), 0);
+    }
+
+    void oneVaultSaveRaisesTheCountByOne()
+    {
+        makeView(ChatTab::vault);
+        model().setIsShowingAddVaultItem(true);
+        QSignalSpy counts(&model(), &ChatViewModel::vaultSaveCountChanged);
+        view->handleVaultItemSave(templateDocument());
+        QCOMPARE(model().vaultSaveCount(), 1);
+        QCOMPARE(counts.size(), 1);
+        QVERIFY(!model().isShowingAddVaultItem());
+        QVERIFY(!model().showVaultSuccessToast());
+        // The mentions are read again.
+        QTRY_VERIFY(!backend().requestsTo("GET", "/rest/v1/vault_documents").isEmpty());
+    }
+
+    void templateSave_data()
+    {
+        QTest::addColumn<int>("insertStatus");
+        QTest::addColumn<bool>("layerStays");
+        QTest::newRow("stored") << 201 << false;
+        QTest::newRow("refused") << 500 << true;
+    }
+    void templateSave()
+    {
+        QFETCH(int, insertStatus);
+        QFETCH(bool, layerStays);
+        makeView(ChatTab::templates);
+        backend().script("POST", "/rest/v1/vault_documents",
+                         RecordingBackend::Reply{insertStatus,
+                                                 insertStatus >= 400
+                                                     ? QByteArray(R"({"message":"disk full"})")
+                                                     : QByteArray()});
+        model().setPreferredVaultCategory(VaultCategory::Template);
+        model().setIsShowingAddVaultItem(true);
+        QPointer<QWidget> layer = view->addItemLayer();
+        QSignalSpy failures(view.get(), &ChatView::templateSaveFailed);
+        LogCapture log;
+        awaitTask(view->handleTemplateSave(templateDocument()));
+        QCOMPARE(model().isShowingAddVaultItem(), layerStays);
+        QCOMPARE(model().vaultSaveCount(), 0);
+        QVERIFY(!model().showVaultSuccessToast());
+        QCOMPARE(backend().requestsTo("POST", "/rest/v1/vault_documents").size(), 1);
+        if (layerStays) {
+            // The very layer that holds what was typed.
+            QCOMPARE(view->addItemLayer(), layer.data());
+            QCOMPARE(failures.size(), 1);
+            const QString description = failures.at(0).at(0).toString();
+            QVERIFY2(description.contains("disk full"), qPrintable(description));
+            QCOMPARE(log.countStartingWith("[ChatView] Template save failed: "), 1);
+            QVERIFY(log.contains("[ChatView] Template save failed: " + description));
+        } else {
+            QCOMPARE(failures.size(), 0);
+            QTRY_VERIFY(!view->addItemLayer());
+            QTRY_VERIFY(!backend().requestsTo("GET", "/rest/v1/vault_documents").isEmpty());
+        }
+    }
+
+    void toastClosesAtOnceOrAfterThreeSeconds()
+    {
+        makeView();
+        model().showVaultSaveToast();
+        QVERIFY(view->toast() && view->toast()->isVisible());
+        QCOMPARE(view->toast()->message(), QStringLiteral("Saved to Vault successfully!"));
+        // 20 points in from the sides, 80 from the top.
+        const QRect card(view->toast()->mapTo(view->mainArea(), view->toast()->cardRect().topLeft()),
+                         view->toast()->cardRect().size());
+        QCOMPARE(card.left(), 20);
+        QCOMPARE(card.right(), 1000 - 20 - 1);
+        QCOMPARE(card.top(), 80);
+        view->toast()->closeButton()->click();
+        QVERIFY(!model().showVaultSuccessToast());
+        QTRY_VERIFY(!view->toast());
+
+        model().showVaultSaveToast();
+        QVERIFY(view->toast());
+        QTest::qWait(2500);
+        QVERIFY(view->toast());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->toast(), 1500);
+    }
+
+    void signOutStopsTheRequestsFirst()
+    {
+        makeView();
+        PermissionRequestService& permissions = *world->permissions.service;
+        awaitTask(permissions.startListening(userA));
+        QCOMPARE(permissions.userId(), std::optional<QUuid>(userA));
+        std::optional<std::optional<QUuid>> listenedAtSignOut;
+        world->session.onCall = [&](const QString& call) {
+            if (call == "signOut")
+                listenedAtSignOut = permissions.userId();
+        };
+        view->signOutButton()->click();
+        QTRY_VERIFY(world->session.calls.contains("signOut"));
+        QCOMPARE(*listenedAtSignOut, std::optional<QUuid>());
+        QVERIFY(world->permissions.backend.waitForRealtime("phx_leave"));
+    }
+};
+
+QTEST_MAIN(ChatViewTest)
+#include "ChatViewTest.moc"
