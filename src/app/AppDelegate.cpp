@@ -1,12 +1,7 @@
 #include "app/AppDelegate.h"
 
-#include "app/MainWindowShell.h"
+#include "app/ContentView.h"
 #include "app/UpdateService.h"
-#include "backend/PromptHistoryStore.h"
-#include "backend/SupabaseManager.h"
-#include "platform/AppConfig.h"
-#include "platform/supabase/AuthClient.h"
-#include "platform/supabase/SupabaseClient.h"
 #include "design/Fonts.h"
 #include "design/ZeredStrings.h"
 #include "platform/Settings.h"
@@ -64,15 +59,11 @@ void AppDelegate::applicationDidFinishLaunching()
     // 6. Software updates: creating the service starts the updater.
     UpdateService::shared();
 
-    // The prompt history follows the session (found at launch, or changed later).
-    if (AppConfig::current().hasBackend()) {
-        AuthClient& auth = SupabaseManager::shared().client().auth();
-        connect(&auth, &AuthClient::sessionChanged, this, [this] { followSessionForHistory(); });
-        followSessionForHistory();
-    }
-
     // The window scene: one main window showing the root view.
-    auto* window = new MainWindowShell();
+    auto* window = new QMainWindow();
+    window->setWindowTitle(QStringLiteral("Zered"));
+    window->setCentralWidget(new ContentView(window));
+    window->resize(1100, 720);
     mainWindow_ = window;
     addApplicationMenu(window);
     window->show();
@@ -151,21 +142,6 @@ void AppDelegate::explainToggleCommand(const QString& reason)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("hotKeyHint"));
     box->show();
-}
-
-QCoro::Task<void> AppDelegate::followSessionForHistory()
-{
-    AuthClient& auth = SupabaseManager::shared().client().auth();
-    co_await auth.restoreSession();
-    auto& history = PromptHistoryStore::shared();
-    const std::optional<Session>& session = auth.currentSession();
-    if (!session) {
-        history.setCurrentUserId(std::nullopt);
-        co_return;
-    }
-    const QUuid userId = session->user.id;
-    if (history.currentUserId() != userId)
-        co_await history.load(userId);
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)

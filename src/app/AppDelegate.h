@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 
@@ -36,9 +35,6 @@ public:
     static constexpr auto kHotKeyHintShownKey = "zered_hotkey_hint_shown";
 
 private:
-    // Until the sign-in screens exist, the launch follows the stored session for the history.
-    QCoro::Task<void> followSessionForHistory();
-
     void explainToggleCommand(const QString& reason);
 
     Settings& settings_;
