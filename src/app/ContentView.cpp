@@ -3,11 +3,11 @@
 #include "app/AuthenticatedRootView.h"
 #include "app/OnboardingGateView.h"
 #include "app/SessionSplashView.h"
-#include "backend/OnboardingFlag.h"
 #include "design/Fonts.h"
 #include "design/Motion.h"
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"
+#include "platform/OnboardingFlag.h"
 #include "platform/Settings.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
@@ -98,7 +98,7 @@ void ContentView::completeOnboarding()
     const std::optional<QUuid> userId = authViewModel_->authenticatedUserId();
     if (!userId)
         return;
-    setHasCompletedOnboarding(settings_, *userId, true);
+    markOnboardingCompleted(settings_, *userId);
     hasCompletedOnboarding_ = true;
     updateRoute(true);
 }

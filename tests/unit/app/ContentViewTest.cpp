@@ -3,10 +3,10 @@
 #include "app/AuthenticatedRootView.h"
 #include "app/ContentView.h"
 #include "app/OnboardingGateView.h"
-#include "backend/OnboardingFlag.h"
 #include "design/Motion.h"
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"
+#include "platform/OnboardingFlag.h"
 #include "platform/Settings.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
@@ -114,7 +114,7 @@ private Q_SLOTS:
     void flagKeyIsPerUserInUpperCase()
     {
         QCOMPARE(onboardingFlagKey(ada), QString("hasCompletedOnboarding_0F8FAD5B-D9CB-469F-A165-70867728950E"));
-        setHasCompletedOnboarding(*settings, ada, true);
+        markOnboardingCompleted(*settings, ada);
         QVERIFY(settings->isStored("hasCompletedOnboarding_0F8FAD5B-D9CB-469F-A165-70867728950E"));
         QVERIFY(hasCompletedOnboarding(*settings, ada));
         QVERIFY(!hasCompletedOnboarding(*settings, bob));
@@ -124,7 +124,7 @@ private Q_SLOTS:
     {
         QVERIFY(qobject_cast<AuthView*>(view->screen()));
         QCOMPARE(view->minimumSize(), QSize(500, 600));
-        setHasCompletedOnboarding(*settings, ada, true);
+        markOnboardingCompleted(*settings, ada);
 
         signIn(ada);
         QCOMPARE(view->route(), Route::AuthenticatedRoot);
@@ -164,7 +164,7 @@ private Q_SLOTS:
     {
         KeyablePanel* panel = WindowManager::shared().panel();
         QVERIFY(panel);
-        setHasCompletedOnboarding(*settings, ada, true);
+        markOnboardingCompleted(*settings, ada);
         signIn(ada);
         QPointer<AuthenticatedRootView> root = qobject_cast<AuthenticatedRootView*>(view->screen());
         QVERIFY(root);
