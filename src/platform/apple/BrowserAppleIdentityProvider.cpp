@@ -56,7 +56,8 @@ void raiseMainWindow()
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->windowType() == Qt::Window && w->isVisible()) {
-            w->showNormal();
+            if (w->isMinimized())
+                w->showNormal();
             w->raise();
             w->activateWindow();
             return;
