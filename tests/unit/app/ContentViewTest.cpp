@@ -152,6 +152,21 @@ private Q_SLOTS:
         QCOMPARE(view->route(), Route::AuthenticatedRoot);
     }
 
+    void gateAsksAgainUntilThereIsASession()
+    {
+        OnboardingGateView gate(model(), [] {});
+        gate.show();
+        QTest::qWait(100);
+        QVERIFY(!gate.userId());
+        QVERIFY(!gate.onboarding());
+        backend->script("POST", "/auth/v1/token", 200, sessionJson(ada, "a", "r"));
+        awaitTask(client->auth().signIn("ada@example.com", "pw"));
+        QSignalSpy found(&gate, &OnboardingGateView::userIdChanged);
+        QVERIFY(found.wait(OnboardingGateView::kRetryMs + 1000));
+        QCOMPARE(gate.userId(), std::optional<QUuid>(ada));
+        QVERIFY(gate.onboarding());
+    }
+
     void completingWithoutAUserChangesNothing()
     {
         view->completeOnboarding();
