@@ -1,11 +1,17 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <QCoro/QCoroTask>
+#include <functional>
 
 namespace zered {
 
 class AuthViewModel;
+class ChatViewModel;
+
+// Makes the main window's shared model (tests aim its services at a fake backend).
+using ChatViewModelFactory = std::function<ChatViewModel*(QObject* parent)>;
 
 // The signed-in route: the main window with the upload banner above it. When first shown it
 // runs the signed-in start-up once: the user's id, the conversation list and the permission
@@ -14,8 +20,14 @@ class AuthenticatedRootView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AuthenticatedRootView(AuthViewModel& authViewModel, QWidget* parent = nullptr);
+    // Without a factory, the model works with the process-wide services.
+    explicit AuthenticatedRootView(AuthViewModel& authViewModel,
+                                   const ChatViewModelFactory& makeChatViewModel = {},
+                                   QWidget* parent = nullptr);
     ~AuthenticatedRootView() override;
+
+    // Owned by this view: a sign-out discards it with the view.
+    ChatViewModel& chatViewModel() const;
 
     bool userIdLoaded() const { return userIdLoaded_; }
     // Runs at most once per instance, however often the view is shown.
@@ -31,6 +43,7 @@ protected:
 
 private:
     AuthViewModel& authViewModel_;
+    QPointer<ChatViewModel> chatViewModel_;
     bool userIdLoaded_ = false;
 };
 

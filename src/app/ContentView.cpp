@@ -1,6 +1,5 @@
 #include "app/ContentView.h"
 
-#include "app/AuthenticatedRootView.h"
 #include "app/OnboardingGateView.h"
 #include "app/SessionSplashView.h"
 #include "design/Fonts.h"
@@ -31,8 +30,10 @@ void setOpacity(QWidget* widget, qreal opacity)
 }
 } // namespace
 
-ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings, QWidget* parent)
-    : QWidget(parent), authViewModel_(authViewModel), settings_(settings)
+ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
+                         ChatViewModelFactory makeChatViewModel, QWidget* parent)
+    : QWidget(parent), authViewModel_(authViewModel), settings_(settings),
+      makeChatViewModel_(std::move(makeChatViewModel))
 {
     setObjectName(QStringLiteral("contentView"));
     authViewModel_->setParent(this);
@@ -62,7 +63,7 @@ ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings, QWidg
 }
 
 ContentView::ContentView(QWidget* parent)
-    : ContentView(AuthViewModel::create(), Settings::shared(), parent)
+    : ContentView(AuthViewModel::create(), Settings::shared(), {}, parent)
 {
 }
 
@@ -127,7 +128,7 @@ QWidget* ContentView::makeScreen(Route route)
         screen = new OnboardingGateView(*authViewModel_, [this] { completeOnboarding(); }, this);
         break;
     case Route::AuthenticatedRoot:
-        screen = new AuthenticatedRootView(*authViewModel_, this);
+        screen = new AuthenticatedRootView(*authViewModel_, makeChatViewModel_, this);
         break;
     case Route::SignIn:
         screen = new AuthView(*authViewModel_, this);

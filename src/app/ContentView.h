@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AuthenticatedRootView.h"
+
 #include <QPointer>
 #include <QSize>
 #include <QUuid>
@@ -27,8 +29,10 @@ public:
 
     static constexpr int kRouteFadeMs = 300;
 
-    // Takes ownership of the model.
-    ContentView(AuthViewModel* authViewModel, Settings& settings, QWidget* parent = nullptr);
+    // Takes ownership of the model. Each signed-in root makes its main-window model with the
+    // factory (the process-wide services without one).
+    ContentView(AuthViewModel* authViewModel, Settings& settings,
+                ChatViewModelFactory makeChatViewModel = {}, QWidget* parent = nullptr);
     // The shared model wiring and the user's settings.
     explicit ContentView(QWidget* parent = nullptr);
     ~ContentView() override;
@@ -60,6 +64,7 @@ private:
 
     AuthViewModel* authViewModel_;
     Settings& settings_;
+    ChatViewModelFactory makeChatViewModel_;
     bool hasCompletedOnboarding_ = false;
     Route route_ = Route::Splash;
     QPointer<QWidget> screen_;

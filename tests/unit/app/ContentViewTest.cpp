@@ -3,6 +3,11 @@
 #include "app/AuthenticatedRootView.h"
 #include "app/ContentView.h"
 #include "app/OnboardingGateView.h"
+#include "backend/PromptHistoryStore.h"
+#include "backend/SupabaseConversationService.h"
+#include "backend/VaultService.h"
+#include "conversation/ChatViewModel.h"
+#include "conversation/ConversationStore.h"
 #include "design/Motion.h"
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"
@@ -41,7 +46,14 @@ private:
     std::unique_ptr<Settings> settings;
     std::unique_ptr<RecordingBackend> backend;
     std::unique_ptr<SupabaseClient> client;
+    // What each signed-in root's main-window model works with.
+    std::unique_ptr<VaultService> vault;
+    std::unique_ptr<PromptHistoryStore> promptHistory;
+    std::unique_ptr<ConversationStore> conversations;
+    std::unique_ptr<SupabaseConversationService> remoteConversations;
     std::unique_ptr<ContentView> view;
+
+    int conversationListReads() const { return backend->requestsTo("GET", "/rest/v1/conversations").size(); }
 
     AuthViewModel& model() const { return view->authViewModel(); }
 
@@ -72,8 +84,21 @@ private Q_SLOTS:
         backend = std::make_unique<RecordingBackend>();
         QVERIFY(backend->start());
         backend->script("POST", "/auth/v1/logout", 204, QJsonObject{});
+        backend->script("GET", "/rest/v1/conversations", 200, QJsonArray{});
+        backend->script("POST", "/rest/v1/conversations", 201, QJsonArray{});
+        backend->script("GET", "/rest/v1/vault_documents", 200, QJsonArray{});
         client = std::make_unique<SupabaseClient>(backend->url(), anonKey, std::make_unique<MemorySessionStore>());
-        view = std::make_unique<ContentView>(new AuthViewModel(&client->auth(), nullptr, nullptr), *settings);
+        vault = std::make_unique<VaultService>(*client, backend->url());
+        promptHistory = std::make_unique<PromptHistoryStore>(*client);
+        conversations = std::make_unique<ConversationStore>(
+            dir.filePath(QStringLiteral("conversations-%1").arg(QUuid::createUuid().toString())));
+        remoteConversations = std::make_unique<SupabaseConversationService>(*client);
+        const ChatViewModelFactory makeChatViewModel = [this](QObject* parent) {
+            return new ChatViewModel(*vault, *promptHistory, *conversations, *remoteConversations, *settings,
+                                     parent);
+        };
+        view = std::make_unique<ContentView>(new AuthViewModel(&client->auth(), nullptr, nullptr), *settings,
+                                             makeChatViewModel);
         view->resize(900, 700);
         view->show();
         QCOMPARE(view->route(), Route::Splash);
@@ -82,6 +107,10 @@ private Q_SLOTS:
     void cleanup()
     {
         view.reset();
+        remoteConversations.reset();
+        conversations.reset();
+        promptHistory.reset();
+        vault.reset();
         client.reset();
         backend.reset();
     }
@@ -185,20 +214,26 @@ private Q_SLOTS:
         QVERIFY(root);
         QVERIFY(root->userIdLoaded());
         QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }));
+        QCOMPARE(root->chatViewModel().userId(), std::optional<QUuid>(ada));
+        QCOMPARE(conversationListReads(), 1);
         QSignalSpy again(root, &AuthenticatedRootView::startUpFinished);
         root->hide();
         root->show();
         awaitTask(root->loadCurrentUser());
         QTest::qWait(20);
         QCOMPARE(again.count(), 0);
+        QCOMPARE(conversationListReads(), 1);
 
         // Sign-out hides the panel and drops the root; the next sign-in starts a new one.
         signOut();
         QVERIFY(!panel->isVisible());
         QVERIFY(QTest::qWaitFor([&] { return root.isNull(); }));
         signIn(ada);
-        QVERIFY(qobject_cast<AuthenticatedRootView*>(view->screen()));
+        auto* next = qobject_cast<AuthenticatedRootView*>(view->screen());
+        QVERIFY(next);
         QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }));
+        QCOMPARE(conversationListReads(), 2);
+        QCOMPARE(next->chatViewModel().userId(), std::optional<QUuid>(ada));
     }
 };
 
