@@ -1,26 +1,39 @@
 #include "app/AuthenticatedRootView.h"
 
 #include "app/MainWindowPlaceholder.h"
+#include "backend/PermissionRequestService.h"
 #include "conversation/ChatViewModel.h"
+#include "conversation/PermissionAlertModifier.h"
 #include "mainwindow/AuthViewModel.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace zered {
 
+namespace {
+quint64& newestGeneration()
+{
+    static quint64 generation = 0;
+    return generation;
+}
+} // namespace
+
 AuthenticatedRootView::AuthenticatedRootView(AuthViewModel& authViewModel,
-                                             const ChatViewModelFactory& makeChatViewModel,
-                                             QWidget* parent)
-    : QWidget(parent), authViewModel_(authViewModel)
+                                             const SignedInServices& services, QWidget* parent)
+    : QWidget(parent), authViewModel_(authViewModel),
+      permissions_(services.permissions ? *services.permissions : PermissionRequestService::shared()),
+      generation_(++newestGeneration())
 {
     setObjectName(QStringLiteral("authenticatedRoot"));
-    chatViewModel_ = makeChatViewModel ? makeChatViewModel(this) : new ChatViewModel(this);
+    chatViewModel_ = services.makeChatViewModel ? services.makeChatViewModel(this) : new ChatViewModel(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new MainWindowPlaceholder([this] { performSignOut(); }, this));
+    auto* mainWindow = new MainWindowPlaceholder([this] { performSignOut(); }, this);
+    layout->addWidget(mainWindow);
+    // The access-request card covers the main window while a request waits.
+    new PermissionAlertModifier(mainWindow, permissions_);
 }
 
 AuthenticatedRootView::~AuthenticatedRootView() = default;
@@ -28,6 +41,11 @@ AuthenticatedRootView::~AuthenticatedRootView() = default;
 ChatViewModel& AuthenticatedRootView::chatViewModel() const
 {
     return *chatViewModel_;
+}
+
+bool AuthenticatedRootView::isCurrent() const
+{
+    return generation_ == newestGeneration() && authViewModel_.isAuthenticated();
 }
 
 void AuthenticatedRootView::showEvent(QShowEvent*)
@@ -42,16 +60,28 @@ QCoro::Task<void> AuthenticatedRootView::loadCurrentUser()
     // Set before anything is awaited: a second showing never starts a second run.
     userIdLoaded_ = true;
     QPointer<AuthenticatedRootView> self(this);
+    const quint64 generation = generation_;
+    PermissionRequestService& permissions = permissions_;
+    const auto current = [&self] { return self && self->isCurrent(); };
+
     const std::optional<QUuid> userId = co_await authViewModel_.currentUserId();
-    if (!self)
+    if (!current())
         co_return;
     if (userId) {
         // Its setter reloads the user's Vault documents in the background.
         chatViewModel_->setUserId(userId);
+        co_await permissions.startListening(*userId);
+        if (!current()) {
+            // Signed out meanwhile: nobody else will stop the listener this run started. (A
+            // newer root has started its own, which is not ours to stop.)
+            if (generation == newestGeneration())
+                co_await permissions.stopListening();
+            co_return;
+        }
     }
     // With or without a user: without one, the conversations kept on this machine.
     co_await chatViewModel_->loadConversations();
-    if (!self)
+    if (!current())
         co_return;
     if (KeyablePanel* panel = WindowManager::shared().panel())
         panel->makeKeyAndOrderFront();
@@ -60,8 +90,10 @@ QCoro::Task<void> AuthenticatedRootView::loadCurrentUser()
 
 QCoro::Task<void> AuthenticatedRootView::performSignOut()
 {
-    // The model outlives this view, which the sign-out itself removes.
+    // Both outlive this view, which the sign-out itself removes.
+    PermissionRequestService& permissions = permissions_;
     AuthViewModel& model = authViewModel_;
+    co_await permissions.stopListening();
     co_await model.signOut();
 }
 

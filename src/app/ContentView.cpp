@@ -31,9 +31,8 @@ void setOpacity(QWidget* widget, qreal opacity)
 } // namespace
 
 ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
-                         ChatViewModelFactory makeChatViewModel, QWidget* parent)
-    : QWidget(parent), authViewModel_(authViewModel), settings_(settings),
-      makeChatViewModel_(std::move(makeChatViewModel))
+                         SignedInServices services, QWidget* parent)
+    : QWidget(parent), authViewModel_(authViewModel), settings_(settings), services_(std::move(services))
 {
     setObjectName(QStringLiteral("contentView"));
     authViewModel_->setParent(this);
@@ -128,7 +127,7 @@ QWidget* ContentView::makeScreen(Route route)
         screen = new OnboardingGateView(*authViewModel_, [this] { completeOnboarding(); }, this);
         break;
     case Route::AuthenticatedRoot:
-        screen = new AuthenticatedRootView(*authViewModel_, makeChatViewModel_, this);
+        screen = new AuthenticatedRootView(*authViewModel_, services_, this);
         break;
     case Route::SignIn:
         screen = new AuthView(*authViewModel_, this);

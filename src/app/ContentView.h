@@ -29,10 +29,10 @@ public:
 
     static constexpr int kRouteFadeMs = 300;
 
-    // Takes ownership of the model. Each signed-in root makes its main-window model with the
-    // factory (the process-wide services without one).
-    ContentView(AuthViewModel* authViewModel, Settings& settings,
-                ChatViewModelFactory makeChatViewModel = {}, QWidget* parent = nullptr);
+    // Takes ownership of the model. Signed-in roots work with the given services (the
+    // process-wide ones by default).
+    ContentView(AuthViewModel* authViewModel, Settings& settings, SignedInServices services = {},
+                QWidget* parent = nullptr);
     // The shared model wiring and the user's settings.
     explicit ContentView(QWidget* parent = nullptr);
     ~ContentView() override;
@@ -64,7 +64,7 @@ private:
 
     AuthViewModel* authViewModel_;
     Settings& settings_;
-    ChatViewModelFactory makeChatViewModel_;
+    SignedInServices services_;
     bool hasCompletedOnboarding_ = false;
     Route route_ = Route::Splash;
     QPointer<QWidget> screen_;

@@ -1,8 +1,10 @@
+#include "../../support/FakeSecretItemSource.h"
 #include "../../support/RecordingBackend.h"
 
 #include "app/AuthenticatedRootView.h"
 #include "app/ContentView.h"
 #include "app/OnboardingGateView.h"
+#include "backend/PermissionRequestService.h"
 #include "backend/PromptHistoryStore.h"
 #include "backend/SupabaseConversationService.h"
 #include "backend/VaultService.h"
@@ -13,6 +15,7 @@
 #include "mainwindow/AuthViewModel.h"
 #include "platform/OnboardingFlag.h"
 #include "platform/Settings.h"
+#include "platform/secrets/CoffreFortStore.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "promptbar/KeyablePanel.h"
@@ -51,6 +54,9 @@ private:
     std::unique_ptr<PromptHistoryStore> promptHistory;
     std::unique_ptr<ConversationStore> conversations;
     std::unique_ptr<SupabaseConversationService> remoteConversations;
+    testsupport::FakeSecretItemSource keyring;
+    std::unique_ptr<CoffreFortStore> secrets;
+    std::unique_ptr<PermissionRequestService> permissions;
     std::unique_ptr<ContentView> view;
 
     int conversationListReads() const { return backend->requestsTo("GET", "/rest/v1/conversations").size(); }
@@ -93,12 +99,17 @@ private Q_SLOTS:
         conversations = std::make_unique<ConversationStore>(
             dir.filePath(QStringLiteral("conversations-%1").arg(QUuid::createUuid().toString())));
         remoteConversations = std::make_unique<SupabaseConversationService>(*client);
-        const ChatViewModelFactory makeChatViewModel = [this](QObject* parent) {
+        client->realtime().setJoinTimeout(std::chrono::seconds(2));
+        secrets = std::make_unique<CoffreFortStore>(CoffreFortStore::defaultService, keyring);
+        permissions = std::make_unique<PermissionRequestService>(*client, *secrets, backend->url());
+        SignedInServices services;
+        services.makeChatViewModel = [this](QObject* parent) {
             return new ChatViewModel(*vault, *promptHistory, *conversations, *remoteConversations, *settings,
                                      parent);
         };
+        services.permissions = permissions.get();
         view = std::make_unique<ContentView>(new AuthViewModel(&client->auth(), nullptr, nullptr), *settings,
-                                             makeChatViewModel);
+                                             services);
         view->resize(900, 700);
         view->show();
         QCOMPARE(view->route(), Route::Splash);
@@ -107,6 +118,8 @@ private Q_SLOTS:
     void cleanup()
     {
         view.reset();
+        permissions.reset();
+        secrets.reset();
         remoteConversations.reset();
         conversations.reset();
         promptHistory.reset();
@@ -215,6 +228,8 @@ private Q_SLOTS:
         QVERIFY(root->userIdLoaded());
         QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }));
         QCOMPARE(root->chatViewModel().userId(), std::optional<QUuid>(ada));
+        QCOMPARE(permissions->userId(), std::optional<QUuid>(ada));
+        QVERIFY(backend->lastJoin(QStringLiteral("realtime:public:permission_requests")));
         QCOMPARE(conversationListReads(), 1);
         QSignalSpy again(root, &AuthenticatedRootView::startUpFinished);
         root->hide();
@@ -224,8 +239,11 @@ private Q_SLOTS:
         QCOMPARE(again.count(), 0);
         QCOMPARE(conversationListReads(), 1);
 
-        // Sign-out hides the panel and drops the root; the next sign-in starts a new one.
-        signOut();
+        // The main window's sign-out stops the listener, hides the panel and drops the root; the
+        // next sign-in starts a new one.
+        awaitTask(root->performSignOut());
+        QCOMPARE(view->route(), Route::SignIn);
+        QVERIFY(!permissions->userId());
         QVERIFY(!panel->isVisible());
         QVERIFY(QTest::qWaitFor([&] { return root.isNull(); }));
         signIn(ada);
@@ -234,6 +252,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }));
         QCOMPARE(conversationListReads(), 2);
         QCOMPARE(next->chatViewModel().userId(), std::optional<QUuid>(ada));
+        QCOMPARE(permissions->userId(), std::optional<QUuid>(ada));
     }
 };
 
