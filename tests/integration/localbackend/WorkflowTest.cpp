@@ -13,6 +13,7 @@ private Q_SLOTS:
     void shortIntentAsksThenSummarises();
     void skipAndLongIntentGiveTheSummary();
     void imagePromptsArriveAsMultipart();
+    void callsAreKeptWithinBounds();
     void callbacksAreRecordedWithoutTheSecret();
     void rejects_data();
     void rejects();
@@ -136,6 +137,23 @@ void WorkflowTest::imagePromptsArriveAsMultipart()
             image = body.value("image").toObject();
     }
     QCOMPARE(image.value("filename").toString(), QStringLiteral("shot.jpg"));
+}
+
+void WorkflowTest::callsAreKeptWithinBounds()
+{
+    // A record is for seeing what arrived, not a copy of it: a long text is cut.
+    const QString conversation = GatewayClient::newId();
+    const QString message = QStringLiteral("Write a very long story please ") + QString(1024 * 1024, QLatin1Char('x'));
+    QCOMPARE(prompt({{"message", message}, {"conversationId", conversation}}).status, 200);
+    QJsonObject kept;
+    for (const QJsonValue& c : calls("prompt")) {
+        if (c.toObject().value("body").toObject().value("conversationId").toString() == conversation)
+            kept = c.toObject();
+    }
+    QVERIFY(kept.value("truncated").toBool());
+    const QString cut = kept.value("body").toObject().value("message").toString();
+    QVERIFY(cut.startsWith("Write a very long story please "));
+    QVERIFY(cut.size() < message.size() / 16);
 }
 
 void WorkflowTest::callbacksAreRecordedWithoutTheSecret()
