@@ -459,7 +459,8 @@ Reply Auth::recover(const Request& request)
     if (!r.rows.isEmpty()) {
         QDir(context_.dataDir).mkpath(QStringLiteral("mail"));
         const QString name = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"))
-                             + QStringLiteral("-recovery.eml");
+                             + QLatin1Char('-') + QString::fromLatin1(randomToken(6))
+                             + QStringLiteral("-recovery.eml");   // requests of one millisecond, apart
         QFile mail(QDir(context_.dataDir).filePath(QStringLiteral("mail/") + name));
         if (mail.open(QIODevice::WriteOnly)) {
             mail.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
