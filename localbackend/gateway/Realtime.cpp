@@ -153,7 +153,7 @@ QStringList Realtime::receive(Subscriptions& subscriptions, const QString& text)
                                       {"message", who.message()}, {"channel", topic.mid(9)}},
                           QJsonValue::Null)};
         }
-        channel->second.caller = who.caller;
+        channel->second.setCaller(who.caller);
         return {};
     }
     if (subscriptions.channels.count(topic))
@@ -176,13 +176,13 @@ QStringList Realtime::join(Subscriptions& subscriptions, const QJsonObject& mess
     channel.topic = topic;
     channel.joinRef = message.value("join_ref").isUndefined() ? message.value("ref")
                                                               : message.value("join_ref");
-    channel.caller = subscriptions.keyCaller;
+    channel.setCaller(subscriptions.keyCaller);
     const QString token = payload.value("access_token").toString();
     if (!token.isEmpty()) {
         const Authenticated who = context_.authenticateToken(token.toUtf8());
         if (who.failure != AuthFailure::None)
             return fail(who.message());
-        channel.caller = who.caller;
+        channel.setCaller(who.caller);
     }
     QJsonArray accepted;
     const QJsonArray requested =
@@ -264,20 +264,19 @@ void Realtime::deliverNext()
                 if (exp.isDouble() && exp.toDouble() <= double(Context::now()))
                     continue;
                 Target target{clientId, topic, {}, {}};
-                const QByteArray key = channel.caller.role.toUtf8() + ' ' + toJson(channel.caller.claims);
-                Group& group = groups[key];
+                Group& group = groups[channel.callerKey];
                 group.caller = channel.caller;
                 for (const Binding& b : channel.bindings) {
                     if (b.table != table || (b.event != QLatin1String("*") && b.event != type))
                         continue;
                     int index = -1;
                     if (b.condition) {
-                        const QByteArray key = conditionKey(*b.condition);
-                        index = group.conditionIndex.value(key, -1);
+                        const QByteArray same = conditionKey(*b.condition);
+                        index = group.conditionIndex.value(same, -1);
                         if (index < 0) {
                             index = int(group.conditions.size());
                             group.conditions.append(*b.condition);
-                            group.conditionIndex.insert(key, index);
+                            group.conditionIndex.insert(same, index);
                         }
                     }
                     target.bindingIds.append(b.id);
@@ -366,12 +365,19 @@ void Realtime::deliverNext()
                         frame(d.topic, QStringLiteral("postgres_changes"),
                               QJsonObject{{"ids", d.ids}, {"data", data}}, QJsonValue::Null));
                 }
+                // Frames that came during this delivery are answered before the next one, so
+                // a stream of changes never starves heartbeats.
+                self->delivering_ = false;
+                self->answerHeld();
                 self->deliverNext();
             });
         });
         return;
     }
-    delivering_ = false;
+}
+
+void Realtime::answerHeld()
+{
     const auto held = std::exchange(inbox_, {});
     for (const auto& [client, text] : held)
         onMessage(client, text);

@@ -53,7 +53,14 @@ public:
         QString topic;
         QJsonValue joinRef;
         Caller caller;
+        QByteArray callerKey;   // channels of equal keys see the same rows
         QList<Binding> bindings;
+
+        void setCaller(const Caller& c)
+        {
+            caller = c;
+            callerKey = c.role.toUtf8() + ' ' + toJson(c.claims);
+        }
     };
     // One socket's subscriptions, apart from the socket itself.
     struct Subscriptions
@@ -76,6 +83,7 @@ private:
     QStringList join(Subscriptions& subscriptions, const QJsonObject& message);
     void onMessage(quint64 id, const QString& text);
     void deliverNext();
+    void answerHeld();
     void sweep();
 
     Context& context_;
