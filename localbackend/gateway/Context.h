@@ -3,6 +3,7 @@
 #include "Catalog.h"
 #include "Db.h"
 #include "Http.h"
+#include "Scripts.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -45,6 +46,7 @@ public:
     QByteArray anonKey;
     QByteArray serviceKey;
     Catalog catalog;
+    Scripts scripts;                 // replies scripted through /admin/
 
     // The connections of the calling worker (see DbPool::Scope). admin is the superuser (auth
     // tables, catalog, the workflow's own writes); api logs in as "authenticator" and switches

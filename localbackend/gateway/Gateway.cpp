@@ -3,6 +3,7 @@
 #include "Jwt.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 #include <QTextStream>
 
 namespace zered::localbackend {
@@ -84,7 +85,12 @@ void Gateway::handle(const Request& request, std::function<void(const Reply&)> r
     }
     work([this, request, respond = std::move(respond)]() {
         const Reply reply = dispatch(request);
-        QMetaObject::invokeMethod(this, [respond, reply]() { respond(reply); });
+        QMetaObject::invokeMethod(this, [this, respond, reply]() {
+            if (reply.delayMs <= 0)
+                respond(reply);
+            else   // a scripted delay holds up this request alone, and no worker
+                QTimer::singleShot(reply.delayMs, this, [respond, reply]() { respond(reply); });
+        });
     });
 }
 

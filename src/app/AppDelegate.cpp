@@ -4,6 +4,7 @@
 #include "app/UpdateService.h"
 #include "backend/PromptHistoryStore.h"
 #include "backend/SupabaseManager.h"
+#include "conversation/ChatViewModel.h"
 #include "platform/AppConfig.h"
 #include "platform/supabase/AuthClient.h"
 #include "platform/supabase/SupabaseClient.h"
@@ -69,6 +70,7 @@ void AppDelegate::applicationDidFinishLaunching()
         AuthClient& auth = SupabaseManager::shared().client().auth();
         connect(&auth, &AuthClient::sessionChanged, this, [this] { followSessionForHistory(); });
         followSessionForHistory();
+        startMainWindowModel();
     }
 
     // The window scene: one main window showing the root view.
@@ -166,6 +168,20 @@ QCoro::Task<void> AppDelegate::followSessionForHistory()
     const QUuid userId = session->user.id;
     if (history.currentUserId() != userId)
         co_await history.load(userId);
+}
+
+QCoro::Task<void> AppDelegate::startMainWindowModel()
+{
+    const QPointer<AppDelegate> self(this);
+    AuthClient& auth = SupabaseManager::shared().client().auth();
+    co_await auth.restoreSession();
+    const std::optional<Session>& session = auth.currentSession();
+    if (!self || !session || chatViewModel_)
+        co_return;
+    const QPointer<ChatViewModel> model = new ChatViewModel(this);
+    chatViewModel_ = model;
+    model->setUserId(session->user.id);
+    co_await model->loadConversations();
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)

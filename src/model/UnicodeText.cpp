@@ -32,6 +32,20 @@ bool isSpace(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
+QList<QStringView> split(QStringView text, bool (*isSeparator)(QChar))
+{
+    QList<QStringView> out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isSeparator(text[i])) {
+            out.append(text.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    out.append(text.sliced(start));
+    return out;
+}
+
 QString trimmed(QStringView text)
 {
     qsizetype begin = 0;
@@ -59,6 +73,21 @@ qsizetype characterCount(QStringView text)
     while (finder.toNextBoundary() != -1)
         ++count;
     return count;
+}
+
+QString leftCharacters(QStringView text, qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    qsizetype end = 0;
+    for (qsizetype taken = 0; taken < count; ++taken) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next == -1)
+            break;
+        end = next;
+    }
+    return text.first(end).toString();
 }
 
 bool isCharacterBoundary(QStringView text, qsizetype pos)

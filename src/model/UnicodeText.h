@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -11,6 +12,10 @@ namespace zered::unicode {
 // Tab or a Unicode space separator (general category Zs); line breaks are not spaces here.
 bool isSpace(QChar c);
 
+// The pieces of `text` between separators, empty ones included: "a,,b" gives "a", "", "b" and
+// an empty text gives one empty piece.
+QList<QStringView> split(QStringView text, bool (*isSeparator)(QChar));
+
 // Removes spaces (as above) from both ends.
 QString trimmed(QStringView text);
 
@@ -18,6 +23,9 @@ QString trimmed(QStringView text);
 QString withoutQuestionMarks(QStringView text);
 
 qsizetype characterCount(QStringView text);
+
+// The first `count` characters of `text` (all of it when it has fewer).
+QString leftCharacters(QStringView text, qsizetype count);
 
 // Whether position `pos` (0..size) falls between two characters of `text`.
 bool isCharacterBoundary(QStringView text, qsizetype pos);
