@@ -1,6 +1,6 @@
 // The sign-in model against the local backend: sign-up, sign-out, sign-in, a password reset
 // that writes its mail, and Sign in with Apple through the browser provider, with an opener that
-// fills the local identity page as a person would.
+// fills the local identity page as a person would (or presses its Cancel).
 
 #include "../localbackend/GatewayClient.h"
 #include "../../support/RecordingBackend.h"
@@ -55,6 +55,7 @@ private:
     std::unique_ptr<BrowserAppleIdentityProvider> apple;
     std::unique_ptr<AuthViewModel> model;
     QString appleEmail;
+    bool cancelInBrowser = false;
     QList<HttpResult> browserPages;
 
     // What the person does in the browser: types an address into the identity page and lets the
@@ -63,7 +64,12 @@ private:
     {
         QTimer::singleShot(0, [this, authorize] {
             QUrlQuery fields(authorize);
-            fields.addQueryItem(QStringLiteral("email"), appleEmail);
+            if (cancelInBrowser) {
+                fields.addQueryItem(QStringLiteral("cancel"), QStringLiteral("1"));
+            } else {
+                fields.addQueryItem(QStringLiteral("email"), appleEmail);
+                fields.addQueryItem(QStringLiteral("password"), QStringLiteral("correct horse"));
+            }
             QUrl page = authorize;
             page.setQuery(QString());
             const HttpResult answer = gateway->send("POST", page.toString(), form(fields),
@@ -92,8 +98,9 @@ private Q_SLOTS:
                                                   std::make_unique<MemorySessionStore>());
         history = std::make_unique<PromptHistoryStore>(*client);
         BrowserAppleIdentityProvider::Options options;
-        options.clientId = QStringLiteral("local.zered");
-        options.authorizeUrl = QUrl(env->identityUrl());
+        // What `scripts/localbackend env` tells the app.
+        options.clientId = env->value(QStringLiteral("ZERED_APPLE_CLIENT_ID"));
+        options.authorizeUrl = QUrl(env->value(QStringLiteral("ZERED_APPLE_AUTHORIZE_URL")));
         options.openUrl = [this](const QUrl& url) { return fillIdentityPage(url); };
         options.bringToFront = [] {};
         apple = std::make_unique<BrowserAppleIdentityProvider>(options);
@@ -141,15 +148,31 @@ private Q_SLOTS:
         QVERIFY(found);
     }
 
+    void signInWithApple_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        // Backing out shows nothing and leaves the screen as it was.
+        QTest::newRow("cancelled in the browser") << true;
+        QTest::newRow("signed in") << false;
+    }
     void signInWithApple()
     {
+        QFETCH(bool, cancel);
+        cancelInBrowser = cancel;
         appleEmail = GatewayClient::uniqueEmail("apple");
+        browserPages.clear();
         awaitTask(model->signInWithApple());
-        QVERIFY2(model->isAuthenticated(), qPrintable(model->errorMessage().value_or("")));
-        QCOMPARE(awaitTask(model->currentUserEmail()), std::optional<QString>(appleEmail));
-        QVERIFY(!browserPages.isEmpty());
+        QVERIFY(!model->isLoading());
+        QVERIFY(QTest::qWaitFor([&] { return !browserPages.isEmpty(); }));
         QCOMPARE(browserPages.constLast().status, 200);
         QVERIFY(browserPages.constLast().body.contains("You can return to Zered"));
+        if (cancel) {
+            QVERIFY(!model->isAuthenticated());
+            QVERIFY(!model->errorMessage());
+            return;
+        }
+        QVERIFY2(model->isAuthenticated(), qPrintable(model->errorMessage().value_or("")));
+        QCOMPARE(awaitTask(model->currentUserEmail()), std::optional<QString>(appleEmail));
     }
 };
 
