@@ -1,9 +1,8 @@
 #include "app/AuthenticatedRootView.h"
 
-#include "app/MainWindowPlaceholder.h"
 #include "backend/PermissionRequestService.h"
 #include "conversation/ChatViewModel.h"
-#include "conversation/PermissionAlertModifier.h"
+#include "mainwindow/AccountSession.h"
 #include "mainwindow/AuthViewModel.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
@@ -30,10 +29,11 @@ AuthenticatedRootView::AuthenticatedRootView(AuthViewModel& authViewModel,
     chatViewModel_ = services.makeChatViewModel ? services.makeChatViewModel(this) : new ChatViewModel(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* mainWindow = new MainWindowPlaceholder([this] { performSignOut(); }, this);
-    layout->addWidget(mainWindow);
-    // The access-request card covers the main window while a request waits.
-    new PermissionAlertModifier(mainWindow, permissions_);
+    ChatViewServices mainWindow = services.mainWindow;
+    mainWindow.permissions = &permissions_;
+    chatView_ = new ChatView(*chatViewModel_, authViewModel_, ChatTab::dashboard, SidebarPage::none,
+                             mainWindow, this);
+    layout->addWidget(chatView_);
 }
 
 AuthenticatedRootView::~AuthenticatedRootView() = default;
@@ -90,11 +90,7 @@ QCoro::Task<void> AuthenticatedRootView::loadCurrentUser()
 
 QCoro::Task<void> AuthenticatedRootView::performSignOut()
 {
-    // Both outlive this view, which the sign-out itself removes.
-    PermissionRequestService& permissions = permissions_;
-    AuthViewModel& model = authViewModel_;
-    co_await permissions.stopListening();
-    co_await model.signOut();
+    co_await signOutStoppingRequests(authViewModel_, permissions_);
 }
 
 } // namespace zered

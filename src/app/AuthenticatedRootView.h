@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mainwindow/ChatView.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <QCoro/QCoroTask>
@@ -18,6 +20,8 @@ struct SignedInServices
     std::function<ChatViewModel*(QObject* parent)> makeChatViewModel;
     // Null: PermissionRequestService::shared().
     PermissionRequestService* permissions = nullptr;
+    // What the main window works with (its permission service is the one above).
+    ChatViewServices mainWindow;
 };
 
 // The signed-in route: the main window with the upload banner above it. When first shown it
@@ -33,6 +37,7 @@ public:
 
     // Owned by this view: a sign-out discards it with the view.
     ChatViewModel& chatViewModel() const;
+    ChatView& chatView() const { return *chatView_; }
     bool userIdLoaded() const { return userIdLoaded_; }
     // Runs at most once per instance, however often the view is shown.
     QCoro::Task<void> loadCurrentUser();
@@ -53,6 +58,7 @@ private:
     AuthViewModel& authViewModel_;
     PermissionRequestService& permissions_;
     QPointer<ChatViewModel> chatViewModel_;
+    ChatView* chatView_ = nullptr;
     quint64 generation_;
     bool userIdLoaded_ = false;
 };

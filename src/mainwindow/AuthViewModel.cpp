@@ -2,14 +2,18 @@
 
 #include "backend/PromptHistoryStore.h"
 #include "backend/SupabaseManager.h"
+#include "conversation/ConversationStore.h"
 #include "mainwindow/AppleNonce.h"
 #include "model/Error.h"
 #include "platform/AppConfig.h"
 #include "platform/Log.h"
+#include "platform/OnboardingFlag.h"
+#include "platform/Settings.h"
 #include "platform/apple/BrowserAppleIdentityProvider.h"
 #include "platform/supabase/AuthClient.h"
 #include "platform/supabase/SupabaseClient.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QTimer>
 
@@ -27,8 +31,11 @@ AuthViewModel* AuthViewModel::create(QObject* parent)
     AppleIdentityProvider* apple = &BrowserAppleIdentityProvider::shared();
     if (!AppConfig::current().hasBackend())
         return new AuthViewModel(nullptr, nullptr, apple, secureRandomBytes, parent);
-    return new AuthViewModel(&SupabaseManager::shared().client().auth(), &PromptHistoryStore::shared(),
-                             apple, secureRandomBytes, parent);
+    auto* model = new AuthViewModel(&SupabaseManager::shared().client().auth(),
+                                    &PromptHistoryStore::shared(), apple, secureRandomBytes, parent);
+    model->setAccountRemoval({&SupabaseManager::shared().client(), &Settings::shared(),
+                              &ConversationStore::shared()});
+    return model;
 }
 
 AuthClient& AuthViewModel::requireAuth() const
@@ -247,21 +254,41 @@ QCoro::Task<bool> AuthViewModel::deleteAccount()
     QPointer<AuthViewModel> self(this);
     setLoading(true);
     setErrorMessage(std::nullopt);
-    clearHistory();
-    bool ended = false;
+    const std::optional<QUuid> userId = authenticatedUserId_;
+    const AccountRemoval removal = removal_;
     try {
-        co_await requireAuth().signOut(SignOutScope::Global);
-        ended = true;
+        if (!removal.db || !userId)
+            throw Error(Error::Kind::Config,
+                        QStringLiteral("Account deletion needs a signed-in user and a backend."));
+        requireAuth();
+        // The backend removes the user, their rows and their stored files in one call.
+        QCoro::Task<QJsonValue> deletion = removal.db->rpc(QStringLiteral("delete_own_account"));
+        co_await std::move(deletion);
     } catch (const Error& error) {
         if (!self)
             co_return false;
         setErrorMessage(error.description());
+        setLoading(false);
+        co_return false;
     }
     if (!self)
-        co_return ended;
+        co_return true;
+    clearHistory();
+    // The user is gone: the server may refuse to end a session it no longer knows, and the
+    // client ends its local one either way.
+    try {
+        co_await requireAuth().signOut(SignOutScope::Global);
+    } catch (const Error&) {
+    }
+    if (!self)
+        co_return true;
+    if (removal.settings)
+        removal.settings->remove(onboardingFlagKey(*userId));
+    if (removal.conversations)
+        QDir(removal.conversations->folderFor(*userId)).removeRecursively();
     followEndedSession();
     setLoading(false);
-    co_return ended;
+    co_return true;
 }
 
 void AuthViewModel::setAuthenticated(bool value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainwindow/AccountSession.h"
 #include "platform/SecureRandom.h"
 
 #include <QObject>
@@ -13,15 +14,19 @@ namespace zered {
 
 class AppleIdentityProvider;
 class AuthClient;
+class ConversationStore;
 class PromptHistoryStore;
+class Settings;
+class SupabaseClient;
 
 // The one sign-in model of the window: checks the stored session at start-up, signs up and in
 // (e-mail and password, or Sign in with Apple), sends password-reset e-mails and signs out. What
 // it publishes drives the root view's routes and the sign-in screen's busy and error display.
 // Whenever a user becomes signed in, that user's prompt history is loaded; signing out clears it.
+// It also deletes the signed-in user's account.
 //
 // No operation throws: failures end in errorMessage or in the returned value.
-class AuthViewModel : public QObject
+class AuthViewModel : public QObject, public AccountSession
 {
     Q_OBJECT
     Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
@@ -43,25 +48,38 @@ public:
     // without a configured backend, to none of the backend (the client is not created).
     static AuthViewModel* create(QObject* parent = nullptr);
 
+    // What deleting an account removes besides the session.
+    struct AccountRemoval
+    {
+        SupabaseClient* db = nullptr;                // runs "delete_own_account" on the backend
+        Settings* settings = nullptr;                // holds the user's onboarding flag
+        ConversationStore* conversations = nullptr;  // holds the user's conversation files
+    };
+    // Without a backend client deleteAccount() fails and changes nothing.
+    void setAccountRemoval(const AccountRemoval& removal) { removal_ = removal; }
+
     bool isAuthenticated() const { return isAuthenticated_; }
     bool isLoading() const { return isLoading_; }
-    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    const std::optional<QString>& errorMessage() const override { return errorMessage_; }
     bool isCheckingSession() const { return isCheckingSession_; }
     const std::optional<QUuid>& authenticatedUserId() const { return authenticatedUserId_; }
 
     QCoro::Task<void> checkSession();
     // The current session's user id, or nothing; writes no state and logs nothing.
     QCoro::Task<std::optional<QUuid>> currentUserId();
-    QCoro::Task<std::optional<QString>> currentUserEmail();
+    QCoro::Task<std::optional<QString>> currentUserEmail() override;
     QCoro::Task<void> signUp(QString email, QString password);
     QCoro::Task<void> signIn(QString email, QString password);
     QCoro::Task<void> signInWithApple();
     // (identity token, raw nonce) of one Apple authorization.
     QCoro::Task<std::pair<QString, QString>> performAppleSignIn();
-    QCoro::Task<void> signOut();
-    QCoro::Task<bool> resetPassword(QString email);
-    // Ends the session as signOut() does, driving the busy state; true when it ended.
-    QCoro::Task<bool> deleteAccount();
+    QCoro::Task<void> signOut() override;
+    QCoro::Task<bool> resetPassword(QString email) override;
+    // Asks the backend to delete the signed-in user with all their rows and stored files. Once it
+    // has: the history is emptied and forgets its user, the session ends (globally), and the
+    // user's onboarding flag and conversation files on this machine are removed; answers true.
+    // When the backend refuses, errorMessage says why, nothing else changes, and it answers false.
+    QCoro::Task<bool> deleteAccount() override;
 
 Q_SIGNALS:
     void isAuthenticatedChanged(bool authenticated);
@@ -91,6 +109,7 @@ private:
     PromptHistoryStore* history_;
     AppleIdentityProvider* apple_;
     RandomSource random_;
+    AccountRemoval removal_;
 
     bool isAuthenticated_ = false;
     bool isLoading_ = false;

@@ -108,6 +108,9 @@ private Q_SLOTS:
                                      parent);
         };
         services.permissions = permissions.get();
+        services.mainWindow.history = promptHistory.get();
+        services.mainWindow.vault = vault.get();
+        services.mainWindow.settings = settings.get();
         view = std::make_unique<ContentView>(new AuthViewModel(&client->auth(), nullptr, nullptr), *settings,
                                              services);
         view->resize(900, 700);

@@ -1,16 +1,21 @@
 #include "../../support/RecordingBackend.h"
 
 #include "backend/PromptHistoryStore.h"
+#include "conversation/ConversationStore.h"
 #include "mainwindow/AppleNonce.h"
 #include "mainwindow/AuthViewModel.h"
 #include "model/Error.h"
 #include "platform/Log.h"
+#include "platform/OnboardingFlag.h"
+#include "platform/Settings.h"
 #include "platform/apple/AppleIdentityProvider.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace zered;
@@ -232,13 +237,80 @@ private Q_SLOTS:
                      QString("global"));
     }
 
-    void deleteAccountSignsOut()
+    // Deleting removes the account on the backend first; only then does the user lose the
+    // session and this machine's traces of them.
+    void deleteAccount_data()
+    {
+        QTest::addColumn<int>("deletionStatus");
+        QTest::addColumn<int>("logoutStatus");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList gone{"loading=1", "authenticated=0", "user=none", "loading=0"};
+        QTest::newRow("deleted") << 204 << 204 << true << gone;
+        // The server no longer knows the user whose session ends.
+        QTest::newRow("deleted, sign-out refused") << 200 << 403 << true << gone;
+        QTest::newRow("refused")
+            << 500 << 204 << false
+            << QStringList{"loading=1", "error=permission denied for function", "loading=0"};
+    }
+    void deleteAccount()
+    {
+        QFETCH(int, deletionStatus);
+        QFETCH(int, logoutStatus);
+        QFETCH(bool, deleted);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        Settings settings(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat));
+        ConversationStore conversations(dir.filePath("conversations"));
+        const QUuid grace = QUuid::createUuid();
+        markOnboardingCompleted(settings, ada);
+        markOnboardingCompleted(settings, grace);
+        const ConversationRecord record{QUuid::createUuid(), "Plans", QDateTime::currentDateTimeUtc(),
+                                        {}, std::nullopt};
+        conversations.save(record, ada);
+        conversations.save(record, grace);
+        conversations.save(record);
+        makeModel(true);
+        PromptHistoryItem prompt;
+        prompt.id = QUuid::createUuid();
+        prompt.generatedPrompt = QStringLiteral("Plan my week");
+        prompt.timestamp = QDateTime::currentDateTime();
+        history->setHistory({prompt});
+        model->setAccountRemoval({client.get(), &settings, &conversations});
+        backend->script("POST", "/rest/v1/rpc/delete_own_account",
+                        RecordingBackend::Reply{deletionStatus,
+                                                deletionStatus >= 400
+                                                    ? QByteArray(R"({"message":"permission denied for function"})")
+                                                    : QByteArray()});
+        backend->script("POST", "/auth/v1/logout", logoutStatus, QJsonObject{});
+
+        QCOMPARE(awaitTask(model->deleteAccount()), deleted);
+        QCOMPARE(events, expected);
+        const QList<RecordingBackend::Request> calls =
+            backend->requestsTo("POST", "/rest/v1/rpc/delete_own_account");
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.constFirst().header("authorization"), QByteArray("Bearer a0"));
+        QCOMPARE(backend->requestsTo("POST", "/auth/v1/logout").size(), deleted ? 1 : 0);
+        QCOMPARE(model->isAuthenticated(), !deleted);
+        QCOMPARE(bool(client->auth().currentSession()), !deleted);
+        QCOMPARE(history->currentUserId(), deleted ? std::nullopt : std::optional<QUuid>(ada));
+        QCOMPARE(history->history().size(), deleted ? 0 : 1);
+        QCOMPARE(hasCompletedOnboarding(settings, ada), !deleted);
+        QCOMPARE(conversations.loadAll(ada).size(), deleted ? 0 : 1);
+        QCOMPARE(QFileInfo::exists(conversations.folderFor(ada)), !deleted);
+        // Another user's flag and files, and those made while signed out, stay.
+        QVERIFY(hasCompletedOnboarding(settings, grace));
+        QCOMPARE(conversations.loadAll(grace).size(), 1);
+        QCOMPARE(conversations.loadAll().size(), 1);
+    }
+
+    void deleteAccountNeedsTheBackend()
     {
         makeModel(true);
-        backend->script("POST", "/auth/v1/logout", 204, QJsonObject{});
-        QVERIFY(awaitTask(model->deleteAccount()));
-        QCOMPARE(events, (QStringList{"loading=1", "authenticated=0", "user=none", "loading=0"}));
-        QVERIFY(!history->currentUserId());
+        QVERIFY(!awaitTask(model->deleteAccount()));
+        QVERIFY(model->errorMessage());
+        QVERIFY(model->isAuthenticated());
+        QVERIFY(backend->requestsTo("POST", "/auth/v1/logout").isEmpty());
     }
 
     void nonceAndHash()

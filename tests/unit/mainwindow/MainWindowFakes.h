@@ -111,12 +111,14 @@ public:
     }
 };
 
+// Counts what the updater would have told the user.
 class SilentUpdateDriver final : public UpdateUserDriver
 {
 public:
-    void showUpToDate(const QString&) override {}
-    void showUpdateFound(const UpdateItem&, const QString&) override {}
-    void showError(const QString&) override {}
+    int told = 0;
+    void showUpToDate(const QString&) override { ++told; }
+    void showUpdateFound(const UpdateItem&, const QString&) override { ++told; }
+    void showError(const QString&) override { ++told; }
 };
 
 // Everything a ChatView needs, on a recording backend and a scratch folder.
@@ -138,7 +140,8 @@ struct MainWindowWorld
     FakeSession session;
     FakeConfirmer confirmer;
 
-    bool start(QString feed = {})
+    // `feedPath`: the update feed on the recording backend (none when empty).
+    bool start(QString feedPath = {}, PromptHistoryStore::Clock clock = {})
     {
         if (!permissions.start())
             return false;
@@ -149,12 +152,14 @@ struct MainWindowWorld
         strings = std::make_unique<ZeredStrings>(*settings);
         vault = std::make_unique<VaultService>(
             client, permissions.backend.url().resolved(QUrl("/webhook/tree-index")));
-        history = std::make_unique<PromptHistoryStore>(client);
+        history = std::make_unique<PromptHistoryStore>(client, std::move(clock));
         store = std::make_unique<ConversationStore>(dir.filePath("conversations"));
         remote = std::make_unique<SupabaseConversationService>(client);
         model = std::make_unique<ChatViewModel>(*vault, *history, *store, *remote, *settings);
         auto controllerPtr = std::make_unique<UpdaterController>(
-            *settings, QUrl(feed), QStringLiteral("1.0"), driver);
+            *settings,
+            feedPath.isEmpty() ? QUrl() : permissions.backend.url().resolved(QUrl(feedPath)),
+            QStringLiteral("1.0"), driver);
         controller = controllerPtr.get();
         updates = std::make_unique<UpdateService>(std::move(controllerPtr));
         // The mention reloads that the handlers start find an empty Vault.
