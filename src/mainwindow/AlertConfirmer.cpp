@@ -1,6 +1,8 @@
 #include "mainwindow/AlertConfirmer.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -9,6 +11,7 @@ namespace zered {
 namespace {
 
 constexpr auto kIndexProperty = "alertButtonIndex";
+constexpr int kMinimumWidth = 340;
 
 QMessageBox::ButtonRole boxRole(Alert::Role role)
 {
@@ -36,6 +39,20 @@ public:
         box->setIcon(QMessageBox::NoIcon);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::WindowModal);
+        // The title stands out as the platform's alerts show it; the message is shown as written
+        // (it may carry a server's error text, which is no markup).
+        if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            QFont bold = title->font();
+            bold.setBold(true);
+            title->setFont(bold);
+            title->setTextFormat(Qt::PlainText);
+        }
+        if (auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            message->setTextFormat(Qt::PlainText);
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+            grid->addItem(new QSpacerItem(kMinimumWidth, 0, QSizePolicy::Minimum,
+                                          QSizePolicy::Expanding),
+                          grid->rowCount(), 0, 1, grid->columnCount());
         QPushButton* cancel = nullptr;
         QPushButton* last = nullptr;
         for (int i = 0; i < alert.buttons.size(); ++i) {
