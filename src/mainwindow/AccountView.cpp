@@ -9,6 +9,7 @@
 #include "design/ZeredStrings.h"
 #include "mainwindow/AccountSession.h"
 #include "model/UnicodeText.h"
+#include "promptbar/BarStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -186,7 +187,7 @@ QWidget* AccountView::buildProfileCard()
     layout->setSpacing(16);
     avatar_ = new Avatar(card);
     layout->addWidget(avatar_);
-    email_ = PageParts::label(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
+    email_ = BarUi::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
                               Color::hex(QStringLiteral("#1C1C1E")), card);
     email_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(email_, 1);
@@ -227,7 +228,7 @@ QWidget* AccountView::buildUsageRow()
         figures->setSpacing(4);
         QFont figureFont = Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 28);
         figureFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
-        stat.figure = PageParts::label(QString(), figureFont, Color::zeredTextPrimary(), card);
+        stat.figure = BarUi::text(QString(), figureFont, Color::zeredTextPrimary(), card);
         figures->addWidget(stat.figure);
         auto* captionRow = new QHBoxLayout;
         captionRow->setSpacing(6);
@@ -236,13 +237,13 @@ QWidget* AccountView::buildUsageRow()
         dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
                                .arg(c.accent.name()));
         captionRow->addWidget(dot, 0, Qt::AlignVCenter);
-        stat.caption = PageParts::label(QString(), Fonts::instrumentSans(12, QFont::Medium),
+        stat.caption = BarUi::text(QString(), Fonts::instrumentSans(12, QFont::Medium),
                                         Color::zeredTextSecondary(), card);
         captionRow->addWidget(stat.caption, 1);
         figures->addLayout(captionRow);
         content->addLayout(figures);
         if (c.subCaption) {
-            stat.subCaption = PageParts::label(QString(), Fonts::instrumentSans(10, QFont::Medium),
+            stat.subCaption = BarUi::text(QString(), Fonts::instrumentSans(10, QFont::Medium),
                                                Color::zeredGray(), card);
             content->addWidget(stat.subCaption);
         }
@@ -273,9 +274,9 @@ QWidget* AccountView::buildAccountRows()
             new IconTile(QString::fromUtf8(entry.symbol), entry.tint, entry.symbolColor, row));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel* title = PageParts::label(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
+        QLabel* title = BarUi::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
                                          Color::hex(QStringLiteral("#1C1C1E")), row);
-        QLabel* subtitle = PageParts::label(QString(), Fonts::instrumentSans(11, QFont::Medium),
+        QLabel* subtitle = BarUi::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
                                             Color::zeredTextSecondary(), row);
         texts->addWidget(title);
         texts->addWidget(subtitle);

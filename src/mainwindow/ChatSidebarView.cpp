@@ -7,6 +7,7 @@
 #include "mainwindow/PageParts.h"
 #include "mainwindow/SidebarNavigationLink.h"
 #include "mainwindow/SiteLinks.h"
+#include "promptbar/BarStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +35,7 @@ ChatSidebarView::ChatSidebarView(ChatViewModel& viewModel, SidebarPage activePag
     header->addWidget(new ZeredLogoView(36, 8, this));
     QFont wordmark = Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 22);
     wordmark.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-    header->addWidget(PageParts::label(QStringLiteral("Zered"), wordmark,
+    header->addWidget(BarUi::text(QStringLiteral("Zered"), wordmark,
                                        Color::hex(QStringLiteral("#1C1C1E")), this));
     header->addStretch(1);
 

@@ -24,6 +24,7 @@
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdateService.h"
+#include "promptbar/BarStyle.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -454,7 +455,7 @@ QWidget* ChatView::signInPlaceholder(const QString& english, const QString& fren
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("signInPlaceholder"));
     auto* layout = new QVBoxLayout(page);
-    QLabel* text = PageParts::label(QString(), Fonts::system(13), Color::systemGray(), page);
+    QLabel* text = BarUi::text(QString(), Fonts::system(13), Color::systemGray(), page);
     text->setAlignment(Qt::AlignCenter);
     const auto translate = [this, text, english, french] {
         text->setText(L_.isFrench() ? french : english);

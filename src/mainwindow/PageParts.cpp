@@ -6,6 +6,7 @@
 #include "design/RoundedBox.h"
 #include "design/ScrollStyle.h"
 #include "design/Symbols.h"
+#include "promptbar/BarStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,23 +20,6 @@ namespace PageParts {
 QString choose(bool french, const char* english, const char* frenchText)
 {
     return french ? QString::fromUtf8(frenchText) : QString::fromUtf8(english);
-}
-
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    // Inside a button a label would take the button's text role, not its own colour.
-    l->setForegroundRole(QPalette::WindowText);
-    l->setFont(font);
-    setColor(l, color);
-    return l;
-}
-
-void setColor(QLabel* label, const QColor& color)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
 }
 
 QLabel* symbol(const QString& name, qreal pointSize, const QColor& color, int width,
@@ -114,7 +98,7 @@ QWidget* PageScaffold::column() const
 PageHeader::PageHeader(std::function<void()> onBack, QWidget* parent)
     : QWidget(parent),
       caption_(new ZeredSectionLabel(QString(), this)),
-      title_(PageParts::label(QString(), PageParts::titleFont(), Color::zeredTextPrimary(), this)),
+      title_(BarUi::text(QString(), PageParts::titleFont(), Color::zeredTextPrimary(), this)),
       back_(new PillButton(this))
 {
     auto* texts = new QVBoxLayout;

@@ -23,8 +23,6 @@ class ShadowCanvas;
 namespace PageParts {
 // The French text when `french`, else the English one (both UTF-8).
 QString choose(bool french, const char* english, const char* frenchText);
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
-void setColor(QLabel* label, const QColor& color);
 // A symbol as a label in a column `width` wide (the rows' icon column).
 QLabel* symbol(const QString& name, qreal pointSize, const QColor& color, int width,
                QWidget* parent);
