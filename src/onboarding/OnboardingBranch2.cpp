@@ -130,7 +130,7 @@ OnboardingBranch2::OnboardingBranch2(OnboardingViewModel& vm, QWidget* parent)
     grid->setVerticalSpacing(12);
     grid->setAlignment(Qt::AlignTop);
     const QList<AITool> tools = OnboardingViewModel::tools(vm_.userRole());
-    columns_ = tools.size() > 8 ? 5 : 4;
+    columns_ = columnsFor(tools.size());
     for (int i = 0; i < tools.size(); ++i) {
         auto* card = new ToolLogoCard(tools[i], gridHost);
         grid->addWidget(card, i / columns_, i % columns_);

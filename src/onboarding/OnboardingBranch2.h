@@ -47,6 +47,9 @@ class OnboardingBranch2 : public QWidget
 {
     Q_OBJECT
 public:
+    // Five columns for a list of more than 8 tools, four otherwise.
+    static int columnsFor(qsizetype toolCount) { return toolCount > 8 ? 5 : 4; }
+
     explicit OnboardingBranch2(OnboardingViewModel& vm, QWidget* parent = nullptr);
     const QList<ToolLogoCard*>& cards() const { return cards_; }
     int columnCount() const { return columns_; }

@@ -256,6 +256,7 @@ void OnboardingPromptBuild::updateHint(bool animated)
     delete hint_;
     hint_ = new TutorialArrow(text, TutorialArrow::Direction::down, hintSlot_);
     hintSlot_->layout()->addWidget(hint_);
+    hint_->show();
     if (hintSlot_->isHidden())
         ob::setShown(hintSlot_, true, 0, curve);
     else if (curve)
