@@ -37,6 +37,11 @@ struct Color
     static const QColor& zeredPeachAlias();
     static const QColor& zeredLimeAlias();
 
+    // The platform's own colours in its light appearance (the views of the main window).
+    static const QColor& systemGray();  // "#8E8E93"
+    static const QColor& systemGreen(); // "#34C759"
+    static const QColor& separator();   // black at 0.1
+
     // The onboarding's own colours: text, hairlines, light cards, the sidebar panel, and dark
     // surfaces (obDark is the same colour as obInk).
     static const QColor& obInk();
