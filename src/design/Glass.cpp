@@ -180,7 +180,13 @@ void paintInnerBorder(QPainter& p, const QPainterPath& shape, const QColor& colo
 
 void paintShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
 {
-    if (shadow.isNull() || shape.isEmpty() || !isTranslucent())
+    if (isTranslucent())
+        paintShadowOnOpaque(p, shape, shadow);
+}
+
+void paintShadowOnOpaque(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
+{
+    if (shadow.isNull() || shape.isEmpty())
         return;
     const QRectF bounds = shape.boundingRect();
     const int blur = int(std::ceil(shadow.radius));
@@ -305,9 +311,20 @@ void GlassPanel::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------------------------
 
-ShadowHost::ShadowHost(QWidget* host) : QObject(host), host_(host)
+ShadowHost::ShadowHost(QWidget* host, Backdrop backdrop) : QObject(host), host_(host), backdrop_(backdrop)
 {
     watch(host);
+}
+
+QWidget* ShadowHost::floatingHostFor(QWidget* piece)
+{
+    for (QWidget* w = piece->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
+        if (w->findChild<ShadowHost*>(QString(), Qt::FindDirectChildrenOnly))
+            return w;
+    QWidget* host = piece;
+    while (host->parentWidget() && !host->parentWidget()->isWindow())
+        host = host->parentWidget();
+    return host->isWindow() ? piece->window() : host;
 }
 
 void ShadowHost::watch(QWidget* widget)
@@ -344,7 +361,7 @@ bool ShadowHost::eventFilter(QObject* watched, QEvent* event)
 QList<QPair<QPainterPath, Shadow>> ShadowHost::shadows() const
 {
     QList<QPair<QPainterPath, Shadow>> out;
-    if (!Glass::isTranslucent())
+    if (backdrop_ == Backdrop::TranslucentWindow && !Glass::isTranslucent())
         return out;
     for (QWidget* w : host_->findChildren<QWidget*>()) {
         auto* caster = dynamic_cast<ShadowCaster*>(w);
@@ -376,7 +393,7 @@ void ShadowHost::paint(QPainter& p) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     for (const auto& [shape, shadow] : shadows())
-        Glass::paintShadow(p, shape, shadow);
+        Glass::paintShadowOnOpaque(p, shape, shadow);
     p.restore();
 }
 

@@ -47,7 +47,13 @@ class ShadowHost : public QObject
 {
     Q_OBJECT
 public:
-    explicit ShadowHost(QWidget* host);
+    // What the host paints under the shadows: the translucent panel shows them only with a
+    // compositing manager; an opaque surface (a page of a normal window) always can.
+    enum class Backdrop { TranslucentWindow, Opaque };
+    explicit ShadowHost(QWidget* host, Backdrop backdrop = Backdrop::TranslucentWindow);
+    // Where a piece that floats outside its own parent's rectangle (a tooltip, a popover) lives:
+    // the nearest ancestor that paints shadows, else the top widget under the window.
+    static QWidget* floatingHostFor(QWidget* piece);
     // Called first in the host's paintEvent.
     void paint(QPainter& painter) const;
     // Every shadow that would be painted now, in the host's coordinates (tests).
@@ -59,6 +65,7 @@ protected:
 private:
     void watch(QWidget* widget);
     QWidget* host_;
+    Backdrop backdrop_;
 };
 
 // The platform's glass material, drawn our way: a dark translucent base with the tint over it
@@ -84,8 +91,11 @@ void fillOutline(QPainter& painter, const QPainterPath& shape, const QBrush& bru
 // A border of the given width drawn inside the shape.
 void paintInnerBorder(QPainter& painter, const QPainterPath& shape, const QColor& color,
                       qreal width = 1.0);
-// The blurred shadow of a shape; cached per size so repaints cost one image draw.
+// The blurred shadow of a shape; cached per size so repaints cost one image draw. Nothing without
+// a compositing manager: on the translucent panel it would show as a dark rim.
 void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow);
+// The same shadow on an opaque surface (a page of a normal window), where it always shows.
+void paintShadowOnOpaque(QPainter& painter, const QPainterPath& shape, const Shadow& shadow);
 
 // Shadow, fill and border in one call: what every glass piece paints.
 void paint(QPainter& painter, const QPainterPath& shape, const QColor& tint, const QColor& border,

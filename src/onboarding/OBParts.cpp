@@ -62,18 +62,19 @@ QFont emoji(qreal size)
 
 qreal symbolBox(qreal pointSize)
 {
-    // The icons leave a blank rim inside their square: 1.25 points per point gives a symbol the
-    // presence of text of that size.
-    return std::round(pointSize * 1.25);
+    return Symbols::boxSize(pointSize);
 }
 
 void drawSymbol(QPainter& painter, const QString& name, const QPointF& center, qreal pointSize,
-                const QColor& color, QFont::Weight)
+                const QColor& color, QFont::Weight weight)
 {
+    const Symbols::Weight symbolWeight = weight >= QFont::Bold       ? Symbols::Weight::bold
+                                         : weight >= QFont::DemiBold ? Symbols::Weight::semibold
+                                         : weight >= QFont::Medium   ? Symbols::Weight::medium
+                                                                     : Symbols::Weight::regular;
     const qreal box = symbolBox(pointSize);
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    QPixmap pixmap = Symbols::pixmap(name, color, box, dpr);
-    pixmap.setDevicePixelRatio(dpr);
+    const QPixmap pixmap = Symbols::glyph(name, color, pointSize, symbolWeight, dpr);
     painter.drawPixmap(QRectF(center.x() - box / 2, center.y() - box / 2, box, box), pixmap,
                        QRectF(pixmap.rect()));
 }
@@ -241,7 +242,7 @@ void Effect::draw(QPainter* painter)
         painter->save();
         painter->setOpacity(painter->opacity() * opacity());
         painter->setTransform(transformFor(source), true);
-        Glass::paintShadow(*painter, shape_(source), shadow_);
+        Glass::paintShadowOnOpaque(*painter, shape_(source), shadow_);
         painter->restore();
     }
     TransitionEffect::draw(painter);

@@ -143,7 +143,7 @@ void OBStepSlider::paintEvent(QPaintEvent*)
     p.fillPath(Glass::capsule(track), Color::obHairline());
     p.fillPath(Glass::capsule(QRectF(track.left(), track.top(), kx - track.left(), 4)), Color::zeredPink());
     const QRectF thumb(kx - knob / 2, cy - knob / 2, knob, knob);
-    Glass::paintShadow(p, Glass::capsule(thumb), Shadow{QColor(0, 0, 0, 50), 3, QPointF(0, 1)});
+    Glass::paintShadowOnOpaque(p, Glass::capsule(thumb), Shadow{QColor(0, 0, 0, 50), 3, QPointF(0, 1)});
     p.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
     p.setBrush(Qt::white);
     p.drawEllipse(thumb.adjusted(0.25, 0.25, -0.25, -0.25));
@@ -344,7 +344,7 @@ QWidget* OnboardingCalculator::buildSavingsCard()
     formula_ = new ob::Text(QString(), ob::sans(11, QFont::Medium), Color::obTextTertiary(), hoursBlock);
     hoursLayout->addWidget(formula_);
     savingsLayout->addWidget(hoursBlock);
-    auto* divider = new ob::Surface(QColor(0, 0, 0, 26), savings);
+    auto* divider = new ob::Surface(Color::separator(), savings);
     divider->setFixedHeight(1);
     savingsLayout->addWidget(divider);
     const QFont captionFont = ob::sans(11, QFont::Medium);

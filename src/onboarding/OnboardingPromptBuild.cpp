@@ -50,6 +50,9 @@ OnboardingPromptBuild::OnboardingPromptBuild(OnboardingViewModel& vm, const Flow
       paste_(pasteService ? *pasteService : AutoPasteService::shared())
 {
     setObjectName(QStringLiteral("OnboardingPromptBuild"));
+    // The bar's pieces cast their shadows on the page, which is opaque: they show with or
+    // without a compositing manager. Its tooltip and popover live here too.
+    shadows_ = new ShadowHost(this, ShadowHost::Backdrop::Opaque);
     layouts_ = new QStackedLayout(this);
     layouts_->setStackingMode(QStackedLayout::StackOne);
     guided_ = buildGuided();
@@ -77,7 +80,9 @@ OnboardingPromptBuild::~OnboardingPromptBuild()
 {
     // The bar's views go before the bar's model, which the flow owns.
     delete layouts_;
-    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    // One at a time: a child's destructor may delete its siblings (the bar deletes its tooltip).
+    while (auto* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete child;
     delete flow_;
 }
 
@@ -211,6 +216,13 @@ QWidget* OnboardingPromptBuild::buildResult()
     column->addWidget(continueRow);
     row->addWidget(content, 1);
     return result;
+}
+
+void OnboardingPromptBuild::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    shadows_->paint(p);
 }
 
 QString OnboardingPromptBuild::shownPrompt() const

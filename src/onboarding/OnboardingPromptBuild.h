@@ -14,6 +14,7 @@ namespace zered {
 class AutoPasteService;
 class OnboardingViewModel;
 class PromptBarView;
+class ShadowHost;
 class TutorialArrow;
 namespace ob {
 class PillButton;
@@ -50,6 +51,9 @@ public:
     ob::PillButton* continueButton() const { return continue_; }
     bool isVoiceMode() const { return isVoiceMode_; }
 
+protected:
+    void paintEvent(QPaintEvent*) override;
+
 private:
     QWidget* buildGuided();
     QWidget* buildResult();
@@ -61,6 +65,7 @@ private:
 
     OnboardingViewModel& vm_;
     OnboardingPromptFlow* flow_;
+    ShadowHost* shadows_;
     AutoPasteService& paste_;
     bool isVoiceMode_ = false;
     QStackedLayout* layouts_;

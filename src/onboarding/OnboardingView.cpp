@@ -110,7 +110,9 @@ OnboardingView::OnboardingView(QUuid userId, std::function<void()> onComplete,
 OnboardingView::~OnboardingView()
 {
     // Pages observe the model: they go before it.
-    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    // One at a time: a child's destructor may delete its siblings (the bar deletes its tooltip).
+    while (auto* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete child;
 }
 
 void OnboardingView::showEvent(QShowEvent* event)

@@ -20,6 +20,8 @@
 //   analysis <json>|slow <ms>    what the stand-in analysis answers, and how late
 //   elapsed <s>                  the guided prompt's time
 //   keyboard                     the bar's keyboard button
+//   hoverbar mic|keyboard|reset  moves the pointer over a button of the bar
+//   attach                       opens the bar's attachment menu
 //   type <text>                  types into the bar
 //   reply prompt|questions|fail  queues the bar's next answer (delay: "replydelay <ms>")
 //   send                         Return in the bar
@@ -39,6 +41,7 @@
 #include "promptbar/InputCapsule.h"
 #include "promptbar/PromptBarView.h"
 #include "promptbar/PromptTransport.h"
+#include "design/Glass.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -244,6 +247,20 @@ int main(int argc, char** argv)
         } else if (verb == QLatin1String("keyboard")) {
             if (auto* build = qobject_cast<OnboardingPromptBuild*>(page()))
                 build->bar()->switchToTextMode();
+        } else if (verb == QLatin1String("hoverbar")) {
+            if (auto* build = qobject_cast<OnboardingPromptBuild*>(page())) {
+                QWidget* b = rest == QLatin1String("mic")        ? static_cast<QWidget*>(build->bar()->micButton())
+                             : rest == QLatin1String("keyboard") ? static_cast<QWidget*>(build->bar()->keyboardButton())
+                                                                 : static_cast<QWidget*>(build->bar()->resetButton());
+                QCursor::setPos(b->mapToGlobal(b->rect().center()));
+            }
+        } else if (verb == QLatin1String("shadows")) {
+            for (auto* host : page()->findChildren<ShadowHost*>())
+                for (const auto& [shape, shadow] : host->shadows())
+                    qInfo() << "[gallery] shadow" << shape.boundingRect() << shadow.color << shadow.radius;
+        } else if (verb == QLatin1String("attach")) {
+            if (auto* build = qobject_cast<OnboardingPromptBuild*>(page()))
+                build->bar()->toggleAttachMenu();
         } else if (verb == QLatin1String("type")) {
             if (auto* build = qobject_cast<OnboardingPromptBuild*>(page())) {
                 QWidget* input = build->bar()->textInput();

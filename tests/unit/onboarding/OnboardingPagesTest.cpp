@@ -4,6 +4,8 @@
 #include "OnboardingScreenFixture.h"
 
 #include "design/Color.h"
+#include "design/Glass.h"
+#include "promptbar/BarPills.h"
 #include "onboarding/OBAnalysisViews.h"
 #include "onboarding/OBBranchQuestionPage.h"
 #include "onboarding/OBSidebar.h"
@@ -371,6 +373,26 @@ private Q_SLOTS:
         QVERIFY(!page->showsResult());
         QCOMPARE(hintText(), QString());
         QTRY_COMPARE(s.vm().step(), OnboardingStep::Calculator);
+    }
+
+    // The bar was made for the translucent floating panel; on the page, an opaque surface, its
+    // pieces cast their shadows with or without a compositing manager, and its tooltip lives on
+    // the page that paints them.
+    void barPiecesCastShadowsOnThePage()
+    {
+        Glass::setTranslucentOverride(0);
+        Screen s;
+        s.vm().goTo(OnboardingStep::PromptBuild);
+        auto* page = s.page<OnboardingPromptBuild>();
+        page->bar()->switchToTextMode();
+        auto* host = page->findChild<ShadowHost*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(host);
+        QTRY_VERIFY(!host->shadows().isEmpty());
+        hover(page->bar()->micButton(), true);
+        QTRY_VERIFY(page->bar()->tooltip());
+        QCOMPARE(page->bar()->tooltip()->parentWidget(), page);
+        QCOMPARE(ShadowHost::floatingHostFor(page->bar()), page);
+        Glass::setTranslucentOverride(-1);
     }
 
     void guidedPageShowsTheQuestions()
