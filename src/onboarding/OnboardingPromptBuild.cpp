@@ -66,6 +66,13 @@ OnboardingPromptBuild::OnboardingPromptBuild(OnboardingViewModel& vm, const Flow
     connect(&bar, &DesktopViewModel::lastBuiltPromptChanged, this, [this] { prompt_->setText(shownPrompt()); });
     connect(&bar, &DesktopViewModel::interactiveElementsChanged, this, &OnboardingPromptBuild::updateQuestions);
     connect(&bar, &DesktopViewModel::isThinkingChanged, this, [this] { updateThinking(true); });
+    // After the last resend the intent comes back into the bar: the typing field shows it again
+    // (the bar closes it when it sends), so the hint about sending points at the text.
+    connect(&bar, &DesktopViewModel::inputTextChanged, this, [this] {
+        const DesktopViewModel& model = flow_->desktopViewModel();
+        if (!model.inputText().isEmpty() && !model.isThinking() && bar_->uiState() == FloatingUIState::idle)
+            bar_->switchToTextMode();
+    });
     connect(&paste_, &AutoPasteService::showCopiedToastChanged, this, [this] { updateCopied(true); });
     connect(continue_, &QAbstractButton::clicked, flow_, &OnboardingPromptFlow::continueToCalculator);
     connect(bar_, &PromptBarView::voiceModeChanged, this, [this](bool voice) { isVoiceMode_ = voice; });
