@@ -8,8 +8,12 @@
 // ZERED_E2E_SHOTS=<folder> keeps a screenshot of every page on the way.
 #include "../../integration/localbackend/GatewayClient.h"
 #include "../../support/FixedBarUser.h"
+#include "../../support/RecordingBackend.h"
 #include "../../support/SignedInClient.h"
 
+#include "app/ContentView.h"
+#include "app/OnboardingGateView.h"
+#include "mainwindow/AuthViewModel.h"
 #include "backend/VaultService.h"
 #include "design/Fonts.h"
 #include "onboarding/OBBranchQuestionPage.h"
@@ -50,8 +54,34 @@ using namespace std::chrono_literals;
 using zered::testsupport::GatewayClient;
 using zered::testsupport::LocalBackendEnv;
 using zered::testsupport::TestUser;
+using Route = zered::ContentView::Route;
 
 namespace {
+
+// Reads the pages of an onboarding screen as they come.
+struct Pages
+{
+    OnboardingView* view = nullptr;
+
+    OnboardingViewModel& vm() { return view->viewModel(); }
+    template <typename Page>
+    Page* page()
+    {
+        Page* p = nullptr;
+        // A page shows once the change of page has run.
+        if (!QTest::qWaitFor([&] { return (p = qobject_cast<Page*>(view->currentPage())) && !view->isTransitioning(); }, 3000))
+            return nullptr;
+        return p;
+    }
+    void shot(const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("ZERED_E2E_SHOTS");
+        if (folder.isEmpty())
+            return;
+        QTest::qWait(120);
+        view->screen()->grabWindow(view->window()->winId()).save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+};
 
 // One user's onboarding screen on live services against the local backend.
 struct Journey
@@ -102,24 +132,7 @@ struct Journey
         view->show();
         view->activateWindow();
     }
-    OnboardingViewModel& vm() { return view->viewModel(); }
-    template <typename Page>
-    Page* page()
-    {
-        Page* p = nullptr;
-        // A page shows once the change of page has run.
-        if (!QTest::qWaitFor([&] { return (p = qobject_cast<Page*>(view->currentPage())) && !view->isTransitioning(); }, 3000))
-            return nullptr;
-        return p;
-    }
-    void shot(const QString& name)
-    {
-        const QString folder = qEnvironmentVariable("ZERED_E2E_SHOTS");
-        if (folder.isEmpty())
-            return;
-        QTest::qWait(120);
-        view->screen()->grabWindow(view->winId()).save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    Pages pages() { return Pages{view.get()}; }
 };
 
 void click(QWidget* widget)
@@ -172,7 +185,7 @@ void dragSlider(QSlider* slider, qreal fromFraction, qreal toFraction)
 }
 
 // Through the first pages with the same answers.
-void answerTheQuestions(Journey& j)
+void answerTheQuestions(Pages j)
 {
     auto* welcome = j.page<OnboardingWelcome>();
     QVERIFY(welcome);
@@ -220,10 +233,24 @@ private Q_SLOTS:
         Fonts::registerBundledFonts();
     }
 
+    // As the application runs it: the root view on the process-wide services, a user signed in
+    // for the first time, the onboarding, then the main window.
     void newUserThroughEveryPage()
     {
-        Journey j(*gateway, "journey");
-        QVERIFY(QTest::qWaitForWindowExposed(j.view.get()));
+        const TestUser user = gateway->signUp("journey");
+        const QUuid userId = QUuid::fromString(user.id);
+        ContentView root;
+        root.resize(1100, 720);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QTRY_COMPARE_WITH_TIMEOUT(root.route(), Route::SignIn, 10000);
+        testsupport::awaitTask(root.authViewModel().signIn(user.email, QStringLiteral("correct horse")));
+        QTRY_COMPARE_WITH_TIMEOUT(root.route(), Route::OnboardingGate, 10000);
+        auto* gate = qobject_cast<OnboardingGateView*>(root.screen());
+        QVERIFY(gate);
+        QTRY_VERIFY_WITH_TIMEOUT(gate->onboarding(), 10000);
+        Pages j{qobject_cast<OnboardingView*>(gate->onboarding())};
+        QVERIFY(j.view);
         answerTheQuestions(j);
 
         auto* question = j.page<OnboardingBranch3>();
@@ -233,7 +260,8 @@ private Q_SLOTS:
         auto* drop = j.page<OnboardingVaultDrag>();
         QVERIFY(drop);
         j.shot(QStringLiteral("07-drop"));
-        const QString pdf = writePdf(j.dir.filePath(QStringLiteral("Acme_client-brief.pdf")));
+        QTemporaryDir dir;
+        const QString pdf = writePdf(dir.filePath(QStringLiteral("Acme_client-brief.pdf")));
         answerFileDialog(pdf);
         click(drop->dropZone()->browseButton());
         QTRY_VERIFY_WITH_TIMEOUT(drop->showsLoadedState(), 10000);
@@ -243,7 +271,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(drop->caption(), QStringLiteral("PDF \u00B7 loaded into Vault"), 10000);
         QVERIFY(drop->contextCard()->isVisible());
         j.shot(QStringLiteral("09-context"));
-        const QJsonArray documents = gateway->rest("GET", "vault_documents?select=*", &j.user).array();
+        const QJsonArray documents = gateway->rest("GET", "vault_documents?select=*", &user).array();
         QCOMPARE(documents.size(), 1);
         QCOMPARE(documents.first().toObject().value("source").toString(), QStringLiteral("onboarding_drag"));
         click(drop->continueButton());
@@ -277,22 +305,29 @@ private Q_SLOTS:
         QVERIFY(done);
         j.shot(QStringLiteral("14-done"));
         click(done->startButton());
-        QCOMPARE(j.completions, 1);
-        QVERIFY(hasCompletedOnboarding(*j.settings, j.userId));
-        QTRY_COMPARE_WITH_TIMEOUT(gateway->rest("GET", "user_profiles?select=*", &j.user).array().size(), 1, 10000);
-        const QJsonObject row = gateway->rest("GET", "user_profiles?select=*", &j.user).array().first().toObject();
+
+        // The main window, the flag and the profile.
+        QTRY_COMPARE_WITH_TIMEOUT(root.route(), Route::AuthenticatedRoot, 5000);
+        QVERIFY(hasCompletedOnboarding(Settings::shared(), userId));
+        QTRY_COMPARE_WITH_TIMEOUT(gateway->rest("GET", "user_profiles?select=*", &user).array().size(), 1, 10000);
+        const QJsonObject row = gateway->rest("GET", "user_profiles?select=*", &user).array().first().toObject();
         QCOMPARE(row.value("user_role").toString(), QStringLiteral("Freelancer"));
         QCOMPARE(row.value("user_branch").toString(), QStringLiteral("MULTI_CLIENT"));
         QCOMPARE(row.value("preferred_tools").toArray(), (QJsonArray{"Claude", "ChatGPT"}));
+        QTest::qWait(800);
+        if (const QString folder = qEnvironmentVariable("ZERED_E2E_SHOTS"); !folder.isEmpty())
+            root.screen()->grab().save(folder + QStringLiteral("/15-main-window.png"));
+        testsupport::awaitTask(root.authViewModel().signOut());
     }
 
     void noDocumentRoadAgainstAFailingWorkflow()
     {
-        Journey j(*gateway, "nodoc");
-        QVERIFY(QTest::qWaitForWindowExposed(j.view.get()));
+        Journey journey(*gateway, "nodoc");
+        QVERIFY(QTest::qWaitForWindowExposed(journey.view.get()));
+        Pages j = journey.pages();
         // Every attempt of this user's first intent fails: the send and both resends.
         const QJsonObject failure{{"status", 500}, {"text", "workflow down"}};
-        const QJsonObject script{{"user_id", j.user.id}, {"replies", QJsonArray{failure, failure, failure}}};
+        const QJsonObject script{{"user_id", journey.user.id}, {"replies", QJsonArray{failure, failure, failure}}};
         QCOMPARE(gateway->admin("POST", "prompt-replies", QJsonDocument(script).toJson()).status, 200);
         answerTheQuestions(j);
 
@@ -323,7 +358,7 @@ private Q_SLOTS:
         const QJsonArray calls = gateway->admin("GET", "webhook-calls?kind=prompt").array();
         int mine = 0;
         for (const QJsonValue& call : calls)
-            if (call.toObject().value("body").toObject().value("userId").toString() == j.user.id)
+            if (call.toObject().value("body").toObject().value("userId").toString() == journey.user.id)
                 ++mine;
         QCOMPARE(mine, 3);
         j.shot(QStringLiteral("22-intent-back"));
