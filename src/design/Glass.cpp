@@ -316,15 +316,15 @@ ShadowHost::ShadowHost(QWidget* host, Backdrop backdrop) : QObject(host), host_(
     watch(host);
 }
 
-QWidget* ShadowHost::floatingHostFor(QWidget* piece)
+QWidget* ShadowHost::floatingHostFor(QWidget* floating)
 {
-    for (QWidget* w = piece->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
+    for (QWidget* w = floating->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
         if (w->findChild<ShadowHost*>(QString(), Qt::FindDirectChildrenOnly))
             return w;
-    QWidget* host = piece;
+    QWidget* host = floating;
     while (host->parentWidget() && !host->parentWidget()->isWindow())
         host = host->parentWidget();
-    return host->isWindow() ? piece->window() : host;
+    return host->isWindow() ? floating->window() : host;
 }
 
 void ShadowHost::watch(QWidget* widget)

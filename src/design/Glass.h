@@ -51,9 +51,9 @@ public:
     // compositing manager; an opaque surface (a page of a normal window) always can.
     enum class Backdrop { TranslucentWindow, Opaque };
     explicit ShadowHost(QWidget* host, Backdrop backdrop = Backdrop::TranslucentWindow);
-    // Where a piece that floats outside its own parent's rectangle (a tooltip, a popover) lives:
+    // Where a widget that floats outside its own parent's rectangle (a tooltip, a popover) lives:
     // the nearest ancestor that paints shadows, else the top widget under the window.
-    static QWidget* floatingHostFor(QWidget* piece);
+    static QWidget* floatingHostFor(QWidget* floating);
     // Called first in the host's paintEvent.
     void paint(QPainter& painter) const;
     // Every shadow that would be painted now, in the host's coordinates (tests).
