@@ -41,16 +41,13 @@ public:
 };
 
 // Paints the shadows of every ShadowCaster inside its widget, behind the widget's children,
-// following pieces that move, fade or scale. Without a compositing manager nothing is painted:
-// an opaque window cannot show a soft shadow.
+// following pieces that move, fade or scale. In a translucent window without a compositing
+// manager nothing is painted: the window is opaque there and cannot show a soft shadow.
 class ShadowHost : public QObject
 {
     Q_OBJECT
 public:
-    // What the host paints under the shadows: the translucent panel shows them only with a
-    // compositing manager; an opaque surface (a page of a normal window) always can.
-    enum class Backdrop { TranslucentWindow, Opaque };
-    explicit ShadowHost(QWidget* host, Backdrop backdrop = Backdrop::TranslucentWindow);
+    explicit ShadowHost(QWidget* host);
     // Where a widget that floats outside its own parent's rectangle (a tooltip, a popover) lives:
     // the nearest ancestor that paints shadows, else the top widget under the window.
     static QWidget* floatingHostFor(QWidget* floating);
@@ -65,7 +62,6 @@ protected:
 private:
     void watch(QWidget* widget);
     QWidget* host_;
-    Backdrop backdrop_;
 };
 
 // The platform's glass material, drawn our way: a dark translucent base with the tint over it
@@ -77,6 +73,11 @@ namespace Glass {
 // owns _NET_WM_CM_S0 on X11). Checked at most once a second; tests can force the answer.
 bool isTranslucent();
 void setTranslucentOverride(int value); // -1 automatic, 0 opaque, 1 translucent
+// Whether what is painted in this widget blends with what lies behind it: always inside an
+// opaque window (the main window draws its own backdrop), only with a compositor inside a
+// translucent one (the floating panel). A painter on an image follows the compositor.
+bool blends(const QWidget* widget);
+bool blends(const QPainter& painter);
 
 QPainterPath roundedRect(const QRectF& rect, qreal radius);
 QPainterPath capsule(const QRectF& rect);
@@ -91,11 +92,8 @@ void fillOutline(QPainter& painter, const QPainterPath& shape, const QBrush& bru
 // A border of the given width drawn inside the shape.
 void paintInnerBorder(QPainter& painter, const QPainterPath& shape, const QColor& color,
                       qreal width = 1.0);
-// The blurred shadow of a shape; cached per size so repaints cost one image draw. Nothing without
-// a compositing manager: on the translucent panel it would show as a dark rim.
+// The blurred shadow of a shape; cached per size so repaints cost one image draw.
 void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow);
-// The same shadow on an opaque surface (a page of a normal window), where it always shows.
-void paintShadowOnOpaque(QPainter& painter, const QPainterPath& shape, const Shadow& shadow);
 
 // Shadow, fill and border in one call: what every glass piece paints.
 void paint(QPainter& painter, const QPainterPath& shape, const QColor& tint, const QColor& border,

@@ -242,7 +242,7 @@ void Effect::draw(QPainter* painter)
         painter->save();
         painter->setOpacity(painter->opacity() * opacity());
         painter->setTransform(transformFor(source), true);
-        Glass::paintShadowOnOpaque(*painter, shape_(source), shadow_);
+        Glass::paintShadow(*painter, shape_(source), shadow_);
         painter->restore();
     }
     TransitionEffect::draw(painter);

@@ -143,7 +143,7 @@ void OBStepSlider::paintEvent(QPaintEvent*)
     p.fillPath(Glass::capsule(track), Color::obHairline());
     p.fillPath(Glass::capsule(QRectF(track.left(), track.top(), kx - track.left(), 4)), Color::zeredPink());
     const QRectF thumb(kx - knob / 2, cy - knob / 2, knob, knob);
-    Glass::paintShadowOnOpaque(p, Glass::capsule(thumb), Shadow{QColor(0, 0, 0, 50), 3, QPointF(0, 1)});
+    Glass::paintShadow(p, Glass::capsule(thumb), Shadow{QColor(0, 0, 0, 50), 3, QPointF(0, 1)});
     p.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
     p.setBrush(Qt::white);
     p.drawEllipse(thumb.adjusted(0.25, 0.25, -0.25, -0.25));

@@ -52,7 +52,7 @@ OnboardingPromptBuild::OnboardingPromptBuild(OnboardingViewModel& vm, const Flow
     setObjectName(QStringLiteral("OnboardingPromptBuild"));
     // The bar's pieces cast their shadows on the page, which is opaque: they show with or
     // without a compositing manager. Its tooltip and popover live here too.
-    shadows_ = new ShadowHost(this, ShadowHost::Backdrop::Opaque);
+    shadows_ = new ShadowHost(this);
     layouts_ = new QStackedLayout(this);
     layouts_->setStackingMode(QStackedLayout::StackOne);
     guided_ = buildGuided();
