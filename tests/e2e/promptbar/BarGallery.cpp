@@ -7,12 +7,14 @@
 //
 // Commands run in order: backdrop light|dark, idle, text, voice, type <text>, chips, attach,
 // thinking, question, summary, toast, hover mic|keyboard|reset|none, send (the workflow holds its
-// answer until "reply question|summary|prompt"), reset, wait <ms>, shot <png>,
+// answer until "reply question|summary|prompt"), continue and skip (the question card's buttons),
+// reset, wait <ms>, shot <png>,
 // strip <prefix> <frames> <ms between> (captures while the next commands run), quit.
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/DesktopViewModel.h"
+#include "promptbar/FloatingQuestionCard.h"
 #include "promptbar/FloatingRootView.h"
 #include "promptbar/InputCapsule.h"
 #include "promptbar/KeyablePanel.h"
@@ -230,6 +232,9 @@ int main(int argc, char* argv[])
                              : rest == QLatin1String("summary")
                                  ? summaryReply()
                                  : QByteArray(R"({"status":"success","message":"The prompt"})"));
+        } else if (verb == QLatin1String("continue") || verb == QLatin1String("skip")) {
+            if (auto* card = qobject_cast<FloatingQuestionCard*>(root->questionCard()))
+                (verb == QLatin1String("skip") ? card->skipButton() : card->continueButton())->click();
         } else if (verb == QLatin1String("reset")) {
             bar->resetAction();
         } else if (verb == QLatin1String("wait")) {
