@@ -126,8 +126,11 @@ void paintFill(QPainter& p, const QPainterPath& shape, const QColor& tint)
     p.setPen(Qt::NoPen);
     // The base, in the tint's own colour, hides most of what shows through, so white text stays
     // readable over a light window and a light tint stays bright; opaque where nothing blends.
+    // The platform's glass blurs what lies behind it; ours cannot, so about a tenth shows
+    // through: enough to read as glass, too little for the lines of a page behind the summary
+    // card or the capsule to mingle with their text.
     QColor base = tint.alpha() > 0 ? tint.toRgb() : Color::zeredInk();
-    base.setAlpha(translucent ? 150 : 255);
+    base.setAlpha(translucent ? 205 : 255);
     p.setBrush(base);
     p.drawPath(shape);
     if (tint.alpha() > 0 && translucent) {
