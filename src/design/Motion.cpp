@@ -242,7 +242,7 @@ public:
         QPixmap picture;
         TransitionEffect::Shadows shadows;
         if (freezeNow) {
-            picture = widget_->grab();
+            picture = snapshot(widget_);
             shadows = shadowsWithin(widget_);
         }
         if (!effect_) {
@@ -324,6 +324,18 @@ private:
         sizeHeld_ = false;
         widget_->setMinimumSize(minimum_);
         widget_->setMaximumSize(maximum_);
+    }
+
+    // What the widget paints, on nothing: a grab would lay the window's background under it and
+    // the glass would stop showing what lies behind.
+    static QPixmap snapshot(QWidget* widget)
+    {
+        const qreal dpr = widget->devicePixelRatioF();
+        QPixmap picture((QSizeF(widget->size()) * dpr).toSize());
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        return picture;
     }
 
     static TransitionEffect::Shadows shadowsWithin(QWidget* widget)

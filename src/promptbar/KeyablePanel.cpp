@@ -93,7 +93,10 @@ bool KeyablePanel::event(QEvent* event)
         // Geometry first, then paint. Layouts still pending settle now, so every piece is
         // painted where it is going to stay (the content follows its own size at once)...
         settlingLayouts_ = true;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // A layout that changes size asks its parent's only once it has run: one pass per level
+        // of nesting, and a pass with nothing to do costs next to nothing.
+        for (int level = 0; level < 12; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         settlingLayouts_ = false;
         // ...and a content that outgrew the window leaves the old picture on screen until the
         // window has grown around it: no frame shows it cut by the old edges.

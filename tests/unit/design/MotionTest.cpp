@@ -127,6 +127,9 @@ private Q_SLOTS:
         ShadowHost shadows(&host);
         auto* leaving = new QWidget(&host);
         leaving->setGeometry(10, 10, 200, 60);
+        QPalette unpainted = leaving->palette(); // its own, never filled: what lies behind shows
+        unpainted.setColor(QPalette::Window, Qt::green);
+        leaving->setPalette(unpainted);
         auto* part = new GlassPanel(leaving);
         part->setSolidFill(Qt::red);
         part->setShadow(Shadow{Qt::black, 10, QPointF(0, 4)});
@@ -141,8 +144,10 @@ private Q_SLOTS:
         QCOMPARE(leaving->size(), QSize(200, 60));
         const QImage frame = host.grab().toImage();
         auto red = [&frame](int x, int y) { return qRed(frame.pixel(x, y)) > qGreen(frame.pixel(x, y)) + 60; };
+        auto green = [&frame](int x, int y) { return qGreen(frame.pixel(x, y)) > qRed(frame.pixel(x, y)) + 60; };
         QVERIFY(red(50, 30));
         QVERIFY(!red(160, 40));
+        QVERIFY(!green(160, 40));
         const auto cast = shadows.shadows();
         QCOMPARE(cast.size(), 1);
         QCOMPARE(cast.first().first.boundingRect(), QRectF(10, 10, 80, 40));
