@@ -13,7 +13,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
-#include <QNetworkAccessManager>
+#include "platform/net/HttpClient.h"
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -90,7 +90,7 @@ void DesktopViewModelFlowTest::intentQuestionsSummaryClipboardHistory()
     Settings settings(std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.conf")),
                                                   QSettings::IniFormat));
     settings.setValue(QLatin1String(SettingsKey::language), QStringLiteral("en"));
-    QNetworkAccessManager network;
+    HttpClient network;
     NetworkPromptTransport transport(network);
     FixedUser signedIn(userId);
     ClipboardPaster paster;

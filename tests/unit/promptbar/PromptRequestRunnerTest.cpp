@@ -2,7 +2,7 @@
 #include "promptbar/PromptRequestRunner.h"
 #include "promptbar/PromptTransport.h"
 
-#include <QNetworkAccessManager>
+#include "platform/net/HttpClient.h"
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -198,7 +198,7 @@ void PromptRequestRunnerTest::networkTransportOutcomes()
     RawServer server;
     server.mode = RawServer::Mode(mode);
     server.answer = answer;
-    QNetworkAccessManager network;
+    HttpClient network;
     NetworkPromptTransport transport(network);
     PreparedPromptRequest request;
     request.url = server.url();
@@ -215,7 +215,7 @@ void PromptRequestRunnerTest::networkTransportSendsHeadersAndBody()
 {
     RawServer server;
     server.answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
-    QNetworkAccessManager network;
+    HttpClient network;
     NetworkPromptTransport transport(network);
     const auto request = PromptRequest::build(server.url(), PromptRequestFields{QStringLiteral("hi"),
                                                   QStringLiteral("anonymous"), QStringLiteral("c"),
