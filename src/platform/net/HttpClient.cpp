@@ -215,6 +215,7 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         // server's answer even though Qt flags it as an error.
         if (error == QNetworkReply::NoError || result.response.status >= 400)
             co_return result;
+        result.response = {};  // a failure never carries part of an answer
     }
     switch (error) {
     case QNetworkReply::TimeoutError:
