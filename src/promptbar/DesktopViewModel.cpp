@@ -10,6 +10,8 @@
 #include "promptbar/PromptRequestRunner.h"
 
 #include <QApplication>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 #include <algorithm>
 #include <functional>
 #include <QJsonArray>
@@ -148,6 +150,7 @@ void DesktopViewModel::setUserId(std::optional<QUuid> id)
 void DesktopViewModel::startNewSession()
 {
     ++sessionGeneration_;
+    ++attachmentGeneration_;
     conversationId_ = QUuid::createUuid();
     Q_EMIT conversationIdChanged();
     setInputText(QString());
@@ -515,7 +518,7 @@ QCoro::Task<void> DesktopViewModel::runScreenshot()
     case ScreenGrabResult::Kind::Captured: {
         const QString name = language() == QLatin1String("fr") ? QStringLiteral("Capture d’écran")
                                                                 : QStringLiteral("Screenshot");
-        setAttachedImage(AttachedImage::make(result.image, name));
+        attach(result.image, QString(), name);
         break;
     }
     case ScreenGrabResult::Kind::NoScreen:
@@ -536,7 +539,34 @@ void DesktopViewModel::pickImage()
     const std::optional<PickedImage> picked = services_.picker->pickImage(parent);
     if (!picked)
         return;
-    setAttachedImage(AttachedImage::make(picked->image, picked->name));
+    attach(picked->image, picked->path, picked->name);
+}
+
+QCoro::Task<void> DesktopViewModel::attach(QImage image, QString path, QString name)
+{
+    // Decoding, flattening and encoding a large photo takes about a second: not on the GUI
+    // thread. The newest capture or pick wins, and a reset drops what is still being made.
+    const quint64 generation = ++attachmentGeneration_;
+    QPointer<DesktopViewModel> self(this);
+    struct Made
+    {
+        bool loaded = false;
+        std::optional<AttachedImage> attachment;
+    };
+    const QFuture<Made> future = QtConcurrent::run([image, path, name]() -> Made {
+        QImage source = image;
+        if (source.isNull() && !path.isEmpty()) {
+            const std::optional<PickedImage> loaded = FileDialogImagePicker::load(path);
+            if (!loaded)
+                return {};
+            source = loaded->image;
+        }
+        return Made{true, AttachedImage::make(source, name)};
+    });
+    const Made made = co_await future;
+    if (!self || generation != attachmentGeneration_ || !made.loaded)
+        co_return;
+    setAttachedImage(made.attachment);
 }
 
 } // namespace zered

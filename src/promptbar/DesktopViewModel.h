@@ -148,6 +148,8 @@ private:
     QCoro::Task<void> loadVaultItems(QUuid userId);
     QCoro::Task<void> followSignedInUser();
     QCoro::Task<void> runScreenshot();
+    // Makes the attachment off the GUI thread, from `image` or else from the file at `path`.
+    QCoro::Task<void> attach(QImage image, QString path, QString name);
     QString language() const;
 
     DesktopViewModelServices services_;
@@ -155,6 +157,8 @@ private:
     quint64 sessionGeneration_ = 0;
     // Bumped when the signed-in user changes: replies for the earlier one are dropped.
     quint64 userGeneration_ = 0;
+    // Bumped by every capture or pick, and by a reset: only the newest one attaches.
+    quint64 attachmentGeneration_ = 0;
     // The newest request; only its failure ends the thinking row.
     quint64 requestSerial_ = 0;
 

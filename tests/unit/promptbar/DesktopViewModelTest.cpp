@@ -746,13 +746,45 @@ void DesktopViewModelTest::screenshotAndPickedImage()
 
     picker_.next = PickedImage{redImage(), FileDialogImagePicker::nameFor(QStringLiteral("/x/photo.JPG"))};
     model->pickImage();
-    QCOMPARE(model->attachedImage()->name, QStringLiteral("photo"));
+    QTRY_COMPARE(model->attachedImage()->name, QStringLiteral("photo"));
     QCOMPARE(FileDialogImagePicker::nameFor(QStringLiteral("/x/holiday.final.png")),
              QStringLiteral("holiday.final"));
     QCOMPARE(FileDialogImagePicker::nameFor(QStringLiteral("/x/README")), QStringLiteral("README"));
     picker_.next.reset();
     model->pickImage();
+    QTest::qWait(20);
     QCOMPARE(model->attachedImage()->name, QStringLiteral("photo"));
+
+    // A picked file is read and encoded away from the GUI thread; one that is no image changes
+    // nothing, and a reset drops a pick still being made.
+    QTemporaryDir files;
+    const QString png = files.filePath(QStringLiteral("diagram.v2.png"));
+    QImage translucent(64, 48, QImage::Format_ARGB32);
+    translucent.fill(Qt::transparent);
+    QVERIFY(translucent.save(png));
+    picker_.next = PickedImage{QImage(), FileDialogImagePicker::nameFor(png), png};
+    model->pickImage();
+    QVERIFY(model->attachedImage()->name == QStringLiteral("photo"));
+    QTRY_COMPARE(model->attachedImage()->name, QStringLiteral("diagram.v2"));
+    QCOMPARE(model->attachedImage()->image.size(), QSize(64, 48));
+    // Flattened onto white, not black.
+    QCOMPARE(QImage::fromData(model->attachedImage()->jpegData).pixelColor(3, 3).lightness() > 240, true);
+
+    const QString text = files.filePath(QStringLiteral("notes.png"));
+    QFile notes(text);
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("not an image");
+    notes.close();
+    picker_.next = PickedImage{QImage(), QStringLiteral("notes"), text};
+    model->pickImage();
+    QTest::qWait(50);
+    QCOMPARE(model->attachedImage()->name, QStringLiteral("diagram.v2"));
+
+    picker_.next = PickedImage{QImage(), QStringLiteral("late"), png};
+    model->pickImage();
+    model->startNewSession();
+    QTest::qWait(50);
+    QVERIFY(!model->attachedImage());
 }
 
 QTEST_MAIN(DesktopViewModelTest)
