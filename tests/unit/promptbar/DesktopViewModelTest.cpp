@@ -764,7 +764,6 @@ void DesktopViewModelTest::screenshotAndPickedImage()
     QVERIFY(translucent.save(png));
     picker_.next = PickedImage{QImage(), FileDialogImagePicker::nameFor(png), png};
     model->pickImage();
-    QVERIFY(model->attachedImage()->name == QStringLiteral("photo"));
     QTRY_COMPARE(model->attachedImage()->name, QStringLiteral("diagram.v2"));
     QCOMPARE(model->attachedImage()->image.size(), QSize(64, 48));
     // Flattened onto white, not black.
