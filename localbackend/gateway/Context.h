@@ -2,6 +2,7 @@
 
 #include "Db.h"
 #include "Http.h"
+#include "Scripts.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -43,6 +44,7 @@ public:
     QByteArray serviceKey;
     std::unique_ptr<Db> admin;       // superuser: auth tables, catalog, the workflow's own writes
     std::unique_ptr<Db> api;         // "authenticator": switches to the caller's role per request
+    Scripts scripts;                 // replies scripted through /admin/
 
     static qint64 now() { return QDateTime::currentSecsSinceEpoch(); }
 

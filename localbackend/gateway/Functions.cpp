@@ -141,6 +141,8 @@ Reply Functions::handle(const Request& request, const QString& name)
     if (name == QLatin1String("analyze-document")) {
         if (!body.value("pdfText").isString())
             return functionError(400, QStringLiteral("\"pdfText\" must be a string"));
+        if (std::optional<Reply> scripted = context_.scripts.nextAnalysis(body.value("pdfText").toString()))
+            return *scripted;
         const QString result = QString::fromUtf8(toJson(analyze(body.value("pdfText").toString())));
         return Reply::json(200, QJsonObject{{"result", result}});
     }

@@ -3,6 +3,9 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QMetaEnum>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QTextStream>
 
 namespace zered::localbackend {
@@ -101,12 +104,24 @@ bool Gateway::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocket* s
     // One line per request; never the query (it can carry keys) nor any body.
     QTextStream(stdout) << request.method << ' ' << request.path << ' ' << reply.status << Qt::endl;
 
-    QHttpServerResponder responder = makeResponder(httpRequest, socket);
-    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
-    for (const auto& [name, value] : reply.headers)
-        responder.writeHeader(name, value);
-    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-    responder.writeBody(reply.body);
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(httpRequest, socket));
+    const auto send = [responder, reply] {
+        responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+        for (const auto& [name, value] : reply.headers)
+            responder->writeHeader(name, value);
+        responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+        responder->writeBody(reply.body);
+    };
+    if (reply.delayMs <= 0) {
+        send();
+        return true;
+    }
+    // A scripted delay holds up this request alone; a client that gave up meanwhile gets nothing.
+    QPointer<QTcpSocket> connection(socket);
+    QTimer::singleShot(reply.delayMs, this, [connection, send] {
+        if (connection && connection->state() == QAbstractSocket::ConnectedState)
+            send();
+    });
     return true;
 }
 

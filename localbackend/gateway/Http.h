@@ -33,6 +33,7 @@ struct Reply
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    int delayMs = 0;  // sent this much later; other requests are answered meanwhile
 
     static Reply json(int status, const QJsonValue& value);
     static Reply raw(int status, const QByteArray& body, const QByteArray& contentType);

@@ -144,6 +144,8 @@ Reply Workflow::webhook(const Request& request, const QString& token)
     if (form.hasImage)
         kept.insert("image", QJsonObject{{"filename", form.imageName}, {"bytes", double(form.imageBytes)}});
     record(QStringLiteral("prompt"), kept);
+    if (std::optional<Reply> scripted = context_.scripts.nextPrompt(body.value("userId").toString()))
+        return *scripted;
     return prompt(body, form.hasImage);
 }
 
@@ -285,6 +287,8 @@ Reply Workflow::admin(const Request& request, const QString& path)
     if (!request.peer.isLoopback()
         || !constantTimeEquals(request.bearer(), context_.serviceKey))
         return Reply::json(401, QJsonObject{{"message", "service key required"}});
+    if (std::optional<Reply> scripted = context_.scripts.admin(request, path))
+        return *scripted;
     if (path == QLatin1String("permission-requests") && request.method == "POST") {
         QJsonParseError parseError;
         const QJsonDocument doc = QJsonDocument::fromJson(request.body, &parseError);
@@ -315,6 +319,7 @@ Reply Workflow::admin(const Request& request, const QString& path)
     if (path == QLatin1String("webhook-calls") && request.method == "DELETE") {
         calls_ = QJsonArray();
         pending_.clear();
+        context_.scripts.clear();
         return Reply::empty(204);
     }
     if (path == QLatin1String("mail") && request.method == "GET") {

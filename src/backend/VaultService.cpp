@@ -387,7 +387,8 @@ QJsonObject VaultService::updateBody(const QString& title, const std::optional<Q
     return body;
 }
 
-QCoro::Task<void> VaultService::addDocument(VaultDocument document)
+QCoro::Task<void> VaultService::addDocument(VaultDocument document,
+                                            std::function<void()> onInserted)
 {
     const bool listWasValid = isCacheValid(document.userId);
     invalidateCache();
@@ -405,6 +406,8 @@ QCoro::Task<void> VaultService::addDocument(VaultDocument document)
         // before and no other write ran meanwhile.
         it->valid = listWasValid && generation == cacheGeneration_;
     }
+    if (onInserted)
+        onInserted();
 
     co_await fireTreeRAGWebhook(document.id, document.userId, document.title, document.mimeType,
                                 document.fileUrl, document.contentText, document.folderId);

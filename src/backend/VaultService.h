@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <QCoro/QCoroTask>
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -88,7 +89,9 @@ public:
     bool isCacheValid(const QUuid& userId) const;
 
     // Document writes; each invalidates the cached lists before its request.
-    QCoro::Task<void> addDocument(VaultDocument document);
+    // onInserted runs once the row is in, before the tree-index call that follows it (which can
+    // take its full 30 s); it does not run when the insert fails.
+    QCoro::Task<void> addDocument(VaultDocument document, std::function<void()> onInserted = {});
     QCoro::Task<void> updateInteractiveResponses(QUuid documentId, InteractiveResponse responses);
     QCoro::Task<void> updateDocument(QUuid id, QString title, std::optional<QString> contentText,
                                      std::optional<InteractiveResponse> interactiveResponses);

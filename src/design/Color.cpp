@@ -122,7 +122,15 @@ ZERED_HEX_COLOR(zeredTextSecondary, "#6E6E73")
 ZERED_HEX_COLOR(zeredGray, "#A1A1A6")
 ZERED_HEX_COLOR(zeredAccent, "#D4FF3A")
 ZERED_HEX_COLOR(zeredAccentPink, "#F23FC9")
+ZERED_HEX_COLOR(systemGray, "#8E8E93")
+ZERED_HEX_COLOR(systemGreen, "#34C759")
 #undef ZERED_HEX_COLOR
+
+const QColor& Color::separator()
+{
+    static const QColor c = withOpacity(QColor(Qt::black), 0.1);
+    return c;
+}
 
 const QColor& Color::zeredBlack()
 {

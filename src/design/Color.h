@@ -36,6 +36,11 @@ struct Color
     static const QColor& zeredPinkAlias();
     static const QColor& zeredPeachAlias();
     static const QColor& zeredLimeAlias();
+
+    // The platform's own colours in its light appearance (the views of the main window).
+    static const QColor& systemGray();  // "#8E8E93"
+    static const QColor& systemGreen(); // "#34C759"
+    static const QColor& separator();   // black at 0.1
 };
 
 // A gradient described independently of any rectangle; toGradient() places it on one.

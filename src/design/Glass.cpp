@@ -5,6 +5,7 @@
 #include "design/Symbols.h"
 
 #include <QCache>
+#include <QChildEvent>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLayout>
@@ -18,19 +19,6 @@
 #include <cmath>
 
 namespace zered {
-
-QMargins Shadow::margins() const
-{
-    if (isNull())
-        return {};
-    // The outer rim of the blur is nearly transparent; reserving most of it is enough and keeps
-    // stacked pieces close together as the design spaces them.
-    const int blur = int(std::ceil(radius * 0.6));
-    const int dx = int(std::ceil(std::abs(offset.x())));
-    const int dy = int(std::ceil(std::abs(offset.y())));
-    return {blur + (offset.x() < 0 ? dx : 0), blur + (offset.y() < 0 ? dy : 0),
-            blur + (offset.x() > 0 ? dx : 0), blur + (offset.y() > 0 ? dy : 0)};
-}
 
 QMargins Shadow::fullMargins() const
 {
@@ -133,15 +121,16 @@ QPainterPath capsule(const QRectF& rect)
 void paintFill(QPainter& p, const QPainterPath& shape, const QColor& tint)
 {
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
+    const bool translucent = isTranslucent();
+    p.setRenderHint(QPainter::Antialiasing, translucent);
     p.setPen(Qt::NoPen);
-    // The base darkens whatever shows through so white text stays readable on any backdrop.
-    if (isTranslucent())
-        p.setBrush(QColor(12, 12, 18, 150));
-    else
-        p.setBrush(Color::zeredInk());
+    // The base, in the tint's own colour, hides most of what shows through, so white text stays
+    // readable over a light window and a light tint stays bright; opaque where nothing blends.
+    QColor base = tint.alpha() > 0 ? tint.toRgb() : Color::zeredInk();
+    base.setAlpha(translucent ? 150 : 255);
+    p.setBrush(base);
     p.drawPath(shape);
-    if (tint.alpha() > 0) {
+    if (tint.alpha() > 0 && translucent) {
         p.setBrush(tint);
         p.drawPath(shape);
     }
@@ -154,12 +143,21 @@ void paintFill(QPainter& p, const QPainterPath& shape, const QColor& tint)
     p.restore();
 }
 
+void fillOutline(QPainter& p, const QPainterPath& shape, const QBrush& brush)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, isTranslucent());
+    p.fillPath(shape, brush);
+    p.restore();
+}
+
 void paintInnerBorder(QPainter& p, const QPainterPath& shape, const QColor& color, qreal width)
 {
     if (color.alpha() == 0 || width <= 0)
         return;
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
+    // Without a compositor the clip must not leave half-covered pixels outside the fill.
+    p.setRenderHint(QPainter::Antialiasing, isTranslucent());
     p.setClipPath(shape, Qt::IntersectClip);
     QPen pen(color, width * 2);
     pen.setJoinStyle(Qt::RoundJoin);
@@ -171,7 +169,7 @@ void paintInnerBorder(QPainter& p, const QPainterPath& shape, const QColor& colo
 
 void paintShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
 {
-    if (shadow.isNull() || shape.isEmpty())
+    if (shadow.isNull() || shape.isEmpty() || !isTranslucent())
         return;
     const QRectF bounds = shape.boundingRect();
     const int blur = int(std::ceil(shadow.radius));
@@ -266,7 +264,7 @@ void GlassPanel::setShapeScale(qreal scale)
 
 QRectF GlassPanel::shapeRect() const
 {
-    return QRectF(rect().marginsRemoved(shadow_.margins()));
+    return QRectF(rect());
 }
 
 QPainterPath GlassPanel::shape() const
@@ -286,12 +284,89 @@ void GlassPanel::paintEvent(QPaintEvent*)
         p.translate(-c);
     }
     const QPainterPath path = shape();
-    Glass::paintShadow(p, path, shadow_);
     if (tint_.isValid())
         Glass::paintFill(p, path, tint_);
     if (solid_.alpha() > 0)
-        p.fillPath(path, solid_);
+        Glass::fillOutline(p, path, solid_);
     Glass::paintInnerBorder(p, path, border_, borderWidth_);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+
+ShadowHost::ShadowHost(QWidget* host) : QObject(host), host_(host)
+{
+    watch(host);
+}
+
+void ShadowHost::watch(QWidget* widget)
+{
+    widget->installEventFilter(this);
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+bool ShadowHost::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            watch(child);
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ChildRemoved:
+        if (watched != host_ || event->type() != QEvent::Move)
+            host_->update();
+        break;
+    default:
+        // A piece moving, fading or scaling carries its shadow along.
+        if (event->type() == Transition::frameEventType())
+            host_->update();
+        break;
+    }
+    return false;
+}
+
+QList<QPair<QPainterPath, Shadow>> ShadowHost::shadows() const
+{
+    QList<QPair<QPainterPath, Shadow>> out;
+    if (!Glass::isTranslucent())
+        return out;
+    for (QWidget* w : host_->findChildren<QWidget*>()) {
+        auto* caster = dynamic_cast<ShadowCaster*>(w);
+        if (!caster || !w->isVisibleTo(host_) || w->isWindow())
+            continue;
+        Shadow shadow = caster->castShadow();
+        if (shadow.isNull())
+            continue;
+        // From the piece up to the host, through the look of every transition on the way.
+        QTransform toHost;
+        qreal opacity = 1.0;
+        for (QWidget* x = w; x && x != host_; x = x->parentWidget()) {
+            if (auto* effect = qobject_cast<TransitionEffect*>(x->graphicsEffect())) {
+                toHost = toHost * effect->transformFor(QRectF(x->rect()));
+                opacity *= effect->opacity();
+            }
+            toHost = toHost * QTransform::fromTranslate(x->x(), x->y());
+        }
+        if (opacity <= 0)
+            continue;
+        shadow.color.setAlphaF(shadow.color.alphaF() * float(opacity));
+        out.append({toHost.map(caster->shadowShape()), shadow});
+    }
+    return out;
+}
+
+void ShadowHost::paint(QPainter& p) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const auto& [shape, shadow] : shadows())
+        Glass::paintShadow(p, shape, shadow);
+    p.restore();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -343,8 +418,8 @@ QColor mix(const QColor& from, const QColor& to, qreal t)
 
 void GlassButton::blendFromCurrent()
 {
-    const std::optional<Spring> spring = Motion::currentAnimation();
-    if (!spring || !isVisible() || !Transition::isEnabled()) {
+    const std::optional<Spring> spring = Transition::springFor(this, Motion::currentAnimation());
+    if (!spring || !isVisible()) {
         if (blend_)
             blend_->stop();
         return;
@@ -387,23 +462,27 @@ void GlassButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF r = QRectF(rect());
     const QPainterPath path = Glass::capsule(r);
     Glass::paintFill(p, path, shownTint());
     Glass::paintInnerBorder(p, path, Color::white(0.12));
     if (isDown())
-        p.fillPath(path, Color::white(0.06));
+        Glass::fillOutline(p, path, Color::white(0.06));
     p.translate(r.center());
     p.rotate(rotation_);
-    const QPointF corner(-symbolSize_ / 2.0, -symbolSize_ / 2.0);
+    // The control row's symbols are bold, as the bar draws them.
+    const qreal box = Symbols::boxSize(symbolSize_);
+    const QPointF corner(-box / 2.0, -box / 2.0);
     const qreal t = blendProgress();
     if (t < 1.0 && fromSymbolColor_ != symbolColor_) {
         // Cross-fade the two colourings: both stay in the symbol cache, no render per frame.
         p.setOpacity(1.0 - t);
-        p.drawPixmap(corner, Symbols::pixmap(symbol_, fromSymbolColor_, symbolSize_, devicePixelRatioF()));
+        p.drawPixmap(corner, Symbols::glyph(symbol_, fromSymbolColor_, symbolSize_, Symbols::Weight::bold,
+                                            devicePixelRatioF()));
         p.setOpacity(t);
     }
-    p.drawPixmap(corner, Symbols::pixmap(symbol_, symbolColor_, symbolSize_, devicePixelRatioF()));
+    p.drawPixmap(corner, Symbols::glyph(symbol_, symbolColor_, symbolSize_, Symbols::Weight::bold,
+                                        devicePixelRatioF()));
 }
 
 void GlassButton::enterEvent(QEnterEvent* e)

@@ -22,11 +22,40 @@ struct Shadow
     QPointF offset;
 
     bool isNull() const { return color.alpha() == 0 || radius <= 0; }
-    // The room a widget keeps around its shape for the shadow (most of the blur plus the offset),
-    // for pieces stacked close together: the faint outer rim of the blur may be cut.
-    QMargins margins() const;
-    // The room the whole blur takes: for pieces that float on their own (tooltip, popover).
+    // The room the whole blur takes around the shape: for a window of its own (the popover).
     QMargins fullMargins() const;
+};
+
+// A piece that casts a shadow. The shadow takes no room in any layout: the ShadowHost above the
+// piece paints it behind everything, spilling over gaps and neighbours as a real shadow does.
+class ShadowCaster
+{
+public:
+    virtual ~ShadowCaster() = default;
+    // The outline that casts the shadow, in the piece's own coordinates.
+    virtual QPainterPath shadowShape() const = 0;
+    virtual Shadow castShadow() const = 0;
+};
+
+// Paints the shadows of every ShadowCaster inside its widget, behind the widget's children,
+// following pieces that move, fade or scale. Without a compositing manager nothing is painted:
+// an opaque window cannot show a soft shadow.
+class ShadowHost : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ShadowHost(QWidget* host);
+    // Called first in the host's paintEvent.
+    void paint(QPainter& painter) const;
+    // Every shadow that would be painted now, in the host's coordinates (tests).
+    QList<QPair<QPainterPath, Shadow>> shadows() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void watch(QWidget* widget);
+    QWidget* host_;
 };
 
 // The platform's glass material, drawn our way: a dark translucent base with the tint over it
@@ -42,8 +71,13 @@ void setTranslucentOverride(int value); // -1 automatic, 0 opaque, 1 translucent
 QPainterPath roundedRect(const QRectF& rect, qreal radius);
 QPainterPath capsule(const QRectF& rect);
 
-// The fill of the glass for a tint, translucent or opaque as the screen allows.
+// The fill of the glass for a tint, translucent or opaque as the screen allows. The tint keeps
+// its own hue: a light tint (the accent) reads as itself, not muddied by a dark base.
 void paintFill(QPainter& painter, const QPainterPath& shape, const QColor& tint);
+// A plain fill of a piece that sits on the transparent panel. Without a compositor the window
+// is cut to a one-bit outline, so the edge is drawn without antialiasing: a half-covered pixel
+// would show dark, as nothing blends it with what lies behind.
+void fillOutline(QPainter& painter, const QPainterPath& shape, const QBrush& brush);
 // A border of the given width drawn inside the shape.
 void paintInnerBorder(QPainter& painter, const QPainterPath& shape, const QColor& color,
                       qreal width = 1.0);
@@ -56,10 +90,9 @@ void paint(QPainter& painter, const QPainterPath& shape, const QColor& tint, con
 
 } // namespace Glass
 
-// A rounded glass panel (card, menu, capsule background). It paints the shape inside its rect
-// less the shadow's margins; children go in a layout whose margins the owner sets (shadow
-// margins are added by shapeRect()).
-class GlassPanel : public QWidget
+// A rounded glass panel whose shape is its whole rectangle; its shadow, if any, is painted by
+// the ShadowHost above it.
+class GlassPanel : public QWidget, public ShadowCaster
 {
     Q_OBJECT
 public:
@@ -74,8 +107,9 @@ public:
     void setShapeScale(qreal scale);
 
     QRectF shapeRect() const;
-    QMargins shadowMargins() const { return shadow_.margins(); }
     QPainterPath shape() const;
+    QPainterPath shadowShape() const override { return shape(); }
+    Shadow castShadow() const override { return shadow_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

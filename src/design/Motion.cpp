@@ -59,7 +59,11 @@ QVariant SpringAnimation::interpolated(const QVariant& from, const QVariant& to,
 
 // ---------------------------------------------------------------------------------------------
 
+#include "design/Glass.h"
+
+#include <QCoreApplication>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 
 namespace zered::Motion {
@@ -240,10 +244,14 @@ private:
                                                     : QPointF();
         const qreal scale = 1.0 + (look_.scale - 1.0) * displacement_;
         effect_->setState(fade_ || presence_ > 0.999 ? presence_ : 1.0, offset, scale);
+        QEvent frame(frameEventType());
+        QCoreApplication::sendEvent(widget_, &frame);
     }
 
+public:
     void finish()
     {
+        animation_.stop();
         // At rest the widget carries no effect and is either fully shown or hidden.
         widget_->setGraphicsEffect(nullptr);
         effect_ = nullptr;
@@ -252,9 +260,13 @@ private:
             widget_->hide();
         deleteLater();
         setObjectName(QString()); // a new transition gets a new driver
+        QEvent frame(frameEventType());
+        QCoreApplication::sendEvent(widget_, &frame);
         if (done)
             done();
     }
+
+private:
 
     QWidget* widget_;
     QPointer<TransitionEffect> effect_;
@@ -276,6 +288,26 @@ Driver* driverOf(const QWidget* widget)
     return widget->findChild<Driver*>(QLatin1String(kDriverName), Qt::FindDirectChildrenOnly);
 }
 
+QList<QPointer<QWidget>>& settledScopes()
+{
+    static QList<QPointer<QWidget>> scopes;
+    return scopes;
+}
+
+} // namespace
+
+std::optional<Spring> springFor(const QWidget* widget, std::optional<Spring> spring)
+{
+    if (!spring || !enabled || !Glass::isTranslucent())
+        return std::nullopt;
+    for (const QPointer<QWidget>& scope : std::as_const(settledScopes()))
+        if (scope && (scope == widget || scope->isAncestorOf(widget)))
+            return std::nullopt;
+    return spring;
+}
+
+namespace {
+
 void dropDriver(QWidget* widget)
 {
     if (Driver* driver = driverOf(widget)) {
@@ -287,12 +319,36 @@ void dropDriver(QWidget* widget)
 
 } // namespace
 
+QEvent::Type frameEventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void settleWithin(QWidget* scope)
+{
+    if (!scope)
+        return;
+    if (!settledScopes().contains(scope)) {
+        settledScopes().append(scope);
+        // Until the event loop runs again: the rest of this change applies at once too.
+        QTimer::singleShot(0, [guard = QPointer<QWidget>(scope)] {
+            settledScopes().removeAll(guard);
+            settledScopes().removeAll(nullptr);
+        });
+    }
+    const auto drivers = scope->findChildren<Driver*>(QLatin1String(kDriverName));
+    for (Driver* driver : drivers)
+        driver->finish();
+}
+
 void show(QWidget* widget, const TransitionStyle& style, std::optional<Spring> spring)
 {
     if (!widget)
         return;
     Driver* driver = driverOf(widget);
-    if (!enabled || !spring) {
+    spring = springFor(widget, spring);
+    if (!spring) {
         dropDriver(widget);
         widget->show();
         return;
@@ -312,7 +368,8 @@ void hide(QWidget* widget, const TransitionStyle& style, std::optional<Spring> s
     if (!widget)
         return;
     Driver* driver = driverOf(widget);
-    if (!enabled || !spring || (!driver && widget->isHidden())) {
+    spring = springFor(widget, spring);
+    if (!spring || (!driver && widget->isHidden())) {
         dropDriver(widget);
         widget->hide();
         if (done)

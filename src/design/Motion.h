@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QGraphicsEffect>
 #include <QPointF>
 #include <QPointer>
@@ -74,12 +75,13 @@ public:
     QPointF offset() const { return offset_; }
     qreal scale() const { return scale_; }
     QRectF boundingRectFor(const QRectF& rect) const override;
+    // Where the widget's own rectangle `source` is drawn now.
+    QTransform transformFor(const QRectF& source) const;
 
 protected:
     void draw(QPainter* painter) override;
 
 private:
-    QTransform transformFor(const QRectF& source) const;
 
     qreal opacity_ = 1;
     QPointF offset_;
@@ -122,7 +124,18 @@ void setShown(QWidget* widget, bool shown, const TransitionStyle& in, const Tran
               std::function<void()> doneHiding = {});
 // Whether a transition of this widget is under way.
 bool isRunning(const QWidget* widget);
-// Tests: when off, every transition applies its end state at once. On by default.
+// Sent to a widget on every frame of its transition, so that whatever is drawn for it elsewhere
+// (its shadow) follows.
+QEvent::Type frameEventType();
+// Ends every transition inside `scope` at its end state now, and applies every change inside it
+// at once until the event loop runs again: a change that must not be animated (a card or the
+// thinking row coming or going) takes whatever else changed with it along.
+void settleWithin(QWidget* scope);
+// The spring a change of this widget moves with: none without a compositor, inside a settled
+// scope, or when transitions are off.
+std::optional<Spring> springFor(const QWidget* widget, std::optional<Spring> spring);
+// Tests: when off, every transition applies its end state at once. On by default. Without a
+// compositing manager every change applies at once as well: a fading piece would show dark.
 void setEnabled(bool enabled);
 bool isEnabled();
 

@@ -66,8 +66,8 @@ void ZeredSectionLabel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const int cy = height() / 2;
-    p.fillRect(QRectF(0, cy - kBarHeight / 2.0, kBarWidth, kBarHeight), Color::zeredAccent());
+    // On whole pixels: a bar of 3 centred on a half pixel would blur over four rows.
+    p.fillRect(QRect(0, (height() - kBarHeight) / 2, kBarWidth, kBarHeight), Color::zeredAccent());
     if (text_.isEmpty())
         return;
     p.setFont(captionFont());

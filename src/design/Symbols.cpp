@@ -152,6 +152,49 @@ QPixmap pixmap(const QString& symbolName, const QColor& color, qreal size, qreal
     return pm;
 }
 
+int boxSize(qreal pointSize)
+{
+    return qMax(1, int(std::lround(pointSize * 1.25)));
+}
+
+QString resourcePath(const QString& symbolName, Weight weight)
+{
+    const QString regular = resourcePath(symbolName);
+    if (regular.isEmpty() || weight == Weight::regular || weight == Weight::medium
+        || symbolName.endsWith(QLatin1String(".fill")))
+        return regular;
+    const QString bold = regular.chopped(4) + QStringLiteral("-bold.svg");
+    return QFile::exists(bold) ? bold : regular;
+}
+
+QPixmap glyph(const QString& symbolName, const QColor& color, qreal pointSize, Weight weight, qreal dpr)
+{
+    const int box = boxSize(pointSize);
+    const int px = qMax(1, int(std::ceil(box * dpr)));
+    const QString path = resourcePath(symbolName, weight);
+    const QString key = QStringLiteral("zered-glyph:%1:%2:%3").arg(path).arg(color.rgba()).arg(px);
+    QPixmap pm;
+    if (!QPixmapCache::find(key, &pm)) {
+        pm = QPixmap(px, px);
+        pm.fill(Qt::transparent);
+        if (!path.isEmpty()) {
+            QSvgRenderer renderer(path);
+            if (renderer.isValid()) {
+                // The icons are drawn on a 256 grid with a blank rim; the bold strokes reach 12.
+                renderer.setViewBox(QRectF(12, 12, 232, 232));
+                QPainter p(&pm);
+                p.setRenderHint(QPainter::Antialiasing);
+                renderer.render(&p, QRectF(0, 0, px, px));
+                p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                p.fillRect(pm.rect(), color);
+            }
+        }
+        QPixmapCache::insert(key, pm);
+    }
+    pm.setDevicePixelRatio(dpr);
+    return pm;
+}
+
 QIcon icon(const QString& symbolName, const QColor& color, qreal size)
 {
     QIcon ic;

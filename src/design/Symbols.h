@@ -19,6 +19,17 @@ bool has(const QString& symbolName);
 // name gives a transparent square of the same size.
 QPixmap pixmap(const QString& symbolName, const QColor& color, qreal size, qreal devicePixelRatio = 1.0);
 QIcon icon(const QString& symbolName, const QColor& color, qreal size);
+
+// A symbol as the design sizes it: in points, like the text it sits beside, at a weight.
+enum class Weight { regular, medium, semibold, bold };
+// The square a symbol of that point size takes (the icons' drawing area, without the blank rim
+// around it): 1.25 points per point, which gives the symbols the presence of text of that size.
+int boxSize(qreal pointSize);
+// Semibold and bold draw the bold icons where they exist ("-bold" files); the ".fill" names are
+// solid at every weight.
+QString resourcePath(const QString& symbolName, Weight weight);
+QPixmap glyph(const QString& symbolName, const QColor& color, qreal pointSize, Weight weight,
+              qreal devicePixelRatio = 1.0);
 } // namespace Symbols
 
 } // namespace zered

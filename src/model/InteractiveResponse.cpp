@@ -1,12 +1,10 @@
 #include "model/InteractiveResponse.h"
 
 #include "model/JsonDecoder.h"
+#include "model/NumberText.h"
 #include "model/UnicodeText.h"
 
 #include <QJsonArray>
-#include <array>
-#include <charconv>
-#include <cmath>
 
 namespace zered {
 
@@ -43,19 +41,6 @@ void writeMap(QJsonObject& json, const char* key, const std::optional<QMap<QStri
     json.insert(QLatin1String(key), object);
 }
 
-// printf's "%.0f" for whole numbers and "%.1f" otherwise, rounded the same way, but never in the
-// process locale: a French desktop must still get "2.5".
-QString sliderNumber(double v)
-{
-    std::array<char, 400> buffer{};
-    const int precision = v - std::trunc(v) == 0 ? 0 : 1;
-    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v,
-                                         std::chars_format::fixed, precision);
-    if (ec != std::errc())
-        return QString::number(v);
-    return QString::fromLatin1(buffer.data(), end - buffer.data());
-}
-
 template <class V>
 const V* answer(const std::optional<QMap<QString, V>>& map, const QString& id)
 {
@@ -86,7 +71,7 @@ QString InteractiveResponse::formattedText(const QList<InteractiveElement>& elem
         case InteractiveElementType::Slider:
             if (const double* v = answer(sliderValues, e.id)) {
                 const QString line =
-                    head + sliderNumber(*v) + QLatin1Char(' ') + e.unit.value_or(QString());
+                    head + wholeOrOneDecimal(*v) + QLatin1Char(' ') + e.unit.value_or(QString());
                 lines.append(unicode::trimmed(line));
             }
             break;

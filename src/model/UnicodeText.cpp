@@ -61,6 +61,21 @@ qsizetype characterCount(QStringView text)
     return count;
 }
 
+QString leftCharacters(QStringView text, qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    qsizetype end = 0;
+    for (qsizetype taken = 0; taken < count; ++taken) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next == -1)
+            break;
+        end = next;
+    }
+    return text.first(end).toString();
+}
+
 bool isCharacterBoundary(QStringView text, qsizetype pos)
 {
     if (pos <= 0 || pos >= text.size())

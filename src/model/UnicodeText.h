@@ -19,6 +19,9 @@ QString withoutQuestionMarks(QStringView text);
 
 qsizetype characterCount(QStringView text);
 
+// The first `count` characters of `text` (all of it when it has fewer).
+QString leftCharacters(QStringView text, qsizetype count);
+
 // Whether position `pos` (0..size) falls between two characters of `text`.
 bool isCharacterBoundary(QStringView text, qsizetype pos);
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -18,6 +19,8 @@
 namespace zered {
 
 namespace {
+constexpr int kGap = 4;
+
 const Shadow& popoverShadow()
 {
     static const Shadow s{QColor(0, 0, 0, int(0.45 * 255)), 18, QPointF(0, 8)};
@@ -25,26 +28,21 @@ const Shadow& popoverShadow()
 }
 } // namespace
 
-AttachmentPopover::AttachmentPopover(QWidget* parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+AttachmentPopover::AttachmentPopover(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(tr("Attachment menu"));
 
-    auto* column = new QVBoxLayout(this);
-    const QMargins shadow = popoverShadow().fullMargins();
-    column->setContentsMargins(7 + shadow.left(), 7 + shadow.top(), 7 + shadow.right(), 7 + shadow.bottom());
-    column->setSpacing(3);
+    column_ = new QVBoxLayout(this);
+    column_->setSpacing(3);
     screenshot_ = row(QStringLiteral("camera.fill"), Color::zeredPink());
     finder_ = row(QStringLiteral("photo.fill"), Color::zeredPeach());
     applyLanguage();
     connect(&ZeredStrings::shared(), &ZeredStrings::languageChanged, this, &AttachmentPopover::applyLanguage);
-    column->addWidget(screenshot_);
-    column->addWidget(finder_);
-    setFixedWidth(212 + shadow.left() + shadow.right());
-    adjustSize();
+    column_->addWidget(screenshot_);
+    column_->addWidget(finder_);
+    fitToScreen();
 
     connect(screenshot_, &PaintedButton::clicked, this, &AttachmentPopover::screenshotChosen);
     connect(finder_, &PaintedButton::clicked, this, &AttachmentPopover::finderChosen);
@@ -90,7 +88,7 @@ PaintedButton* AttachmentPopover::row(const QString& symbol, const QColor& color
     layout->addLayout(texts, 1);
     QColor chevron = BarColors::white85();
     chevron.setAlphaF(chevron.alphaF() * 0.5f);
-    layout->addWidget(BarUi::symbol(QStringLiteral("chevron.right"), chevron, 9, button));
+    layout->addWidget(BarUi::symbol(QStringLiteral("chevron.right"), chevron, 9, Symbols::Weight::semibold, button));
 
     auto paintTile = [tile, symbol, color](bool hovered) {
         const qreal dpr = tile->devicePixelRatioF();
@@ -100,7 +98,9 @@ PaintedButton* AttachmentPopover::row(const QString& symbol, const QColor& color
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(Glass::roundedRect(QRectF(0, 0, 32, 32), 8), Color::withOpacity(color, hovered ? 0.22 : 0.14));
-        p.drawPixmap(QPointF(10, 10), Symbols::pixmap(symbol, color, 12, dpr));
+        const int box = Symbols::boxSize(12);
+        p.drawPixmap(QPointF((32 - box) / 2.0, (32 - box) / 2.0),
+                     Symbols::glyph(symbol, color, 12, Symbols::Weight::semibold, dpr));
         p.end();
         tile->setPixmap(pm);
     };
@@ -123,30 +123,65 @@ bool AttachmentPopover::hoverFinder() const
     return finder_->isHovered();
 }
 
+QRectF AttachmentPopover::menuRect() const
+{
+    return QRectF(rect());
+}
+
+QPainterPath AttachmentPopover::shadowShape() const
+{
+    return Glass::roundedRect(menuRect(), 14);
+}
+
+Shadow AttachmentPopover::castShadow() const
+{
+    return popoverShadow();
+}
+
+void AttachmentPopover::fitToScreen()
+{
+    column_->setContentsMargins(7, 7, 7, 7);
+    setFixedWidth(212);
+    adjustSize();
+}
+
 void AttachmentPopover::popup(QWidget* anchor)
 {
     anchor_ = anchor;
-    adjustSize();
-    const QRect a(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-    const QMargins shadow = popoverShadow().fullMargins();
-    QPoint pos(a.center().x() - width() / 2, a.bottom() + 4 - shadow.top());
-    if (QScreen* screen = anchor->screen()) {
-        const QRect avail = screen->availableGeometry();
-        if (pos.y() + height() > avail.bottom())
-            pos.setY(a.top() - 4 - height() + shadow.bottom());
-        pos.setX(std::clamp(pos.x(), avail.left(), std::max(avail.left(), avail.right() - width())));
-    }
-    move(pos);
+    // It floats over the bar, outside the capsule: it lives on the window's content view (the
+    // top widget under the window), which is not clipped to the capsule and whose painting the
+    // floating panel's outline follows. It never takes the keyboard.
+    QWidget* host = anchor;
+    while (host->parentWidget() && !host->parentWidget()->isWindow())
+        host = host->parentWidget();
+    if (host->isWindow())
+        host = anchor->window();
+    if (parentWidget() != host)
+        setParent(host);
+    fitToScreen();
+    place();
     show();
     raise();
+}
+
+void AttachmentPopover::place()
+{
+    if (!anchor_ || !parentWidget())
+        return;
+    // Below the paperclip, centred on it; above it when the host has no room below.
+    const QRect a(anchor_->mapTo(parentWidget(), QPoint(0, 0)), anchor_->size());
+    QPoint at(a.center().x() - width() / 2 + 1, a.bottom() + 1 + kGap);
+    if (at.y() + height() > parentWidget()->height())
+        at.setY(a.top() - kGap - height());
+    at.setX(std::clamp(at.x(), 0, std::max(0, parentWidget()->width() - width())));
+    move(at);
 }
 
 void AttachmentPopover::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = Glass::roundedRect(QRectF(rect().marginsRemoved(popoverShadow().fullMargins())), 14);
-    Glass::paint(p, shape, Color::zeredSmoke(), BarColors::white18(), popoverShadow());
+    const QPainterPath shape = Glass::roundedRect(menuRect(), 14);
+    Glass::paint(p, shape, Color::zeredSmoke(), BarColors::white18());
 }
 
 void AttachmentPopover::showEvent(QShowEvent* e)
@@ -163,21 +198,37 @@ void AttachmentPopover::hideEvent(QHideEvent* e)
 
 bool AttachmentPopover::eventFilter(QObject* watched, QEvent* event)
 {
-    // A press outside the menu closes it, except on the paperclip, whose own click toggles it.
-    if (event->type() == QEvent::MouseButtonPress && isVisible()) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (w && w->isWindow()) {
-            const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            const bool onMenu = frameGeometry().contains(global);
-            const bool onAnchor = anchor_ && QRect(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size()).contains(global);
-            if (!onMenu && !onAnchor) {
-                hide();
-                Q_EMIT dismissed();
-            }
-        }
-    } else if (event->type() == QEvent::ApplicationDeactivate && isVisible()) {
+    if (!isVisible())
+        return false;
+    auto dismiss = [this] {
         hide();
         Q_EMIT dismissed();
+    };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        // A press anywhere but on the menu closes it, except on the paperclip, whose own click
+        // toggles it. The press reaches the widget under the pointer, in any of our windows.
+        if (!qobject_cast<QWidget*>(watched))
+            break;
+        const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        const bool onMenu = QRect(mapToGlobal(QPoint(0, 0)), size()).contains(global);
+        const bool onAnchor = anchor_ && QRect(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size()).contains(global);
+        if (!onMenu && !onAnchor)
+            dismiss();
+        break;
+    }
+    case QEvent::KeyPress:
+        // The menu never has the keyboard: Escape reaches the input that kept it.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && qobject_cast<QWidget*>(watched)) {
+            dismiss();
+            return true;
+        }
+        break;
+    case QEvent::ApplicationDeactivate:
+        dismiss();
+        break;
+    default:
+        break;
     }
     return false;
 }

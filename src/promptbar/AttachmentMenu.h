@@ -1,27 +1,35 @@
 #pragma once
 
+#include "design/Glass.h"
+
 #include <QPointer>
 #include <QWidget>
+
+class QVBoxLayout;
 
 namespace zered {
 
 class PaintedButton;
 
-// The small dark menu of the paperclip: a screenshot or an image file. It is a window of its own
-// that never takes the keyboard, so the user can keep typing in the input (typing closes it);
-// a click anywhere else closes it too.
-class AttachmentPopover : public QWidget
+// The small dark menu of the paperclip: a screenshot or an image file. It floats over the bar and
+// never takes the keyboard, so the user can keep typing in the input (typing closes it); Escape,
+// or a click anywhere else, closes it too.
+class AttachmentPopover : public QWidget, public ShadowCaster
 {
     Q_OBJECT
 public:
     explicit AttachmentPopover(QWidget* parent = nullptr);
 
-    // Shows the menu below the anchor when the screen has room there, else above it.
+    // Shows the menu below the anchor when there is room there, else above it.
     void popup(QWidget* anchor);
+    // Back beside the anchor after the bar laid itself out again.
+    void place();
     PaintedButton* screenshotRow() const { return screenshot_; }
     PaintedButton* finderRow() const { return finder_; }
     bool hoverScreenshot() const;
     bool hoverFinder() const;
+    QPainterPath shadowShape() const override;
+    Shadow castShadow() const override;
 
 Q_SIGNALS:
     void screenshotChosen();
@@ -40,7 +48,11 @@ private:
     // The row texts follow the language setting.
     void applyLanguage();
     static void setRowTexts(PaintedButton* row, const QString& title, const QString& subtitle);
+    QRectF menuRect() const;
+    void fitToScreen();
 
+
+    QVBoxLayout* column_;
     PaintedButton* screenshot_;
     PaintedButton* finder_;
     QPointer<QWidget> anchor_;

@@ -9,7 +9,10 @@
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
 
+#include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 
 namespace zered {
 
@@ -45,14 +48,8 @@ void AutoPasteService::copy(const QString& text)
 void AutoPasteService::copyAndPasteFromPanel(const QString& text)
 {
     copy(text);
-    if (!settings_.boolValue(QLatin1String(SettingsKey::autoPaste))) {
-        zlog(QStringLiteral("[AutoPasteService] Auto-paste désactivé → clipboard uniquement."));
+    if (!pasteAllowed())
         return;
-    }
-    if (!keys_.isAvailable()) {
-        zlog(QStringLiteral("[AutoPasteService] Accessibility non accordée → Ctrl+V manuel."));
-        return;
-    }
     quint64 focusTarget = 0;
     if (KeyablePanel* panel = windowManager_ ? windowManager_->panel() : nullptr) {
         focusTarget = panel->windowActiveBeforeShow();
@@ -69,6 +66,36 @@ void AutoPasteService::copyAndPaste(const QString& text)
         return;
     // The main window is in front: the paste goes wherever the focus is, nothing to restore.
     QTimer::singleShot(kPasteDelayMs, this, [this] { simulatePaste(0); });
+}
+
+void AutoPasteService::copyAndPasteFromOnboarding(const QString& text)
+{
+    copy(text);
+    if (!pasteAllowed())
+        return;
+    pasteWhenModifiersReleased(0, 0, PasteTarget::OutsideZered);
+}
+
+bool AutoPasteService::pasteAllowed()
+{
+    if (!settings_.boolValue(QLatin1String(SettingsKey::autoPaste))) {
+        zlog(QStringLiteral("[AutoPasteService] Auto-paste désactivé → clipboard uniquement."));
+        return false;
+    }
+    if (!keys_.isAvailable()) {
+        zlog(QStringLiteral("[AutoPasteService] Accessibility non accordée → Ctrl+V manuel."));
+        return false;
+    }
+    return true;
+}
+
+bool AutoPasteService::isOwnWindow(quint64 window)
+{
+    const QWindowList windows = QGuiApplication::allWindows();
+    // Only windows that exist on the display: asking the others for an id would create them.
+    return std::any_of(windows.cbegin(), windows.cend(), [window](QWindow* w) {
+        return w->handle() && w->winId() == window;
+    });
 }
 
 void AutoPasteService::showToast()
@@ -99,18 +126,26 @@ void AutoPasteService::simulatePaste(quint64 focusTarget)
     pasteWhenModifiersReleased(focusTarget, 0);
 }
 
-void AutoPasteService::pasteWhenModifiersReleased(quint64 focusTarget, int waitedMs)
+void AutoPasteService::pasteWhenModifiersReleased(quint64 focusTarget, int waitedMs,
+                                                  PasteTarget target)
 {
     // The user may still hold Alt (of Alt+Space) or Ctrl: the synthetic Ctrl+V would combine
     // with them. Wait for the keys to come up, but not for ever.
     if (keys_.modifiersHeld() && waitedMs < kModifierWaitMs) {
-        QTimer::singleShot(kModifierPollMs, this, [this, focusTarget, waitedMs] {
-            pasteWhenModifiersReleased(focusTarget, waitedMs + kModifierPollMs);
+        QTimer::singleShot(kModifierPollMs, this, [this, focusTarget, waitedMs, target] {
+            pasteWhenModifiersReleased(focusTarget, waitedMs + kModifierPollMs, target);
         });
         return;
     }
     if (focusTarget != 0)
         activeWindow_.activate(focusTarget);
+    // Decided at the last moment: the user may have switched windows while the keys came up.
+    // An unknown window may be ours as well.
+    if (target == PasteTarget::OutsideZered) {
+        const quint64 front = activeWindow_.current();
+        if (front == 0 || isOwnWindow(front))
+            return;
+    }
     if (!keys_.sendPaste())
         return;
     zlog(QStringLiteral("[AutoPasteService] ✅ Ctrl+V simulé dans l'app active"));

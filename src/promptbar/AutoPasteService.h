@@ -40,7 +40,14 @@ public:
     void copyAndPasteFromPanel(const QString& text);
     // From the main window: leaves the panel alone and logs nothing.
     void copyAndPaste(const QString& text);
+    // From the onboarding's guided prompt, whose own window is usually the one in front: copies
+    // as the bar does, but sends Ctrl+V only into another program's window in front, and leaves
+    // the panel and the remembered window alone.
+    void copyAndPasteFromOnboarding(const QString& text);
     void showToast();
+
+    // Whether the X window is one of this process's top-level windows.
+    static bool isOwnWindow(quint64 window);
 
 Q_SIGNALS:
     void showCopiedToastChanged(bool shown);
@@ -49,10 +56,15 @@ private:
     void copy(const QString& text);
     void playCopySound();
     void setShowCopiedToast(bool shown);
+    // Which window a paste may go to.
+    enum class PasteTarget { Any, OutsideZered };
     // Waits for the modifiers to be released, gives the focus back to `focusTarget` (when not
     // 0) and sends Ctrl+V.
     void simulatePaste(quint64 focusTarget);
-    void pasteWhenModifiersReleased(quint64 focusTarget, int waitedMs);
+    void pasteWhenModifiersReleased(quint64 focusTarget, int waitedMs,
+                                    PasteTarget target = PasteTarget::Any);
+    // Logs and answers false when the settings or the platform rule a paste out.
+    bool pasteAllowed();
 
     Settings& settings_;
     ClipboardWriter& clipboard_;

@@ -32,8 +32,7 @@ FloatingTooltip::FloatingTooltip(const QString& label, const std::optional<QStri
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(this);
-    const QMargins shadow = tooltipShadow().fullMargins();
-    row->setContentsMargins(13 + shadow.left(), 8 + shadow.top(), 13 + shadow.right(), 8 + shadow.bottom());
+    row->setContentsMargins(13, 8, 13, 8);
     row->setSpacing(6);
     row->setSizeConstraint(QLayout::SetFixedSize);
     label_ = BarUi::text(label, Fonts::instrumentSans(12, QFont::Medium), Qt::white, this);
@@ -63,7 +62,17 @@ QString FloatingTooltip::label() const
 
 QRectF FloatingTooltip::capsuleRect() const
 {
-    return QRectF(rect().marginsRemoved(tooltipShadow().fullMargins()));
+    return QRectF(rect());
+}
+
+QPainterPath FloatingTooltip::shadowShape() const
+{
+    return Glass::capsule(capsuleRect());
+}
+
+Shadow FloatingTooltip::castShadow() const
+{
+    return tooltipShadow();
 }
 
 std::optional<QString> FloatingTooltip::shortcut() const
@@ -77,9 +86,8 @@ void FloatingTooltip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath capsule = Glass::capsule(capsuleRect());
-    Glass::paintShadow(p, capsule, tooltipShadow());
-    p.fillPath(capsule, Color::zeredInk());
+    const QPainterPath capsule = shadowShape();
+    Glass::fillOutline(p, capsule, Color::zeredInk());
     Glass::paintInnerBorder(p, capsule, BarColors::pink22());
     if (badge_->isVisible()) {
         const QPainterPath badge = Glass::roundedRect(QRectF(badge_->geometry()), 5);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/Glass.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QTimer>
@@ -13,7 +15,7 @@ namespace zered {
 
 // The dark capsule that names a hovered bar button, with an optional shortcut badge after the
 // text. It always takes its ideal size: long labels grow the capsule, never wrap.
-class FloatingTooltip : public QWidget
+class FloatingTooltip : public QWidget, public ShadowCaster
 {
     Q_OBJECT
 public:
@@ -22,8 +24,10 @@ public:
     void setContent(const QString& label, const std::optional<QString>& shortcut);
     QString label() const;
     std::optional<QString> shortcut() const;
-    // The capsule inside the room kept for its shadow.
+    // The capsule: the whole widget (its shadow is painted by the host it floats over).
     QRectF capsuleRect() const;
+    QPainterPath shadowShape() const override;
+    Shadow castShadow() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

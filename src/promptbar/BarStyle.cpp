@@ -45,7 +45,11 @@ void ElidedLabel::resizeEvent(QResizeEvent* event)
 void ElidedLabel::refit()
 {
     const QFontMetrics fm(font());
-    const QString shown = fm.elidedText(full_, mode_, std::max(0, width()));
+    QString shown = fm.elidedText(full_, mode_, std::max(0, width()));
+    // A cut that falls after a word leaves its space before the ellipsis: "Quarterly …".
+    const QString ellipsis = QStringLiteral("\u2026");
+    if (shown != full_ && mode_ == Qt::ElideRight && shown.endsWith(ellipsis))
+        shown = shown.chopped(1).trimmed() + ellipsis;
     if (shown != text())
         QLabel::setText(shown);
 }
@@ -61,11 +65,13 @@ QLabel* text(const QString& text, const QFont& font, const QColor& color, QWidge
     return label;
 }
 
-QLabel* symbol(const QString& name, const QColor& color, qreal size, QWidget* parent)
+QLabel* symbol(const QString& name, const QColor& color, qreal pointSize, Symbols::Weight weight,
+               QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(Symbols::pixmap(name, color, size, 2.0));
-    label->setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
+    label->setPixmap(Symbols::glyph(name, color, pointSize, weight, 2.0));
+    const int box = Symbols::boxSize(pointSize);
+    label->setFixedSize(box, box);
     label->setAlignment(Qt::AlignCenter);
     label->setProperty("symbol", name);
     return label;

@@ -2,6 +2,7 @@
 
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Symbols.h"
 
 #include <QLabel>
 
@@ -43,8 +44,9 @@ private:
 // Small builders for the labels every view of the bar uses.
 namespace BarUi {
 QLabel* text(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
-// A system symbol as a fixed-size label.
-QLabel* symbol(const QString& name, const QColor& color, qreal size, QWidget* parent = nullptr);
+// A system symbol at a point size and weight, as a fixed-size label.
+QLabel* symbol(const QString& name, const QColor& color, qreal pointSize, Symbols::Weight weight,
+               QWidget* parent = nullptr);
 void setTextColor(QLabel* label, const QColor& color);
 } // namespace BarUi
 

@@ -129,14 +129,14 @@ QWidget* sectionHeader(const QString& title, int count, QWidget* parent)
     return header;
 }
 
-QWidget* itemRow(const QString& symbol, qreal symbolSize, const QColor& symbolColor,
+QWidget* itemRow(const QString& symbol, qreal symbolSize, Symbols::Weight weight, const QColor& symbolColor,
                  const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
     auto* rowWidget = new QWidget(parent);
     auto* row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(BarUi::symbol(symbol, symbolColor, symbolSize, rowWidget), 0, Qt::AlignVCenter);
+    row->addWidget(BarUi::symbol(symbol, symbolColor, symbolSize, weight, rowWidget), 0, Qt::AlignVCenter);
     auto* label = new ElidedLabel(text, Qt::ElideRight, rowWidget);
     label->setObjectName(QStringLiteral("itemText"));
     label->setFont(font);
@@ -162,10 +162,8 @@ FloatingPromptSummaryCard::FloatingPromptSummaryCard(const PromptSummary& summar
     setAccessibleName(tr("Prompt summary"));
     setAttribute(Qt::WA_TranslucentBackground);
 
-    const QMargins shadow = cardShadow().margins();
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(shadow.left(), shadow.top(), shadow.right(),
-                              std::max(shadow.bottom(), kBottomPadding));
+    outer->setContentsMargins(0, 0, 0, kBottomPadding);
     outer->setSpacing(0);
 
     body_ = new CardBody(this);
@@ -251,7 +249,7 @@ void FloatingPromptSummaryCard::buildSections(QVBoxLayout* layout)
     auto checkRows = [&](const QStringList& items, int limit) {
         return [items, limit](QVBoxLayout* rows, QWidget* parent) {
             for (int i = 0; i < std::min<int>(limit, int(items.size())); ++i)
-                rows->addWidget(itemRow(QStringLiteral("checkmark.circle.fill"), 14, Color::zeredAccent(),
+                rows->addWidget(itemRow(QStringLiteral("checkmark.circle.fill"), 14, Symbols::Weight::semibold, Color::zeredAccent(),
                                         conciseItemText(items.at(i)),
                                         Fonts::instrumentSans(14, QFont::Medium), Color::white(1.0), parent));
         };
@@ -268,7 +266,7 @@ void FloatingPromptSummaryCard::buildSections(QVBoxLayout* layout)
         addSection(fr ? QStringLiteral("Hypoth\u00e8ses") : QStringLiteral("Assumptions"),
                    std::min<int>(3, int(items.size())), [items](QVBoxLayout* rows, QWidget* parent) {
                        for (int i = 0; i < std::min<int>(3, int(items.size())); ++i)
-                           rows->addWidget(itemRow(QStringLiteral("exclamationmark.triangle.fill"), 12,
+                           rows->addWidget(itemRow(QStringLiteral("exclamationmark.triangle.fill"), 12, Symbols::Weight::semibold,
                                                    Color::zeredPeach(), conciseItemText(items.at(i)),
                                                    Fonts::instrumentSans(13, QFont::Normal),
                                                    Color::white(0.78), parent));
@@ -283,7 +281,7 @@ void FloatingPromptSummaryCard::buildSections(QVBoxLayout* layout)
                            auto* row = new QHBoxLayout(rowWidget);
                            row->setContentsMargins(0, 0, 0, 0);
                            row->setSpacing(10);
-                           row->addWidget(BarUi::symbol(QStringLiteral("doc.fill"), Color::zeredLavender(), 12,
+                           row->addWidget(BarUi::symbol(QStringLiteral("doc.fill"), Color::zeredLavender(), 12, Symbols::Weight::medium,
                                                         rowWidget));
                            // One line: a long title is cut at its end instead of widening
                            // the card past its maximum.
@@ -425,11 +423,18 @@ void FloatingPromptSummaryCard::hideEvent(QHideEvent* event)
     }
 }
 
+QPainterPath FloatingPromptSummaryCard::shadowShape() const
+{
+    return Glass::roundedRect(QRectF(body_->geometry()), kRadius);
+}
+
+Shadow FloatingPromptSummaryCard::castShadow() const
+{
+    return cardShadow();
+}
+
 void FloatingPromptSummaryCard::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    Glass::paintShadow(p, Glass::roundedRect(QRectF(body_->geometry()), kRadius), cardShadow());
 }
 
 bool FloatingPromptSummaryCard::eventFilter(QObject* watched, QEvent* event)
@@ -468,6 +473,7 @@ void FloatingPromptSummaryCard::paintBody(QWidget* body)
     Glass::paintFill(p, shape, Color::zeredSmoke());
 
     p.save();
+    p.setRenderHint(QPainter::Antialiasing, Glass::isTranslucent());
     p.setClipPath(shape);
     const qreal barHeight = barHeight_;
     p.fillRect(QRectF(0, 0, r.width(), barHeight), Color::white(0.08));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/Glass.h"
+
 #include "design/Motion.h"
 #include "model/PromptSummary.h"
 
@@ -28,10 +30,12 @@ public:
 // The short-lived card that tells the user what the workflow understood, what it put into the
 // prompt, its assumptions and the documents it used. It dismisses itself after 5 s; a bar along
 // its top shows the time left, and the countdown pauses while the pointer is over the card.
-class FloatingPromptSummaryCard : public QWidget
+class FloatingPromptSummaryCard : public QWidget, public ShadowCaster
 {
     Q_OBJECT
 public:
+    QPainterPath shadowShape() const override;
+    Shadow castShadow() const override;
     static constexpr double totalDuration = 5.0; // seconds
 
     FloatingPromptSummaryCard(const PromptSummary& summary, std::function<void()> onDismiss,

@@ -85,7 +85,7 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message, const QList<I
     setAttribute(Qt::WA_TranslucentBackground);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(cardShadow().margins());
+    outer->setContentsMargins(0, 0, 0, 0);
     scroll_ = new CardScroll(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -130,7 +130,7 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message, const QList<I
     auto* bar = new QHBoxLayout;
     bar->setSpacing(10);
     auto* skip = cardButton(QStringLiteral("Skip"), content);
-    fillButton(skip, BarUi::symbol(QStringLiteral("forward.fill"), QuestionColors::textSoft(), 10, skip),
+    fillButton(skip, BarUi::symbol(QStringLiteral("forward.fill"), QuestionColors::textSoft(), 10, Symbols::Weight::bold, skip),
                BarUi::text(QStringLiteral("Skip"), Fonts::instrumentSans(13, QFont::Medium),
                            QuestionColors::textSoft(), skip));
     skip->setPainter([](QPainter& p, const QRectF& r, bool, bool pressed) {
@@ -144,7 +144,7 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message, const QList<I
     fillButton(cont,
                BarUi::text(QStringLiteral("Continue"), Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 13),
                            Qt::white, cont),
-               BarUi::symbol(QStringLiteral("arrow.right"), Qt::white, 11, cont));
+               BarUi::symbol(QStringLiteral("arrow.right"), Qt::white, 11, Symbols::Weight::bold, cont));
     cont->setPainter([](QPainter& p, const QRectF& r, bool, bool pressed) {
         const QPainterPath shape = Glass::roundedRect(r, 14);
         p.fillPath(shape, LinearGradient::zeredBrand().toGradient(r));
@@ -178,12 +178,20 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message, const QList<I
     });
 }
 
+QPainterPath FloatingQuestionCard::shadowShape() const
+{
+    return Glass::roundedRect(QRectF(scroll_->geometry()), kRadius);
+}
+
+Shadow FloatingQuestionCard::castShadow() const
+{
+    return cardShadow();
+}
+
 void FloatingQuestionCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = Glass::roundedRect(QRectF(scroll_->geometry()), kRadius);
-    Glass::paint(p, shape, Color::zeredSmoke(), QuestionColors::cardStroke(), cardShadow());
+    Glass::paint(p, shadowShape(), Color::zeredSmoke(), QuestionColors::cardStroke());
 }
 
 } // namespace zered

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/Glass.h"
 #include "model/InteractiveElement.h"
 #include "model/InteractiveResponse.h"
 
@@ -15,7 +16,7 @@ namespace zered {
 // The clarifying-question card: one answer row per question of the workflow's form, then Skip
 // and Continue. It owns the answers while it is shown and knows nothing of the network:
 // Continue hands the answers to onSubmit, Skip calls onSkip.
-class FloatingQuestionCard : public QWidget
+class FloatingQuestionCard : public QWidget, public ShadowCaster
 {
     Q_OBJECT
 public:
@@ -30,6 +31,11 @@ public:
     QAbstractButton* continueButton() const { return continue_; }
     QAbstractButton* skipButton() const { return skip_; }
     QScrollArea* scrollArea() const { return scroll_; }
+    const QList<InteractiveElement>& elements() const { return elements_; }
+    // The text of the reply that carried the questions; the card shows nothing of it.
+    void setMessage(const QString& message) { message_ = message; }
+    QPainterPath shadowShape() const override;
+    Shadow castShadow() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

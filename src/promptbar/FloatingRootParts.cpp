@@ -2,6 +2,7 @@
 
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Glass.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
@@ -22,16 +23,9 @@ GlassCapsule::GlassCapsule(QWidget* parent) : QWidget(parent)
 void GlassCapsule::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = cornerRadius_ > 0 ? cornerRadius_ : r.height() / 2;
-    QPainterPath path;
-    path.addRoundedRect(r, radius, radius);
-    // The glass: the smoke tint over a dark base so white text stays readable on any backdrop.
-    p.fillPath(path, Color::withOpacity(Color::zeredInk(), 0.55));
-    p.fillPath(path, Color::zeredSmoke());
-    p.setPen(QPen(Color::white(0.18), 1));
-    p.drawPath(path);
+    const QRectF r = QRectF(rect());
+    const QPainterPath path = cornerRadius_ > 0 ? Glass::roundedRect(r, cornerRadius_) : Glass::capsule(r);
+    Glass::paint(p, path, Color::zeredSmoke(), Color::white(0.18));
 }
 
 namespace {
@@ -54,9 +48,9 @@ CopiedToast::CopiedToast(QWidget* parent) : GlassCapsule(parent)
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(8);
     auto* icon = new QLabel(this);
-    icon->setPixmap(Symbols::pixmap(QStringLiteral("checkmark.circle.fill"), Color::zeredLavender(),
-                                    14, devicePixelRatioF()));
-    icon->setFixedSize(14, 14);
+    icon->setPixmap(Symbols::glyph(QStringLiteral("checkmark.circle.fill"), Color::zeredLavender(), 14,
+                                   Symbols::Weight::regular, devicePixelRatioF()));
+    icon->setFixedSize(Symbols::boxSize(14), Symbols::boxSize(14));
     label_ = makeLabel(13, 1.0, this);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     row->addWidget(label_, 0, Qt::AlignVCenter);

@@ -7,7 +7,11 @@
 #include "promptbar/FloatingRootParts.h"
 #include "promptbar/PromptBarView.h"
 
+#include "design/Glass.h"
+#include "design/Motion.h"
+
 #include <QEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace zered {
@@ -54,6 +58,7 @@ FloatingRootView::FloatingRootView(DesktopViewModel* viewModel, AutoPasteService
 {
     setObjectName(QStringLiteral("FloatingRootView"));
     setAttribute(Qt::WA_TranslucentBackground);
+    shadows_ = new ShadowHost(this);
 
     stack_ = new QVBoxLayout(this);
     stack_->setContentsMargins(kSideInset, kTopInset, kSideInset, kBottomInset);
@@ -81,9 +86,11 @@ FloatingRootView::FloatingRootView(DesktopViewModel* viewModel, AutoPasteService
             &FloatingRootView::updateThinking);
     connect(viewModel_, &DesktopViewModel::interactiveElementsChanged, this,
             &FloatingRootView::updateQuestionCard);
+    // The card holds the message but shows nothing of it: a new message for the same questions
+    // keeps the card, and the answers being given with it.
     connect(viewModel_, &DesktopViewModel::lastAIMessageChanged, this, [this] {
-        if (questionCard_)
-            updateQuestionCard();
+        if (auto* card = qobject_cast<FloatingQuestionCard*>(questionCard_.data()))
+            card->setMessage(viewModel_->lastAIMessage());
     });
     connect(viewModel_, &DesktopViewModel::promptSummaryChanged, this,
             &FloatingRootView::updateSummaryCard);
@@ -129,6 +136,12 @@ void FloatingRootView::reportSize(bool force)
     Q_EMIT sizeReported(size);
 }
 
+void FloatingRootView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    shadows_->paint(p);
+}
+
 bool FloatingRootView::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
@@ -141,6 +154,8 @@ bool FloatingRootView::event(QEvent* event)
 void FloatingRootView::updateToast()
 {
     const bool shown = pasteService_.showCopiedToast();
+    if (shown != toast_->isVisibleTo(this))
+        Transition::settleWithin(this);
     if (shown && !toast_->isVisibleTo(this))
         toast_->refreshText();
     toast_->setVisible(shown);
@@ -150,6 +165,8 @@ void FloatingRootView::updateToast()
 void FloatingRootView::updateThinking()
 {
     const bool shown = viewModel_->isThinking();
+    if (shown != thinking_->isVisibleTo(this))
+        Transition::settleWithin(this);
     if (shown && !thinking_->isVisibleTo(this))
         thinking_->refreshText();
     thinking_->setVisible(shown);
@@ -172,8 +189,13 @@ void retireCard(QPointer<QWidget>& card, QVBoxLayout* stack)
 
 void FloatingRootView::updateQuestionCard()
 {
-    retireCard(questionCard_, stack_);
     const QList<InteractiveElement>& elements = viewModel_->interactiveElements();
+    if (questionCard_ && elements == questionElements_)
+        return;
+    if (bool(questionCard_) != !elements.isEmpty())
+        Transition::settleWithin(this);
+    retireCard(questionCard_, stack_);
+    questionElements_ = elements;
     if (!elements.isEmpty()) {
         auto onSubmit = [this](const InteractiveResponse& response) {
             viewModel_->submitInteractiveResponses(response);
@@ -197,6 +219,8 @@ void FloatingRootView::updateQuestionCard()
 
 void FloatingRootView::updateSummaryCard()
 {
+    if (bool(summaryCard_) != viewModel_->promptSummary().has_value())
+        Transition::settleWithin(this);
     retireCard(summaryCard_, stack_);
     if (const auto& summary = viewModel_->promptSummary()) {
         QPointer<FloatingRootView> self(this);

@@ -15,6 +15,7 @@ namespace zered {
 class AutoPasteService;
 class CopiedToast;
 class DesktopViewModel;
+class ShadowHost;
 class ThinkingRow;
 
 // The one view in the floating panel. Top to bottom: the "copied" toast, the clarifying-
@@ -80,6 +81,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void updateToast();
@@ -93,7 +95,9 @@ private:
     bool isVoiceMode_ = false;
     QVBoxLayout* stack_;
     CopiedToast* toast_;
+    ShadowHost* shadows_;
     QPointer<QWidget> questionCard_;
+    QList<InteractiveElement> questionElements_;
     QPointer<QWidget> summaryCard_;
     ThinkingRow* thinking_;
     QWidget* bar_;

@@ -166,11 +166,10 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
     : QWidget(parent), viewModel_(viewModel)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    const QMargins shadow = capsuleShadow().margins();
     row_ = new QHBoxLayout(this);
-    row_->setContentsMargins(shadow.left(), 13 + shadow.top(), shadow.right(), 13 + shadow.bottom());
+    row_->setContentsMargins(0, 13, 0, 13);
     row_->setSpacing(0);
-    setFixedWidth(PromptInput::capsuleWidth + shadow.left() + shadow.right());
+    setFixedWidth(PromptInput::capsuleWidth);
 
     // Paperclip column.
     attachColumn_ = new QWidget(this);
@@ -187,8 +186,10 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
             p.fillPath(Glass::capsule(QRectF(r.center().x() - 14, r.center().y() - 14, 28, 28)),
                        Color::withOpacity(Color::zeredPink(), 0.15));
         const QString symbol = hasImage ? QStringLiteral("paperclip.badge.ellipsis") : QStringLiteral("paperclip");
-        p.drawPixmap(QPointF(r.center().x() - 7, r.center().y() - 7),
-                     Symbols::pixmap(symbol, lit ? Color::zeredPink() : BarColors::white85(), 14, attach_->devicePixelRatioF()));
+        const qreal box = Symbols::boxSize(14);
+        p.drawPixmap(QPointF(r.center().x() - box / 2, r.center().y() - box / 2),
+                     Symbols::glyph(symbol, lit ? Color::zeredPink() : BarColors::white85(), 14,
+                                    Symbols::Weight::medium, attach_->devicePixelRatioF()));
     });
     attachLayout->addWidget(attach_);
     row_->addWidget(attachColumn_);
@@ -217,8 +218,10 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
         Glass::paintInnerBorder(p, shape, expanded_ ? Color::withOpacity(pink, 0.3) : BarColors::white18());
         const QString symbol = expanded_ ? QStringLiteral("arrow.down.right.and.arrow.up.left")
                                          : QStringLiteral("arrow.up.left.and.arrow.down.right");
-        p.drawPixmap(QPointF(r.center().x() - 5, r.center().y() - 5),
-                     Symbols::pixmap(symbol, expanded_ ? pink : BarColors::white85(), 10, expand_->devicePixelRatioF()));
+        const qreal box = Symbols::boxSize(10);
+        p.drawPixmap(QPointF(r.center().x() - box / 2, r.center().y() - box / 2),
+                     Symbols::glyph(symbol, expanded_ ? pink : BarColors::white85(), 10,
+                                    Symbols::Weight::semibold, expand_->devicePixelRatioF()));
     });
     rightColumn_->addWidget(expand_, 0, Qt::AlignHCenter);
     send_ = new PaintedButton(right);
@@ -230,8 +233,10 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
         p.fillPath(circle, LinearGradient::zeredBrand().toGradient(r));
         if (pressed)
             p.fillPath(circle, QColor(0, 0, 0, 30));
-        p.drawPixmap(QPointF(r.center().x() - 5.5, r.center().y() - 5.5),
-                     Symbols::pixmap(QStringLiteral("arrow.up"), Qt::white, 11, send_->devicePixelRatioF()));
+        const qreal box = Symbols::boxSize(11);
+        p.drawPixmap(QPointF(r.center().x() - box / 2, r.center().y() - box / 2),
+                     Symbols::glyph(QStringLiteral("arrow.up"), Qt::white, 11, Symbols::Weight::bold,
+                                    send_->devicePixelRatioF()));
     });
     rightColumn_->addWidget(send_, 0, Qt::AlignHCenter);
     row_->addWidget(right);
@@ -322,13 +327,21 @@ void InputCapsule::focusInput()
     input_->moveCursor(QTextCursor::End);
 }
 
+QPainterPath InputCapsule::shadowShape() const
+{
+    return Glass::roundedRect(QRectF(rect()), 20);
+}
+
+Shadow InputCapsule::castShadow() const
+{
+    return capsuleShadow();
+}
+
 void InputCapsule::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = Glass::roundedRect(QRectF(rect().marginsRemoved(capsuleShadow().margins())), 20);
-    Glass::paint(p, shape, Color::zeredSmoke(),
-                 expanded_ ? Color::withOpacity(Color::zeredPink(), 0.35) : Color::white(0.1), capsuleShadow());
+    Glass::paint(p, shadowShape(), Color::zeredSmoke(),
+                 expanded_ ? Color::withOpacity(Color::zeredPink(), 0.35) : Color::white(0.1));
 }
 
 } // namespace zered

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/Glass.h"
 #include "model/VaultDocument.h"
 
 #include <QPlainTextEdit>
@@ -13,7 +14,6 @@ class QVBoxLayout;
 namespace zered {
 
 class DesktopViewModel;
-class PaintedButton;
 
 // Rules of the bar's text input, kept apart from the widgets so they can be checked alone.
 namespace PromptInput {
@@ -59,7 +59,7 @@ private:
 
 // The capsule: paperclip column, text input, and the expand and send buttons. It mirrors the
 // view model's input text both ways; the bar decides what sending and expanding do.
-class InputCapsule : public QWidget
+class InputCapsule : public QWidget, public ShadowCaster
 {
     Q_OBJECT
 public:
@@ -74,6 +74,8 @@ public:
     PaintedButton* attachButton() const { return attach_; }
     PaintedButton* expandButton() const { return expand_; }
     PaintedButton* sendButton() const { return send_; }
+    QPainterPath shadowShape() const override;
+    Shadow castShadow() const override;
 
 Q_SIGNALS:
     void sendRequested();

@@ -3,6 +3,7 @@
 #include "platform/x11/ActiveWindow.h"
 #include "platform/x11/WindowHints.h"
 
+#include <QBackingStore>
 #include <QChildEvent>
 #include <QEvent>
 #include <vector>
@@ -24,11 +25,6 @@ KeyablePanel::KeyablePanel(ActiveWindow* activeWindow, QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_QuitOnClose, false);
     setGeometry(0, 0, 250, 100);
-
-    // At most one shape update per 50 ms: animations repaint every frame.
-    shapeTimer_.setSingleShot(true);
-    shapeTimer_.setInterval(50);
-    connect(&shapeTimer_, &QTimer::timeout, this, &KeyablePanel::updateInputShape);
 }
 
 KeyablePanel::~KeyablePanel() = default;
@@ -37,7 +33,14 @@ void KeyablePanel::setFrame(const QRect& frame, bool, bool)
 {
     if (!allowsExternalFrameChanges_)
         return;
+    const QSize before = size();
     setGeometry(frame);
+    // The content stays at the bottom centre (so does what the X server keeps of the old
+    // picture): the outline moves with it until the next repaint gives the exact one.
+    if (isVisible() && before != frame.size()) {
+        const QPoint shift((frame.width() - before.width()) / 2, frame.height() - before.height());
+        applyShape(lastInputRegion_.translated(shift), lastVisibleRegion_.translated(shift));
+    }
     // A hidden window gets its resize event only when shown: place the content now.
     placeContent();
 }
@@ -68,10 +71,10 @@ void KeyablePanel::placeContent()
 }
 
 namespace {
-// The pixels the content really paints, as regions: every painted pixel takes clicks; the
-// visible cut (used only without a compositor, where translucent pixels would show dark) leaves
-// out faint shadows. The glass pieces are rounded and the bar reserves room for menus it is not
-// showing, so their rectangles would swallow clicks meant for the window behind.
+// The pixels the window really shows, as regions: every painted pixel takes clicks; the visible
+// cut (used only without a compositor, where a half-transparent pixel would show dark) keeps the
+// pixels at least half covered. The glass pieces are rounded and the bar reserves room for menus
+// it is not showing, so their rectangles would swallow clicks meant for the window behind.
 struct PaintedRegions
 {
     QRegion input;
@@ -87,23 +90,21 @@ QRegion regionOfRuns(std::vector<QRect>& runs)
     return region;
 }
 
-PaintedRegions paintedRegions(QWidget* content)
+PaintedRegions paintedRegions(const QImage& image, qreal dpr)
 {
-    if (content->size().isEmpty())
-        return {};
-    QImage image = content->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (image.size() != content->size())
-        image = image.scaled(content->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    auto runsAbove = [&image](int minimumAlpha) {
+    auto runsAbove = [&image, dpr](int minimumAlpha) {
         std::vector<QRect> runs;
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const int height = int(image.height() / dpr);
+        const int width = int(image.width() / dpr);
+        for (int y = 0; y < height; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(int(y * dpr)));
+            auto alpha = [&](int x) { return qAlpha(line[int(x * dpr)]); };
             int x = 0;
-            while (x < image.width()) {
-                while (x < image.width() && qAlpha(line[x]) < minimumAlpha)
+            while (x < width) {
+                while (x < width && alpha(x) < minimumAlpha)
                     ++x;
                 const int start = x;
-                while (x < image.width() && qAlpha(line[x]) >= minimumAlpha)
+                while (x < width && alpha(x) >= minimumAlpha)
                     ++x;
                 if (x > start)
                     runs.emplace_back(start, y, x - start, 1);
@@ -112,36 +113,57 @@ PaintedRegions paintedRegions(QWidget* content)
         return runs;
     };
     auto inputRuns = runsAbove(1);
-    auto visibleRuns = runsAbove(40);
+    auto visibleRuns = runsAbove(128);
     return {regionOfRuns(inputRuns), regionOfRuns(visibleRuns)};
 }
 } // namespace
 
+QImage KeyablePanel::shownImage()
+{
+    // What was last flushed to the screen, without painting it again; a platform whose backing
+    // store is no image gets a fresh rendering.
+    if (QBackingStore* store = backingStore()) {
+        if (auto* image = dynamic_cast<QImage*>(store->paintDevice());
+            image && !image->isNull() && image->size() == (QSizeF(size()) * devicePixelRatioF()).toSize())
+            return image->format() == QImage::Format_ARGB32_Premultiplied
+                       ? *image
+                       : image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    updatingShape_ = true;
+    QImage image = grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    updatingShape_ = false;
+    return image;
+}
+
 void KeyablePanel::updateInputShape()
 {
-    // Rendering the content sends it pending resize events, which lead back here.
-    if (updatingShape_)
+    shapePending_ = false;
+    if (!isVisible() || !testAttribute(Qt::WA_WState_Created))
         return;
-    updatingShape_ = true;
-    PaintedRegions painted;
-    if (content_ && isVisible())
-        painted = paintedRegions(content_);
-    updatingShape_ = false;
-    QRegion region = painted.input.translated(content_ ? content_->pos() : QPoint());
-    const QRegion visible = painted.visible.translated(content_ ? content_->pos() : QPoint());
-    if (region.isEmpty())
-        region = QRegion(rect());
-    if (region == lastInputRegion_)
+    const QImage image = shownImage();
+    const PaintedRegions painted = paintedRegions(image, image.devicePixelRatio() > 0
+                                                             ? image.devicePixelRatio()
+                                                             : 1.0);
+    applyShape(painted.input, painted.visible);
+}
+
+void KeyablePanel::applyShape(const QRegion& input, const QRegion& visible)
+{
+    if (input == lastInputRegion_ && visible == lastVisibleRegion_)
         return;
-    lastInputRegion_ = region;
-    if (testAttribute(Qt::WA_WState_Created))
-        WindowHints::setInputRegion(this, region, visible.isEmpty() ? region : visible);
+    lastInputRegion_ = input;
+    lastVisibleRegion_ = visible;
+    WindowHints::setWindowShape(this, input, visible);
 }
 
 void KeyablePanel::scheduleShapeUpdate()
 {
-    if (!shapeTimer_.isActive())
-        shapeTimer_.start();
+    // Right after the repaint that caused it has reached the screen: without a compositor the
+    // window's outline must change together with what it shows.
+    if (shapePending_)
+        return;
+    shapePending_ = true;
+    QMetaObject::invokeMethod(this, &KeyablePanel::updateInputShape, Qt::QueuedConnection);
 }
 
 void KeyablePanel::watchContentTree(QWidget* widget)
@@ -183,12 +205,15 @@ void KeyablePanel::orderFront()
     if (!hintsApplied_) {
         winId(); // the hints go on the native window before it is first mapped
         WindowHints::applyFloatingPanelHints(this);
+        WindowHints::keepContentAtBottom(this);
         hintsApplied_ = true;
     }
+    // Nothing shows until the first picture is painted and its outline known.
+    if (!isVisible() && lastInputRegion_.isEmpty())
+        WindowHints::setWindowShape(this, QRegion(), QRegion());
     show();
     raise();
-    lastInputRegion_ = QRegion();
-    updateInputShape();
+    scheduleShapeUpdate();
 }
 
 void KeyablePanel::makeKeyAndOrderFront()
@@ -223,16 +248,11 @@ bool KeyablePanel::eventFilter(QObject* watched, QEvent* event)
         scheduleShapeUpdate();
         break;
     case QEvent::Paint:
-        // Pieces that fade or scale in change what is painted without moving; our own
-        // rendering of the content repaints it too, and must not start another round. A repaint
-        // wholly inside the current shape (a blinking caret, the waveform, the thinking dots)
-        // cannot grow it, so it costs no new rendering of the whole content.
+        // Pieces that fade or scale in change what is painted without moving. A popup of its
+        // own (the attachment menu) is not part of the shape, nor is our own rendering.
         if (!updatingShape_) {
             auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && widget->isWindow() && widget != this)
-                break; // a popup of its own (the attachment menu) is not part of the shape
-            const QRect area = widget ? QRect(widget->mapTo(this, QPoint()), widget->size()) : QRect();
-            if (!widget || !QRegion(area).subtracted(lastInputRegion_).isEmpty())
+            if (!(widget && widget->isWindow() && widget != this))
                 scheduleShapeUpdate();
         }
         break;

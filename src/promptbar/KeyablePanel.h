@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 namespace zered {
@@ -42,8 +41,11 @@ public:
     // to it. 0 when unknown.
     quint64 windowActiveBeforeShow() const { return windowActiveBeforeShow_; }
 
-    // Recomputes which parts of the panel take clicks: only the content's visible pieces.
+    // Recomputes which parts of the panel take clicks, and (without a compositor) which show:
+    // only the content's painted pieces.
     void updateInputShape();
+    QRegion inputRegion() const { return lastInputRegion_; }
+    QRegion visibleRegion() const { return lastVisibleRegion_; }
 
 Q_SIGNALS:
     void didResize();
@@ -56,6 +58,8 @@ protected:
 private:
     void rememberActiveWindow();
     void scheduleShapeUpdate();
+    void applyShape(const QRegion& input, const QRegion& visible);
+    QImage shownImage();
     void watchContentTree(QWidget* widget);
     void placeContent();
     void setAcceptsFocus(bool accepts);
@@ -66,7 +70,8 @@ private:
     bool hintsApplied_ = false;
     quint64 windowActiveBeforeShow_ = 0;
     QRegion lastInputRegion_;
-    QTimer shapeTimer_;
+    QRegion lastVisibleRegion_;
+    bool shapePending_ = false;
     bool updatingShape_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include "promptbar/SuggestionMenus.h"
 #include "promptbar/WindowManager.h"
 
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,19 +43,19 @@ const Shadow& listeningShadow()
 }
 
 // The listening row of voice mode: ink rounded rectangle with a faint peach edge and glow.
-class ListeningRow final : public QWidget
+class ListeningRow final : public QWidget, public ShadowCaster
 {
 public:
     using QWidget::QWidget;
+    QPainterPath shadowShape() const override { return Glass::roundedRect(QRectF(rect()), 20); }
+    Shadow castShadow() const override { return listeningShadow(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = Glass::roundedRect(QRectF(rect().marginsRemoved(listeningShadow().margins())), 20);
-        Glass::paintShadow(p, shape, listeningShadow());
-        p.fillPath(shape, Color::zeredInk());
+        const QPainterPath shape = shadowShape();
+        Glass::fillOutline(p, shape, Color::zeredInk());
         Glass::paintInnerBorder(p, shape, Color::withOpacity(Color::zeredPeach(), 0.28));
     }
 };
@@ -74,9 +75,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const QPainterPath shape = Glass::roundedRect(QRectF(0, 2, 36, 5), 3);
-        p.fillPath(shape, Qt::black);
+        Glass::fillOutline(p, shape, Qt::black);
         Glass::paintInnerBorder(p, shape, Color::white(0.32));
     }
 };
@@ -111,15 +111,15 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
     textLayout_->setContentsMargins(0, 0, 0, 0);
     textLayout_->setSpacing(8);
     capsule_ = new InputCapsule(viewModel_, textColumn_);
-    capsule_->setContentsMargins(0, 0, 0, 0);
+    // The capsule sits 4 points lower than the column's spacing alone would put it.
+    textLayout_->addSpacing(4);
     textLayout_->addWidget(capsule_, 0, Qt::AlignHCenter);
     modeLayout_->addWidget(textColumn_, 0, Qt::AlignHCenter);
 
     listeningRow_ = new ListeningRow(modeArea_);
     listeningRow_->setObjectName(QStringLiteral("listeningRow"));
     auto* listening = new QHBoxLayout(listeningRow_);
-    const QMargins ls = listeningShadow().margins();
-    listening->setContentsMargins(16 + ls.left(), 10 + ls.top(), 16 + ls.right(), 10 + ls.bottom());
+    listening->setContentsMargins(16, 10, 16, 10);
     listening->setSpacing(14);
     auto* stop = new PaintedButton(listeningRow_);
     stop->setFixedHint(QSize(52, 52));
@@ -132,8 +132,10 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
         p.drawEllipse(r);
         p.setBrush(peach);
         p.drawEllipse(QRectF(r.center().x() - 20, r.center().y() - 20, 40, 40));
-        p.drawPixmap(QPointF(r.center().x() - 6.5, r.center().y() - 6.5),
-                     Symbols::pixmap(QStringLiteral("stop.fill"), Qt::white, 13, stop->devicePixelRatioF()));
+        const qreal box = Symbols::boxSize(13);
+        p.drawPixmap(QPointF(r.center().x() - box / 2, r.center().y() - box / 2),
+                     Symbols::glyph(QStringLiteral("stop.fill"), Qt::white, 13, Symbols::Weight::bold,
+                                    stop->devicePixelRatioF()));
     });
     stop_ = stop;
     listening->addWidget(stop);
@@ -186,11 +188,13 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
     connect(reset_, &GlassButton::clicked, this, &PromptBarView::resetAction);
     connect(stop, &PaintedButton::clicked, this, &PromptBarView::stopVoiceMode);
     connect(mic_, &GlassButton::hovered, this,
-            [this](bool in) { setHovered(in ? std::optional(FloatingBtnID::mic) : std::nullopt); });
+            [this](bool in) { pointerCrossed(FloatingBtnID::mic, in); });
     connect(keyboard_, &GlassButton::hovered, this,
-            [this](bool in) { setHovered(in ? std::optional(FloatingBtnID::keyboard) : std::nullopt); });
+            [this](bool in) { pointerCrossed(FloatingBtnID::keyboard, in); });
     connect(reset_, &GlassButton::hovered, this,
-            [this](bool in) { setHovered(in ? std::optional(FloatingBtnID::reset) : std::nullopt); });
+            [this](bool in) { pointerCrossed(FloatingBtnID::reset, in); });
+    // The tooltip follows the row wherever a new layout puts it.
+    controlRow_->installEventFilter(this);
 
     connect(capsule_, &InputCapsule::sendRequested, this, &PromptBarView::sendAction);
     connect(capsule_, &InputCapsule::expandClicked, this, &PromptBarView::toggleExpanded);
@@ -220,8 +224,9 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
 
 PromptBarView::~PromptBarView()
 {
-    if (tooltip_)
-        delete tooltip_.data();
+    // Both float on the window's content view, which may outlive the bar.
+    delete tooltip_.data();
+    delete popover_.data();
 }
 
 QWidget* PromptBarView::textInput() const
@@ -292,6 +297,28 @@ void PromptBarView::toggleVoiceMode()
     Motion::withAnimation(kActionSpring, [this] { toggleVoiceModeNow(); });
 }
 
+void PromptBarView::pointerCrossed(FloatingBtnID button, bool inside)
+{
+    GlassButton* widget = button == FloatingBtnID::mic        ? mic_
+                          : button == FloatingBtnID::keyboard ? keyboard_
+                                                              : reset_;
+    if (pressedBtn_ == button) {
+        // The pressed button's tooltip stays away until the pointer has really left it: a new
+        // layout under a still pointer re-sends crossings that are not the user's.
+        const bool pointerOver = QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()).contains(QCursor::pos());
+        if (inside || pointerOver)
+            return;
+        pressedBtn_.reset();
+    }
+    setHovered(inside ? std::optional(button) : std::nullopt);
+}
+
+void PromptBarView::pressed(FloatingBtnID button)
+{
+    pressedBtn_ = button;
+    setHovered(std::nullopt);
+}
+
 void PromptBarView::toggleVoiceModeNow()
 {
     if (uiState_ != FloatingUIState::voiceMode) {
@@ -301,7 +328,7 @@ void PromptBarView::toggleVoiceModeNow()
         setUiState(FloatingUIState::idle);
         Q_EMIT voiceModeChanged(false);
     }
-    setHovered(std::nullopt);
+    pressed(FloatingBtnID::mic);
 }
 
 void PromptBarView::stopVoiceMode()
@@ -332,7 +359,7 @@ void PromptBarView::switchToTextModeNow()
         viewModel_.fetchVaultItems();
         QTimer::singleShot(kFocusDelayMs, this, [this] { capsule_->focusInput(); });
     }
-    setHovered(std::nullopt);
+    pressed(FloatingBtnID::keyboard);
 }
 
 void PromptBarView::resetAction()
@@ -351,7 +378,7 @@ void PromptBarView::resetActionNow()
     isExpanded_ = false;
     capsule_->setExpanded(false);
     viewModel_.startNewSession();
-    setHovered(std::nullopt);
+    pressed(FloatingBtnID::reset);
 }
 
 void PromptBarView::sendAction()
@@ -451,7 +478,7 @@ void PromptBarView::updateTextColumn()
     const bool wantsTags = SelectedTagsRow::hasContent(viewModel_);
     if (wantsTags && !tagsRow_) {
         tagsRow_ = new SelectedTagsRow(viewModel_, textColumn_);
-        textLayout_->insertWidget(textLayout_->indexOf(capsule_), tagsRow_, 0, Qt::AlignHCenter);
+        textLayout_->insertWidget(textLayout_->indexOf(capsule_) - 1, tagsRow_, 0, Qt::AlignHCenter);
         tagsRow_->hide();
         Transition::setShown(tagsRow_, true, TransitionStyle::moveAndFade(), TransitionStyle::fadeOnly());
     } else if (!wantsTags && tagsRow_) {
@@ -512,20 +539,45 @@ void PromptBarView::updateTooltip()
         tooltip_->setContent(content->first, content->second);
     }
     tooltip_->adjustSize();
-    // Laid over the top edge of the control row and lifted 46 points.
-    const QRectF capsule = tooltip_->capsuleRect();
-    const QPoint rowTop = controlRow_->mapTo(host, QPoint(controlRow_->width() / 2, 0));
-    tooltip_->move(rowTop.x() - int(std::lround(capsule.center().x())),
-                   rowTop.y() - kTooltipLift - int(std::lround(capsule.top())));
+    placeTooltip();
     tooltipShown_ = true;
     Transition::show(tooltip_, style(), kTooltipSpring);
     tooltip_->raise();
+}
+
+void PromptBarView::placeTooltip()
+{
+    if (!tooltip_ || !tooltip_->parentWidget())
+        return;
+    // Laid over the top edge of the control row, centred on it, and lifted 46 points.
+    const QRectF capsule = tooltip_->capsuleRect();
+    const QPoint rowTop = controlRow_->mapTo(tooltip_->parentWidget(), QPoint(controlRow_->width() / 2, 0));
+    tooltip_->move(rowTop.x() - int(std::lround(capsule.center().x())),
+                   rowTop.y() - kTooltipLift - int(std::lround(capsule.top())));
+}
+
+void PromptBarView::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    placeTooltip();
+    if (popover_ && popover_->isVisible())
+        popover_->place();
+}
+
+void PromptBarView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeTooltip();
+    if (popover_ && popover_->isVisible())
+        popover_->place();
 }
 
 // --- Drag handle ------------------------------------------------------------------------------
 
 bool PromptBarView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == controlRow_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeTooltip();
     if (watched != handle_)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {

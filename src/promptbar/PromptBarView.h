@@ -1,6 +1,7 @@
 #pragma once
 
 #include "promptbar/SelectedTagsRow.h"
+#include "promptbar/AttachmentMenu.h"
 #include "promptbar/SuggestionMenus.h"
 
 #include <QPointer>
@@ -71,6 +72,8 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setUiState(FloatingUIState state);
@@ -78,6 +81,9 @@ private:
     void switchToTextModeNow();
     void resetActionNow();
     void setHovered(std::optional<FloatingBtnID> button);
+    void pointerCrossed(FloatingBtnID button, bool inside);
+    void pressed(FloatingBtnID button);
+    void placeTooltip();
     void updateTooltip();
     void updateButtons();
     void updateTextColumn();
@@ -90,6 +96,8 @@ private:
     double resetDegrees_ = 0;
     double spinFrom_ = 0;
     std::optional<FloatingBtnID> hoveredBtn_;
+    // The button last pressed, until the pointer leaves it: its tooltip stays away meanwhile.
+    std::optional<FloatingBtnID> pressedBtn_;
     bool isExpanded_ = false;
     bool showAttachMenu_ = false;
     bool tooltipShown_ = false;
@@ -110,7 +118,7 @@ private:
     QPointer<PromptSuggestionMenu> templateMenu_;
     QPointer<SelectedTagsRow> tagsRow_;
     QPointer<FloatingTooltip> tooltip_;
-    AttachmentPopover* popover_;
+    QPointer<AttachmentPopover> popover_;
     QVariantAnimation resetSpin_;
     // Drag of the handle.
     QPointF dragStart_;

@@ -33,9 +33,6 @@ QColor fieldStroke() { return Color::white(0.18); }
 
 namespace {
 
-// Rows can hold millions of slider positions in theory; a form never needs more than this.
-constexpr int kMaxSliderPositions = 100000;
-
 QLabel* questionLabel(const QString& text, qreal size, QWidget* parent)
 {
     // Questions wrap onto further lines rather than being cut.
@@ -113,7 +110,7 @@ QSize QuestionChip::sizeHint() const
     const QFontMetrics fm(font());
     int w = fm.horizontalAdvance(option_);
     if (showsCheckmark_ && selected_)
-        w += 9 + 5;
+        w += Symbols::boxSize(9) + 5;
     return {w + 28, fm.height() + 16};
 }
 
@@ -132,9 +129,11 @@ void QuestionChip::paintEvent(QPaintEvent*)
     }
     qreal x = 14;
     if (showsCheckmark_ && selected_) {
-        const QPixmap check = Symbols::pixmap(QStringLiteral("checkmark"), Qt::white, 9, devicePixelRatioF());
-        p.drawPixmap(QPointF(x, (r.height() - 9) / 2.0), check);
-        x += 9 + 5;
+        const QPixmap check = Symbols::glyph(QStringLiteral("checkmark"), Qt::white, 9, Symbols::Weight::bold,
+                                             devicePixelRatioF());
+        const int box = Symbols::boxSize(9);
+        p.drawPixmap(QPointF(x, (r.height() - box) / 2.0), check);
+        x += box + 5;
     }
     p.setFont(font());
     p.setPen(Qt::white);
@@ -248,38 +247,9 @@ void QMultiChoiceRow::toggle(const QString& option)
 
 // --- QSliderRow -------------------------------------------------------------------------------
 
-int QSliderRow::Range::positions() const
-{
-    const double span = (upper - lower) / step;
-    if (!(span > 0))
-        return 0;
-    return int(std::min<double>(kMaxSliderPositions, std::ceil(span - 1e-9)));
-}
-
-double QSliderRow::Range::valueAt(int position) const
-{
-    const int n = positions();
-    if (n <= 0)
-        return lower;
-    // When the range holds more positions than a slider can, they spread evenly instead.
-    const double effectiveStep = (upper - lower) / step > kMaxSliderPositions ? (upper - lower) / n : step;
-    return std::min(upper, lower + position * effectiveStep);
-}
-
 QSliderRow::Range QSliderRow::rangeFor(const InteractiveElement& element)
 {
-    Range r;
-    if (element.min && std::isfinite(*element.min))
-        r.lower = *element.min;
-    if (element.max && std::isfinite(*element.max))
-        r.upper = *element.max;
-    if (element.step && std::isfinite(*element.step) && *element.step > 0)
-        r.step = *element.step;
-    // A workflow's form may carry reversed bounds; showing the slider over the same numbers
-    // beats dropping the question.
-    if (r.lower > r.upper)
-        std::swap(r.lower, r.upper);
-    return r;
+    return SliderRange::of(element);
 }
 
 QString QSliderRow::formattedValue(double value)
@@ -378,7 +348,6 @@ QTextRow::QTextRow(const InteractiveElement& element, InteractiveResponse& respo
     column->addWidget(questionLabel(element.label, 13, this));
 
     fieldFrame_ = new QWidget(this);
-    fieldFrame_->installEventFilter(this);
     auto* frameLayout = new QHBoxLayout(fieldFrame_);
     frameLayout->setContentsMargins(14, 11, 14, 11);
     field_ = new QLineEdit(fieldFrame_);
@@ -391,9 +360,11 @@ QTextRow::QTextRow(const InteractiveElement& element, InteractiveResponse& respo
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Text, Qt::white);
     field_->setPalette(pal);
-    field_->installEventFilter(this);
     frameLayout->addWidget(field_);
     column->addWidget(fieldFrame_);
+    // Only now: the filter reads both members, and the frame gets events as soon as it exists.
+    fieldFrame_->installEventFilter(this);
+    field_->installEventFilter(this);
 
     connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
         answers(responses_.textValues)[element_.id] = text;

@@ -2,6 +2,7 @@
 
 #include "model/InteractiveElement.h"
 #include "model/InteractiveResponse.h"
+#include "model/SliderRange.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -118,16 +119,8 @@ class QSliderRow : public QWidget
 {
     Q_OBJECT
 public:
-    // The range a slider can really show: missing bounds default to 0 and 100, reversed bounds
-    // are swapped, and a step that is not a positive number becomes 1.
-    struct Range
-    {
-        double lower = 0;
-        double upper = 100;
-        double step = 1;
-        int positions() const; // number of steps from lower to upper
-        double valueAt(int position) const;
-    };
+    // Reversed bounds swapped, a step that is not a positive number taken as 1.
+    using Range = SliderRange;
     static Range rangeFor(const InteractiveElement& element);
     // "%.1f" when the value has a fractional part, else "%.0f".
     static QString formattedValue(double value);
@@ -162,8 +155,8 @@ protected:
 private:
     InteractiveElement element_;
     InteractiveResponse& responses_;
-    QLineEdit* field_;
-    QWidget* fieldFrame_;
+    QLineEdit* field_ = nullptr;
+    QWidget* fieldFrame_ = nullptr;
     bool focused_ = false;
 };
 

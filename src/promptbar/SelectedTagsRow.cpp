@@ -40,9 +40,11 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const QPainterPath shape = Glass::roundedRect(QRectF(rect()), 8);
-        p.fillPath(shape, BarColors::white06());
+        // The chips float over whatever window lies behind the bar: on the bar's glass, so
+        // their white text reads over a light window too.
+        Glass::paintFill(p, shape, Color::zeredSmoke());
+        Glass::fillOutline(p, shape, BarColors::white06());
         Glass::paintInnerBorder(p, shape, border_);
     }
 
@@ -57,8 +59,10 @@ PaintedButton* removeButton(const QString& what, QWidget* parent)
     button->setAccessibleName(QStringLiteral("Remove ") + what);
     button->setObjectName(QStringLiteral("removeButton"));
     button->setPainter([button](QPainter& p, const QRectF& r, bool, bool) {
-        const QPixmap x = Symbols::pixmap(QStringLiteral("xmark"), BarColors::white85(), 8, button->devicePixelRatioF());
-        p.drawPixmap(QPointF((r.width() - 8) / 2.0, (r.height() - 8) / 2.0), x);
+        const QPixmap x = Symbols::glyph(QStringLiteral("xmark"), BarColors::white85(), 8, Symbols::Weight::bold,
+                                         button->devicePixelRatioF());
+        const int box = Symbols::boxSize(8);
+        p.drawPixmap(QPointF((r.width() - box) / 2.0, (r.height() - box) / 2.0), x);
     });
     return button;
 }

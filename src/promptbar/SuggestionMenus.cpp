@@ -83,8 +83,7 @@ void SuggestionMenu::rebuild()
 {
     const bool wasEmpty = items_.isEmpty();
     items_ = filtered();
-    const QMargins shadow = menuShadow(shadowColor()).margins();
-    layout_->setContentsMargins(6 + shadow.left(), shadow.top(), 6 + shadow.right(), 8 + shadow.bottom());
+    layout_->setContentsMargins(6, 0, 6, 8);
 
     // Rows are rebuilt from scratch; the hovered row survives when its item is still listed.
     // A pick rebuilds the menu from inside the clicked row's signal: retire old rows later.
@@ -148,16 +147,23 @@ void SuggestionMenu::rebuild()
         Q_EMIT emptinessChanged(items_.isEmpty());
 }
 
+QPainterPath SuggestionMenu::shadowShape() const
+{
+    return Glass::roundedRect(QRectF(rect()), 16);
+}
+
+Shadow SuggestionMenu::castShadow() const
+{
+    return items_.isEmpty() ? Shadow{} : menuShadow(shadowColor());
+}
+
 void SuggestionMenu::paintEvent(QPaintEvent*)
 {
     if (items_.isEmpty())
         return;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const Shadow shadow = menuShadow(shadowColor());
-    const QPainterPath shape = Glass::roundedRect(QRectF(rect().marginsRemoved(shadow.margins())), 16);
-    Glass::paintShadow(p, shape, shadow);
-    p.fillPath(shape, Color::zeredInk());
+    const QPainterPath shape = shadowShape();
+    Glass::fillOutline(p, shape, Color::zeredInk());
     Glass::paintInnerBorder(p, shape, borderColor());
 }
 
@@ -234,7 +240,7 @@ QWidget* VaultSuggestionMenu::rowContent(const VaultDocument& document, QWidget*
     row->setSpacing(10);
     const QColor color = Color::hex(document.categoryColorHex());
     auto* tile = iconTile(Color::withOpacity(color, 0.15),
-                          BarUi::symbol(document.category.iconName(), color, 11, w), w);
+                          BarUi::symbol(document.category.iconName(), color, 11, Symbols::Weight::semibold, w), w);
     tile->installEventFilter(tilePainter());
     row->addWidget(tile);
     auto* title = new ElidedLabel(document.title, Qt::ElideRight, w);

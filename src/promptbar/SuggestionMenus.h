@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/Glass.h"
+
 #include "model/VaultDocument.h"
 
 #include <QUuid>
@@ -17,7 +19,7 @@ class PaintedButton;
 // Shared frame of the "@" and "#" menus: a dark rounded menu with a header and one row per
 // item, picked with the pointer only. The lists are recomputed from the view model's Vault items
 // and the query whenever either changes; with nothing to list the menu hides itself entirely.
-class SuggestionMenu : public QWidget
+class SuggestionMenu : public QWidget, public ShadowCaster
 {
     Q_OBJECT
 public:
@@ -31,6 +33,8 @@ public:
     // The row buttons, in list order.
     QList<PaintedButton*> rows() const { return rows_; }
     bool isEmpty() const { return items_.isEmpty(); }
+    QPainterPath shadowShape() const override;
+    Shadow castShadow() const override;
 
 Q_SIGNALS:
     // The list went from empty to not empty or back: the owner shows or removes the menu.

@@ -50,7 +50,7 @@ bool compositingManagerRunning()
     return XGetSelectionOwner(dpy, atom(dpy, name.constData())) != 0;
 }
 
-void setInputRegion(QWidget* window, const QRegion& region, const QRegion& visibleRegion)
+void setWindowShape(QWidget* window, const QRegion& input, const QRegion& visible)
 {
     Display* dpy = x11::display();
     if (!dpy || !window || !window->testAttribute(Qt::WA_WState_Created))
@@ -60,33 +60,40 @@ void setInputRegion(QWidget* window, const QRegion& region, const QRegion& visib
         return;
     const Window w = Window(window->winId());
     const qreal dpr = window->devicePixelRatioF();
+    auto toX = [dpr](const QRegion& source) {
+        QVector<XRectangle> rects;
+        for (const QRect& r : source) {
+            const QRect d(qFloor(r.x() * dpr), qFloor(r.y() * dpr), qCeil(r.width() * dpr),
+                          qCeil(r.height() * dpr));
+            rects.append(XRectangle{short(d.x()), short(d.y()), ushort(d.width()),
+                                    ushort(d.height())});
+        }
+        return rects;
+    };
     x11::ErrorTrap trap(dpy);
-    if (region.isEmpty()) {
-        XShapeCombineMask(dpy, w, ShapeInput, 0, 0, 0 /* None */, ShapeSet);
+    QVector<XRectangle> rects = toX(input);
+    XShapeCombineRectangles(dpy, w, ShapeInput, 0, 0, rects.data(), int(rects.size()), ShapeSet,
+                            YXBanded);
+    if (compositingManagerRunning()) {
         XShapeCombineMask(dpy, w, ShapeBounding, 0, 0, 0 /* None */, ShapeSet);
     } else {
-        auto toX = [dpr](const QRegion& source) {
-            QVector<XRectangle> rects;
-            for (const QRect& r : source) {
-                const QRect d(qFloor(r.x() * dpr), qFloor(r.y() * dpr), qCeil(r.width() * dpr),
-                              qCeil(r.height() * dpr));
-                rects.append(XRectangle{short(d.x()), short(d.y()), ushort(d.width()),
-                                        ushort(d.height())});
-            }
-            return rects;
-        };
-        QVector<XRectangle> rects = toX(region);
-        XShapeCombineRectangles(dpy, w, ShapeInput, 0, 0, rects.data(), int(rects.size()),
-                                ShapeSet, Unsorted);
-        if (!compositingManagerRunning()) {
-            if (!visibleRegion.isEmpty())
-                rects = toX(visibleRegion);
-            XShapeCombineRectangles(dpy, w, ShapeBounding, 0, 0, rects.data(),
-                                    int(rects.size()), ShapeSet, Unsorted);
-        }
-        else
-            XShapeCombineMask(dpy, w, ShapeBounding, 0, 0, 0 /* None */, ShapeSet);
+        rects = toX(visible);
+        XShapeCombineRectangles(dpy, w, ShapeBounding, 0, 0, rects.data(), int(rects.size()),
+                                ShapeSet, YXBanded);
     }
+    XFlush(dpy);
+    trap.finish();
+}
+
+void keepContentAtBottom(QWidget* window)
+{
+    Display* dpy = x11::display();
+    if (!dpy || !window)
+        return;
+    x11::ErrorTrap trap(dpy);
+    XSetWindowAttributes attributes{};
+    attributes.bit_gravity = SouthGravity;
+    XChangeWindowAttributes(dpy, Window(window->winId()), CWBitGravity, &attributes);
     trap.finish();
 }
 

@@ -13,11 +13,16 @@ namespace WindowHints {
 // window is first shown: window managers read these when the window is mapped.
 void applyFloatingPanelHints(QWidget* window);
 
-// Only the region receives pointer input; clicks on the rest fall through to the windows
-// below. Without a compositing manager translucent pixels would be painted black, so the
-// visible shape is cut to visibleRegion there (the input region when none is given). An empty
-// region restores the full window.
-void setInputRegion(QWidget* window, const QRegion& region, const QRegion& visibleRegion = {});
+// Only `input` receives pointer input (an empty region: none); clicks on the rest fall through
+// to the windows below. Without a compositing manager translucent pixels would be painted
+// black, so the window is cut to `visible` there (an empty region: nothing shows); with one the
+// whole window shows and its own transparency does the cutting.
+void setWindowShape(QWidget* window, const QRegion& input, const QRegion& visible);
+
+// When the window is resized, what the X server keeps of its old picture stays at the bottom
+// centre (where the content sits) instead of the top left, so the frame before the repaint
+// shows nothing out of place.
+void keepContentAtBottom(QWidget* window);
 
 bool compositingManagerRunning();
 

@@ -79,4 +79,18 @@ inline bool waitForLine(QProcess& process, QByteArray& seen, const QByteArray& p
     return false;
 }
 
+// Waits for `needle` in the process's output while this process's own events are served (the
+// other program may be asking this one for the clipboard).
+inline bool waitForOutputServingEvents(QProcess& process, QByteArray& seen, const QByteArray& needle,
+                                       int timeoutMs = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!seen.contains(needle) && clock.elapsed() < timeoutMs) {
+        QTest::qWait(50);
+        seen += process.readAllStandardOutput();
+    }
+    return seen.contains(needle);
+}
+
 } // namespace e2e

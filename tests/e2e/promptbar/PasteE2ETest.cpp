@@ -66,14 +66,7 @@ private Q_SLOTS:
         service.copyAndPasteFromPanel(QStringLiteral("Hello from Zered"));
         QVERIFY(!windows.panel()->isVisible());
 
-        // The target asks this process for the clipboard: keep serving events while waiting.
-        QElapsedTimer clock;
-        clock.start();
-        while (!out.contains("text:Hello from Zered") && clock.elapsed() < 10000) {
-            QTest::qWait(50);
-            out += target.readAllStandardOutput();
-        }
-        QVERIFY2(out.contains("text:Hello from Zered"), out.constData());
+        QVERIFY2(waitForOutputServingEvents(target, out, "text:Hello from Zered"), out.constData());
 
         target.kill();
         target.waitForFinished(5000);

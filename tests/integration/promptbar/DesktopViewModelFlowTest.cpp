@@ -1,6 +1,7 @@
 // The bar's main road against the local backend's stand-in workflow: a short intent gets a
 // question form, the answers get a summary, and the final prompt is copied and recorded.
 #include "../localbackend/GatewayClient.h"
+#include "../../support/FixedBarUser.h"
 #include "../../support/RecordingBackend.h"
 
 #include "backend/PromptHistoryStore.h"
@@ -24,16 +25,6 @@ using zered::testsupport::GatewayClient;
 using zered::testsupport::LocalBackendEnv;
 
 namespace {
-
-class FixedUser final : public BarUserSource
-{
-public:
-    explicit FixedUser(QUuid id) : id_(id) {}
-    QCoro::Task<std::optional<QUuid>> currentUserId() override { co_return id_; }
-
-private:
-    QUuid id_;
-};
 
 class ClipboardPaster final : public BarPromptPaster
 {
@@ -92,7 +83,7 @@ void DesktopViewModelFlowTest::intentQuestionsSummaryClipboardHistory()
     settings.setValue(QLatin1String(SettingsKey::language), QStringLiteral("en"));
     HttpClient network;
     NetworkPromptTransport transport(network);
-    FixedUser signedIn(userId);
+    zered::testsupport::FixedBarUser signedIn(userId);
     ClipboardPaster paster;
     StoreHistory history(store);
     DesktopViewModelServices services;

@@ -363,7 +363,10 @@ private Q_SLOTS:
         VaultDocument d = note("Plan");
         d.folderId = folderId;
         d.tags = {};
-        awaitTask(vault->addDocument(d));
+        // The caller hears of the row before the tree-index call, which may take 30 s.
+        QList<qsizetype> requestsWhenInserted;
+        awaitTask(vault->addDocument(d, [&] { requestsWhenInserted << restAndWebhookRequests().size(); }));
+        QCOMPARE(requestsWhenInserted, QList<qsizetype>{1});
 
         const auto sent = restAndWebhookRequests();
         QCOMPARE(sent.size(), 3);
@@ -434,7 +437,9 @@ private Q_SLOTS:
         backend->script("GET", docs, 200, rows(1));
         cacheUserA();
         backend->script("POST", docs, 409, QJsonObject{{"message", "duplicate"}, {"code", "23505"}});
-        QVERIFY_THROWS_EXCEPTION(Error, awaitTask(vault->addDocument(note("Dup"))));
+        bool told = false;
+        QVERIFY_THROWS_EXCEPTION(Error, awaitTask(vault->addDocument(note("Dup"), [&] { told = true; })));
+        QVERIFY(!told);
         QCOMPARE(restAndWebhookRequests().size(), 1);
         QVERIFY(!vault->isCacheValid(userA));
     }

@@ -1,3 +1,4 @@
+#include "design/Glass.h"
 #include "design/Motion.h"
 
 #include <QGraphicsEffect>
@@ -10,6 +11,10 @@ class MotionTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Pieces move as on a desktop with a compositor; without one, see the last test.
+    void init() { Glass::setTranslucentOverride(1); }
+    void cleanup() { Glass::setTranslucentOverride(-1); }
+
     void springSettlesOnItsTarget_data()
     {
         QTest::addColumn<double>("response");
@@ -110,6 +115,42 @@ private Q_SLOTS:
         QTRY_VERIFY(!Transition::isRunning(piece));
         QVERIFY(piece->isVisible() && !piece->graphicsEffect());
         QVERIFY(!removed);
+    }
+
+    // Where nothing blends the window with what lies behind it, a half-faded piece would show
+    // dark: every change applies at once. The same holds inside a settled scope (a card or the
+    // thinking row came or went in the same change).
+    void noMovementWithoutCompositorOrInsideASettledScope_data()
+    {
+        QTest::addColumn<bool>("compositor");
+        QTest::addColumn<bool>("settled");
+        QTest::newRow("no compositor") << false << false;
+        QTest::newRow("settled scope") << true << true;
+    }
+
+    void noMovementWithoutCompositorOrInsideASettledScope()
+    {
+        QFETCH(bool, compositor);
+        QFETCH(bool, settled);
+        Glass::setTranslucentOverride(compositor ? 1 : 0);
+        QWidget host;
+        host.resize(200, 200);
+        auto* leaving = new QWidget(&host);
+        auto* coming = new QWidget(&host);
+        coming->hide();
+        host.show();
+        // A removal already under way ends where it was going when the scope settles.
+        Motion::withAnimation({0.3, 0.8}, [&] {
+            Transition::setShown(leaving, false, TransitionStyle::fadeOnly(), TransitionStyle::fadeOnly());
+        });
+        if (settled)
+            Transition::settleWithin(&host);
+        Motion::withAnimation({0.3, 0.8}, [&] {
+            Transition::setShown(coming, true, TransitionStyle::moveAndFade(), TransitionStyle::fadeOnly());
+        });
+        QVERIFY(leaving->isHidden() && !leaving->graphicsEffect());
+        QVERIFY(coming->isVisible() && !coming->graphicsEffect());
+        QVERIFY(!Transition::isRunning(coming));
     }
 };
 

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
+#include <QWindow>
 
 using namespace zered;
 using zered::testsupport::FakePasteSink;
@@ -107,6 +109,61 @@ private Q_SLOTS:
         QTest::qWait(AutoPasteService::kPasteDelayMs + 100);
         QVERIFY(f.sink.pastes.isEmpty());
         QVERIFY(log.lines().isEmpty());
+    }
+
+    void onboardingVariantPastesOnlyIntoAnotherProgram_data()
+    {
+        QTest::addColumn<int>("front");  // 0: another program, 1: one of ours, 2: unknown
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("another program in front") << 0 << true;
+        QTest::newRow("our own window in front") << 1 << false;
+        QTest::newRow("nothing known in front") << 2 << false;
+    }
+    void onboardingVariantPastesOnlyIntoAnotherProgram()
+    {
+        QFETCH(int, front);
+        QFETCH(bool, pasted);
+        Fixture f;
+        QWidget onboardingWindow;
+        onboardingWindow.resize(200, 100);
+        onboardingWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&onboardingWindow));
+        f.sink.activeWindow = front == 0 ? kEditorWindow
+                              : front == 1 ? quint64(onboardingWindow.windowHandle()->winId())
+                                           : 0;
+        LogCapture log;
+        f.service.copyAndPasteFromOnboarding(QStringLiteral("guided prompt"));
+        QCOMPARE(f.sink.clipboard, QStringLiteral("guided prompt"));
+        QCOMPARE(f.sink.sounds, QStringList{QStringLiteral("Blow")});
+        QTRY_VERIFY(f.service.showCopiedToast());
+        QTest::qWait(100);
+        QCOMPARE(f.sink.pastes, pasted ? QStringList{QStringLiteral("guided prompt")} : QStringList{});
+        QCOMPARE(log.lines(), pasted ? QStringList{kPasted} : QStringList{});
+        // The floating panel and the window it remembered are left alone.
+        QVERIFY(f.windows.panel()->isVisible());
+        QVERIFY(f.sink.activations.isEmpty());
+    }
+
+    void onboardingVariantChecksTheWindowWhenItPastes()
+    {
+        Fixture f;
+        QWidget onboardingWindow;
+        onboardingWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&onboardingWindow));
+        f.sink.activeWindow = kEditorWindow;
+        f.sink.modifierPollsHeld = 5;  // Ctrl of Ctrl+Return still down
+        f.service.copyAndPasteFromOnboarding(QStringLiteral("x"));
+        // The user came back to the onboarding while the keys came up.
+        f.sink.activeWindow = onboardingWindow.windowHandle()->winId();
+        QTest::qWait(10 * AutoPasteService::kModifierPollMs);
+        QTRY_COMPARE(f.sink.modifierPolls, 6);
+        QVERIFY(f.sink.pastes.isEmpty());
+
+        LogCapture log;
+        f.settings.setValue(QLatin1String(SettingsKey::autoPaste), false);
+        f.service.copyAndPasteFromOnboarding(QStringLiteral("y"));
+        QCOMPARE(f.sink.clipboard, QStringLiteral("y"));
+        QCOMPARE(log.lines(), QStringList{kOff});
     }
 
     void mainWindowVariantKeepsThePanelAndWaitsLonger()

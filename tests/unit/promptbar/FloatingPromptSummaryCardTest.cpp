@@ -3,6 +3,7 @@
 #include "promptbar/BarStyle.h"
 #include "promptbar/FloatingPromptSummaryCard.h"
 
+#include <QCursor>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPointer>
@@ -68,6 +69,9 @@ private Q_SLOTS:
     {
         qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
         Fonts::registerBundledFonts();
+        // The card's glass starts at its window's corner: keep the pointer off it unless a test
+        // hovers it on purpose.
+        QCursor::setPos(5000, 5000);
     }
 
     void cleanup() { ZeredStrings::shared().setLanguage(QStringLiteral("en")); }

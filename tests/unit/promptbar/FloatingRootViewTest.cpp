@@ -4,7 +4,9 @@
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/FloatingRootParts.h"
+#include "promptbar/FloatingQuestionCard.h"
 #include "promptbar/FloatingRootView.h"
+#include "promptbar/QuestionRows.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
 
@@ -145,6 +147,31 @@ private Q_SLOTS:
         QCOMPARE(reports.last().first().toSize(), QSize(340, 209));
         for (const auto& r : reports)
             QVERIFY(!r.first().toSize().isEmpty());
+    }
+
+    // A new message for the same questions keeps the card and the answers being given; new
+    // questions bring a fresh card with empty answers.
+    void cardKeepsItsAnswersAcrossANewMessage()
+    {
+        Fixture f;
+        f.components.questionCard = {};
+        f.root = std::make_unique<FloatingRootView>(&f.model, f.paste, f.components);
+        f.model.setLastAIMessage(QStringLiteral("A few details?"));
+        f.model.setInteractiveElements({question()});
+        auto* card = qobject_cast<FloatingQuestionCard*>(f.root->questionCard());
+        QVERIFY(card);
+        card->findChild<SwitchToggle*>()->click();
+        f.model.setLastAIMessage(QStringLiteral("Just one more thing"));
+        QCOMPARE(f.root->questionCard(), card);
+        QCOMPARE(card->message(), QStringLiteral("Just one more thing"));
+        QCOMPARE(card->responses().toggleValues->value(QStringLiteral("q1")), true);
+
+        InteractiveElement other = question();
+        other.id = QStringLiteral("q2");
+        f.model.setInteractiveElements({other});
+        auto* fresh = qobject_cast<FloatingQuestionCard*>(f.root->questionCard());
+        QVERIFY(fresh && fresh != card);
+        QVERIFY(fresh->responses().toggleValues->isEmpty());
     }
 
     void toastAndThinkingTextsFollowTheLanguage_data()

@@ -8,6 +8,7 @@
 #include "promptbar/InputCapsule.h"
 #include "promptbar/PromptBarView.h"
 
+#include <QCursor>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QSignalSpy>
@@ -42,6 +43,7 @@ private Q_SLOTS:
     {
         qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
         Fonts::registerBundledFonts();
+        QCursor::setPos(5000, 5000);
     }
 
     void modes()
@@ -142,6 +144,47 @@ private Q_SLOTS:
         QCOMPARE(tip->y() + int(tip->capsuleRect().top()), row.top() - 46);
     }
 
+    // The tooltip follows the control row when the bar lays itself out again (text mode makes
+    // it wider), and after a press stays away until the pointer has really left the button: a
+    // new layout under a still pointer re-sends crossings.
+    void tooltipFollowsTheRowAndWaitsForThePointer()
+    {
+        DesktopViewModel vm;
+        QWidget window;
+        auto* content = new QWidget(&window);
+        auto* bar = new PromptBarView(vm, content);
+        content->resize(900, 500);
+        window.resize(900, 500);
+        window.show();
+        QWidget* row = bar->resetButton()->parentWidget();
+        auto tipSitsOverTheRow = [&] {
+            FloatingTooltip* tip = bar->tooltip();
+            QVERIFY(tip);
+            const QRect r(row->mapTo(content, QPoint()), row->size());
+            QCOMPARE(tip->geometry().center().x(), r.center().x());
+            QCOMPARE(tip->y(), r.top() - 46);
+        };
+        hover(bar->resetButton(), true);
+        tipSitsOverTheRow();
+        const QPoint before = row->mapTo(content, QPoint());
+        bar->switchToTextMode();
+        hover(bar->resetButton(), true);
+        bar->move(100, 40);
+        QTRY_VERIFY(row->mapTo(content, QPoint()) != before);
+        tipSitsOverTheRow();
+
+        QCursor::setPos(bar->resetButton()->mapToGlobal(bar->resetButton()->rect().center()));
+        bar->resetAction();
+        QVERIFY(!bar->tooltip());
+        hover(bar->resetButton(), false);
+        hover(bar->resetButton(), true);
+        QVERIFY(!bar->tooltip());
+        QCursor::setPos(5000, 5000);
+        hover(bar->resetButton(), false);
+        hover(bar->resetButton(), true);
+        tipSitsOverTheRow();
+    }
+
     void everyButtonHasAName()
     {
         DesktopViewModel vm;
@@ -172,6 +215,16 @@ private Q_SLOTS:
         QTest::mouseClick(bar.capsule()->attachButton(), Qt::LeftButton);
         QTest::mouseClick(bar.capsule()->attachButton(), Qt::LeftButton);
         QVERIFY(!bar.showAttachMenu());
+
+        // Escape (the input keeps the keyboard) and a click anywhere else close it.
+        QTest::mouseClick(bar.capsule()->attachButton(), Qt::LeftButton);
+        QTest::keyClick(bar.capsule()->input(), Qt::Key_Escape);
+        QVERIFY(!bar.showAttachMenu());
+        QVERIFY(!bar.attachmentPopover()->isVisible());
+        QTest::mouseClick(bar.capsule()->attachButton(), Qt::LeftButton);
+        QTest::mouseClick(bar.capsule()->input()->viewport(), Qt::LeftButton);
+        QVERIFY(!bar.showAttachMenu());
+        QCOMPARE(vm.inputText(), QStringLiteral("a"));
 
         QTest::mouseClick(bar.capsule()->attachButton(), Qt::LeftButton);
         QTest::mouseClick(bar.attachmentPopover()->screenshotRow(), Qt::LeftButton);

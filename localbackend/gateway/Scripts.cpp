@@ -1,0 +1,87 @@
+#include "Scripts.h"
+
+#include <QJsonArray>
+
+namespace zered::localbackend {
+
+namespace {
+
+Reply badRequest(const QString& message)
+{
+    return Reply::json(400, QJsonObject{{"message", message}});
+}
+
+std::optional<Reply> scriptedReply(const QJsonValue& value, QString* error)
+{
+    const QJsonObject o = value.toObject();
+    const int status = o.value("status").toInt(200);
+    const int delay = o.value("delay_ms").toInt(0);
+    if (!value.isObject() || status < 100 || status > 599 || delay < 0 || delay > Scripts::kMaxDelayMs
+        || (o.contains("text") && !o.value("text").isString())) {
+        *error = QStringLiteral("each reply is {\"status\": 100-599, \"body\": JSON or \"text\": string, "
+                                "\"delay_ms\": 0-%1}").arg(Scripts::kMaxDelayMs);
+        return std::nullopt;
+    }
+    Reply reply = o.contains("text")
+                      ? Reply::raw(status, o.value("text").toString().toUtf8(), "text/plain; charset=utf-8")
+                  : o.contains("body") ? Reply::json(status, o.value("body"))
+                                       : Reply::empty(status);
+    reply.delayMs = delay;
+    return reply;
+}
+
+} // namespace
+
+std::optional<Reply> Scripts::admin(const Request& request, const QString& path)
+{
+    const bool prompts = path == QLatin1String("prompt-replies");
+    if ((!prompts && path != QLatin1String("analyze-replies")) || request.method != "POST")
+        return std::nullopt;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body, &parseError);
+    const QJsonObject body = doc.object();
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject() || !body.value("replies").isArray())
+        return badRequest(QStringLiteral("body must be an object with a \"replies\" array"));
+    QList<Reply> replies;
+    for (const QJsonValue& value : body.value("replies").toArray()) {
+        QString error;
+        const std::optional<Reply> reply = scriptedReply(value, &error);
+        if (!reply)
+            return badRequest(error);
+        replies.append(*reply);
+    }
+    if (prompts) {
+        prompts_[body.value("user_id").toString().toLower()].append(replies);
+    } else {
+        for (const Reply& reply : replies)
+            analyses_.append(Analysis{body.value("contains").toString(), reply});
+    }
+    return Reply::json(200, QJsonObject{{"queued", int(replies.size())}});
+}
+
+std::optional<Reply> Scripts::nextPrompt(const QString& userId)
+{
+    for (const QString& key : {userId.toLower(), QString()}) {
+        auto it = prompts_.find(key);
+        if (it != prompts_.end() && !it->isEmpty())
+            return it->takeFirst();
+    }
+    return std::nullopt;
+}
+
+std::optional<Reply> Scripts::nextAnalysis(const QString& pdfText)
+{
+    for (qsizetype i = 0; i < analyses_.size(); ++i) {
+        if (pdfText.contains(analyses_[i].contains))
+            return analyses_.takeAt(i).reply;
+    }
+    return std::nullopt;
+}
+
+void Scripts::clear()
+{
+    prompts_.clear();
+    analyses_.clear();
+}
+
+} // namespace zered::localbackend

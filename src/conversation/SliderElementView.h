@@ -1,0 +1,47 @@
+#pragma once
+
+#include "conversation/FormElementView.h"
+#include "model/SliderRange.h"
+
+class QLabel;
+class QSlider;
+
+namespace zered {
+
+class ValueBadge;
+
+// A number question: its label with the current value on a badge, a slider over the element's
+// range in its steps, and the two bounds below.
+class SliderElementView : public FormElementView
+{
+    Q_OBJECT
+public:
+    SliderElementView(const InteractiveElement& element, Binding<double> value, bool isDisabled,
+                      QWidget* parent = nullptr);
+
+    // "1.5k €": thousands as "k" with one decimal when needed, else the value with one decimal
+    // when needed; then the unit. Never in the process locale.
+    static QString formattedValue(double value, const QString& unit);
+    // A bound never shows decimals: "2k €", "999".
+    static QString formatRangeLabel(double bound, const QString& unit);
+
+    QSlider* slider() const { return slider_; }
+    QString valueText() const;
+    QString lowerText() const;
+    QString upperText() const;
+    void refresh() override;
+
+protected:
+    void lockChanged() override;
+
+private:
+    Binding<double> value_;
+    SliderRange range_;
+    QString unit_;
+    ValueBadge* badge_;
+    QSlider* slider_;
+    QLabel* lower_;
+    QLabel* upper_;
+};
+
+} // namespace zered

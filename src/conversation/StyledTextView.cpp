@@ -1,0 +1,177 @@
+#include "conversation/StyledTextView.h"
+
+#include <QPainter>
+#include <QTextOption>
+
+#include <cmath>
+
+namespace zered {
+
+StyledTextView::StyledTextView(QWidget* parent) : QWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void StyledTextView::setRuns(const QList<StyledRun>& runs)
+{
+    runs_ = runs;
+    text_.clear();
+    for (const StyledRun& run : runs_)
+        text_ += run.text;
+    setAccessibleName(text_);
+    changed();
+}
+
+void StyledTextView::setPlainText(const QString& text)
+{
+    setRuns({StyledRun{text, StyledRun::Style::Plain}});
+}
+
+void StyledTextView::setTextFont(const QFont& font)
+{
+    font_ = font;
+    changed();
+}
+
+void StyledTextView::setTextColor(const QColor& color)
+{
+    if (color_ == color)
+        return;
+    color_ = color;
+    laid_.width = -1;
+    update();
+}
+
+void StyledTextView::setStrikeOut(bool strikeOut)
+{
+    if (strikeOut_ == strikeOut)
+        return;
+    strikeOut_ = strikeOut;
+    laid_.width = -1;
+    update();
+}
+
+void StyledTextView::setLineSpacing(qreal spacing)
+{
+    lineSpacing_ = spacing;
+    changed();
+}
+
+void StyledTextView::setMaximumLines(int lines)
+{
+    maximumLines_ = lines;
+    changed();
+}
+
+void StyledTextView::changed()
+{
+    laid_.width = -1;
+    updateGeometry();
+    update();
+}
+
+const StyledTextView::Laid& StyledTextView::laidOut(int width) const
+{
+    width = std::max(width, 1);
+    if (laid_.width == width && laid_.layout)
+        return laid_;
+    laid_ = Laid{};
+    laid_.width = width;
+    laid_.layout = std::make_unique<QTextLayout>(text_, font_);
+    QTextOption option(Qt::AlignLeft);
+    // Long words break anywhere rather than run out of the block.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    laid_.layout->setTextOption(option);
+
+    QList<QTextLayout::FormatRange> formats;
+    int start = 0;
+    for (const StyledRun& run : runs_) {
+        QTextCharFormat format;
+        format.setForeground(color_);
+        format.setFontStrikeOut(strikeOut_);
+        if (run.style == StyledRun::Style::Bold)
+            format.setFontWeight(QFont::Bold);
+        else if (run.style == StyledRun::Style::Italic)
+            format.setFontItalic(true);
+        formats.append({start, int(run.text.size()), format});
+        start += int(run.text.size());
+    }
+    laid_.layout->setFormats(formats);
+
+    laid_.layout->beginLayout();
+    qreal y = 0;
+    for (;;) {
+        QTextLine line = laid_.layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (laid_.lines > 0)
+            y += lineSpacing_;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        ++laid_.lines;
+        if (maximumLines_ > 0 && laid_.lines == maximumLines_) {
+            laid_.elided = line.textStart() + line.textLength() < text_.size();
+            break;
+        }
+    }
+    laid_.layout->endLayout();
+    laid_.height = y;
+    return laid_;
+}
+
+int StyledTextView::lineCount(int width) const
+{
+    return laidOut(width).lines;
+}
+
+int StyledTextView::heightForWidth(int width) const
+{
+    return int(std::ceil(laidOut(width).height));
+}
+
+QSize StyledTextView::sizeHint() const
+{
+    // The text's width on one line (as far as the line limit allows, that is the ideal width);
+    // the layout narrows it and asks for the height at the width it gives.
+    const QFontMetricsF metrics(font_);
+    QFont bold = font_;
+    bold.setWeight(QFont::Bold);
+    const QFontMetricsF boldMetrics(bold);
+    qreal width = 0;
+    for (const StyledRun& run : runs_)
+        width += (run.style == StyledRun::Style::Bold ? boldMetrics : metrics).horizontalAdvance(run.text);
+    const int w = std::max(1, int(std::ceil(width)) + 1);
+    return {w, heightForWidth(w)};
+}
+
+QSize StyledTextView::minimumSizeHint() const
+{
+    // Any width will do: the height follows from heightForWidth.
+    return {0, 0};
+}
+
+void StyledTextView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const Laid& laid = laidOut(width());
+    const int drawn = laid.elided ? laid.lines - 1 : laid.lines;
+    for (int i = 0; i < drawn; ++i)
+        laid.layout->lineAt(i).draw(&painter, QPointF(0, 0));
+    if (laid.elided) {
+        const QTextLine last = laid.layout->lineAt(laid.lines - 1);
+        QFont font = font_;
+        font.setStrikeOut(strikeOut_);
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
+        painter.setPen(color_);
+        const QString rest = text_.mid(last.textStart()).simplified();
+        painter.drawText(QPointF(0, last.y() + last.ascent()),
+                         metrics.elidedText(rest, Qt::ElideRight, width()));
+    }
+}
+
+} // namespace zered

@@ -1,0 +1,47 @@
+#include "conversation/VaultAnswerWriter.h"
+
+#include "backend/VaultService.h"
+
+namespace zered {
+
+VaultAnswerWriter::VaultAnswerWriter(Write write, QObject* parent)
+    : QObject(parent), write_(std::move(write))
+{
+}
+
+VaultAnswerWriter& VaultAnswerWriter::shared()
+{
+    static VaultAnswerWriter writer([](QUuid documentId, InteractiveResponse responses) {
+        return VaultService::shared().updateInteractiveResponses(documentId, std::move(responses));
+    });
+    return writer;
+}
+
+void VaultAnswerWriter::save(const QUuid& documentId, const InteractiveResponse& responses)
+{
+    const bool idle = !queues_.contains(documentId);
+    queues_[documentId].next = responses;
+    if (idle)
+        drain(documentId);
+}
+
+QCoro::Task<void> VaultAnswerWriter::drain(QUuid documentId)
+{
+    for (;;) {
+        const auto it = queues_.find(documentId);
+        if (it == queues_.end() || !it->next)
+            break;
+        InteractiveResponse responses = *it->next;
+        it->next.reset();
+        try {
+            co_await write_(documentId, std::move(responses));
+        } catch (...) {
+            // A failed save is dropped (the answers stay on screen and the next change saves
+            // them all again), and nothing may stop the queue.
+        }
+    }
+    queues_.remove(documentId);
+    Q_EMIT settled(documentId);
+}
+
+} // namespace zered

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "model/InteractiveResponse.h"
+
+#include <QHash>
+#include <QObject>
+#include <QUuid>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace zered {
+
+// Saves a form's answers to its Vault document. Each change of a form asks for a write of the
+// whole answer set; writes to one document go one at a time, and while one is under way only
+// the newest answers wait, so the last change is the one stored and a slow reply never lets an
+// older set land after a newer one. It lives apart from the form, so the writes a form asked for
+// still complete after the form is gone. Failed writes are dropped without a word.
+class VaultAnswerWriter : public QObject
+{
+    Q_OBJECT
+public:
+    using Write = std::function<QCoro::Task<void>(QUuid documentId, InteractiveResponse responses)>;
+
+    explicit VaultAnswerWriter(Write write, QObject* parent = nullptr);
+    // Writes through VaultService::shared().
+    static VaultAnswerWriter& shared();
+
+    void save(const QUuid& documentId, const InteractiveResponse& responses);
+    // Whether a write to that document is under way or waiting.
+    bool isBusy(const QUuid& documentId) const { return queues_.contains(documentId); }
+
+Q_SIGNALS:
+    // The document's writes are all done (stored or dropped).
+    void settled(const QUuid& documentId);
+
+private:
+    QCoro::Task<void> drain(QUuid documentId);
+
+    struct Queue
+    {
+        std::optional<InteractiveResponse> next;
+    };
+    Write write_;
+    QHash<QUuid, Queue> queues_;
+};
+
+} // namespace zered

@@ -1,0 +1,142 @@
+#include "onboarding/ExtractedContext.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace zered {
+
+namespace {
+
+// Words are delimited by white space only: the first letter of each goes up, the rest down.
+QString capitalized(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool wordStart = true;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString codePoint = text.mid(i, length);
+        if (QChar::isSpace(codePoint.toUcs4().value(0))) {
+            out += codePoint;
+            wordStart = true;
+        } else {
+            out += wordStart ? codePoint.toUpper() : codePoint.toLower();
+            wordStart = false;
+        }
+        i += length;
+    }
+    return out;
+}
+
+const QString kDecodingFailure =
+    QStringLiteral("The data couldn’t be read because it isn’t in the correct format.");
+
+} // namespace
+
+std::optional<ContextJSON> ContextJSON::decode(const QByteArray& json)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject object = doc.object();
+    ContextJSON out;
+    bool ok = true;
+    const auto text = [&](const char* key) -> std::optional<QString> {
+        const QJsonValue v = object.value(QLatin1String(key));
+        if (v.isUndefined() || v.isNull())
+            return std::nullopt;
+        ok = ok && v.isString();
+        return v.toString();
+    };
+    const auto list = [&](const char* key) -> std::optional<QStringList> {
+        const QJsonValue v = object.value(QLatin1String(key));
+        if (v.isUndefined() || v.isNull())
+            return std::nullopt;
+        QStringList items;
+        ok = ok && v.isArray();
+        for (const QJsonValue& item : v.toArray()) {
+            ok = ok && item.isString();
+            items.append(item.toString());
+        }
+        return items;
+    };
+    out.name = text("name");
+    out.sector = text("sector");
+    out.tone = text("tone");
+    out.topics = list("topics");
+    out.constraints = list("constraints");
+    if (!ok)
+        return std::nullopt;
+    return out;
+}
+
+ExtractedContext ContextJSON::toContext(const QString& fallbackName) const
+{
+    return ExtractedContext{name.value_or(fallbackName),
+                            sector.value_or(OnboardingRequests::undetermined),
+                            tone.value_or(OnboardingRequests::undetermined),
+                            topics.value_or(QStringList{}), constraints.value_or(QStringList{})};
+}
+
+namespace OnboardingRequests {
+
+QString pathExtension(const QString& fileName)
+{
+    const QString name = fileName.section(QLatin1Char('/'), -1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? QString() : name.mid(dot + 1);
+}
+
+QString documentTitle(const QString& fileName)
+{
+    const QString extension = pathExtension(fileName);
+    return extension.isEmpty() ? fileName : fileName.chopped(extension.size() + 1);
+}
+
+QString fallbackName(const QString& fileName)
+{
+    QString name = fileName;
+    name.replace(QLatin1Char('_'), QLatin1Char(' '));
+    name.replace(QLatin1Char('-'), QLatin1Char(' '));
+    QStringList pieces = name.split(QLatin1Char('.'));
+    pieces.removeLast();
+    return capitalized(pieces.join(QLatin1Char('.')));
+}
+
+ExtractedContext fallbackContext(const QString& fileName)
+{
+    return ExtractedContext{fallbackName(fileName), undetermined, undetermined, {}, {}};
+}
+
+AnalysisReading readAnalysisReply(const QByteArray& body, const QString& fileName)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    const QJsonValue result = doc.object().value(QLatin1String("result"));
+    if (!doc.isObject() || !result.isString())
+        return {fallbackContext(fileName), std::nullopt};
+    const std::optional<ContextJSON> context = ContextJSON::decode(result.toString().toUtf8());
+    if (!context)
+        return {fallbackContext(fileName), kDecodingFailure};
+    return {context->toContext(fallbackName(fileName)), std::nullopt};
+}
+
+QStringList revealLines(const ExtractedContext& context)
+{
+    QStringList lines{QStringLiteral("Detected: ") + context.name};
+    if (!context.sector.isEmpty())
+        lines.append(QStringLiteral("Sector: ") + context.sector);
+    if (!context.tone.isEmpty())
+        lines.append(QStringLiteral("Tone: ") + context.tone);
+    if (!context.topics.isEmpty())
+        lines.append(QStringLiteral("Topics: ") + context.topics.join(QStringLiteral(", ")));
+    if (!context.constraints.isEmpty())
+        lines.append(QStringLiteral("Constraints: ") + context.constraints.join(QStringLiteral(", ")));
+    return lines;
+}
+
+} // namespace OnboardingRequests
+
+} // namespace zered

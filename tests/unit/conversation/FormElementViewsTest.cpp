@@ -1,0 +1,232 @@
+#include "conversation/MultiChoiceElementView.h"
+#include "conversation/SingleChoiceElementView.h"
+#include "conversation/SliderElementView.h"
+#include "conversation/StyledTextView.h"
+#include "conversation/TextElementView.h"
+#include "conversation/ToggleElementView.h"
+#include "design/Motion.h"
+
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+
+using namespace zered;
+
+Q_DECLARE_METATYPE(zered::InteractiveElement)
+
+namespace {
+InteractiveElement element(InteractiveElementType type, const QString& label,
+                           std::optional<QStringList> options = {})
+{
+    return {QStringLiteral("q0"), type, label, options, {}, {}, {}, {}};
+}
+
+// An answer held by the test: every write is stored and shown, as the form does.
+template <class T>
+struct Answer
+{
+    T value{};
+    QList<T> writes;
+    FormElementView* view = nullptr;
+
+    Binding<T> binding()
+    {
+        return {[this] { return value; },
+                [this](const T& v) {
+                    value = v;
+                    writes.append(v);
+                    view->refresh();
+                }};
+    }
+};
+
+QStringList selectedRows(const MultiChoiceElementView& view)
+{
+    QStringList out;
+    for (ChoiceRow* row : view.rows())
+        if (row->isSelected())
+            out.append(row->option());
+    return out;
+}
+} // namespace
+
+class FormElementViewsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { Transition::setEnabled(false); }
+
+    void formatsNumbers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("formatted");
+        QTest::addColumn<QString>("rangeLabel");
+        QTest::newRow("5") << 5.0 << "" << "5" << "5";
+        QTest::newRow("2.4") << 2.4 << "" << "2.4" << "2";
+        QTest::newRow("999.4") << 999.4 << "" << "999.4" << "999";
+        QTest::newRow("1000") << 1000.0 << "" << "1k" << "1k";
+        QTest::newRow("1500") << 1500.0 << "" << "1.5k" << "2k";
+        QTest::newRow("12345") << 12345.0 << "" << "12.3k" << "12k";
+        QTest::newRow("1500 €") << 1500.0 << "€" << "1.5k €" << "2k €";
+        QTest::newRow("0 €") << 0.0 << "€" << "0 €" << "0 €";
+        QTest::newRow("half rounds to even") << 2.5 << "" << "2.5" << "2";
+        QTest::newRow("negative") << -0.25 << "h" << "-0.2 h" << "-0 h";
+    }
+    void formatsNumbers()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, unit);
+        QFETCH(QString, formatted);
+        QFETCH(QString, rangeLabel);
+        QCOMPARE(SliderElementView::formattedValue(value, unit), formatted);
+        QCOMPARE(SliderElementView::formatRangeLabel(value, unit), rangeLabel);
+    }
+
+    void singleChoiceKeepsOneAnswer()
+    {
+        Answer<std::optional<QString>> answer;
+        SingleChoiceElementView view(element(InteractiveElementType::SingleChoice, "Pick",
+                                             QStringList{"A", "B", "R&D"}),
+                                     answer.binding(), false);
+        answer.view = &view;
+        view.show();
+        QTest::mouseClick(view.chips().at(0), Qt::LeftButton);
+        QTest::mouseClick(view.chips().at(1), Qt::LeftButton);
+        QTest::mouseClick(view.chips().at(1), Qt::LeftButton);
+        QCOMPARE(answer.value, std::optional<QString>("B"));
+        QCOMPARE(answer.writes.size(), 3);
+        QCOMPARE(view.chips().at(0)->isSelected(), false);
+        QCOMPARE(view.chips().at(1)->isSelected(), true);
+        // An option's text is never a keyboard mnemonic.
+        QVERIFY(view.chips().at(2)->shortcut().isEmpty());
+    }
+
+    void multiChoiceKeepsPickOrder()
+    {
+        Answer<QStringList> answer;
+        MultiChoiceElementView view(element(InteractiveElementType::MultiChoice, "Pick",
+                                            QStringList{"A", "B", "C"}),
+                                    answer.binding(), false);
+        answer.view = &view;
+        view.show();
+        QTest::mouseClick(view.rows().at(2), Qt::LeftButton);
+        QTest::mouseClick(view.rows().at(0), Qt::LeftButton);
+        QCOMPARE(answer.value, (QStringList{"C", "A"}));
+        QTest::mouseClick(view.rows().at(2), Qt::LeftButton);
+        QCOMPARE(answer.value, QStringList{"A"});
+        QCOMPARE(selectedRows(view), QStringList{"A"});
+        view.toggle("A");
+        QCOMPARE(answer.writes.last(), QStringList());
+    }
+
+    void lockedViewsTakeNoInput()
+    {
+        Answer<QStringList> multi;
+        multi.value = {"B"};
+        MultiChoiceElementView rows(element(InteractiveElementType::MultiChoice, "Pick",
+                                            QStringList{"A", "B"}),
+                                    multi.binding(), true);
+        multi.view = &rows;
+        Answer<std::optional<QString>> single;
+        SingleChoiceElementView chips(element(InteractiveElementType::SingleChoice, "Pick",
+                                              QStringList{"A"}),
+                                      single.binding(), true);
+        single.view = &chips;
+        Answer<QString> text;
+        TextElementView field(element(InteractiveElementType::Text, "Say"), text.binding(), true);
+        text.view = &field;
+        for (QWidget* w : std::initializer_list<QWidget*>{&rows, &chips, &field})
+            w->show();
+
+        QTest::mouseClick(rows.rows().at(0), Qt::LeftButton);
+        rows.toggle("B");
+        QTest::mouseClick(chips.chips().at(0), Qt::LeftButton);
+        chips.select("A");
+        QTest::keyClicks(field.field(), "typed");
+        QVERIFY(multi.writes.isEmpty() && single.writes.isEmpty() && text.writes.isEmpty());
+        // Selected options are struck through, the others only greyed.
+        QCOMPARE(rows.rows().at(0)->isStruckThrough(), false);
+        QCOMPARE(rows.rows().at(1)->isStruckThrough(), true);
+        rows.setEnabled(true);
+        QCOMPARE(rows.rows().at(1)->isStruckThrough(), false);
+    }
+
+    void toggleAndTextWriteThroughTheirBindings()
+    {
+        Answer<bool> on;
+        ToggleElementView toggle(element(InteractiveElementType::Toggle,
+                                         QString("A very long question ").repeated(12)),
+                                 on.binding(), false);
+        on.view = &toggle;
+        Answer<QString> text;
+        TextElementView field(element(InteractiveElementType::Text, "Say"), text.binding(), false);
+        text.view = &field;
+        toggle.resize(320, 100);
+        toggle.show();
+        field.show();
+
+        QTest::mouseClick(toggle.control(), Qt::LeftButton);
+        QTest::mouseClick(toggle.control(), Qt::LeftButton);
+        QCOMPARE(on.writes, (QList<bool>{true, false}));
+        // The toggle's label is cut to two lines; the others wrap freely.
+        QCOMPARE(toggle.findChild<StyledTextView*>()->lineCount(200), 2);
+        QCOMPARE(field.field()->placeholderText(), QStringLiteral("Type your response..."));
+        QTest::keyClicks(field.field(), "ab");
+        QTest::keyClick(field.field(), Qt::Key_Return);
+        QCOMPARE(text.writes, (QStringList{"a", "ab"}));
+    }
+
+    void choicesWithoutOptionsShowTheLabelOnly()
+    {
+        Answer<QStringList> multi;
+        MultiChoiceElementView rows(element(InteractiveElementType::MultiChoice, "Pick"), multi.binding(), false);
+        Answer<std::optional<QString>> single;
+        SingleChoiceElementView chips(element(InteractiveElementType::SingleChoice, "Pick"), single.binding(), false);
+        QVERIFY(rows.rows().isEmpty() && chips.chips().isEmpty());
+        QCOMPARE(rows.findChildren<QWidget*>().size(), 1);
+        QCOMPARE(chips.findChildren<QWidget*>().size(), 1);
+    }
+
+    void sliderMovesInSteps_data()
+    {
+        QTest::addColumn<InteractiveElement>("input");
+        QTest::addColumn<QStringList>("bounds");
+        QTest::addColumn<int>("positions");
+        QTest::addColumn<double>("atSecondPosition");
+        auto slider = [](std::optional<double> min, std::optional<double> max, std::optional<double> step) {
+            InteractiveElement e = element(InteractiveElementType::Slider, "How much");
+            e.min = min;
+            e.max = max;
+            e.step = step;
+            e.unit = "€";
+            return e;
+        };
+        QTest::newRow("defaults") << slider({}, {}, {}) << QStringList{"0 €", "100 €"} << 100 << 1.0;
+        QTest::newRow("thousands") << slider(0, 5000, 500) << QStringList{"0 €", "5k €"} << 10 << 500.0;
+        QTest::newRow("reversed bounds") << slider(10, 2, 2) << QStringList{"2 €", "10 €"} << 4 << 4.0;
+        QTest::newRow("zero step") << slider(0, 10, 0) << QStringList{"0 €", "10 €"} << 10 << 1.0;
+    }
+    void sliderMovesInSteps()
+    {
+        QFETCH(InteractiveElement, input);
+        QFETCH(QStringList, bounds);
+        QFETCH(int, positions);
+        QFETCH(double, atSecondPosition);
+        Answer<double> value;
+        value.value = 1234;
+        SliderElementView view(input, value.binding(), false);
+        value.view = &view;
+        QCOMPARE(view.valueText(), QStringLiteral("1.2k €"));
+        QCOMPARE((QStringList{view.lowerText(), view.upperText()}), bounds);
+        QCOMPARE(view.slider()->maximum(), positions);
+        view.slider()->setValue(1);
+        QCOMPARE(value.writes, QList<double>{atSecondPosition});
+        QCOMPARE(view.valueText(), SliderElementView::formattedValue(atSecondPosition, "€"));
+        view.setEnabled(false);
+        QVERIFY(!view.slider()->isEnabled());
+    }
+};
+
+QTEST_MAIN(FormElementViewsTest)
+#include "FormElementViewsTest.moc"
