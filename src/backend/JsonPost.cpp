@@ -19,7 +19,7 @@ QCoro::Task<JsonPostResult> post(HttpClient& http, QUrl url, QByteArray body,
     request.timeout = timeout;
     request.deadline = 2 * timeout;
 
-    const HttpResult sent = co_await http.send(std::move(request));
+    const HttpOutcome sent = co_await http.send(std::move(request));
     JsonPostResult result;
     if (!sent.ok()) {
         result.transportError = sent.timedOut() ? QStringLiteral("The request timed out.") : sent.reason;

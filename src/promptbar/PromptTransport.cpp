@@ -9,6 +9,13 @@ NetworkPromptTransport::NetworkPromptTransport(HttpClient& http, qint64 maxBodyB
 {
 }
 
+NetworkPromptTransport::NetworkPromptTransport(QNetworkAccessManager& network, qint64 maxBodyBytes)
+    : owned_(std::make_unique<HttpClient>(network)), http_(*owned_), maxBodyBytes_(maxBodyBytes)
+{
+}
+
+NetworkPromptTransport::~NetworkPromptTransport() = default;
+
 QCoro::Task<PromptTransportResult> NetworkPromptTransport::send(PreparedPromptRequest prepared)
 {
     HttpRequest request;
@@ -21,7 +28,7 @@ QCoro::Task<PromptTransportResult> NetworkPromptTransport::send(PreparedPromptRe
     request.deadline = std::chrono::milliseconds(prepared.deadlineMs);
     request.maxBodyBytes = maxBodyBytes_;
 
-    const HttpResult sent = co_await http_.send(std::move(request));
+    const HttpOutcome sent = co_await http_.send(std::move(request));
     PromptTransportResult result;
     result.errorText = sent.reason;
     switch (sent.failure) {

@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QCoro/QCoroTask>
+#include <memory>
 
+
+class QNetworkAccessManager;
 
 namespace zered {
 
@@ -44,9 +47,14 @@ public:
     static constexpr qint64 defaultMaxBodyBytes = 16 * 1024 * 1024;
 
     explicit NetworkPromptTransport(HttpClient& http, qint64 maxBodyBytes = defaultMaxBodyBytes);
+    // Through a request helper of its own over the caller's manager, which must outlive it.
+    explicit NetworkPromptTransport(QNetworkAccessManager& network,
+                                    qint64 maxBodyBytes = defaultMaxBodyBytes);
+    ~NetworkPromptTransport() override;
     QCoro::Task<PromptTransportResult> send(PreparedPromptRequest request) override;
 
 private:
+    std::unique_ptr<HttpClient> owned_;
     HttpClient& http_;
     qint64 maxBodyBytes_;
 };

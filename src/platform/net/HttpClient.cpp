@@ -61,7 +61,7 @@ QByteArray HttpResponse::header(const QByteArray& name) const
     return headerIn(headers, name);
 }
 
-Error HttpResult::error() const
+Error HttpOutcome::error() const
 {
     switch (failure) {
     case HttpFailure::TimedOut:
@@ -105,9 +105,9 @@ bool HttpClient::isUsableUrl(const QUrl& url)
            && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
 }
 
-QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
+QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
 {
-    HttpResult result;
+    HttpOutcome result;
     if (!isUsableUrl(request.url)) {
         result.failure = HttpFailure::InvalidUrl;
         result.reason = QStringLiteral("The request's address is not an absolute http(s) URL.");

@@ -22,13 +22,13 @@
 //     request.url = url;
 //     request.setHeader("Content-Type", "application/json");
 //     request.body = json;
-//     const HttpResult result = co_await HttpClient::shared().send(std::move(request));
+//     const HttpOutcome result = co_await HttpClient::shared().send(std::move(request));
 //     if (!result.ok())
 //         zlog("[Tag] failed: " + result.reason);      // or: throw result.error();
 //     else if (result.response.status >= 400) ...       // an HTTP answer is not a failure here
 //
 // send() never throws, and its result always comes on a later turn of the event loop.
-// HttpResult::error() turns a failure into the system's zered::Error.
+// HttpOutcome::error() turns a failure into the system's zered::Error.
 
 #include "model/Error.h"
 
@@ -85,7 +85,7 @@ enum class HttpFailure {
     Network,           // any other transport failure (refused, DNS, TLS, too many redirects)
 };
 
-struct HttpResult
+struct HttpOutcome
 {
     HttpFailure failure = HttpFailure::None;
     QString reason;         // why it failed, for a log line; never holds credentials
@@ -115,7 +115,7 @@ public:
     // The process-wide client (GUI thread), for callers that have no manager of their own.
     static HttpClient& shared();
 
-    QCoro::Task<HttpResult> send(HttpRequest request);
+    QCoro::Task<HttpOutcome> send(HttpRequest request);
 
     // Same scheme, host and port.
     static bool sameOrigin(const QUrl& a, const QUrl& b);

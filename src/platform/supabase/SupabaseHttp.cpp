@@ -10,7 +10,7 @@ SupabaseHttp::SupabaseHttp(QNetworkAccessManager& network) : client_(network) {}
 
 QCoro::Task<HttpResponse> SupabaseHttp::sendRaw(HttpRequest request)
 {
-    HttpResult result = co_await client_.send(std::move(request));
+    HttpOutcome result = co_await client_.send(std::move(request));
     if (!result.ok())
         throw result.error();
     co_return std::move(result.response);

@@ -127,12 +127,12 @@ QCoro::Task<void> UpdaterController::runCheck(bool userInitiated)
     request.maxBodyBytes = UpdateFeed::kMaxFeedBytes;
     request.setHeader("User-Agent", QStringLiteral("Zered/%1").arg(installedVersion_).toUtf8());
     QPointer<UpdaterController> self(this);
-    const HttpResult result = co_await HttpClient::shared().send(std::move(request));
+    const HttpOutcome result = co_await HttpClient::shared().send(std::move(request));
     if (self)
         finishCheck(result, userInitiated);
 }
 
-void UpdaterController::finishCheck(const HttpResult& result, bool userInitiated)
+void UpdaterController::finishCheck(const HttpOutcome& result, bool userInitiated)
 {
     running_ = false;
     settings_.setValue(QLatin1String(kLastCheckKey), QDateTime::currentDateTimeUtc());

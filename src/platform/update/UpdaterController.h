@@ -74,7 +74,7 @@ Q_SIGNALS:
 private:
     void startCheck(bool userInitiated);
     QCoro::Task<void> runCheck(bool userInitiated);
-    void finishCheck(const HttpResult& result, bool userInitiated);
+    void finishCheck(const HttpOutcome& result, bool userInitiated);
     void scheduleNextBackgroundCheck();
 
     Settings& settings_;

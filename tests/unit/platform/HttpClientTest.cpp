@@ -156,7 +156,7 @@ void HttpClientTest::outcomes()
     request.maxBodyBytes = 4096;
     QElapsedTimer clock;
     clock.start();
-    const HttpResult result = awaitTask(client.send(request));
+    const HttpOutcome result = awaitTask(client.send(request));
     QCOMPARE(int(result.failure), failure);
     QCOMPARE(result.response.status, status);
     if (result.ok())
@@ -201,7 +201,7 @@ void HttpClientTest::redirects()
     request.url = home.url(QStringLiteral("/start"));
     request.setHeader("Authorization", "Bearer secret-token");
     request.body = "the whole prompt";
-    const HttpResult result = awaitTask(client.send(request));
+    const HttpOutcome result = awaitTask(client.send(request));
     if (sameOrigin) {
         QVERIFY2(result.ok(), qPrintable(result.reason));
         QCOMPARE(result.response.body, QByteArray("home"));
@@ -225,7 +225,7 @@ void HttpClientTest::headersAndBodyGoOut()
     request.setHeader("apikey", "k");
     request.setHeader("APIKEY", "replaced");
     request.body = "{\"a\":1}";
-    const HttpResult result = awaitTask(client.send(request));
+    const HttpOutcome result = awaitTask(client.send(request));
     QVERIFY(result.ok());
     QCOMPARE(result.response.header("content-type"), QByteArray("text/plain"));
     QVERIFY(server.received.startsWith("PATCH /echo HTTP/1.1\r\n"));
