@@ -117,7 +117,8 @@ void WorkflowTest::imagePromptsArriveAsMultipart()
     };
     part("message", "Describe this picture for an alt text in detail please");
     part("userId", "anonymous");
-    part("conversationId", GatewayClient::newId().toUtf8());
+    const QString conversation = GatewayClient::newId();
+    part("conversationId", conversation.toUtf8());
     part("response_mode", "normal");
     part("language", "en");
     body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"image\"; filename=\"shot.jpg\"\r\n"
@@ -126,9 +127,14 @@ void WorkflowTest::imagePromptsArriveAsMultipart()
                                        {{"Content-Type", "multipart/form-data; boundary=" + boundary}}, false);
     QCOMPARE(r.status, 200);
     QVERIFY(r.object().value("data").toObject().value("prompt").toString().contains("image is attached"));
-    const QJsonArray recorded = calls("prompt");
-    QCOMPARE(recorded.last().toObject().value("body").toObject().value("image").toObject().value("filename").toString(),
-             QStringLiteral("shot.jpg"));
+    // This test's own call: other tests post prompts to the same stand-in meanwhile.
+    QJsonObject mine;
+    for (const QJsonValue& call : calls("prompt")) {
+        const QJsonObject callBody = call.toObject().value("body").toObject();
+        if (callBody.value("conversationId").toString() == conversation)
+            mine = callBody;
+    }
+    QCOMPARE(mine.value("image").toObject().value("filename").toString(), QStringLiteral("shot.jpg"));
 }
 
 void WorkflowTest::callbacksAreRecordedWithoutTheSecret()
