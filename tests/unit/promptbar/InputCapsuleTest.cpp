@@ -222,12 +222,6 @@ private Q_SLOTS:
         DesktopViewModel vm;
         const VaultDocument weekly = doc("Weekly report", VaultCategory::Template);
         vm.setAllVaultItems({doc("Weekly report", VaultCategory::Note), weekly});
-        {
-            DesktopViewModel probe;
-            probe.selectMentionedDocument(weekly);
-            if (probe.selectedDocuments().isEmpty())
-                QSKIP("the view model does not attach mentioned documents yet");
-        }
         PromptBarView bar(vm);
         bar.show();
         bar.switchToTextMode();
