@@ -3,6 +3,7 @@
 #include "mainwindow/ChatView.h"
 
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 #include <QCoro/QCoroTask>
 #include <functional>
@@ -22,6 +23,8 @@ struct SignedInServices
     PermissionRequestService* permissions = nullptr;
     // What the main window works with (its permission service is the one above).
     ChatViewServices mainWindow;
+    // Makes the onboarding screen for a user; empty: the onboarding on the process-wide services.
+    std::function<QWidget*(QUuid userId, std::function<void()> onComplete, QWidget* parent)> makeOnboarding;
 };
 
 // The signed-in route: the main window with the upload banner above it. When first shown it
