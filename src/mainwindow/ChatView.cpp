@@ -129,6 +129,7 @@ ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, Chat
       vault_(services.vault ? *services.vault : VaultService::shared()),
       settings_(services.settings ? *services.settings : Settings::shared()),
       confirmer_(services.confirmer ? *services.confirmer : AlertConfirmer::messageBoxes()),
+      pages_(services.pages ? *std::move(services.pages) : ChatViewPages::standard()),
       mainArea_(new MainArea(this)),
       sidebarProgress_(new SpringValue(viewModel.isSidebarVisible() ? 1 : 0, this)),
       pageFade_(new SpringValue(1, this)),
@@ -431,22 +432,28 @@ QWidget* ChatView::buildDestination()
 
 QWidget* ChatView::buildTab(ChatTab tab)
 {
-    const bool signedIn = viewModel_.userId().has_value();
+    const std::optional<QUuid> userId = viewModel_.userId();
     switch (tab) {
     case ChatTab::dashboard:
+        if (pages_.dashboard)
+            return pages_.dashboard(viewModel_, [this] { requestVaultTab(); }, history_, L_);
         return placeholderPage(QStringLiteral("chart.bar.xaxis.ascending"),
                                ChatTabs::title(tab, L_.isFrench()), nullptr);
     case ChatTab::vault:
-        if (!signedIn)
+        if (!userId)
             return signInPlaceholder(QStringLiteral("Sign in to access your Vault"),
                                      QStringLiteral("Connecte-toi pour accéder au Vault"));
+        if (pages_.vault)
+            return pages_.vault(*userId, viewModel_);
         return placeholderPage(QStringLiteral("tray.full"), ChatTabs::title(tab, false), nullptr);
     case ChatTab::templates:
         break;
     }
-    if (!signedIn)
+    if (!userId)
         return signInPlaceholder(QStringLiteral("Sign in to access your Templates"),
                                  QStringLiteral("Connecte-toi pour accéder aux Templates"));
+    if (pages_.templates)
+        return pages_.templates(*userId, viewModel_);
     return placeholderPage(QStringLiteral("wand.and.stars"), ChatTabs::title(tab, false), nullptr);
 }
 
@@ -499,7 +506,29 @@ void ChatView::followAddItem()
 
 QWidget* ChatView::buildAddItemLayer()
 {
-    // The new-template view and the add-to-Vault sheet bring their own backdrop and card.
+    const QUuid userId = *viewModel_.userId();
+    const auto dismiss = [this] { dismissAddItem(); };
+    QWidget* layer = nullptr;
+    if (*addItemIsTemplate_ && pages_.addTemplate) {
+        layer = pages_.addTemplate(
+            userId, [this](const VaultDocument& document) { handleTemplateSave(document); },
+            dismiss, mainArea_, *this);
+    } else if (!*addItemIsTemplate_ && pages_.addVaultItem) {
+        layer = pages_.addVaultItem(
+            userId, viewModel_.preferredVaultCategory(), this,
+            [this](const VaultDocument& document) { handleVaultItemSave(document); }, dismiss,
+            mainArea_);
+    } else {
+        layer = addItemPlaceholder();
+    }
+    if (layer->parentWidget() != mainArea_)
+        layer->setParent(mainArea_);
+    return layer;
+}
+
+QWidget* ChatView::addItemPlaceholder()
+{
+    // Backdrop and card of its own, as the real sheets have.
     auto* layer = new ModalLayer(mainArea_);
     layer->setObjectName(*addItemIsTemplate_ ? QStringLiteral("addTemplateLayer")
                                              : QStringLiteral("addVaultItemLayer"));

@@ -3,6 +3,7 @@
 #include "design/Motion.h"
 #include "mainwindow/ChatSidebarView.h"
 #include "mainwindow/ChatTab.h"
+#include "mainwindow/ChatViewPages.h"
 #include "model/VaultDocument.h"
 
 #include <QCoro/QCoroTask>
@@ -38,6 +39,8 @@ struct ChatViewServices
     VaultService* vault = nullptr;
     Settings* settings = nullptr;
     AlertConfirmer* confirmer = nullptr;
+    // The tabs and add-item views; absent: ChatViewPages::standard().
+    std::optional<ChatViewPages> pages;
 };
 
 // The signed-in main window's content: the collapsible sidebar beside a main area that shows
@@ -109,6 +112,7 @@ private:
     QWidget* buildTab(ChatTab tab);
     QWidget* signInPlaceholder(const QString& english, const QString& french);
     QWidget* buildAddItemLayer();
+    QWidget* addItemPlaceholder();
     void updateTopBar();
     void keepCardOnTop();
 
@@ -123,6 +127,7 @@ private:
     VaultService& vault_;
     Settings& settings_;
     AlertConfirmer& confirmer_;
+    ChatViewPages pages_;
 
     QWidget* mainArea_;
     QPointer<ChatSidebarView> sidebar_;

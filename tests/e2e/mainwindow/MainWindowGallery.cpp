@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     QMainWindow window;
     auto* view = new ChatView(model, session, ChatTab::dashboard, SidebarPage::none,
                               ChatViewServices{&history, &strings, &updates, permissions.service.get(),
-                                               &vault, &settings, nullptr});
+                                               &vault, &settings, nullptr, std::nullopt});
     window.setCentralWidget(view);
     window.resize(1100, 720);
     window.move(40, 40);

@@ -248,31 +248,122 @@ private Q_SLOTS:
         QCOMPARE(view->sidebar()->helpLink()->title(), QStringLiteral("Help"));
     }
 
+    // The add-item layer comes from the maker its category names, with what the Part passes.
     void addItemLayer_data()
     {
         QTest::addColumn<QString>("category"); // raw value, or "" for none
-        QTest::addColumn<QString>("layer");
-        QTest::newRow("template") << "template" << "addTemplateLayer";
-        QTest::newRow("no category") << "" << "addVaultItemLayer";
-        QTest::newRow("another category") << "finance" << "addVaultItemLayer";
+        QTest::addColumn<QString>("made");
+        QTest::newRow("template") << "template" << "template";
+        QTest::newRow("no category") << "" << "vault item, category none";
+        QTest::newRow("another category") << "finance" << "vault item, category finance";
     }
     void addItemLayer()
     {
         QFETCH(QString, category);
-        QFETCH(QString, layer);
-        makeView();
+        QFETCH(QString, made);
+        QStringList makes;
+        ChatViewPages::Dismiss dismiss;
+        ChatViewPages pages;
+        pages.addVaultItem = [&](QUuid user, std::optional<VaultCategory> initial, QObject* receiver,
+                                 ChatViewPages::SaveDocument, ChatViewPages::Dismiss onDismiss,
+                                 QWidget* host) -> QWidget* {
+            makes.append("vault item, category " + (initial ? initial->toRaw() : "none"));
+            [&] {
+                QCOMPARE(user, userA);
+                QCOMPARE(receiver, view.get());
+                QCOMPARE(host, view->mainArea());
+            }();
+            dismiss = std::move(onDismiss);
+            return new QWidget(host);
+        };
+        pages.addTemplate = [&](QUuid user, ChatViewPages::SaveDocument,
+                                ChatViewPages::Dismiss onDismiss, QWidget* host,
+                                ChatView& window) -> QWidget* {
+            makes.append("template");
+            [&] {
+                QCOMPARE(user, userA);
+                QCOMPARE(&window, view.get());
+            }();
+            dismiss = std::move(onDismiss);
+            return new QWidget(host);
+        };
+        view = std::make_unique<ChatView>(model(), world->session, ChatTab::dashboard,
+                                          SidebarPage::none, world->services(pages));
+        view->resize(1000, 700);
+        view->show();
         model().setPreferredVaultCategory(VaultCategory::fromRaw(category));
         model().setIsShowingAddVaultItem(true);
+        QCOMPARE(makes, QStringList{made});
         QVERIFY(view->addItemLayer());
-        QCOMPARE(view->addItemLayer()->objectName(), layer);
         QCOMPARE(view->addItemLayer()->geometry(), view->mainArea()->rect());
         // The access-request card still lies above it.
         QVERIFY(view->mainArea()->children().indexOf(view->permissionCard())
                 > view->mainArea()->children().indexOf(view->addItemLayer()));
-        view->dismissAddItem();
+        dismiss();
         QVERIFY(!model().isShowingAddVaultItem());
         QTRY_VERIFY(!view->addItemLayer());
         QCOMPARE(model().vaultSaveCount(), 0);
+        QCOMPARE(makes.size(), 1);
+    }
+
+    // Until the makers exist the layer is the shared placeholder, which closes as a sheet does.
+    void addItemPlaceholderCloses()
+    {
+        makeView();
+        model().setPreferredVaultCategory(VaultCategory::Template);
+        model().setIsShowingAddVaultItem(true);
+        QCOMPARE(view->addItemLayer()->objectName(), QStringLiteral("addTemplateLayer"));
+        QTest::keyClick(view->addItemLayer(), Qt::Key_Escape);
+        QVERIFY(!model().isShowingAddVaultItem());
+        QTRY_VERIFY(!view->addItemLayer());
+    }
+
+    // The tabs come from their makers: the dashboard with or without a user and with the Vault
+    // request, the Vault and templates tabs only with a user.
+    void tabsComeFromTheirMakers()
+    {
+        QStringList makes;
+        ChatViewPages::RequestVaultTab requestVault;
+        ChatViewPages pages;
+        pages.dashboard = [&](ChatViewModel& m, ChatViewPages::RequestVaultTab onRequest,
+                              PromptHistoryStore& h, ZeredStrings& L) -> QWidget* {
+            makes.append("dashboard");
+            [&] {
+                QCOMPARE(&m, &model());
+                QCOMPARE(&h, world->history.get());
+                QCOMPARE(&L, world->strings.get());
+            }();
+            requestVault = std::move(onRequest);
+            return new QLabel("dashboard");
+        };
+        const auto tab = [&](const QString& name) {
+            return [&, name](QUuid user, ChatViewModel& m) -> QWidget* {
+                makes.append(name + " " + (user == userA ? "a" : "?")
+                             + (&m == &model() ? "" : " other model"));
+                return new QLabel(name);
+            };
+        };
+        pages.vault = tab("vault");
+        pages.templates = tab("templates");
+        view = std::make_unique<ChatView>(model(), world->session, ChatTab::dashboard,
+                                          SidebarPage::none, world->services(pages));
+        view->resize(1000, 700);
+        view->show();
+        QCOMPARE(makes, QStringList{"dashboard"});
+        QCOMPARE(view->destinationView()->parentWidget(), view->mainArea());
+        QCOMPARE(view->destinationView()->geometry(), view->mainArea()->rect());
+        requestVault();
+        QCOMPARE(view->selectedTab(), ChatTab::vault);
+        view->selectTab(ChatTab::templates);
+        QCOMPARE(makes, (QStringList{"dashboard", "vault a", "templates a"}));
+        QCOMPARE(qobject_cast<QLabel*>(view->destinationView())->text(), QStringLiteral("templates"));
+
+        // Signed out, only the dashboard is made.
+        model().setUserId(std::nullopt);
+        makes.clear();
+        for (ChatTab t : ChatTabs::allCases())
+            view->selectTab(t);
+        QCOMPARE(makes, QStringList{"dashboard"});
     }
 
     void oneVaultSaveRaisesTheCountByOne()

@@ -167,10 +167,11 @@ struct MainWindowWorld
         return true;
     }
 
-    ChatViewServices services()
+    // The tabs and add-item views are the shared placeholders unless a test makes its own.
+    ChatViewServices services(ChatViewPages pages = {})
     {
         return {history.get(), strings.get(), updates.get(), permissions.service.get(),
-                vault.get(), settings.get(), &confirmer};
+                vault.get(), settings.get(), &confirmer, std::move(pages)};
     }
 };
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "model/VaultCategory.h"
+#include "model/VaultDocument.h"
+
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class QObject;
+class QWidget;
+
+namespace zered {
+
+class ChatView;
+class ChatViewModel;
+class PromptHistoryStore;
+class ZeredStrings;
+
+// Makers of what the main window shows but does not own the code of: the three tabs and the two
+// add-item views. Each maker builds its widget without a parent (the window parents and sizes it)
+// and wires it to the handlers it is given. An empty maker leaves its place to the shared empty
+// state, so the window runs before all of them exist.
+struct ChatViewPages
+{
+    using RequestVaultTab = std::function<void()>;
+    using Dismiss = std::function<void()>;
+    using SaveDocument = std::function<void(const VaultDocument&)>;
+
+    // The dashboard tab, with or without a user.
+    std::function<QWidget*(ChatViewModel& chatViewModel, RequestVaultTab onRequestVaultTab,
+                           PromptHistoryStore& historyStore, ZeredStrings& L)>
+        dashboard;
+    // The Vault and templates tabs, only for a signed-in user.
+    std::function<QWidget*(QUuid userId, ChatViewModel& chatViewModel)> vault;
+    std::function<QWidget*(QUuid userId, ChatViewModel& chatViewModel)> templates;
+    // The add-to-Vault sheet, a layer of `host` with its own backdrop and card. `onSave` runs once
+    // the item is stored and only while `saveReceiver` exists; `onDismiss` hides the layer (the
+    // window deletes it later, never inside the call).
+    std::function<QWidget*(QUuid userId, std::optional<VaultCategory> initialCategory,
+                           QObject* saveReceiver, SaveDocument onSave, Dismiss onDismiss,
+                           QWidget* host)>
+        addVaultItem;
+    // The new-template sheet, a layer of `host`. `onSave` hands the document to the window, which
+    // stores it and closes the layer; when storing fails the window emits
+    // ChatView::templateSaveFailed(description) and the layer stays, so the maker connects that
+    // signal to whatever shows the reason.
+    std::function<QWidget*(QUuid userId, SaveDocument onSave, Dismiss onDismiss, QWidget* host,
+                           ChatView& window)>
+        addTemplate;
+
+    // The makers of the application's own views.
+    static ChatViewPages standard();
+};
+
+} // namespace zered
