@@ -1,5 +1,7 @@
 #include "design/SpringValue.h"
 
+#include <QSignalBlocker>
+
 namespace zered {
 
 SpringValue::SpringValue(double value, QObject* parent)
@@ -31,10 +33,15 @@ void SpringValue::setTarget(double target, std::optional<Spring> spring)
             Q_EMIT settled();
         });
     }
-    animation_->stop();
-    animation_->setSpring(*spring);
-    animation_->setStartValue(value_);
-    animation_->setEndValue(target);
+    {
+        // A stopped animation keeps its time: setting new ends would report a value between them
+        // at the old progress, a one-frame jump when a move is reversed half-way.
+        const QSignalBlocker quiet(animation_);
+        animation_->stop();
+        animation_->setSpring(*spring);
+        animation_->setStartValue(value_);
+        animation_->setEndValue(target);
+    }
     animation_->start();
 }
 
