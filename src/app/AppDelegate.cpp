@@ -12,6 +12,7 @@
 #include "design/ZeredStrings.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdaterController.h"
+#include "promptbar/AutoPasteService.h"
 #include "promptbar/GlobalShortcutManager.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
@@ -180,6 +181,7 @@ QCoro::Task<void> AppDelegate::startMainWindowModel()
         co_return;
     const QPointer<ChatViewModel> model = new ChatViewModel(this);
     chatViewModel_ = model;
+    model->setCopyReply([](const QString& text) { AutoPasteService::shared().copyAndPaste(text); });
     model->setUserId(session->user.id);
     co_await model->loadConversations();
 }
