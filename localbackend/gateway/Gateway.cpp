@@ -104,6 +104,11 @@ bool Gateway::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocket* s
     // One line per request; never the query (it can carry keys) nor any body.
     QTextStream(stdout) << request.method << ' ' << request.path << ' ' << reply.status << Qt::endl;
 
+    QPointer<QTcpSocket> connection(socket);
+    if (!reply.parts.isEmpty()) {
+        sendParts(connection, reply);
+        return true;
+    }
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(httpRequest, socket));
     const auto send = [responder, reply] {
         responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
@@ -117,12 +122,39 @@ bool Gateway::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocket* s
         return true;
     }
     // A scripted delay holds up this request alone; a client that gave up meanwhile gets nothing.
-    QPointer<QTcpSocket> connection(socket);
     QTimer::singleShot(reply.delayMs, this, [connection, send] {
         if (connection && connection->state() == QAbstractSocket::ConnectedState)
             send();
     });
     return true;
+}
+
+void Gateway::sendParts(const QPointer<QTcpSocket>& connection, const Reply& reply)
+{
+    // The head at once, then each part as one chunk at its time. The parts' own work (the
+    // workflow's progress writes) runs even when the client has gone.
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " OK\r\n";
+    for (const auto& [name, value] : reply.headers)
+        head += name + ": " + value + "\r\n";
+    connection->write(head + "Transfer-Encoding: chunked\r\n\r\n");
+    int at = 0;
+    for (qsizetype i = 0; i < reply.parts.size(); ++i) {
+        const Reply::Part& part = reply.parts[i];
+        at += part.afterMs;
+        const bool last = i + 1 == reply.parts.size();
+        QTimer::singleShot(at, this, [connection, part, last] {
+            if (part.before)
+                part.before();
+            if (!connection || connection->state() != QAbstractSocket::ConnectedState)
+                return;
+            QByteArray out;
+            if (!part.bytes.isEmpty())
+                out = QByteArray::number(part.bytes.size(), 16) + "\r\n" + part.bytes + "\r\n";
+            if (last)
+                out += "0\r\n\r\n";
+            connection->write(out);
+        });
+    }
 }
 
 void Gateway::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)

@@ -9,6 +9,9 @@
 #include "Workflow.h"
 
 #include <QAbstractHttpServer>
+#include <QPointer>
+
+class QTcpSocket;
 
 namespace zered::localbackend {
 
@@ -32,6 +35,8 @@ protected:
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
+    void sendParts(const QPointer<QTcpSocket>& connection, const Reply& reply);
+
     Context& context_;
     Rest rest_;
     Auth auth_;
