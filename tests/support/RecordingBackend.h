@@ -69,7 +69,7 @@ public:
         // When set, the body is these parts (chunked transfer; `body` unused): the head goes at
         // once, each part at its time. With `cutAfterParts` the connection is closed after the
         // last part, before the body is complete.
-        QList<Part> parts;
+        QList<Part> parts = {};
         bool cutAfterParts = false;
     };
 

@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/secrets/MemorySessionStore.h"
+#include "platform/supabase/RealtimeClient.h"
 #include "platform/supabase/SupabaseClient.h"
 
 #include <QDir>
@@ -261,8 +262,10 @@ private Q_SLOTS:
         connect(&model, &ChatViewModel::thinkingPhaseChanged, &model,
                 [&] { phases.append(model.thinkingPhase()); });
         const QUuid conversation = *model.currentConversationId();
+        // Handled, and its status channel left and removed.
         const auto replyDone = [&] {
-            return !model.isLoading() && !model.statusTask() && !l.remote->statusChannel();
+            return !model.isLoading() && !model.statusTask() && !l.remote->statusChannel()
+                   && l.client->realtime().channels().isEmpty();
         };
 
         // A short message: the workflow asks, its phases arrive from the conversation row.

@@ -43,6 +43,11 @@ RecordingBackend::Reply streamed(const QList<QByteArray>& chunks, int status = 2
     return reply;
 }
 
+InteractiveElement question(const QString& id, const QString& type, const QString& label)
+{
+    return *InteractiveElement::fromJson(QJsonObject{{"id", id}, {"type", type}, {"label", label}});
+}
+
 VaultDocument document(const char* id, const QString& title, VaultCategory category,
                        std::optional<QString> content)
 {
@@ -64,6 +69,7 @@ class ChatEngineTest : public QObject, private zered::testsupport::ChatModelFixt
 private:
     QStringList copies;
     QUuid conversation;
+    std::optional<QUuid> signedInAs;
 
     void open(const QString& title = ChatViewModel::newConversationTitle)
     {
@@ -76,11 +82,13 @@ private:
     {
         backend->script("GET", "/rest/v1/vault_documents", 200, QJsonArray{});
         model->setUserId(user);
+        signedInAs = user;
     }
-    // The reply has been handled and its status channel let go.
+    // The reply has been handled and its status channel left and removed.
     bool replyDone() const
     {
-        return !model->isLoading() && !model->statusTask() && !remote->statusChannel();
+        return !model->isLoading() && !model->statusTask() && !remote->statusChannel()
+               && client->realtime().channels().isEmpty();
     }
     QJsonObject sentBody(int index = 0) const
     {
@@ -89,7 +97,7 @@ private:
     }
     std::optional<ChatMessage> storedLast() const
     {
-        for (const ConversationRecord& r : store->loadAll(model->userId())) {
+        for (const ConversationRecord& r : store->loadAll(signedInAs)) {
             if (r.id == conversation && !r.messages.isEmpty())
                 return r.messages.last();
         }
@@ -107,6 +115,7 @@ private Q_SLOTS:
         client->realtime().setJoinTimeout(2s);
         model->setPromptWebhookUrl(backend->url().resolved(QUrl(webhook)));
         copies.clear();
+        signedInAs.reset();
         model->setCopyReply([this](const QString& text) { copies.append(text); });
         backend->script("POST", "/rest/v1/conversations", 201, QJsonArray{});
         backend->script("POST", messagesPath, 201, QJsonArray{});
@@ -503,6 +512,22 @@ private Q_SLOTS:
         QCOMPARE(model->thinkingPhase(), std::nullopt);
     }
 
+    void modelGoneWhileTheReplyStreams()
+    {
+        signIn();
+        backend->script("POST", webhook,
+                        streamed({R"({"clarity_score":40})" "\n", R"({"message":"late"})"}, 200, 300));
+        open();
+        model->setInputText(QStringLiteral("Write a cover letter"));
+        model->sendMessage();
+        QTRY_COMPARE(model->clarityScore(), 0.4);
+        model.reset();
+        // The reply's end finds no model: nothing is written, nothing is copied.
+        QTest::qWait(800);
+        QVERIFY(copies.isEmpty());
+        QCOMPARE(storedLast()->sender, MessageSender::User);
+    }
+
     void submittingAnswers_data()
     {
         QTest::addColumn<QList<InteractiveElement>>("elements");
@@ -510,8 +535,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("formListed");
         QTest::addColumn<QString>("sentText"); // null: nothing sent
         const QList<InteractiveElement> form{
-            InteractiveElement{"q0", InteractiveElementType::SingleChoice, "Who is it for?"},
-            InteractiveElement{"q1", InteractiveElementType::Text, "Anything else?"}};
+            question("q0", "single_choice", "Who is it for?"),
+            question("q1", "text", "Anything else?")};
         InteractiveResponse answered = InteractiveResponse::withEmptyMaps();
         answered.singleChoiceValues->insert("q0", "A client");
         answered.textValues->insert("q1", "Keep it short");
@@ -522,7 +547,7 @@ private Q_SLOTS:
         QTest::newRow("nothing answered: nothing sent or marked")
             << form << InteractiveResponse::withEmptyMaps() << true << QString();
         QTest::newRow("an unanswered toggle still says No")
-            << QList<InteractiveElement>{InteractiveElement{"q0", InteractiveElementType::Toggle, "Examples?"}}
+            << QList<InteractiveElement>{question("q0", "toggle", "Examples?")}
             << InteractiveResponse{} << true << "- Examples?: No";
     }
     void submittingAnswers()
@@ -578,7 +603,7 @@ private Q_SLOTS:
     void answersWithoutConversationSendNothing()
     {
         const QList<InteractiveElement> form{
-            InteractiveElement{"q0", InteractiveElementType::Toggle, "Examples?"}};
+            question("q0", "toggle", "Examples?")};
         QVERIFY(!model->submitInteractiveResponse(QUuid::createUuid(), {}, form));
         QVERIFY(model->messages().isEmpty() && !model->isLoading());
     }
