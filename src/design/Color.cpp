@@ -2,6 +2,7 @@
 
 #include "model/UnicodeText.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace zered {
@@ -103,6 +104,16 @@ QColor Color::withOpacity(QColor color, qreal opacity)
     return color;
 }
 
+QColor Color::mix(const QColor& from, const QColor& to, qreal t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    auto lerp = [t](float a, float b) { return a + (b - a) * float(t); };
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()),
+                            lerp(a.alphaF(), b.alphaF()));
+}
+
 #define ZERED_HEX_COLOR(name, literal)                                                             \
     const QColor& Color::name()                                                                    \
     {                                                                                              \
@@ -124,6 +135,13 @@ ZERED_HEX_COLOR(zeredAccent, "#D4FF3A")
 ZERED_HEX_COLOR(zeredAccentPink, "#F23FC9")
 ZERED_HEX_COLOR(systemGray, "#8E8E93")
 ZERED_HEX_COLOR(systemGreen, "#34C759")
+ZERED_HEX_COLOR(obInk, "#1C1C1E")
+ZERED_HEX_COLOR(obTextSecondary, "#6E6E73")
+ZERED_HEX_COLOR(obTextTertiary, "#A1A1A6")
+ZERED_HEX_COLOR(obHairline, "#E5E5EA")
+ZERED_HEX_COLOR(obCardFill, "#F8F8FA")
+ZERED_HEX_COLOR(obPanel, "#FAFAFA")
+ZERED_HEX_COLOR(obDark, "#1C1C1E")
 #undef ZERED_HEX_COLOR
 
 const QColor& Color::separator()

@@ -17,6 +17,8 @@ struct Color
     // The platform's white at an opacity (the cards' private constants).
     static QColor white(qreal opacity);
     static QColor withOpacity(QColor color, qreal opacity);
+    // The colour a fraction t of the way from `from` to `to` (t clamped to 0…1), alpha included.
+    static QColor mix(const QColor& from, const QColor& to, qreal t);
 
     static const QColor& zeredGreen();
     static const QColor& zeredLavender();
@@ -41,6 +43,16 @@ struct Color
     static const QColor& systemGray();  // "#8E8E93"
     static const QColor& systemGreen(); // "#34C759"
     static const QColor& separator();   // black at 0.1
+
+    // The onboarding's own colours: text, hairlines, light cards, the sidebar panel, and dark
+    // surfaces (obDark is the same colour as obInk).
+    static const QColor& obInk();
+    static const QColor& obTextSecondary();
+    static const QColor& obTextTertiary();
+    static const QColor& obHairline();
+    static const QColor& obCardFill();
+    static const QColor& obPanel();
+    static const QColor& obDark();
 };
 
 // A gradient described independently of any rectangle; toGradient() places it on one.

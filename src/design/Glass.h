@@ -41,13 +41,16 @@ public:
 };
 
 // Paints the shadows of every ShadowCaster inside its widget, behind the widget's children,
-// following pieces that move, fade or scale. Without a compositing manager nothing is painted:
-// an opaque window cannot show a soft shadow.
+// following pieces that move, fade or scale. In a translucent window without a compositing
+// manager nothing is painted: the window is opaque there and cannot show a soft shadow.
 class ShadowHost : public QObject
 {
     Q_OBJECT
 public:
     explicit ShadowHost(QWidget* host);
+    // Where a widget that floats outside its own parent's rectangle (a tooltip, a popover) lives:
+    // the nearest ancestor that paints shadows, else the top widget under the window.
+    static QWidget* floatingHostFor(QWidget* floating);
     // Called first in the host's paintEvent.
     void paint(QPainter& painter) const;
     // Every shadow that would be painted now, in the host's coordinates (tests).
@@ -70,6 +73,11 @@ namespace Glass {
 // owns _NET_WM_CM_S0 on X11). Checked at most once a second; tests can force the answer.
 bool isTranslucent();
 void setTranslucentOverride(int value); // -1 automatic, 0 opaque, 1 translucent
+// Whether what is painted in this widget blends with what lies behind it: always inside an
+// opaque window (the main window draws its own backdrop), only with a compositor inside a
+// translucent one (the floating panel). A painter on an image follows the compositor.
+bool blends(const QWidget* widget);
+bool blends(const QPainter& painter);
 
 QPainterPath roundedRect(const QRectF& rect, qreal radius);
 QPainterPath capsule(const QRectF& rect);
