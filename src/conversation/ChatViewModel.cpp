@@ -366,9 +366,9 @@ QCoro::Task<void> ChatViewModel::saveHistoryItemAsTemplate(PromptHistoryItem ite
     showVaultSaveToast();
 }
 
-StreamingRequest ChatViewModel::chatRequest(const QJsonObject& body) const
+HttpRequest ChatViewModel::chatRequest(const QJsonObject& body) const
 {
-    StreamingRequest request;
+    HttpRequest request;
     request.method = "POST";
     // A configured value that is no usable address fails the reply at once (network error).
     request.url = promptWebhookUrl_;
@@ -482,7 +482,7 @@ bool ChatViewModel::submitInteractiveResponse(const QUuid& messageId,
     return true;
 }
 
-void ChatViewModel::startReplyTasks(const ChatMessage& userMessage, StreamingRequest request,
+void ChatViewModel::startReplyTasks(const ChatMessage& userMessage, HttpRequest request,
                                     const QUuid& conversationId)
 {
     // Neither is waited for: the user message is stored while the reply is read.
@@ -499,7 +499,7 @@ void ChatViewModel::stopStatusTask()
     statusTask_.clear();
 }
 
-QCoro::Task<void> ChatViewModel::runReply(StreamingRequest request, QUuid conversationId)
+QCoro::Task<void> ChatViewModel::runReply(HttpRequest request, QUuid conversationId)
 {
     const QPointer<ChatViewModel> self(this);
     SupabaseConversationService& remote = remoteService_;
@@ -526,7 +526,7 @@ void ChatViewModel::finishWithError(const QString& text, const QUuid& conversati
     persistConversationLocally(conversationId);
 }
 
-QCoro::Task<void> ChatViewModel::streamResponse(StreamingRequest request, QUuid conversationId)
+QCoro::Task<void> ChatViewModel::streamResponse(HttpRequest request, QUuid conversationId)
 {
     const QPointer<ChatViewModel> self(this);
     const auto networkError = [](const QString& description) {

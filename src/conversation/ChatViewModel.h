@@ -197,7 +197,7 @@ public:
     // Sends the request and reads the streamed reply into one assistant message of the
     // conversation (or an error message), stored locally and, for a reply, in the backend; the
     // reply's text is copied unless it asks for a component. Never throws.
-    QCoro::Task<void> streamResponse(StreamingRequest request, QUuid conversationId);
+    QCoro::Task<void> streamResponse(HttpRequest request, QUuid conversationId);
 
 Q_SIGNALS:
     void messagesChanged();
@@ -221,11 +221,11 @@ Q_SIGNALS:
 
 private:
     void openConversation(const QUuid& id, const QList<ChatMessage>& messages);
-    StreamingRequest chatRequest(const QJsonObject& body) const;
+    HttpRequest chatRequest(const QJsonObject& body) const;
     // The sync task and the reply task of one message.
-    void startReplyTasks(const ChatMessage& userMessage, StreamingRequest request,
+    void startReplyTasks(const ChatMessage& userMessage, HttpRequest request,
                          const QUuid& conversationId);
-    QCoro::Task<void> runReply(StreamingRequest request, QUuid conversationId);
+    QCoro::Task<void> runReply(HttpRequest request, QUuid conversationId);
     void stopStatusTask();
     void finishWithError(const QString& text, const QUuid& conversationId);
 

@@ -46,20 +46,13 @@ QString withoutAddress(QString message, const QUrl& url)
 
 } // namespace
 
-bool StreamingReply::isUsableUrl(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.isRelative() && !url.host().isEmpty()
-           && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
-}
-
-StreamingReply::StreamingReply(QNetworkAccessManager& network, StreamingRequest request,
+StreamingReply::StreamingReply(QNetworkAccessManager& network, HttpRequest request,
                                QObject* parent)
     : QObject(parent)
     , maxBodyBytes_(request.maxBodyBytes)
 {
     deadline_.setSingleShot(true);
-    if (!isUsableUrl(request.url)) {
+    if (!HttpClient::isUsableUrl(request.url)) {
         QTimer::singleShot(0, this, [this] {
             fail(QStringLiteral("The address is not an absolute http(s) URL."));
         });

@@ -1,11 +1,12 @@
 #pragma once
 
 // A request whose answer is read line by line while it arrives (the chat engine's streamed
-// replies). It keeps the rails every request here has: an idle time-out (Qt's transfer time-out:
-// nothing moving for that long), an overall deadline (a server trickling its answer cannot hold
-// the reader for ever), a cap on the body's size checked while it arrives, redirects followed
-// within the request's own origin only, addresses that are not absolute http(s) URLs refused
-// before anything is sent, and the QNetworkReply released with deleteLater().
+// replies): HttpClient's request, with the same rails, for a caller that cannot wait for the
+// whole body. An idle time-out (Qt's transfer time-out: nothing moving for that long), an overall
+// deadline (a server trickling its answer cannot hold the reader for ever), a cap on the body's
+// size checked while it arrives, redirects followed within the request's own origin only,
+// addresses that are not absolute http(s) URLs refused before anything is sent, and the
+// QNetworkReply released with deleteLater().
 //
 // Usage, inside a coroutine:
 //
@@ -16,8 +17,9 @@
 //
 // Every outcome, a refused address included, comes on a later turn of the event loop.
 
+#include "platform/net/HttpClient.h"
+
 #include <QByteArray>
-#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -27,33 +29,17 @@
 #include <chrono>
 #include <coroutine>
 #include <optional>
-#include <utility>
 
 class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace zered {
 
-struct StreamingRequest
-{
-    QByteArray method = "POST";
-    QUrl url;
-    QList<std::pair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-    // Idle time-out: the request fails when nothing moves for this long.
-    std::chrono::milliseconds timeout = std::chrono::seconds(60);
-    // The whole exchange, first byte sent to last byte read.
-    std::chrono::milliseconds deadline = std::chrono::seconds(120);
-    // A larger body fails while it arrives.
-    qint64 maxBodyBytes = 16 * 1024 * 1024;
-};
-
 class StreamingReply : public QObject
 {
 public:
     // Sends the request at once on the manager.
-    StreamingReply(QNetworkAccessManager& network, StreamingRequest request,
-                   QObject* parent = nullptr);
+    StreamingReply(QNetworkAccessManager& network, HttpRequest request, QObject* parent = nullptr);
     // Stops an exchange still running.
     ~StreamingReply() override;
 
@@ -68,8 +54,6 @@ public:
     bool failed() const { return failed_; }
     // Why it failed, fit to show: never holds the address or what was sent.
     const QString& errorString() const { return errorString_; }
-
-    static bool isUsableUrl(const QUrl& url);
 
 private:
     // Suspends the reader until progress() is next called.

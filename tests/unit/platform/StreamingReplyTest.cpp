@@ -64,9 +64,10 @@ private:
     std::unique_ptr<RecordingBackend> backend;
     std::unique_ptr<QNetworkAccessManager> network;
 
-    StreamingRequest request(const QUrl& url = {}) const
+    HttpRequest request(const QUrl& url = {}) const
     {
-        StreamingRequest r;
+        HttpRequest r;
+        r.method = "POST";
         r.url = url.isEmpty() ? backend->url().resolved(QUrl(path)) : url;
         r.headers = {{"Content-Type", "application/json"}};
         r.body = R"({"message":"hi"})";
@@ -178,7 +179,7 @@ private Q_SLOTS:
         QFETCH(qint64, maxBytes);
         QFETCH(QString, error);
         backend->script("POST", path, reply);
-        StreamingRequest r = request();
+        HttpRequest r = request();
         r.timeout = std::chrono::milliseconds(timeoutMs);
         r.deadline = std::chrono::milliseconds(deadlineMs);
         r.maxBodyBytes = maxBytes;
@@ -203,7 +204,7 @@ private Q_SLOTS:
     void unusableAddresses()
     {
         QFETCH(QUrl, url);
-        StreamingRequest r = request();
+        HttpRequest r = request();
         r.url = url;
         StreamingReply reply(*network, r);
         QVERIFY(!reply.failed()); // the outcome comes on a later turn, like every other
