@@ -12,11 +12,11 @@
 #include "platform/AppConfig.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
+#include "platform/net/StreamingReply.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QTimer>
 #include <algorithm>
 #include <concepts>
@@ -130,12 +130,10 @@ ZERED_SETTER(setAllVaultDocuments, QList<VaultDocument>, allVaultDocuments_,
 
 #undef ZERED_SETTER
 
-QNetworkAccessManager& ChatViewModel::streamingSession()
+HttpClient& ChatViewModel::streamingSession()
 {
-    if (!streamingSession_) {
-        streamingSession_ = new QNetworkAccessManager(this);
-        streamingSession_->setTransferTimeout(int(streamingTimeout.count()));
-    }
+    if (!streamingSession_)
+        streamingSession_ = std::make_unique<HttpClient>();
     return *streamingSession_;
 }
 
@@ -532,24 +530,24 @@ QCoro::Task<void> ChatViewModel::streamResponse(HttpRequest request, QUuid conve
     const auto networkError = [](const QString& description) {
         return QStringLiteral("⚠️ Network error: ") + description;
     };
-    StreamingReply reply(streamingSession(), std::move(request));
-    const int status = co_await reply.head();
+    const std::unique_ptr<StreamingReply> reply = streamingSession().stream(std::move(request));
+    const int status = co_await reply->head();
     if (!self)
         co_return;
     if (status <= 0) {
-        finishWithError(networkError(reply.errorString()), conversationId);
+        finishWithError(networkError(reply->error().description()), conversationId);
         co_return;
     }
     if (status >= 400) {
         // The body of an error answer is never read.
-        reply.abort();
+        reply->abort();
         finishWithError(QStringLiteral("⚠️ Server error (%1)").arg(status), conversationId);
         co_return;
     }
 
     ChatReplyState state;
     while (true) {
-        const std::optional<QByteArray> line = co_await reply.nextLine();
+        const std::optional<QByteArray> line = co_await reply->nextLine();
         if (!self)
             co_return;
         if (!line)
@@ -560,9 +558,9 @@ QCoro::Task<void> ChatViewModel::streamResponse(HttpRequest request, QUuid conve
         if (effects.clarityScore)
             setClarityScore(*effects.clarityScore);
     }
-    if (reply.failed()) {
+    if (reply->failed()) {
         // What arrived before the failure is dropped.
-        finishWithError(networkError(reply.errorString()), conversationId);
+        finishWithError(networkError(reply->error().description()), conversationId);
         co_return;
     }
 

@@ -15,7 +15,7 @@
 #include "model/ThinkingPhase.h"
 #include "model/VaultCategory.h"
 #include "model/VaultDocument.h"
-#include "platform/net/StreamingReply.h"
+#include "platform/net/HttpClient.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -29,7 +29,6 @@
 #include <optional>
 
 class QJsonObject;
-class QNetworkAccessManager;
 
 namespace zered {
 
@@ -80,7 +79,7 @@ class ChatViewModel : public QObject
 
 public:
     static constexpr std::chrono::milliseconds vaultToastDuration{3000};
-    // Request and whole-transfer limit of the streaming connection.
+    // Whole-exchange limit of a streamed reply.
     static constexpr std::chrono::milliseconds streamingTimeout{120000};
     // A chat-engine request fails after this long without a byte moving.
     static constexpr std::chrono::milliseconds replyIdleTimeout{60000};
@@ -143,7 +142,7 @@ public:
     QObject* statusTask() const { return statusTask_.data(); }
     void setStatusTask(QObject* task) { statusTask_ = task; }
     // The connection for streamed replies, made on first use.
-    QNetworkAccessManager& streamingSession();
+    HttpClient& streamingSession();
     ConversationStore& localStore() const { return localStore_; }
     SupabaseConversationService& remoteService() const { return remoteService_; }
     Settings& settings() const { return settings_; }
@@ -255,7 +254,7 @@ private:
     QList<VaultDocument> allVaultDocuments_;
 
     QPointer<QObject> statusTask_;
-    QNetworkAccessManager* streamingSession_ = nullptr;
+    std::unique_ptr<HttpClient> streamingSession_;
     CopyReply copyReply_;
     QUrl promptWebhookUrl_;
     std::optional<QUuid> userId_;

@@ -1,5 +1,7 @@
 #include "platform/net/StreamingReply.h"
 
+#include "platform/net/HttpReasons.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -8,61 +10,31 @@ namespace zered {
 
 namespace {
 
-constexpr qint64 kMebibyte = 1024 * 1024;
 // The consumed front of the buffer is dropped once it is this large and outweighs the rest.
 constexpr qsizetype kCompactAfter = 64 * 1024;
-
-QString timedOut()
-{
-    return QStringLiteral("The request timed out.");
-}
-
-QString tooLarge(qint64 limit)
-{
-    return limit % kMebibyte == 0
-               ? QStringLiteral("The reply is larger than %1 MiB.").arg(limit / kMebibyte)
-               : QStringLiteral("The reply is larger than %1 bytes.").arg(limit);
-}
 
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Qt's messages may quote the address, whose path can be a webhook's secret: only its origin
-// is shown.
-QString withoutAddress(QString message, const QUrl& url)
-{
-    const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
-                                        | QUrl::RemoveUserInfo)
-                               .toString();
-    for (const QString& form : {url.toString(), url.toString(QUrl::FullyEncoded),
-                                url.toDisplayString()}) {
-        if (!form.isEmpty())
-            message.replace(form, origin);
-    }
-    return message;
-}
-
 } // namespace
 
-StreamingReply::StreamingReply(QNetworkAccessManager& network, HttpRequest request,
-                               QObject* parent)
-    : QObject(parent)
-    , maxBodyBytes_(request.maxBodyBytes)
+StreamingReply::StreamingReply(QNetworkAccessManager& network, HttpRequest request)
+    : maxBodyBytes_(request.maxBodyBytes)
 {
     deadline_.setSingleShot(true);
     if (!HttpClient::isUsableUrl(request.url)) {
-        QTimer::singleShot(0, this, [this] {
-            fail(QStringLiteral("The address is not an absolute http(s) URL."));
-        });
+        QTimer::singleShot(0, this,
+                           [this] { fail(HttpFailure::InvalidUrl, http::invalidUrlReason()); });
         return;
     }
 
     QNetworkRequest netRequest(request.url);
     for (const auto& [name, value] : request.headers)
         netRequest.setRawHeader(name, value);
-    // A redirect elsewhere would hand the body to a stranger.
+    // A redirect elsewhere would hand the body to a stranger. The idle time-out is Qt's own; the
+    // overall deadline is ours (below).
     netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                             QNetworkRequest::SameOriginRedirectPolicy);
     netRequest.setTransferTimeout(int(request.timeout.count()));
@@ -80,8 +52,8 @@ StreamingReply::StreamingReply(QNetworkAccessManager& network, HttpRequest reque
         progress();
     });
     connect(reply_, &QNetworkReply::readyRead, this, &StreamingReply::onReadyRead);
-    connect(reply_, &QNetworkReply::finished, this, [this, url] {
-        if (failed_ || ended_)
+    connect(reply_, &QNetworkReply::finished, this, [this, url, timeout = request.timeout] {
+        if (failed() || ended_)
             return;
         deadline_.stop();
         const QNetworkReply::NetworkError error = reply_->error();
@@ -95,31 +67,31 @@ StreamingReply::StreamingReply(QNetworkAccessManager& network, HttpRequest reque
         } else if (error == QNetworkReply::NoError || (headArrived_ && status_ >= 400)) {
             // An error status is the server's answer, whole, even though Qt flags it.
             onReadyRead();
-            if (failed_)
+            if (failed())
                 return;
             ended_ = headArrived_;
             if (!ended_) {
-                fail(QStringLiteral("The server sent no answer."));
+                fail(HttpFailure::ConnectionLost, QStringLiteral("The server sent no answer."));
                 return;
             }
         } else if (error == QNetworkReply::TimeoutError
                    || error == QNetworkReply::OperationCanceledError) {
             // Qt's transfer time-out reports itself as a cancel; our own stops are flagged.
-            fail(timedOut());
+            fail(HttpFailure::TimedOut, http::idleTimeoutReason(timeout));
             return;
         } else {
-            fail(withoutAddress(reply_->errorString(), url));
+            fail(http::transportFailure(error), http::transportReason(*reply_, url));
             return;
         }
         progress();
     });
     // The manager went away with its replies: nothing more will come.
     connect(reply_, &QObject::destroyed, this, [this] {
-        if (!failed_ && !ended_)
-            fail(QStringLiteral("The request was cancelled."));
+        if (!failed() && !ended_)
+            fail(HttpFailure::Network, QStringLiteral("The request was cancelled."));
     });
-    connect(&deadline_, &QTimer::timeout, this, [this] {
-        fail(timedOut());
+    connect(&deadline_, &QTimer::timeout, this, [this, limit = request.deadline] {
+        fail(HttpFailure::DeadlineExceeded, http::deadlineReason(limit));
         stopping_ = true;
         if (reply_)
             reply_->abort();
@@ -151,12 +123,20 @@ void StreamingReply::progress()
     });
 }
 
-void StreamingReply::fail(QString why)
+Error StreamingReply::error() const
 {
-    if (failed_)
+    HttpOutcome outcome;
+    outcome.failure = failure_;
+    outcome.reason = reason_;
+    return outcome.error();
+}
+
+void StreamingReply::fail(HttpFailure failure, QString why)
+{
+    if (failed())
         return;
-    failed_ = true;
-    errorString_ = std::move(why);
+    failure_ = failure;
+    reason_ = std::move(why);
     buffer_.clear();
     lineStart_ = searched_ = 0;
     deadline_.stop();
@@ -174,7 +154,7 @@ void StreamingReply::abort()
 
 void StreamingReply::onReadyRead()
 {
-    if (!reply_ || failed_ || stopping_)
+    if (!reply_ || failed() || stopping_)
         return;
     if (!headArrived_) {
         const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -188,7 +168,7 @@ void StreamingReply::onReadyRead()
         return;
     received_ += data.size();
     if (received_ > maxBodyBytes_) {
-        fail(tooLarge(maxBodyBytes_));
+        fail(HttpFailure::TooLarge, http::tooLargeReason(maxBodyBytes_));
         stopping_ = true;
         reply_->abort();
         return;
@@ -225,14 +205,14 @@ std::optional<QByteArray> StreamingReply::takeLine()
 
 QCoro::Task<int> StreamingReply::head()
 {
-    while (!headArrived_ && !failed_ && !ended_)
+    while (!headArrived_ && !failed() && !ended_)
         co_await Wait{this};
-    co_return failed_ ? 0 : status_;
+    co_return failed() ? 0 : status_;
 }
 
 QCoro::Task<std::optional<QByteArray>> StreamingReply::nextLine()
 {
-    while (!failed_) {
+    while (!failed()) {
         if (std::optional<QByteArray> line = takeLine())
             co_return line;
         if (ended_)

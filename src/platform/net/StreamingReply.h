@@ -1,19 +1,17 @@
 #pragma once
 
-// A request whose answer is read line by line while it arrives (the chat engine's streamed
-// replies): HttpClient's request, with the same rails, for a caller that cannot wait for the
-// whole body. An idle time-out (Qt's transfer time-out: nothing moving for that long), an overall
-// deadline (a server trickling its answer cannot hold the reader for ever), a cap on the body's
-// size checked while it arrives, redirects followed within the request's own origin only,
-// addresses that are not absolute http(s) URLs refused before anything is sent, and the
-// QNetworkReply released with deleteLater().
+// The streaming form of the request helper: HttpClient::stream() sends the request with the
+// rails of HttpClient::send() (idle time-out, overall deadline, a size cap checked while the
+// body arrives, redirects within the request's own origin, unusable addresses refused before
+// anything is sent, the QNetworkReply released with deleteLater(), failures worded and
+// classified alike), and the caller reads the answer while it arrives.
 //
 // Usage, inside a coroutine:
 //
-//     StreamingReply reply(network, std::move(request));
-//     const int status = co_await reply.head();      // 0: failed before an answer came
-//     while (const auto line = co_await reply.nextLine()) { ... }
-//     if (reply.failed()) ... reply.errorString() ...
+//     const std::unique_ptr<StreamingReply> reply = client.stream(std::move(request));
+//     const int status = co_await reply->head();      // 0: failed before an answer came
+//     while (const auto line = co_await reply->nextLine()) { ... }
+//     if (reply->failed()) ... reply->error().description() ...
 //
 // Every outcome, a refused address included, comes on a later turn of the event loop.
 
@@ -38,8 +36,6 @@ namespace zered {
 class StreamingReply : public QObject
 {
 public:
-    // Sends the request at once on the manager.
-    StreamingReply(QNetworkAccessManager& network, HttpRequest request, QObject* parent = nullptr);
     // Stops an exchange still running.
     ~StreamingReply() override;
 
@@ -51,11 +47,18 @@ public:
     // Stops the exchange: nothing more is read (an error answer ends at its head).
     void abort();
 
-    bool failed() const { return failed_; }
-    // Why it failed, fit to show: never holds the address or what was sent.
-    const QString& errorString() const { return errorString_; }
+    bool failed() const { return failure_ != HttpFailure::None; }
+    HttpFailure failure() const { return failure_; }
+    // Why it failed, for a log line: never holds the address's path or what was sent.
+    const QString& reason() const { return reason_; }
+    // The failure as the system's error, mapped as HttpOutcome::error() maps send()'s.
+    Error error() const;
 
 private:
+    friend class HttpClient;
+    // Sends the request at once on the manager.
+    StreamingReply(QNetworkAccessManager& network, HttpRequest request);
+
     // Suspends the reader until progress() is next called.
     struct Wait
     {
@@ -67,7 +70,7 @@ private:
     // Something changed (head, body, end or failure): the waiting reader goes on, on a later
     // turn of the event loop, never inside the network reply's own signals.
     void progress();
-    void fail(QString why);
+    void fail(HttpFailure failure, QString why);
     void onReadyRead();
     void onFinished();
     std::optional<QByteArray> takeLine();
@@ -82,9 +85,9 @@ private:
     int status_ = 0;
     bool headArrived_ = false;
     bool ended_ = false;
-    bool failed_ = false;
+    HttpFailure failure_ = HttpFailure::None;
     bool stopping_ = false;     // abort() or one of the rails stopped the reply
-    QString errorString_;
+    QString reason_;
     std::coroutine_handle<> reader_;
     bool wakeQueued_ = false;
 };

@@ -414,12 +414,12 @@ private Q_SLOTS:
             << cut << "backend" << QStringLiteral("⚠️ Network error: Connection closed");
         QTest::newRow("body past 16 MiB")
             << streamed({R"({"message":"big"})" "\n", QByteArray(ChatViewModel::maxReplyBytes, ' ')})
-            << "backend" << QStringLiteral("⚠️ Network error: The reply is larger than 16 MiB.");
+            << "backend" << QStringLiteral("⚠️ Network error: The answer is larger than 16 MiB.");
         QTest::newRow("no network") << RecordingBackend::Reply{} << "closed"
                                     << QStringLiteral("⚠️ Network error: Connection refused");
         QTest::newRow("no webhook configured")
             << RecordingBackend::Reply{} << ""
-            << QStringLiteral("⚠️ Network error: The address is not an absolute http(s) URL.");
+            << QStringLiteral("⚠️ Network error: The request's address is not an absolute http(s) URL.");
     }
     void failures()
     {

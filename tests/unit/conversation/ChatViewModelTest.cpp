@@ -155,7 +155,6 @@ private Q_SLOTS:
         QVERIFY(backend->requests().isEmpty());
         QCOMPARE(fileCount(std::nullopt), 0);
 
-        QCOMPARE(model->streamingSession().transferTimeout(), 120000);
         QCOMPARE(&model->streamingSession(), &model->streamingSession());
 
         QVERIFY(!ResponseMode::fromRaw(u"Quick"));

@@ -1,4 +1,4 @@
-// Streamed answers read line by line: lines come as their parts arrive, with LF or CR LF; an
+// The request helper's streaming form: answers read line by line: lines come as their parts arrive, with LF or CR LF; an
 // error status ends at the head; cut bodies, silence, trickling, oversized bodies, unusable
 // addresses and a vanished manager end the read as failures.
 
@@ -18,6 +18,7 @@ using Part = RecordingBackend::Part;
 
 Q_DECLARE_METATYPE(QList<zered::testsupport::RecordingBackend::Part>)
 Q_DECLARE_METATYPE(zered::testsupport::RecordingBackend::Reply)
+Q_DECLARE_METATYPE(zered::HttpFailure)
 
 namespace {
 
@@ -50,7 +51,7 @@ QCoro::Task<Outcome> readAll(StreamingReply& reply)
             out.lines.append(*line);
     }
     out.failed = reply.failed();
-    out.error = reply.errorString();
+    out.error = reply.error().description();
     co_return out;
 }
 
@@ -63,6 +64,7 @@ class StreamingReplyTest : public QObject
 private:
     std::unique_ptr<RecordingBackend> backend;
     std::unique_ptr<QNetworkAccessManager> network;
+    std::unique_ptr<HttpClient> client;
 
     HttpRequest request(const QUrl& url = {}) const
     {
@@ -80,9 +82,11 @@ private Q_SLOTS:
         backend = std::make_unique<RecordingBackend>();
         QVERIFY(backend->start());
         network = std::make_unique<QNetworkAccessManager>();
+        client = std::make_unique<HttpClient>(*network);
     }
     void cleanup()
     {
+        client.reset();
         network.reset();
         backend.reset();
     }
@@ -108,8 +112,8 @@ private Q_SLOTS:
         QFETCH(QList<Part>, pieces);
         QFETCH(QList<QByteArray>, lines);
         backend->script("POST", path, parts(pieces));
-        StreamingReply reply(*network, request());
-        const Outcome out = awaitTask(readAll(reply));
+        const auto reply = client->stream(request());
+        const Outcome out = awaitTask(readAll(*reply));
         QCOMPARE(out.status, 200);
         QVERIFY2(!out.failed, qPrintable(out.error));
         QCOMPARE(out.lines, lines);
@@ -123,26 +127,26 @@ private Q_SLOTS:
     {
         // The second part comes 3 s later: the first line must not wait for it.
         backend->script("POST", path, parts({{0, "first\n"}, {3000, "second\n"}}));
-        StreamingReply reply(*network, request());
+        const auto reply = client->stream(request());
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(awaitTask(reply.head()), 200);
-        QCOMPARE(awaitTask(reply.nextLine()), std::optional<QByteArray>("first"));
+        QCOMPARE(awaitTask(reply->head()), 200);
+        QCOMPARE(awaitTask(reply->nextLine()), std::optional<QByteArray>("first"));
         QVERIFY2(clock.elapsed() < 2500, "the first line waited for the rest of the body");
-        reply.abort();
-        QCOMPARE(awaitTask(reply.nextLine()), std::nullopt);
-        QVERIFY(!reply.failed());
+        reply->abort();
+        QCOMPARE(awaitTask(reply->nextLine()), std::nullopt);
+        QVERIFY(!reply->failed());
     }
 
     void errorStatusEndsAtTheHead()
     {
         backend->script("POST", path, parts({{0, "oops\n"}, {10000, "more\n"}}, 500));
-        StreamingReply reply(*network, request());
+        const auto reply = client->stream(request());
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(awaitTask(reply.head()), 500);
+        QCOMPARE(awaitTask(reply->head()), 500);
         QVERIFY(clock.elapsed() < 5000);
-        reply.abort();
+        reply->abort();
     }
 
     void failures_data()
@@ -152,24 +156,27 @@ private Q_SLOTS:
         QTest::addColumn<int>("deadlineMs");
         QTest::addColumn<qint64>("maxBytes");
         QTest::addColumn<QString>("error"); // empty: the transport's own words
+        QTest::addColumn<HttpFailure>("failure");
         QTest::newRow("cut after a part")
             << parts({{0, "a\n"}, {50, "b\n"}}, 200, true) << 60000 << 120000 << qint64(1 << 20)
-            << QString();
+            << QString() << HttpFailure::ConnectionLost;
         QTest::newRow("silent after the first line")
             << parts({{0, "a\n"}, {5000, "b\n"}}) << 400 << 120000 << qint64(1 << 20)
-            << QStringLiteral("The request timed out.");
+            << QStringLiteral("The request timed out.") << HttpFailure::TimedOut;
         QList<Part> trickle;
         for (int i = 0; i < 40; ++i)
             trickle.append({100, "tick\n"});
         QTest::newRow("trickling past the deadline")
             << parts(trickle) << 1000 << 1200 << qint64(1 << 20)
-            << QStringLiteral("The request timed out.");
+            << QStringLiteral("The request timed out.") << HttpFailure::DeadlineExceeded;
         QTest::newRow("larger than the cap")
             << parts({{0, QByteArray(600, 'x') + '\n'}, {20, QByteArray(600, 'y') + '\n'}})
-            << 60000 << 120000 << qint64(1000) << QStringLiteral("The reply is larger than 1000 bytes.");
+            << 60000 << 120000 << qint64(1000) << QStringLiteral("The answer is larger than 1000 bytes.")
+            << HttpFailure::TooLarge;
         QTest::newRow("larger than 16 MiB reads in MiB")
             << parts({{0, QByteArray(16 * 1024 * 1024, 'x')}, {20, "y"}}) << 60000 << 120000
-            << qint64(16 * 1024 * 1024) << QStringLiteral("The reply is larger than 16 MiB.");
+            << qint64(16 * 1024 * 1024) << QStringLiteral("The answer is larger than 16 MiB.")
+            << HttpFailure::TooLarge;
     }
     void failures()
     {
@@ -178,15 +185,17 @@ private Q_SLOTS:
         QFETCH(int, deadlineMs);
         QFETCH(qint64, maxBytes);
         QFETCH(QString, error);
+        QFETCH(HttpFailure, failure);
         backend->script("POST", path, reply);
         HttpRequest r = request();
         r.timeout = std::chrono::milliseconds(timeoutMs);
         r.deadline = std::chrono::milliseconds(deadlineMs);
         r.maxBodyBytes = maxBytes;
-        StreamingReply streaming(*network, r);
-        const Outcome out = awaitTask(readAll(streaming), 20000);
+        const auto streaming = client->stream(r);
+        const Outcome out = awaitTask(readAll(*streaming), 20000);
         QCOMPARE(out.status, 200);
         QVERIFY(out.failed);
+        QCOMPARE(streaming->failure(), failure);
         if (error.isEmpty())
             QVERIFY(!out.error.isEmpty());
         else
@@ -206,11 +215,12 @@ private Q_SLOTS:
         QFETCH(QUrl, url);
         HttpRequest r = request();
         r.url = url;
-        StreamingReply reply(*network, r);
-        QVERIFY(!reply.failed()); // the outcome comes on a later turn, like every other
-        QCOMPARE(awaitTask(reply.head()), 0);
-        QVERIFY(reply.failed());
-        QCOMPARE(reply.errorString(), QStringLiteral("The address is not an absolute http(s) URL."));
+        const auto reply = client->stream(r);
+        QVERIFY(!reply->failed()); // the outcome comes on a later turn, like every other
+        QCOMPARE(awaitTask(reply->head()), 0);
+        QVERIFY(reply->failed());
+        QCOMPARE(reply->failure(), HttpFailure::InvalidUrl);
+        QCOMPARE(reply->error().kind(), Error::Kind::Config);
         QVERIFY(backend->requests().isEmpty());
     }
 
@@ -220,22 +230,23 @@ private Q_SLOTS:
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         const QUrl closed(QStringLiteral("http://127.0.0.1:%1/webhook/s3cr3t-token").arg(probe.serverPort()));
         probe.close();
-        StreamingReply reply(*network, request(closed));
-        QCOMPARE(awaitTask(reply.head()), 0);
-        QVERIFY(reply.failed());
-        QVERIFY(!reply.errorString().isEmpty());
-        QVERIFY(!reply.errorString().contains(QStringLiteral("s3cr3t")));
+        const auto reply = client->stream(request(closed));
+        QCOMPARE(awaitTask(reply->head()), 0);
+        QVERIFY(reply->failed());
+        QCOMPARE(reply->failure(), HttpFailure::Network);
+        QVERIFY(!reply->reason().isEmpty());
+        QVERIFY(!reply->reason().contains(QStringLiteral("s3cr3t")));
     }
 
     void managerGoneEndsTheRead()
     {
         backend->script("POST", path, parts({{0, "a\n"}, {10000, "b\n"}}));
-        StreamingReply reply(*network, request());
-        QCOMPARE(awaitTask(reply.head()), 200);
-        QCOMPARE(awaitTask(reply.nextLine()), std::optional<QByteArray>("a"));
+        const auto reply = client->stream(request());
+        QCOMPARE(awaitTask(reply->head()), 200);
+        QCOMPARE(awaitTask(reply->nextLine()), std::optional<QByteArray>("a"));
         network.reset();
-        QCOMPARE(awaitTask(reply.nextLine()), std::nullopt);
-        QVERIFY(reply.failed());
+        QCOMPARE(awaitTask(reply->nextLine()), std::nullopt);
+        QVERIFY(reply->failed());
     }
 
     void connectionServesTheNextRequest()
@@ -243,8 +254,8 @@ private Q_SLOTS:
         // A streamed answer leaves its connection usable for the next request.
         backend->script("POST", path, parts({{0, "a\n"}, {20, "b\n"}}));
         for (int i = 0; i < 2; ++i) {
-            StreamingReply reply(*network, request());
-            const Outcome out = awaitTask(readAll(reply));
+            const auto reply = client->stream(request());
+            const Outcome out = awaitTask(readAll(*reply));
             QVERIFY2(!out.failed, qPrintable(out.error));
             QCOMPARE(out.lines, (QList<QByteArray>{"a", "b"}));
         }
