@@ -20,6 +20,17 @@
 
 namespace zered {
 
+QMargins Shadow::margins() const
+{
+    if (isNull())
+        return {};
+    const int blur = int(std::ceil(radius * 0.6));
+    const int dx = int(std::ceil(std::abs(offset.x())));
+    const int dy = int(std::ceil(std::abs(offset.y())));
+    return {blur + (offset.x() < 0 ? dx : 0), blur + (offset.y() < 0 ? dy : 0),
+            blur + (offset.x() > 0 ? dx : 0), blur + (offset.y() > 0 ? dy : 0)};
+}
+
 QMargins Shadow::fullMargins() const
 {
     if (isNull())

@@ -24,6 +24,9 @@ struct Shadow
     bool isNull() const { return color.alpha() == 0 || radius <= 0; }
     // The room the whole blur takes around the shape: for a window of its own (the popover).
     QMargins fullMargins() const;
+    // The room most of the blur takes: enough between stacked pieces, whose outer rim is nearly
+    // transparent.
+    QMargins margins() const;
 };
 
 // A piece that casts a shadow. The shadow takes no room in any layout: the ShadowHost above the
