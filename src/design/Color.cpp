@@ -124,6 +124,8 @@ ZERED_HEX_COLOR(zeredAccent, "#D4FF3A")
 ZERED_HEX_COLOR(zeredAccentPink, "#F23FC9")
 ZERED_HEX_COLOR(systemGray, "#8E8E93")
 ZERED_HEX_COLOR(systemGreen, "#34C759")
+ZERED_HEX_COLOR(systemBlue, "#007AFF")
+ZERED_HEX_COLOR(systemRed, "#FF3B30")
 #undef ZERED_HEX_COLOR
 
 const QColor& Color::separator()

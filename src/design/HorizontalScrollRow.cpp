@@ -1,0 +1,71 @@
+#include "design/HorizontalScrollRow.h"
+
+#include "design/RoundedBox.h"
+
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace zered {
+
+HorizontalScrollRow::HorizontalScrollRow(int spacing, QMargins margins, QWidget* parent)
+    : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* content = new ShadowCanvas;
+    content->setAutoFillBackground(false);
+    row_ = new QHBoxLayout(content);
+    row_->setContentsMargins(margins);
+    row_->setSpacing(spacing);
+    row_->addStretch(1);
+    setWidget(content);
+}
+
+void HorizontalScrollRow::addWidget(QWidget* widget)
+{
+    // Before the trailing stretch, which keeps the pieces at the leading edge.
+    row_->insertWidget(row_->count() - 1, widget);
+    updateGeometry();
+}
+
+void HorizontalScrollRow::clear()
+{
+    while (row_->count() > 1) {
+        QLayoutItem* item = row_->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    updateGeometry();
+}
+
+QSize HorizontalScrollRow::sizeHint() const
+{
+    return {widget()->sizeHint().width(), widget()->sizeHint().height()};
+}
+
+QSize HorizontalScrollRow::minimumSizeHint() const
+{
+    return {0, widget()->sizeHint().height()};
+}
+
+void HorizontalScrollRow::wheelEvent(QWheelEvent* event)
+{
+    const QPoint delta = event->angleDelta();
+    const int step = delta.x() != 0 ? delta.x() : delta.y();
+    QScrollBar* bar = horizontalScrollBar();
+    if (bar->maximum() == 0) {
+        // Nothing to scroll: the page around it scrolls instead.
+        event->ignore();
+        return;
+    }
+    bar->setValue(bar->value() - step / 2);
+    event->accept();
+}
+
+} // namespace zered
