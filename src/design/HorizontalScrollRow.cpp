@@ -1,6 +1,7 @@
 #include "design/HorizontalScrollRow.h"
 
 #include "design/RoundedBox.h"
+#include "design/ScrollStyle.h"
 
 #include <QHBoxLayout>
 #include <QScrollBar>
@@ -16,21 +17,21 @@ HorizontalScrollRow::HorizontalScrollRow(int spacing, QMargins margins, QWidget*
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* content = new ShadowCanvas;
-    content->setAutoFillBackground(false);
     row_ = new QHBoxLayout(content);
     row_->setContentsMargins(margins);
     row_->setSpacing(spacing);
     row_->addStretch(1);
     setWidget(content);
+    ScrollStyle::makeQuiet(this);
 }
 
 void HorizontalScrollRow::addWidget(QWidget* widget)
 {
     // Before the trailing stretch, which keeps the pieces at the leading edge.
     row_->insertWidget(row_->count() - 1, widget);
+    // Shown now, not on the layout's later turn: the row's height is asked for at once.
+    widget->show();
     updateGeometry();
 }
 
@@ -38,7 +39,11 @@ void HorizontalScrollRow::clear()
 {
     while (row_->count() > 1) {
         QLayoutItem* item = row_->takeAt(0);
-        delete item->widget();
+        // Later: the click that empties the row may come from a button inside a piece.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     updateGeometry();

@@ -17,7 +17,7 @@ public:
 
     QHBoxLayout* row() const { return row_; }
     void addWidget(QWidget* widget);
-    // Removes and deletes every piece.
+    // Removes every piece (deleted once the event loop runs).
     void clear();
 
     QSize sizeHint() const override;

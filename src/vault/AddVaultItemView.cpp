@@ -6,6 +6,7 @@
 #include "design/HorizontalScrollRow.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
+#include "design/ScrollStyle.h"
 #include "model/Error.h"
 #include "platform/DocumentFilePicker.h"
 #include "promptbar/BarStyle.h"
@@ -149,12 +150,10 @@ AddVaultItemView::AddVaultItemView(const QUuid& userId, std::optional<VaultCateg
     column->addWidget(divider(card()));
 
     scroll_ = new QScrollArea(card());
-    scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setWidget(buildSections());
+    ScrollStyle::makeQuiet(scroll_);
     scroll_->installEventFilter(this);
     column->addWidget(scroll_, 1);
 

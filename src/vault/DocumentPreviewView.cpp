@@ -5,6 +5,7 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/PillButton.h"
+#include "design/ScrollStyle.h"
 #include "promptbar/BarStyle.h"
 
 #include <QBuffer>
@@ -38,6 +39,7 @@ DocumentPreviewView::DocumentPreviewView(const QUrl& url, const QString& mimeTyp
     pdfView_->setPageMode(QPdfView::PageMode::MultiPage);
     pdfView_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     pdfView_->setPageSpacing(8);
+    ScrollStyle::thinIndicators(pdfView_);
     pdfView_->setDocumentMargins(QMargins(8, 8, 8, 8));
     QPalette pal = pdfView_->palette();
     pal.setColor(QPalette::Dark, Color::hex(QStringLiteral("#EDEDF0")));

@@ -9,6 +9,7 @@
 #include "design/HorizontalScrollRow.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
+#include "design/ScrollStyle.h"
 #include "design/ZeredStrings.h"
 #include "model/QuestionParser.h"
 #include "promptbar/BarStyle.h"
@@ -157,11 +158,8 @@ VaultDocumentDetailView::VaultDocumentDetailView(
     column->addWidget(divider(card()));
 
     auto* scroll = new QScrollArea(card());
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
     auto* body = new ShadowCanvas;
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(24, 24, 24, 24);
@@ -175,6 +173,7 @@ VaultDocumentDetailView::VaultDocumentDetailView(
     bodyColumn->addWidget(content_);
     bodyColumn->addStretch(1);
     scroll->setWidget(body);
+    ScrollStyle::makeQuiet(scroll);
     column->addWidget(scroll, 1);
 
     connect(&strings_, &ZeredStrings::languageChanged, this, [this] { refreshTexts(); });
