@@ -12,6 +12,7 @@
 #include "promptbar/BarStyle.h"
 #include "vault/CategoryChip.h"
 #include "vault/FolderPill.h"
+#include "vault/TagChip.h"
 #include "vault/VaultItemSaver.h"
 #include "vault/ZeredDropZone.h"
 
@@ -435,30 +436,11 @@ void AddVaultItemView::rebuildFolderPills()
 void AddVaultItemView::rebuildTagChips()
 {
     tagChipRow_->clear();
-    for (const QString& tag : tags_) {
-        auto* chip = new RoundedBox;
-        chip->setCornerRadius(-1);
-        chip->setFill(Color::withOpacity(Color::zeredAccentPink(), 0.25));
-        chip->setAccessibleName(QStringLiteral("#") + tag);
-        auto* line = new QHBoxLayout(chip);
-        line->setContentsMargins(10, 5, 10, 5);
-        line->setSpacing(4);
-        line->addWidget(BarUi::text(QStringLiteral("#") + tag, Fonts::instrumentSans(12, QFont::DemiBold),
-                                    Color::zeredTextPrimary(), chip));
-        auto* remove = new PillButton(chip);
-        PillButton::Look look;
-        look.symbol = QStringLiteral("xmark");
-        look.symbolSize = 9;
-        look.symbolWeight = Symbols::Weight::bold;
-        look.symbolColor = Color::withOpacity(Color::zeredTextPrimary(), 0.6);
-        look.padding = QMargins();
-        look.fill = Qt::transparent;
-        remove->setLook(look);
-        remove->setAccessibleName(QStringLiteral("Remove tag ") + tag);
-        connect(remove, &QAbstractButton::clicked, this, [this, tag] { removeTag(tag); });
-        line->addWidget(remove);
-        tagChipRow_->addWidget(chip);
-    }
+    const TagChipLook look{Fonts::instrumentSans(12, QFont::DemiBold), Color::zeredTextPrimary(),
+                           Color::withOpacity(Color::zeredAccentPink(), 0.25),
+                           Color::withOpacity(Color::zeredTextPrimary(), 0.6)};
+    for (const QString& tag : tags_)
+        tagChipRow_->addWidget(makeTagChip(tag, look, [this, tag] { removeTag(tag); }));
     tagChipRow_->setVisible(!tags_.isEmpty());
 }
 

@@ -17,6 +17,7 @@
 #include "vault/DocumentFolderMenu.h"
 #include "vault/DocumentPreviewView.h"
 #include "vault/MetaBadge.h"
+#include "vault/TagChip.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -453,31 +454,15 @@ void VaultDocumentDetailView::refreshTags()
     noTags_->setVisible(draftTags_.isEmpty() && !isEditingTags_);
     tagChipRow_->setVisible(!draftTags_.isEmpty());
     tagChipRow_->clear();
+    const TagChipLook look{Fonts::system(12, QFont::Medium), Color::withOpacity(Color::zeredBlack(), 0.8),
+                           Color::withOpacity(Color::zeredBlack(), 0.06),
+                           Color::withOpacity(Color::zeredBlack(), 0.5)};
     for (const QString& tag : draftTags_) {
-        auto* chip = new RoundedBox;
-        chip->setCornerRadius(-1);
-        chip->setFill(Color::withOpacity(Color::zeredBlack(), 0.06));
-        chip->setAccessibleName(QStringLiteral("#") + tag);
-        auto* line = new QHBoxLayout(chip);
-        line->setContentsMargins(10, 5, 10, 5);
-        line->setSpacing(4);
-        line->addWidget(BarUi::text(QStringLiteral("#") + tag, Fonts::system(12, QFont::Medium),
-                                    Color::withOpacity(Color::zeredBlack(), 0.8), chip));
-        if (isEditingTags_) {
-            auto* remove = new PillButton(chip);
-            PillButton::Look look;
-            look.symbol = QStringLiteral("xmark");
-            look.symbolSize = 9;
-            look.symbolWeight = Symbols::Weight::bold;
-            look.symbolColor = Color::withOpacity(Color::zeredBlack(), 0.5);
-            look.padding = QMargins();
-            look.fill = Qt::transparent;
-            remove->setLook(look);
-            remove->setAccessibleName(QStringLiteral("Remove tag ") + tag);
-            connect(remove, &QAbstractButton::clicked, this, [this, tag] { removeTag(tag); });
-            line->addWidget(remove);
-        }
-        tagChipRow_->addWidget(chip);
+        // Remove buttons only while the editor is open.
+        std::function<void()> remove;
+        if (isEditingTags_)
+            remove = [this, tag] { removeTag(tag); };
+        tagChipRow_->addWidget(makeTagChip(tag, look, remove));
     }
 
     tagInputRow_->setVisible(isEditingTags_);

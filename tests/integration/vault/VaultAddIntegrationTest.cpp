@@ -2,11 +2,11 @@
 // them, read back, and the PDF fetched again for the preview.
 #include "../localbackend/GatewayClient.h"
 #include "../../support/RecordingBackend.h"
+#include "../../support/SignedInClient.h"
 
 #include "backend/DocumentPreviewLoader.h"
 #include "backend/VaultService.h"
 #include "backend/VaultUploadProgressService.h"
-#include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "vault/VaultItemSaver.h"
 
@@ -59,11 +59,8 @@ private Q_SLOTS:
         const auto user = gateway->signUp("vaultadd");
         QVERIFY(!user.accessToken.isEmpty());
         userId = QUuid::fromString(user.id);
-        auto store = std::make_unique<MemorySessionStore>();
-        const QJsonObject session = zered::testsupport::sessionJson(userId, user.accessToken,
-                                                                   user.refreshToken, 3600, user.email);
-        awaitTask(store->save(QStringLiteral("sb-127-auth-token"), QJsonDocument(session).toJson()));
-        client = std::make_unique<SupabaseClient>(QUrl(env->supabaseUrl()), env->anonKey(), std::move(store));
+        client = zered::testsupport::signedInClient(QUrl(env->supabaseUrl()), env->anonKey(), userId,
+                                                    user.accessToken, user.refreshToken, user.email);
         vault = std::make_unique<VaultService>(*client, QUrl(env->treeIndexWebhookUrl()));
         progress = std::make_unique<VaultUploadProgressService>();
         saver = std::make_unique<VaultItemSaver>(*vault, *progress);

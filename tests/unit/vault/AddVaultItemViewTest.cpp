@@ -1,17 +1,12 @@
 // The add-to-Vault sheet: its file rule, tags, folders, MIME table, drop zone and what Save
 // hands over (the save road itself is VaultItemSaverTest's).
-#include "../../support/RecordingBackend.h"
+#include "VaultFixture.h"
 
-#include "backend/VaultService.h"
-#include "backend/VaultUploadProgressService.h"
 #include "design/PillButton.h"
 #include "platform/DocumentFilePicker.h"
-#include "platform/secrets/MemorySessionStore.h"
-#include "platform/supabase/SupabaseClient.h"
 #include "vault/AddVaultItemView.h"
 #include "vault/CategoryChip.h"
 #include "vault/FolderPill.h"
-#include "vault/VaultItemSaver.h"
 #include "vault/ZeredDropZone.h"
 
 #include <QJsonArray>
@@ -23,7 +18,6 @@ using namespace zered;
 using zered::testsupport::RecordingBackend;
 
 namespace {
-const QString anonKey = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl");
 const QUuid user = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
 const QString folders = QStringLiteral("/rest/v1/vault_folders");
 
@@ -55,11 +49,9 @@ class AddVaultItemViewTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<RecordingBackend> backend;
-    std::unique_ptr<SupabaseClient> client;
-    std::unique_ptr<VaultService> vault;
-    std::unique_ptr<VaultUploadProgressService> progress;
-    std::unique_ptr<VaultItemSaver> saver;
+    std::optional<testsupport::VaultFixture> fixture;
+    RecordingBackend* backend = nullptr;
+    VaultUploadProgressService* progress = nullptr;
     FakePicker picker;
     std::unique_ptr<QWidget> host;
     int dismissed = 0;
@@ -68,7 +60,7 @@ class AddVaultItemViewTest : public QObject
                             AddVaultItemView::SaveCallback onSave = {})
     {
         auto* view = new AddVaultItemView(user, initial, receiver, std::move(onSave), [this] { ++dismissed; },
-                                          host.get(), AddVaultItemServices{vault.get(), saver.get(), &picker});
+                                          host.get(), AddVaultItemServices{fixture->vault.get(), fixture->saver.get(), &picker});
         view->show();
         return view;
     }
@@ -76,12 +68,10 @@ class AddVaultItemViewTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        backend = std::make_unique<RecordingBackend>();
-        QVERIFY(backend->start());
-        client = std::make_unique<SupabaseClient>(backend->url(), anonKey, std::make_unique<MemorySessionStore>());
-        vault = std::make_unique<VaultService>(*client, QUrl());
-        progress = std::make_unique<VaultUploadProgressService>();
-        saver = std::make_unique<VaultItemSaver>(*vault, *progress);
+        fixture.emplace();
+        QVERIFY(fixture->start());
+        backend = fixture->backend.get();
+        progress = fixture->progress.get();
         host = std::make_unique<QWidget>();
         host->resize(900, 760);
         host->show();

@@ -1,13 +1,8 @@
 // The add-to-Vault save road against the recording backend: what is uploaded and stored, the
 // banner's steps, and what each failure leaves behind.
-#include "../../support/RecordingBackend.h"
+#include "VaultFixture.h"
 
-#include "backend/VaultService.h"
-#include "backend/VaultUploadProgressService.h"
 #include "platform/Log.h"
-#include "platform/secrets/MemorySessionStore.h"
-#include "platform/supabase/SupabaseClient.h"
-#include "vault/VaultItemSaver.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -17,7 +12,6 @@ using namespace zered;
 using zered::testsupport::RecordingBackend;
 
 namespace {
-const QString anonKey = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl");
 const QUuid user = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
 const QUuid docId = QUuid::fromString(QStringLiteral("a1b2c3d4-0000-4000-8000-00000000abcd"));
 const QUuid folder = QUuid::fromString(QStringLiteral("f0f0f0f0-1111-4222-8333-444444444444"));
@@ -41,11 +35,10 @@ class VaultItemSaverTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<RecordingBackend> backend;
-    std::unique_ptr<SupabaseClient> client;
-    std::unique_ptr<VaultService> vault;
-    std::unique_ptr<VaultUploadProgressService> progress;
-    std::unique_ptr<VaultItemSaver> saver;
+    std::optional<testsupport::VaultFixture> fixture;
+    RecordingBackend* backend = nullptr;
+    VaultUploadProgressService* progress = nullptr;
+    VaultItemSaver* saver = nullptr;
     QStringList steps;
     QTemporaryDir dir;
 
@@ -75,7 +68,7 @@ class VaultItemSaverTest : public QObject
     QList<VaultDocument> save(const VaultItemDraft& d, QObject* receiver, bool* stored = nullptr)
     {
         QList<VaultDocument> saved;
-        QSignalSpy finished(saver.get(), &VaultItemSaver::finished);
+        QSignalSpy finished(saver, &VaultItemSaver::finished);
         saver->setNextDocumentId(docId);
         saver->save(d, receiver, [&saved](const VaultDocument& doc) { saved.append(doc); });
         if (!finished.wait(10000))
@@ -88,14 +81,13 @@ class VaultItemSaverTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        backend = std::make_unique<RecordingBackend>();
-        QVERIFY(backend->start());
-        client = std::make_unique<SupabaseClient>(backend->url(), anonKey, std::make_unique<MemorySessionStore>());
-        vault = std::make_unique<VaultService>(*client, QUrl());
-        progress = std::make_unique<VaultUploadProgressService>();
-        saver = std::make_unique<VaultItemSaver>(*vault, *progress);
+        fixture.emplace();
+        QVERIFY(fixture->start());
+        backend = fixture->backend.get();
+        progress = fixture->progress.get();
+        saver = fixture->saver.get();
         steps.clear();
-        connect(progress.get(), &VaultUploadProgressService::stepChanged, this,
+        connect(progress, &VaultUploadProgressService::stepChanged, this,
                 [this](const VaultUploadStep& s) { steps << stepName(s); });
         backend->script("PATCH", docs, RecordingBackend::Reply{204, {}, {}, false});
     }
@@ -195,7 +187,7 @@ private Q_SLOTS:
         backend->script("POST", docs, RecordingBackend::Reply{201, {}, {}, false, });
         auto* receiver = new QObject;
         QList<VaultDocument> saved;
-        QSignalSpy finished(saver.get(), &VaultItemSaver::finished);
+        QSignalSpy finished(saver, &VaultItemSaver::finished);
         saver->save(draft(std::nullopt), receiver, [&saved](const VaultDocument& d) { saved.append(d); });
         delete receiver;
         QVERIFY(finished.wait(10000));
