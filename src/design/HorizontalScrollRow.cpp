@@ -35,6 +35,16 @@ void HorizontalScrollRow::addWidget(QWidget* widget)
     updateGeometry();
 }
 
+QList<QWidget*> HorizontalScrollRow::pieces() const
+{
+    QList<QWidget*> out;
+    for (int i = 0; i < row_->count(); ++i) {
+        if (QWidget* w = row_->itemAt(i)->widget())
+            out.append(w);
+    }
+    return out;
+}
+
 void HorizontalScrollRow::clear()
 {
     while (row_->count() > 1) {

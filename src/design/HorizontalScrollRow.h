@@ -17,6 +17,8 @@ public:
 
     QHBoxLayout* row() const { return row_; }
     void addWidget(QWidget* widget);
+    // The pieces, in order.
+    QList<QWidget*> pieces() const;
     // Removes every piece (deleted once the event loop runs).
     void clear();
 

@@ -360,12 +360,7 @@ QWidget* AddVaultItemView::fileRow() const
 
 QList<QWidget*> AddVaultItemView::tagChips() const
 {
-    QList<QWidget*> chips;
-    for (int i = 0; i < tagChipRow_->row()->count(); ++i) {
-        if (QWidget* w = tagChipRow_->row()->itemAt(i)->widget())
-            chips.append(w);
-    }
-    return chips;
+    return tagChipRow_->pieces();
 }
 
 void AddVaultItemView::refreshTitleLook()

@@ -627,12 +627,7 @@ QList<QWidget*> VaultDocumentDetailView::badges() const
 
 QList<QWidget*> VaultDocumentDetailView::tagChips() const
 {
-    QList<QWidget*> chips;
-    for (int i = 0; i < tagChipRow_->row()->count(); ++i) {
-        if (QWidget* w = tagChipRow_->row()->itemAt(i)->widget())
-            chips.append(w);
-    }
-    return chips;
+    return tagChipRow_->pieces();
 }
 
 // ---- operations ------------------------------------------------------------------------------
