@@ -153,6 +153,7 @@ QCoro::Task<QString> DocumentPreviewLoader::keepCopy(QByteArray data, QString fi
     const QString folder = copies_->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
     if (!QDir().mkpath(folder))
         co_return QString();
+    // Only a name: whatever the text holds, the copy stays in its folder.
     QString name = QFileInfo(fileName).fileName();
     if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
         name = QStringLiteral("document.docx");
@@ -161,7 +162,7 @@ QCoro::Task<QString> DocumentPreviewLoader::keepCopy(QByteArray data, QString fi
     co_return written ? path : QString();
 }
 
-QCoro::Task<DocumentPreview> DocumentPreviewLoader::load(QUrl url, QString mimeType)
+QCoro::Task<DocumentPreview> DocumentPreviewLoader::load(QUrl url, QString mimeType, QString fileName)
 {
     DocumentPreview preview;
     QByteArray data;
@@ -186,7 +187,7 @@ QCoro::Task<DocumentPreview> DocumentPreviewLoader::load(QUrl url, QString mimeT
         }
         co_return preview;
     }
-    const QString copy = co_await keepCopy(data, url.fileName());
+    const QString copy = co_await keepCopy(data, fileName.isEmpty() ? url.fileName() : fileName);
     if (!copy.isEmpty()) {
         preview.kind = DocumentPreview::Kind::File;
         preview.localCopy = copy;

@@ -53,8 +53,9 @@ public:
     // The file's bytes. Throws zered::Error for a refused URL, a transport failure or time-out,
     // an HTTP error and an answer over maxBytes.
     QCoro::Task<QByteArray> fetch(QUrl url);
-    // Fetches and prepares what the preview shows; never throws (a failure gives Nothing).
-    QCoro::Task<DocumentPreview> load(QUrl url, QString mimeType);
+    // Fetches and prepares what the preview shows; never throws (a failure gives Nothing). A copy
+    // kept for another application is named `fileName` (the address's own name when empty).
+    QCoro::Task<DocumentPreview> load(QUrl url, QString mimeType, QString fileName = {});
 
     // "soffice" found on PATH, or empty.
     static QString officeProgram();

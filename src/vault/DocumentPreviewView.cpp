@@ -22,8 +22,9 @@
 namespace zered {
 
 DocumentPreviewView::DocumentPreviewView(const QUrl& url, const QString& mimeType,
-                                         DocumentPreviewLoader& loader, QWidget* parent)
-    : QWidget(parent), url_(url), mimeType_(mimeType), loader_(loader)
+                                         const QString& fileName, DocumentPreviewLoader& loader,
+                                         QWidget* parent)
+    : QWidget(parent), url_(url), mimeType_(mimeType), fileName_(fileName), loader_(loader)
 {
     setMinimumHeight(400);
     setAccessibleName(QStringLiteral("Document Preview"));
@@ -50,9 +51,9 @@ DocumentPreviewView::DocumentPreviewView(const QUrl& url, const QString& mimeTyp
     auto* fileColumn = new QVBoxLayout(filePane_);
     fileColumn->setAlignment(Qt::AlignCenter);
     fileColumn->setSpacing(12);
-    fileName_ = BarUi::text(QString(), Fonts::system(13, QFont::Medium),
+    fileLabel_ = BarUi::text(QString(), Fonts::system(13, QFont::Medium),
                             Color::hex(QStringLiteral("#1C1C1E")), filePane_);
-    fileColumn->addWidget(fileName_, 0, Qt::AlignHCenter);
+    fileColumn->addWidget(fileLabel_, 0, Qt::AlignHCenter);
     auto* open = new PillButton(filePane_);
     open->setText(QStringLiteral("Open"));
     PillButton::Look look;
@@ -78,9 +79,11 @@ DocumentPreviewView::~DocumentPreviewView()
     pdf_->close();
 }
 
-void DocumentPreviewView::setUrl(const QUrl& url, const QString& mimeType)
+void DocumentPreviewView::setUrl(const QUrl& url, const QString& mimeType, const QString& fileName)
 {
     mimeType_ = mimeType;
+    if (!fileName.isEmpty())
+        fileName_ = fileName;
     if (url == url_)
         return;
     url_ = url;
@@ -103,8 +106,8 @@ void DocumentPreviewView::load()
     setState(State::Loading);
     QPointer<DocumentPreviewView> self(this);
     auto task = [](QPointer<DocumentPreviewView> self, DocumentPreviewLoader& loader, QUrl url,
-                   QString mimeType, quint64 generation) -> QCoro::Task<void> {
-        const DocumentPreview preview = co_await loader.load(url, mimeType);
+                   QString mimeType, QString fileName, quint64 generation) -> QCoro::Task<void> {
+        const DocumentPreview preview = co_await loader.load(url, mimeType, fileName);
         // The view may be gone, or showing another address by now.
         if (!self || generation != self->generation_)
             co_return;
@@ -117,14 +120,14 @@ void DocumentPreviewView::load()
             self->setState(State::Pdf);
         } else if (preview.kind == DocumentPreview::Kind::File) {
             self->localCopy_ = preview.localCopy;
-            self->fileName_->setText(url.fileName());
+            self->fileLabel_->setText(fileName.isEmpty() ? url.fileName() : fileName);
             self->setState(State::File);
         } else {
             self->setState(State::Empty);
         }
         Q_EMIT self->loaded();
     };
-    task(self, loader_, url_, mimeType_, generation);
+    task(self, loader_, url_, mimeType_, fileName_, generation);
 }
 
 void DocumentPreviewView::resizeEvent(QResizeEvent*)

@@ -25,12 +25,13 @@ class DocumentPreviewView : public QWidget
 public:
     enum class State { Loading, Pdf, File, Empty };
 
-    DocumentPreviewView(const QUrl& url, const QString& mimeType, DocumentPreviewLoader& loader,
-                        QWidget* parent = nullptr);
+    // `fileName` names the file for the user (the stored object is named after its id).
+    DocumentPreviewView(const QUrl& url, const QString& mimeType, const QString& fileName,
+                        DocumentPreviewLoader& loader, QWidget* parent = nullptr);
     ~DocumentPreviewView() override;
 
     QUrl url() const { return url_; }
-    void setUrl(const QUrl& url, const QString& mimeType);
+    void setUrl(const QUrl& url, const QString& mimeType, const QString& fileName = {});
 
     State state() const { return state_; }
     QPdfView* pdfView() const { return pdfView_; }
@@ -51,6 +52,7 @@ private:
 
     QUrl url_;
     QString mimeType_;
+    QString fileName_;
     DocumentPreviewLoader& loader_;
     quint64 generation_ = 0;
     State state_ = State::Loading;
@@ -62,7 +64,7 @@ private:
     QPdfDocument* pdf_;
     QBuffer* buffer_ = nullptr;
     QWidget* filePane_;
-    QLabel* fileName_;
+    QLabel* fileLabel_;
     QAbstractButton* open_;
 };
 

@@ -82,6 +82,15 @@ QWidget* divider(QWidget* parent)
     return line;
 }
 
+// The name a stored file goes by for the user: its title with the stored file's extension.
+QString shownFileName(const VaultDocument& d)
+{
+    const QString extension = QFileInfo(QUrl(d.fileUrl.value_or(QString())).fileName()).suffix();
+    if (extension.isEmpty() || d.title.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive))
+        return d.title;
+    return d.title + QLatin1Char('.') + extension;
+}
+
 QByteArray elementsKey(const QList<InteractiveElement>& elements)
 {
     QJsonArray array;
@@ -485,7 +494,7 @@ void VaultDocumentDetailView::rebuildContent()
     const ContentChoice choice =
         contentChoice(document_, [this](const QUrl& url) { return loader_.isFetchable(url); });
     if (choice == ContentChoice::Preview && shownContent_ == choice && preview_) {
-        preview_->setUrl(QUrl(*document_.fileUrl), *document_.mimeType);
+        preview_->setUrl(QUrl(*document_.fileUrl), *document_.mimeType, shownFileName(document_));
         return;
     }
     if (choice == ContentChoice::Note && shownContent_ == choice && note_) {
@@ -515,7 +524,8 @@ void VaultDocumentDetailView::rebuildContent()
     switch (choice) {
     case ContentChoice::Preview: {
         contentColumn_->addWidget(DocumentSections::card(QStringLiteral("Document Preview"), &column, false, content_));
-        preview_ = new DocumentPreviewView(QUrl(*document_.fileUrl), *document_.mimeType, loader_);
+        preview_ = new DocumentPreviewView(QUrl(*document_.fileUrl), *document_.mimeType,
+                                           shownFileName(document_), loader_);
         column->addWidget(preview_);
         break;
     }

@@ -102,7 +102,7 @@ private Q_SLOTS:
     void pdfIsShownInThePdfView()
     {
         backend->script("GET", objectPath, RecordingBackend::Reply{200, onePagePdf(), "application/pdf", false});
-        DocumentPreviewView view(stored(), QStringLiteral("application/pdf"), *loader);
+        DocumentPreviewView view(stored(), QStringLiteral("application/pdf"), QStringLiteral("Report.pdf"), *loader);
         view.resize(600, 500);
         view.show();
         QSignalSpy loaded(&view, &DocumentPreviewView::loaded);
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, mime);
         backend->script("GET", objectPath, RecordingBackend::Reply{status, body, "application/json", false});
-        DocumentPreviewView view(stored(), mime, *loader);
+        DocumentPreviewView view(stored(), mime, QString(), *loader);
         QSignalSpy loaded(&view, &DocumentPreviewView::loaded);
         QVERIFY(loaded.wait(5000));
         QCOMPARE(view.state(), DocumentPreviewView::State::Empty);
@@ -154,14 +154,16 @@ private Q_SLOTS:
         const QByteArray word("PK\x03\x04 not really a docx", 24);
         const QString path = QStringLiteral("/storage/v1/object/public/vault-files/u/d.docx");
         backend->script("GET", path, RecordingBackend::Reply{200, word, "application/octet-stream", false});
-        DocumentPreviewView view(stored(path), QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"), *loader);
+        DocumentPreviewView view(stored(path), QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
+                                 QStringLiteral("../Plan.docx"), *loader);
         QSignalSpy loaded(&view, &DocumentPreviewView::loaded);
         QVERIFY(loaded.wait(5000));
         QCOMPARE(view.state(), DocumentPreviewView::State::File);
         QFile copy(view.localCopy());
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), word);
-        QVERIFY(view.localCopy().endsWith(QStringLiteral("d.docx")));
+        // Named for the user, and only a name: the title cannot place the copy elsewhere.
+        QCOMPARE(QFileInfo(view.localCopy()).fileName(), QStringLiteral("Plan.docx"));
     }
 
     void wordIsConvertedWhenLibreOfficeIsThere()
