@@ -7,31 +7,11 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QUrl>
+#include <variant>
 
 namespace zered::localbackend {
 
 namespace {
-
-constexpr int kMinPasswordLength = 6;
-constexpr int kIdentityTokenSeconds = 600;
-
-Reply authError(int status, const QString& code, const QString& message,
-                const QString& kind = QStringLiteral("invalid_request"))
-{
-    return Reply::json(status, QJsonObject{{"code", code},
-                                           {"error_code", code},
-                                           {"msg", message},
-                                           {"error", kind},
-                                           {"error_description", message}});
-}
-
-Reply dbFailure(const DbError& e)
-{
-    // Database details stay in the gateway: the caller learns only that the service failed.
-    qWarning("[auth] database error %s: %s", e.sqlState.constData(), qPrintable(e.message));
-    return authError(500, QStringLiteral("unexpected_failure"),
-                     QStringLiteral("Database error"), QStringLiteral("server_error"));
-}
 
 std::optional<QJsonObject> jsonBody(const Request& request)
 {
@@ -44,23 +24,35 @@ std::optional<QJsonObject> jsonBody(const Request& request)
 
 Reply badJson()
 {
-    return authError(400, QStringLiteral("bad_json"),
+    return Auth::error(400, QStringLiteral("bad_json"),
                      QStringLiteral("Could not parse request body as JSON"));
 }
 
-QString normalizedEmail(const QString& email)
+QJsonObject parseObject(const QByteArray& json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+// Sign-in failures: at most 30 from one address and 10 for one e-mail in 5 minutes.
+constexpr LoginLimits::Limit kPerAddress{30, std::chrono::minutes(5)};
+constexpr LoginLimits::Limit kPerEmail{10, std::chrono::minutes(5)};
+
+} // namespace
+
+Auth::Auth(Context& context) : context_(context), limits_(kPerAddress, kPerEmail) {}
+
+QString Auth::normalizedEmail(const QString& email)
 {
     return email.trimmed().toLower();
 }
 
-bool validEmail(const QString& email)
+bool Auth::validEmail(const QString& email)
 {
     static const QRegularExpression re(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
     return email.size() <= 255 && re.match(email).hasMatch();
 }
 
-// Only loopback addresses may receive tokens: the issuer never hands one to another host.
-bool loopbackRedirect(const QString& text)
+bool Auth::loopbackRedirect(const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
@@ -70,17 +62,41 @@ bool loopbackRedirect(const QString& text)
            || host == QLatin1String("::1");
 }
 
-QString htmlEscape(const QString& text)
+
+Reply Auth::error(int status, const QString& code, const QString& message, const QString& kind)
 {
-    return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
+    return Reply::json(status, QJsonObject{{"code", code},
+                                           {"error_code", code},
+                                           {"msg", message},
+                                           {"error", kind},
+                                           {"error_description", message}});
 }
 
-QJsonObject parseObject(const QByteArray& json)
+Reply Auth::dbFailure(const DbError& e)
 {
-    return QJsonDocument::fromJson(json).object();
+    // Database details stay in the gateway: the caller learns only that the service failed.
+    qWarning("[auth] database error %s: %s", e.sqlState.constData(), logSafe(e.message).constData());
+    if (e.unavailable())
+        return error(503, QStringLiteral("service_unavailable"),
+                     QStringLiteral("The service is unavailable: try again shortly"),
+                     QStringLiteral("server_error"));
+    return error(500, QStringLiteral("unexpected_failure"), QStringLiteral("Database error"),
+                 QStringLiteral("server_error"));
 }
 
-} // namespace
+std::optional<Reply> Auth::checkNewPassword(const QString& password)
+{
+    if (password.size() < kMinPasswordLength)
+        return error(422, QStringLiteral("weak_password"),
+                     QStringLiteral("Password should be at least 6 characters."));
+    if (password.toUtf8().size() > kMaxPasswordBytes)
+        return error(400, QStringLiteral("validation_failed"),
+                     QStringLiteral("Password cannot be longer than 72 characters"));
+    if (password.contains(QChar(0)))
+        return error(400, QStringLiteral("validation_failed"),
+                     QStringLiteral("Password contains characters that are not allowed"));
+    return std::nullopt;
+}
 
 Reply Auth::handle(const Request& request, const QString& path)
 {
@@ -89,7 +105,7 @@ Reply Auth::handle(const Request& request, const QString& path)
         return verify(request);
     const Authenticated key = context_.authenticate(request, true);
     if (key.failure == AuthFailure::MissingApiKey || key.failure == AuthFailure::BadApiKey)
-        return authError(401, QStringLiteral("no_authorization"), key.message());
+        return error(401, QStringLiteral("no_authorization"), key.message());
     if (path == QLatin1String("signup") && request.method == "POST")
         return signUp(request);
     if (path == QLatin1String("token") && request.method == "POST")
@@ -102,12 +118,12 @@ Reply Auth::handle(const Request& request, const QString& path)
         return user(request);
     if (path == QLatin1String("user") && request.method == "PUT")
         return updateUser(request);
-    return authError(404, QStringLiteral("not_found"), QStringLiteral("Not found"));
+    return error(404, QStringLiteral("not_found"), QStringLiteral("Not found"));
 }
 
 std::optional<QJsonObject> Auth::userJson(const QString& userId)
 {
-    const DbResult r = context_.admin->exec(
+    const DbResult r = context_.admin().exec(
         "SELECT json_build_object("
         " 'id', u.id, 'aud', 'authenticated', 'role', 'authenticated', 'email', u.email,"
         " 'email_confirmed_at', u.email_confirmed_at, 'confirmed_at', u.email_confirmed_at,"
@@ -128,7 +144,7 @@ std::optional<QJsonObject> Auth::userJson(const QString& userId)
 
 Reply Auth::session(const QString& userId, const QString& existingSession, const QString& method)
 {
-    Db& db = *context_.admin;
+    Db& db = context_.admin();
     QString sessionId = existingSession;
     if (sessionId.isEmpty()) {
         const DbResult s = db.exec("INSERT INTO auth.sessions (user_id) VALUES ($1::uuid) RETURNING id",
@@ -150,7 +166,7 @@ Reply Auth::session(const QString& userId, const QString& existingSession, const
         return dbFailure(*t.error);
     const auto user = userJson(userId);
     if (!user)
-        return authError(404, QStringLiteral("user_not_found"), QStringLiteral("User not found"));
+        return error(404, QStringLiteral("user_not_found"), QStringLiteral("User not found"));
 
     const qint64 now = Context::now();
     const qint64 expires = now + kAccessTokenSeconds;
@@ -185,15 +201,14 @@ Reply Auth::signUp(const Request& request)
     const QString email = normalizedEmail(body->value("email").toString());
     const QString password = body->value("password").toString();
     if (!validEmail(email))
-        return authError(400, QStringLiteral("validation_failed"),
+        return error(400, QStringLiteral("validation_failed"),
                          QStringLiteral("Unable to validate email address: invalid format"));
-    if (password.size() < kMinPasswordLength)
-        return authError(422, QStringLiteral("weak_password"),
-                         QStringLiteral("Password should be at least 6 characters."));
+    if (auto refused = checkNewPassword(password))
+        return *refused;
     const QJsonValue data = body->value("data");
     const QByteArray metadata = data.isObject() ? toJson(data) : QByteArray("{}");
 
-    Db& db = *context_.admin;
+    Db& db = context_.admin();
     db.exec("BEGIN");
     const DbResult u = db.exec(
         "INSERT INTO auth.users (email, encrypted_password, email_confirmed_at, raw_app_meta_data,"
@@ -207,7 +222,7 @@ Reply Auth::signUp(const Request& request)
     }
     if (u.rows.isEmpty()) {
         db.exec("ROLLBACK");
-        return authError(422, QStringLiteral("user_already_exists"),
+        return error(422, QStringLiteral("user_already_exists"),
                          QStringLiteral("User already registered"));
     }
     const QString userId = QString::fromUtf8(u.value(0, 0));
@@ -230,28 +245,41 @@ Reply Auth::token(const Request& request)
     if (!body)
         return badJson();
     if (grant == QLatin1String("password"))
-        return passwordGrant(*body);
+        return passwordGrant(request, *body);
     if (grant == QLatin1String("refresh_token"))
         return refreshGrant(*body);
     if (grant == QLatin1String("id_token"))
         return idTokenGrant(*body);
-    return authError(400, QStringLiteral("validation_failed"),
+    return error(400, QStringLiteral("validation_failed"),
                      QStringLiteral("unsupported_grant_type"), QStringLiteral("unsupported_grant_type"));
 }
 
-Reply Auth::passwordGrant(const QJsonObject& body)
+Reply Auth::passwordGrant(const Request& request, const QJsonObject& body)
 {
     const QString email = normalizedEmail(body.value("email").toString());
     const QString password = body.value("password").toString();
-    const DbResult r = context_.admin->exec(
-        "SELECT id, coalesce(encrypted_password = crypt($2, encrypted_password), false) "
-        "FROM auth.users WHERE email = $1",
+    if (password.toUtf8().size() > kMaxPasswordBytes)
+        return error(400, QStringLiteral("validation_failed"),
+                         QStringLiteral("Password cannot be longer than 72 characters"));
+    if (const qint64 wait = limits_.retryAfter(request.peer, email))
+        return error(429, QStringLiteral("over_request_rate_limit"),
+                         QStringLiteral("Request rate limit reached"))
+            .withHeader("Retry-After", QByteArray::number(wait));
+    // The same bcrypt work whether or not the address has an account (or a password): a fresh
+    // salt of the same cost stands in for the missing hash, so the answer time tells nothing.
+    const DbResult r = context_.admin().exec(
+        "SELECT u.id, crypt($2, coalesce(u.encrypted_password, gen_salt('bf', 10))), "
+        "u.encrypted_password "
+        "FROM (SELECT 1) AS one LEFT JOIN auth.users u ON u.email = $1",
         {email.toUtf8(), password.toUtf8()});
     if (!r.ok())
         return dbFailure(*r.error);
-    if (r.rows.isEmpty() || r.value(0, 1) != "t")
-        return authError(400, QStringLiteral("invalid_credentials"),
+    const bool known = !r.isNull(0, 0) && !r.isNull(0, 2);
+    if (!constantTimeEquals(r.value(0, 1), r.value(0, 2)) || !known) {
+        limits_.failed(request.peer, email);
+        return error(400, QStringLiteral("invalid_credentials"),
                          QStringLiteral("Invalid login credentials"), QStringLiteral("invalid_grant"));
+    }
     return session(QString::fromUtf8(r.value(0, 0)), {}, QStringLiteral("password"));
 }
 
@@ -259,16 +287,16 @@ Reply Auth::refreshGrant(const QJsonObject& body)
 {
     const QByteArray token = body.value("refresh_token").toString().toUtf8();
     if (token.isEmpty())
-        return authError(400, QStringLiteral("validation_failed"),
+        return error(400, QStringLiteral("validation_failed"),
                          QStringLiteral("refresh_token required"), QStringLiteral("invalid_grant"));
-    Db& db = *context_.admin;
+    Db& db = context_.admin();
     const DbResult r = db.exec(
         "SELECT id, user_id, session_id, revoked FROM auth.refresh_tokens WHERE token_hash = $1",
         {sha256Hex(token)});
     if (!r.ok())
         return dbFailure(*r.error);
     if (r.rows.isEmpty())
-        return authError(400, QStringLiteral("refresh_token_not_found"),
+        return error(400, QStringLiteral("refresh_token_not_found"),
                          QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"),
                          QStringLiteral("invalid_grant"));
     const QByteArray sessionId = r.value(0, 2);
@@ -283,7 +311,7 @@ Reply Auth::refreshGrant(const QJsonObject& body)
     if (rotated.rows.isEmpty()) {
         // A spent token came back: someone holds a copy. End the whole session.
         db.exec("DELETE FROM auth.sessions WHERE id = $1::uuid", {sessionId});
-        return authError(400, QStringLiteral("refresh_token_already_used"),
+        return error(400, QStringLiteral("refresh_token_already_used"),
                          QStringLiteral("Invalid Refresh Token: Already Used"),
                          QStringLiteral("invalid_grant"));
     }
@@ -295,13 +323,13 @@ Reply Auth::idTokenGrant(const QJsonObject& body)
 {
     const QString provider = body.value("provider").toString();
     if (provider != QLatin1String("apple"))
-        return authError(400, QStringLiteral("provider_disabled"),
+        return error(400, QStringLiteral("provider_disabled"),
                          QStringLiteral("Provider \"%1\" is not enabled").arg(provider));
     const auto verified = Jwt::verify(body.value("id_token").toString().toUtf8(),
                                       context_.identitySecret, Context::now());
     if (!verified.claims
         || verified.claims->value("iss").toString() != context_.baseUrl + QStringLiteral("/identity"))
-        return authError(400, QStringLiteral("bad_jwt"),
+        return error(400, QStringLiteral("bad_jwt"),
                          verified.failure == Jwt::Failure::Expired
                              ? QStringLiteral("ID token has expired")
                              : QStringLiteral("Invalid ID token"),
@@ -311,57 +339,68 @@ Reply Auth::idTokenGrant(const QJsonObject& body)
     const QString hashed = claims.value("nonce").toString();
     const QString nonce = body.value("nonce").toString();
     if (hashed.isEmpty() != nonce.isEmpty())
-        return authError(400, QStringLiteral("validation_failed"),
+        return error(400, QStringLiteral("validation_failed"),
                          QStringLiteral("Passed nonce and nonce in id_token should either both exist or not."),
                          QStringLiteral("invalid_grant"));
     if (!hashed.isEmpty()
         && !constantTimeEquals(sha256Hex(nonce.toUtf8()), hashed.toLower().toLatin1()))
-        return authError(400, QStringLiteral("validation_failed"), QStringLiteral("Nonces mismatch"),
+        return error(400, QStringLiteral("validation_failed"), QStringLiteral("Nonces mismatch"),
                          QStringLiteral("invalid_grant"));
 
     const QString subject = claims.value("sub").toString();
     const QString email = normalizedEmail(claims.value("email").toString());
     if (subject.isEmpty())
-        return authError(400, QStringLiteral("bad_jwt"), QStringLiteral("Invalid ID token"),
+        return error(400, QStringLiteral("bad_jwt"), QStringLiteral("Invalid ID token"),
                          QStringLiteral("invalid_grant"));
-    Db& db = *context_.admin;
-    db.exec("BEGIN");
-    DbResult found = db.exec(
-        "SELECT user_id FROM auth.identities WHERE provider = 'apple' AND provider_id = $1",
-        {subject.toUtf8()});
-    QString userId = found.rows.isEmpty() ? QString() : QString::fromUtf8(found.value(0, 0));
-    if (userId.isEmpty() && !email.isEmpty()) {
-        found = db.exec("SELECT id FROM auth.users WHERE email = $1", {email.toUtf8()});
-        if (!found.rows.isEmpty()) {
-            userId = QString::fromUtf8(found.value(0, 0));
-            db.exec("UPDATE auth.users SET raw_app_meta_data = jsonb_set(raw_app_meta_data,"
-                    " '{providers}', coalesce(raw_app_meta_data -> 'providers', '[]'::jsonb)"
-                    " || '[\"apple\"]'::jsonb) WHERE id = $1::uuid"
-                    " AND NOT coalesce(raw_app_meta_data -> 'providers', '[]'::jsonb) ? 'apple'",
-                    {userId.toUtf8()});
-        }
+    // An identity is its issuer's subject: the e-mail in the token never picks an account, so a
+    // token naming someone else's address cannot open their account.
+    Db& db = context_.admin();
+    auto linkedUser = [&]() -> std::variant<QString, Reply> {
+        const DbResult found = db.exec(
+            "SELECT user_id FROM auth.identities WHERE provider = 'apple' AND provider_id = $1",
+            {subject.toUtf8()});
+        if (!found.ok())
+            return dbFailure(*found.error);
+        return QString::fromUtf8(found.value(0, 0));
+    };
+    auto known = linkedUser();
+    if (auto* failed = std::get_if<Reply>(&known))
+        return *failed;
+    if (const QString& userId = std::get<QString>(known); !userId.isEmpty())
+        return session(userId, {}, QStringLiteral("oauth"));
+
+    if (const DbResult begin = db.exec("BEGIN"); !begin.ok())
+        return dbFailure(*begin.error);
+    const DbResult created = db.exec(
+        "INSERT INTO auth.users (email, email_confirmed_at, raw_app_meta_data) VALUES ($1, now(),"
+        " '{\"provider\": \"apple\", \"providers\": [\"apple\"]}'::jsonb) "
+        "ON CONFLICT (email) DO NOTHING RETURNING id",
+        {email.isEmpty() ? Param() : Param(email.toUtf8())});
+    if (!created.ok()) {
+        db.exec("ROLLBACK");
+        return dbFailure(*created.error);
     }
-    if (userId.isEmpty()) {
-        const DbResult created = db.exec(
-            "INSERT INTO auth.users (email, email_confirmed_at, raw_app_meta_data) VALUES ($1, now(),"
-            " '{\"provider\": \"apple\", \"providers\": [\"apple\"]}'::jsonb) RETURNING id",
-            {email.isEmpty() ? Param() : Param(email.toUtf8())});
-        if (!created.ok()) {
-            db.exec("ROLLBACK");
-            return dbFailure(*created.error);
-        }
-        userId = QString::fromUtf8(created.value(0, 0));
+    if (created.rows.isEmpty()) {
+        db.exec("ROLLBACK");
+        // The address is taken: by another account, or by this identity's own first sign-in
+        // running at the same moment.
+        known = linkedUser();
+        if (auto* userId = std::get_if<QString>(&known); userId && !userId->isEmpty())
+            return session(*userId, {}, QStringLiteral("oauth"));
+        return error(422, QStringLiteral("email_exists"),
+                         QStringLiteral("A user with this email address has already been registered"));
     }
+    const QString userId = QString::fromUtf8(created.value(0, 0));
     const DbResult linked = db.exec(
         "INSERT INTO auth.identities (user_id, provider, provider_id, identity_data) "
-        "VALUES ($1::uuid, 'apple', $2::text, json_build_object('sub', $2::text, 'email', $3::text)::jsonb) "
-        "ON CONFLICT (provider, provider_id) DO NOTHING",
+        "VALUES ($1::uuid, 'apple', $2::text, json_build_object('sub', $2::text, 'email', $3::text)::jsonb)",
         {userId.toUtf8(), subject.toUtf8(), email.toUtf8()});
     if (!linked.ok()) {
         db.exec("ROLLBACK");
         return dbFailure(*linked.error);
     }
-    db.exec("COMMIT");
+    if (const DbResult commit = db.exec("COMMIT"); !commit.ok())
+        return dbFailure(*commit.error);
     return session(userId, {}, QStringLiteral("oauth"));
 }
 
@@ -370,7 +409,7 @@ std::optional<QJsonObject> Auth::liveSession(const Request& request)
     const Authenticated who = context_.authenticateToken(request.bearer());
     if (who.failure != AuthFailure::None || !who.caller.isUser())
         return std::nullopt;
-    const DbResult s = context_.admin->exec(
+    const DbResult s = context_.admin().exec(
         "SELECT 1 FROM auth.sessions WHERE id = $1::uuid AND user_id = $2::uuid",
         {who.caller.claims.value("session_id").toString().toUtf8(), who.caller.userId().toUtf8()});
     if (!s.ok() || s.rows.isEmpty())
@@ -382,20 +421,20 @@ Reply Auth::logout(const Request& request)
 {
     const Authenticated who = context_.authenticateToken(request.bearer());
     if (who.failure != AuthFailure::None || !who.caller.isUser())
-        return authError(401, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT"));
+        return error(401, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT"));
     const QString scope = request.queryValue(QStringLiteral("scope"));
     const QByteArray user = who.caller.userId().toUtf8();
     const QByteArray sessionId = who.caller.claims.value("session_id").toString().toUtf8();
     if (scope == QLatin1String("local"))
-        context_.admin->exec("DELETE FROM auth.sessions WHERE id = $1::uuid AND user_id = $2::uuid",
+        context_.admin().exec("DELETE FROM auth.sessions WHERE id = $1::uuid AND user_id = $2::uuid",
                              {sessionId, user});
     else if (scope == QLatin1String("others"))
-        context_.admin->exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid",
+        context_.admin().exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid",
                              {user, sessionId});
     else if (scope.isEmpty() || scope == QLatin1String("global"))
-        context_.admin->exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid", {user});
+        context_.admin().exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid", {user});
     else
-        return authError(400, QStringLiteral("validation_failed"),
+        return error(400, QStringLiteral("validation_failed"),
                          QStringLiteral("Unsupported logout scope \"%1\"").arg(scope));
     return Reply::empty(204);
 }
@@ -407,10 +446,10 @@ Reply Auth::recover(const Request& request)
         return badJson();
     const QString email = normalizedEmail(body->value("email").toString());
     if (!validEmail(email))
-        return authError(400, QStringLiteral("validation_failed"),
+        return error(400, QStringLiteral("validation_failed"),
                          QStringLiteral("Unable to validate email address: invalid format"));
     const QByteArray token = randomToken(24);
-    const DbResult r = context_.admin->exec(
+    const DbResult r = context_.admin().exec(
         "UPDATE auth.users SET recovery_token_hash = $2, recovery_sent_at = now() "
         "WHERE email = $1 RETURNING id",
         {email.toUtf8(), sha256Hex(token)});
@@ -420,7 +459,8 @@ Reply Auth::recover(const Request& request)
     if (!r.rows.isEmpty()) {
         QDir(context_.dataDir).mkpath(QStringLiteral("mail"));
         const QString name = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"))
-                             + QStringLiteral("-recovery.eml");
+                             + QLatin1Char('-') + QString::fromLatin1(randomToken(6))
+                             + QStringLiteral("-recovery.eml");   // requests of one millisecond, apart
         QFile mail(QDir(context_.dataDir).filePath(QStringLiteral("mail/") + name));
         if (mail.open(QIODevice::WriteOnly)) {
             mail.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
@@ -448,16 +488,16 @@ Reply Auth::verify(const Request& request)
         token = body->value("token").toString();
     }
     if (type != QLatin1String("recovery") || token.isEmpty())
-        return authError(400, QStringLiteral("validation_failed"),
+        return error(400, QStringLiteral("validation_failed"),
                          QStringLiteral("Verify requires a recovery token"));
-    const DbResult r = context_.admin->exec(
+    const DbResult r = context_.admin().exec(
         "UPDATE auth.users SET recovery_token_hash = NULL "
         "WHERE recovery_token_hash = $1 AND recovery_sent_at > now() - interval '1 hour' RETURNING id",
         {sha256Hex(token.toUtf8())});
     if (!r.ok())
         return dbFailure(*r.error);
     if (r.rows.isEmpty())
-        return authError(403, QStringLiteral("otp_expired"),
+        return error(403, QStringLiteral("otp_expired"),
                          QStringLiteral("Email link is invalid or has expired"));
     Reply reply = session(QString::fromUtf8(r.value(0, 0)), {}, QStringLiteral("recovery"));
     const QString redirect = request.queryValue(QStringLiteral("redirect_to"));
@@ -476,10 +516,10 @@ Reply Auth::user(const Request& request)
 {
     const auto claims = liveSession(request);
     if (!claims)
-        return authError(401, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT"));
+        return error(401, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT"));
     const auto u = userJson(claims->value("sub").toString());
     if (!u)
-        return authError(404, QStringLiteral("user_not_found"), QStringLiteral("User not found"));
+        return error(404, QStringLiteral("user_not_found"), QStringLiteral("User not found"));
     return Reply::json(200, *u);
 }
 
@@ -487,17 +527,16 @@ Reply Auth::updateUser(const Request& request)
 {
     const auto claims = liveSession(request);
     if (!claims)
-        return authError(401, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT"));
+        return error(401, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT"));
     const auto body = jsonBody(request);
     if (!body)
         return badJson();
     const QByteArray userId = claims->value("sub").toString().toUtf8();
     if (body->contains("password")) {
         const QString password = body->value("password").toString();
-        if (password.size() < kMinPasswordLength)
-            return authError(422, QStringLiteral("weak_password"),
-                             QStringLiteral("Password should be at least 6 characters."));
-        const DbResult r = context_.admin->exec(
+        if (auto refused = checkNewPassword(password))
+            return *refused;
+        const DbResult r = context_.admin().exec(
             "UPDATE auth.users SET encrypted_password = crypt($2, gen_salt('bf', 10)), updated_at = now() "
             "WHERE id = $1::uuid",
             {userId, password.toUtf8()});
@@ -505,7 +544,7 @@ Reply Auth::updateUser(const Request& request)
             return dbFailure(*r.error);
     }
     if (body->value("data").isObject()) {
-        const DbResult r = context_.admin->exec(
+        const DbResult r = context_.admin().exec(
             "UPDATE auth.users SET raw_user_meta_data = raw_user_meta_data || $2::jsonb, updated_at = now() "
             "WHERE id = $1::uuid",
             {userId, toJson(body->value("data"))});
@@ -514,74 +553,8 @@ Reply Auth::updateUser(const Request& request)
     }
     const auto u = userJson(QString::fromUtf8(userId));
     if (!u)
-        return authError(404, QStringLiteral("user_not_found"), QStringLiteral("User not found"));
+        return error(404, QStringLiteral("user_not_found"), QStringLiteral("User not found"));
     return Reply::json(200, *u);
-}
-
-Reply Auth::identity(const Request& request, const QString& path)
-{
-    if (path != QLatin1String("authorize"))
-        return Reply::raw(404, "Not found", "text/plain");
-    const bool submit = request.method == "POST";
-    Request form = request;
-    if (submit)
-        form.rawQuery = request.body;   // application/x-www-form-urlencoded
-    const QString clientId = form.queryValue(QStringLiteral("client_id"));
-    const QString redirect = form.queryValue(QStringLiteral("redirect_uri"));
-    const QString state = form.queryValue(QStringLiteral("state"));
-    const QString nonce = form.queryValue(QStringLiteral("nonce"));
-    const QString mode = form.queryValue(QStringLiteral("response_mode"));
-    if (!loopbackRedirect(redirect))
-        return Reply::raw(400, "redirect_uri must be an http address on this machine\n",
-                          "text/plain; charset=utf-8");
-    auto hidden = [&](const char* name, const QString& value) {
-        return QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">")
-            .arg(QLatin1String(name), htmlEscape(value));
-    };
-    const QString email = normalizedEmail(form.queryValue(QStringLiteral("email")));
-    if (!submit || !validEmail(email)) {
-        const QString page = QStringLiteral(
-            "<!doctype html><html><head><meta charset=\"utf-8\"><title>Local sign-in</title></head>"
-            "<body style=\"font-family:sans-serif;max-width:28em;margin:4em auto\">"
-            "<h1>Local identity</h1><p>This stands in for the identity provider on this machine. "
-            "Sign in as:</p><form method=\"post\" action=\"/identity/authorize\">"
-            "<input type=\"email\" name=\"email\" required autofocus placeholder=\"you@example.com\">"
-            "%1%2%3%4%5<button type=\"submit\">Continue</button>%6</form></body></html>")
-            .arg(hidden("client_id", clientId), hidden("redirect_uri", redirect),
-                 hidden("state", state), hidden("nonce", nonce), hidden("response_mode", mode),
-                 submit ? QStringLiteral("<p>Enter a valid e-mail address.</p>") : QString());
-        return Reply::raw(submit ? 400 : 200, page.toUtf8(), "text/html; charset=utf-8");
-    }
-    const qint64 now = Context::now();
-    QJsonObject claims{{"iss", context_.baseUrl + QStringLiteral("/identity")},
-                       {"aud", clientId.isEmpty() ? QStringLiteral("local.zered") : clientId},
-                       {"sub", QStringLiteral("local.") + QString::fromLatin1(sha256Hex(email.toUtf8()).left(32))},
-                       {"iat", double(now)},
-                       {"exp", double(now + kIdentityTokenSeconds)},
-                       {"auth_time", double(now)},
-                       {"email", email},
-                       {"email_verified", true}};
-    if (!nonce.isEmpty()) {
-        claims.insert("nonce", nonce);
-        claims.insert("nonce_supported", true);
-    }
-    const QString idToken = QString::fromLatin1(Jwt::sign(claims, context_.identitySecret));
-    if (mode == QLatin1String("form_post")) {
-        const QString page = QStringLiteral(
-            "<!doctype html><html><body onload=\"document.forms[0].submit()\">"
-            "<form method=\"post\" action=\"%1\">%2%3<noscript><button>Continue</button></noscript>"
-            "</form></body></html>")
-            .arg(htmlEscape(redirect), hidden("id_token", idToken), hidden("state", state));
-        return Reply::raw(200, page.toUtf8(), "text/html; charset=utf-8");
-    }
-    QUrl target(redirect);
-    QString query = target.query(QUrl::FullyEncoded);
-    if (!query.isEmpty())
-        query += QLatin1Char('&');
-    query += QStringLiteral("id_token=") + idToken + QStringLiteral("&state=")
-             + QString::fromLatin1(QUrl::toPercentEncoding(state));
-    target.setQuery(query, QUrl::StrictMode);
-    return Reply::empty(302).withHeader("Location", target.toEncoded());
 }
 
 } // namespace zered::localbackend

@@ -1,25 +1,39 @@
 #pragma once
 
 #include "Context.h"
+#include "LoginLimits.h"
 
 namespace zered::localbackend {
 
-// The GoTrue subset at /auth/v1, and the local identity issuer at /identity that stands in for
-// Sign in with Apple: it signs id tokens that only the id-token grant of this gateway accepts.
+// The GoTrue subset at /auth/v1. Its id-token grant accepts the tokens of the local identity
+// issuer (Identity) and links an identity to an account by issuer and subject only.
 class Auth
 {
 public:
-    explicit Auth(Context& context) : context_(context) {}
+    explicit Auth(Context& context);
 
     Reply handle(const Request& request, const QString& path);
-    Reply identity(const Request& request, const QString& path);
 
     static constexpr int kAccessTokenSeconds = 3600;
+    static constexpr int kMinPasswordLength = 6;
+    // bcrypt reads no further: a longer password would be cut without a word.
+    static constexpr int kMaxPasswordBytes = 72;
+
+    // The refusal of a password unfit to store (too short, too long, or holding a NUL), in the
+    // hosted service's error shape; nothing when it may be stored.
+    static std::optional<Reply> checkNewPassword(const QString& password);
+    static Reply error(int status, const QString& code, const QString& message,
+                       const QString& kind = QStringLiteral("invalid_request"));
+    static Reply dbFailure(const DbError& e);
+    static QString normalizedEmail(const QString& email);
+    static bool validEmail(const QString& email);
+    // Only loopback addresses may receive tokens: nothing is ever handed to another host.
+    static bool loopbackRedirect(const QString& url);
 
 private:
     Reply signUp(const Request& request);
     Reply token(const Request& request);
-    Reply passwordGrant(const QJsonObject& body);
+    Reply passwordGrant(const Request& request, const QJsonObject& body);
     Reply refreshGrant(const QJsonObject& body);
     Reply idTokenGrant(const QJsonObject& body);
     Reply logout(const Request& request);
@@ -35,6 +49,7 @@ private:
     std::optional<QJsonObject> liveSession(const Request& request);
 
     Context& context_;
+    LoginLimits limits_;
 };
 
 } // namespace zered::localbackend

@@ -80,14 +80,14 @@ QString Context::objectFile(const QString& bucket, const QString& name) const
 
 std::optional<DbError> Context::beginAs(const Caller& caller)
 {
-    const DbResult begin = api->exec("BEGIN");
+    const DbResult begin = api().exec("BEGIN");
     if (!begin.ok())
         return begin.error;
-    const DbResult set = api->exec(
+    const DbResult set = api().exec(
         "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true)",
         {caller.role.toUtf8(), toJson(caller.claims)});
     if (!set.ok()) {
-        api->exec("ROLLBACK");
+        api().exec("ROLLBACK");
         return set.error;
     }
     return std::nullopt;
@@ -95,7 +95,7 @@ std::optional<DbError> Context::beginAs(const Caller& caller)
 
 void Context::finish(bool commit)
 {
-    api->exec(commit ? "COMMIT" : "ROLLBACK");
+    api().exec(commit ? "COMMIT" : "ROLLBACK");
 }
 
 QString isoNow()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Catalog.h"
 #include "Db.h"
 #include "Http.h"
 #include "Scripts.h"
@@ -30,7 +31,9 @@ struct Authenticated
     QString message() const;
 };
 
-// State shared by every protocol: the data folder, the signing secrets and the connections.
+// State shared by every protocol: the data folder, the signing secrets, the catalog and the
+// connections. Handlers run on worker threads: what is here is read-only once the gateway
+// listens, except the catalog (which guards itself) and the connections (one session per worker).
 class Context
 {
 public:
@@ -42,9 +45,14 @@ public:
     QString treeToken;
     QByteArray anonKey;
     QByteArray serviceKey;
-    std::unique_ptr<Db> admin;       // superuser: auth tables, catalog, the workflow's own writes
-    std::unique_ptr<Db> api;         // "authenticator": switches to the caller's role per request
+    Catalog catalog;
     Scripts scripts;                 // replies scripted through /admin/
+
+    // The connections of the calling worker (see DbPool::Scope). admin is the superuser (auth
+    // tables, catalog, the workflow's own writes); api logs in as "authenticator" and switches
+    // to the caller's role for each request.
+    static Db& admin() { return DbPool::admin(); }
+    static Db& api() { return DbPool::api(); }
 
     static qint64 now() { return QDateTime::currentSecsSinceEpoch(); }
 

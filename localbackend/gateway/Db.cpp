@@ -63,8 +63,15 @@ DbResult Db::exec(const QByteArray& sql, const QList<Param>& params)
     }
     std::vector<const char*> values;
     values.reserve(size_t(params.size()));
-    for (const Param& p : params)
+    for (const Param& p : params) {
+        // libpq reads values as C strings: a NUL would cut the value where the caller did not.
+        if (p && p->contains('\0')) {
+            out.error = DbError{"22021", QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00"),
+                                {}, {}};
+            return out;
+        }
         values.push_back(p ? p->constData() : nullptr);
+    }
     PGresult* res = PQexecParams(conn_, sql.constData(), int(params.size()), nullptr,
                                  values.data(), nullptr, nullptr, 0);
     const ExecStatusType status = PQresultStatus(res);
@@ -101,6 +108,71 @@ DbResult Db::exec(const QByteArray& sql, const QList<Param>& params)
     }
     PQclear(res);
     return out;
+}
+
+bool DbError::unavailable() const
+{
+    // 08: connection exceptions; 57P01-57P03: shut down or starting up; 53300: too many
+    // connections.
+    return sqlState.startsWith("08") || sqlState == "57P01" || sqlState == "57P02"
+           || sqlState == "57P03" || sqlState == "53300";
+}
+
+struct DbSession
+{
+    DbSession(const QByteArray& adminInfo, const QByteArray& apiInfo) : admin(adminInfo), api(apiInfo) {}
+    Db admin;
+    Db api;
+};
+
+namespace {
+thread_local DbSession* boundSession = nullptr;
+
+DbSession& bound()
+{
+    if (!boundSession)
+        qFatal("database used outside a DbPool::Scope");
+    return *boundSession;
+}
+} // namespace
+
+DbPool::DbPool(QByteArray adminConninfo, QByteArray apiConninfo, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        sessions_.push_back(std::make_unique<DbSession>(adminConninfo, apiConninfo));
+        free_.push_back(sessions_.back().get());
+    }
+}
+
+DbPool::~DbPool() = default;
+
+DbPool::Scope::Scope(DbPool& pool) : pool_(pool)
+{
+    std::unique_lock lock(pool_.mutex_);
+    pool_.available_.wait(lock, [this] { return !pool_.free_.empty(); });
+    session_ = pool_.free_.back();
+    pool_.free_.pop_back();
+    boundSession = session_;
+}
+
+DbPool::Scope::~Scope()
+{
+    boundSession = nullptr;
+    {
+        std::lock_guard lock(pool_.mutex_);
+        pool_.free_.push_back(session_);
+    }
+    pool_.available_.notify_one();
+}
+
+Db& DbPool::admin()
+{
+    return bound().admin;
+}
+
+Db& DbPool::api()
+{
+    return bound().api;
 }
 
 QByteArray quoteIdent(const QString& name)

@@ -3,11 +3,17 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 struct pg_conn;
 
 namespace zered::localbackend {
+
+struct DbSession;
 
 using Param = std::optional<QByteArray>;   // text form; nullopt is SQL NULL
 
@@ -17,6 +23,10 @@ struct DbError
     QString message;
     QString detail;
     QString hint;
+
+    // The database cannot be reached (not running, connection lost, refusing connections): the
+    // caller should hear "try again later", not that what it asked for does not exist.
+    bool unavailable() const;
 };
 
 struct DbResult
@@ -47,6 +57,42 @@ private:
     bool ensureConnected();
     QByteArray conninfo_;
     pg_conn* conn_ = nullptr;
+};
+
+// The connections of the request workers: each worker thread holds one session (an admin and an
+// api connection, opened on first use) for the time of one task, so a slow statement occupies
+// one worker and never the event loop or the other workers.
+class DbPool
+{
+public:
+    DbPool(QByteArray adminConninfo, QByteArray apiConninfo, int size);
+    ~DbPool();
+    int size() const { return int(sessions_.size()); }
+
+    // Binds a free session to the calling thread for the scope's life (waits while none is free).
+    class Scope
+    {
+    public:
+        explicit Scope(DbPool& pool);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        DbPool& pool_;
+        DbSession* session_;
+    };
+
+    // The connections of the session bound to the calling thread; a call outside any Scope is a
+    // programming error and stops the gateway.
+    static Db& admin();
+    static Db& api();
+
+private:
+    std::vector<std::unique_ptr<DbSession>> sessions_;
+    std::vector<DbSession*> free_;
+    std::mutex mutex_;
+    std::condition_variable available_;
 };
 
 QByteArray quoteIdent(const QString& name);

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QtEndian>
 #include <cmath>
 
 namespace zered::localbackend {
@@ -37,8 +38,9 @@ QJsonArray Functions::embedding(const QString& text)
     std::vector<double> v(kEmbeddingDimensions, 0.0);
     for (const QString& w : words(text)) {
         const QByteArray h = QCryptographicHash::hash(w.toUtf8(), QCryptographicHash::Sha256);
-        const quint32 index = (quint8(h[0]) << 24 | quint8(h[1]) << 16 | quint8(h[2]) << 8 | quint8(h[3]))
-                              % kEmbeddingDimensions;
+        // Unsigned throughout: the first byte shifted as an int turned negative for half of
+        // all words, and so did the index.
+        const quint32 index = qFromBigEndian<quint32>(h.constData()) % kEmbeddingDimensions;
         v[index] += (quint8(h[4]) & 1) ? 1.0 : -1.0;
     }
     double norm = 0;

@@ -1,9 +1,7 @@
 #include "Gateway.h"
 
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QMetaEnum>
-#include <QPointer>
+#include "Jwt.h"
+
 #include <QTcpSocket>
 #include <QTimer>
 #include <QTextStream>
@@ -11,51 +9,122 @@
 namespace zered::localbackend {
 
 namespace {
-
-QByteArray methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "UNKNOWN";
-    }
-}
-
+constexpr int kHandshakeMs = 10000;
+constexpr int kCatalogDebounceMs = 50;
 } // namespace
 
-Gateway::Gateway(Context& context, QObject* parent)
-    : QAbstractHttpServer(parent),
+Gateway::Gateway(Context& context, DbPool& pool, HttpServer::Limits limits, QObject* parent)
+    : QObject(parent),
       context_(context),
+      pool_(pool),
       rest_(context),
       auth_(context),
+      identity_(context),
       storage_(context),
       functions_(context),
       workflow_(context),
-      realtime_(context, rest_, this)
+      realtime_(context, [this](std::function<void()> task) { work(std::move(task)); }, this),
+      websockets_(QStringLiteral("zered-localbackend"), QWebSocketServer::NonSecureMode),
+      http_(*this, limits)
 {
-    connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this]() {
-        while (hasPendingWebSocketConnections())
-            realtime_.accept(nextPendingWebSocketConnection());
+    workers_.setMaxThreadCount(pool.size());
+    workers_.setExpiryTimeout(-1);   // a worker keeps its connections open
+    websockets_.setHandshakeTimeout(kHandshakeMs);
+    connect(&websockets_, &QWebSocketServer::newConnection, this, [this]() {
+        while (websockets_.hasPendingConnections())
+            realtime_.accept(std::unique_ptr<QWebSocket>(websockets_.nextPendingConnection()));
     });
+    catalogReload_.setSingleShot(true);
+    catalogReload_.setInterval(kCatalogDebounceMs);
+    connect(&catalogReload_, &QTimer::timeout, this, [this]() {
+        work([this]() {
+            if (auto e = context_.catalog.reload())
+                qWarning("[catalog] could not read the schema: %s", logSafe(e->message).constData());
+        });
+    });
+}
+
+Gateway::~Gateway()
+{
+    workers_.waitForDone();
+}
+
+quint16 Gateway::listen(const QHostAddress& address, quint16 port)
+{
+    return http_.listen(address, port);
+}
+
+void Gateway::schemaChanged()
+{
+    catalogReload_.start();
+}
+
+void Gateway::work(std::function<void()> task)
+{
+    workers_.start([this, task = std::move(task)]() {
+        DbPool::Scope scope(pool_);
+        task();
+    });
+}
+
+qint64 Gateway::bodyLimit(const Request& head) const
+{
+    if (head.path.startsWith(QLatin1String("/storage/v1/")))
+        return kMaxStorageBody;
+    if (head.path.startsWith(QLatin1String("/webhook/")))
+        return kMaxWebhookBody;
+    return kMaxJsonBody;
+}
+
+void Gateway::handle(const Request& request, std::function<void(const Reply&)> respond)
+{
+    // Health needs no database: it answers from the event loop, whatever the workers do.
+    if (request.path == QLatin1String("/health")) {
+        respond(Reply::json(200, QJsonObject{{"status", "ok"}}));
+        return;
+    }
+    work([this, request, respond = std::move(respond)]() {
+        const Reply reply = dispatch(request);
+        QMetaObject::invokeMethod(this, [this, respond, reply]() {
+            if (reply.delayMs <= 0)
+                respond(reply);
+            else   // a scripted delay holds up this request alone, and no worker
+                QTimer::singleShot(reply.delayMs, this, [respond, reply]() { respond(reply); });
+        });
+    });
+}
+
+void Gateway::upgrade(QTcpSocket* socket)
+{
+    socket->setParent(&websockets_);
+    websockets_.handleConnection(socket);
+}
+
+QByteArray Gateway::loggedPath(const QString& path) const
+{
+    // A webhook's path is its secret: the log names the webhook instead.
+    if (path.startsWith(QLatin1String("/webhook/"))) {
+        const QByteArray token = path.mid(9).toUtf8();
+        const char* which = constantTimeEquals(token, context_.promptToken.toUtf8()) ? "prompt"
+                            : constantTimeEquals(token, context_.treeToken.toUtf8()) ? "tree-index"
+                                                                                      : "unknown";
+        return QByteArray("/webhook/<") + which + '>';
+    }
+    return logSafe(path);
+}
+
+void Gateway::answered(const Request& request, int status)
+{
+    // One line per request; never the query (it can carry keys) nor any body, and nothing a
+    // client sent can start a line of its own.
+    QTextStream(stdout) << logSafe(request.method) << ' ' << loggedPath(request.path) << ' '
+                        << status << Qt::endl;
 }
 
 Reply Gateway::dispatch(const Request& request)
 {
     const QString& path = request.path;
     auto after = [&](const char* prefix) { return path.mid(int(qstrlen(prefix))); };
-    const qint64 size = request.body.size();
-    const qint64 limit = path.startsWith(QLatin1String("/storage/v1/")) ? kMaxStorageBody
-                         : path.startsWith(QLatin1String("/webhook/"))  ? kMaxWebhookBody
-                                                                        : kMaxJsonBody;
-    if (size > limit)
-        return Reply::json(413, QJsonObject{{"code", "PGRST413"},
-                                            {"message", "Payload too large"},
-                                            {"details", QStringLiteral("The body is limited to %1 bytes").arg(limit)}});
 
     if (path.startsWith(QLatin1String("/rest/v1/"))) {
         const Authenticated who = context_.authenticate(request, true);
@@ -70,7 +139,7 @@ Reply Gateway::dispatch(const Request& request)
     if (path.startsWith(QLatin1String("/auth/v1/")))
         return auth_.handle(request, after("/auth/v1/"));
     if (path.startsWith(QLatin1String("/identity/")))
-        return auth_.identity(request, after("/identity/"));
+        return identity_.handle(request, after("/identity/"));
     if (path.startsWith(QLatin1String("/storage/v1/")))
         return storage_.handle(request, after("/storage/v1/"));
     if (path.startsWith(QLatin1String("/functions/v1/")))
@@ -79,55 +148,7 @@ Reply Gateway::dispatch(const Request& request)
         return workflow_.webhook(request, after("/webhook/"));
     if (path.startsWith(QLatin1String("/admin/")))
         return workflow_.admin(request, after("/admin/"));
-    if (path == QLatin1String("/health"))
-        return Reply::json(200, QJsonObject{{"status", "ok"}});
     return Reply::json(404, QJsonObject{{"message", "Not found"}});
-}
-
-bool Gateway::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocket* socket)
-{
-    Request request;
-    request.method = methodName(httpRequest.method());
-    request.path = httpRequest.url().path(QUrl::FullyDecoded);
-    request.rawQuery = httpRequest.url().query(QUrl::FullyEncoded).toUtf8();
-    request.headers = httpRequest.headers();
-    request.body = httpRequest.body();
-    request.peer = httpRequest.remoteAddress();
-
-    // A WebSocket upgrade is accepted without an HTTP answer: QAbstractHttpServer then hands the
-    // socket to its WebSocket server (newWebSocketConnection), and Realtime checks path and key.
-    if (request.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
-        return true;
-
-    const Reply reply = dispatch(request);
-
-    // One line per request; never the query (it can carry keys) nor any body.
-    QTextStream(stdout) << request.method << ' ' << request.path << ' ' << reply.status << Qt::endl;
-
-    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(httpRequest, socket));
-    const auto send = [responder, reply] {
-        responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
-        for (const auto& [name, value] : reply.headers)
-            responder->writeHeader(name, value);
-        responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-        responder->writeBody(reply.body);
-    };
-    if (reply.delayMs <= 0) {
-        send();
-        return true;
-    }
-    // A scripted delay holds up this request alone; a client that gave up meanwhile gets nothing.
-    QPointer<QTcpSocket> connection(socket);
-    QTimer::singleShot(reply.delayMs, this, [connection, send] {
-        if (connection && connection->state() == QAbstractSocket::ConnectedState)
-            send();
-    });
-    return true;
-}
-
-void Gateway::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
-{
-    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
 }
 
 } // namespace zered::localbackend

@@ -63,6 +63,38 @@ QByteArray toJson(const QJsonValue& value)
     return wrapped.mid(1, wrapped.size() - 2);
 }
 
+bool headerValueIsSafe(const QByteArray& value)
+{
+    for (char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t') || c == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+QByteArray logSafe(const QByteArray& text)
+{
+    return logSafe(QString::fromUtf8(text));
+}
+
+QByteArray logSafe(const QString& text)
+{
+    // Besides the C0 controls, C1 controls and the Unicode line separators end lines in some
+    // viewers; the backslash is escaped too so that an escape in the log is always ours.
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == '\\' || u == 0x2028 || u == 0x2029)
+            out += (u < 0x100 ? QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'))
+                              : QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0')));
+        else
+            out += ch;
+    }
+    return out.toUtf8();
+}
+
 Reply Reply::json(int status, const QJsonValue& value)
 {
     return raw(status, toJson(value), "application/json; charset=utf-8");

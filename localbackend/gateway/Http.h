@@ -44,4 +44,12 @@ struct Reply
 QByteArray toJson(const QJsonValue& value);
 QString percentDecode(const QByteArray& text, bool plusIsSpace);
 
+// False when the text holds a control character (CR, LF, NUL, …; a tab is allowed): written
+// into a header it would end the header, or the head, where the client did not mean to.
+bool headerValueIsSafe(const QByteArray& value);
+// The text with every control character written as \xNN, so that a line of the log stays one
+// line whatever a client sent.
+QByteArray logSafe(const QByteArray& text);
+QByteArray logSafe(const QString& text);
+
 } // namespace zered::localbackend

@@ -1,155 +1,194 @@
 #include "Realtime.h"
 
 #include <QJsonArray>
-#include <QSocketNotifier>
+#include <QPointer>
 #include <QUrlQuery>
-#include <libpq-fe.h>
 
 namespace zered::localbackend {
 
 namespace {
-QString send(QWebSocket* socket, const QString& topic, const QString& event,
-             const QJsonObject& payload, const QJsonValue& ref, const QJsonValue& joinRef = {})
+
+QString frame(const QString& topic, const QString& event, const QJsonObject& payload,
+              const QJsonValue& ref, const QJsonValue& joinRef = {})
 {
     QJsonObject message{{"topic", topic}, {"event", event}, {"payload", payload}, {"ref", ref}};
     if (!joinRef.isUndefined() && !joinRef.isNull())
         message.insert("join_ref", joinRef);
-    const QString text = QString::fromUtf8(toJson(message));
-    socket->sendTextMessage(text);
-    return text;
+    return QString::fromUtf8(toJson(message));
 }
+
+QString reply(const QJsonObject& message, const QString& status, const QJsonObject& response)
+{
+    return frame(message.value("topic").toString(), QStringLiteral("phx_reply"),
+                 QJsonObject{{"status", status}, {"response", response}}, message.value("ref"),
+                 message.value("join_ref"));
+}
+
+// What a delivery reads for one subscriber token: the change's row, and for each distinct
+// filter whether the row passes it.
+struct Target
+{
+    quint64 client = 0;
+    QString topic;
+    QList<qint64> bindingIds;
+    QList<int> conditions;      // index into Group::conditions per binding; -1: no filter
+};
+struct Group
+{
+    Caller caller;
+    QList<Condition> conditions;
+    QHash<QByteArray, int> conditionIndex;   // by conditionKey()
+    QList<Target> targets;
+};
+struct Delivered
+{
+    quint64 client = 0;
+    QString topic;
+    QJsonArray ids;
+    QByteArray record;
+};
+
+QByteArray conditionKey(const Condition& c)
+{
+    return toJson(QJsonArray{c.column, c.op, c.negate, QJsonArray::fromStringList(c.values)});
+}
+
+// PostgreSQL takes at most 1664 columns in a select list: filters are read in slices.
+constexpr int kConditionsPerQuery = 1000;
+
 } // namespace
 
-Realtime::Realtime(Context& context, Rest& rest, QObject* parent)
-    : QObject(parent), context_(context), rest_(rest)
+Realtime::Realtime(Context& context, Runner run, QObject* parent)
+    : QObject(parent), context_(context), run_(std::move(run))
 {
+    clock_.start();
+    sweeper_.setInterval(5000);
+    connect(&sweeper_, &QTimer::timeout, this, &Realtime::sweep);
+    sweeper_.start();
 }
 
 Realtime::~Realtime() = default;
 
-bool Realtime::startListening(const QByteArray& conninfo, QString* error)
-{
-    listen_ = std::make_unique<Db>(conninfo);
-    if (!listen_->connect(error))
-        return false;
-    const DbResult r = listen_->exec("LISTEN zered_realtime");
-    if (!r.ok()) {
-        if (error)
-            *error = r.error->message;
-        return false;
-    }
-    notifier_ = new QSocketNotifier(PQsocket(listen_->handle()), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &Realtime::onNotification);
-    return true;
-}
-
 void Realtime::accept(std::unique_ptr<QWebSocket> socket)
 {
     QWebSocket* raw = socket.get();
+    raw->setMaxAllowedIncomingFrameSize(kMaxFrameBytes);
+    raw->setMaxAllowedIncomingMessageSize(kMaxFrameBytes);
     const QUrl url = raw->requestUrl();
-    const QUrlQuery query(url);
+    auto refuse = [&](const QString& reason) {
+        raw->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
+        socket.release()->deleteLater();
+    };
+    if (url.path() != QLatin1String("/realtime/v1/websocket"))
+        return refuse(QStringLiteral("Not found"));
+    const Authenticated key = context_.authenticateToken(
+        QUrlQuery(url).queryItemValue(QStringLiteral("apikey"), QUrl::FullyDecoded).toUtf8());
+    if (key.failure != AuthFailure::None || key.caller.role == QLatin1String("authenticated"))
+        return refuse(QStringLiteral("Invalid API key"));
+    if (clients_.size() >= size_t(kMaxClients))
+        return refuse(QStringLiteral("Too many connections"));
+
+    const quint64 id = nextClientId_++;
     Client client;
     client.socket = std::move(socket);
-    if (url.path() != QLatin1String("/realtime/v1/websocket")) {
-        raw->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Not found"));
-        raw->deleteLater();
-        client.socket.release();
-        return;
-    }
-    const Authenticated key = context_.authenticateToken(
-        query.queryItemValue(QStringLiteral("apikey"), QUrl::FullyDecoded).toUtf8());
-    if (key.failure != AuthFailure::None || key.caller.role == QLatin1String("authenticated")) {
-        raw->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Invalid API key"));
-        raw->deleteLater();
-        client.socket.release();
-        return;
-    }
-    client.keyCaller = key.caller;
+    client.subscriptions.keyCaller = key.caller;
+    client.lastMessage = clock_.elapsed();
     connect(raw, &QWebSocket::textMessageReceived, this,
-            [this, raw](const QString& text) { onMessage(raw, text); });
-    connect(raw, &QWebSocket::disconnected, this, [this, raw]() {
-        auto it = clients_.find(raw);
+            [this, id](const QString& text) { onMessage(id, text); });
+    connect(raw, &QWebSocket::disconnected, this, [this, id]() {
+        auto it = clients_.find(id);
         if (it != clients_.end()) {
             it->second.socket.release()->deleteLater();
             clients_.erase(it);
         }
     });
-    clients_.emplace(raw, std::move(client));
+    clients_.emplace(id, std::move(client));
 }
 
-void Realtime::reply(QWebSocket* socket, const QJsonObject& message, const QString& status,
-                     const QJsonObject& response)
+void Realtime::onMessage(quint64 id, const QString& text)
 {
-    send(socket, message.value("topic").toString(), QStringLiteral("phx_reply"),
-         QJsonObject{{"status", status}, {"response", response}}, message.value("ref"),
-         message.value("join_ref"));
-}
-
-void Realtime::onMessage(QWebSocket* socket, const QString& text)
-{
-    auto it = clients_.find(socket);
+    if (delivering_) {
+        // Frames wait for the delivery in progress, so that a reply never overtakes a change
+        // the database announced before the frame was read.
+        if (inbox_.size() < kMaxQueued)
+            inbox_.append({id, text});
+        return;
+    }
+    auto it = clients_.find(id);
     if (it == clients_.end())
         return;
-    Client& client = it->second;
+    it->second.lastMessage = clock_.elapsed();
+    for (const QString& out : receive(it->second.subscriptions, text))
+        it->second.socket->sendTextMessage(out);
+}
+
+QStringList Realtime::receive(Subscriptions& subscriptions, const QString& text)
+{
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
-        return;   // Phoenix drops what it cannot decode
+        return {};   // Phoenix drops what it cannot decode
     const QJsonObject message = doc.object();
     const QString topic = message.value("topic").toString();
     const QString event = message.value("event").toString();
-    if (topic == QLatin1String("phoenix") && event == QLatin1String("heartbeat")) {
-        reply(socket, message, QStringLiteral("ok"), {});
-    } else if (event == QLatin1String("phx_join")) {
-        join(client, message);
-    } else if (event == QLatin1String("phx_leave")) {
-        client.channels.erase(topic);
-        reply(socket, message, QStringLiteral("ok"), {});
-        send(socket, topic, QStringLiteral("phx_close"), {}, message.value("ref"));
-    } else if (event == QLatin1String("access_token")) {
-        auto channel = client.channels.find(topic);
-        if (channel == client.channels.end())
-            return;
+    if (topic == QLatin1String("phoenix") && event == QLatin1String("heartbeat"))
+        return {reply(message, QStringLiteral("ok"), {})};
+    if (event == QLatin1String("phx_join"))
+        return join(subscriptions, message);
+    if (event == QLatin1String("phx_leave")) {
+        subscriptions.channels.erase(topic);
+        return {reply(message, QStringLiteral("ok"), {}),
+                frame(topic, QStringLiteral("phx_close"), {}, message.value("ref"))};
+    }
+    if (event == QLatin1String("access_token")) {
+        auto channel = subscriptions.channels.find(topic);
+        if (channel == subscriptions.channels.end())
+            return {};
         const Authenticated who = context_.authenticateToken(
             message.value("payload").toObject().value("access_token").toString().toUtf8());
         if (who.failure != AuthFailure::None) {
-            send(socket, topic, QStringLiteral("system"),
-                 QJsonObject{{"status", "error"}, {"extension", "system"},
-                             {"message", who.message()}, {"channel", topic.mid(9)}},
-                 QJsonValue::Null);
-            client.channels.erase(channel);
-            return;
+            subscriptions.channels.erase(channel);
+            return {frame(topic, QStringLiteral("system"),
+                          QJsonObject{{"status", "error"}, {"extension", "system"},
+                                      {"message", who.message()}, {"channel", topic.mid(9)}},
+                          QJsonValue::Null)};
         }
-        channel->second.caller = who.caller;
-    } else if (client.channels.count(topic)) {
-        reply(socket, message, QStringLiteral("ok"), {});
+        channel->second.setCaller(who.caller);
+        return {};
     }
+    if (subscriptions.channels.count(topic))
+        return {reply(message, QStringLiteral("ok"), {})};
+    return {};
 }
 
-void Realtime::join(Client& client, const QJsonObject& message)
+QStringList Realtime::join(Subscriptions& subscriptions, const QJsonObject& message)
 {
     const QString topic = message.value("topic").toString();
     const QJsonObject payload = message.value("payload").toObject();
     auto fail = [&](const QString& reason) {
-        reply(client.socket.get(), message, QStringLiteral("error"), QJsonObject{{"reason", reason}});
+        return QStringList{reply(message, QStringLiteral("error"), QJsonObject{{"reason", reason}})};
     };
     if (!topic.startsWith(QLatin1String("realtime:")))
         return fail(QStringLiteral("topic must start with realtime:"));
+    if (!subscriptions.channels.count(topic) && subscriptions.channels.size() >= size_t(kMaxChannels))
+        return fail(QStringLiteral("Too many channels: at most %1 per connection").arg(kMaxChannels));
     Channel channel;
     channel.topic = topic;
     channel.joinRef = message.value("join_ref").isUndefined() ? message.value("ref")
                                                               : message.value("join_ref");
-    channel.caller = client.keyCaller;
+    channel.setCaller(subscriptions.keyCaller);
     const QString token = payload.value("access_token").toString();
     if (!token.isEmpty()) {
         const Authenticated who = context_.authenticateToken(token.toUtf8());
         if (who.failure != AuthFailure::None)
             return fail(who.message());
-        channel.caller = who.caller;
+        channel.setCaller(who.caller);
     }
     QJsonArray accepted;
     const QJsonArray requested =
         payload.value("config").toObject().value("postgres_changes").toArray();
+    if (requested.size() > kMaxBindings)
+        return fail(QStringLiteral("Too many postgres_changes: at most %1 per channel").arg(kMaxBindings));
     for (const QJsonValue& value : requested) {
         const QJsonObject spec = value.toObject();
         Binding b;
@@ -162,11 +201,11 @@ void Realtime::join(Client& client, const QJsonObject& message)
             return fail(QStringLiteral("unknown event \"%1\"").arg(b.event));
         if (b.schema != QLatin1String("public"))
             return fail(QStringLiteral("schema \"%1\" is not published").arg(b.schema));
-        const auto table = rest_.table(b.table);
+        const auto table = context_.catalog.table(b.table);
         if (!table)
             return fail(QStringLiteral("table \"%1\" not found").arg(b.table));
         if (!b.filter.isEmpty()) {
-            const int eq = b.filter.indexOf(QLatin1Char('='));
+            const int eq = int(b.filter.indexOf(QLatin1Char('=')));
             const QString column = b.filter.left(eq);
             if (eq <= 0 || !table->has(column))
                 return fail(QStringLiteral("invalid filter \"%1\"").arg(b.filter));
@@ -183,94 +222,177 @@ void Realtime::join(Client& client, const QJsonObject& message)
             out.insert("filter", b.filter);
         accepted.append(out);
     }
-    client.channels[topic] = channel;
-    reply(client.socket.get(), message, QStringLiteral("ok"),
-          QJsonObject{{"postgres_changes", accepted}});
+    subscriptions.channels[topic] = channel;
+    QStringList out{reply(message, QStringLiteral("ok"), QJsonObject{{"postgres_changes", accepted}})};
     if (!accepted.isEmpty())
-        send(client.socket.get(), topic, QStringLiteral("system"),
-             QJsonObject{{"channel", topic.mid(9)},
-                         {"extension", "postgres_changes"},
-                         {"message", "Subscribed to PostgreSQL"},
-                         {"status", "ok"}},
-             QJsonValue::Null);
-}
-
-void Realtime::onNotification()
-{
-    PGconn* conn = listen_->handle();
-    if (!PQconsumeInput(conn)) {
-        // The listening connection dropped: reconnect and listen again.
-        notifier_->setEnabled(false);
-        notifier_->deleteLater();
-        notifier_ = nullptr;
-        QString error;
-        if (listen_->connect(&error) && listen_->exec("LISTEN zered_realtime").ok()) {
-            notifier_ = new QSocketNotifier(PQsocket(listen_->handle()), QSocketNotifier::Read, this);
-            connect(notifier_, &QSocketNotifier::activated, this, &Realtime::onNotification);
-        } else {
-            qWarning("[realtime] lost the database: %s", qPrintable(error));
-        }
-        return;
-    }
-    while (PGnotify* n = PQnotifies(conn)) {
-        const QJsonObject change = QJsonDocument::fromJson(QByteArray(n->extra)).object();
-        PQfreemem(n);
-        if (!change.isEmpty())
-            deliver(change);
-    }
+        out.append(frame(topic, QStringLiteral("system"),
+                         QJsonObject{{"channel", topic.mid(9)},
+                                     {"extension", "postgres_changes"},
+                                     {"message", "Subscribed to PostgreSQL"},
+                                     {"status", "ok"}},
+                         QJsonValue::Null));
+    return out;
 }
 
 void Realtime::deliver(const QJsonObject& change)
 {
-    const QString table = change.value("table").toString();
-    const QString type = change.value("type").toString();
-    const QString id = change.value("id").toString();
-    const auto info = rest_.table(table);
-    if (!info || id.isEmpty())
-        return;
-    QJsonArray columns;
-    for (const Column& c : info->columns)
-        columns.append(QJsonObject{{"name", c.name}, {"type", c.type}});
-
-    for (auto& [socket, client] : clients_) {
-        for (auto& [topic, channel] : client.channels) {
-            const QJsonValue exp = channel.caller.claims.value("exp");
-            if (exp.isDouble() && exp.toDouble() <= double(Context::now()))
-                continue;
-            QJsonArray ids;
-            QByteArray record;
-            for (const Binding& b : channel.bindings) {
-                if (b.table != table || (b.event != QLatin1String("*") && b.event != type))
-                    continue;
-                QList<Param> params{id.toUtf8()};
-                QByteArray where = " WHERE _z.\"id\" = $1";
-                if (b.condition)
-                    where += " AND " + b.condition->sql(params);
-                if (context_.beginAs(channel.caller))
-                    continue;
-                const DbResult r = context_.api->exec(
-                    "SELECT row_to_json(_z)::text FROM " + info->qualified() + " AS _z" + where, params);
-                context_.finish(true);
-                if (!r.ok() || r.rows.isEmpty())
-                    continue;
-                ids.append(double(b.id));
-                record = r.value(0, 0);
-            }
-            if (ids.isEmpty())
-                continue;
-            QJsonObject data{{"type", type},
-                             {"schema", change.value("schema")},
-                             {"table", table},
-                             {"commit_timestamp", change.value("commit_timestamp")},
-                             {"columns", columns},
-                             {"record", QJsonDocument::fromJson(record).object()},
-                             {"errors", QJsonValue::Null}};
-            if (type == QLatin1String("UPDATE"))
-                data.insert("old_record", QJsonObject{{"id", id}});
-            send(socket, topic, QStringLiteral("postgres_changes"),
-                 QJsonObject{{"ids", ids}, {"data", data}}, QJsonValue::Null);
-        }
+    if (changes_.size() >= kMaxQueued) {
+        qWarning("[realtime] %d changes waiting: the oldest is dropped", kMaxQueued);
+        changes_.removeFirst();
     }
+    changes_.append(change);
+    if (!delivering_)
+        deliverNext();
+}
+
+void Realtime::deliverNext()
+{
+    while (!changes_.isEmpty()) {
+        const QJsonObject change = changes_.takeFirst();
+        const QString table = change.value("table").toString();
+        const QString type = change.value("type").toString();
+        const QString id = change.value("id").toString();
+        const auto info = context_.catalog.table(table);
+        if (!info || id.isEmpty())
+            continue;
+
+        // Subscribers with the same token see the same rows: one reading serves them all.
+        QHash<QByteArray, Group> groups;
+        for (const auto& [clientId, client] : clients_) {
+            for (const auto& [topic, channel] : client.subscriptions.channels) {
+                const QJsonValue exp = channel.caller.claims.value("exp");
+                if (exp.isDouble() && exp.toDouble() <= double(Context::now()))
+                    continue;
+                Target target{clientId, topic, {}, {}};
+                Group& group = groups[channel.callerKey];
+                group.caller = channel.caller;
+                for (const Binding& b : channel.bindings) {
+                    if (b.table != table || (b.event != QLatin1String("*") && b.event != type))
+                        continue;
+                    int index = -1;
+                    if (b.condition) {
+                        const QByteArray same = conditionKey(*b.condition);
+                        index = group.conditionIndex.value(same, -1);
+                        if (index < 0) {
+                            index = int(group.conditions.size());
+                            group.conditions.append(*b.condition);
+                            group.conditionIndex.insert(same, index);
+                        }
+                    }
+                    target.bindingIds.append(b.id);
+                    target.conditions.append(index);
+                }
+                if (!target.bindingIds.isEmpty())
+                    group.targets.append(target);
+            }
+        }
+        QList<Group> work;
+        for (const Group& g : std::as_const(groups)) {
+            if (!g.targets.isEmpty())
+                work.append(g);
+        }
+        if (work.isEmpty())
+            continue;
+
+        delivering_ = true;
+        Context& context = context_;
+        const Table tableInfo = *info;
+        QPointer<Realtime> self(this);
+        run_([self, &context, work, tableInfo, id, type, change]() {
+            QList<Delivered> out;
+            for (const Group& group : work) {
+                // One reading per slice of filters; the row itself comes with the first.
+                QByteArray record;
+                QList<bool> passes;
+                bool found = true;
+                for (int from = 0; found && (from == 0 || from < group.conditions.size());
+                     from += kConditionsPerQuery) {
+                    QList<Param> params{id.toUtf8()};
+                    QByteArray columns = "row_to_json(_z)::text";
+                    for (int i = from; i < group.conditions.size() && i < from + kConditionsPerQuery; ++i)
+                        columns += ", coalesce((" + group.conditions[i].sql(params) + "), false)";
+                    if (context.beginAs(group.caller)) {
+                        found = false;
+                        break;
+                    }
+                    const DbResult r = context.api().exec(
+                        "SELECT " + columns + " FROM " + tableInfo.qualified() + " AS _z WHERE _z.\"id\" = $1",
+                        params);
+                    context.finish(true);
+                    if (!r.ok() || r.rows.isEmpty()) {
+                        found = false;
+                        break;
+                    }
+                    if (from == 0)
+                        record = r.value(0, 0);
+                    for (int c = 1; c < r.rows[0].size(); ++c)
+                        passes.append(r.value(0, c) == "t");
+                }
+                if (!found)
+                    continue;
+                for (const Target& t : group.targets) {
+                    Delivered d{t.client, t.topic, {}, record};
+                    for (int i = 0; i < t.bindingIds.size(); ++i) {
+                        const int c = t.conditions[i];
+                        if (c < 0 || passes.value(c))
+                            d.ids.append(double(t.bindingIds[i]));
+                    }
+                    if (!d.ids.isEmpty())
+                        out.append(d);
+                }
+            }
+            QMetaObject::invokeMethod(self, [self, out, tableInfo, type, change]() {
+                if (!self)
+                    return;
+                QJsonArray columns;
+                for (const Column& c : tableInfo.columns)
+                    columns.append(QJsonObject{{"name", c.name}, {"type", c.type}});
+                for (const Delivered& d : out) {
+                    auto client = self->clients_.find(d.client);
+                    if (client == self->clients_.end()
+                        || !client->second.subscriptions.channels.count(d.topic))
+                        continue;
+                    QJsonObject data{{"type", type},
+                                     {"schema", change.value("schema")},
+                                     {"table", tableInfo.name},
+                                     {"commit_timestamp", change.value("commit_timestamp")},
+                                     {"columns", columns},
+                                     {"record", QJsonDocument::fromJson(d.record).object()},
+                                     {"errors", QJsonValue::Null}};
+                    if (type == QLatin1String("UPDATE"))
+                        data.insert("old_record", QJsonObject{{"id", change.value("id")}});
+                    client->second.socket->sendTextMessage(
+                        frame(d.topic, QStringLiteral("postgres_changes"),
+                              QJsonObject{{"ids", d.ids}, {"data", data}}, QJsonValue::Null));
+                }
+                // Frames that came during this delivery are answered before the next one, so
+                // a stream of changes never starves heartbeats.
+                self->delivering_ = false;
+                self->answerHeld();
+                self->deliverNext();
+            });
+        });
+        return;
+    }
+}
+
+void Realtime::answerHeld()
+{
+    const auto held = std::exchange(inbox_, {});
+    for (const auto& [client, text] : held)
+        onMessage(client, text);
+}
+
+void Realtime::sweep()
+{
+    const qint64 now = clock_.elapsed();
+    QList<QWebSocket*> quiet;
+    for (const auto& [id, client] : clients_) {
+        if (now - client.lastMessage > kIdleSeconds * 1000LL)
+            quiet.append(client.socket.get());
+    }
+    for (QWebSocket* socket : quiet)
+        socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("Heartbeat timeout"));
 }
 
 } // namespace zered::localbackend

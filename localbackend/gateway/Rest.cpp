@@ -12,17 +12,6 @@ namespace {
 const QSet<QString> kReserved = {"select", "order", "limit", "offset", "on_conflict", "columns"};
 const QSet<QString> kOperators = {"eq", "neq", "gt", "gte", "lt", "lte", "like", "ilike", "is", "in"};
 
-struct Parsed
-{
-    QStringList select;          // empty: every column
-    QList<Condition> where;
-    QList<Order> order;
-    std::optional<qint64> limit;
-    std::optional<qint64> offset;
-    QStringList onConflict;
-    QStringList columns;
-};
-
 struct Prefer
 {
     bool representation = false;
@@ -53,9 +42,19 @@ Reply unknownColumn(const Table& table, const QString& column)
                        QStringLiteral("column %1.%2 does not exist").arg(table.name, column));
 }
 
-std::variant<Parsed, Reply> parseQuery(const Request& request, const Table& table)
+// A key of a body that names no column.
+Reply unknownKey(const Table& table, const QString& key)
 {
-    Parsed parsed;
+    return Rest::error(400, "PGRST204",
+                       QStringLiteral("Could not find the '%1' column of '%2' in the schema cache")
+                           .arg(key, table.name));
+}
+
+} // namespace
+
+std::variant<Query, Reply> Rest::parseQuery(const Request& request, const Table& table)
+{
+    Query parsed;
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     auto columnList = [&](const QString& text, QStringList& out) -> std::optional<Reply> {
         for (QString item : text.split(QLatin1Char(','))) {
@@ -144,6 +143,8 @@ std::variant<Parsed, Reply> parseQuery(const Request& request, const Table& tabl
     return parsed;
 }
 
+namespace {
+
 QByteArray whereClause(const QList<Condition>& conditions, QList<Param>& params)
 {
     if (conditions.isEmpty())
@@ -185,64 +186,7 @@ QByteArray aggregate(const QByteArray& source)
            "FROM (" + source + ") _q";
 }
 
-// Runs a statement built by aggregate() as the caller and shapes the PostgREST answer.
-Reply run(Context& context, const Request& request, const Caller& caller, const QByteArray& sql,
-          const QList<Param>& params, int okStatus, bool returnBody)
-{
-    if (auto e = context.beginAs(caller))
-        return Rest::fromDbError(*e, caller);
-    const DbResult result = context.api->exec(sql, params);
-    if (!result.ok()) {
-        context.finish(false);
-        return Rest::fromDbError(*result.error, caller);
-    }
-    const qint64 count = result.value(0, 1).toLongLong();
-    const bool single = wantsObject(request);
-    if (single && count != 1) {
-        // A mutation that cannot answer with exactly one row is undone, as PostgREST does.
-        context.finish(false);
-        return Rest::error(406, "PGRST116",
-                           QStringLiteral("JSON object requested, multiple (or no) rows returned"),
-                           QStringLiteral("The result contains %1 rows").arg(count));
-    }
-    context.finish(true);
-    const QByteArray range = count == 0 ? QByteArray("*/*")
-                                        : "0-" + QByteArray::number(count - 1) + "/*";
-    if (!returnBody)
-        return Reply::empty(okStatus == 200 ? 204 : okStatus).withHeader("Content-Range", range);
-    if (single)
-        return Reply::raw(okStatus, result.value(0, 2),
-                          "application/vnd.pgrst.object+json; charset=utf-8")
-            .withHeader("Content-Range", range);
-    return Reply::raw(okStatus, result.value(0, 0), "application/json; charset=utf-8")
-        .withHeader("Content-Range", range);
-}
-
 } // namespace
-
-bool Table::has(const QString& column) const
-{
-    for (const Column& c : columns) {
-        if (c.name == column)
-            return true;
-    }
-    return false;
-}
-
-QStringList Table::primaryKey() const
-{
-    QStringList out;
-    for (const Column& c : columns) {
-        if (c.primaryKey)
-            out.append(c.name);
-    }
-    return out;
-}
-
-QByteArray Table::qualified() const
-{
-    return "public." + quoteIdent(name);
-}
 
 QByteArray Condition::sql(QList<Param>& params) const
 {
@@ -357,6 +301,10 @@ Reply Rest::error(int status, const QString& code, const QString& message, const
 
 Reply Rest::fromDbError(const DbError& e, const Caller& caller)
 {
+    if (e.unavailable())
+        return error(503, QStringLiteral("PGRST000"),
+                     QStringLiteral("Could not connect with the database: it is not running or "
+                                    "not accepting connections. Try again shortly."));
     const QByteArray& s = e.sqlState;
     int status = 500;
     if (s == "42501")
@@ -365,84 +313,86 @@ Reply Rest::fromDbError(const DbError& e, const Caller& caller)
         status = 409;
     else if (s == "42P01" || s == "42883")
         status = 404;
-    else if (s.startsWith("08"))
-        status = 503;
+    else if (s == "42601" || s == "42P02")
+        status = 500;   // a statement of ours that PostgreSQL could not read: a fault of ours
     else if (s.startsWith("22") || s.startsWith("23") || s.startsWith("42") || s == "P0001"
              || s == "21000")
         status = 400;
+    if (status == 500) {
+        // What failed inside may quote the statement: it goes to the log, not to the caller.
+        qWarning("[rest] database error %s: %s", s.constData(), logSafe(e.message).constData());
+        return error(500, QString::fromLatin1(s), QStringLiteral("Internal database error"));
+    }
     return error(status, QString::fromLatin1(s), e.message, e.detail, e.hint);
 }
 
-std::optional<Table> Rest::table(const QString& name)
+std::variant<Statement, Reply> Rest::plan(const Request& request, const Table& table)
 {
-    const DbResult r = context_.admin->exec(
-        "SELECT a.attname, t.typname, coalesce(a.attnum = ANY(i.indkey), false) "
-        "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-        "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
-        "JOIN pg_type t ON t.oid = a.atttypid "
-        "LEFT JOIN pg_index i ON i.indrelid = c.oid AND i.indisprimary "
-        "WHERE n.nspname = 'public' AND c.relname = $1 AND c.relkind IN ('r', 'v', 'p') "
-        "ORDER BY a.attnum",
-        {name.toUtf8()});
-    if (!r.ok() || r.rows.isEmpty())
-        return std::nullopt;
-    Table t;
-    t.name = name;
-    for (int i = 0; i < r.rows.size(); ++i)
-        t.columns.append(Column{QString::fromUtf8(r.value(i, 0)), QString::fromUtf8(r.value(i, 1)),
-                                r.value(i, 2) == "t"});
-    return t;
-}
+    auto parsed = parseQuery(request, table);
+    if (auto* e = std::get_if<Reply>(&parsed))
+        return *e;
+    const Query& q = std::get<Query>(parsed);
+    const Prefer prefer = parsePrefer(request);
+    const QByteArray& method = request.method;
 
-Reply Rest::handle(const Request& request, const Caller& caller, const QString& path)
-{
-    if (path.startsWith(QLatin1String("rpc/"))) {
-        if (request.method != "POST")
-            return error(405, "PGRST101", QStringLiteral("only POST is supported for functions"));
-        return rpc(request, caller, path.mid(4));
+    if (method == "GET" || method == "HEAD") {
+        Statement s;
+        QByteArray source = "SELECT " + selectList(q.select, "_z") + " FROM " + table.qualified()
+                            + " AS _z" + whereClause(q.where, s.params) + orderClause(q.order);
+        if (q.limit)
+            source += " LIMIT " + QByteArray::number(*q.limit);
+        if (q.offset)
+            source += " OFFSET " + QByteArray::number(*q.offset);
+        s.sql = aggregate(source);
+        return s;
     }
-    const auto t = path.contains(QLatin1Char('/')) ? std::nullopt : table(path);
-    if (!t)
-        return error(404, "PGRST205",
-                     QStringLiteral("Could not find the table 'public.%1' in the schema cache")
-                         .arg(path));
-    if (request.method == "GET" || request.method == "HEAD")
-        return read(request, caller, *t);
-    if (request.method == "POST")
-        return insert(request, caller, *t);
-    if (request.method == "PATCH")
-        return update(request, caller, *t);
-    if (request.method == "DELETE")
-        return remove(request, caller, *t);
-    return error(405, "PGRST117", QStringLiteral("Unsupported HTTP method: %1")
-                                      .arg(QString::fromLatin1(request.method)));
-}
+    if (method == "DELETE") {
+        if (q.where.isEmpty())
+            return error(400, "21000", QStringLiteral("DELETE requires a WHERE clause"));
+        Statement s;
+        const QByteArray statement = "DELETE FROM " + table.qualified() + " AS _z"
+                                     + whereClause(q.where, s.params) + " RETURNING _z.*";
+        s.sql = "WITH _m AS (" + statement + ") "
+                + aggregate("SELECT " + selectList(q.select, "_m") + " FROM _m");
+        s.returnBody = prefer.representation;
+        return s;
+    }
+    if (method == "PATCH") {
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(request.body, &parseError);
+        if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+            return error(400, "PGRST102", QStringLiteral("Empty or invalid json"),
+                         QStringLiteral("an update takes one JSON object"));
+        if (q.where.isEmpty())
+            return error(400, "21000", QStringLiteral("UPDATE requires a WHERE clause"));
+        const QStringList keys = doc.object().keys();
+        for (const QString& c : keys) {
+            if (!table.has(c))
+                return unknownKey(table, c);
+        }
+        if (keys.isEmpty())
+            return prefer.representation ? Reply::raw(200, "[]", "application/json; charset=utf-8")
+                                         : Reply::empty(204);
+        Statement s;
+        s.params = {request.body};
+        QList<QByteArray> sets;
+        for (const QString& c : keys)
+            sets.append(quoteIdent(c) + " = _r." + quoteIdent(c));
+        const QByteArray statement = "UPDATE " + table.qualified() + " AS _z SET " + sets.join(", ")
+                                     + " FROM json_populate_record(NULL::" + table.qualified()
+                                     + ", $1::json) AS _r" + whereClause(q.where, s.params)
+                                     + " RETURNING _z.*";
+        s.sql = "WITH _m AS (" + statement + ") "
+                + aggregate("SELECT " + selectList(q.select, "_m") + " FROM _m");
+        s.returnBody = prefer.representation;
+        return s;
+    }
+    if (method != "POST")
+        return error(405, "PGRST117", QStringLiteral("Unsupported HTTP method: %1")
+                                          .arg(QString::fromLatin1(method)));
 
-Reply Rest::read(const Request& request, const Caller& caller, const Table& table)
-{
-    auto parsed = parseQuery(request, table);
-    if (auto* e = std::get_if<Reply>(&parsed))
-        return *e;
-    const Parsed& q = std::get<Parsed>(parsed);
-    QList<Param> params;
-    QByteArray source = "SELECT " + selectList(q.select, "_z") + " FROM " + table.qualified()
-                        + " AS _z" + whereClause(q.where, params) + orderClause(q.order);
-    if (q.limit)
-        source += " LIMIT " + QByteArray::number(*q.limit);
-    if (q.offset)
-        source += " OFFSET " + QByteArray::number(*q.offset);
-    return run(context_, request, caller, aggregate(source), params, 200, true);
-}
-
-Reply Rest::insert(const Request& request, const Caller& caller, const Table& table)
-{
-    auto parsed = parseQuery(request, table);
-    if (auto* e = std::get_if<Reply>(&parsed))
-        return *e;
-    const Parsed& q = std::get<Parsed>(parsed);
     if (!q.where.isEmpty())
         return error(400, "PGRST100", QStringLiteral("filters are not allowed on an insert"));
-
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(request.body, &parseError);
     if (parseError.error != QJsonParseError::NoError || (!doc.isObject() && !doc.isArray()))
@@ -456,24 +406,21 @@ Reply Rest::insert(const Request& request, const Caller& caller, const Table& ta
         if (!q.columns.isEmpty())
             continue;
         for (const QString& key : row.toObject().keys()) {
-            if (!columns.contains(key))
-                columns.append(key);
+            if (columns.contains(key))
+                continue;
+            if (!table.has(key))
+                return unknownKey(table, key);
+            columns.append(key);
         }
     }
-    for (const QString& c : columns) {
-        if (!table.has(c))
-            return error(400, "PGRST204",
-                         QStringLiteral("Could not find the '%1' column of '%2' in the schema cache")
-                             .arg(c, table.name));
-    }
     if (rows.isEmpty())
-        return parsePrefer(request).representation
-                   ? Reply::raw(201, "[]", "application/json; charset=utf-8")
-                   : Reply::empty(201);
+        return prefer.representation ? Reply::raw(201, "[]", "application/json; charset=utf-8")
+                                     : Reply::empty(201);
 
-    const Prefer prefer = parsePrefer(request);
-    const QByteArray body = doc.isArray() ? request.body : "[" + request.body + "]";
-    QList<Param> params{body};
+    Statement s;
+    s.okStatus = 201;
+    s.returnBody = prefer.representation;
+    s.params = {doc.isArray() ? request.body : "[" + request.body + "]"};
     QByteArray statement;
     if (columns.isEmpty()) {
         if (rows.size() != 1)
@@ -507,72 +454,66 @@ Reply Rest::insert(const Request& request, const Caller& caller, const Table& ta
                      + (sets.isEmpty() ? QByteArray("NOTHING") : "UPDATE SET " + sets.join(", "));
     }
     statement += " RETURNING _z.*";
-    const QByteArray sql = "WITH _m AS (" + statement + ") "
-                           + aggregate("SELECT " + selectList(q.select, "_m") + " FROM _m");
-    return run(context_, request, caller, sql, params, 201, prefer.representation);
+    s.sql = "WITH _m AS (" + statement + ") "
+            + aggregate("SELECT " + selectList(q.select, "_m") + " FROM _m");
+    return s;
 }
 
-Reply Rest::update(const Request& request, const Caller& caller, const Table& table)
+Reply Rest::handle(const Request& request, const Caller& caller, const QString& path)
 {
-    auto parsed = parseQuery(request, table);
-    if (auto* e = std::get_if<Reply>(&parsed))
-        return *e;
-    const Parsed& q = std::get<Parsed>(parsed);
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(request.body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
-        return error(400, "PGRST102", QStringLiteral("Empty or invalid json"),
-                     QStringLiteral("an update takes one JSON object"));
-    if (q.where.isEmpty())
-        return error(400, "21000", QStringLiteral("UPDATE requires a WHERE clause"));
-    const QStringList keys = doc.object().keys();
-    for (const QString& c : keys) {
-        if (!table.has(c))
-            return error(400, "PGRST204",
-                         QStringLiteral("Could not find the '%1' column of '%2' in the schema cache")
-                             .arg(c, table.name));
+    if (path.startsWith(QLatin1String("rpc/"))) {
+        if (request.method != "POST")
+            return error(405, "PGRST101", QStringLiteral("only POST is supported for functions"));
+        return rpc(request, caller, path.mid(4));
     }
-    const Prefer prefer = parsePrefer(request);
-    if (keys.isEmpty())
-        return prefer.representation ? Reply::raw(200, "[]", "application/json; charset=utf-8")
-                                     : Reply::empty(204);
-    QList<Param> params{request.body};
-    QList<QByteArray> sets;
-    for (const QString& c : keys)
-        sets.append(quoteIdent(c) + " = _r." + quoteIdent(c));
-    const QByteArray statement = "UPDATE " + table.qualified() + " AS _z SET " + sets.join(", ")
-                                 + " FROM json_populate_record(NULL::" + table.qualified()
-                                 + ", $1::json) AS _r" + whereClause(q.where, params)
-                                 + " RETURNING _z.*";
-    const QByteArray sql = "WITH _m AS (" + statement + ") "
-                           + aggregate("SELECT " + selectList(q.select, "_m") + " FROM _m");
-    return run(context_, request, caller, sql, params, 200, prefer.representation);
+    const auto t = path.contains(QLatin1Char('/')) ? std::nullopt : context_.catalog.table(path);
+    if (!t)
+        return error(404, "PGRST205",
+                     QStringLiteral("Could not find the table 'public.%1' in the schema cache")
+                         .arg(path));
+    auto planned = plan(request, *t);
+    if (auto* refused = std::get_if<Reply>(&planned))
+        return *refused;
+    return run(request, caller, std::get<Statement>(planned));
 }
 
-Reply Rest::remove(const Request& request, const Caller& caller, const Table& table)
+// Runs a statement built by aggregate() as the caller and shapes the PostgREST answer.
+Reply Rest::run(const Request& request, const Caller& caller, const Statement& statement)
 {
-    auto parsed = parseQuery(request, table);
-    if (auto* e = std::get_if<Reply>(&parsed))
-        return *e;
-    const Parsed& q = std::get<Parsed>(parsed);
-    if (q.where.isEmpty())
-        return error(400, "21000", QStringLiteral("DELETE requires a WHERE clause"));
-    QList<Param> params;
-    const QByteArray statement = "DELETE FROM " + table.qualified() + " AS _z"
-                                 + whereClause(q.where, params) + " RETURNING _z.*";
-    const QByteArray sql = "WITH _m AS (" + statement + ") "
-                           + aggregate("SELECT " + selectList(q.select, "_m") + " FROM _m");
-    return run(context_, request, caller, sql, params, 200, parsePrefer(request).representation);
+    if (auto e = context_.beginAs(caller))
+        return fromDbError(*e, caller);
+    const DbResult result = context_.api().exec(statement.sql, statement.params);
+    if (!result.ok()) {
+        context_.finish(false);
+        return fromDbError(*result.error, caller);
+    }
+    const qint64 count = result.value(0, 1).toLongLong();
+    const bool single = wantsObject(request);
+    if (single && count != 1) {
+        // A mutation that cannot answer with exactly one row is undone, as PostgREST does.
+        context_.finish(false);
+        return error(406, "PGRST116",
+                     QStringLiteral("JSON object requested, multiple (or no) rows returned"),
+                     QStringLiteral("The result contains %1 rows").arg(count));
+    }
+    context_.finish(true);
+    const QByteArray range = count == 0 ? QByteArray("*/*")
+                                        : "0-" + QByteArray::number(count - 1) + "/*";
+    const int okStatus = statement.okStatus;
+    if (!statement.returnBody)
+        return Reply::empty(okStatus == 200 ? 204 : okStatus).withHeader("Content-Range", range);
+    if (single)
+        return Reply::raw(okStatus, result.value(0, 2),
+                          "application/vnd.pgrst.object+json; charset=utf-8")
+            .withHeader("Content-Range", range);
+    return Reply::raw(okStatus, result.value(0, 0), "application/json; charset=utf-8")
+        .withHeader("Content-Range", range);
 }
 
 Reply Rest::rpc(const Request& request, const Caller& caller, const QString& function)
 {
-    const DbResult fn = context_.admin->exec(
-        "SELECT p.prorettype = 'void'::regtype, p.proretset, coalesce(p.proargnames, '{}')::text[] "
-        "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-        "WHERE n.nspname = 'public' AND p.proname = $1",
-        {function.toUtf8()});
-    if (!fn.ok() || fn.rows.size() != 1)
+    const auto fn = context_.catalog.function(function);
+    if (!fn)
         return error(404, "PGRST202",
                      QStringLiteral("Could not find the function public.%1 in the schema cache")
                          .arg(function));
@@ -584,31 +525,29 @@ Reply Rest::rpc(const Request& request, const Caller& caller, const QString& fun
             return error(400, "PGRST102", QStringLiteral("Empty or invalid json"));
         args = doc.object();
     }
-    QString names = QString::fromUtf8(fn.value(0, 2));
-    names = names.mid(1, names.size() - 2);
-    const QStringList known = names.isEmpty() ? QStringList() : names.split(QLatin1Char(','));
     QList<Param> params;
     QList<QByteArray> named;
     for (auto it = args.begin(); it != args.end(); ++it) {
-        if (!known.contains(it.key()))
+        if (!fn->argumentNames.contains(it.key()))
             return error(404, "PGRST202",
                          QStringLiteral("Could not find the function public.%1(%2) in the schema cache")
                              .arg(function, it.key()));
         params.append(it.value().isString() ? it.value().toString().toUtf8() : toJson(it.value()));
         named.append(quoteIdent(it.key()) + " => $" + QByteArray::number(params.size()));
     }
-    const bool isVoid = fn.value(0, 0) == "t";
     const QByteArray call = "public." + quoteIdent(function) + "(" + named.join(", ") + ")";
-    const QByteArray sql = fn.value(0, 1) == "t"
+    const QByteArray sql = fn->returnsSet
                                ? "SELECT coalesce(json_agg(_r), '[]'::json)::text FROM " + call + " _r"
                                : "SELECT to_json(" + call + ")::text";
 
     // Account deletion takes the user's stored files with it: list them before the rows go.
     QStringList files;
     if (function == QLatin1String("delete_own_account") && caller.isUser()) {
-        const DbResult objects = context_.admin->exec(
+        const DbResult objects = context_.admin().exec(
             "SELECT bucket_id, name FROM storage.objects WHERE owner = $1::uuid",
             {caller.userId().toUtf8()});
+        if (!objects.ok())
+            return fromDbError(*objects.error, caller);
         for (const auto& row : objects.rows)
             files.append(context_.objectFile(QString::fromUtf8(row[0].value_or("")),
                                              QString::fromUtf8(row[1].value_or(""))));
@@ -616,7 +555,7 @@ Reply Rest::rpc(const Request& request, const Caller& caller, const QString& fun
 
     if (auto e = context_.beginAs(caller))
         return fromDbError(*e, caller);
-    const DbResult result = context_.api->exec(sql, params);
+    const DbResult result = context_.api().exec(sql, params);
     if (!result.ok()) {
         context_.finish(false);
         return fromDbError(*result.error, caller);
@@ -626,7 +565,7 @@ Reply Rest::rpc(const Request& request, const Caller& caller, const QString& fun
         if (!f.isEmpty())
             QFile::remove(f);
     }
-    if (isVoid)
+    if (fn->returnsVoid)
         return Reply::empty(204);
     return Reply::raw(200, result.value(0, 0), "application/json; charset=utf-8");
 }

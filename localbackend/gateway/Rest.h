@@ -7,22 +7,6 @@
 
 namespace zered::localbackend {
 
-struct Column
-{
-    QString name;
-    QString type;        // pg_type.typname: "uuid", "text", "timestamptz", "_text", …
-    bool primaryKey = false;
-};
-
-struct Table
-{
-    QString name;
-    QList<Column> columns;
-    bool has(const QString& column) const;
-    QStringList primaryKey() const;
-    QByteArray qualified() const;   // public."name"
-};
-
 // One row condition: "column=op.value" of the PostgREST query grammar.
 struct Condition
 {
@@ -41,6 +25,27 @@ struct Order
     std::optional<bool> nullsFirst;
 };
 
+// The query string of a table request, checked against the table.
+struct Query
+{
+    QStringList select;          // empty: every column
+    QList<Condition> where;
+    QList<Order> order;
+    std::optional<qint64> limit;
+    std::optional<qint64> offset;
+    QStringList onConflict;
+    QStringList columns;
+};
+
+// A statement ready to run as the caller, and how to shape its answer.
+struct Statement
+{
+    QByteArray sql;
+    QList<Param> params;
+    int okStatus = 200;
+    bool returnBody = true;
+};
+
 // The PostgREST subset: table reads and writes, rpc, as the caller.
 class Rest
 {
@@ -49,20 +54,20 @@ public:
 
     Reply handle(const Request& request, const Caller& caller, const QString& path);
 
-    std::optional<Table> table(const QString& name);
     // Parses "op.value" (with an optional "not." before op); an error text when it doesn't parse.
     static std::variant<Condition, QString> parseCondition(const QString& column,
                                                            const QString& expression);
+    static std::variant<Query, Reply> parseQuery(const Request& request, const Table& table);
+    // The statement of a table request (GET, HEAD, POST, PATCH, DELETE), or the answer that
+    // refuses it. Pure: no database is asked.
+    static std::variant<Statement, Reply> plan(const Request& request, const Table& table);
 
     static Reply error(int status, const QString& code, const QString& message,
                        const QString& details = {}, const QString& hint = {});
     static Reply fromDbError(const DbError& error, const Caller& caller);
 
 private:
-    Reply read(const Request& request, const Caller& caller, const Table& table);
-    Reply insert(const Request& request, const Caller& caller, const Table& table);
-    Reply update(const Request& request, const Caller& caller, const Table& table);
-    Reply remove(const Request& request, const Caller& caller, const Table& table);
+    Reply run(const Request& request, const Caller& caller, const Statement& statement);
     Reply rpc(const Request& request, const Caller& caller, const QString& function);
 
     Context& context_;

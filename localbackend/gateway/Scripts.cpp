@@ -1,6 +1,7 @@
 #include "Scripts.h"
 
 #include <QJsonArray>
+#include <QMutexLocker>
 
 namespace zered::localbackend {
 
@@ -50,6 +51,7 @@ std::optional<Reply> Scripts::admin(const Request& request, const QString& path)
             return badRequest(error);
         replies.append(*reply);
     }
+    QMutexLocker lock(&mutex_);
     if (prompts) {
         prompts_[body.value("user_id").toString().toLower()].append(replies);
     } else {
@@ -61,6 +63,7 @@ std::optional<Reply> Scripts::admin(const Request& request, const QString& path)
 
 std::optional<Reply> Scripts::nextPrompt(const QString& userId)
 {
+    QMutexLocker lock(&mutex_);
     for (const QString& key : {userId.toLower(), QString()}) {
         auto it = prompts_.find(key);
         if (it != prompts_.end() && !it->isEmpty())
@@ -71,6 +74,7 @@ std::optional<Reply> Scripts::nextPrompt(const QString& userId)
 
 std::optional<Reply> Scripts::nextAnalysis(const QString& pdfText)
 {
+    QMutexLocker lock(&mutex_);
     for (qsizetype i = 0; i < analyses_.size(); ++i) {
         if (pdfText.contains(analyses_[i].contains))
             return analyses_.takeAt(i).reply;
@@ -80,6 +84,7 @@ std::optional<Reply> Scripts::nextAnalysis(const QString& pdfText)
 
 void Scripts::clear()
 {
+    QMutexLocker lock(&mutex_);
     prompts_.clear();
     analyses_.clear();
 }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <optional>
 
@@ -39,6 +40,7 @@ private:
         Reply reply;
     };
 
+    QMutex mutex_;                          // requests run on several workers at once
     QHash<QString, QList<Reply>> prompts_;  // by lower-case user id; "" for anyone
     QList<Analysis> analyses_;
 };

@@ -1,6 +1,7 @@
 #include "Storage.h"
 
 #include "Jwt.h"
+#include "Multipart.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,10 @@ Reply fromDb(const DbError& e)
         return storageError(404, QStringLiteral("Bucket not found"), QStringLiteral("Bucket not found"));
     if (e.sqlState == "23505")
         return storageError(409, QStringLiteral("Duplicate"), QStringLiteral("The resource already exists"));
-    qWarning("[storage] database error %s: %s", e.sqlState.constData(), qPrintable(e.message));
+    qWarning("[storage] database error %s: %s", e.sqlState.constData(), logSafe(e.message).constData());
+    if (e.unavailable())
+        return storageError(503, QStringLiteral("Service Unavailable"),
+                            QStringLiteral("The database is unavailable: try again shortly"));
     return storageError(500, QStringLiteral("Internal"), QStringLiteral("Database error"));
 }
 
@@ -52,52 +56,20 @@ std::optional<Payload> readPayload(const Request& request)
             p.contentType = "application/octet-stream";
         return p;
     }
-    const int at = p.contentType.indexOf("boundary=");
-    if (at < 0)
+    const auto parts = parseMultipart(p.contentType, request.body);
+    if (!parts)
         return std::nullopt;
-    QByteArray boundary = p.contentType.mid(at + 9).trimmed();
-    if (boundary.startsWith('"') && boundary.endsWith('"') && boundary.size() > 1)
-        boundary = boundary.mid(1, boundary.size() - 2);
-    const QByteArray delimiter = "--" + boundary;
-    const QByteArray& body = request.body;
-    qsizetype pos = body.indexOf(delimiter);
     bool gotFile = false;
     p.contentType = "application/octet-stream";
-    while (pos >= 0) {
-        pos += delimiter.size();
-        if (body.mid(pos, 2) == "--")
-            break;
-        const qsizetype headersEnd = body.indexOf("\r\n\r\n", pos);
-        if (headersEnd < 0)
-            return std::nullopt;
-        const QByteArray headers = body.mid(pos, headersEnd - pos);
-        const qsizetype next = body.indexOf("\r\n" + delimiter, headersEnd + 4);
-        if (next < 0)
-            return std::nullopt;
-        const QByteArray content = body.mid(headersEnd + 4, next - headersEnd - 4);
-        QByteArray partType;
-        QByteArray name;
-        bool isFile = false;
-        for (const QByteArray& line : headers.split('\n')) {
-            const QByteArray l = line.trimmed();
-            if (l.toLower().startsWith("content-type:"))
-                partType = l.mid(13).trimmed();
-            if (l.toLower().startsWith("content-disposition:")) {
-                isFile = l.contains("filename=");
-                const int n = l.indexOf("name=\"");
-                if (n >= 0)
-                    name = l.mid(n + 6, l.indexOf('"', n + 6) - n - 6);
-            }
-        }
-        if (name == "cacheControl" && !isFile) {
-            p.cacheControl = QString::fromUtf8(content);
-        } else if (!gotFile && (isFile || name.isEmpty())) {
-            p.bytes = content;
-            if (!partType.isEmpty())
-                p.contentType = partType;
+    for (const MultipartPart& part : *parts) {
+        if (part.name == "cacheControl" && !part.filename) {
+            p.cacheControl = QString::fromUtf8(part.content);
+        } else if (!gotFile && (part.filename || part.name.isEmpty())) {
+            p.bytes = part.content;
+            if (!part.contentType.isEmpty())
+                p.contentType = part.contentType;
             gotFile = true;
         }
-        pos = next + 2;
     }
     if (!gotFile)
         return std::nullopt;
@@ -159,6 +131,11 @@ Reply Storage::upload(const Request& request, const Caller& caller, const QStrin
     if (!payload)
         return storageError(400, QStringLiteral("Invalid body"),
                             QStringLiteral("The multipart body holds no file"));
+    // Both come back as headers of every download: a line break would let the uploader write
+    // headers of their own into answers to others.
+    if (!headerValueIsSafe(payload->contentType) || !headerValueIsSafe(payload->cacheControl.toUtf8()))
+        return storageError(400, QStringLiteral("Invalid header"),
+                            QStringLiteral("contentType and cacheControl may not hold control characters"));
     const QJsonObject metadata{{"mimetype", QString::fromUtf8(payload->contentType)},
                                {"size", double(payload->bytes.size())},
                                {"cacheControl", payload->cacheControl.isEmpty()
@@ -175,7 +152,7 @@ Reply Storage::upload(const Request& request, const Caller& caller, const QStrin
                     "owner = EXCLUDED.owner, updated_at = now() "
                   : "ON CONFLICT (bucket_id, name) DO NOTHING ";
     sql += "RETURNING id";
-    const DbResult r = context_.api->exec(sql, {bucket.toUtf8(), name.toUtf8(), toJson(metadata)});
+    const DbResult r = context_.api().exec(sql, {bucket.toUtf8(), name.toUtf8(), toJson(metadata)});
     if (!r.ok()) {
         context_.finish(false);
         return fromDb(*r.error);
@@ -206,15 +183,17 @@ Reply Storage::download(const QString& bucket, const QString& name, const Caller
     if (caller) {
         if (auto e = context_.beginAs(*caller))
             return fromDb(*e);
-        r = context_.api->exec("SELECT metadata::text FROM storage.objects "
-                               "WHERE bucket_id = $1 AND name = $2", {bucket.toUtf8(), name.toUtf8()});
+        r = context_.api().exec("SELECT metadata::text FROM storage.objects "
+                                "WHERE bucket_id = $1 AND name = $2", {bucket.toUtf8(), name.toUtf8()});
         context_.finish(true);
     } else {
-        r = context_.admin->exec("SELECT o.metadata::text FROM storage.objects o "
-                                 "JOIN storage.buckets b ON b.id = o.bucket_id "
-                                 "WHERE b.public AND o.bucket_id = $1 AND o.name = $2",
-                                 {bucket.toUtf8(), name.toUtf8()});
+        r = context_.admin().exec("SELECT o.metadata::text FROM storage.objects o "
+                                  "JOIN storage.buckets b ON b.id = o.bucket_id "
+                                  "WHERE b.public AND o.bucket_id = $1 AND o.name = $2",
+                                  {bucket.toUtf8(), name.toUtf8()});
     }
+    if (!r.ok() && r.error->unavailable())
+        return fromDb(*r.error);
     if (!r.ok() || r.rows.isEmpty())
         return storageError(404, QStringLiteral("not_found"), QStringLiteral("Object not found"));
     QFile in(file);
@@ -223,6 +202,10 @@ Reply Storage::download(const QString& bucket, const QString& name, const Caller
     const QJsonObject metadata = QJsonDocument::fromJson(r.value(0, 0)).object();
     Reply reply = Reply::raw(200, in.readAll(), metadata.value("mimetype").toString().toUtf8());
     reply.withHeader("Cache-Control", metadata.value("cacheControl").toString().toUtf8());
+    // Files are served as the uploader typed them, from the backend's own origin: a browser must
+    // neither guess another type nor run a stored page's scripts with that origin's rights.
+    reply.withHeader("X-Content-Type-Options", "nosniff");
+    reply.withHeader("Content-Security-Policy", "default-src 'none'; sandbox");
     return reply;
 }
 
@@ -244,7 +227,7 @@ Reply Storage::removeMany(const Request& request, const Caller& caller, const QS
     if (auto e = context_.beginAs(caller))
         return fromDb(*e);
     // Row security keeps the rows of other owners: only the caller's own objects go.
-    const DbResult r = context_.api->exec(
+    const DbResult r = context_.api().exec(
         "DELETE FROM storage.objects WHERE bucket_id = $1 "
         "AND name IN (SELECT json_array_elements_text($2::json)) "
         "RETURNING name, id, metadata::text",

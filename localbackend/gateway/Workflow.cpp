@@ -1,6 +1,7 @@
 #include "Workflow.h"
 
 #include "Jwt.h"
+#include "Multipart.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,53 +27,70 @@ struct Form
 
 // The prompt request with an attached image: text parts become fields, JSON-valued fields
 // ("documents", "documentIds", "templates") are read back as JSON.
-std::optional<Form> parseMultipart(const Request& request)
+std::optional<Form> parseForm(const Request& request)
 {
-    const QByteArray type = request.header("content-type");
-    const int at = type.indexOf("boundary=");
-    if (at < 0)
+    const auto parts = parseMultipart(request.header("content-type"), request.body);
+    if (!parts)
         return std::nullopt;
-    QByteArray boundary = type.mid(at + 9).trimmed();
-    if (boundary.startsWith('"') && boundary.endsWith('"') && boundary.size() > 1)
-        boundary = boundary.mid(1, boundary.size() - 2);
-    const QByteArray delimiter = "--" + boundary;
-    const QByteArray& body = request.body;
     Form form;
-    qsizetype pos = body.indexOf(delimiter);
-    if (pos < 0)
-        return std::nullopt;
-    while (pos >= 0) {
-        pos += delimiter.size();
-        if (body.mid(pos, 2) == "--")
-            return form;
-        const qsizetype headersEnd = body.indexOf("\r\n\r\n", pos);
-        const qsizetype next = headersEnd < 0 ? -1 : body.indexOf("\r\n" + delimiter, headersEnd + 4);
-        if (next < 0)
-            return std::nullopt;
-        const QByteArray headers = body.mid(pos, headersEnd - pos);
-        const QByteArray content = body.mid(headersEnd + 4, next - headersEnd - 4);
-        static const QRegularExpression nameRe(QStringLiteral("\\bname=\"([^\"]*)\""));
-        static const QRegularExpression fileRe(QStringLiteral("filename=\"([^\"]*)\""));
-        const QString h = QString::fromUtf8(headers);
-        const QString name = nameRe.match(h).captured(1);
-        const auto file = fileRe.match(h);
-        if (file.hasMatch()) {
+    for (const MultipartPart& part : *parts) {
+        const QString name = QString::fromUtf8(part.name);
+        if (part.filename) {
             form.hasImage = true;
-            form.imageName = file.captured(1);
-            form.imageBytes = content.size();
+            form.imageName = QString::fromUtf8(*part.filename);
+            form.imageBytes = part.content.size();
         } else if (!name.isEmpty()) {
-            const QString value = QString::fromUtf8(content);
+            const QString value = QString::fromUtf8(part.content);
             if (name == QLatin1String("documents") || name == QLatin1String("documentIds")
                 || name == QLatin1String("templates")) {
-                const QJsonDocument doc = QJsonDocument::fromJson(content);
+                const QJsonDocument doc = QJsonDocument::fromJson(part.content);
                 form.fields.insert(name, doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(value));
             } else {
                 form.fields.insert(name, value);
             }
         }
-        pos = next + 2;
     }
-    return std::nullopt;
+    return form;
+}
+
+// A copy of value within budget bytes (roughly): long texts cut, containers closed early.
+QJsonValue bounded(const QJsonValue& value, qsizetype& budget, bool& cut)
+{
+    if (value.isString()) {
+        QString text = value.toString();
+        if (text.size() > Workflow::kMaxKeptText || text.size() > budget) {
+            text = text.left(qMax<qsizetype>(0, qMin<qsizetype>(Workflow::kMaxKeptText, budget))) + QChar(0x2026);
+            cut = true;
+        }
+        budget -= text.size();
+        return text;
+    }
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& item : value.toArray()) {
+            if (budget <= 0) {
+                cut = true;
+                break;
+            }
+            out.append(bounded(item, budget, cut));
+        }
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (budget <= 0) {
+                cut = true;
+                break;
+            }
+            budget -= it.key().size();
+            out.insert(it.key(), bounded(it.value(), budget, cut));
+        }
+        return out;
+    }
+    budget -= 8;
+    return value;
 }
 
 int wordCount(const QString& text)
@@ -89,7 +107,14 @@ QJsonObject field(const QString& id, const QString& type, const QString& label)
 
 void Workflow::record(const QString& kind, const QJsonObject& body)
 {
-    calls_.append(QJsonObject{{"kind", kind}, {"received_at", isoNow()}, {"body", body}});
+    qsizetype budget = kMaxRecordBytes;
+    bool cut = false;
+    QJsonObject call{{"kind", kind}, {"received_at", isoNow()},
+                     {"body", bounded(body, budget, cut)}};
+    if (cut)
+        call.insert("truncated", true);
+    QMutexLocker lock(&mutex_);
+    calls_.append(call);
     while (calls_.size() > kKeptCalls)
         calls_.removeFirst();
 }
@@ -106,7 +131,7 @@ Reply Workflow::webhook(const Request& request, const QString& token)
     QJsonObject body;
     Form form;
     if (request.header("content-type").startsWith("multipart/form-data")) {
-        const auto parsed = parseMultipart(request);
+        const auto parsed = parseForm(request);
         if (!parsed)
             return webhookError(400, QStringLiteral("Malformed multipart body"));
         form = *parsed;
@@ -158,7 +183,7 @@ void Workflow::reportPhases(const QString& conversationId)
     if (!uuid.match(conversationId).hasMatch())
         return;
     for (const char* phase : {"context_agent", "prompt_agent", "llm"})
-        context_.admin->exec("UPDATE public.conversations SET thinking_phase = $2 WHERE id = $1::uuid",
+        context_.admin().exec("UPDATE public.conversations SET thinking_phase = $2 WHERE id = $1::uuid",
                              {conversationId.toUtf8(), QByteArray(phase)});
 }
 
@@ -175,9 +200,12 @@ Reply Workflow::prompt(const QJsonObject& body, bool hasImage)
     const bool skip = skipValue.toBool() || skipValue.toString() == QLatin1String("true");
     reportPhases(conversation);
 
+    QMutexLocker lock(&mutex_);
     if (pending_.contains(conversation)) {
         // The follow-up of a question form: its answers (or a skip) complete the first intent.
         const Pending first = pending_.take(conversation);
+        pendingOrder_.removeOne(conversation);
+        lock.unlock();
         QJsonArray docs = first.documents;
         for (const QJsonValue& d : documents)
             docs.append(d);
@@ -187,6 +215,11 @@ Reply Workflow::prompt(const QJsonObject& body, bool hasImage)
     }
     if (!skip && wordCount(message) < kShortIntentWords) {
         pending_.insert(conversation, Pending{message, documents, templates, hasImage});
+        pendingOrder_.removeOne(conversation);
+        pendingOrder_.append(conversation);
+        while (pending_.size() > kMaxPending && !pendingOrder_.isEmpty())
+            pending_.remove(pendingOrder_.takeFirst());
+        lock.unlock();
         QJsonObject length = field("length", "slider", french ? QStringLiteral("Longueur de la réponse")
                                                               : QStringLiteral("Length of the answer"));
         length.insert("min", 50);
@@ -213,6 +246,7 @@ Reply Workflow::prompt(const QJsonObject& body, bool hasImage)
                                : QStringLiteral("A few details will sharpen your prompt:")},
             {"data", QJsonObject{{"fields", fields}}}});
     }
+    lock.unlock();
     return summary(message, QString(), documents, templates, hasImage, french);
 }
 
@@ -296,7 +330,7 @@ Reply Workflow::admin(const Request& request, const QString& path)
             return Reply::json(400, QJsonObject{{"message", "body must be a JSON object"}});
         const QJsonObject b = doc.object();
         const QJsonValue reason = b.value("reason");
-        const DbResult r = context_.admin->exec(
+        const DbResult r = context_.admin().exec(
             "INSERT INTO public.permission_requests (user_id, key_name, reason, status) "
             "VALUES ($1::uuid, $2, $3, coalesce($4, 'pending')) RETURNING row_to_json(permission_requests)::text",
             {b.value("user_id").toString().toUtf8(),
@@ -304,21 +338,25 @@ Reply Workflow::admin(const Request& request, const QString& path)
              reason.isString() ? Param(reason.toString().toUtf8()) : Param(),
              b.value("status").isString() ? Param(b.value("status").toString().toUtf8()) : Param()});
         if (!r.ok())
-            return Reply::json(400, QJsonObject{{"message", r.error->message}, {"code", QString::fromLatin1(r.error->sqlState)}});
+            return Reply::json(r.error->unavailable() ? 503 : 400,
+                               QJsonObject{{"message", r.error->message}, {"code", QString::fromLatin1(r.error->sqlState)}});
         return Reply::raw(201, r.value(0, 0), "application/json; charset=utf-8");
     }
     if (path == QLatin1String("webhook-calls") && request.method == "GET") {
         const QString kind = request.queryValue(QStringLiteral("kind"));
         QJsonArray out;
-        for (const QJsonValue& call : calls_) {
+        QMutexLocker lock(&mutex_);
+        for (const QJsonValue& call : std::as_const(calls_)) {
             if (kind.isEmpty() || call.toObject().value("kind").toString() == kind)
                 out.append(call);
         }
         return Reply::json(200, out);
     }
     if (path == QLatin1String("webhook-calls") && request.method == "DELETE") {
+        QMutexLocker lock(&mutex_);
         calls_ = QJsonArray();
         pending_.clear();
+        pendingOrder_.clear();
         context_.scripts.clear();
         return Reply::empty(204);
     }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QMutex>
 
 namespace zered::localbackend {
 
@@ -19,7 +20,12 @@ public:
     Reply admin(const Request& request, const QString& path);
 
     static constexpr int kShortIntentWords = 8;
+    // Calls are kept for tests to see what arrived, within bounds: long texts are cut and a
+    // record stops growing past kMaxRecordBytes.
     static constexpr int kKeptCalls = 500;
+    static constexpr int kMaxKeptText = 4096;
+    static constexpr qsizetype kMaxRecordBytes = 16 * 1024;
+    static constexpr int kMaxPending = 256;
 
 private:
     Reply prompt(const QJsonObject& body, bool hasImage);
@@ -37,8 +43,10 @@ private:
     };
 
     Context& context_;
+    QMutex mutex_;                      // requests arrive on several workers at once
     QJsonArray calls_;
     QHash<QString, Pending> pending_;   // conversations waiting for their answers
+    QList<QString> pendingOrder_;       // oldest first, to forget the oldest past kMaxPending
 };
 
 } // namespace zered::localbackend

@@ -1,12 +1,15 @@
 // zered-localbackend: the hosted project's protocols over loopback, on a local PostgreSQL.
 //
-//   zered-localbackend --data-dir DIR --pg-port PORT [--port PORT]
+//   zered-localbackend --data-dir DIR --pg-port PORT [--port PORT] [--workers N]
+//                      [--idle-timeout SECONDS] [--max-connections N]
 //
-// The secrets are made at first start and kept in DIR/secrets (mode 0600). Once listening, the
-// values the app needs are written to DIR/run/env.
+// The secrets are made at first start and kept in DIR/secrets. Everything the gateway writes is
+// its owner's alone (folders 0700, files 0600). Once listening, the values the app needs are
+// written to DIR/run/env.
 
 #include "Gateway.h"
 #include "Jwt.h"
+#include "Listener.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,7 +18,9 @@
 #include <QSaveFile>
 #include <QTcpServer>
 #include <QUuid>
+#include <QThread>
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace zered::localbackend;
 
@@ -61,6 +66,8 @@ QByteArray projectKey(const QString& role, const QByteArray& jwtSecret)
 
 int main(int argc, char** argv)
 {
+    // Stored objects, mail and run files hold the users' data and keys.
+    umask(0077);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zered-localbackend"));
     std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
@@ -71,6 +78,10 @@ int main(int argc, char** argv)
     parser.addOption({"data-dir", "Data folder (secrets, storage, run files).", "dir"});
     parser.addOption({"pg-port", "Port of the local PostgreSQL on 127.0.0.1.", "port"});
     parser.addOption({"port", "Port to listen on (0: any free one).", "port", "0"});
+    parser.addOption({"workers", "Request workers, each with its own database connections.", "n",
+                      QString::number(std::clamp(QThread::idealThreadCount(), 2, 16))});
+    parser.addOption({"idle-timeout", "Seconds before an idle connection is closed.", "seconds", "60"});
+    parser.addOption({"max-connections", "Open HTTP connections at most.", "n", "512"});
     parser.process(app);
     const QString dataDir = QDir(parser.value("data-dir")).absolutePath();
     if (parser.value("data-dir").isEmpty() || parser.value("pg-port").isEmpty()) {
@@ -97,16 +108,35 @@ int main(int argc, char** argv)
     const QByteArray base = "host=127.0.0.1 port=" + parser.value("pg-port").toLatin1()
                             + " dbname=zered connect_timeout=10 application_name=zered-localbackend"
                             + " passfile='" + (secrets + QStringLiteral("pgpass")).toUtf8() + "'";
-    context.admin = std::make_unique<Db>(base + " user=zered_admin");
-    context.api = std::make_unique<Db>(base + " user=authenticator");
-    QString error;
-    if (!context.admin->connect(&error) || !context.api->connect(&error)) {
-        fprintf(stderr, "zered-localbackend: cannot reach PostgreSQL: %s\n", qPrintable(error));
-        return 1;
+    DbPool pool(base + " user=zered_admin", base + " user=authenticator",
+                qMax(1, parser.value("workers").toInt()));
+    {
+        // Both logins must work before anything listens, and the catalog is read once.
+        DbPool::Scope scope(pool);
+        for (Db* db : {&Context::admin(), &Context::api()}) {
+            const DbResult probe = db->exec("SELECT 1");
+            if (!probe.ok()) {
+                fprintf(stderr, "zered-localbackend: cannot reach PostgreSQL: %s\n",
+                        logSafe(probe.error->message).constData());
+                return 1;
+            }
+        }
+        if (auto e = context.catalog.reload()) {
+            fprintf(stderr, "zered-localbackend: cannot read the schema: %s\n",
+                    logSafe(e->message).constData());
+            return 1;
+        }
     }
 
-    Gateway gateway(context);
-    if (!gateway.realtime().startListening(base + " user=zered_admin", &error)) {
+    HttpServer::Limits limits;
+    limits.idle = std::chrono::seconds(qMax(1, parser.value("idle-timeout").toInt()));
+    limits.maxConnections = qMax(1, parser.value("max-connections").toInt());
+    Gateway gateway(context, pool, limits);
+    Listener listener(base + " user=zered_admin");
+    QObject::connect(&listener, &Listener::rowChanged, &gateway.realtime(), &Realtime::deliver);
+    QObject::connect(&listener, &Listener::schemaChanged, &gateway, &Gateway::schemaChanged);
+    QString error;
+    if (!listener.start(&error)) {
         fprintf(stderr, "zered-localbackend: cannot listen for changes: %s\n", qPrintable(error));
         return 1;
     }

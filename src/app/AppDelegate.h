@@ -9,6 +9,7 @@ class QWidget;
 
 namespace zered {
 
+class ChatViewModel;
 class Settings;
 
 // Runs the launch sequence once and answers reopen requests from a second launch.
@@ -38,11 +39,18 @@ public:
 private:
     // Until the sign-in screens exist, the launch follows the stored session for the history.
     QCoro::Task<void> followSessionForHistory();
+    // Likewise the secure-data requests: listened to for the session's user, stopped when the
+    // session ends.
+    static QCoro::Task<void> followSessionForPermissions();
+    // Until the signed-in screens exist, the launch runs their start-up for the stored session:
+    // the main window's model gets the user and loads the conversation list.
+    QCoro::Task<void> startMainWindowModel();
 
     void explainToggleCommand(const QString& reason);
 
     Settings& settings_;
     QPointer<QWidget> mainWindow_;
+    QPointer<ChatViewModel> chatViewModel_;
 };
 
 } // namespace zered

@@ -65,6 +65,12 @@ void StyledTextView::setMaximumLines(int lines)
     changed();
 }
 
+void StyledTextView::setAlignment(Qt::Alignment alignment)
+{
+    alignment_ = alignment;
+    changed();
+}
+
 void StyledTextView::changed()
 {
     laid_.width = -1;
@@ -80,7 +86,7 @@ const StyledTextView::Laid& StyledTextView::laidOut(int width) const
     laid_ = Laid{};
     laid_.width = width;
     laid_.layout = std::make_unique<QTextLayout>(text_, font_);
-    QTextOption option(Qt::AlignLeft);
+    QTextOption option(alignment_ & Qt::AlignHorizontal_Mask);
     // Long words break anywhere rather than run out of the block.
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     laid_.layout->setTextOption(option);

@@ -33,6 +33,8 @@ public:
     bool strikeOut() const { return strikeOut_; }
     void setLineSpacing(qreal spacing);
     void setMaximumLines(int lines); // 0: no limit
+    // Where each line sits within the width (left by default).
+    void setAlignment(Qt::Alignment alignment);
 
     // Lines the text takes at a width (after the limit).
     int lineCount(int width) const;
@@ -64,6 +66,7 @@ private:
     bool strikeOut_ = false;
     qreal lineSpacing_ = 0;
     int maximumLines_ = 0;
+    Qt::Alignment alignment_ = Qt::AlignLeft;
     mutable Laid laid_;
 };
 

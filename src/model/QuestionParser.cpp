@@ -34,16 +34,7 @@ bool isLineBreak(QChar c)
 
 QList<QStringView> lines(QStringView text)
 {
-    QList<QStringView> out;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (isLineBreak(text[i])) {
-            out.append(text.sliced(start, i - start));
-            start = i + 1;
-        }
-    }
-    out.append(text.sliced(start));
-    return out;
+    return unicode::split(text, isLineBreak);
 }
 
 // A decimal literal as the C locale reads it, the whole piece and nothing else. Infinite or

@@ -32,6 +32,20 @@ bool isSpace(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
+QList<QStringView> split(QStringView text, bool (*isSeparator)(QChar))
+{
+    QList<QStringView> out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isSeparator(text[i])) {
+            out.append(text.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    out.append(text.sliced(start));
+    return out;
+}
+
 QString trimmed(QStringView text)
 {
     qsizetype begin = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -10,6 +11,10 @@ namespace zered::unicode {
 
 // Tab or a Unicode space separator (general category Zs); line breaks are not spaces here.
 bool isSpace(QChar c);
+
+// The pieces of `text` between separators, empty ones included: "a,,b" gives "a", "", "b" and
+// an empty text gives one empty piece.
+QList<QStringView> split(QStringView text, bool (*isSeparator)(QChar));
 
 // Removes spaces (as above) from both ends.
 QString trimmed(QStringView text);

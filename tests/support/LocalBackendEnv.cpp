@@ -28,7 +28,12 @@ QString LocalBackendEnv::filePath()
 
 std::optional<LocalBackendEnv> LocalBackendEnv::load()
 {
-    QFile file(filePath());
+    return loadFrom(filePath());
+}
+
+std::optional<LocalBackendEnv> LocalBackendEnv::loadFrom(const QString& path)
+{
+    QFile file(path);
     if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     LocalBackendEnv env;

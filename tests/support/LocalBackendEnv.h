@@ -13,6 +13,8 @@ class LocalBackendEnv
 public:
     // Reads the file; nothing when the fixture did not run (the test should then QSKIP).
     static std::optional<LocalBackendEnv> load();
+    // Reads the endpoints of another backend (one a test started for itself).
+    static std::optional<LocalBackendEnv> loadFrom(const QString& path);
     // load() and AppConfig::setCurrent() with its values; false when there is no file.
     static bool apply();
 

@@ -317,6 +317,11 @@ void RecordingBackend::onRealtimeMessage(QWebSocket* socket, const QString& text
     if (event == QLatin1String("phx_leave")) {
         reply(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
                           {QStringLiteral("response"), QJsonObject{}}});
+        // As the service does: the leave's reply, then the channel's close.
+        sendTo(socket, QJsonObject{{QStringLiteral("topic"), topic},
+                                   {QStringLiteral("event"), QStringLiteral("phx_close")},
+                                   {QStringLiteral("payload"), QJsonObject{}},
+                                   {QStringLiteral("ref"), ref}});
         topicSocket_.remove(topic);
         return;
     }

@@ -198,6 +198,9 @@ void RealtimeChannel::handleMessage(const QString& event, const QJsonObject& pay
         return;
     }
     if (event == QLatin1String("phx_reply") && status_ == Status::Unsubscribing) {
+        // The service follows the reply with phx_close: the leave ends here, once. A second
+        // leaveFinished would reach the waiting unsubscribe() after it has finished.
+        setStatus(Status::Unsubscribed);
         Q_EMIT leaveFinished();
         return;
     }

@@ -1,13 +1,10 @@
 // The Vault and history services against the local backend: real tables with row security, the
 // storage bucket and the tree-index webhook stand-in.
 
-#include "../localbackend/GatewayClient.h"
-#include "../../support/RecordingBackend.h"
+#include "SignedInClient.h"
 
 #include "backend/PromptHistoryStore.h"
 #include "backend/VaultService.h"
-#include "platform/secrets/MemorySessionStore.h"
-#include "platform/supabase/SupabaseClient.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -46,11 +43,7 @@ private Q_SLOTS:
         const auto user = gateway->signUp("vault");
         QVERIFY(!user.accessToken.isEmpty());
         userId = QUuid::fromString(user.id);
-        auto store = std::make_unique<MemorySessionStore>();
-        const QJsonObject session = zered::testsupport::sessionJson(userId, user.accessToken,
-                                                                   user.refreshToken, 3600, user.email);
-        awaitTask(store->save(QStringLiteral("sb-127-auth-token"), QJsonDocument(session).toJson()));
-        client = std::make_unique<SupabaseClient>(QUrl(env->supabaseUrl()), env->anonKey(), std::move(store));
+        client = zered::testsupport::signedInClient(*env, user);
         vault = std::make_unique<VaultService>(*client, QUrl(env->treeIndexWebhookUrl()));
     }
 

@@ -44,11 +44,13 @@ private:
         return client_->send("GET", client_->env().supabaseUrl() + "/auth/v1/user", {},
                              {{"Authorization", "Bearer " + token.toUtf8()}});
     }
-    // What the browser does on the issuer's page: submit an e-mail, follow the redirect.
+    // What the browser does on the issuer's page: submit an e-mail and its password (the first
+    // use sets it), follow the redirect.
     QString identityToken(const QString& email, const QString& hashedNonce)
     {
         QUrlQuery form;
         form.addQueryItem("email", email);
+        form.addQueryItem("password", kPassword);
         form.addQueryItem("client_id", "local.zered.test");
         form.addQueryItem("redirect_uri", "http://127.0.0.1:1/callback");
         form.addQueryItem("state", "s1");

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -42,6 +43,54 @@ struct TestUser
     QString accessToken;
     QString refreshToken;
 };
+
+// One exchange over a plain connection, for what a well-behaved client library never sends.
+struct RawReply
+{
+    int status = 0;             // 0: no answer came
+    QByteArray head;
+    QByteArray body;
+    bool closed = false;        // the server closed the connection after (or instead of) answering
+};
+
+// Reads one answer, or with untilClosed everything until the server closes the connection.
+inline RawReply rawExchange(const QUrl& base, const QByteArray& bytes, int waitMs = 10000,
+                            bool untilClosed = false)
+{
+    RawReply out;
+    QTcpSocket socket;
+    socket.connectToHost(base.host(), quint16(base.port()));
+    if (!socket.waitForConnected(waitMs))
+        return out;
+    socket.write(bytes);
+    socket.waitForBytesWritten(waitMs);
+    QByteArray data;
+    QDeadlineTimer deadline(waitMs);
+    qsizetype headEnd = -1;
+    qint64 length = -1;
+    while (!deadline.hasExpired()) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            out.closed = socket.state() != QAbstractSocket::ConnectedState;
+            if (out.closed)
+                break;
+            continue;
+        }
+        data += socket.readAll();
+        if (headEnd < 0 && (headEnd = data.indexOf("\r\n\r\n")) >= 0) {
+            out.head = data.left(headEnd);
+            out.status = out.head.mid(9, 3).toInt();
+            for (const QByteArray& line : out.head.split('\n')) {
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            }
+        }
+        if (!untilClosed && headEnd >= 0 && data.size() - headEnd - 4 >= qMax<qint64>(0, length))
+            break;
+    }
+    if (headEnd >= 0)
+        out.body = data.mid(headEnd + 4);
+    return out;
+}
 
 class GatewayClient
 {

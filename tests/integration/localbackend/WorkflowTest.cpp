@@ -13,6 +13,7 @@ private Q_SLOTS:
     void shortIntentAsksThenSummarises();
     void skipAndLongIntentGiveTheSummary();
     void imagePromptsArriveAsMultipart();
+    void callsAreKeptWithinBounds();
     void callbacksAreRecordedWithoutTheSecret();
     void rejects_data();
     void rejects();
@@ -115,9 +116,10 @@ void WorkflowTest::imagePromptsArriveAsMultipart()
     auto part = [&](const QByteArray& name, const QByteArray& value) {
         body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
     };
+    const QString conversation = GatewayClient::newId();
     part("message", "Describe this picture for an alt text in detail please");
     part("userId", "anonymous");
-    part("conversationId", GatewayClient::newId().toUtf8());
+    part("conversationId", conversation.toUtf8());
     part("response_mode", "normal");
     part("language", "en");
     body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"image\"; filename=\"shot.jpg\"\r\n"
@@ -126,9 +128,32 @@ void WorkflowTest::imagePromptsArriveAsMultipart()
                                        {{"Content-Type", "multipart/form-data; boundary=" + boundary}}, false);
     QCOMPARE(r.status, 200);
     QVERIFY(r.object().value("data").toObject().value("prompt").toString().contains("image is attached"));
-    const QJsonArray recorded = calls("prompt");
-    QCOMPARE(recorded.last().toObject().value("body").toObject().value("image").toObject().value("filename").toString(),
-             QStringLiteral("shot.jpg"));
+    // Other tests post prompts to the same stand-in at the same time: find this call by its
+    // conversation, not by its place in the list.
+    QJsonObject image;
+    for (const QJsonValue& c : calls("prompt")) {
+        const QJsonObject body = c.toObject().value("body").toObject();
+        if (body.value("conversationId").toString() == conversation)
+            image = body.value("image").toObject();
+    }
+    QCOMPARE(image.value("filename").toString(), QStringLiteral("shot.jpg"));
+}
+
+void WorkflowTest::callsAreKeptWithinBounds()
+{
+    // A record is for seeing what arrived, not a copy of it: a long text is cut.
+    const QString conversation = GatewayClient::newId();
+    const QString message = QStringLiteral("Write a very long story please ") + QString(1024 * 1024, QLatin1Char('x'));
+    QCOMPARE(prompt({{"message", message}, {"conversationId", conversation}}).status, 200);
+    QJsonObject kept;
+    for (const QJsonValue& c : calls("prompt")) {
+        if (c.toObject().value("body").toObject().value("conversationId").toString() == conversation)
+            kept = c.toObject();
+    }
+    QVERIFY(kept.value("truncated").toBool());
+    const QString cut = kept.value("body").toObject().value("message").toString();
+    QVERIFY(cut.startsWith("Write a very long story please "));
+    QVERIFY(cut.size() < message.size() / 16);
 }
 
 void WorkflowTest::callbacksAreRecordedWithoutTheSecret()

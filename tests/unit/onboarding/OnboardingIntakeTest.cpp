@@ -346,7 +346,7 @@ private Q_SLOTS:
         connect(f.vm.get(), &OnboardingViewModel::vaultPhaseChanged, this, [&] { phases << f.vm->vaultPhase(); });
         f.drop(f.pdf(QStringLiteral("client_brief-final.pdf")));
         QTRY_VERIFY(f.vm->createdVaultDocument().has_value());
-        QCOMPARE(f.backend.requestsTo("POST", treeIndex).size(), 1);
+        QTRY_COMPARE(f.backend.requestsTo("POST", treeIndex).size(), 1);
         QCOMPARE(phases, (QList<OnboardingViewModel::VaultPhase>{OnboardingViewModel::VaultPhase::Saving,
                                                                  OnboardingViewModel::VaultPhase::Saved}));
 

@@ -1,0 +1,393 @@
+#include "HttpServer.h"
+
+#include "HttpParser.h"
+
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+#include <sys/socket.h>
+
+namespace zered::localbackend {
+
+namespace {
+
+// Qt reads no further than this from a socket until the parser has taken what it holds.
+constexpr qint64 kReadBuffer = 64 * 1024;
+// After an answer that ends the connection, what the peer still sends is read and dropped for
+// this long, so that it reads the answer instead of a reset.
+constexpr qint64 kLingerMs = 2000;
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 206: return "Partial Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 411: return "Length Required";
+    case 413: return "Content Too Large";
+    case 422: return "Unprocessable Content";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
+    default: return status < 400 ? "OK" : "Error";
+    }
+}
+
+// The server writes these itself; a handler never sets them.
+bool ownHeader(const QByteArray& name)
+{
+    return name.compare("content-length", Qt::CaseInsensitive) == 0
+           || name.compare("connection", Qt::CaseInsensitive) == 0
+           || name.compare("transfer-encoding", Qt::CaseInsensitive) == 0;
+}
+
+Request requestFrom(const RequestHead& head, const QHostAddress& peer)
+{
+    Request request;
+    request.method = head.method;
+    const qsizetype question = head.target.indexOf('?');
+    request.path = QUrl::fromPercentEncoding(question < 0 ? head.target : head.target.left(question));
+    request.rawQuery = question < 0 ? QByteArray() : head.target.mid(question + 1);
+    request.headers = head.headers;
+    request.peer = peer;
+    return request;
+}
+
+} // namespace
+
+class HttpServer::Connection : public QObject
+{
+public:
+    Connection(HttpServer& server, QTcpSocket* socket)
+        : QObject(&server), server_(server), socket_(socket)
+    {
+        socket_->setParent(this);
+        socket_->setReadBufferSize(kReadBuffer);
+        lastActivity_ = server_.clock_.elapsed();
+        connect(socket_, &QTcpSocket::readyRead, this, [this] {
+            lastActivity_ = server_.clock_.elapsed();
+            process();
+        });
+        connect(socket_, &QTcpSocket::bytesWritten, this,
+                [this] {
+                    lastActivity_ = server_.clock_.elapsed();
+                    if (state_ == State::Closing && socket_->bytesToWrite() == 0)
+                        shutdownWrite();
+                });
+        connect(socket_, &QTcpSocket::disconnected, this, &Connection::drop);
+        connect(socket_, &QTcpSocket::errorOccurred, this, [this] {
+            if (socket_->state() != QAbstractSocket::ConnectedState)
+                drop();
+        });
+    }
+
+    ~Connection() override
+    {
+        if (socket_)
+            socket_->disconnect(this);   // the socket is a child: it goes with this object
+    }
+
+    // Called by the sweeper: closes what has been quiet or stalled for too long.
+    void check(qint64 now)
+    {
+        const qint64 quiet = now - lastActivity_;
+        const qint64 idle = server_.limits_.idle.count();
+        switch (state_) {
+        case State::Head:
+            // A head must arrive whole within the idle time, however slowly it trickles in.
+            if (socket_->bytesAvailable() > 0 && headSince_ >= 0 && now - headSince_ > idle)
+                refuse(408, "Request timeout");
+            else if (quiet > idle)
+                drop();   // nothing asked, or the answer is not being read
+            break;
+        case State::Body:
+            if (quiet > idle)
+                refuse(408, "Request timeout");
+            break;
+        case State::Waiting:
+            break;   // the handler answers within the database's own time limit
+        case State::Closing:
+            if (now - closingSince_ > kLingerMs)
+                drop();
+            break;
+        }
+    }
+
+    // Answers with an error and closes: what the peer sends after it is not read as a request.
+    void refuse(int status, const QByteArray& reason)
+    {
+        Reply reply = Reply::json(status, QJsonObject{{"message", QString::fromUtf8(reason)}});
+        const bool headRead = state_ == State::Body;
+        write(reply, false, "GET");
+        if (headRead)
+            server_.handler_.answered(request_, status);
+    }
+
+private:
+    enum class State { Head, Body, Waiting, Closing };
+
+    void process()
+    {
+        while (socket_ && socket_->bytesAvailable() > 0) {
+            if (state_ == State::Closing) {
+                socket_->skip(socket_->bytesAvailable());
+                return;
+            }
+            if (state_ == State::Waiting)
+                return;
+            if (state_ == State::Head && headSince_ < 0)
+                headSince_ = server_.clock_.elapsed();
+            if (state_ == State::Head && !readHead())
+                return;
+            if (state_ == State::Body && !readBody())
+                return;
+        }
+    }
+
+    // True when the head was taken and reading may go on.
+    bool readHead()
+    {
+        const qsizetype max = server_.limits_.maxHeadBytes;
+        const QByteArray data = socket_->peek(qMin<qint64>(socket_->bytesAvailable(), max + 1));
+        const HeadResult result = parseRequestHead(data, max);
+        if (result.kind == HeadResult::Kind::NeedMore)
+            return false;
+        if (result.kind == HeadResult::Kind::Error) {
+            refuse(result.status, result.reason);
+            return false;
+        }
+        const RequestHead& head = result.head;
+        if (head.isWebSocketUpgrade()) {
+            // The WebSocket server reads the handshake itself, from the unread bytes.
+            QTcpSocket* socket = socket_;
+            socket_->disconnect(this);
+            socket_->setParent(nullptr);
+            socket_ = nullptr;
+            server_.forget(this);
+            deleteLater();
+            server_.handler_.upgrade(socket);
+            return false;
+        }
+        socket_->skip(result.consumed);
+        headSince_ = -1;
+        request_ = requestFrom(head, socket_->peerAddress());
+        keepAlive_ = head.keepAlive();
+        minorVersion_ = head.minorVersion;
+        const qint64 limit = server_.handler_.bodyLimit(request_);
+        body_.emplace(head, limit);
+        state_ = State::Body;
+        if (body_->failed()) {
+            refuse(body_->status(), body_->reason());
+            return false;
+        }
+        if (!body_->done() && head.expectsContinue() && head.minorVersion == 1)
+            socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
+        if (body_->done())
+            dispatch();
+        return true;
+    }
+
+    bool readBody()
+    {
+        const QByteArray data = socket_->peek(socket_->bytesAvailable());
+        const qsizetype taken = body_->feed(data.constData(), data.size());
+        socket_->skip(taken);
+        if (!server_.reserveBody(taken)) {
+            refuse(503, "The server is busy: try again shortly");
+            return false;
+        }
+        reserved_ += taken;
+        if (body_->failed()) {
+            refuse(body_->status(), body_->reason());
+            return false;
+        }
+        if (!body_->done())
+            return taken > 0;
+        dispatch();
+        return true;
+    }
+
+    void dispatch()
+    {
+        request_.body = body_->takeBody();
+        body_.reset();
+        state_ = State::Waiting;
+        QPointer<Connection> self(this);
+        server_.handler_.handle(request_, [self](const Reply& reply) {
+            if (self && self->state_ == State::Waiting)
+                self->answer(reply);
+        });
+    }
+
+    void answer(const Reply& reply)
+    {
+        request_.body.clear();
+        write(reply, keepAlive_, request_.method);
+        server_.handler_.answered(request_, reply.status);
+        if (state_ == State::Head && socket_->bytesAvailable() > 0) {
+            // The next request may already be waiting: read it once this call has returned.
+            QTimer::singleShot(0, this, [this] { process(); });
+        }
+    }
+
+    void write(const Reply& reply, bool keepAlive, const QByteArray& method)
+    {
+        if (!socket_)
+            return;
+        releaseReserved();
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
+                         + reasonPhrase(reply.status) + "\r\n";
+        for (const auto& [name, value] : reply.headers) {
+            // A value with a line break would start a header of its own: never written.
+            if (ownHeader(name) || !headerValueIsSafe(name) || !headerValueIsSafe(value)) {
+                qWarning("[http] header %s dropped from an answer", logSafe(name).constData());
+                continue;
+            }
+            out += name + ": " + value + "\r\n";
+        }
+        const bool noBody = reply.status < 200 || reply.status == 204 || reply.status == 304;
+        if (!noBody)
+            out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        if (!keepAlive)
+            out += "Connection: close\r\n";
+        else if (minorVersion_ == 0)
+            out += "Connection: keep-alive\r\n";
+        out += "\r\n";
+        if (!noBody && method != "HEAD")
+            out += reply.body;
+        socket_->write(out);
+        lastActivity_ = server_.clock_.elapsed();
+        if (keepAlive) {
+            state_ = State::Head;
+            return;
+        }
+        state_ = State::Closing;
+        closingSince_ = server_.clock_.elapsed();
+        if (socket_->bytesToWrite() == 0)
+            shutdownWrite();
+        process();   // drops what the peer had already sent
+    }
+
+    void shutdownWrite()
+    {
+        if (socket_ && !writeShut_) {
+            socket_->flush();
+            ::shutdown(int(socket_->socketDescriptor()), SHUT_WR);
+            writeShut_ = true;
+        }
+    }
+
+    void drop()
+    {
+        if (!socket_)
+            return;
+        releaseReserved();
+        server_.forget(this);
+        socket_->disconnect(this);
+        socket_->abort();
+        socket_ = nullptr;
+        deleteLater();
+    }
+
+    void releaseReserved()
+    {
+        server_.releaseBody(reserved_);
+        reserved_ = 0;
+    }
+
+    HttpServer& server_;
+    QTcpSocket* socket_;
+    State state_ = State::Head;
+    Request request_;
+    std::optional<BodyDecoder> body_;
+    bool keepAlive_ = true;
+    int minorVersion_ = 1;
+    bool writeShut_ = false;
+    qint64 reserved_ = 0;
+    qint64 lastActivity_ = 0;
+    qint64 closingSince_ = 0;
+    qint64 headSince_ = -1;
+};
+
+HttpServer::HttpServer(HttpHandler& handler, Limits limits, QObject* parent)
+    : QObject(parent), handler_(handler), limits_(limits), tcp_(new QTcpServer(this))
+{
+    clock_.start();
+    connect(tcp_, &QTcpServer::pendingConnectionAvailable, this, &HttpServer::onNewConnection);
+    sweeper_.setInterval(std::clamp<qint64>(limits_.idle.count() / 4, 100, 1000));
+    connect(&sweeper_, &QTimer::timeout, this, &HttpServer::sweep);
+    sweeper_.start();
+}
+
+HttpServer::~HttpServer()
+{
+    const QList<Connection*> open = connections_;
+    connections_.clear();
+    qDeleteAll(open);
+}
+
+quint16 HttpServer::listen(const QHostAddress& address, quint16 port)
+{
+    if (!tcp_->listen(address, port))
+        return 0;
+    return tcp_->serverPort();
+}
+
+void HttpServer::onNewConnection()
+{
+    while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
+        if (connections_.size() >= limits_.maxConnections) {
+            socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
+                          "Retry-After: 1\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QTimer::singleShot(kLingerMs, socket, [socket] { socket->abort(); socket->deleteLater(); });
+            continue;
+        }
+        connections_.append(new Connection(*this, socket));
+    }
+}
+
+void HttpServer::sweep()
+{
+    const qint64 now = clock_.elapsed();
+    // check() may close a connection, which leaves the list: walk a copy.
+    const QList<Connection*> open = connections_;
+    for (Connection* c : open) {
+        if (connections_.contains(c))
+            c->check(now);
+    }
+}
+
+bool HttpServer::reserveBody(qint64 bytes)
+{
+    if (bufferedBodies_ + bytes > limits_.maxBufferedBodies)
+        return false;
+    bufferedBodies_ += bytes;
+    return true;
+}
+
+void HttpServer::forget(Connection* connection)
+{
+    connections_.removeOne(connection);
+}
+
+} // namespace zered::localbackend

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Http.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace zered::localbackend {
+
+// What the HTTP server asks of the application above it. Every call comes on the server's thread.
+class HttpHandler
+{
+public:
+    virtual ~HttpHandler() = default;
+    // The largest body this request may carry, judged from its head (request.body is empty).
+    virtual qint64 bodyLimit(const Request& head) const = 0;
+    // Answers through respond, at once or later, always on the server's thread. respond does
+    // nothing once the connection is gone.
+    virtual void handle(const Request& request, std::function<void(const Reply&)> respond) = 0;
+    // Takes over a connection that asks for a WebSocket: its handshake is still unread.
+    virtual void upgrade(QTcpSocket* socket) = 0;
+    // After each answer written (the gateway's request log).
+    virtual void answered(const Request& request, int status) = 0;
+};
+
+// HTTP/1.1 over loopback, written so that no client can hold more than its share: a body is
+// refused from its declared length before any of it is read, a chunked body as soon as it grows
+// past the limit; reads go through a small buffer (the peer waits rather than the server
+// filling memory); requests of one connection are answered in order, one at a time; idle and
+// stalled connections are closed; connections and buffered bodies are capped as a whole.
+class HttpServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Limits
+    {
+        std::chrono::milliseconds idle{60000};
+        int maxConnections = 512;
+        qsizetype maxHeadBytes = 16 * 1024;
+        qint64 maxBufferedBodies = 256LL * 1024 * 1024;
+    };
+
+    HttpServer(HttpHandler& handler, Limits limits, QObject* parent = nullptr);
+    ~HttpServer() override;
+
+    // The port listened on, or 0.
+    quint16 listen(const QHostAddress& address, quint16 port);
+    int connectionCount() const { return int(connections_.size()); }
+
+private:
+    class Connection;
+    void onNewConnection();
+    void sweep();
+    bool reserveBody(qint64 bytes);
+    void releaseBody(qint64 bytes) { bufferedBodies_ -= bytes; }
+    void forget(Connection* connection);
+
+    HttpHandler& handler_;
+    Limits limits_;
+    QTcpServer* tcp_;
+    QTimer sweeper_;
+    QElapsedTimer clock_;
+    QList<Connection*> connections_;
+    qint64 bufferedBodies_ = 0;
+};
+
+} // namespace zered::localbackend

@@ -1,0 +1,170 @@
+#include "Identity.h"
+
+#include "Auth.h"
+#include "Jwt.h"
+
+#include <QUrl>
+
+namespace zered::localbackend {
+
+namespace {
+
+constexpr LoginLimits::Limit kPerAddress{30, std::chrono::minutes(5)};
+constexpr LoginLimits::Limit kPerEmail{10, std::chrono::minutes(5)};
+
+QString htmlEscape(const QString& text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
+}
+
+QString hidden(const char* name, const QString& value)
+{
+    return QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">")
+        .arg(QLatin1String(name), htmlEscape(value));
+}
+
+Reply html(int status, const QString& page)
+{
+    // A password page: never cached, never framed by another page.
+    return Reply::raw(status, page.toUtf8(), "text/html; charset=utf-8")
+        .withHeader("Cache-Control", "no-store")
+        .withHeader("X-Frame-Options", "DENY");
+}
+
+} // namespace
+
+Identity::Identity(Context& context) : context_(context), limits_(kPerAddress, kPerEmail) {}
+
+Identity::Form Identity::read(const Request& request)
+{
+    Request source = request;
+    if (request.method == "POST")
+        source.rawQuery = request.body;   // application/x-www-form-urlencoded
+    Form form;
+    form.clientId = source.queryValue(QStringLiteral("client_id"));
+    form.redirect = source.queryValue(QStringLiteral("redirect_uri"));
+    form.state = source.queryValue(QStringLiteral("state"));
+    form.nonce = source.queryValue(QStringLiteral("nonce"));
+    form.mode = source.queryValue(QStringLiteral("response_mode"));
+    form.email = Auth::normalizedEmail(source.queryValue(QStringLiteral("email")));
+    form.password = source.queryValue(QStringLiteral("password"));
+    return form;
+}
+
+Reply Identity::handle(const Request& request, const QString& path)
+{
+    if (path != QLatin1String("authorize"))
+        return Reply::raw(404, "Not found", "text/plain");
+    const Form form = read(request);
+    if (!Auth::loopbackRedirect(form.redirect))
+        return Reply::raw(400, "redirect_uri must be an http address on this machine\n",
+                          "text/plain; charset=utf-8");
+    if (request.method != "POST")
+        return page(form, 200, {});
+    if (auto refused = authenticate(request, form))
+        return *refused;
+    return issue(form);
+}
+
+Reply Identity::page(const Form& form, int status, const QString& notice) const
+{
+    const QString page = QStringLiteral(
+        "<!doctype html><html><head><meta charset=\"utf-8\"><title>Local sign-in</title></head>"
+        "<body style=\"font-family:sans-serif;max-width:28em;margin:4em auto\">"
+        "<h1>Local identity</h1><p>This stands in for the identity provider on this machine.</p>"
+        "<form method=\"post\" action=\"/identity/authorize\">"
+        "<p><label>E-mail<br><input type=\"email\" name=\"email\" value=\"%1\" required autofocus"
+        " autocomplete=\"username\"></label></p>"
+        "<p><label>Password<br><input type=\"password\" name=\"password\" required"
+        " autocomplete=\"current-password\"></label></p>"
+        "<p>The first sign-in with an address sets its password.</p>"
+        "%2%3%4%5%6%7<p><button type=\"submit\">Continue</button></p></form></body></html>")
+        .arg(htmlEscape(form.email),
+             notice.isEmpty() ? QString() : QStringLiteral("<p role=\"alert\">%1</p>").arg(htmlEscape(notice)),
+             hidden("client_id", form.clientId), hidden("redirect_uri", form.redirect),
+             hidden("state", form.state), hidden("nonce", form.nonce),
+             hidden("response_mode", form.mode));
+    return html(status, page);
+}
+
+std::optional<Reply> Identity::authenticate(const Request& request, const Form& form)
+{
+    if (!Auth::validEmail(form.email))
+        return page(form, 400, QStringLiteral("Enter a valid e-mail address."));
+    if (form.password.isEmpty())
+        return page(form, 400, QStringLiteral("Enter your password."));
+    if (const qint64 wait = limits_.retryAfter(request.peer, form.email))
+        return page(form, 429, QStringLiteral("Too many failed attempts. Try again in %1 seconds.").arg(wait))
+            .withHeader("Retry-After", QByteArray::number(wait));
+    if (form.password.toUtf8().size() > Auth::kMaxPasswordBytes || form.password.contains(QChar(0)))
+        return page(form, 400, QStringLiteral("Passwords are limited to 72 bytes."));
+
+    auto failed = [&](const DbError& e) {
+        return page(form, e.unavailable() ? 503 : 500,
+                    QStringLiteral("The identity service failed. Try again shortly."));
+    };
+    Db& db = context_.admin();
+    const DbResult known = db.exec(
+        "SELECT password_hash = crypt($2, password_hash) FROM localbackend.identity_accounts "
+        "WHERE email = $1",
+        {form.email.toUtf8(), form.password.toUtf8()});
+    if (!known.ok())
+        return failed(*known.error);
+    if (!known.rows.isEmpty()) {
+        if (known.value(0, 0) == "t")
+            return std::nullopt;
+        limits_.failed(request.peer, form.email);
+        return page(form, 401, QStringLiteral("Wrong password for this identity."));
+    }
+    // First use: the password given now protects the identity from here on.
+    if (form.password.size() < Auth::kMinPasswordLength)
+        return page(form, 400, QStringLiteral("Choose a password of at least 6 characters."));
+    const DbResult created = db.exec(
+        "INSERT INTO localbackend.identity_accounts (email, password_hash) "
+        "VALUES ($1, crypt($2, gen_salt('bf', 10))) ON CONFLICT (email) DO NOTHING RETURNING 1",
+        {form.email.toUtf8(), form.password.toUtf8()});
+    if (!created.ok())
+        return failed(*created.error);
+    if (created.rows.isEmpty()) {
+        // Another first use of the same address won the race: it set the password.
+        limits_.failed(request.peer, form.email);
+        return page(form, 401, QStringLiteral("Wrong password for this identity."));
+    }
+    return std::nullopt;
+}
+
+Reply Identity::issue(const Form& form) const
+{
+    const qint64 now = Context::now();
+    QJsonObject claims{{"iss", context_.baseUrl + QStringLiteral("/identity")},
+                       {"aud", form.clientId.isEmpty() ? QStringLiteral("local.zered") : form.clientId},
+                       {"sub", QStringLiteral("local.") + QString::fromLatin1(sha256Hex(form.email.toUtf8()).left(32))},
+                       {"iat", double(now)},
+                       {"exp", double(now + kTokenSeconds)},
+                       {"auth_time", double(now)},
+                       {"email", form.email},
+                       {"email_verified", true}};
+    if (!form.nonce.isEmpty()) {
+        claims.insert("nonce", form.nonce);
+        claims.insert("nonce_supported", true);
+    }
+    const QString idToken = QString::fromLatin1(Jwt::sign(claims, context_.identitySecret));
+    if (form.mode == QLatin1String("form_post")) {
+        const QString page = QStringLiteral(
+            "<!doctype html><html><body onload=\"document.forms[0].submit()\">"
+            "<form method=\"post\" action=\"%1\">%2%3<noscript><button>Continue</button></noscript>"
+            "</form></body></html>")
+            .arg(htmlEscape(form.redirect), hidden("id_token", idToken), hidden("state", form.state));
+        return html(200, page);
+    }
+    QUrl target(form.redirect);
+    QString query = target.query(QUrl::FullyEncoded);
+    if (!query.isEmpty())
+        query += QLatin1Char('&');
+    query += QStringLiteral("id_token=") + idToken + QStringLiteral("&state=")
+             + QString::fromLatin1(QUrl::toPercentEncoding(form.state));
+    target.setQuery(query, QUrl::StrictMode);
+    return Reply::empty(302).withHeader("Location", target.toEncoded());
+}
+
+} // namespace zered::localbackend

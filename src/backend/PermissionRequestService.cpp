@@ -1,0 +1,141 @@
+#include "backend/PermissionRequestService.h"
+
+#include "backend/SecureValueCallback.h"
+#include "backend/SupabaseManager.h"
+#include "model/Dates.h"
+#include "model/Uuids.h"
+#include "platform/AppConfig.h"
+#include "platform/Log.h"
+#include "platform/secrets/CoffreFortStore.h"
+#include "platform/supabase/SupabaseClient.h"
+
+#include <utility>
+
+namespace zered {
+
+PermissionRequestService::PermissionRequestService(SupabaseClient& db, CoffreFortStore& keychain,
+                                                   QUrl promptWebhookUrl,
+                                                   std::function<QDateTime()> now, QObject* parent)
+    : QObject(parent)
+    , db_(db)
+    , keychain_(keychain)
+    , callback_(new SecureValueCallback(std::move(promptWebhookUrl), this))
+    , now_(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); })
+{}
+
+PermissionRequestService::~PermissionRequestService() = default;
+
+QJsonObject PermissionRequestService::UpdateRow::toJson() const
+{
+    return QJsonObject{{QStringLiteral("status"), status},
+                       {QStringLiteral("resolved_at"), Dates::formatBackend(resolvedAt)}};
+}
+
+PermissionRequestService& PermissionRequestService::shared()
+{
+    static auto* instance =
+        new PermissionRequestService(SupabaseManager::shared().client(), CoffreFortStore::shared(),
+                                     QUrl(AppConfig::current().promptWebhookUrl));
+    return *instance;
+}
+
+void PermissionRequestService::setActiveRequest(std::optional<PermissionRequest> request)
+{
+    if (activeRequest_ == request)
+        return;
+    activeRequest_ = std::move(request);
+    Q_EMIT activeRequestChanged();
+}
+
+QCoro::Task<void> PermissionRequestService::startListening(QUuid userId)
+{
+    const quint64 generation = ++generation_;
+    const QPointer<RealtimeChannel> earlier = std::exchange(channel_, nullptr);
+    // A request shown for someone else must not stay up for this user.
+    if (userId_ != userId)
+        setActiveRequest(std::nullopt);
+    userId_ = userId;
+
+    RealtimeClient& realtime = db_.realtime();
+    QPointer<RealtimeChannel> channel = realtime.channel(channelName);
+    channel_ = channel;
+    const QPointer<PermissionRequestService> self(this);
+    channel->onPostgresChange(PostgresChangeEvent::Insert, QStringLiteral("public"),
+                              QStringLiteral("permission_requests"),
+                              QStringLiteral("user_id=eq.") + Uuids::upper(userId),
+                              [self, generation](const PostgresChange& change) {
+                                  if (self)
+                                      self->receive(generation, change.record);
+                              });
+    if (earlier)
+        co_await realtime.removeChannel(earlier);
+    if (!self || !channel || self->generation_ != generation)
+        co_return;
+    try {
+        co_await channel->subscribe();
+    } catch (const Error&) {
+        // Not joined: no rows will arrive; the realtime client rejoins on its own after a
+        // dropped connection, and the next sign-in starts afresh.
+    }
+}
+
+QCoro::Task<void> PermissionRequestService::stopListening()
+{
+    // Cleared at once, before the leave goes out: nothing of this user may show or be answered
+    // from here on.
+    ++generation_;
+    const QPointer<RealtimeChannel> channel = std::exchange(channel_, nullptr);
+    userId_.reset();
+    setActiveRequest(std::nullopt);
+    if (channel)
+        co_await db_.realtime().removeChannel(channel);
+}
+
+void PermissionRequestService::receive(quint64 generation, const QJsonObject& row)
+{
+    if (generation != generation_ || !userId_)
+        return;
+    QString why;
+    const std::optional<PermissionRequest> request =
+        PermissionRequest::fromJson(row, DateCoding::Backend, &why);
+    if (!request) {
+        zlog(QStringLiteral("[PermissionRequestService] Decode error: ") + why);
+        return;
+    }
+    // The server filters on the user; a row of anyone else would have this user's secret
+    // answer another user's request.
+    if (request->userId != *userId_)
+        return;
+    if (request->status == PermissionStatus::Pending)
+        setActiveRequest(*request);
+}
+
+QCoro::Task<std::optional<QString>> PermissionRequestService::respond(PermissionRequest request,
+                                                                      bool granted)
+{
+    if (!userId_)
+        co_return std::nullopt;
+    const QPointer<PermissionRequestService> self(this);
+    CoffreFortStore& keychain = keychain_;
+
+    const UpdateRow update{granted ? QStringLiteral("granted") : QStringLiteral("denied"), now_()};
+    PostgrestQuery query = db_.from(QStringLiteral("permission_requests"));
+    query.update(update.toJson()).eq(QStringLiteral("id"), request.id);
+    co_await query.execute();
+
+    if (self && self->activeRequest_ && self->activeRequest_->id == request.id)
+        self->setActiveRequest(std::nullopt);
+    if (!granted)
+        co_return std::nullopt;
+
+    const QList<SensitiveMemoryItem> items = co_await keychain.loadAll();
+    for (const SensitiveMemoryItem& item : items) {
+        if (item.keyName == request.keyName) {
+            QString value = item.secureValue;
+            co_return value;
+        }
+    }
+    co_return std::nullopt;
+}
+
+} // namespace zered

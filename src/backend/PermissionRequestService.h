@@ -1,0 +1,89 @@
+#pragma once
+
+#include "model/PermissionRequest.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+namespace zered {
+
+class CoffreFortStore;
+class RealtimeChannel;
+class SecureValueCallback;
+class SupabaseClient;
+
+// The workflow asks for one of the user's keyring secrets by filing a row in
+// `permission_requests`. This service follows the signed-in user's new rows over realtime,
+// publishes a pending one as the request to show, writes the user's decision back and, when the
+// user allowed it, reads the matching secret from the keyring.
+class PermissionRequestService final : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString channelName = QStringLiteral("public:permission_requests");
+
+    // What a decision writes to its row: exactly these two columns.
+    struct UpdateRow
+    {
+        QString status; // "granted" or "denied"
+        QDateTime resolvedAt;
+
+        QJsonObject toJson() const;
+    };
+
+    // `now` gives the resolution time written with a decision.
+    PermissionRequestService(SupabaseClient& db, CoffreFortStore& keychain, QUrl promptWebhookUrl,
+                             std::function<QDateTime()> now = {}, QObject* parent = nullptr);
+    ~PermissionRequestService() override;
+    static PermissionRequestService& shared();
+
+    // The pending request to show; none while nothing waits.
+    const std::optional<PermissionRequest>& activeRequest() const { return activeRequest_; }
+    // The user whose rows are followed; none when not listening.
+    const std::optional<QUuid>& userId() const { return userId_; }
+
+    // Follows the user's inserted rows. Returns once the subscription attempt has ended, joined
+    // or not (a failure is dropped: no rows arrive then). A subscription made by an earlier call
+    // is stopped first.
+    QCoro::Task<void> startListening(QUuid userId);
+    // Leaves the channel and forgets the user and the shown request. Rows that arrive once this
+    // has begun are dropped.
+    QCoro::Task<void> stopListening();
+
+    // Writes the decision ("granted" or "denied" with the resolution time) to the request's row
+    // and clears the shown request when it is still this one. When allowed, returns the secret
+    // value of the first keyring item whose key name equals the request's exactly, or none when
+    // no item has it. Not listening: returns none and writes nothing. Throws the backend's error
+    // when the row update fails (the shown request stays) and the keyring's error when the read
+    // fails (the row already says "granted").
+    QCoro::Task<std::optional<QString>> respond(PermissionRequest request, bool granted);
+
+    // Sends allowed secrets to the workflow; owned here so a send outlives the card.
+    SecureValueCallback& secureValueCallback() { return *callback_; }
+
+Q_SIGNALS:
+    void activeRequestChanged();
+
+private:
+    void receive(quint64 generation, const QJsonObject& row);
+    void setActiveRequest(std::optional<PermissionRequest> request);
+
+    SupabaseClient& db_;
+    CoffreFortStore& keychain_;
+    SecureValueCallback* callback_;
+    std::function<QDateTime()> now_;
+    std::optional<PermissionRequest> activeRequest_;
+    QPointer<RealtimeChannel> channel_;
+    std::optional<QUuid> userId_;
+    // Bumped by every start and stop: rows of an earlier subscription carry an older number.
+    quint64 generation_ = 0;
+};
+
+} // namespace zered

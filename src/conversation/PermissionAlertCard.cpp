@@ -1,0 +1,197 @@
+#include "conversation/PermissionAlertCard.h"
+
+#include "conversation/StyledTextView.h"
+#include "design/Color.h"
+#include "design/Fonts.h"
+#include "design/Glass.h"
+#include "design/Symbols.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace zered {
+
+namespace {
+
+constexpr int kPadding = 24;
+constexpr qreal kCornerRadius = 24;
+constexpr int kButtonHeight = 44;
+constexpr qreal kButtonRadius = 10;
+
+Shadow cardShadow()
+{
+    return Shadow{Color::withOpacity(Qt::black, 0.3), 20, QPointF(0, 10)};
+}
+
+// The key-name pill: a white-at-10 % capsule that hugs its two texts.
+class Pill : public QWidget
+{
+public:
+    explicit Pill(QWidget* parent)
+        : QWidget(parent)
+    {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(Glass::capsule(QRectF(rect())), Color::white(0.1));
+    }
+};
+
+StyledTextView* textView(const QFont& font, const QColor& color, Qt::Alignment alignment,
+                         QWidget* parent)
+{
+    auto* view = new StyledTextView(parent);
+    view->setTextFont(font);
+    view->setTextColor(color);
+    view->setAlignment(alignment);
+    return view;
+}
+
+PaintedButton* answerButton(const QString& label, const QColor& fill, QWidget* parent)
+{
+    auto* button = new PaintedButton(parent);
+    button->setText(label);
+    button->setAccessibleName(label);
+    button->setFixedHeight(kButtonHeight);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const QFont font = Fonts::system(15, QFont::DemiBold);
+    button->setPainter([label, fill, font](QPainter& p, const QRectF& r, bool, bool pressed) {
+        p.fillPath(Glass::roundedRect(r, kButtonRadius), fill);
+        // A plain button dims its label while pressed.
+        p.setPen(Color::white(pressed ? 0.6 : 1.0));
+        p.setFont(font);
+        p.drawText(r, Qt::AlignCenter, label);
+    });
+    return button;
+}
+
+} // namespace
+
+PermissionAlertCard::PermissionAlertCard(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("permissionAlertCard"));
+    setAccessibleName(QStringLiteral("Vodude Rure Access Request"));
+
+    auto* column = new QVBoxLayout(this);
+    // The symbol sits 10 below the padding.
+    column->setContentsMargins(shadowMargins() +
+                               QMargins(kPadding, kPadding + 10, kPadding, kPadding));
+    column->setSpacing(20);
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(Symbols::pixmap(QStringLiteral("lock.shield.fill"),
+                                    Color::hex(QStringLiteral("#F23FC9")), 40,
+                                    devicePixelRatioF()));
+    icon->setFixedSize(40, 40);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+
+    auto* title = textView(Fonts::system(18, QFont::Bold), Qt::white, Qt::AlignHCenter, this);
+    title->setPlainText(QStringLiteral("Vodude Rure Access Request"));
+    column->addWidget(title);
+
+    auto* details = new QVBoxLayout;
+    details_ = details;
+    details->setSpacing(8);
+    auto* message = textView(Fonts::system(14), Color::white(0.7), Qt::AlignHCenter, this);
+    message->setPlainText(QStringLiteral("Rudiv UD needs access to your secure data to respond:"));
+    details->addWidget(message);
+
+    auto* pill = new Pill(this);
+    pill_ = pill;
+    auto* pillRow = new QHBoxLayout(pill);
+    pillRow->setContentsMargins(16, 8, 16, 8);
+    pillRow->setSpacing(8);
+    auto* requested = new QLabel(QStringLiteral("Requested:"), pill);
+    requested->setFont(Fonts::system(14, QFont::DemiBold));
+    QPalette requestedPalette = requested->palette();
+    requestedPalette.setColor(QPalette::WindowText, Color::white(0.5));
+    requested->setPalette(requestedPalette);
+    requested->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    pillRow->addWidget(requested, 0, Qt::AlignVCenter);
+    keyName_ = textView(Fonts::system(15, QFont::Bold), Qt::white, Qt::AlignLeft, pill);
+    keyName_->setObjectName(QStringLiteral("keyName"));
+    pillRow->addWidget(keyName_, 1, Qt::AlignVCenter);
+    details->addWidget(pill, 0, Qt::AlignHCenter);
+
+    reason_ = textView(Fonts::monospaced(13), Color::white(0.6), Qt::AlignHCenter, this);
+    reason_->setObjectName(QStringLiteral("reason"));
+    reason_->hide();
+    details->addWidget(reason_);
+    column->addLayout(details);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 10, 0, 0);
+    buttons->setSpacing(12);
+    deny_ = answerButton(QStringLiteral("Deny"), Color::white(0.1), this);
+    allow_ = answerButton(QStringLiteral("Allow"), Qt::black, this);
+    buttons->addWidget(deny_, 1);
+    buttons->addWidget(allow_, 1);
+    column->addLayout(buttons);
+
+    connect(deny_, &QAbstractButton::clicked, this, &PermissionAlertCard::denyClicked);
+    connect(allow_, &QAbstractButton::clicked, this, &PermissionAlertCard::allowClicked);
+}
+
+void PermissionAlertCard::setRequest(const PermissionRequest& request)
+{
+    keyName_->setPlainText(request.keyName);
+    const bool hasReason = request.reason && !request.reason->isEmpty();
+    reason_->setPlainText(hasReason ? QStringLiteral("Reason: \"%1\"").arg(*request.reason)
+                                    : QString());
+    reason_->setVisible(hasReason);
+    // The nested layouts keep their measures until told: the card's height is asked for right
+    // after this, not at the next layout pass.
+    pill_->updateGeometry();
+    details_->invalidate();
+    layout()->invalidate();
+    updateGeometry();
+}
+
+QMargins PermissionAlertCard::shadowMargins()
+{
+    return cardShadow().fullMargins();
+}
+
+QRect PermissionAlertCard::cardRect() const
+{
+    return rect().marginsRemoved(shadowMargins());
+}
+
+int PermissionAlertCard::heightForCardWidth(int cardWidth) const
+{
+    const QMargins m = shadowMargins();
+    return layout()->totalHeightForWidth(cardWidth + m.left() + m.right());
+}
+
+QString PermissionAlertCard::keyNameText() const
+{
+    return keyName_->text();
+}
+
+QString PermissionAlertCard::reasonText() const
+{
+    return reason_->isVisibleTo(this) ? reason_->text() : QString();
+}
+
+bool PermissionAlertCard::isReasonShown() const
+{
+    return reason_->isVisibleTo(this);
+}
+
+void PermissionAlertCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = Glass::roundedRect(QRectF(cardRect()), kCornerRadius);
+    Glass::paintShadow(p, shape, cardShadow());
+    p.fillPath(shape, Color::hex(QStringLiteral("#1A1A2E")));
+    Glass::paintInnerBorder(p, shape, Color::white(0.1));
+}
+
+} // namespace zered

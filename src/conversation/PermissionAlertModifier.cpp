@@ -1,0 +1,145 @@
+#include "conversation/PermissionAlertModifier.h"
+
+#include "backend/PermissionRequestService.h"
+#include "backend/SecureValueCallback.h"
+#include "conversation/PermissionAlertCard.h"
+#include "design/Color.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+namespace zered {
+
+namespace {
+
+// The window's dimming: a light translucent veil standing in for the thin material, under black
+// at 40 %.
+class DimmingLayer : public QWidget
+{
+public:
+    explicit DimmingLayer(QWidget* parent)
+        : QWidget(parent)
+    {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Color::white(0.18));
+        p.fillRect(rect(), Color::withOpacity(Qt::black, 0.4));
+    }
+};
+
+} // namespace
+
+PermissionAlertModifier::PermissionAlertModifier(QWidget* content,
+                                                 PermissionRequestService& service)
+    : QWidget(content)
+    , service_(service)
+{
+    setObjectName(QStringLiteral("permissionAlert"));
+    // Every click over the content ends here, the dimmed part beside the card included.
+    setAttribute(Qt::WA_NoMousePropagation);
+    dim_ = new DimmingLayer(this);
+    dim_->hide();
+    card_ = new PermissionAlertCard(this);
+    card_->hide();
+    hide();
+    setGeometry(content->rect());
+    content->installEventFilter(this);
+
+    connect(card_, &PermissionAlertCard::denyClicked, this, [this] { decide(false); });
+    connect(card_, &PermissionAlertCard::allowClicked, this, [this] { decide(true); });
+    connect(&service_, &PermissionRequestService::activeRequestChanged, this,
+            &PermissionAlertModifier::follow);
+    follow();
+}
+
+void PermissionAlertModifier::follow()
+{
+    const std::optional<PermissionRequest>& active = service_.activeRequest();
+    const bool wasShown = shown_.has_value();
+    if (active) {
+        // A newer request takes the card's texts over without another entrance.
+        shown_ = active;
+        card_->setRequest(*active);
+        placeCard();
+        if (wasShown)
+            return;
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        show();
+        raise();
+        Transition::show(dim_, TransitionStyle::fadeOnly(), spring);
+        Transition::show(card_, TransitionStyle::scaleAndFade(0.9, cardAnchor_), spring);
+        return;
+    }
+    if (!wasShown)
+        return;
+    shown_.reset();
+    // On its way out the overlay no longer holds the window.
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    Transition::hide(dim_, TransitionStyle::fadeOnly(), spring);
+    Transition::hide(card_, TransitionStyle::scaleAndFade(0.9, cardAnchor_), spring, [this] {
+        if (!shown_)
+            hide();
+    });
+}
+
+void PermissionAlertModifier::placeCard()
+{
+    const QMargins m = PermissionAlertCard::shadowMargins();
+    const int cardWidth = std::min(PermissionAlertCard::maxCardWidth, width());
+    const int widgetWidth = cardWidth + m.left() + m.right();
+    const int widgetHeight = card_->heightForCardWidth(cardWidth);
+    const int cardHeight = widgetHeight - m.top() - m.bottom();
+    const QPoint cardTopLeft((width() - cardWidth) / 2, (height() - cardHeight) / 2);
+    card_->setGeometry(
+        QRect(cardTopLeft - QPoint(m.left(), m.top()), QSize(widgetWidth, widgetHeight)));
+    // Scaled about the card's own centre, not the centre of the card and its shadow.
+    cardAnchor_ = QPointF((m.left() + cardWidth / 2.0) / widgetWidth,
+                          (m.top() + cardHeight / 2.0) / widgetHeight);
+}
+
+void PermissionAlertModifier::decide(bool granted)
+{
+    if (!shown_ || deciding_.contains(shown_->id))
+        return;
+    const PermissionRequest request = *shown_;
+    deciding_.insert(request.id);
+    answer(QPointer<PermissionAlertModifier>(this), service_, request, granted);
+}
+
+QCoro::Task<void> PermissionAlertModifier::answer(QPointer<PermissionAlertModifier> view,
+                                                  PermissionRequestService& service,
+                                                  PermissionRequest request, bool granted)
+{
+    std::optional<QString> value;
+    try {
+        value = co_await service.respond(request, granted);
+    } catch (const std::exception&) {
+        // A failed update leaves the card up for another press; a failed keyring read comes
+        // after the row was marked and the card went. Neither has anything to tell the user.
+    }
+    if (view)
+        view->deciding_.remove(request.id);
+    // The sender belongs to the service: the secret still goes out when the card is gone.
+    if (value)
+        service.secureValueCallback().sendSecureValue(*value, request);
+}
+
+bool PermissionAlertModifier::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void PermissionAlertModifier::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    dim_->setGeometry(rect());
+    placeCard();
+}
+
+} // namespace zered

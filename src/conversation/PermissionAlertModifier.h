@@ -1,0 +1,57 @@
+#pragma once
+
+#include "design/Motion.h"
+#include "model/PermissionRequest.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+#include <QWidget>
+#include <optional>
+
+namespace zered {
+
+class PermissionAlertCard;
+class PermissionRequestService;
+
+// Lays the access-request card over a content widget while the permission-request service holds
+// a request: the content is dimmed, the card is centred over it, and the overlay takes every
+// click (one beside the card does nothing). Deny and Allow answer the request shown; an allowed
+// secret goes to the workflow through the service's callback sender.
+class PermissionAlertModifier : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr Spring spring{0.4, 0.8};
+
+    // Becomes a child of `content` and follows its size.
+    PermissionAlertModifier(QWidget* content, PermissionRequestService& service);
+
+    PermissionAlertCard* card() const { return card_; }
+    QWidget* dimmingLayer() const { return dim_; }
+    // The request the card shows and its buttons answer.
+    const std::optional<PermissionRequest>& shownRequest() const { return shown_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void follow();
+    void placeCard();
+    void decide(bool granted);
+    static QCoro::Task<void> answer(QPointer<PermissionAlertModifier> view,
+                                    PermissionRequestService& service, PermissionRequest request,
+                                    bool granted);
+
+    PermissionRequestService& service_;
+    QWidget* dim_;
+    PermissionAlertCard* card_;
+    QPointF cardAnchor_{0.5, 0.5};
+    std::optional<PermissionRequest> shown_;
+    // Requests whose decision is on its way: further presses on them are ignored.
+    QSet<QUuid> deciding_;
+};
+
+} // namespace zered

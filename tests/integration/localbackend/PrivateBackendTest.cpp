@@ -1,0 +1,357 @@
+// What needs a backend of its own, started here with the user's defaults (durable writes) and a
+// short idle time: PostgreSQL killed during writes, the gateway's files and log lines, idle
+// connections, the per-address sign-in limit, schema changes and a slow statement.
+
+#include "GatewayClient.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <csignal>
+
+using namespace zered::testsupport;
+
+namespace {
+
+constexpr int kIdleSeconds = 2;
+
+// A local backend in a temporary folder, driven through scripts/localbackend as a user would.
+class PrivateBackend
+{
+public:
+    bool start(QString* error)
+    {
+        QProcess script;
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start(QStringLiteral(ZERED_SOURCE_DIR "/scripts/localbackend"),
+                     {"start", "--data-dir", dataDir(), "--env-file", envFile(), "--gateway",
+                      QStringLiteral(ZERED_GATEWAY_BINARY), "--idle-timeout", QString::number(kIdleSeconds)});
+        if (!script.waitForFinished(180000) || script.exitCode() != 0) {
+            *error = QString::fromUtf8(script.readAll());
+            return false;
+        }
+        env = LocalBackendEnv::loadFrom(envFile());
+        return env.has_value();
+    }
+
+    void stop()
+    {
+        QProcess::execute(QStringLiteral(ZERED_SOURCE_DIR "/scripts/localbackend"),
+                          {"stop", "--remove", "--data-dir", dataDir()});
+    }
+
+    QString dataDir() const { return folder_.filePath(QStringLiteral("data")); }
+    QString envFile() const { return folder_.filePath(QStringLiteral("env")); }
+
+    QString read(const QString& relative) const
+    {
+        QFile file(QDir(dataDir()).filePath(relative));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+    }
+
+    // Runs SQL as the database's owner.
+    bool psql(const QString& sql)
+    {
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("PGPASSFILE"), QDir(dataDir()).filePath(QStringLiteral("secrets/pgpass")));
+        p.setProcessEnvironment(e);
+        p.start(QStringLiteral("/usr/lib/postgresql/15/bin/psql"),
+                {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", "127.0.0.1", "-p", read("run/pg.port"),
+                 "-U", "zered_admin", "-d", "zered", "-c", sql});
+        return p.waitForFinished(30000) && p.exitCode() == 0;
+    }
+
+    // kill -9 of the postmaster and every process it started: what a crash of the machine's
+    // database looks like to the gateway.
+    void killDatabase()
+    {
+        const QString pgdata = QFile::exists(QDir(dataDir()).filePath("pgdata.path"))
+                                   ? read("pgdata.path")
+                                   : QDir(dataDir()).filePath(QStringLiteral("pg"));
+        QFile pidFile(pgdata + QStringLiteral("/postmaster.pid"));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toInt());
+        QVERIFY(postmaster > 0);
+        QList<pid_t> victims{postmaster};
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1].toInt() == postmaster)
+                victims.append(pid_t(entry.toInt()));
+        }
+        for (pid_t pid : victims)
+            ::kill(pid, SIGKILL);
+    }
+
+    std::optional<LocalBackendEnv> env;
+
+private:
+    QTemporaryDir folder_;
+};
+
+} // namespace
+
+class PrivateBackendTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void filesAreTheOwnersAlone_data();
+    void filesAreTheOwnersAlone();
+    void logLinesHoldNoSecretsAndNoForgedLines_data();
+    void logLinesHoldNoSecretsAndNoForgedLines();
+    void idleConnectionsAreClosed_data();
+    void idleConnectionsAreClosed();
+    void schemaChangesReachTheCatalog();
+    void aSlowStatementHoldsNobodyElse();
+    void aKilledDatabaseLosesNoAnsweredWrite();
+    // Last: it keeps this address from signing in for minutes.
+    void failedSignInsAreLimitedPerAddress();
+
+private:
+    GatewayClient& client() { return *client_; }
+    QString url(const QString& path) const { return backend_.env->supabaseUrl() + path; }
+
+    PrivateBackend backend_;
+    std::optional<GatewayClient> client_;
+    TestUser user_;
+    QString objectPath_;
+};
+
+void PrivateBackendTest::initTestCase()
+{
+    if (!LocalBackendEnv::load())
+        QSKIP("no local backend: run through ctest (fixture \"localbackend\")");
+    QString error;
+    QVERIFY2(backend_.start(&error), qPrintable(error));
+    client_.emplace(*backend_.env);
+    user_ = client().signUp("private");
+    QVERIFY(!user_.id.isEmpty());
+    objectPath_ = user_.id + QStringLiteral("/note.txt");
+    QCOMPARE(client().send("POST", url("/storage/v1/object/vault-files/") + objectPath_, "a private note",
+                           {{"Authorization", "Bearer " + user_.accessToken.toUtf8()}, {"Content-Type", "text/plain"}})
+                 .status, 200);
+    QCOMPARE(client().send("POST", url("/auth/v1/recover"), GatewayClient::json({{"email", user_.email}})).status, 200);
+}
+
+void PrivateBackendTest::cleanupTestCase()
+{
+    if (backend_.env)
+        backend_.stop();
+}
+
+void PrivateBackendTest::filesAreTheOwnersAlone_data()
+{
+    QTest::addColumn<QString>("path");   // in the data folder; __USER__ is the user's id
+    QTest::newRow("data folder") << ".";
+    QTest::newRow("secrets") << "secrets/jwt.secret";
+    QTest::newRow("gateway log") << "log/gateway.log";
+    QTest::newRow("log folder") << "log";
+    QTest::newRow("run file") << "run/env";
+    QTest::newRow("storage folder") << "storage/vault-files/__USER__";
+    QTest::newRow("stored object") << "storage/vault-files/__USER__/note.txt";
+    QTest::newRow("mail folder") << "mail";
+}
+
+void PrivateBackendTest::filesAreTheOwnersAlone()
+{
+    QFETCH(QString, path);
+    path.replace(QLatin1String("__USER__"), user_.id);
+    const QFileInfo info(QDir(backend_.dataDir()).filePath(path));
+    QVERIFY2(info.exists(), qPrintable(info.filePath()));
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                        | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(int(info.permissions() & others), 0);
+    // Mail files too, whatever their names.
+    if (path == QLatin1String("mail")) {
+        QDirIterator files(info.filePath(), QDir::Files);
+        QVERIFY(files.hasNext());
+        while (files.hasNext())
+            QCOMPARE(int(QFileInfo(files.next()).permissions() & others), 0);
+    }
+}
+
+void PrivateBackendTest::logLinesHoldNoSecretsAndNoForgedLines_data()
+{
+    QTest::addColumn<QByteArray>("target");    // __PROMPT__: the prompt webhook's path token
+    QTest::addColumn<QString>("logged");       // must appear
+    QTest::addColumn<QString>("forbidden");    // must appear nowhere
+    QTest::newRow("a line feed in the path")
+        << QByteArray("/rest/v1/x%0aGET%20/forged%20200") << "/rest/v1/x\\x0aGET /forged 200" << "\nGET /forged";
+    QTest::newRow("the prompt webhook") << QByteArray("/webhook/__PROMPT__") << "POST /webhook/<prompt>" << "__PROMPT__";
+    QTest::newRow("a key in the query")
+        << QByteArray("/rest/v1/vault_documents?apikey=query-held-secret") << "/rest/v1/vault_documents 401"
+        << "query-held-secret";
+}
+
+void PrivateBackendTest::logLinesHoldNoSecretsAndNoForgedLines()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QString, logged);
+    QFETCH(QString, forbidden);
+    const QString token = QUrl(backend_.env->promptWebhookUrl()).path().section('/', -1);
+    target.replace("__PROMPT__", token.toUtf8());
+    forbidden.replace(QLatin1String("__PROMPT__"), token);
+    rawExchange(QUrl(backend_.env->supabaseUrl()),
+                "POST " + target + " HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+    QTRY_VERIFY_WITH_TIMEOUT(backend_.read("log/gateway.log").contains(logged), 5000);
+    QVERIFY(!backend_.read("log/gateway.log").contains(forbidden));
+}
+
+void PrivateBackendTest::idleConnectionsAreClosed_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("status");           // 0: closed without an answer
+    QTest::newRow("a connection that says nothing") << QByteArray() << 0;
+    QTest::newRow("a head left half-written") << QByteArray("GET /health HTTP/1.1\r\nHost:") << 408;
+    QTest::newRow("kept alive after its answer") << QByteArray("GET /health HTTP/1.1\r\n\r\n") << 200;
+}
+
+void PrivateBackendTest::idleConnectionsAreClosed()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(int, status);
+    const RawReply reply = rawExchange(QUrl(backend_.env->supabaseUrl()), sent, 4 * kIdleSeconds * 1000, true);
+    QVERIFY(reply.closed);
+    QCOMPARE(reply.status, status);
+}
+
+void PrivateBackendTest::failedSignInsAreLimitedPerAddress()
+{
+    // Distinct unknown addresses: only the limit of the client's address can stop them.
+    auto attempt = [&](int i) {
+        return client().send("POST", url("/auth/v1/token?grant_type=password"),
+                             GatewayClient::json({{"email", QStringLiteral("guess-%1@example.test").arg(i)},
+                                                  {"password", "guessed"}}));
+    };
+    for (int i = 0; i < 30; ++i)
+        QCOMPARE(attempt(i).status, 400);
+    const HttpResult limited = attempt(30);
+    QCOMPARE(limited.status, 429);
+    QVERIFY(limited.header("retry-after").toInt() > 0);
+}
+
+void PrivateBackendTest::schemaChangesReachTheCatalog()
+{
+    auto status = [&] { return client().send("GET", url("/rest/v1/private_notes")).status; };
+    QCOMPARE(status(), 404);
+    QVERIFY(backend_.psql("create table public.private_notes (id uuid primary key)"));
+    // Granted to nobody: found, then refused.
+    QTRY_COMPARE_WITH_TIMEOUT(status(), 401, 5000);
+    QVERIFY(backend_.psql("drop table public.private_notes"));
+    QTRY_COMPARE_WITH_TIMEOUT(status(), 404, 5000);
+}
+
+void PrivateBackendTest::aSlowStatementHoldsNobodyElse()
+{
+    QVERIFY(backend_.psql("create function public.private_sleep(seconds double precision) returns void "
+                          "language sql as 'select pg_sleep(seconds)'; "
+                          "grant execute on function public.private_sleep(double precision) to anon"));
+    QNetworkAccessManager nam;
+    auto request = [&](const QString& path) {
+        QNetworkRequest r{QUrl(url(path))};
+        r.setRawHeader("apikey", backend_.env->anonKey().toUtf8());
+        r.setRawHeader("Authorization", "Bearer " + user_.accessToken.toUtf8());
+        r.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        return r;
+    };
+    QList<QString> finished;
+    QTRY_VERIFY_WITH_TIMEOUT(client().send("POST", url("/rest/v1/rpc/private_sleep"), "{\"seconds\":0}").status == 204,
+                             5000);
+    QNetworkReply* slow = nam.post(request("/rest/v1/rpc/private_sleep"), QByteArray("{\"seconds\":4}"));
+    connect(slow, &QNetworkReply::finished, this, [&] { finished.append("slow"); });
+    QTest::qWait(300);   // the slow statement is under way
+    QNetworkReply* read = nam.get(request("/rest/v1/vault_documents?select=id"));
+    connect(read, &QNetworkReply::finished, this, [&] { finished.append("read"); });
+    QNetworkReply* health = nam.get(request("/health"));
+    connect(health, &QNetworkReply::finished, this, [&] { finished.append("health"); });
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 15000);
+    QCOMPARE(finished.last(), QStringLiteral("slow"));
+    QCOMPARE(read->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QCOMPARE(slow->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204);
+    for (QNetworkReply* r : {slow, read, health})
+        r->deleteLater();
+}
+
+void PrivateBackendTest::aKilledDatabaseLosesNoAnsweredWrite()
+{
+    // Writers keep four inserts in flight; PostgreSQL is killed once a few hundred are answered.
+    QNetworkAccessManager nam;
+    QSet<QString> answered;
+    QList<QPair<int, QByteArray>> failures;
+    bool stopping = false;
+    int inFlight = 0;
+    std::function<void()> write = [&] {
+        if (stopping)
+            return;
+        const QString id = GatewayClient::newId();
+        QNetworkRequest r{QUrl(url("/rest/v1/prompt_history"))};
+        r.setRawHeader("apikey", backend_.env->anonKey().toUtf8());
+        r.setRawHeader("Authorization", "Bearer " + user_.accessToken.toUtf8());
+        r.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply* reply = nam.post(r, GatewayClient::json({{"id", id}, {"user_id", user_.id},
+                                                                {"original_intent", "intent"},
+                                                                {"generated_prompt", "prompt"}}));
+        ++inFlight;
+        connect(reply, &QNetworkReply::finished, this, [&, reply, id] {
+            --inFlight;
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status == 201)
+                answered.insert(id);
+            else
+                failures.append({status, reply->readAll()});
+            reply->deleteLater();
+            write();
+        });
+    };
+    for (int i = 0; i < 4; ++i)
+        write();
+    QTRY_VERIFY_WITH_TIMEOUT(answered.size() >= 300, 60000);
+    backend_.killDatabase();
+    QTRY_VERIFY_WITH_TIMEOUT(failures.size() >= 8, 15000);
+    stopping = true;
+    QTRY_COMPARE_WITH_TIMEOUT(inFlight, 0, 15000);
+
+    // While the database is down every protocol says so, without a word of SQL.
+    for (const auto& [status, body] : std::as_const(failures)) {
+        QCOMPARE(status, 503);
+        for (const char* sql : {"SELECT", "INSERT", "json_", "FROM", "WHERE"})
+            QVERIFY2(!body.contains(sql), body.constData());
+    }
+    const QList<QPair<QByteArray, QString>> others = {
+        {"GET", "/rest/v1/vault_documents?select=id"},
+        {"POST", "/rest/v1/rpc/delete_own_account"},
+        {"GET", "/storage/v1/object/public/vault-files/" + objectPath_},
+        {"GET", "/storage/v1/object/vault-files/" + objectPath_}};
+    for (const auto& [method, path] : others) {
+        const HttpResult r = client().send(method, url(path), {},
+                                           {{"Authorization", "Bearer " + user_.accessToken.toUtf8()}});
+        QVERIFY2(r.status == 503, qPrintable(path + ": " + QString::number(r.status) + " " + r.body));
+    }
+    const HttpResult signIn = client().send("POST", url("/auth/v1/token?grant_type=password"),
+                                            GatewayClient::json({{"email", user_.email}, {"password", "correct horse"}}));
+    QCOMPARE(signIn.status, 503);
+
+    // Back up: every write that was answered 201 is there.
+    QString error;
+    QVERIFY2(backend_.start(&error), qPrintable(error));
+    client_.emplace(*backend_.env);
+    const HttpResult rows = client().rest("GET", "prompt_history?select=id", &user_);
+    QCOMPARE(rows.status, 200);
+    QSet<QString> kept;
+    for (const QJsonValue& row : rows.array())
+        kept.insert(row.toObject().value("id").toString());
+    const QSet<QString> lost = answered - kept;
+    QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 answered writes lost").arg(lost.size()).arg(answered.size())));
+}
+
+QTEST_GUILESS_MAIN(PrivateBackendTest)
+#include "PrivateBackendTest.moc"

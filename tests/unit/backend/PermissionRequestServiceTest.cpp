@@ -1,0 +1,278 @@
+#include "../../support/PermissionRequestFixture.h"
+
+#include "platform/Log.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+using namespace zered;
+using zered::testsupport::awaitTask;
+using zered::testsupport::PermissionRequestFixture;
+using zered::testsupport::RecordingBackend;
+
+namespace {
+using Items = QList<QPair<QString, QString>>; // key name, secure value
+
+const QUuid userA = PermissionRequestFixture::userA;
+const QUuid userB = PermissionRequestFixture::userB;
+const QString table = PermissionRequestFixture::table;
+const QString decodeLine = QStringLiteral("[PermissionRequestService] Decode error: ");
+const QDateTime decisionTime(QDate(2026, 5, 1), QTime(10, 0, 0, 250), Qt::UTC);
+
+QJsonObject row(const QString& keyName, const QString& status = QStringLiteral("pending"),
+                const QUuid& user = userA)
+{
+    return PermissionRequestFixture::row(keyName, status, user);
+}
+
+QJsonObject withoutKeyName()
+{
+    QJsonObject r = row(QStringLiteral("unused"));
+    r.remove("key_name");
+    return r;
+}
+} // namespace
+
+class PermissionRequestServiceTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PermissionRequestFixture> f;
+    PermissionRequestService* service = nullptr;
+    RecordingBackend* backend = nullptr;
+
+    void listen(const QUuid& user = userA) { awaitTask(service->startListening(user)); }
+
+    // Pushes the rows, then an undecodable one whose log line says every row before it was read.
+    void pushAll(const QList<QJsonObject>& rows, LogCapture& log)
+    {
+        int expected = log.countStartingWith(decodeLine) + 1;
+        for (const QJsonObject& r : rows) {
+            f->push(r);
+            if (!r.contains("key_name"))
+                ++expected;
+        }
+        f->push(withoutKeyName());
+        QTRY_COMPARE(log.countStartingWith(decodeLine), expected);
+    }
+
+    PermissionRequest shown(const QString& keyName)
+    {
+        LogCapture log;
+        const QJsonObject r = row(keyName);
+        pushAll({r}, log);
+        return *PermissionRequest::fromJson(r);
+    }
+
+    QString shownKeyName() const
+    {
+        return service->activeRequest() ? service->activeRequest()->keyName : QString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<PermissionRequestFixture>();
+        QVERIFY(f->start([] { return decisionTime; }));
+        service = f->service.get();
+        backend = &f->backend;
+    }
+
+    void cleanup() { f.reset(); }
+
+    void joinsForTheUsersInsertedRows()
+    {
+        listen();
+        const auto join = backend->lastJoin(PermissionRequestFixture::topic);
+        QVERIFY(join);
+        const QJsonArray bindings =
+            join->payload.value("config").toObject().value("postgres_changes").toArray();
+        QCOMPARE(bindings, (QJsonArray{QJsonObject{
+                               {"event", "INSERT"},
+                               {"schema", "public"},
+                               {"table", "permission_requests"},
+                               {"filter", "user_id=eq.0F8FAD5B-D9CB-469F-A165-70867728950E"}}}));
+        QCOMPARE(service->userId(), std::optional<QUuid>(userA));
+    }
+
+    void pushedRows_data()
+    {
+        QTest::addColumn<QList<QJsonObject>>("rows");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("pending") << QList<QJsonObject>{row("A")} << "A";
+        QTest::newRow("granted") << QList<QJsonObject>{row("A", "granted")} << "";
+        QTest::newRow("denied") << QList<QJsonObject>{row("A", "denied")} << "";
+        QTest::newRow("no key_name, then a good row")
+            << QList<QJsonObject>{withoutKeyName(), row("B")} << "B";
+        QTest::newRow("no key_name keeps the shown one")
+            << QList<QJsonObject>{row("A"), withoutKeyName()} << "A";
+        QTest::newRow("another user's row") << QList<QJsonObject>{row("A", "pending", userB)} << "";
+        QTest::newRow("another user's row keeps the shown one")
+            << QList<QJsonObject>{row("A"), row("B", "pending", userB)} << "A";
+        QTest::newRow("two pending: the newest") << QList<QJsonObject>{row("A"), row("B")} << "B";
+        QTest::newRow("granted after pending")
+            << QList<QJsonObject>{row("A"), row("B", "granted")} << "A";
+    }
+
+    void pushedRows()
+    {
+        QFETCH(QList<QJsonObject>, rows);
+        QFETCH(QString, shown);
+        listen();
+        QSignalSpy changes(service, &PermissionRequestService::activeRequestChanged);
+        LogCapture log;
+        pushAll(rows, log);
+        QCOMPARE(shownKeyName(), shown);
+        QVERIFY(log.contains(decodeLine + "\"key_name\": missing"));
+        if (shown.isEmpty())
+            QCOMPARE(changes.size(), 0);
+    }
+
+    void allow_data()
+    {
+        QTest::addColumn<Items>("items");
+        QTest::addColumn<QString>("requested");
+        QTest::addColumn<std::optional<QString>>("value");
+        QTest::newRow("match") << Items{{"OTHER", "o"}, {"OPENAI_KEY", "sk-1"}} << "OPENAI_KEY"
+                               << std::optional<QString>("sk-1");
+        QTest::newRow("no item") << Items{{"OTHER", "o"}} << "OPENAI_KEY"
+                                 << std::optional<QString>();
+        QTest::newRow("letter case differs")
+            << Items{{"openai_key", "sk-1"}} << "OPENAI_KEY" << std::optional<QString>();
+        QTest::newRow("two matches: the first")
+            << Items{{"K", "first"}, {"K", "second"}} << "K" << std::optional<QString>("first");
+    }
+
+    void allow()
+    {
+        f->acceptUpdates();
+        QFETCH(Items, items);
+        QFETCH(QString, requested);
+        QFETCH(std::optional<QString>, value);
+        for (const auto& [key, secret] : items)
+            f->keyring.add(key, secret);
+        listen();
+        const PermissionRequest request = shown(requested);
+
+        QCOMPARE(awaitTask(service->respond(request, true)), value);
+        const auto patches = backend->requestsTo("PATCH", table);
+        QCOMPARE(patches.size(), 1);
+        QCOMPARE(patches.first().queryValue("id"),
+                 "eq." + request.id.toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(patches.first().json(),
+                 QJsonValue(QJsonObject{{"status", "granted"},
+                                        {"resolved_at", "2026-05-01T10:00:00.250Z"}}));
+        QCOMPARE(service->activeRequest(), std::nullopt);
+        QCOMPARE(f->keyring.reads, 1);
+    }
+
+    void deny()
+    {
+        f->acceptUpdates();
+        f->keyring.add("A", "secret");
+        listen();
+        const PermissionRequest request = shown("A");
+        QCOMPARE(awaitTask(service->respond(request, false)), std::nullopt);
+        QCOMPARE(backend->requestsTo("PATCH", table).first().json().toObject().value("status"),
+                 QJsonValue("denied"));
+        QCOMPARE(service->activeRequest(), std::nullopt);
+        QCOMPARE(f->keyring.reads, 0);
+    }
+
+    void failedUpdateKeepsTheRequest()
+    {
+        f->keyring.add("A", "secret");
+        backend->script("PATCH", table, 500, QJsonObject{{"message", "boom"}});
+        f->acceptUpdates();
+        listen();
+        const PermissionRequest request = shown("A");
+        QVERIFY_THROWS_EXCEPTION(Error, awaitTask(service->respond(request, true)));
+        QCOMPARE(service->activeRequest(), std::optional<PermissionRequest>(request));
+        QCOMPARE(f->keyring.reads, 0);
+        // The request can be answered again.
+        QCOMPARE(awaitTask(service->respond(request, true)), std::optional<QString>("secret"));
+        QCOMPARE(service->activeRequest(), std::nullopt);
+    }
+
+    void answeringAnOlderRequestKeepsTheNewer()
+    {
+        f->acceptUpdates();
+        listen();
+        const PermissionRequest older = shown("A");
+        shown("B");
+        awaitTask(service->respond(older, false));
+        QCOMPARE(backend->requestsTo("PATCH", table).first().queryValue("id"),
+                 "eq." + older.id.toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(shownKeyName(), QString("B"));
+    }
+
+    void keyringFailureAfterTheRowWasMarked()
+    {
+        f->acceptUpdates();
+        f->keyring.add("A", "secret");
+        f->keyring.errorCode = 2;
+        listen();
+        const PermissionRequest request = shown("A");
+        QVERIFY_THROWS_EXCEPTION(CoffreFortStore::KeychainError,
+                                 awaitTask(service->respond(request, true)));
+        QCOMPARE(backend->requestsTo("PATCH", table).size(), 1);
+        QCOMPARE(service->activeRequest(), std::nullopt);
+    }
+
+    void stoppedServiceShowsAndAnswersNothing()
+    {
+        f->keyring.add("A", "secret");
+        listen();
+        const PermissionRequest request = shown("A");
+        awaitTask(service->stopListening());
+        QCOMPARE(service->activeRequest(), std::nullopt);
+        QCOMPARE(service->userId(), std::nullopt);
+        QVERIFY(backend->waitForRealtime("phx_leave"));
+        QCOMPARE(f->client->realtime().channels().size(), 0);
+
+        QCOMPARE(awaitTask(service->respond(request, true)), std::nullopt);
+        f->push(row("B"));
+        QTest::qWait(200);
+        QCOMPARE(service->activeRequest(), std::nullopt);
+        QCOMPARE(backend->requestsTo("PATCH", table).size(), 0);
+    }
+
+    void listeningAgainReplacesTheSubscription()
+    {
+        listen();
+        shown("A");
+        listen(userA);
+        QCOMPARE(backend->realtimeMessages("phx_leave").size(), 1);
+        QCOMPARE(f->client->realtime().channels().size(), 1);
+        QCOMPARE(backend->realtimeMessages("phx_join").size(), 2);
+        QCOMPARE(shownKeyName(), QString("A"));
+
+        // Another user: the earlier user's request goes, and rows are read for the new user.
+        listen(userB);
+        QCOMPARE(service->activeRequest(), std::nullopt);
+        QCOMPARE(backend->lastJoin(PermissionRequestFixture::topic)
+                     ->payload.value("config")
+                     .toObject()
+                     .value("postgres_changes")
+                     .toArray()
+                     .first()
+                     .toObject()
+                     .value("filter")
+                     .toString(),
+                 QString("user_id=eq.7C9E6679-7425-40DE-944B-E07FC1F90AE7"));
+        LogCapture log;
+        pushAll({row("A", "pending", userA), row("B", "pending", userB)}, log);
+        QCOMPARE(shownKeyName(), QString("B"));
+    }
+
+    void refusedJoinStillReturns()
+    {
+        backend->refuseJoins(PermissionRequestFixture::topic, "no access");
+        listen();
+        QCOMPARE(service->userId(), std::optional<QUuid>(userA));
+    }
+};
+
+QTEST_GUILESS_MAIN(PermissionRequestServiceTest)
+#include "PermissionRequestServiceTest.moc"

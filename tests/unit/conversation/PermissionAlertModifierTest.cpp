@@ -1,0 +1,274 @@
+#include "../../support/PermissionRequestFixture.h"
+
+#include "backend/SecureValueCallback.h"
+#include "conversation/PermissionAlertCard.h"
+#include "conversation/PermissionAlertModifier.h"
+#include "conversation/StyledTextView.h"
+#include "design/Glass.h"
+#include "design/Motion.h"
+#include "platform/Log.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace zered;
+using zered::testsupport::awaitTask;
+using zered::testsupport::PermissionRequestFixture;
+using zered::testsupport::RecordingBackend;
+
+namespace {
+const QString table = PermissionRequestFixture::table;
+const QString webhook = PermissionRequestFixture::webhook;
+} // namespace
+
+class PermissionAlertModifierTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PermissionRequestFixture> f;
+    RecordingBackend* backend = nullptr;
+    std::unique_ptr<QWidget> content;
+    QPushButton* behind = nullptr;
+    PermissionAlertModifier* overlay = nullptr;
+
+    // Files a pending request and waits until the card shows it.
+    PermissionRequest request(const QString& keyName, QJsonValue reason = QJsonValue::Null)
+    {
+        const QUuid id = QUuid::createUuid();
+        f->push(PermissionRequestFixture::row(keyName, "pending", PermissionRequestFixture::userA,
+                                              reason, id));
+        [&] { QTRY_VERIFY(overlay->shownRequest() && overlay->shownRequest()->id == id); }();
+        return *overlay->shownRequest();
+    }
+
+    PermissionAlertCard* card() const { return overlay->card(); }
+    // Lines one of the card's texts takes at the width it was given.
+    int lines(const char* name) const
+    {
+        const auto* text = card()->findChild<StyledTextView*>(QLatin1String(name));
+        return text->lineCount(text->width());
+    }
+    // How far the card's centre lies from the content's (rounding gives half a pixel).
+    QPointF offCentre() const
+    {
+        return QRectF(card()->cardRect().translated(card()->pos())).center() -
+               QRectF(content->rect()).center();
+    }
+    void verifyCentred() const
+    {
+        QVERIFY2(qAbs(offCentre().x()) <= 0.5 && qAbs(offCentre().y()) <= 0.5,
+                 qPrintable(QStringLiteral("%1, %2").arg(offCentre().x()).arg(offCentre().y())));
+    }
+    bool cardShown() const { return overlay->isVisible() && card()->isVisible(); }
+
+private Q_SLOTS:
+    void initTestCase() { Transition::setEnabled(false); }
+
+    void init()
+    {
+        f = std::make_unique<PermissionRequestFixture>();
+        QVERIFY(f->start());
+        backend = &f->backend;
+        backend->script("POST", webhook, 200, QJsonObject{{"status", "received"}});
+
+        content = std::make_unique<QWidget>();
+        content->resize(800, 600);
+        auto* layout = new QVBoxLayout(content.get());
+        behind = new QPushButton(QStringLiteral("Behind"), content.get());
+        behind->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        layout->addWidget(behind);
+        overlay = new PermissionAlertModifier(content.get(), *f->service);
+        content->show();
+        QVERIFY(QTest::qWaitForWindowExposed(content.get()));
+        awaitTask(f->service->startListening(PermissionRequestFixture::userA));
+    }
+
+    void cleanup()
+    {
+        content.reset();
+        f.reset();
+    }
+
+    void hiddenUntilARequestArrives()
+    {
+        QVERIFY(!overlay->isVisible());
+        request("OPENAI_KEY");
+        QVERIFY(cardShown());
+        QCOMPARE(overlay->geometry(), content->rect());
+        verifyCentred();
+        QCOMPARE(card()->keyNameText(), QString("OPENAI_KEY"));
+        // A short name keeps to one line in its pill (no letter wraps off the end).
+        QCOMPARE(lines("keyName"), 1);
+    }
+
+    void reasonLine_data()
+    {
+        QTest::addColumn<QJsonValue>("reason");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("none") << QJsonValue(QJsonValue::Null) << "";
+        QTest::newRow("empty") << QJsonValue("") << "";
+        QTest::newRow("given") << QJsonValue("Deploy the \"api\"")
+                               << "Reason: \"Deploy the \"api\"\"";
+    }
+
+    void reasonLine()
+    {
+        QFETCH(QJsonValue, reason);
+        QFETCH(QString, line);
+        request("GITHUB_TOKEN", reason);
+        QCOMPARE(card()->isReasonShown(), !line.isEmpty());
+        QCOMPARE(card()->reasonText(), line);
+        auto* text = card()->findChild<StyledTextView*>("reason");
+        QVERIFY(QFontInfo(text->textFont()).fixedPitch());
+    }
+
+    void longTextsWrapInsideTheCard_data()
+    {
+        QTest::addColumn<int>("contentWidth");
+        QTest::addColumn<int>("cardWidth");
+        QTest::newRow("wide window") << 800 << 340;
+        QTest::newRow("narrow window") << 300 << 300;
+    }
+
+    void longTextsWrapInsideTheCard()
+    {
+        QFETCH(int, contentWidth);
+        QFETCH(int, cardWidth);
+        content->resize(contentWidth, 700);
+        request(QString(120, QLatin1Char('K')), QString(300, QLatin1Char('r')));
+        const QRect cardRect = card()->cardRect();
+        QCOMPARE(cardRect.width(), cardWidth);
+        QVERIFY(lines("keyName") > 1);
+        QVERIFY(lines("reason") > 1);
+        for (QWidget* child : card()->findChildren<QWidget*>()) {
+            const QRect r(child->mapTo(card(), QPoint(0, 0)), child->size());
+            QVERIFY2(cardRect.contains(r), qPrintable(child->metaObject()->className()));
+        }
+        // A newer request with short texts takes the card over at its own height.
+        const int tall = card()->height();
+        request("SHORT");
+        QVERIFY(card()->height() < tall);
+        verifyCentred();
+    }
+
+    void allow_data()
+    {
+        QTest::addColumn<bool>("inKeyring");
+        QTest::newRow("item found") << true;
+        QTest::newRow("no such item") << false;
+    }
+
+    void allow()
+    {
+        QFETCH(bool, inKeyring);
+        if (inKeyring)
+            f->keyring.add("OPENAI_KEY", "sk-live-1");
+        f->keyring.add("OTHER", "x");
+        f->acceptUpdates();
+        LogCapture log;
+        const PermissionRequest shown = request("OPENAI_KEY", "to deploy");
+
+        QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
+        QTRY_VERIFY(!overlay->isVisible());
+        QCOMPARE(backend->requestsTo("PATCH", table).first().json().toObject().value("status"),
+                 QJsonValue("granted"));
+        if (inKeyring) {
+            QTRY_COMPARE(backend->requestsTo("POST", webhook).size(), 1);
+            QCOMPARE(backend->requestsTo("POST", webhook).first().json(),
+                     QJsonValue(QJsonObject{
+                         {"permissionRequestId", shown.id.toString(QUuid::WithoutBraces)},
+                         {"keyName", "OPENAI_KEY"},
+                         {"secureValue", "sk-live-1"},
+                         {"userId", "0f8fad5b-d9cb-469f-a165-70867728950e"},
+                         {"type", "coffre_fort_callback"}}));
+            QTRY_COMPARE(log.countStartingWith("[PermissionAlert] Secure value successfully sent"),
+                         1);
+        } else {
+            QTRY_COMPARE(f->keyring.reads, 1);
+            QTest::qWait(100);
+            QCOMPARE(backend->requestsTo("POST", webhook).size(), 0);
+        }
+    }
+
+    void denySendsNothing()
+    {
+        f->keyring.add("OPENAI_KEY", "sk-live-1");
+        f->acceptUpdates();
+        request("OPENAI_KEY");
+        QTest::mouseClick(card()->denyButton(), Qt::LeftButton);
+        QTRY_VERIFY(!overlay->isVisible());
+        QCOMPARE(backend->requestsTo("PATCH", table).first().json().toObject().value("status"),
+                 QJsonValue("denied"));
+        QTest::qWait(100);
+        QCOMPARE(f->keyring.reads, 0);
+        QCOMPARE(backend->requestsTo("POST", webhook).size(), 0);
+    }
+
+    void pressesWhileDecidingAreIgnored()
+    {
+        f->keyring.add("OPENAI_KEY", "sk-live-1");
+        f->acceptUpdates(true);
+        LogCapture log;
+        request("OPENAI_KEY");
+        QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
+        QVERIFY(backend->waitForRequests(1));
+        QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
+        QTest::mouseClick(card()->denyButton(), Qt::LeftButton);
+        QTest::qWait(100);
+        QCOMPARE(backend->requestsTo("PATCH", table).size(), 1);
+        QVERIFY(cardShown());
+
+        backend->releaseHeld();
+        QTRY_VERIFY(!overlay->isVisible());
+        QTRY_COMPARE(backend->requestsTo("POST", webhook).size(), 1);
+        QCOMPARE(backend->requestsTo("PATCH", table).size(), 1);
+        QCOMPARE(backend->requestsTo("PATCH", table).first().json().toObject().value("status"),
+                 QJsonValue("granted"));
+    }
+
+    void failedUpdateKeepsTheCardForAnotherPress()
+    {
+        backend->script("PATCH", table, 500, QJsonObject{{"message", "down"}});
+        f->acceptUpdates();
+        request("OPENAI_KEY");
+        QTest::mouseClick(card()->denyButton(), Qt::LeftButton);
+        QTRY_COMPARE(backend->requestsTo("PATCH", table).size(), 1);
+        QTest::qWait(100);
+        QVERIFY(cardShown());
+
+        QTest::mouseClick(card()->denyButton(), Qt::LeftButton);
+        QTRY_VERIFY(!overlay->isVisible());
+        QCOMPARE(backend->requestsTo("PATCH", table).size(), 2);
+    }
+
+    void clickBesideTheCardDoesNothing()
+    {
+        QSignalSpy clicked(behind, &QPushButton::clicked);
+        request("OPENAI_KEY");
+        QTest::mouseClick(content.get()->childAt(10, 10), Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(clicked.size(), 0);
+        QVERIFY(cardShown());
+        QCOMPARE(backend->requestsTo("PATCH", table).size(), 0);
+
+        // Gone, the content takes clicks again.
+        awaitTask(f->service->stopListening());
+        QVERIFY(!overlay->isVisible());
+        QTest::mouseClick(behind, Qt::LeftButton);
+        QCOMPARE(clicked.size(), 1);
+    }
+
+    void followsTheContentsSize()
+    {
+        request("OPENAI_KEY");
+        content->resize(1000, 500);
+        QCOMPARE(overlay->geometry(), QRect(0, 0, 1000, 500));
+        QCOMPARE(overlay->dimmingLayer()->geometry(), overlay->rect());
+        verifyCentred();
+    }
+};
+
+QTEST_MAIN(PermissionAlertModifierTest)
+#include "PermissionAlertModifierTest.moc"
