@@ -136,8 +136,9 @@ QCoro::Task<std::optional<QByteArray>> DocumentPreviewLoader::convertToPdf(
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         co_return std::nullopt;
-    const std::optional<QByteArray> pdf =
-        co_await QtConcurrent::run(readFile, dir.filePath(QStringLiteral("document.pdf")), maxBytes);
+    // Named first: GCC 12 mishandles temporaries that live across a co_await.
+    const QString output = dir.filePath(QStringLiteral("document.pdf"));
+    const std::optional<QByteArray> pdf = co_await QtConcurrent::run(readFile, output, maxBytes);
     if (!pdf || !looksLikePdf(*pdf))
         co_return std::nullopt;
     co_return std::optional<QByteArray>(*pdf);
@@ -187,7 +188,9 @@ QCoro::Task<DocumentPreview> DocumentPreviewLoader::load(QUrl url, QString mimeT
         }
         co_return preview;
     }
-    const QString copy = co_await keepCopy(data, fileName.isEmpty() ? url.fileName() : fileName);
+    // Named first: GCC 12 destroys a temporary that lives across a co_await twice.
+    const QString name = fileName.isEmpty() ? url.fileName() : fileName;
+    const QString copy = co_await keepCopy(data, name);
     if (!copy.isEmpty()) {
         preview.kind = DocumentPreview::Kind::File;
         preview.localCopy = copy;

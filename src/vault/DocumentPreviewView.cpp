@@ -33,10 +33,8 @@ DocumentPreviewView::DocumentPreviewView(const QUrl& url, const QString& mimeTyp
     blank_ = new QWidget(this);
     stack_->addWidget(blank_);
 
-    pdf_ = new QPdfDocument(this);
     pdfView_ = new QPdfView(this);
     pdfView_->setFrameShape(QFrame::NoFrame);
-    pdfView_->setDocument(pdf_);
     pdfView_->setPageMode(QPdfView::PageMode::MultiPage);
     pdfView_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     pdfView_->setPageSpacing(8);
@@ -75,8 +73,9 @@ DocumentPreviewView::DocumentPreviewView(const QUrl& url, const QString& mimeTyp
 
 DocumentPreviewView::~DocumentPreviewView()
 {
-    // The document reads from the buffer until it is closed.
-    pdf_->close();
+    // The view renders pages on a thread of its own: it goes before the document it renders.
+    delete pdfView_;
+    pdfView_ = nullptr;
 }
 
 void DocumentPreviewView::setUrl(const QUrl& url, const QString& mimeType, const QString& fileName)
@@ -101,7 +100,6 @@ void DocumentPreviewView::setState(State state)
 void DocumentPreviewView::load()
 {
     const quint64 generation = ++generation_;
-    pdf_->close();
     localCopy_.clear();
     setState(State::Loading);
     QPointer<DocumentPreviewView> self(this);
@@ -112,11 +110,18 @@ void DocumentPreviewView::load()
         if (!self || generation != self->generation_)
             co_return;
         if (preview.kind == DocumentPreview::Kind::Pdf) {
-            delete self->buffer_;
-            self->buffer_ = new QBuffer(self);
-            self->buffer_->setData(preview.pdf);
-            self->buffer_->open(QIODevice::ReadOnly);
-            self->pdf_->load(self->buffer_);
+            // A new document each time, its bytes owned by it; the one shown before goes only
+            // once the view has let go of it (its pages may still be rendering).
+            auto* document = new QPdfDocument(self);
+            auto* buffer = new QBuffer(document);
+            buffer->setData(preview.pdf);
+            buffer->open(QIODevice::ReadOnly);
+            document->load(buffer);
+            QPdfDocument* previous = self->pdf_;
+            self->pdfView_->setDocument(document);
+            self->pdf_ = document;
+            if (previous)
+                previous->deleteLater();
             self->setState(State::Pdf);
         } else if (preview.kind == DocumentPreview::Kind::File) {
             self->localCopy_ = preview.localCopy;

@@ -4,7 +4,6 @@
 #include <QWidget>
 
 class QAbstractButton;
-class QBuffer;
 class QLabel;
 class QPdfDocument;
 class QPdfView;
@@ -61,8 +60,7 @@ private:
     QStackedLayout* stack_;
     QWidget* blank_;
     QPdfView* pdfView_;
-    QPdfDocument* pdf_;
-    QBuffer* buffer_ = nullptr;
+    QPdfDocument* pdf_ = nullptr; // none until a PDF has loaded
     QWidget* filePane_;
     QLabel* fileLabel_;
     QAbstractButton* open_;

@@ -206,13 +206,14 @@ QCoro::Task<void> seed(Host& host, QString files)
 {
     SupabaseClient& client = SupabaseManager::shared().client();
     const QString email = QStringLiteral("host-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128).left(10));
-    co_await client.auth().signUp(email, QStringLiteral("correct horse battery"));
+    const QString password = QStringLiteral("correct horse battery");
+    co_await client.auth().signUp(email, password);
     const Session session = co_await client.auth().session();
     host.userId = session.user.id;
     say(QStringLiteral("signed up ") + email);
     auto& vault = VaultService::shared();
-    co_await vault.createFolder(host.userId, QStringLiteral("Clients"), std::nullopt);
-    co_await vault.createFolder(host.userId, QStringLiteral("Personal"), std::nullopt);
+    for (const QString& name : {QStringLiteral("Clients"), QStringLiteral("Personal")})
+        co_await vault.createFolder(host.userId, name, std::nullopt);
 
     VaultDocument note;
     note.id = QUuid::createUuid();
