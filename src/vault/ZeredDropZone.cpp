@@ -74,7 +74,7 @@ ZeredDropZone::ZeredDropZone(DropAction onDrop, std::function<void()> onManualSe
     texts->addWidget(browse_, 0, Qt::AlignHCenter);
     column->addLayout(texts);
 
-    shadows_ = new ShadowHost(this, true);
+    shadows_ = new ShadowHost(this);
     scale_ = new SpringAnimation(Spring{0.3, 0.6}, this);
     connect(scale_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         emojiScale_ = value.toReal();
