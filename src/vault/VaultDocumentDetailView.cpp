@@ -3,7 +3,7 @@
 #include "backend/DocumentPreviewLoader.h"
 #include "conversation/InteractiveResponseView.h"
 #include "conversation/RichMessageView.h"
-#include "design/ActivitySpinner.h"
+#include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/HorizontalScrollRow.h"
@@ -276,7 +276,8 @@ QWidget* VaultDocumentDetailView::buildHeader()
     save.padding = QMargins(14, 8, 14, 8);
     save.fill = Color::systemBlue();
     saveButton_->setLook(save);
-    spinner_ = new ActivitySpinner(Symbols::boxSize(13), saveButton_);
+    spinner_ = new ActivityIndicator(Symbols::boxSize(13), saveButton_);
+    spinner_->resize(spinner_->sizeHint());
     spinner_->setColor(Qt::white);
     spinner_->hide();
     // It stays enabled while saving: a second press saves again.

@@ -23,7 +23,7 @@ class QVBoxLayout;
 
 namespace zered {
 
-class ActivitySpinner;
+class ActivityIndicator;
 class DocumentFolderMenu;
 class DocumentPreviewLoader;
 class DocumentPreviewView;
@@ -182,7 +182,7 @@ private:
     QWidget* badgeRow_ = nullptr;
     PillButton* titleEdit_ = nullptr;
     PillButton* saveButton_ = nullptr;
-    ActivitySpinner* spinner_ = nullptr;
+    ActivityIndicator* spinner_ = nullptr;
     PillButton* delete_ = nullptr;
     PillButton* close_ = nullptr;
 
