@@ -89,9 +89,10 @@ QCoro::Task<QByteArray> DocumentPreviewLoader::fetch(QUrl url)
         throw Error(Error::Kind::Other, QStringLiteral("This address is not a file of the Vault."));
     HttpRequest request = co_await client_.authorizedRequest("GET", url);
     request.timeout = fetchTimeout;
+    request.deadline = fetchTimeout;
+    // Abandoned while it arrives once it grows past the cap.
+    request.maxBodyBytes = maxBytes;
     const HttpResponse response = co_await client_.http().send(std::move(request), HttpService::Storage);
-    if (response.body.size() > maxBytes)
-        throw Error(Error::Kind::Other, QStringLiteral("The file is larger than the Vault allows."));
     co_return response.body;
 }
 
