@@ -34,7 +34,6 @@ QWidget* emptyState(bool isFile, QWidget* parent)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 60, 0, 60);
     column->setSpacing(12);
-    column->setAlignment(Qt::AlignHCenter);
     const QString heading = isFile ? QStringLiteral("File not yet uploaded")
                                    : QStringLiteral("No text content available");
     box->setAccessibleName(heading);
@@ -55,6 +54,7 @@ QWidget* emptyState(bool isFile, QWidget* parent)
         explanation->setWordWrap(true);
         explanation->setAlignment(Qt::AlignHCenter);
         explanation->setContentsMargins(16, 0, 16, 0);
+        // Full width, so the label wraps at the box's width and gets the height of every line.
         column->addWidget(explanation);
     }
     return box;

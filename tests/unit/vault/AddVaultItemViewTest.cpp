@@ -363,24 +363,17 @@ private Q_SLOTS:
         QList<VaultDocument> saved;
         AddVaultItemView* view = sheet(VaultCategory::Code, &receiver,
                                        [&saved](const VaultDocument& d) { saved.append(d); });
-        bool bannerBeforeDismiss = true;
         QTRY_COMPARE(view->folderPills().size(), 2);
         view->folderPills().at(1)->click();
         QTest::keyClicks(view->titleField(), QStringLiteral("Call notes"));
         QTest::keyClicks(view->tagField(), QStringLiteral("Clients"));
         QTest::keyClick(view->tagField(), Qt::Key_Return);
-        connect(view, &QObject::destroyed, this, [] {});
-        // The host removes the sheet as soon as it is asked to; the save goes on.
-        QPointer<AddVaultItemView> guard(view);
-        auto* hostPtr = host.get();
-        Q_UNUSED(hostPtr);
-        dismissed = 0;
-        bannerBeforeDismiss = progress->isVisible();
+        QVERIFY(!progress->isVisible());
         view->saveButton()->click();
         QCOMPARE(dismissed, 1);
-        QVERIFY(!bannerBeforeDismiss);
         QVERIFY(progress->isVisible());
         QCOMPARE(progress->documentTitle(), QStringLiteral("Call notes"));
+        // The host removes the sheet as soon as it is asked to; the save goes on without it.
         delete view;
         QTRY_COMPARE(saved.size(), 1);
         QCOMPARE(saved.first().title, QStringLiteral("Call notes"));

@@ -264,8 +264,14 @@ private Q_SLOTS:
         d.mimeType = mime;
         VaultDocumentDetailView* view = open(d);
         QStringList texts;
-        for (QLabel* label : view->contentArea()->findChildren<QLabel*>())
+        for (QLabel* label : view->contentArea()->findChildren<QLabel*>()) {
             texts << label->text();
+            // Never truncated: every wrapped line fits, across most of the box's width.
+            if (label->wordWrap()) {
+                QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+                QVERIFY(label->width() > view->contentArea()->width() / 2);
+            }
+        }
         QVERIFY2(texts.contains(heading), qPrintable(texts.join('|')));
     }
 
