@@ -7,6 +7,7 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/HorizontalScrollRow.h"
+#include "design/Motion.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
 #include "design/ScrollStyle.h"
@@ -35,6 +36,13 @@ namespace zered {
 namespace {
 
 const QString pdfPlaceholder = QStringLiteral("(PDF content preview not yet available in this view)");
+
+// The tags block eases its editor in and out over 0.2 s and its list changes over 0.15 s:
+// critically damped springs of those responses come to rest the same way.
+constexpr Spring kTagEditing{0.2, 1.0};
+constexpr Spring kTagList{0.15, 1.0};
+// Grows from a point, never from nothing: a zero scale has no inverse to paint through.
+const TransitionStyle kPopIn = TransitionStyle::scaleAndFade(0.00001);
 
 const QColor& ink()
 {
@@ -411,7 +419,7 @@ void VaultDocumentDetailView::refreshHeader()
 
 void VaultDocumentDetailView::refreshSaveButton()
 {
-    saveButton_->setVisible(hasUnsavedChanges());
+    Transition::setShown(saveButton_, hasUnsavedChanges(), kPopIn, kPopIn);
     PillButton::Look look = saveButton_->look();
     // While saving the spinner takes the symbol's place.
     look.symbolColor = isSaving_ ? QColor(Qt::transparent) : QColor(Qt::white);
@@ -460,7 +468,7 @@ void VaultDocumentDetailView::refreshTags()
     tagsEdit_->setLook(edit);
     tagsEdit_->setAccessibleName(isEditingTags_ ? QStringLiteral("Close tags") : QStringLiteral("Edit tags"));
 
-    tagsSave_->setVisible(isEditingTags_ && draftTags_ != document_.tags);
+    Transition::setShown(tagsSave_, isEditingTags_ && draftTags_ != document_.tags, kPopIn, kPopIn);
     noTags_->setVisible(draftTags_.isEmpty() && !isEditingTags_);
     tagChipRow_->setVisible(!draftTags_.isEmpty());
     tagChipRow_->clear();
@@ -475,7 +483,8 @@ void VaultDocumentDetailView::refreshTags()
         tagChipRow_->addWidget(makeTagChip(tag, look, remove));
     }
 
-    tagInputRow_->setVisible(isEditingTags_);
+    Transition::setShown(tagInputRow_, isEditingTags_, TransitionStyle::moveAndFade(),
+                         TransitionStyle::moveAndFade());
     if (tagField_->text() != newTagText_)
         tagField_->setText(newTagText_);
     PillButton::Look add;
@@ -748,7 +757,7 @@ void VaultDocumentDetailView::moveToFolder(const VaultFolder& folder)
 void VaultDocumentDetailView::toggleTagEditing()
 {
     isEditingTags_ = !isEditingTags_;
-    refreshTags();
+    Motion::withAnimation(kTagEditing, [this] { refreshTags(); });
     if (isEditingTags_)
         tagField_->setFocus();
 }
@@ -768,13 +777,13 @@ void VaultDocumentDetailView::commitNewTag()
         return;
     draftTags_.append(tag);
     newTagText_.clear();
-    refreshTags();
+    Motion::withAnimation(kTagList, [this] { refreshTags(); });
 }
 
 void VaultDocumentDetailView::removeTag(const QString& tag)
 {
     draftTags_.removeAll(tag);
-    refreshTags();
+    Motion::withAnimation(kTagList, [this] { refreshTags(); });
 }
 
 void VaultDocumentDetailView::saveTags()
@@ -782,7 +791,7 @@ void VaultDocumentDetailView::saveTags()
     if (onUpdateTags_)
         onUpdateTags_(draftTags_);
     isEditingTags_ = false;
-    refreshTags();
+    Motion::withAnimation(kTagEditing, [this] { refreshTags(); });
 }
 
 void VaultDocumentDetailView::updateDraftContent(const QString& content)

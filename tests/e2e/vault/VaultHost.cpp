@@ -387,6 +387,11 @@ QCoro::Task<void> walk(Host& host, QString dir, QString files)
     host.detail->folderMenu()->entries().at(1)->click();
     co_await pause(1200);
     host.detail->tagsEditButton()->click();
+    // The editor easing in, as a strip of frames.
+    for (int frame = 0; frame < 4; ++frame) {
+        shoot(dir, QStringLiteral("16-tags-opening-%1").arg(frame));
+        co_await pause(50);
+    }
     QTest::keyClicks(host.detail->tagField(), QStringLiteral("#Follow Up"));
     QTest::keyClick(host.detail->tagField(), Qt::Key_Return);
     host.detail->removeTag(QStringLiteral("q3"));

@@ -3,6 +3,7 @@
 #include "backend/DocumentPreviewLoader.h"
 #include "conversation/InteractiveResponseView.h"
 #include "conversation/RichMessageView.h"
+#include "design/Motion.h"
 #include "design/PillButton.h"
 #include "design/ZeredStrings.h"
 #include "platform/Settings.h"
@@ -89,6 +90,7 @@ class VaultDocumentDetailViewTest : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase() { Transition::setEnabled(false); }
     void init()
     {
         settings = std::make_unique<Settings>(
