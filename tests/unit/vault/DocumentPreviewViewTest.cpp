@@ -151,7 +151,7 @@ private Q_SLOTS:
 
     void wordWithoutConverterOffersTheCopy()
     {
-        const QByteArray word("PK\x03\x04 not really a docx", 24);
+        const QByteArray word = QByteArrayLiteral("PK\x03\x04 not really a docx");
         const QString path = QStringLiteral("/storage/v1/object/public/vault-files/u/d.docx");
         backend->script("GET", path, RecordingBackend::Reply{200, word, "application/octet-stream", false});
         DocumentPreviewView view(stored(path), QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
