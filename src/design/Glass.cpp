@@ -198,13 +198,7 @@ void paintInnerBorder(QPainter& p, const QPainterPath& shape, const QColor& colo
 
 void paintShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
 {
-    if (blends(p))
-        paintShadowInOpaqueWindow(p, shape, shadow);
-}
-
-void paintShadowInOpaqueWindow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
-{
-    if (shadow.isNull() || shape.isEmpty())
+    if (shadow.isNull() || shape.isEmpty() || !blends(p))
         return;
     const QRectF bounds = shape.boundingRect();
     const int blur = int(std::ceil(shadow.radius));
@@ -371,8 +365,7 @@ void GlassPanel::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------------------------
 
-ShadowHost::ShadowHost(QWidget* host, bool inOpaqueWindow)
-    : QObject(host), host_(host), inOpaqueWindow_(inOpaqueWindow)
+ShadowHost::ShadowHost(QWidget* host) : QObject(host), host_(host)
 {
     watch(host);
 }
@@ -422,7 +415,7 @@ bool ShadowHost::eventFilter(QObject* watched, QEvent* event)
 QList<QPair<QPainterPath, Shadow>> ShadowHost::shadows() const
 {
     QList<QPair<QPainterPath, Shadow>> out;
-    if (!inOpaqueWindow_ && !Glass::blends(host_))
+    if (!Glass::blends(host_))
         return out;
     // From a piece up to the host, through the look of every transition on the way; false when
     // a leaving picture above it stands for it (its shadows are kept with that picture).
@@ -470,7 +463,7 @@ void ShadowHost::paint(QPainter& p) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     for (const auto& [shape, shadow] : shadows())
-        Glass::paintShadowInOpaqueWindow(p, shape, shadow);
+        Glass::paintShadow(p, shape, shadow);
     p.restore();
 }
 

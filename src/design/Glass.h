@@ -42,14 +42,12 @@ public:
 
 // Paints the shadows of every ShadowCaster inside its widget, behind the widget's children,
 // following pieces that move, fade or scale. In a translucent window without a compositing
-// manager nothing is painted: the window is opaque there and cannot show a soft shadow. Inside
-// an opaque window (the main window's pages and layers) the shadow falls on what the window
-// itself painted, so it is painted either way.
+// manager nothing is painted: the window is opaque there and cannot show a soft shadow.
 class ShadowHost : public QObject
 {
     Q_OBJECT
 public:
-    explicit ShadowHost(QWidget* host, bool inOpaqueWindow = false);
+    explicit ShadowHost(QWidget* host);
     // Where a widget that floats outside its own parent's rectangle (a tooltip, a popover) lives:
     // the nearest ancestor that paints shadows, else the top widget under the window.
     static QWidget* floatingHostFor(QWidget* floating);
@@ -64,7 +62,6 @@ protected:
 private:
     void watch(QWidget* widget);
     QWidget* host_;
-    bool inOpaqueWindow_;
 };
 
 // The platform's glass material, drawn our way: a dark translucent base with the tint over it
@@ -97,8 +94,6 @@ void paintInnerBorder(QPainter& painter, const QPainterPath& shape, const QColor
                       qreal width = 1.0);
 // The blurred shadow of a shape; cached per size so repaints cost one image draw.
 void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow);
-// The same shadow whatever the compositor: for pieces drawn over an opaque window's own paint.
-void paintShadowInOpaqueWindow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow);
 
 // The ultra-thin material in its light appearance, as the main window's floating controls wear
 // it whatever the desktop theme: a light frosting over what lies behind inside the same window.

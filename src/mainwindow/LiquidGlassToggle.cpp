@@ -166,7 +166,7 @@ void LiquidGlassToggle::paintEvent(QPaintEvent*)
         const QPainterPath highlight = Glass::roundedRect(QRectF(button->geometry()), 20);
         p.save();
         p.setOpacity(amount);
-        Glass::paintShadowInOpaqueWindow(p, highlight, highlightShadow());
+        Glass::paintShadow(p, highlight, highlightShadow());
         p.fillPath(highlight, Color::white(0.72));
         p.restore();
     }

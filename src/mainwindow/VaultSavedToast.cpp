@@ -78,7 +78,7 @@ void VaultSavedToast::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath card = Glass::roundedRect(QRectF(cardRect()), 14);
-    Glass::paintShadowInOpaqueWindow(p, card, toastShadow());
+    Glass::paintShadow(p, card, toastShadow());
     p.fillPath(card, QColor::fromRgbF(0.09f, 0.09f, 0.13f, 0.95f));
     Glass::paintInnerBorder(p, card, Color::withOpacity(Color::zeredAccent(), 0.5), 1);
 }

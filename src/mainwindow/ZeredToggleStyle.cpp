@@ -95,7 +95,7 @@ void ZeredToggleStyle::paintEvent(QPaintEvent*)
                       QSizeF(kKnob, kKnob));
     QPainterPath knobShape;
     knobShape.addEllipse(knob);
-    Glass::paintShadowInOpaqueWindow(p, knobShape, knobShadow());
+    Glass::paintShadow(p, knobShape, knobShadow());
     p.fillPath(knobShape, Qt::white);
 }
 

@@ -26,6 +26,9 @@
 #include "platform/Settings.h"
 #include "platform/update/UpdateService.h"
 #include "platform/update/UpdaterController.h"
+#include "vault/AddVaultItemView.h"
+#include "vault/VaultItemSaver.h"
+#include "backend/VaultUploadProgressService.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -113,10 +116,21 @@ int main(int argc, char** argv)
         settings, QUrl("http://127.0.0.1:9/feed.xml"), QStringLiteral("1.4.2"), driver));
     MadeUpSession session;
 
+    // The window's own makers, with the sheet aimed at the made-up backend.
+    VaultUploadProgressService progress;
+    VaultItemSaver saver(vault, progress);
+    ChatViewPages pages = ChatViewPages::standard();
+    pages.addVaultItem = [&](QUuid userId, std::optional<VaultCategory> category,
+                             QObject* receiver, ChatViewPages::SaveDocument onSave,
+                             ChatViewPages::Dismiss onDismiss, QWidget* host) -> QWidget* {
+        return new AddVaultItemView(userId, category, receiver, std::move(onSave),
+                                    std::move(onDismiss), host, {&vault, &saver, nullptr});
+    };
+
     QMainWindow window;
     auto* view = new ChatView(model, session, ChatTab::dashboard, SidebarPage::none,
                               ChatViewServices{&history, &strings, &updates, permissions.service.get(),
-                                               &vault, &settings, nullptr, std::nullopt});
+                                               &vault, &settings, nullptr, pages});
     window.setCentralWidget(view);
     window.resize(1100, 720);
     window.move(40, 40);
