@@ -7,6 +7,7 @@
 #include "mainwindow/AuthViewModel.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
+#include "vault/VaultUploadProgressBanner.h"
 
 #include <QVBoxLayout>
 
@@ -34,6 +35,8 @@ AuthenticatedRootView::AuthenticatedRootView(AuthViewModel& authViewModel,
     layout->addWidget(mainWindow);
     // The access-request card covers the main window while a request waits.
     new PermissionAlertModifier(mainWindow, permissions_);
+    // Over everything in the window, at the top centre.
+    uploadBanner_ = new VaultUploadProgressBanner(services.uploadProgress, this);
 }
 
 AuthenticatedRootView::~AuthenticatedRootView() = default;

@@ -10,6 +10,8 @@ namespace zered {
 class AuthViewModel;
 class ChatViewModel;
 class PermissionRequestService;
+class VaultUploadProgressBanner;
+class VaultUploadProgressService;
 
 // What a signed-in root works with; tests aim both at a fake backend.
 struct SignedInServices
@@ -18,6 +20,8 @@ struct SignedInServices
     std::function<ChatViewModel*(QObject* parent)> makeChatViewModel;
     // Null: PermissionRequestService::shared().
     PermissionRequestService* permissions = nullptr;
+    // Null: VaultUploadProgressService::shared().
+    VaultUploadProgressService* uploadProgress = nullptr;
 };
 
 // The signed-in route: the main window with the upload banner above it. When first shown it
@@ -34,6 +38,7 @@ public:
     // Owned by this view: a sign-out discards it with the view.
     ChatViewModel& chatViewModel() const;
     bool userIdLoaded() const { return userIdLoaded_; }
+    VaultUploadProgressBanner* uploadBanner() const { return uploadBanner_; }
     // Runs at most once per instance, however often the view is shown.
     QCoro::Task<void> loadCurrentUser();
     // The main window's sign-out: the permission listener stops before the backend is asked.
@@ -55,6 +60,7 @@ private:
     QPointer<ChatViewModel> chatViewModel_;
     quint64 generation_;
     bool userIdLoaded_ = false;
+    VaultUploadProgressBanner* uploadBanner_;
 };
 
 } // namespace zered
