@@ -183,6 +183,22 @@ QString VaultCard::dateText(const QDateTime& createdAt)
     return LocaleDates::longDate(createdAt);
 }
 
+QString VaultCard::cacheKey(const VaultDocument& item, const QSize& size, qreal devicePixelRatio)
+{
+    // The card shows at most three lines of the text: its first 4 KB decide what is drawn.
+    const QString content = item.contentText.value_or(QString());
+    const size_t text = qHashMulti(0, item.title, QStringView(content).left(4096), content.size(),
+                                   excerpt(item.contentText).has_value(), item.tags,
+                                   item.mimeType.value_or(QStringLiteral("\x01")), int(item.category),
+                                   item.createdAt.toMSecsSinceEpoch(), LocaleDates::longDate(item.createdAt));
+    return QStringLiteral("vaultcard:%1:%2x%3@%4:%5")
+            .arg(item.id.toString(QUuid::WithoutBraces))
+            .arg(size.width())
+            .arg(size.height())
+            .arg(devicePixelRatio)
+            .arg(text);
+}
+
 qreal VaultCard::heightForWidth(const VaultDocument& item, qreal width)
 {
     const qreal w = contentWidth(width);

@@ -34,6 +34,9 @@ public:
     // The card in `rect` (its width should be the one it was laid out for).
     void paint(QPainter& painter, const QRectF& rect) const;
 
+    // Names everything the painted card shows, for a cache of painted cards.
+    static QString cacheKey(const VaultDocument& item, const QSize& size, qreal devicePixelRatio);
+
     // The height only, without preparing what is painted.
     static qreal heightForWidth(const VaultDocument& item, qreal width);
 

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QTimer>
 
 #include <algorithm>
@@ -127,9 +128,11 @@ QAccessibleInterface* gridFactory(const QString& className, QObject* object)
 
 VaultGridModel::VaultGridModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void VaultGridModel::setDocuments(const QList<VaultDocument>* items, QList<int> positions)
+void VaultGridModel::setDocuments(const QList<VaultDocument>* items, QList<int> positions, bool newItems)
 {
     beginResetModel();
+    if (newItems || items != items_)
+        ++itemsGeneration_;
     items_ = items;
     positions_ = items ? std::move(positions) : QList<int>{};
     endResetModel();
@@ -162,7 +165,22 @@ void VaultCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const auto* model = qobject_cast<const VaultGridModel*>(index.model());
     if (!model)
         return;
-    VaultCard(model->document(index.row()), option.rect.width()).paint(*painter, option.rect);
+    const VaultDocument& document = model->document(index.row());
+    // A card comes back often while a search is typed and erased: it is painted once per look
+    // and size, then copied.
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QString key = VaultCard::cacheKey(document, option.rect.size(), dpr);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap(option.rect.size() * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        VaultCard(document, option.rect.width()).paint(p, QRectF(QPointF(), QSizeF(option.rect.size())));
+        p.end();
+        QPixmapCache::insert(key, pixmap);
+    }
+    painter->drawPixmap(option.rect.topLeft(), pixmap);
 }
 
 QSize VaultCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -271,6 +289,27 @@ const QHash<QUuid, VaultGridView::Height>* VaultGridView::heightsIfAny() const
     return it == heightsByWidth_.cend() ? nullptr : &*it;
 }
 
+VaultGridView::Slot& VaultGridView::slotFor(int position)
+{
+    const int width = columnWidth();
+    if (slotsGeneration_ != model_->itemsGeneration() || slotsWidth_ != width) {
+        slots_.clear();
+        slotsGeneration_ = model_->itemsGeneration();
+        slotsWidth_ = width;
+    }
+    if (position >= slots_.size())
+        slots_.resize(std::max<qsizetype>(position + 1, model_->positions().isEmpty() ? 0 : *std::max_element(model_->positions().cbegin(), model_->positions().cend()) + 1));
+    return slots_[position];
+}
+
+const VaultGridView::Slot* VaultGridView::knownSlot(int position) const
+{
+    if (!model_ || slotsGeneration_ != model_->itemsGeneration() || slotsWidth_ != columnWidth()
+        || position >= slots_.size() || slots_[position].value < 0)
+        return nullptr;
+    return &slots_[position];
+}
+
 bool VaultGridView::isMeasured(const QUuid& id) const
 {
     const QHash<QUuid, Height>* table = heightsIfAny();
@@ -285,13 +324,17 @@ bool VaultGridView::fits(const Height& height, const VaultDocument& document)
            && height.hasTags == !document.tags.isEmpty();
 }
 
-int VaultGridView::estimate(const VaultDocument& document) const
+int VaultGridView::estimate(const VaultDocument& document)
 {
     // Arithmetic only: thousands of cards get one before any is laid out.
     static const QFontMetricsF titleMetrics(Fonts::instrumentSans(13, QFont::DemiBold));
     static const QFontMetricsF excerptMetrics(Fonts::instrumentSans(11));
     const qreal width = std::max(1, columnWidth() - 32);
-    int height = int(std::ceil(VaultCard::heightForWidth(VaultDocument{}, columnWidth())));
+    if (estimateWidth_ != columnWidth()) {
+        estimateWidth_ = columnWidth();
+        estimateBase_ = int(std::ceil(VaultCard::heightForWidth(VaultDocument{}, estimateWidth_)));
+    }
+    int height = estimateBase_;
     if (document.title.size() * titleMetrics.averageCharWidth() > width)
         height += int(std::ceil(titleMetrics.lineSpacing()));
     if (const std::optional<QString> text = VaultCard::excerpt(document.contentText)) {
@@ -310,11 +353,16 @@ int VaultGridView::cardHeight(int row, bool measure)
 {
     if (!model_ || row >= model_->rowCount())
         return 0;
+    Slot& slot = slotFor(model_->positions()[row]);
+    if (slot.value >= 0 && (slot.measured || !measure))
+        return slot.value;
     const VaultDocument& document = model_->document(row);
     QHash<QUuid, Height>& table = heights();
     auto it = table.find(document.id);
-    if (it != table.end() && fits(*it, document) && (it->measured || !measure))
+    if (it != table.end() && fits(*it, document) && (it->measured || !measure)) {
+        slot = Slot{it->value, it->measured};
         return it->value;
+    }
     Height h;
     h.measured = measure;
     if (measure) {
@@ -331,6 +379,7 @@ int VaultGridView::cardHeight(int row, bool measure)
     h.contentSize = content.size();
     h.hasTags = !document.tags.isEmpty();
     table.insert(document.id, h);
+    slot = Slot{h.value, h.measured};
     return h.value;
 }
 
@@ -383,11 +432,8 @@ QRect VaultGridView::cardRect(int row) const
 {
     const QRect cell = cellRect(row);
     int h = cell.height();
-    if (const QHash<QUuid, Height>* table = heightsIfAny(); table && model_) {
-        const auto it = table->constFind(model_->document(row).id);
-        if (it != table->cend())
-            h = std::min(h, it->value);
-    }
+    if (const Slot* slot = model_ ? knownSlot(model_->positions()[row]) : nullptr)
+        h = std::min(h, slot->value);
     return {cell.x(), cell.y() + (cell.height() - h) / 2, cell.width(), h};
 }
 

@@ -19,8 +19,11 @@ class VaultGridModel : public QAbstractListModel
 public:
     explicit VaultGridModel(QObject* parent = nullptr);
 
-    // The full list and the positions shown; the list must outlive the next call.
-    void setDocuments(const QList<VaultDocument>* items, QList<int> positions);
+    // The full list and the positions shown; the list must outlive the next call. `newItems`
+    // says the list itself changed since the last call (not only what is shown of it).
+    void setDocuments(const QList<VaultDocument>* items, QList<int> positions, bool newItems);
+    // Counts the calls with new items.
+    quint64 itemsGeneration() const { return itemsGeneration_; }
     const VaultDocument& document(int row) const { return (*items_)[positions_[row]]; }
     const QList<int>& positions() const { return positions_; }
 
@@ -30,6 +33,7 @@ public:
 private:
     const QList<VaultDocument>* items_ = nullptr;
     QList<int> positions_;
+    quint64 itemsGeneration_ = 0;
 };
 
 // Paints one VaultCard per index and measures its height for a width.
@@ -118,7 +122,7 @@ private:
     // Row tops from the heights known now; whether any row moved.
     bool computeRowTops();
     int cardHeight(int row, bool measure);
-    int estimate(const VaultDocument& document) const;
+    int estimate(const VaultDocument& document);
     QRect cellRect(int row) const;
     QRect cardRect(int row) const;
     int rowCountOfGrid() const;
@@ -130,12 +134,26 @@ private:
     const QHash<QUuid, Height>* heightsIfAny() const;
 
     void forgetAccessibleCards();
+    // The height known for the document at a position of the full list, for this list and width:
+    // a relayout per keystroke reads thousands of them.
+    struct Slot
+    {
+        int value = -1;
+        bool measured = false;
+    };
+    Slot& slotFor(int position);
+    const Slot* knownSlot(int position) const;
 
     VaultGridModel* model_ = nullptr;
     mutable QHash<int, unsigned> accessibleCards_;
     // Per column width (rounded), the heights of the cards laid out at it.
     QHash<int, QHash<QUuid, Height>> heightsByWidth_;
     QList<int> widthsUsed_;
+    QList<Slot> slots_;
+    quint64 slotsGeneration_ = 0;
+    int slotsWidth_ = -1;
+    int estimateWidth_ = -1;
+    int estimateBase_ = 0;
     // Top of each grid row, and the end of the last one.
     QList<int> rowTops_;
 };

@@ -1,12 +1,62 @@
 #include "vault/VaultSearch.h"
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
+#include <numeric>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zered {
 
 namespace {
 
 constexpr qsizetype keptResults = 64;
+// Fewer candidates than this are read on this thread alone.
+constexpr qsizetype parallelFrom = 2000;
+
+QByteArray key(const QString& text)
+{
+    return VaultSearch::searchKey(text).toUtf8();
+}
+
+// A valid UTF-8 needle matches only at character boundaries, so this is the substring test of the
+// texts themselves. A query that matches nowhere makes every candidate's whole text be read, so
+// the common case is sped up: 16 places at a time are tested for the needle's first and last
+// byte together, and only where both fit are the bytes between compared.
+bool contains(const QByteArray& haystack, const QByteArray& needle)
+{
+    const char* s = haystack.constData();
+    const size_t length = size_t(haystack.size());
+    const char* n = needle.constData();
+    const size_t size = size_t(needle.size());
+    if (size > length)
+        return false;
+    if (size <= 1)
+        return size == 0 || std::memchr(s, n[0], length) != nullptr;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(n[0]);
+    const __m128i last = _mm_set1_epi8(n[size - 1]);
+    for (; i + size - 1 + 16 <= length; i += 16) {
+        const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + size - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(first, atFirst), _mm_cmpeq_epi8(last, atLast))));
+        while (mask != 0) {
+            const unsigned bit = unsigned(__builtin_ctz(mask));
+            if (std::memcmp(s + i + bit + 1, n + 1, size - 2) == 0)
+                return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    return memmem(s + i, length - i, n, size) != nullptr;
+}
 
 } // namespace
 
@@ -63,22 +113,22 @@ void VaultSearch::setItems(const QList<VaultDocument>& items)
         p.title = item.title;
         p.content = item.contentText;
         p.tags = item.tags;
-        p.titleKey = searchKey(item.title);
+        p.titleKey = key(item.title);
         if (item.contentText)
-            p.contentKey = searchKey(*item.contentText);
+            p.contentKey = key(*item.contentText);
         p.tagKeys.reserve(item.tags.size());
         for (const QString& tag : item.tags)
-            p.tagKeys.append(searchKey(tag));
+            p.tagKeys.append(key(tag));
         prepared.append(std::move(p));
     }
 
-    QList<QString> categoryKeys;
+    QList<QByteArray> categoryKeys;
     categoryKeys.reserve(items.size());
-    QHash<int, QString> labels;
+    QHash<int, QByteArray> labels;
     for (const VaultDocument& item : items) {
         auto label = labels.find(int(item.category));
         if (label == labels.end())
-            label = labels.insert(int(item.category), searchKey(item.category.displayName()));
+            label = labels.insert(int(item.category), key(item.category.displayName()));
         categoryKeys.append(*label);
     }
 
@@ -103,29 +153,59 @@ QList<int> VaultSearch::inFolder(const std::optional<QUuid>& folderId) const
     return positions;
 }
 
-bool VaultSearch::matchesPrepared(int position, const QString& query) const
+bool VaultSearch::matchesPrepared(int position, const QByteArray& query) const
 {
     const Prepared& p = prepared_[position];
-    if (p.titleKey.contains(query) || p.contentKey.contains(query))
+    if (contains(p.titleKey, query) || contains(p.contentKey, query))
         return true;
-    for (const QString& tag : p.tagKeys) {
-        if (tag.contains(query))
+    for (const QByteArray& tag : p.tagKeys) {
+        if (contains(tag, query))
             return true;
     }
-    return categoryKeys_[position].contains(query);
+    return contains(categoryKeys_[position], query);
+}
+
+QList<int> VaultSearch::matching(const QList<int>& candidates, const QByteArray& query) const
+{
+    // A query found nowhere reads every candidate's whole text; with thousands of them the reading
+    // is shared among the processor's cores, in slices whose results join in order.
+    const qsizetype slices = candidates.size() < parallelFrom ? 1 : std::min<qsizetype>(
+            QThreadPool::globalInstance()->maxThreadCount(), candidates.size() / (parallelFrom / 4));
+    QList<QList<int>> found(std::max<qsizetype>(1, slices));
+    QList<int>* parts = found.data();
+    const qsizetype count = found.size();
+    const auto scan = [&candidates, &query, parts, count, this](int slice) {
+        const qsizetype begin = candidates.size() * slice / count;
+        const qsizetype end = candidates.size() * (slice + 1) / count;
+        for (qsizetype i = begin; i < end; ++i) {
+            if (matchesPrepared(candidates[i], query))
+                parts[slice].append(candidates[i]);
+        }
+    };
+    if (count == 1) {
+        scan(0);
+    } else {
+        QList<int> sliceNumbers(count);
+        std::iota(sliceNumbers.begin(), sliceNumbers.end(), 0);
+        QtConcurrent::blockingMap(sliceNumbers, scan);
+    }
+    QList<int> positions;
+    for (const QList<int>& part : std::as_const(found))
+        positions.append(part);
+    return positions;
 }
 
 QList<int> VaultSearch::filter(const QString& searchText, const std::optional<QUuid>& folderId)
 {
     if (searchText.isEmpty())
         return inFolder(folderId);
-    const QString query = searchKey(searchText);
+    const QByteArray query = key(searchText);
 
     // The narrowest earlier result whose query this one contains holds every match.
     const Result* base = nullptr;
     for (qsizetype i = results_.size() - 1; i >= 0; --i) {
         const Result& result = results_[i];
-        if (result.folderId != folderId || !query.contains(result.query))
+        if (result.folderId != folderId || !contains(query, result.query))
             continue;
         if (result.query == query) {
             const QList<int> positions = result.positions;
@@ -136,11 +216,7 @@ QList<int> VaultSearch::filter(const QString& searchText, const std::optional<QU
             base = &result;
     }
     const QList<int> candidates = base ? base->positions : inFolder(folderId);
-    QList<int> positions;
-    for (int position : candidates) {
-        if (matchesPrepared(position, query))
-            positions.append(position);
-    }
+    QList<int> positions = matching(candidates, query);
     if (results_.size() >= keptResults)
         results_.removeFirst();
     results_.append(Result{query, folderId, positions});

@@ -2,6 +2,7 @@
 
 #include "model/VaultDocument.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -42,24 +43,26 @@ private:
         QString title;
         std::optional<QString> content;
         QStringList tags;
-        QString titleKey;
-        QString contentKey;
-        QStringList tagKeys;
+        // UTF-8: half the memory of the texts, and the C library's fast substring search.
+        QByteArray titleKey;
+        QByteArray contentKey;
+        QList<QByteArray> tagKeys;
     };
     struct Result
     {
-        QString query;
+        QByteArray query;
         std::optional<QUuid> folderId;
         QList<int> positions;
     };
 
     static bool same(const QString& a, const QString& b);
-    bool matchesPrepared(int position, const QString& query) const;
+    bool matchesPrepared(int position, const QByteArray& query) const;
     QList<int> inFolder(const std::optional<QUuid>& folderId) const;
+    QList<int> matching(const QList<int>& candidates, const QByteArray& query) const;
 
     QList<VaultDocument> items_;
     QList<Prepared> prepared_;
-    QList<QString> categoryKeys_;
+    QList<QByteArray> categoryKeys_;
     // Most recent last; cleared with every new list of documents.
     QList<Result> results_;
 };

@@ -113,6 +113,7 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
     // The model's state drives the page.
     connect(viewModel_, &VaultViewModel::itemsChanged, this, [this] {
         search_.setItems(viewModel_->items());
+        newItems_ = true;
         refilter();
     });
     connect(viewModel_, &VaultViewModel::isLoadingChanged, this, &VaultView::refreshContent);
@@ -342,7 +343,8 @@ QList<VaultDocument> VaultView::filteredItems() const
 void VaultView::refilter()
 {
     visible_ = search_.filter(searchText_, selectedFolderId_);
-    grid_->gridModel()->setDocuments(&search_.items(), visible_);
+    grid_->gridModel()->setDocuments(&search_.items(), visible_, newItems_);
+    newItems_ = false;
     countLabel_->setText(tr("%1 items").arg(visible_.size()));
     refreshContent();
 }
@@ -652,8 +654,16 @@ void VaultView::hideEvent(QHideEvent* event)
 
 void VaultView::paintEvent(QPaintEvent*)
 {
+    // The paper texture is blended once per size: every keystroke repaints most of the page.
+    const qreal dpr = devicePixelRatioF();
+    if (background_.size() != size() * dpr || background_.devicePixelRatio() != dpr) {
+        background_ = QPixmap(size() * dpr);
+        background_.setDevicePixelRatio(dpr);
+        QPainter b(&background_);
+        ZeredPageBackground::paint(b, QRectF(QPointF(), QSizeF(size())));
+    }
     QPainter p(this);
-    ZeredPageBackground::paint(p, rect());
+    p.drawPixmap(QPointF(), background_);
 }
 
 void VaultView::resizeEvent(QResizeEvent*)

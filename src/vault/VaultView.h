@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -139,6 +140,7 @@ private:
     VaultViewModel* viewModel_;
     VaultSearch search_;
     QList<int> visible_;
+    bool newItems_ = true;
     Content content_ = Content::EmptyVault;
 
     QString searchText_;
@@ -167,6 +169,7 @@ private:
     VaultGridView* grid_ = nullptr;
     PillButton* addButton_ = nullptr;
     QWidget* addShadow_ = nullptr;
+    QPixmap background_;
 };
 
 } // namespace zered

@@ -82,13 +82,14 @@ private Q_SLOTS:
     }
 
     // Typing a query a character at a time and erasing it, with and without a folder, through
-    // changes of the documents, gives what a fresh search gives.
+    // changes of the documents, gives what a fresh search gives, and what the rule gives (a list
+    // this long is searched on several threads).
     void narrowingAgreesWithAFreshSearch()
     {
         QRandomGenerator random(7);
         const QStringList words{"alpha", "beta", "gamma", "delta", "Échelle", "alphabet", "bet", "ma"};
         QList<VaultDocument> items;
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 2500; ++i) {
             QString text;
             for (int w = 0; w < 6; ++w)
                 text += words[random.bounded(words.size())] + QLatin1Char(' ');
@@ -109,7 +110,15 @@ private Q_SLOTS:
             for (const QString& text : typed) {
                 VaultSearch fresh;
                 fresh.setItems(items);
-                QCOMPARE(index.filter(text, folder), fresh.filter(text, folder));
+                const QList<int> found = index.filter(text, folder);
+                QCOMPARE(found, fresh.filter(text, folder));
+                QList<int> byRule;
+                for (int i = 0; i < items.size(); ++i) {
+                    if (!items[i].isTemplate() && (!folder || items[i].folderId == folder)
+                        && VaultSearch::matches(items[i], text))
+                        byRule.append(i);
+                }
+                QCOMPARE(found, byRule);
             }
             // A document renamed in place: earlier results no longer count.
             items[5].title = QStringLiteral("alphabet bet soup");
