@@ -1,7 +1,7 @@
 #include "vault/NewFolderView.h"
 
 #include "backend/VaultService.h"
-#include "design/ActivitySpinner.h"
+#include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/PillButton.h"
@@ -121,7 +121,8 @@ NewFolderView::NewFolderView(QUuid userId, std::function<void(const VaultFolder&
     cancel_->setLook(cancelLook);
     footer->addWidget(cancel_);
     create_ = new PillButton(card());
-    spinner_ = new ActivitySpinner(13, create_);
+    spinner_ = new ActivityIndicator(13, create_);
+    spinner_->setFixedSize(spinner_->sizeHint());
     spinner_->setColor(Qt::white);
     spinner_->hide();
     footer->addWidget(create_);

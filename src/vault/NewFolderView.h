@@ -12,7 +12,7 @@ class QLineEdit;
 
 namespace zered {
 
-class ActivitySpinner;
+class ActivityIndicator;
 class PillButton;
 class VaultService;
 
@@ -53,7 +53,7 @@ private:
     PillButton* create_;
     PillButton* cancel_;
     PillButton* close_;
-    ActivitySpinner* spinner_;
+    ActivityIndicator* spinner_;
 };
 
 } // namespace zered

@@ -1,6 +1,6 @@
 #include "vault/VaultUploadProgressBanner.h"
 
-#include "design/ActivitySpinner.h"
+#include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
@@ -90,7 +90,8 @@ VaultUploadProgressBanner::VaultUploadProgressBanner(VaultUploadProgressService*
     setObjectName(QStringLiteral("vaultUploadProgressBanner"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Upload progress"));
-    spinner_ = new ActivitySpinner(spinnerDiameter, this);
+    spinner_ = new ActivityIndicator(spinnerDiameter, this);
+    spinner_->setFixedSize(spinner_->sizeHint());
 
     presenceAnimation_ = new SpringAnimation(presenceSpring, this);
     connect(presenceAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {

@@ -14,7 +14,7 @@ class QVariantAnimation;
 
 namespace zered {
 
-class ActivitySpinner;
+class ActivityIndicator;
 
 // The card that shows the progress of a Vault import: uploading, processing, added, or failed
 // with the reason on a line of its own. It only displays the progress service. It sits at the top
@@ -51,7 +51,7 @@ public:
     // 0 hidden … 1 shown.
     qreal presence() const { return presence_; }
     QRect cardRect() const;
-    ActivitySpinner* spinner() const { return spinner_; }
+    ActivityIndicator* spinner() const { return spinner_; }
 
     QSize sizeHint() const override;
 
@@ -83,7 +83,7 @@ private:
     std::array<QColor, 3> dotsTo_;
     QPixmap previousSpinner_;
 
-    ActivitySpinner* spinner_;
+    ActivityIndicator* spinner_;
     SpringAnimation* presenceAnimation_;
     SpringAnimation* scaleAnimation_;
     QVariantAnimation* stepAnimation_;
