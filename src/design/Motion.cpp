@@ -13,6 +13,26 @@ double omega(Spring s)
 {
     return 2.0 * kPi / std::max(s.response, 0.01);
 }
+
+// The timing curve of a cubic Bézier from (0, 0) to (1, 1) whose control points are (x1, 0) and
+// (x2, 1), at a progress from 0 to 1: x(t) = progress is solved for t, then y(t) is returned.
+double cubicBezier(double x1, double x2, double progress)
+{
+    const double x = std::clamp(progress, 0.0, 1.0);
+    auto bezier = [](double a, double b, double t) {
+        const double u = 1.0 - t;
+        return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
+    };
+    double low = 0, high = 1, t = x;
+    for (int i = 0; i < 30; ++i) {
+        t = (low + high) / 2;
+        if (bezier(x1, x2, t) < x)
+            low = t;
+        else
+            high = t;
+    }
+    return bezier(0.0, 1.0, t);
+}
 } // namespace
 
 double springValue(Spring s, double t)
@@ -70,21 +90,7 @@ namespace zered::Motion {
 
 double easeInOut(double progress)
 {
-    const double x = std::clamp(progress, 0.0, 1.0);
-    // x(t) and y(t) of the Bézier with control points (0.42, 0) and (0.58, 1); solve x(t) = x.
-    auto bezier = [](double a, double b, double t) {
-        const double u = 1.0 - t;
-        return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
-    };
-    double low = 0, high = 1, t = x;
-    for (int i = 0; i < 30; ++i) {
-        t = (low + high) / 2;
-        if (bezier(0.42, 0.58, t) < x)
-            low = t;
-        else
-            high = t;
-    }
-    return bezier(0.0, 1.0, t);
+    return cubicBezier(0.42, 0.58, progress);
 }
 
 namespace {
@@ -149,10 +155,33 @@ QRectF TransitionEffect::boundingRectFor(const QRectF& rect) const
     return transformFor(rect).mapRect(rect).united(rect);
 }
 
+void TransitionEffect::freeze(const QPixmap& picture, const Shadows& shadows)
+{
+    frozen_ = picture;
+    frozenShadows_ = shadows;
+    update();
+}
+
+void TransitionEffect::thaw()
+{
+    frozen_ = QPixmap();
+    frozenShadows_.clear();
+    update();
+}
+
 void TransitionEffect::draw(QPainter* painter)
 {
     if (opacity_ <= 0.0)
         return;
+    if (isFrozen()) {
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setOpacity(painter->opacity() * opacity_);
+        painter->setTransform(transformFor(sourceBoundingRect(Qt::LogicalCoordinates)), true);
+        painter->drawPixmap(QPointF(), frozen_);
+        painter->restore();
+        return;
+    }
     if (opacity_ >= 1.0 && offset_.isNull() && scale_ == 1.0) {
         drawSource(painter);
         return;
@@ -214,9 +243,24 @@ public:
             done_ = std::move(done);
         else if (show)
             done_ = {};
+        // Leaving from rest: the picture (and the room) it has now is what fades.
+        const bool freezeNow = !show && !effect_ && widget_->isVisible();
+        QPixmap picture;
+        TransitionEffect::Shadows shadows;
+        if (freezeNow) {
+            picture = snapshot(widget_);
+            shadows = shadowsWithin(widget_);
+        }
         if (!effect_) {
             effect_ = new TransitionEffect;
             widget_->setGraphicsEffect(effect_); // the widget owns it from here
+        }
+        if (freezeNow) {
+            effect_->freeze(picture, shadows);
+            holdSize();
+        } else if (show) {
+            effect_->thaw();
+            releaseSize();
         }
         effect_->setAnchor(look_.anchor);
         animation_.setSpring(spring);
@@ -255,6 +299,7 @@ public:
         // At rest the widget carries no effect and is either fully shown or hidden.
         widget_->setGraphicsEffect(nullptr);
         effect_ = nullptr;
+        releaseSize();
         auto done = std::move(done_);
         if (!showing_)
             widget_->hide();
@@ -267,8 +312,58 @@ public:
     }
 
 private:
+    // The leaving picture keeps its room, so nothing around it moves while it fades.
+    void holdSize()
+    {
+        if (sizeHeld_)
+            return;
+        sizeHeld_ = true;
+        minimum_ = widget_->minimumSize();
+        maximum_ = widget_->maximumSize();
+        widget_->setFixedSize(widget_->size());
+    }
+
+    void releaseSize()
+    {
+        if (!sizeHeld_)
+            return;
+        sizeHeld_ = false;
+        widget_->setMinimumSize(minimum_);
+        widget_->setMaximumSize(maximum_);
+    }
+
+    // What the widget paints, on nothing: a grab would lay the window's background under it and
+    // the glass would stop showing what lies behind.
+    static QPixmap snapshot(QWidget* widget)
+    {
+        const qreal dpr = widget->devicePixelRatioF();
+        QPixmap picture((QSizeF(widget->size()) * dpr).toSize());
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        return picture;
+    }
+
+    static TransitionEffect::Shadows shadowsWithin(QWidget* widget)
+    {
+        TransitionEffect::Shadows out;
+        QList<QWidget*> pieces = widget->findChildren<QWidget*>();
+        pieces.prepend(widget);
+        for (QWidget* w : std::as_const(pieces)) {
+            auto* caster = dynamic_cast<ShadowCaster*>(w);
+            if (!caster || !w->isVisibleTo(widget) || w->isWindow())
+                continue;
+            const Shadow shadow = caster->castShadow();
+            if (!shadow.isNull())
+                out.append({caster->shadowShape().translated(w->mapTo(widget, QPoint())), shadow});
+        }
+        return out;
+    }
 
     QWidget* widget_;
+    bool sizeHeld_ = false;
+    QSize minimum_;
+    QSize maximum_;
     QPointer<TransitionEffect> effect_;
     SpringAnimation animation_;
     TransitionStyle look_;
@@ -409,3 +504,12 @@ bool isEnabled()
 } // namespace Transition
 
 } // namespace zered
+
+namespace zered::Motion {
+
+double easeOut(double progress)
+{
+    return cubicBezier(0.0, 0.58, progress);
+}
+
+} // namespace zered::Motion

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/Glass.h"
+
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QPointF>
@@ -33,6 +35,8 @@ int settleMs(Spring spring);
 double springValue(Spring spring, double t);
 // The standard ease-in-out curve (cubic Bézier 0.42, 0, 0.58, 1) at a progress from 0 to 1.
 double easeInOut(double progress);
+// The standard ease-out curve (cubic Bézier 0, 0, 0.58, 1) at a progress from 0 to 1.
+double easeOut(double progress);
 
 // Runs `change` as one animated transaction: pieces that views insert or remove while it runs
 // (through Transition::setShown with the current animation) move with this spring; changes made
@@ -78,10 +82,21 @@ public:
     // Where the widget's own rectangle `source` is drawn now.
     QTransform transformFor(const QRectF& source) const;
 
+    // A leaving widget is drawn as it was when it started to leave: what changes in it
+    // afterwards (a reset emptying the text and the chips) is not seen fading out. The shadows
+    // of its pieces, which a ShadowHost paints, are kept with the picture (widget coordinates).
+    using Shadows = QList<QPair<QPainterPath, Shadow>>;
+    void freeze(const QPixmap& picture, const Shadows& shadows);
+    void thaw();
+    bool isFrozen() const { return !frozen_.isNull(); }
+    const Shadows& frozenShadows() const { return frozenShadows_; }
+
 protected:
     void draw(QPainter* painter) override;
 
 private:
+    QPixmap frozen_;
+    Shadows frozenShadows_;
 
     qreal opacity_ = 1;
     QPointF offset_;
