@@ -34,7 +34,7 @@ private:
                     created.append(folder);
                     events.append("onCreate");
                 },
-                host.get(), f->vault.get());
+                host.get(), f->vault);
         connect(sheet, &ModalLayer::dismissRequested, this, [this] { events.append("dismiss"); });
         host->show();
     }

@@ -4,20 +4,12 @@
 // model and a language setting of their own, and rows and documents to script with.
 #include "../../support/RecordingBackend.h"
 
-#include "backend/PromptHistoryStore.h"
-#include "backend/SupabaseConversationService.h"
-#include "backend/VaultService.h"
-#include "conversation/ChatViewModel.h"
-#include "conversation/ConversationStore.h"
-#include "design/ZeredStrings.h"
-#include "platform/Settings.h"
+#include "../../support/ChatServices.h"
+
 #include "platform/secrets/MemorySessionStore.h"
-#include "platform/supabase/SupabaseClient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <memory>
 
 namespace zered::testsupport {
@@ -80,48 +72,32 @@ inline QJsonObject folderRow(const QUuid& id, const QString& name)
                        {"created_at", "2026-04-02T10:00:00Z"}};
 }
 
+// The recording backend with a main-window model and its services on it.
 struct VaultTabFixture
 {
-    QTemporaryDir dir;
     std::unique_ptr<RecordingBackend> backend = std::make_unique<RecordingBackend>();
-    std::unique_ptr<SupabaseClient> client;
-    std::unique_ptr<VaultService> vault;
-    std::unique_ptr<PromptHistoryStore> history;
-    std::unique_ptr<ConversationStore> conversations;
-    std::unique_ptr<SupabaseConversationService> remote;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<ZeredStrings> strings;
-    std::unique_ptr<ChatViewModel> chat;
+    std::unique_ptr<ChatServices> services;
+    VaultService* vault = nullptr;
+    ZeredStrings* strings = nullptr;
+    ChatViewModel* chat = nullptr;
 
     // False when the backend could not listen.
     bool start()
     {
         if (!backend->start())
             return false;
-        client = std::make_unique<SupabaseClient>(
+        services = std::make_unique<ChatServices>(std::make_unique<SupabaseClient>(
             backend->url(), QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl"),
-            std::make_unique<MemorySessionStore>());
-        vault = std::make_unique<VaultService>(*client, QUrl());
-        history = std::make_unique<PromptHistoryStore>(*client);
-        conversations = std::make_unique<ConversationStore>(dir.filePath(QStringLiteral("conversations")));
-        remote = std::make_unique<SupabaseConversationService>(*client);
-        settings = std::make_unique<Settings>(
-            std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
-        strings = std::make_unique<ZeredStrings>(*settings);
-        chat = std::make_unique<ChatViewModel>(*vault, *history, *conversations, *remote, *settings);
+            std::make_unique<MemorySessionStore>()));
+        vault = services->vault.get();
+        strings = services->strings.get();
+        chat = services->chat.get();
         return true;
     }
 
     ~VaultTabFixture()
     {
-        chat.reset();
-        strings.reset();
-        settings.reset();
-        remote.reset();
-        conversations.reset();
-        history.reset();
-        vault.reset();
-        client.reset();
+        services.reset();
         backend.reset();
     }
 };

@@ -56,7 +56,7 @@ private:
                            status == 200 ? QJsonValue(documentRows(documents))
                                          : QJsonValue(QJsonObject{{"message", "offline"}}));
         f->backend->script("GET", foldersPath, 200, QJsonArray{folderRow(work, "Work"), folderRow(home, "Home")});
-        view = std::make_unique<VaultView>(vaultUser, *f->chat, VaultViewServices{f->vault.get(), f->strings.get()});
+        view = std::make_unique<VaultView>(vaultUser, *f->chat, VaultViewServices{f->vault, f->strings});
         view->resize(900, 800);
         view->show();
         QTRY_COMPARE(f->backend->requestsTo("GET", foldersPath).size(), 1);
