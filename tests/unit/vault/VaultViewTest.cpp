@@ -16,6 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
 
 using namespace zered;
@@ -202,6 +205,28 @@ private Q_SLOTS:
         view->folderPills()[0]->click();
         QVERIFY(!view->selectedFolderId());
         QCOMPARE(view->filteredCount(), 3);
+    }
+
+    // The grid does not scroll itself: the wheel over the cards scrolls the page.
+    void wheelOverTheGridScrollsThePage()
+    {
+        QList<VaultDocument> many;
+        for (int i = 0; i < 40; ++i)
+            many.append(vaultDocument(QStringLiteral("Doc %1").arg(i)));
+        open(many);
+        QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 1000);
+        QCOMPARE(bar->value(), 0);
+        const QPoint at = view->grid()->viewport()->rect().topLeft() + QPoint(100, 50);
+        const QPoint inWindow = view->grid()->viewport()->mapTo(view->window(), at);
+        QWheelEvent wheel(inWindow, view->grid()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As the window system delivers it: only such a wheel event goes on to the parents.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        static_cast<QObject*>(view->window()->windowHandle())->event(&wheel);
+        QVERIFY(bar->value() > 0);
+        // Cards that came near the screen are measured.
+        QTRY_VERIFY(view->grid()->isMeasured(many[6].id));
     }
 
     void cardsAreFoundByTitleAndOpenThePanel()
