@@ -128,7 +128,7 @@ std::optional<VaultSeed> VaultSeed::create(const QUrl& supabaseUrl, const QStrin
     if (!ok(gateway.send("POST", QStringLiteral("/rest/v1/vault_folders"), folders)))
         return std::nullopt;
 
-    struct Spec
+    struct Sample
     {
         QString title;
         QString category;
@@ -138,7 +138,7 @@ std::optional<VaultSeed> VaultSeed::create(const QUrl& supabaseUrl, const QStrin
         QString mime;
     };
     const QString longText = prose(2900, 3); // about 20 KB
-    const QList<Spec> specs{
+    const QList<Sample> samples{
         {"Q3 board update", "finance", prose(330, 1), {"q3", "board", "numbers"}, 0, "application/pdf"},
         {"Client onboarding checklist", "project", prose(120, 2), {"clients"}, 0, "text/plain"},
         {"Research interview notes — Café Central", "research", longText, {"interviews", "ux", "paris", "field", "notes", "2026"}, 2, "text/markdown"},
@@ -151,25 +151,25 @@ std::optional<VaultSeed> VaultSeed::create(const QUrl& supabaseUrl, const QStrin
         {"Reading list", "reference", prose(40, 5), {"books"}, 1, QString()},
     };
     QJsonArray documents;
-    for (int i = 0; i < specs.size(); ++i) {
-        const Spec& spec = specs[i];
+    for (int i = 0; i < samples.size(); ++i) {
+        const Sample& sample = samples[i];
         const QUuid docId = QUuid::createUuid();
         seed.documentIds.prepend(docId);
-        if (spec.content && spec.content->size() > 15000)
+        if (sample.content && sample.content->size() > 15000)
             seed.longTextId = docId;
         QJsonObject row{{"id", id(docId)},
                         {"user_id", seed.userId},
-                        {"title", spec.title},
-                        {"category", spec.category},
-                        {"tags", QJsonArray::fromStringList(spec.tags)},
+                        {"title", sample.title},
+                        {"category", sample.category},
+                        {"tags", QJsonArray::fromStringList(sample.tags)},
                         {"created_at", start.addDays(i * 3).toString(Qt::ISODateWithMs)},
                         {"updated_at", start.addDays(i * 3).toString(Qt::ISODateWithMs)}};
-        if (spec.content)
-            row.insert("content_text", *spec.content);
-        if (!spec.mime.isEmpty())
-            row.insert("mime_type", spec.mime);
-        if (spec.folder >= 0)
-            row.insert("folder_id", id(seed.folderIds[spec.folder]));
+        if (sample.content)
+            row.insert("content_text", *sample.content);
+        if (!sample.mime.isEmpty())
+            row.insert("mime_type", sample.mime);
+        if (sample.folder >= 0)
+            row.insert("folder_id", id(seed.folderIds[sample.folder]));
         documents.append(row);
     }
     // A template: listed by the Templates tab, never by the Vault grid.
@@ -193,7 +193,7 @@ std::optional<VaultSeed> VaultSeed::create(const QUrl& supabaseUrl, const QStrin
         QJsonArray used;
         if (i % 3 == 0)
             used.append(QJsonObject{{"id", id(seed.documentIds[i % seed.documentIds.size()])},
-                                    {"title", specs[specs.size() - 1 - i % specs.size()].title},
+                                    {"title", samples[samples.size() - 1 - i % samples.size()].title},
                                     {"chunks_used", 2}});
         history.append(QJsonObject{{"user_id", seed.userId},
                                    {"original_intent", QStringLiteral("intent %1: ").arg(i + 1) + prose(8, i)},
