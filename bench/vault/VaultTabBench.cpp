@@ -161,7 +161,7 @@ int main(int argc, char** argv)
     fixture.backend->script("GET", documentsPath, 200, documentRows(documents));
     fixture.backend->script("GET", foldersPath, 200, folderRows);
 
-    VaultView view(vaultUser, *fixture.chat, VaultViewServices{fixture.vault, fixture.strings});
+    VaultView view(vaultUser, *fixture.chat, VaultViewServices{fixture.vault, fixture.strings, fixture.previewLoader});
     view.resize(1200, 900);
     QElapsedTimer loading;
     loading.start();

@@ -7,6 +7,7 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/HorizontalScrollRow.h"
+#include "design/Motion.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
 #include "design/ScrollStyle.h"
@@ -16,6 +17,8 @@
 #include "promptbar/BarStyle.h"
 #include "vault/FolderFilterPill.h"
 #include "vault/NewFolderView.h"
+#include "vault/DocumentFolderMenu.h"
+#include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultEmptyState.h"
 #include "vault/VaultGridView.h"
 #include "vault/VaultInk.h"
@@ -83,6 +86,7 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
     : QWidget(parent), userId_(userId), chat_(chatViewModel),
       vault_(services.vault ? *services.vault : VaultService::shared()),
       strings_(services.strings ? *services.strings : ZeredStrings::shared()),
+      previewLoader_(services.previewLoader),
       viewModel_(new VaultViewModel(vault_, this))
 {
     setObjectName(QStringLiteral("vaultView"));
@@ -142,6 +146,13 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
     });
     connect(grid_, &VaultGridView::deleteRequested, this,
             [this](int row) { deleteDocument(grid_->gridModel()->document(row)); });
+
+    // The open document shows in its panel, which follows the folders too.
+    connect(this, &VaultView::selectedDocumentChanged, this, &VaultView::refreshPanel);
+    connect(this, &VaultView::foldersChanged, this, [this] {
+        if (panel_)
+            panel_->setFolders(folders_);
+    });
 
     rebuildFolderRow();
     retranslate();
@@ -269,6 +280,11 @@ QWidget* VaultView::contentWidget() const
     case Content::Results: break;
     }
     return grid_;
+}
+
+VaultDocumentDetailView* VaultView::detailPanel() const
+{
+    return panel_;
 }
 
 QAbstractButton* VaultView::clearButton() const
@@ -479,6 +495,56 @@ void VaultView::patchSelected(const QUuid& id, const std::function<void(VaultDoc
     VaultDocument patched = *selectedDocument_;
     change(patched);
     setSelectedDocument(patched);
+}
+
+void VaultView::refreshPanel()
+{
+    const TransitionStyle rise = TransitionStyle::moveAndFade();
+    const Spring spring{0.3, 0.8};
+    if (!selectedDocument_) {
+        if (const QPointer<VaultDocumentDetailView> leaving = panel_) {
+            panel_ = nullptr;
+            Transition::hide(leaving, rise, Transition::springFor(leaving, spring), [leaving] {
+                if (leaving)
+                    leaving->deleteLater();
+            });
+        }
+        return;
+    }
+    if (panel_) {
+        panel_->setDocument(*selectedDocument_);
+        return;
+    }
+    // Each report acts on the document open at that moment, the one the panel shows; the panel
+    // is the tab's child, so the tab is there whenever it reports.
+    panel_ = new VaultDocumentDetailView(
+            *selectedDocument_, folders_, [this] { closeDocument(); },
+            [this] { deleteSelectedDocument(); },
+            [this](const QString& title) {
+                if (selectedDocument_)
+                    renameDocument(*selectedDocument_, title);
+            },
+            [this](const InteractiveResponse& responses) {
+                if (selectedDocument_)
+                    applyResponses(*selectedDocument_, responses);
+            },
+            [this](const QString& title, const QString& content, const InteractiveResponse& responses) {
+                if (selectedDocument_)
+                    saveDocument(*selectedDocument_, title, content, responses);
+            },
+            [this](std::optional<QUuid> folderId) {
+                if (selectedDocument_)
+                    moveDocument(*selectedDocument_, folderId);
+            },
+            [this](const QStringList& tags) {
+                if (selectedDocument_)
+                    updateTags(*selectedDocument_, tags);
+            },
+            this, DocumentDetailServices{previewLoader_, &strings_});
+    panel_->setObjectName(QStringLiteral("vaultDocumentPanel"));
+    // In front of every other layer of the tab, the "Add to Vault" button included.
+    panel_->raise();
+    Transition::show(panel_, rise, Transition::springFor(panel_, spring));
 }
 
 void VaultView::closeDocument()

@@ -22,10 +22,12 @@ class QVBoxLayout;
 namespace zered {
 
 class ChatViewModel;
+class DocumentPreviewLoader;
 class FolderFilterPill;
 class HorizontalScrollRow;
 class NewFolderView;
 class PillButton;
+class VaultDocumentDetailView;
 class VaultEmptyState;
 class VaultGridView;
 class VaultService;
@@ -37,6 +39,7 @@ struct VaultViewServices
 {
     VaultService* vault = nullptr;
     ZeredStrings* strings = nullptr;
+    DocumentPreviewLoader* previewLoader = nullptr;
 };
 
 // The main window's Vault tab: a scrolling page with a header, the search field, the folder row
@@ -108,6 +111,8 @@ public:
     NewFolderView* newFolderSheet() const { return newFolderSheet_; }
     QWidget* contentWidget() const;
     QLabel* titleLabel() const { return title_; }
+    // The open document's panel; null while none is open (also while one is leaving).
+    VaultDocumentDetailView* detailPanel() const;
 
 Q_SIGNALS:
     // The open document changed (opened, updated, closed).
@@ -130,6 +135,7 @@ private:
     void rebuildFolderRow();
     void refreshFolderSelection();
     void placeAddButton();
+    void refreshPanel();
     std::optional<VaultDocument> loadedItem(const QUuid& id) const;
     void patchSelected(const QUuid& id, const std::function<void(VaultDocument&)>& change);
 
@@ -137,6 +143,7 @@ private:
     ChatViewModel& chat_;
     VaultService& vault_;
     ZeredStrings& strings_;
+    DocumentPreviewLoader* previewLoader_;
     VaultViewModel* viewModel_;
     VaultSearch search_;
     QList<int> visible_;
@@ -148,6 +155,7 @@ private:
     QList<VaultFolder> folders_;
     std::optional<QUuid> selectedFolderId_;
     QPointer<NewFolderView> newFolderSheet_;
+    QPointer<VaultDocumentDetailView> panel_;
     // Bumped when the tab hides: a start-up task of an earlier showing stops at its next step.
     quint64 showing_ = 0;
 

@@ -3,6 +3,7 @@
 // The main window's shared model with every service it needs, on one backend client and a
 // scratch folder (conversations, settings): what a signed-in window has, for tests and hosts of
 // the tabs. Header only: it needs the conversation library, which the support library does not.
+#include "backend/DocumentPreviewLoader.h"
 #include "backend/PromptHistoryStore.h"
 #include "backend/SupabaseConversationService.h"
 #include "backend/VaultService.h"
@@ -24,6 +25,7 @@ struct ChatServices
     QTemporaryDir dir;
     std::unique_ptr<SupabaseClient> client;
     std::unique_ptr<VaultService> vault;
+    std::unique_ptr<DocumentPreviewLoader> previewLoader;
     std::unique_ptr<PromptHistoryStore> history;
     std::unique_ptr<ConversationStore> conversations;
     std::unique_ptr<SupabaseConversationService> remote;
@@ -35,6 +37,7 @@ struct ChatServices
         : client(std::move(backendClient))
     {
         vault = std::make_unique<VaultService>(*client, treeIndexWebhook);
+        previewLoader = std::make_unique<DocumentPreviewLoader>(*client);
         history = std::make_unique<PromptHistoryStore>(*client);
         conversations = std::make_unique<ConversationStore>(dir.filePath(QStringLiteral("conversations")));
         remote = std::make_unique<SupabaseConversationService>(*client);
@@ -52,6 +55,7 @@ struct ChatServices
         remote.reset();
         conversations.reset();
         history.reset();
+        previewLoader.reset();
         vault.reset();
         client.reset();
     }

@@ -1,8 +1,8 @@
 // A stand-in for the signed-in main window around the Vault tab, for looking at it and taking
 // screenshots until the main window hosts the tab: signs a seeded user up on the configured
 // backend (ZERED_SUPABASE_URL, ZERED_SUPABASE_ANON_KEY; `eval "$(scripts/localbackend env)"`) and
-// shows the tab with the upload banner at the top centre. The add button drives the upload
-// banner through an import's steps.
+// shows the tab with the upload banner at the top centre. The add buttons open the add-to-Vault
+// sheet, whose imports drive the banner; a saved import reloads the tab, as the main window does.
 //
 //   zered-vault-tab-host                 interactive
 //   zered-vault-tab-host --shots DIR     walks through the states and saves a screenshot of each
@@ -22,16 +22,24 @@
 #include "design/ZeredStrings.h"
 #include "platform/Settings.h"
 #include "platform/secrets/MemorySessionStore.h"
+#include "platform/DocumentFilePicker.h"
+#include "vault/AddVaultItemView.h"
 #include "vault/FolderFilterPill.h"
 #include "vault/NewFolderView.h"
+#include "vault/DocumentFolderMenu.h"
+#include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultGridView.h"
+#include "vault/VaultItemSaver.h"
 #include "vault/VaultUploadProgressBanner.h"
 #include "vault/VaultView.h"
 #include "vault/VaultViewModel.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -52,23 +60,59 @@ void say(const QString& line)
     QTextStream(stdout) << "[VaultTabHost] " << line << Qt::endl;
 }
 
-// The window: the tab filling it and the banner over it, as the signed-in root lays them out.
+// The window: the tab filling it and the banner over it, as the signed-in root lays them out;
+// the add buttons open the add-to-Vault sheet, whose saves reload the tab.
 struct Window
 {
     QWidget root;
+    VaultItemSaver saver;
     VaultView* tab;
     VaultUploadProgressBanner* banner;
+    QPointer<AddVaultItemView> sheet;
 
-    Window(const QUuid& user, ChatServices& session, ZeredStrings& strings, VaultUploadProgressService& progress)
+    Window(const QUuid& user, ChatServices& session, ZeredStrings& strings, VaultUploadProgressService& progress,
+           DocumentFilePicker* picker = nullptr)
+        : saver(*session.vault, progress)
     {
         root.resize(1180, 860);
         auto* layout = new QVBoxLayout(&root);
         layout->setContentsMargins(0, 0, 0, 0);
-        tab = new VaultView(user, *session.chat, VaultViewServices{session.vault.get(), &strings}, &root);
+        tab = new VaultView(user, *session.chat, VaultViewServices{session.vault.get(), &strings, session.previewLoader.get()}, &root);
         layout->addWidget(tab);
         banner = new VaultUploadProgressBanner(&progress, &root);
+        ChatViewModel* chat = session.chat.get();
+        VaultService* vault = session.vault.get();
+        QObject::connect(chat, &ChatViewModel::isShowingAddVaultItemChanged, &root, [this, user, chat, vault, picker] {
+            if (!chat->isShowingAddVaultItem() || sheet)
+                return;
+            sheet = new AddVaultItemView(
+                    user, chat->preferredVaultCategory(), &root,
+                    [chat](const VaultDocument&) { chat->setVaultSaveCount(chat->vaultSaveCount() + 1); },
+                    [this, chat] {
+                        sheet->deleteLater();
+                        chat->setIsShowingAddVaultItem(false);
+                    },
+                    &root, AddVaultItemServices{vault, &saver, picker});
+            sheet->show();
+            banner->raise();
+        });
     }
 };
+
+// A chooser that answers with one prepared file.
+struct FixedPicker final : DocumentFilePicker
+{
+    QString path;
+    std::optional<QString> pickDocument(QWidget*) override { return path; }
+};
+
+QString writePdf(const QString& path)
+{
+    QPdfWriter pdf(path);
+    QPainter p(&pdf);
+    p.drawText(QRect(0, 0, 4000, 400), QStringLiteral("Research interview notes, Café Central"));
+    return path;
+}
 
 bool settle(const std::function<bool()>& done, int ms = 15000)
 {
@@ -102,20 +146,10 @@ int main(int argc, char** argv)
     ZeredStrings strings(settings);
     VaultUploadProgressService progress;
     ChatServices session(signedInClient(url, anonKey, user, seed->accessToken, seed->refreshToken, seed->email));
-    Window window(user, session, strings, progress);
+    FixedPicker picker;
+    picker.path = writePdf(dir.filePath(QStringLiteral("Research interview notes.pdf")));
+    Window window(user, session, strings, progress, &picker);
     VaultView& tab = *window.tab;
-    // The import sheet's stand-in: the add buttons run an import's steps on the banner.
-    QObject::connect(session.chat.get(), &ChatViewModel::isShowingAddVaultItemChanged, &app, [&] {
-        if (!session.chat->isShowingAddVaultItem())
-            return;
-        session.chat->setIsShowingAddVaultItem(false);
-        progress.begin(QStringLiteral("Research interview notes — Café Central.pdf"));
-        QTimer::singleShot(1200, &app, [&] { progress.setStep(VaultUploadStep::processing()); });
-        QTimer::singleShot(2600, &app, [&] {
-            progress.setStep(VaultUploadStep::ready());
-            progress.scheduleAutoDismiss(4);
-        });
-    });
     window.root.show();
     if (!settle([&] { return !tab.viewModel().isLoading() && tab.folders().size() == 3; }))
         return 1;
@@ -177,6 +211,45 @@ int main(int argc, char** argv)
     tab.clearButton()->click();
     strings.setLanguage("en");
 
+    // A card opens its panel, in front of the whole tab; a rename reaches the card below.
+    const auto cardCentre = [&](int row) {
+        return tab.grid()->visualRect(tab.grid()->gridModel()->index(row)).center();
+    };
+    QTest::mouseClick(tab.grid()->viewport(), Qt::LeftButton, {}, cardCentre(0));
+    QTest::qWait(60);
+    window.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-panel-rising.png").arg(++number, 2, 10, QLatin1Char('0'))));
+    shoot("panel-open");
+    if (VaultDocumentDetailView* panel = tab.detailPanel()) {
+        panel->startTitleEdit();
+        panel->setEditedTitle(panel->document().title + QStringLiteral(" (read)"));
+        panel->commitTitleEdit();
+        shoot("panel-renamed");
+        strings.setLanguage("fr");
+        shoot("panel-fr");
+        strings.setLanguage("en");
+        panel->closeButton()->click();
+    }
+    shoot("panel-closed-renamed-card");
+
+    // An import through the add-to-Vault sheet: the banner runs to ready and the tab reloads.
+    const int before = int(tab.viewModel().items().size());
+    tab.addButton()->click();
+    shoot("add-sheet");
+    if (window.sheet) {
+        window.sheet->handleSelectedFiles({QUrl::fromLocalFile(picker.path)});
+        shoot("add-sheet-file");
+        window.sheet->saveItem();
+        QTest::qWait(150);
+        window.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-import-uploading.png").arg(++number, 2, 10, QLatin1Char('0'))));
+        settle([&] { return progress.step() == VaultUploadStep::ready(); });
+        shoot("import-ready");
+        settle([&] { return tab.viewModel().items().size() == before + 1; });
+        say(QStringLiteral("import: %1 items, then %2").arg(before).arg(tab.viewModel().items().size()));
+        shoot("import-reloaded");
+    }
+    progress.scheduleAutoDismiss(0);
+    settle([&] { return window.banner->isHidden(); });
+
     // Another user with an empty Vault, then a backend that fails and one that is slow.
     {
         const std::optional<VaultSeed> empty = VaultSeed::create(url, anonKey, QStringLiteral("empty"));
@@ -215,11 +288,20 @@ int main(int argc, char** argv)
         failing.script("GET", "/rest/v1/vault_documents", 503, QJsonObject{{"message", "The service is unavailable."}});
         failing.script("GET", "/rest/v1/vault_folders", 503, QJsonObject{{"message", "The service is unavailable."}});
         ChatServices broken(std::make_unique<SupabaseClient>(failing.url(), anonKey, std::make_unique<MemorySessionStore>()));
-        Window error(user, broken, strings, progress);
+        Window error(user, broken, strings, progress, &picker);
         error.root.show();
         settle([&] { return error.tab->content() == VaultView::Content::Error; });
         QTest::qWait(450);
         error.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-load-error.png").arg(++number, 2, 10, QLatin1Char('0'))));
+        // An import that the backend refuses: the banner ends on the failed step's message.
+        error.tab->addButton()->click();
+        if (error.sheet) {
+            error.sheet->handleSelectedFiles({QUrl::fromLocalFile(picker.path)});
+            error.sheet->saveItem();
+            settle([&] { return progress.step().kind() == VaultUploadStep::Kind::Failed; });
+            QTest::qWait(450);
+            error.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-import-failed.png").arg(++number, 2, 10, QLatin1Char('0'))));
+        }
     }
     say(QStringLiteral("done"));
     return 0;

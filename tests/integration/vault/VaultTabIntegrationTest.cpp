@@ -9,7 +9,10 @@
 #include "design/Fonts.h"
 #include "design/Motion.h"
 #include "vault/FolderFilterPill.h"
+#include "design/PillButton.h"
 #include "vault/NewFolderView.h"
+#include "vault/DocumentFolderMenu.h"
+#include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultGridView.h"
 #include "vault/VaultView.h"
 #include "vault/VaultViewModel.h"
@@ -36,7 +39,7 @@ private:
     std::unique_ptr<VaultView> openTab()
     {
         auto view = std::make_unique<VaultView>(QUuid::fromString(seed->userId), *chat,
-                                                VaultViewServices{vault, services->strings.get()});
+                                                VaultViewServices{vault, services->strings.get(), services->previewLoader.get()});
         view->resize(1000, 800);
         view->show();
         if (!QTest::qWaitFor([&] { return !view->viewModel().isLoading() && !view->folders().isEmpty(); }, 15000))
@@ -114,18 +117,43 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(vault->fetchFolders(QUuid::fromString(seed->userId))).size(), 3);
     }
 
+    // Through the open document's panel, as the user makes them.
     void documentChangesSurviveAReload()
     {
         auto view = openTab();
         const VaultDocument doc = view->filteredItems().constFirst();
-        view->setSelectedDocument(doc);
-        awaitTask(view->renameDocument(doc, "Renamed in the tab"));
-        awaitTask(view->saveDocument(*view->selectedDocument(), "Saved title", "Edited text",
-                                     view->selectedDocument()->interactiveResponses.value_or(InteractiveResponse{})));
-        awaitTask(view->moveDocument(*view->selectedDocument(), seed->folderIds[1]));
-        awaitTask(view->updateTags(*view->selectedDocument(), {"edited", "twice"}));
+        const auto listed = [&] {
+            const QList<VaultDocument>& items = view->viewModel().items();
+            return *std::find_if(items.cbegin(), items.cend(), [&](const VaultDocument& d) { return d.id == doc.id; });
+        };
+        const QRect card = view->grid()->visualRect(view->grid()->gridModel()->index(0));
+        QTest::mouseClick(view->grid()->viewport(), Qt::LeftButton, {}, card.center());
+        VaultDocumentDetailView* panel = view->detailPanel();
+        QVERIFY(panel);
+        QCOMPARE(panel->document().id, doc.id);
+
+        panel->startTitleEdit();
+        panel->setEditedTitle("Renamed in the tab");
+        panel->commitTitleEdit();
+        QTRY_COMPARE(listed().title, QStringLiteral("Renamed in the tab"));
+        panel->setEditedTitle("Saved title");
+        panel->updateDraftContent("Edited text");
+        panel->saveChanges();
+        QTRY_COMPARE(listed().contentText, std::optional<QString>("Edited text"));
+        panel->moveToFolder(view->folders()[1]);
+        QTRY_COMPARE(listed().folderId, std::optional(seed->folderIds[1]));
+        panel->toggleTagEditing();
+        for (const QString& tag : panel->draftTags())
+            panel->removeTag(tag);
+        for (const char* tag : {"edited", "#Twice"}) {
+            panel->setNewTagText(tag);
+            panel->commitNewTag();
+        }
+        panel->saveTags();
+        QTRY_COMPARE(listed().tags, (QStringList{"edited", "twice"}));
         QVERIFY(!view->viewModel().errorMessage());
         QCOMPARE(view->selectedDocument()->title, QStringLiteral("Saved title"));
+        QCOMPARE(panel->document().folderId, std::optional(seed->folderIds[1]));
 
         const std::optional<VaultDocument> back = stored(doc.id);
         QVERIFY(back.has_value());
@@ -152,7 +180,8 @@ private Q_SLOTS:
         QTRY_COMPARE(view->filteredCount(), before - 1);
         const VaultDocument byPanel = view->filteredItems()[1];
         view->setSelectedDocument(byPanel);
-        view->deleteSelectedDocument();
+        QVERIFY(view->detailPanel());
+        view->detailPanel()->deleteButton()->click();
         QVERIFY(!view->selectedDocument());
         QTRY_COMPARE(view->filteredCount(), before - 2);
         QVERIFY(!stored(byCard.id));

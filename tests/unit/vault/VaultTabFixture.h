@@ -80,6 +80,7 @@ struct VaultTabFixture
     VaultService* vault = nullptr;
     ZeredStrings* strings = nullptr;
     ChatViewModel* chat = nullptr;
+    DocumentPreviewLoader* previewLoader = nullptr;
 
     // False when the backend could not listen.
     bool start()
@@ -92,6 +93,7 @@ struct VaultTabFixture
         vault = services->vault.get();
         strings = services->strings.get();
         chat = services->chat.get();
+        previewLoader = services->previewLoader.get();
         return true;
     }
 

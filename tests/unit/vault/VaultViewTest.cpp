@@ -7,6 +7,8 @@
 #include "design/PillButton.h"
 #include "vault/FolderFilterPill.h"
 #include "vault/NewFolderView.h"
+#include "vault/DocumentFolderMenu.h"
+#include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultGridView.h"
 #include "vault/VaultView.h"
 #include "vault/VaultViewModel.h"
@@ -59,7 +61,7 @@ private:
                            status == 200 ? QJsonValue(documentRows(documents))
                                          : QJsonValue(QJsonObject{{"message", "offline"}}));
         f->backend->script("GET", foldersPath, 200, QJsonArray{folderRow(work, "Work"), folderRow(home, "Home")});
-        view = std::make_unique<VaultView>(vaultUser, *f->chat, VaultViewServices{f->vault, f->strings});
+        view = std::make_unique<VaultView>(vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
         view->resize(900, 800);
         view->show();
         QTRY_COMPARE(f->backend->requestsTo("GET", foldersPath).size(), 1);
@@ -248,6 +250,43 @@ private Q_SLOTS:
         QVERIFY(view->grid()->isMeasured(docs[0].id));
         view->closeDocument();
         QVERIFY(!view->selectedDocument());
+    }
+
+    // The open document shows in the panel, in front of the whole tab; its reports reach the
+    // list and the panel follows the changed document.
+    void thePanelShowsTheOpenDocumentAndReportsToTheTab()
+    {
+        const VaultDocument a = vaultDocument("A");
+        open({a, vaultDocument("B")});
+        QVERIFY(!view->detailPanel());
+        const QRect first = view->grid()->visualRect(view->grid()->gridModel()->index(0));
+        QTest::mouseClick(view->grid()->viewport(), Qt::LeftButton, {}, first.center());
+        VaultDocumentDetailView* panel = view->detailPanel();
+        QVERIFY(panel && panel->isVisible());
+        QCOMPARE(panel->document().id, a.id);
+        const QPoint addButton = view->addButton()->geometry().center();
+        QVERIFY(panel->isAncestorOf(view->childAt(addButton)) || view->childAt(addButton) == panel);
+
+        f->backend->script("PATCH", documentsPath, jsonReply(204));
+        panel->startTitleEdit();
+        panel->setEditedTitle("A renamed");
+        panel->commitTitleEdit();
+        QTRY_COMPARE(view->viewModel().items()[0].title, QStringLiteral("A renamed"));
+        QCOMPARE(panel->document().title, QStringLiteral("A renamed"));
+        QCOMPARE(panel->titleLabel()->text(), QStringLiteral("A renamed"));
+        QCOMPARE(view->detailPanel(), panel);
+
+        panel->closeButton()->click();
+        QVERIFY(!view->selectedDocument());
+        QTRY_VERIFY(!view->detailPanel());
+
+        // The panel's trash: closed at once, the document gone from the list.
+        view->setSelectedDocument(view->viewModel().items()[0]);
+        f->backend->script("DELETE", documentsPath, jsonReply(204));
+        view->detailPanel()->deleteButton()->click();
+        QVERIFY(!view->selectedDocument());
+        QTRY_COMPARE(view->filteredCount(), 1);
+        QCOMPARE(f->backend->requestsTo("DELETE", documentsPath).size(), 1);
     }
 
     // The open document takes a change only when it is the document acted on.
