@@ -216,8 +216,11 @@ int main(int argc, char** argv)
         return tab.grid()->visualRect(tab.grid()->gridModel()->index(row)).center();
     };
     QTest::mouseClick(tab.grid()->viewport(), Qt::LeftButton, {}, cardCentre(0));
-    QTest::qWait(60);
-    window.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-panel-rising.png").arg(++number, 2, 10, QLatin1Char('0'))));
+    for (int frame = 1; frame <= 5; ++frame) {
+        QTest::qWait(50);
+        window.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-panel-rising-%2.png").arg(number + 1, 2, 10, QLatin1Char('0')).arg(frame)));
+    }
+    ++number;
     shoot("panel-open");
     if (VaultDocumentDetailView* panel = tab.detailPanel()) {
         panel->startTitleEdit();
