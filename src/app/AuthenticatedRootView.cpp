@@ -7,6 +7,7 @@
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
+#include "vault/VaultUploadProgressBanner.h"
 
 #include <QVBoxLayout>
 
@@ -42,6 +43,8 @@ AuthenticatedRootView::AuthenticatedRootView(AuthViewModel& authViewModel,
     chatView_ = new ChatView(*chatViewModel_, authViewModel_, ChatTab::dashboard, SidebarPage::none,
                              mainWindow, this);
     layout->addWidget(chatView_);
+    // Over everything in the window, at the top centre.
+    uploadBanner_ = new VaultUploadProgressBanner(services.uploadProgress, this);
 }
 
 AuthenticatedRootView::~AuthenticatedRootView() = default;

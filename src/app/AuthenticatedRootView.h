@@ -13,6 +13,8 @@ namespace zered {
 class AuthViewModel;
 class ChatViewModel;
 class PermissionRequestService;
+class VaultUploadProgressBanner;
+class VaultUploadProgressService;
 
 // What a signed-in root works with; tests aim both at a fake backend.
 struct SignedInServices
@@ -25,6 +27,8 @@ struct SignedInServices
     ChatViewServices mainWindow;
     // Makes the onboarding screen for a user; empty: the onboarding on the process-wide services.
     std::function<QWidget*(QUuid userId, std::function<void()> onComplete, QWidget* parent)> makeOnboarding;
+    // Null: VaultUploadProgressService::shared().
+    VaultUploadProgressService* uploadProgress = nullptr;
 };
 
 // The signed-in route: the main window with the upload banner above it. When first shown it
@@ -42,6 +46,7 @@ public:
     ChatViewModel& chatViewModel() const;
     ChatView& chatView() const { return *chatView_; }
     bool userIdLoaded() const { return userIdLoaded_; }
+    VaultUploadProgressBanner* uploadBanner() const { return uploadBanner_; }
     // Runs at most once per instance, however often the view is shown.
     QCoro::Task<void> loadCurrentUser();
     // The main window's sign-out: the permission listener stops before the backend is asked.
@@ -64,6 +69,7 @@ private:
     ChatView* chatView_ = nullptr;
     quint64 generation_;
     bool userIdLoaded_ = false;
+    VaultUploadProgressBanner* uploadBanner_;
 };
 
 } // namespace zered
