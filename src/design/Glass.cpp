@@ -180,7 +180,13 @@ void paintInnerBorder(QPainter& p, const QPainterPath& shape, const QColor& colo
 
 void paintShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
 {
-    if (shadow.isNull() || shape.isEmpty() || !isTranslucent())
+    if (isTranslucent())
+        paintShadowInOpaqueWindow(p, shape, shadow);
+}
+
+void paintShadowInOpaqueWindow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
+{
+    if (shadow.isNull() || shape.isEmpty())
         return;
     const QRectF bounds = shape.boundingRect();
     const int blur = int(std::ceil(shadow.radius));
@@ -305,7 +311,8 @@ void GlassPanel::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------------------------
 
-ShadowHost::ShadowHost(QWidget* host) : QObject(host), host_(host)
+ShadowHost::ShadowHost(QWidget* host, bool inOpaqueWindow)
+    : QObject(host), host_(host), inOpaqueWindow_(inOpaqueWindow)
 {
     watch(host);
 }
@@ -344,7 +351,7 @@ bool ShadowHost::eventFilter(QObject* watched, QEvent* event)
 QList<QPair<QPainterPath, Shadow>> ShadowHost::shadows() const
 {
     QList<QPair<QPainterPath, Shadow>> out;
-    if (!Glass::isTranslucent())
+    if (!inOpaqueWindow_ && !Glass::isTranslucent())
         return out;
     for (QWidget* w : host_->findChildren<QWidget*>()) {
         auto* caster = dynamic_cast<ShadowCaster*>(w);
@@ -376,7 +383,7 @@ void ShadowHost::paint(QPainter& p) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     for (const auto& [shape, shadow] : shadows())
-        Glass::paintShadow(p, shape, shadow);
+        Glass::paintShadowInOpaqueWindow(p, shape, shadow);
     p.restore();
 }
 

@@ -41,13 +41,15 @@ public:
 };
 
 // Paints the shadows of every ShadowCaster inside its widget, behind the widget's children,
-// following pieces that move, fade or scale. Without a compositing manager nothing is painted:
-// an opaque window cannot show a soft shadow.
+// following pieces that move, fade or scale. On the translucent panel nothing is painted
+// without a compositing manager: the window would show the shadow as a dark rim. Inside an
+// opaque window (the main window's pages and layers) the shadow falls on what the window itself
+// painted, so it is painted either way.
 class ShadowHost : public QObject
 {
     Q_OBJECT
 public:
-    explicit ShadowHost(QWidget* host);
+    explicit ShadowHost(QWidget* host, bool inOpaqueWindow = false);
     // Called first in the host's paintEvent.
     void paint(QPainter& painter) const;
     // Every shadow that would be painted now, in the host's coordinates (tests).
@@ -59,6 +61,7 @@ protected:
 private:
     void watch(QWidget* widget);
     QWidget* host_;
+    bool inOpaqueWindow_;
 };
 
 // The platform's glass material, drawn our way: a dark translucent base with the tint over it
@@ -86,6 +89,8 @@ void paintInnerBorder(QPainter& painter, const QPainterPath& shape, const QColor
                       qreal width = 1.0);
 // The blurred shadow of a shape; cached per size so repaints cost one image draw.
 void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow);
+// The same shadow whatever the compositor: for pieces drawn over an opaque window's own paint.
+void paintShadowInOpaqueWindow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow);
 
 // Shadow, fill and border in one call: what every glass piece paints.
 void paint(QPainter& painter, const QPainterPath& shape, const QColor& tint, const QColor& border,

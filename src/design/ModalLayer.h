@@ -1,0 +1,59 @@
+#pragma once
+
+#include "design/Glass.h"
+
+#include <QColor>
+#include <QSizeF>
+#include <QWidget>
+
+namespace zered {
+
+// A modal layer inside a window: it covers its host widget whole (following its size), dims it
+// with a backdrop and holds one card at its centre. The layer paints the card's shadow, fill and
+// border; the card widget only holds the content. A click on the backdrop (pressed and released
+// outside the card) and Escape ask for dismissal; the owner decides what happens. Nothing under
+// the layer receives the pointer or the keyboard while it is shown.
+class ModalLayer : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ModalLayer(QWidget* host);
+
+    void setBackdropColor(const QColor& color);
+    // A fixed card size, or fractions of the layer's size.
+    void setCardSize(QSizeF size);
+    void setCardFraction(qreal width, qreal height);
+    void setCardStyle(const QColor& fill, qreal cornerRadius, const QColor& border = Qt::transparent,
+                      qreal borderWidth = 1.0, const Shadow& shadow = {});
+
+    QWidget* card() const { return card_; }
+    QRect cardGeometry() const;
+
+Q_SIGNALS:
+    void dismissRequested();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void placeCard();
+
+    QWidget* card_;
+    QColor backdrop_ = QColor(0, 0, 0, 77);
+    bool fractional_ = false;
+    QSizeF cardSize_{480, 620};
+    QColor fill_ = Qt::white;
+    qreal radius_ = 20;
+    QColor border_ = Qt::transparent;
+    qreal borderWidth_ = 1;
+    Shadow shadow_;
+    bool pressedOnBackdrop_ = false;
+};
+
+} // namespace zered
