@@ -1,0 +1,184 @@
+#include "platform/LocaleDates.h"
+
+#include <QLocale>
+
+#include <unicode/ucal.h>
+#include <unicode/udat.h>
+#include <unicode/udatpg.h>
+#include <unicode/ureldatefmt.h>
+#include <unicode/ustring.h>
+
+#include <array>
+#include <map>
+#include <memory>
+
+namespace zered::LocaleDates {
+
+namespace {
+
+// ICU is told nothing about time zones: every instant is first turned into its local wall-clock
+// fields by Qt (which decides what "local" means everywhere else in the app) and then handled as
+// if it were UTC. So a day label never disagrees with the day a bar or a bucket stands for.
+const UChar utcId[] = u"UTC";
+constexpr int32_t utcIdLength = 3;
+
+UDate wallClock(const QDateTime& when)
+{
+    const QDateTime local = when.toLocalTime();
+    return UDate(QDateTime(local.date(), local.time(), Qt::UTC).toMSecsSinceEpoch());
+}
+
+QByteArray localeId(const QString& locale)
+{
+    return (locale.isEmpty() ? QLocale::system().name() : locale).toUtf8();
+}
+
+QString fromIcu(const UChar* buffer, int32_t length)
+{
+    return QString(reinterpret_cast<const QChar*>(buffer), length);
+}
+
+struct DateFormatDeleter
+{
+    void operator()(UDateFormat* format) const { udat_close(format); }
+};
+struct RelativeFormatDeleter
+{
+    void operator()(URelativeDateTimeFormatter* format) const { ureldatefmt_close(format); }
+};
+struct CalendarDeleter
+{
+    void operator()(UCalendar* calendar) const { ucal_close(calendar); }
+};
+using DateFormat = std::unique_ptr<UDateFormat, DateFormatDeleter>;
+
+// Opening a formatter costs far more than formatting: the views format on every paint, so the
+// formatters are kept per locale (the GUI thread is their only user).
+UDateFormat* longDateFormat(const QByteArray& locale)
+{
+    static std::map<QByteArray, DateFormat> cache;
+    auto it = cache.find(locale);
+    if (it == cache.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        UDateFormat* format = udat_open(UDAT_NONE, UDAT_LONG, locale.constData(), utcId,
+                                        utcIdLength, nullptr, 0, &status);
+        if (U_FAILURE(status))
+            format = nullptr;
+        it = cache.emplace(locale, DateFormat(format)).first;
+    }
+    return it->second.get();
+}
+
+UDateFormat* dayMonthFormat(const QByteArray& locale)
+{
+    static std::map<QByteArray, DateFormat> cache;
+    auto it = cache.find(locale);
+    if (it == cache.end()) {
+        UDateFormat* format = nullptr;
+        UErrorCode status = U_ZERO_ERROR;
+        UDateTimePatternGenerator* generator = udatpg_open(locale.constData(), &status);
+        std::array<UChar, 64> pattern{};
+        const UChar skeleton[] = u"dMMM";
+        const int32_t length = udatpg_getBestPattern(generator, skeleton, 4, pattern.data(),
+                                                     int32_t(pattern.size()), &status);
+        udatpg_close(generator);
+        if (U_SUCCESS(status)) {
+            format = udat_open(UDAT_PATTERN, UDAT_PATTERN, locale.constData(), utcId, utcIdLength,
+                               pattern.data(), length, &status);
+            if (U_FAILURE(status))
+                format = nullptr;
+        }
+        it = cache.emplace(locale, DateFormat(format)).first;
+    }
+    return it->second.get();
+}
+
+URelativeDateTimeFormatter* relativeFormat(const QByteArray& locale)
+{
+    static std::map<QByteArray, std::unique_ptr<URelativeDateTimeFormatter, RelativeFormatDeleter>>
+        cache;
+    auto it = cache.find(locale);
+    if (it == cache.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        URelativeDateTimeFormatter* format =
+            ureldatefmt_open(locale.constData(), nullptr, UDAT_STYLE_SHORT,
+                             UDISPCTX_CAPITALIZATION_NONE, &status);
+        if (U_FAILURE(status))
+            format = nullptr;
+        it = cache.emplace(locale, format).first;
+    }
+    return it->second.get();
+}
+
+QString formatDate(UDateFormat* format, UDate date)
+{
+    if (!format)
+        return {};
+    std::array<UChar, 128> buffer{};
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length =
+        udat_format(format, date, buffer.data(), int32_t(buffer.size()), nullptr, &status);
+    return U_SUCCESS(status) ? fromIcu(buffer.data(), length) : QString();
+}
+
+} // namespace
+
+QString longDate(const QDateTime& when, const QString& locale)
+{
+    return formatDate(longDateFormat(localeId(locale)), wallClock(when));
+}
+
+QString dayMonth(const QDateTime& when, const QString& locale)
+{
+    return formatDate(dayMonthFormat(localeId(locale)), wallClock(when));
+}
+
+QString shortRelative(const QDateTime& when, const QDateTime& now, const QString& locale)
+{
+    const QByteArray id = localeId(locale);
+    URelativeDateTimeFormatter* format = relativeFormat(id);
+    if (!format)
+        return {};
+
+    // Calendar differences counted from `now` towards `when`, the largest unit first, each taken
+    // out before the next: 26 hours are 1 day, 9 days are 1 week.
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCalendar, CalendarDeleter> calendar(
+        ucal_open(utcId, utcIdLength, id.constData(), UCAL_GREGORIAN, &status));
+    if (U_FAILURE(status))
+        return {};
+    ucal_setMillis(calendar.get(), wallClock(now), &status);
+    const UDate target = wallClock(when);
+    struct Unit
+    {
+        UCalendarDateFields field;
+        URelativeDateTimeUnit unit;
+    };
+    static constexpr std::array<Unit, 7> units{{
+        {UCAL_YEAR, UDAT_REL_UNIT_YEAR},
+        {UCAL_MONTH, UDAT_REL_UNIT_MONTH},
+        {UCAL_WEEK_OF_YEAR, UDAT_REL_UNIT_WEEK},
+        {UCAL_DATE, UDAT_REL_UNIT_DAY},
+        {UCAL_HOUR_OF_DAY, UDAT_REL_UNIT_HOUR},
+        {UCAL_MINUTE, UDAT_REL_UNIT_MINUTE},
+        {UCAL_SECOND, UDAT_REL_UNIT_SECOND},
+    }};
+    int32_t amount = 0;
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    for (const Unit& u : units) {
+        const int32_t difference = ucal_getFieldDifference(calendar.get(), target, u.field, &status);
+        if (U_FAILURE(status))
+            return {};
+        if (difference != 0) {
+            amount = difference;
+            unit = u.unit;
+            break;
+        }
+    }
+    std::array<UChar, 128> buffer{};
+    const int32_t length = ureldatefmt_formatNumeric(format, double(amount), unit, buffer.data(),
+                                                     int32_t(buffer.size()), &status);
+    return U_SUCCESS(status) ? fromIcu(buffer.data(), length) : QString();
+}
+
+} // namespace zered::LocaleDates
