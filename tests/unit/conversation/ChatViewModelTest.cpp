@@ -475,7 +475,7 @@ private Q_SLOTS:
         model->setUserId(userA);
         QTRY_COMPARE(backend->requestsTo("GET", documents).size(), 1);
 
-        awaitTask(model->saveHistoryItemAsTemplate(item, "Weekly report"));
+        QVERIFY(awaitTask(model->saveHistoryItemAsTemplate(item, "Weekly report")));
 
         const auto inserts = backend->requestsTo("POST", documents);
         QCOMPARE(inserts.size(), 1);
@@ -519,7 +519,7 @@ private Q_SLOTS:
             QTRY_COMPARE(backend->requestsTo("GET", documents).size(), 1);
         }
         LogCapture log;
-        awaitTask(model->saveHistoryItemAsTemplate(item, "T"));
+        QVERIFY(!awaitTask(model->saveHistoryItemAsTemplate(item, "T")));
         QCOMPARE(log.countStartingWith("Failed to save history item as template: "), logLines);
         QCOMPARE(backend->requestsTo("POST", documents).size(), signedIn ? 1 : 0);
         QTest::qWait(50);
