@@ -210,12 +210,23 @@ Reply Auth::signUp(const Request& request)
 
     Db& db = context_.admin();
     db.exec("BEGIN");
+    // With confirmation asked for, the address stays unconfirmed until the mailed link is opened.
+    const DbResult settings = db.exec("SELECT confirm_signups FROM localbackend.auth_settings");
+    if (!settings.ok()) {
+        db.exec("ROLLBACK");
+        return dbFailure(*settings.error);
+    }
+    const bool confirm = !settings.rows.isEmpty() && settings.value(0, 0) == "t";
+    const QByteArray confirmation = confirm ? randomToken(24) : QByteArray();
     const DbResult u = db.exec(
         "INSERT INTO auth.users (email, encrypted_password, email_confirmed_at, raw_app_meta_data,"
-        " raw_user_meta_data) VALUES ($1, crypt($2, gen_salt('bf', 10)), now(),"
-        " '{\"provider\": \"email\", \"providers\": [\"email\"]}'::jsonb, $3::jsonb) "
+        " raw_user_meta_data, confirmation_token_hash, confirmation_sent_at)"
+        " VALUES ($1, crypt($2, gen_salt('bf', 10)), CASE WHEN $4 THEN NULL ELSE now() END,"
+        " '{\"provider\": \"email\", \"providers\": [\"email\"]}'::jsonb, $3::jsonb,"
+        " CASE WHEN $4 THEN $5 END, CASE WHEN $4 THEN now() END) "
         "ON CONFLICT (email) DO NOTHING RETURNING id",
-        {email.toUtf8(), password.toUtf8(), metadata});
+        {email.toUtf8(), password.toUtf8(), metadata, confirm ? QByteArray("true") : QByteArray("false"),
+         confirm ? Param(sha256Hex(confirmation)) : Param()});
     if (!u.ok()) {
         db.exec("ROLLBACK");
         return dbFailure(*u.error);
@@ -235,7 +246,17 @@ Reply Auth::signUp(const Request& request)
         return dbFailure(*i.error);
     }
     db.exec("COMMIT");
-    return session(userId, {}, QStringLiteral("password"));
+    if (!confirm)
+        return session(userId, {}, QStringLiteral("password"));
+    // As the hosted service answers while the address awaits confirmation: the user alone.
+    const QString link = context_.baseUrl + QStringLiteral("/auth/v1/verify?type=signup&token=")
+                         + QString::fromLatin1(confirmation);
+    writeMail(email, QStringLiteral("confirmation"), QStringLiteral("Confirm Your Signup"),
+              QStringLiteral("Follow this link to confirm your account:\r\n") + link);
+    const auto user = userJson(userId);
+    if (!user)
+        return error(500, QStringLiteral("unexpected_failure"), QStringLiteral("The new user could not be read"));
+    return Reply::json(200, *user);
 }
 
 Reply Auth::token(const Request& request)
@@ -269,7 +290,7 @@ Reply Auth::passwordGrant(const Request& request, const QJsonObject& body)
     // salt of the same cost stands in for the missing hash, so the answer time tells nothing.
     const DbResult r = context_.admin().exec(
         "SELECT u.id, crypt($2, coalesce(u.encrypted_password, gen_salt('bf', 10))), "
-        "u.encrypted_password "
+        "u.encrypted_password, u.email_confirmed_at IS NOT NULL "
         "FROM (SELECT 1) AS one LEFT JOIN auth.users u ON u.email = $1",
         {email.toUtf8(), password.toUtf8()});
     if (!r.ok())
@@ -280,6 +301,10 @@ Reply Auth::passwordGrant(const Request& request, const QJsonObject& body)
         return error(400, QStringLiteral("invalid_credentials"),
                          QStringLiteral("Invalid login credentials"), QStringLiteral("invalid_grant"));
     }
+    // Said only to whoever knows the password, as the hosted service does.
+    if (r.value(0, 3) != "t")
+        return error(400, QStringLiteral("email_not_confirmed"), QStringLiteral("Email not confirmed"),
+                     QStringLiteral("invalid_grant"));
     return session(QString::fromUtf8(r.value(0, 0)), {}, QStringLiteral("password"));
 }
 
@@ -439,6 +464,22 @@ Reply Auth::logout(const Request& request)
     return Reply::empty(204);
 }
 
+void Auth::writeMail(const QString& to, const QString& kind, const QString& subject,
+                     const QString& text) const
+{
+    QDir(context_.dataDir).mkpath(QStringLiteral("mail"));
+    const QString name = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"))
+                         + QLatin1Char('-') + QString::fromLatin1(randomToken(6))
+                         + QLatin1Char('-') + kind + QStringLiteral(".eml");   // mails of one millisecond, apart
+    QFile mail(QDir(context_.dataDir).filePath(QStringLiteral("mail/") + name));
+    if (!mail.open(QIODevice::WriteOnly))
+        return;
+    mail.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    mail.write(QStringLiteral("To: %1\r\nSubject: %2\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n%3\r\n")
+                   .arg(to, subject, text)
+                   .toUtf8());
+}
+
 Reply Auth::recover(const Request& request)
 {
     const auto body = jsonBody(request);
@@ -457,21 +498,10 @@ Reply Auth::recover(const Request& request)
         return dbFailure(*r.error);
     // The answer is the same whether or not the address has an account.
     if (!r.rows.isEmpty()) {
-        QDir(context_.dataDir).mkpath(QStringLiteral("mail"));
-        const QString name = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"))
-                             + QLatin1Char('-') + QString::fromLatin1(randomToken(6))
-                             + QStringLiteral("-recovery.eml");   // requests of one millisecond, apart
-        QFile mail(QDir(context_.dataDir).filePath(QStringLiteral("mail/") + name));
-        if (mail.open(QIODevice::WriteOnly)) {
-            mail.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-            const QString link = context_.baseUrl + QStringLiteral("/auth/v1/verify?type=recovery&token=")
-                                 + QString::fromLatin1(token);
-            mail.write(QStringLiteral("To: %1\r\nSubject: Reset Your Password\r\n"
-                                      "Content-Type: text/plain; charset=utf-8\r\n\r\n"
-                                      "Follow this link to reset the password for your account:\r\n%2\r\n")
-                           .arg(email, link)
-                           .toUtf8());
-        }
+        const QString link = context_.baseUrl + QStringLiteral("/auth/v1/verify?type=recovery&token=")
+                             + QString::fromLatin1(token);
+        writeMail(email, QStringLiteral("recovery"), QStringLiteral("Reset Your Password"),
+                  QStringLiteral("Follow this link to reset the password for your account:\r\n") + link);
     }
     return Reply::json(200, QJsonObject{});
 }
@@ -487,28 +517,34 @@ Reply Auth::verify(const Request& request)
         type = body->value("type").toString();
         token = body->value("token").toString();
     }
-    if (type != QLatin1String("recovery") || token.isEmpty())
+    const bool signup = type == QLatin1String("signup");
+    if ((!signup && type != QLatin1String("recovery")) || token.isEmpty())
         return error(400, QStringLiteral("validation_failed"),
-                         QStringLiteral("Verify requires a recovery token"));
+                         QStringLiteral("Verify requires a recovery or signup token"));
     const DbResult r = context_.admin().exec(
-        "UPDATE auth.users SET recovery_token_hash = NULL "
-        "WHERE recovery_token_hash = $1 AND recovery_sent_at > now() - interval '1 hour' RETURNING id",
+        signup ? "UPDATE auth.users SET confirmation_token_hash = NULL, email_confirmed_at = now(), "
+                 "updated_at = now() "
+                 "WHERE confirmation_token_hash = $1 AND confirmation_sent_at > now() - interval '1 day' "
+                 "RETURNING id"
+               : "UPDATE auth.users SET recovery_token_hash = NULL "
+                 "WHERE recovery_token_hash = $1 AND recovery_sent_at > now() - interval '1 hour' RETURNING id",
         {sha256Hex(token.toUtf8())});
     if (!r.ok())
         return dbFailure(*r.error);
     if (r.rows.isEmpty())
         return error(403, QStringLiteral("otp_expired"),
                          QStringLiteral("Email link is invalid or has expired"));
-    Reply reply = session(QString::fromUtf8(r.value(0, 0)), {}, QStringLiteral("recovery"));
+    Reply reply = session(QString::fromUtf8(r.value(0, 0)), {}, type);
     const QString redirect = request.queryValue(QStringLiteral("redirect_to"));
     if (request.method != "GET" || reply.status != 200 || redirect.isEmpty()
         || !loopbackRedirect(redirect))
         return reply;
     const QJsonObject s = QJsonDocument::fromJson(reply.body).object();
     QUrl target(redirect);
-    target.setFragment(QStringLiteral("access_token=%1&refresh_token=%2&expires_in=%3&token_type=bearer&type=recovery")
+    target.setFragment(QStringLiteral("access_token=%1&refresh_token=%2&expires_in=%3&token_type=bearer&type=%4")
                            .arg(s.value("access_token").toString(), s.value("refresh_token").toString())
-                           .arg(kAccessTokenSeconds));
+                           .arg(kAccessTokenSeconds)
+                           .arg(type));
     return Reply::empty(303).withHeader("Location", target.toEncoded());
 }
 

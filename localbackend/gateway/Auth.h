@@ -47,6 +47,8 @@ private:
     std::optional<QJsonObject> userJson(const QString& userId);
     // The caller's claims when the bearer is a valid user token whose session still exists.
     std::optional<QJsonObject> liveSession(const Request& request);
+    // A mail "sent" to the data folder's mail/ (kind names the file: recovery, confirmation).
+    void writeMail(const QString& to, const QString& kind, const QString& subject, const QString& text) const;
 
     Context& context_;
     LoginLimits limits_;

@@ -17,10 +17,10 @@ QString htmlEscape(const QString& text)
     return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
 }
 
-QString hidden(const char* name, const QString& value)
+QString hidden(const QString& name, const QString& value)
 {
     return QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">")
-        .arg(QLatin1String(name), htmlEscape(value));
+        .arg(htmlEscape(name), htmlEscape(value));
 }
 
 Reply html(int status, const QString& page)
@@ -48,6 +48,7 @@ Identity::Form Identity::read(const Request& request)
     form.mode = source.queryValue(QStringLiteral("response_mode"));
     form.email = Auth::normalizedEmail(source.queryValue(QStringLiteral("email")));
     form.password = source.queryValue(QStringLiteral("password"));
+    form.cancel = request.method == "POST" && !source.queryValue(QStringLiteral("cancel")).isEmpty();
     return form;
 }
 
@@ -61,6 +62,9 @@ Reply Identity::handle(const Request& request, const QString& path)
                           "text/plain; charset=utf-8");
     if (request.method != "POST")
         return page(form, 200, {});
+    // As Apple answers a person who backs out: the error and the state, nothing signed.
+    if (form.cancel)
+        return answer(form, {{QStringLiteral("error"), QStringLiteral("user_cancelled_authorize")}});
     if (auto refused = authenticate(request, form))
         return *refused;
     return issue(form);
@@ -78,12 +82,14 @@ Reply Identity::page(const Form& form, int status, const QString& notice) const
         "<p><label>Password<br><input type=\"password\" name=\"password\" required"
         " autocomplete=\"current-password\"></label></p>"
         "<p>The first sign-in with an address sets its password.</p>"
-        "%2%3%4%5%6%7<p><button type=\"submit\">Continue</button></p></form></body></html>")
+        "%2%3%4%5%6%7<p><button type=\"submit\">Continue</button> "
+        "<button type=\"submit\" name=\"cancel\" value=\"1\" formnovalidate>Cancel</button></p>"
+        "</form></body></html>")
         .arg(htmlEscape(form.email),
              notice.isEmpty() ? QString() : QStringLiteral("<p role=\"alert\">%1</p>").arg(htmlEscape(notice)),
-             hidden("client_id", form.clientId), hidden("redirect_uri", form.redirect),
-             hidden("state", form.state), hidden("nonce", form.nonce),
-             hidden("response_mode", form.mode));
+             hidden(QStringLiteral("client_id"), form.clientId), hidden(QStringLiteral("redirect_uri"), form.redirect),
+             hidden(QStringLiteral("state"), form.state), hidden(QStringLiteral("nonce"), form.nonce),
+             hidden(QStringLiteral("response_mode"), form.mode));
     return html(status, page);
 }
 
@@ -149,20 +155,30 @@ Reply Identity::issue(const Form& form) const
         claims.insert("nonce_supported", true);
     }
     const QString idToken = QString::fromLatin1(Jwt::sign(claims, context_.identitySecret));
+    return answer(form, {{QStringLiteral("id_token"), idToken}});
+}
+
+Reply Identity::answer(const Form& form, const QList<std::pair<QString, QString>>& fields) const
+{
     if (form.mode == QLatin1String("form_post")) {
+        QString inputs;
+        for (const auto& [name, value] : fields)
+            inputs += hidden(name, value);
         const QString page = QStringLiteral(
             "<!doctype html><html><body onload=\"document.forms[0].submit()\">"
             "<form method=\"post\" action=\"%1\">%2%3<noscript><button>Continue</button></noscript>"
             "</form></body></html>")
-            .arg(htmlEscape(form.redirect), hidden("id_token", idToken), hidden("state", form.state));
+            .arg(htmlEscape(form.redirect), inputs, hidden(QStringLiteral("state"), form.state));
         return html(200, page);
     }
     QUrl target(form.redirect);
     QString query = target.query(QUrl::FullyEncoded);
-    if (!query.isEmpty())
-        query += QLatin1Char('&');
-    query += QStringLiteral("id_token=") + idToken + QStringLiteral("&state=")
-             + QString::fromLatin1(QUrl::toPercentEncoding(form.state));
+    for (const auto& [name, value] : fields) {
+        if (!query.isEmpty())
+            query += QLatin1Char('&');
+        query += name + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
+    }
+    query += QStringLiteral("&state=") + QString::fromLatin1(QUrl::toPercentEncoding(form.state));
     target.setQuery(query, QUrl::StrictMode);
     return Reply::empty(302).withHeader("Location", target.toEncoded());
 }

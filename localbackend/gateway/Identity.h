@@ -29,6 +29,7 @@ private:
         QString mode;          // response_mode: "form_post" or a query redirect
         QString email;
         QString password;
+        bool cancel = false;   // the person pressed Cancel
     };
     static Form read(const Request& request);
 
@@ -36,6 +37,9 @@ private:
     // The page refusing the submission, or nothing once the person is authenticated.
     std::optional<Reply> authenticate(const Request& request, const Form& form);
     Reply issue(const Form& form) const;
+    // Hands fields to the redirect address the way the request asked (form post or query),
+    // with the state.
+    Reply answer(const Form& form, const QList<std::pair<QString, QString>>& fields) const;
 
     Context& context_;
     LoginLimits limits_;

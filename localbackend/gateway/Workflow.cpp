@@ -342,6 +342,22 @@ Reply Workflow::admin(const Request& request, const QString& path)
                                QJsonObject{{"message", r.error->message}, {"code", QString::fromLatin1(r.error->sqlState)}});
         return Reply::raw(201, r.value(0, 0), "application/json; charset=utf-8");
     }
+    if (path == QLatin1String("auth-settings") && (request.method == "GET" || request.method == "PUT")) {
+        // The switch of e-mail confirmation at sign-up: {"confirm_signups": true | false}.
+        if (request.method == "PUT") {
+            const QJsonValue confirm = QJsonDocument::fromJson(request.body).object().value("confirm_signups");
+            if (!confirm.isBool())
+                return Reply::json(400, QJsonObject{{"message", "confirm_signups must be true or false"}});
+            const DbResult r = context_.admin().exec("UPDATE localbackend.auth_settings SET confirm_signups = $1",
+                                                     {confirm.toBool() ? QByteArray("true") : QByteArray("false")});
+            if (!r.ok())
+                return Reply::json(r.error->unavailable() ? 503 : 500, QJsonObject{{"message", r.error->message}});
+        }
+        const DbResult r = context_.admin().exec("SELECT confirm_signups FROM localbackend.auth_settings");
+        if (!r.ok())
+            return Reply::json(r.error->unavailable() ? 503 : 500, QJsonObject{{"message", r.error->message}});
+        return Reply::json(200, QJsonObject{{"confirm_signups", r.value(0, 0) == "t"}});
+    }
     if (path == QLatin1String("webhook-calls") && request.method == "GET") {
         const QString kind = request.queryValue(QStringLiteral("kind"));
         QJsonArray out;

@@ -156,6 +156,9 @@ int main(int argc, char** argv)
         + QStringLiteral("ZERED_TREE_INDEX_WEBHOOK_URL=%1/webhook/%2\n").arg(context.baseUrl, context.treeToken)
         + QStringLiteral("ZERED_LOCALBACKEND_ADMIN_URL=%1/admin\n").arg(context.baseUrl)
         + QStringLiteral("ZERED_LOCALBACKEND_IDENTITY_URL=%1/identity/authorize\n").arg(context.baseUrl)
+        // Sign in with Apple through the local identity issuer (its tokens' audience).
+        + QStringLiteral("ZERED_APPLE_CLIENT_ID=local.zered\n")
+        + QStringLiteral("ZERED_APPLE_AUTHORIZE_URL=%1/identity/authorize\n").arg(context.baseUrl)
         + QStringLiteral("ZERED_LOCALBACKEND_SERVICE_KEY=%1\n").arg(QString::fromLatin1(context.serviceKey));
     writePrivate(dataDir + QStringLiteral("/run/gateway.port"), QByteArray::number(port) + '\n');
     if (!writePrivate(dataDir + QStringLiteral("/run/env"), env.toUtf8())) {

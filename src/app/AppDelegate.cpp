@@ -1,15 +1,7 @@
 #include "app/AppDelegate.h"
 
-#include "app/MainWindowShell.h"
+#include "app/ContentView.h"
 #include "app/UpdateService.h"
-#include "backend/PermissionRequestService.h"
-#include "backend/PromptHistoryStore.h"
-#include "backend/SupabaseManager.h"
-#include "conversation/ChatViewModel.h"
-#include "platform/AppConfig.h"
-#include "platform/supabase/AuthClient.h"
-#include "platform/supabase/SupabaseClient.h"
-#include "conversation/PermissionAlertModifier.h"
 #include "design/Fonts.h"
 #include "design/ZeredStrings.h"
 #include "platform/Settings.h"
@@ -67,21 +59,12 @@ void AppDelegate::applicationDidFinishLaunching()
     // 6. Software updates: creating the service starts the updater.
     UpdateService::shared();
 
-    // The prompt history follows the session (found at launch, or changed later).
-    if (AppConfig::current().hasBackend()) {
-        AuthClient& auth = SupabaseManager::shared().client().auth();
-        connect(&auth, &AuthClient::sessionChanged, this, [this] { followSessionForHistory(); });
-        followSessionForHistory();
-        connect(&auth, &AuthClient::sessionChanged, this, [] { followSessionForPermissions(); });
-        followSessionForPermissions();
-        startMainWindowModel();
-    }
-
     // The window scene: one main window showing the root view.
-    auto* window = new MainWindowShell();
+    auto* window = new QMainWindow();
+    window->setWindowTitle(QStringLiteral("Zered"));
+    window->setCentralWidget(new ContentView(window));
+    window->resize(1100, 720);
     mainWindow_ = window;
-    if (AppConfig::current().hasBackend())
-        new PermissionAlertModifier(window->centralWidget(), PermissionRequestService::shared());
     addApplicationMenu(window);
     window->show();
 
@@ -159,52 +142,6 @@ void AppDelegate::explainToggleCommand(const QString& reason)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("hotKeyHint"));
     box->show();
-}
-
-QCoro::Task<void> AppDelegate::followSessionForHistory()
-{
-    AuthClient& auth = SupabaseManager::shared().client().auth();
-    co_await auth.restoreSession();
-    auto& history = PromptHistoryStore::shared();
-    const std::optional<Session>& session = auth.currentSession();
-    if (!session) {
-        history.setCurrentUserId(std::nullopt);
-        co_return;
-    }
-    const QUuid userId = session->user.id;
-    if (history.currentUserId() != userId)
-        co_await history.load(userId);
-}
-
-QCoro::Task<void> AppDelegate::followSessionForPermissions()
-{
-    AuthClient& auth = SupabaseManager::shared().client().auth();
-    co_await auth.restoreSession();
-    auto& permissions = PermissionRequestService::shared();
-    const std::optional<Session>& session = auth.currentSession();
-    const std::optional<QUuid> userId =
-        session ? std::optional<QUuid>(session->user.id) : std::nullopt;
-    // A refreshed session of the same user keeps its subscription.
-    if (userId == permissions.userId())
-        co_return;
-    if (userId)
-        co_await permissions.startListening(*userId);
-    else
-        co_await permissions.stopListening();
-}
-
-QCoro::Task<void> AppDelegate::startMainWindowModel()
-{
-    const QPointer<AppDelegate> self(this);
-    AuthClient& auth = SupabaseManager::shared().client().auth();
-    co_await auth.restoreSession();
-    const std::optional<Session>& session = auth.currentSession();
-    if (!self || !session || chatViewModel_)
-        co_return;
-    const QPointer<ChatViewModel> model = new ChatViewModel(this);
-    chatViewModel_ = model;
-    model->setUserId(session->user.id);
-    co_await model->loadConversations();
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 
@@ -9,7 +8,6 @@ class QWidget;
 
 namespace zered {
 
-class ChatViewModel;
 class Settings;
 
 // Runs the launch sequence once and answers reopen requests from a second launch.
@@ -37,20 +35,10 @@ public:
     static constexpr auto kHotKeyHintShownKey = "zered_hotkey_hint_shown";
 
 private:
-    // Until the sign-in screens exist, the launch follows the stored session for the history.
-    QCoro::Task<void> followSessionForHistory();
-    // Likewise the secure-data requests: listened to for the session's user, stopped when the
-    // session ends.
-    static QCoro::Task<void> followSessionForPermissions();
-    // Until the signed-in screens exist, the launch runs their start-up for the stored session:
-    // the main window's model gets the user and loads the conversation list.
-    QCoro::Task<void> startMainWindowModel();
-
     void explainToggleCommand(const QString& reason);
 
     Settings& settings_;
     QPointer<QWidget> mainWindow_;
-    QPointer<ChatViewModel> chatViewModel_;
 };
 
 } // namespace zered

@@ -285,7 +285,7 @@ void DailyBarChart::paintEvent(QPaintEvent*)
     QRectF bubble(QPointF(x - bubbleSize.width() / 2, plot.top()), bubbleSize);
     bubble.moveLeft(std::clamp(bubble.left(), 0.0, width() - bubbleSize.width()));
     const QPainterPath bubbleShape = Glass::roundedRect(bubble, 8);
-    Glass::paintShadowInOpaqueWindow(p, bubbleShape,
+    Glass::paintShadow(p, bubbleShape,
                                      Shadow{Color::withOpacity(Qt::black, 0.1), 6, QPointF(0, 2)});
     p.fillPath(bubbleShape, Qt::white);
     p.setFont(dateFont);

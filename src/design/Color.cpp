@@ -2,6 +2,7 @@
 
 #include "model/UnicodeText.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace zered {
@@ -101,6 +102,16 @@ QColor Color::withOpacity(QColor color, qreal opacity)
 {
     color.setAlphaF(float(color.alphaF() * opacity));
     return color;
+}
+
+QColor Color::mix(const QColor& from, const QColor& to, qreal t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    auto lerp = [t](float a, float b) { return a + (b - a) * float(t); };
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()),
+                            lerp(a.alphaF(), b.alphaF()));
 }
 
 #define ZERED_HEX_COLOR(name, literal)                                                             \

@@ -116,6 +116,21 @@ void setTranslucentOverride(int value)
     translucentOverride = value;
 }
 
+bool blends(const QWidget* widget)
+{
+    if (widget && !widget->window()->testAttribute(Qt::WA_TranslucentBackground))
+        return true;
+    return isTranslucent();
+}
+
+bool blends(const QPainter& painter)
+{
+    QPaintDevice* device = painter.device();
+    if (device && device->devType() == QInternal::Widget)
+        return blends(static_cast<const QWidget*>(device));
+    return isTranslucent();
+}
+
 QPainterPath roundedRect(const QRectF& rect, qreal radius)
 {
     QPainterPath path;
@@ -132,7 +147,7 @@ QPainterPath capsule(const QRectF& rect)
 void paintFill(QPainter& p, const QPainterPath& shape, const QColor& tint)
 {
     p.save();
-    const bool translucent = isTranslucent();
+    const bool translucent = blends(p);
     p.setRenderHint(QPainter::Antialiasing, translucent);
     p.setPen(Qt::NoPen);
     // The base, in the tint's own colour, hides most of what shows through, so white text stays
@@ -157,7 +172,7 @@ void paintFill(QPainter& p, const QPainterPath& shape, const QColor& tint)
 void fillOutline(QPainter& p, const QPainterPath& shape, const QBrush& brush)
 {
     p.save();
-    p.setRenderHint(QPainter::Antialiasing, isTranslucent());
+    p.setRenderHint(QPainter::Antialiasing, blends(p));
     p.fillPath(shape, brush);
     p.restore();
 }
@@ -168,7 +183,7 @@ void paintInnerBorder(QPainter& p, const QPainterPath& shape, const QColor& colo
         return;
     p.save();
     // Without a compositor the clip must not leave half-covered pixels outside the fill.
-    p.setRenderHint(QPainter::Antialiasing, isTranslucent());
+    p.setRenderHint(QPainter::Antialiasing, blends(p));
     p.setClipPath(shape, Qt::IntersectClip);
     QPen pen(color, width * 2);
     pen.setJoinStyle(Qt::RoundJoin);
@@ -180,13 +195,7 @@ void paintInnerBorder(QPainter& p, const QPainterPath& shape, const QColor& colo
 
 void paintShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
 {
-    if (isTranslucent())
-        paintShadowInOpaqueWindow(p, shape, shadow);
-}
-
-void paintShadowInOpaqueWindow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
-{
-    if (shadow.isNull() || shape.isEmpty())
+    if (shadow.isNull() || shape.isEmpty() || !blends(p))
         return;
     const QRectF bounds = shape.boundingRect();
     const int blur = int(std::ceil(shadow.radius));
@@ -311,8 +320,7 @@ void GlassPanel::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------------------------
 
-ShadowHost::ShadowHost(QWidget* host, bool inOpaqueWindow)
-    : QObject(host), host_(host), inOpaqueWindow_(inOpaqueWindow)
+ShadowHost::ShadowHost(QWidget* host) : QObject(host), host_(host)
 {
     watch(host);
 }
@@ -351,7 +359,7 @@ bool ShadowHost::eventFilter(QObject* watched, QEvent* event)
 QList<QPair<QPainterPath, Shadow>> ShadowHost::shadows() const
 {
     QList<QPair<QPainterPath, Shadow>> out;
-    if (!inOpaqueWindow_ && !Glass::isTranslucent())
+    if (!Glass::blends(host_))
         return out;
     for (QWidget* w : host_->findChildren<QWidget*>()) {
         auto* caster = dynamic_cast<ShadowCaster*>(w);
@@ -383,7 +391,7 @@ void ShadowHost::paint(QPainter& p) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     for (const auto& [shape, shadow] : shadows())
-        Glass::paintShadowInOpaqueWindow(p, shape, shadow);
+        Glass::paintShadow(p, shape, shadow);
     p.restore();
 }
 

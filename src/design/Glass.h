@@ -41,15 +41,13 @@ public:
 };
 
 // Paints the shadows of every ShadowCaster inside its widget, behind the widget's children,
-// following pieces that move, fade or scale. On the translucent panel nothing is painted
-// without a compositing manager: the window would show the shadow as a dark rim. Inside an
-// opaque window (the main window's pages and layers) the shadow falls on what the window itself
-// painted, so it is painted either way.
+// following pieces that move, fade or scale. In a translucent window without a compositing
+// manager nothing is painted: the window is opaque there and cannot show a soft shadow.
 class ShadowHost : public QObject
 {
     Q_OBJECT
 public:
-    explicit ShadowHost(QWidget* host, bool inOpaqueWindow = false);
+    explicit ShadowHost(QWidget* host);
     // Called first in the host's paintEvent.
     void paint(QPainter& painter) const;
     // Every shadow that would be painted now, in the host's coordinates (tests).
@@ -61,7 +59,6 @@ protected:
 private:
     void watch(QWidget* widget);
     QWidget* host_;
-    bool inOpaqueWindow_;
 };
 
 // The platform's glass material, drawn our way: a dark translucent base with the tint over it
@@ -73,6 +70,11 @@ namespace Glass {
 // owns _NET_WM_CM_S0 on X11). Checked at most once a second; tests can force the answer.
 bool isTranslucent();
 void setTranslucentOverride(int value); // -1 automatic, 0 opaque, 1 translucent
+// Whether what is painted in this widget blends with what lies behind it: always inside an
+// opaque window (the main window draws its own backdrop), only with a compositor inside a
+// translucent one (the floating panel). A painter on an image follows the compositor.
+bool blends(const QWidget* widget);
+bool blends(const QPainter& painter);
 
 QPainterPath roundedRect(const QRectF& rect, qreal radius);
 QPainterPath capsule(const QRectF& rect);
@@ -89,8 +91,6 @@ void paintInnerBorder(QPainter& painter, const QPainterPath& shape, const QColor
                       qreal width = 1.0);
 // The blurred shadow of a shape; cached per size so repaints cost one image draw.
 void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow);
-// The same shadow whatever the compositor: for pieces drawn over an opaque window's own paint.
-void paintShadowInOpaqueWindow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow);
 
 // Shadow, fill and border in one call: what every glass piece paints.
 void paint(QPainter& painter, const QPainterPath& shape, const QColor& tint, const QColor& border,

@@ -96,7 +96,7 @@ void ModalLayer::paintEvent(QPaintEvent*)
     p.fillRect(rect(), backdrop_);
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = Glass::roundedRect(QRectF(cardGeometry()), radius_);
-    Glass::paintShadowInOpaqueWindow(p, shape, shadow_);
+    Glass::paintShadow(p, shape, shadow_);
     p.fillPath(shape, fill_);
     if (border_.alpha() > 0)
         Glass::paintInnerBorder(p, shape, border_, borderWidth_);

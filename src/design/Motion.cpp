@@ -298,7 +298,7 @@ QList<QPointer<QWidget>>& settledScopes()
 
 std::optional<Spring> springFor(const QWidget* widget, std::optional<Spring> spring)
 {
-    if (!spring || !enabled || !Glass::isTranslucent())
+    if (!spring || !enabled || !Glass::blends(widget))
         return std::nullopt;
     for (const QPointer<QWidget>& scope : std::as_const(settledScopes()))
         if (scope && (scope == widget || scope->isAncestorOf(widget)))

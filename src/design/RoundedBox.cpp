@@ -49,7 +49,7 @@ void RoundedBox::paintEvent(QPaintEvent*)
         Glass::paintInnerBorder(p, shape, border_, borderWidth_);
 }
 
-ShadowCanvas::ShadowCanvas(QWidget* parent) : QWidget(parent), shadows_(new ShadowHost(this, true)) {}
+ShadowCanvas::ShadowCanvas(QWidget* parent) : QWidget(parent), shadows_(new ShadowHost(this)) {}
 
 void ShadowCanvas::paintEvent(QPaintEvent*)
 {

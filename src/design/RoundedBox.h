@@ -37,8 +37,7 @@ private:
     Shadow shadow_;
 };
 
-// A plain container that paints the shadows its pieces cast, behind them. For the inside of an
-// opaque window, where a shadow falls on the window's own paint (see ShadowHost).
+// A plain container that paints the shadows its pieces cast, behind them (see ShadowHost).
 class ShadowCanvas : public QWidget
 {
     Q_OBJECT

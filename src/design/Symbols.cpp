@@ -13,7 +13,7 @@ const QHash<QString, QString>& table()
     // Symbol name -> Phosphor icon file under resources/symbols/ (without ".svg"). Names ending in
     // ".fill" take the fill weight ("-fill" files), every other name the regular weight.
     static const QHash<QString, QString> t = {
-        {QStringLiteral("apple.logo"), QStringLiteral("apple-logo")},
+        {QStringLiteral("apple.logo"), QStringLiteral("apple-logo-fill")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("arrow-clockwise")},
         {QStringLiteral("arrow.down"), QStringLiteral("arrow-down")},
         {QStringLiteral("arrow.down.right.and.arrow.up.left"), QStringLiteral("arrows-in-simple")},

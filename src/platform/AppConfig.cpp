@@ -34,6 +34,7 @@ AppConfig AppConfig::load(const QProcessEnvironment& env, const QString& configF
     c.updateFeedUrl = read("ZERED_UPDATE_FEED_URL");
     c.appleClientId = read("ZERED_APPLE_CLIENT_ID");
     c.appleRedirectUrl = read("ZERED_APPLE_REDIRECT_URL");
+    c.appleAuthorizeUrl = read("ZERED_APPLE_AUTHORIZE_URL");
     return c;
 }
 

@@ -18,6 +18,7 @@ struct AppConfig
     QString updateFeedUrl;        // ZERED_UPDATE_FEED_URL
     QString appleClientId;        // ZERED_APPLE_CLIENT_ID
     QString appleRedirectUrl;     // ZERED_APPLE_REDIRECT_URL
+    QString appleAuthorizeUrl;    // ZERED_APPLE_AUTHORIZE_URL
 
     static AppConfig load(const QProcessEnvironment& env, const QString& configFile);
     static QString defaultConfigFile();

@@ -473,7 +473,7 @@ void FloatingPromptSummaryCard::paintBody(QWidget* body)
     Glass::paintFill(p, shape, Color::zeredSmoke());
 
     p.save();
-    p.setRenderHint(QPainter::Antialiasing, Glass::isTranslucent());
+    p.setRenderHint(QPainter::Antialiasing, Glass::blends(p));
     p.setClipPath(shape);
     const qreal barHeight = barHeight_;
     p.fillRect(QRectF(0, 0, r.width(), barHeight), Color::white(0.08));

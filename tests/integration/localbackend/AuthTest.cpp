@@ -28,6 +28,8 @@ private Q_SLOTS:
     void refreshTokensRotateAndReuseEndsTheSession();
     void idTokenGrantChecksTheNonceHash_data();
     void idTokenGrantChecksTheNonceHash();
+    void identityPageCancel_data();
+    void identityPageCancel();
     void signOutScopes();
     void recoveryMailSignsIn();
 
@@ -179,6 +181,45 @@ void AuthTest::idTokenGrantChecksTheNonceHash()
     const HttpResult again = post("/auth/v1/token?grant_type=id_token",
                                   {{"provider", "apple"}, {"id_token", identityToken(email, sha256Hex("n2"))}, {"nonce", "n2"}});
     QCOMPARE(again.object().value("user").toObject().value("id"), user.value("id"));
+}
+
+void AuthTest::identityPageCancel_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("form post") << "form_post";
+    QTest::newRow("query") << "";
+}
+
+// Cancel answers as Apple does to a person who backs out: the error and the state, and no token,
+// without asking for a password.
+void AuthTest::identityPageCancel()
+{
+    QFETCH(QString, mode);
+    QUrlQuery form;
+    form.addQueryItem("cancel", "1");
+    form.addQueryItem("client_id", "local.zered.test");
+    form.addQueryItem("redirect_uri", "http://127.0.0.1:1/callback");
+    form.addQueryItem("state", "s&1");
+    form.addQueryItem("nonce", "n");
+    if (!mode.isEmpty())
+        form.addQueryItem("response_mode", mode);
+    const HttpResult page = client_->send("GET", client_->env().identityUrl() + "?" + form.toString(QUrl::FullyEncoded));
+    QVERIFY(page.body.contains("name=\"cancel\""));
+    const HttpResult r = client_->send("POST", client_->env().identityUrl(), form.toString(QUrl::FullyEncoded).toUtf8(),
+                                       {{"Content-Type", "application/x-www-form-urlencoded"}}, false);
+    QVERIFY(!r.body.contains("id_token"));
+    if (mode.isEmpty()) {
+        QCOMPARE(r.status, 302);
+        const QUrlQuery back(QUrl(QString::fromUtf8(r.header("location"))));
+        QCOMPARE(back.queryItemValue("error"), QString("user_cancelled_authorize"));
+        QCOMPARE(back.queryItemValue("state", QUrl::FullyDecoded), QString("s&1"));
+        QVERIFY(!back.hasQueryItem("id_token"));
+    } else {
+        QCOMPARE(r.status, 200);
+        QVERIFY(r.body.contains("action=\"http://127.0.0.1:1/callback\""));
+        QVERIFY(r.body.contains("name=\"error\" value=\"user_cancelled_authorize\""));
+        QVERIFY(r.body.contains("name=\"state\" value=\"s&amp;1\""));
+    }
 }
 
 void AuthTest::signOutScopes()

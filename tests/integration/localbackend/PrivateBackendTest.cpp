@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <csignal>
@@ -112,6 +113,7 @@ private Q_SLOTS:
     void idleConnectionsAreClosed();
     void schemaChangesReachTheCatalog();
     void aSlowStatementHoldsNobodyElse();
+    void signUpsWaitForConfirmationWhenAskedTo();
     void aKilledDatabaseLosesNoAnsweredWrite();
     // Last: it keeps this address from signing in for minutes.
     void failedSignInsAreLimitedPerAddress();
@@ -279,6 +281,49 @@ void PrivateBackendTest::aSlowStatementHoldsNobodyElse()
     QCOMPARE(slow->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204);
     for (QNetworkReply* r : {slow, read, health})
         r->deleteLater();
+}
+
+// The switch is the whole backend's, so it is tried here, on a backend no other test uses.
+void PrivateBackendTest::signUpsWaitForConfirmationWhenAskedTo()
+{
+    auto setSwitch = [&](bool on) {
+        const HttpResult r = client().admin("PUT", "auth-settings", GatewayClient::json({{"confirm_signups", on}}));
+        return r.status == 200 && r.object().value("confirm_signups").toBool() == on;
+    };
+    QVERIFY(setSwitch(true));
+    const QString email = GatewayClient::uniqueEmail("confirm");
+    const QByteArray credentials = GatewayClient::json({{"email", email}, {"password", "correct horse"}});
+
+    // The user alone, no session; the link goes to the mail folder.
+    const HttpResult signUp = client().send("POST", url("/auth/v1/signup"), credentials);
+    QCOMPARE(signUp.status, 200);
+    QVERIFY(!signUp.object().contains("access_token"));
+    QCOMPARE(signUp.object().value("email").toString(), email);
+    QVERIFY(signUp.object().value("email_confirmed_at").isNull());
+    QString link;
+    for (const QJsonValue& mail : client().admin("GET", "mail").array()) {
+        const QJsonObject m = mail.toObject();
+        if (m.value("name").toString().endsWith("-confirmation.eml") && m.value("content").toString().contains("To: " + email))
+            link = QRegularExpression("http://\\S+type=signup\\S+").match(m.value("content").toString()).captured(0);
+    }
+    QVERIFY(!link.isEmpty());
+
+    const HttpResult early = client().send("POST", url("/auth/v1/token?grant_type=password"), credentials);
+    QCOMPARE(early.status, 400);
+    QCOMPARE(early.object().value("error_code").toString(), QString("email_not_confirmed"));
+    // A wrong password learns nothing about the address.
+    const HttpResult wrong = client().send("POST", url("/auth/v1/token?grant_type=password"),
+                                           GatewayClient::json({{"email", email}, {"password", "wrong horse"}}));
+    QCOMPARE(wrong.object().value("error_code").toString(), QString("invalid_credentials"));
+
+    // The link confirms, once.
+    QCOMPARE(client().send("GET", link, {}, {}, false).status, 200);
+    QCOMPARE(client().send("GET", link, {}, {}, false).status, 403);
+    QCOMPARE(client().send("POST", url("/auth/v1/token?grant_type=password"), credentials).status, 200);
+
+    // Off again: a sign-up signs in at once.
+    QVERIFY(setSwitch(false));
+    QVERIFY(!client().signUp("unconfirmed").accessToken.isEmpty());
 }
 
 void PrivateBackendTest::aKilledDatabaseLosesNoAnsweredWrite()

@@ -1,9 +1,9 @@
 #include "../../support/FakePasteSink.h"
 #include "app/AppDelegate.h"
-#include "app/MainWindowShell.h"
 #include "platform/Settings.h"
 #include "promptbar/KeyablePanel.h"
 
+#include <QMainWindow>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,7 +49,7 @@ private Q_SLOTS:
     {
         auto settings = freshSettings(QStringLiteral("reopen.ini"));
         AppDelegate delegate(*settings);
-        MainWindowShell window;
+        QMainWindow window;
         // The floating panel comes forward too, as the hot key shows it: remembering the
         // window that was in front, so a later paste goes back there.
         testsupport::FakePasteSink desktop;

@@ -134,6 +134,7 @@ private Q_SLOTS:
         QFETCH(bool, settled);
         Glass::setTranslucentOverride(compositor ? 1 : 0);
         QWidget host;
+        host.setAttribute(Qt::WA_TranslucentBackground); // as the floating panel
         host.resize(200, 200);
         auto* leaving = new QWidget(&host);
         auto* coming = new QWidget(&host);
@@ -151,6 +152,27 @@ private Q_SLOTS:
         QVERIFY(leaving->isHidden() && !leaving->graphicsEffect());
         QVERIFY(coming->isVisible() && !coming->graphicsEffect());
         QVERIFY(!Transition::isRunning(coming));
+    }
+
+    // An opaque window paints its own backdrop, so a fade blends there with or without a
+    // compositor: the main window keeps its motion and its shadows.
+    void opaqueWindowMovesAndCastsShadowsWithoutCompositor()
+    {
+        Glass::setTranslucentOverride(0);
+        QWidget host;
+        host.resize(200, 200);
+        auto* coming = new QWidget(&host);
+        coming->hide();
+        host.show();
+        Motion::withAnimation({0.3, 0.8}, [&] {
+            Transition::setShown(coming, true, TransitionStyle::moveAndFade(), TransitionStyle::fadeOnly());
+        });
+        QVERIFY(Transition::isRunning(coming));
+        QVERIFY(Glass::blends(&host));
+        QWidget panel;
+        panel.setAttribute(Qt::WA_TranslucentBackground);
+        QVERIFY(!Glass::blends(&panel));
+        Glass::setTranslucentOverride(-1);
     }
 };
 

@@ -83,9 +83,10 @@ private Q_SLOTS:
             QVERIFY2(QFile::exists(path), qPrintable(it.key() + QStringLiteral(" -> ") + path));
             QSvgRenderer renderer(path);
             QVERIFY2(renderer.isValid(), qPrintable(path));
-            // ".fill" names use the fill weight, all others the regular weight.
+            // ".fill" names use the fill weight, all others the regular weight (the system's
+            // apple.logo is a solid mark).
             QCOMPARE(it.value().endsWith(QLatin1String("-fill")),
-                     it.key().endsWith(QLatin1String(".fill")));
+                     it.key().endsWith(QLatin1String(".fill")) || it.key() == QLatin1String("apple.logo"));
         }
     }
 

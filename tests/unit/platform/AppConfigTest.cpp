@@ -19,6 +19,7 @@ const QList<QPair<QString, Field>>& fields()
         {QStringLiteral("ZERED_UPDATE_FEED_URL"), &AppConfig::updateFeedUrl},
         {QStringLiteral("ZERED_APPLE_CLIENT_ID"), &AppConfig::appleClientId},
         {QStringLiteral("ZERED_APPLE_REDIRECT_URL"), &AppConfig::appleRedirectUrl},
+        {QStringLiteral("ZERED_APPLE_AUTHORIZE_URL"), &AppConfig::appleAuthorizeUrl},
     };
     return all;
 }

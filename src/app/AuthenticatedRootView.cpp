@@ -1,0 +1,100 @@
+#include "app/AuthenticatedRootView.h"
+
+#include "app/MainWindowPlaceholder.h"
+#include "backend/PermissionRequestService.h"
+#include "conversation/ChatViewModel.h"
+#include "conversation/PermissionAlertModifier.h"
+#include "mainwindow/AuthViewModel.h"
+#include "promptbar/KeyablePanel.h"
+#include "promptbar/WindowManager.h"
+
+#include <QVBoxLayout>
+
+namespace zered {
+
+namespace {
+quint64& newestGeneration()
+{
+    static quint64 generation = 0;
+    return generation;
+}
+} // namespace
+
+AuthenticatedRootView::AuthenticatedRootView(AuthViewModel& authViewModel,
+                                             const SignedInServices& services, QWidget* parent)
+    : QWidget(parent), authViewModel_(authViewModel),
+      permissions_(services.permissions ? *services.permissions : PermissionRequestService::shared()),
+      generation_(++newestGeneration())
+{
+    setObjectName(QStringLiteral("authenticatedRoot"));
+    chatViewModel_ = services.makeChatViewModel ? services.makeChatViewModel(this) : new ChatViewModel(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* mainWindow = new MainWindowPlaceholder([this] { performSignOut(); }, this);
+    layout->addWidget(mainWindow);
+    // The access-request card covers the main window while a request waits.
+    new PermissionAlertModifier(mainWindow, permissions_);
+}
+
+AuthenticatedRootView::~AuthenticatedRootView() = default;
+
+ChatViewModel& AuthenticatedRootView::chatViewModel() const
+{
+    return *chatViewModel_;
+}
+
+bool AuthenticatedRootView::isCurrent() const
+{
+    return generation_ == newestGeneration() && authViewModel_.isAuthenticated();
+}
+
+void AuthenticatedRootView::showEvent(QShowEvent*)
+{
+    loadCurrentUser();
+}
+
+QCoro::Task<void> AuthenticatedRootView::loadCurrentUser()
+{
+    if (userIdLoaded_)
+        co_return;
+    // Set before anything is awaited: a second showing never starts a second run.
+    userIdLoaded_ = true;
+    QPointer<AuthenticatedRootView> self(this);
+    const quint64 generation = generation_;
+    PermissionRequestService& permissions = permissions_;
+    const auto current = [&self] { return self && self->isCurrent(); };
+
+    const std::optional<QUuid> userId = co_await authViewModel_.currentUserId();
+    if (!current())
+        co_return;
+    if (userId) {
+        // Its setter reloads the user's Vault documents in the background.
+        chatViewModel_->setUserId(userId);
+        co_await permissions.startListening(*userId);
+        if (!current()) {
+            // Signed out meanwhile: nobody else will stop the listener this run started. (A
+            // newer root has started its own, which is not ours to stop.)
+            if (generation == newestGeneration())
+                co_await permissions.stopListening();
+            co_return;
+        }
+    }
+    // With or without a user: without one, the conversations kept on this machine.
+    co_await chatViewModel_->loadConversations();
+    if (!current())
+        co_return;
+    if (KeyablePanel* panel = WindowManager::shared().panel())
+        panel->makeKeyAndOrderFront();
+    Q_EMIT startUpFinished();
+}
+
+QCoro::Task<void> AuthenticatedRootView::performSignOut()
+{
+    // Both outlive this view, which the sign-out itself removes.
+    PermissionRequestService& permissions = permissions_;
+    AuthViewModel& model = authViewModel_;
+    co_await permissions.stopListening();
+    co_await model.signOut();
+}
+
+} // namespace zered

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <QCoro/QCoroTask>
+#include <functional>
+
+namespace zered {
+
+class AuthViewModel;
+class ChatViewModel;
+class PermissionRequestService;
+
+// What a signed-in root works with; tests aim both at a fake backend.
+struct SignedInServices
+{
+    // Makes the root's main-window model; empty: a model on the process-wide services.
+    std::function<ChatViewModel*(QObject* parent)> makeChatViewModel;
+    // Null: PermissionRequestService::shared().
+    PermissionRequestService* permissions = nullptr;
+};
+
+// The signed-in route: the main window with the upload banner above it. When first shown it
+// runs the signed-in start-up once: the user's id, the permission listener and the conversation
+// list, then the floating panel comes forward.
+class AuthenticatedRootView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AuthenticatedRootView(AuthViewModel& authViewModel, const SignedInServices& services = {},
+                                   QWidget* parent = nullptr);
+    ~AuthenticatedRootView() override;
+
+    // Owned by this view: a sign-out discards it with the view.
+    ChatViewModel& chatViewModel() const;
+    bool userIdLoaded() const { return userIdLoaded_; }
+    // Runs at most once per instance, however often the view is shown.
+    QCoro::Task<void> loadCurrentUser();
+    // The main window's sign-out: the permission listener stops before the backend is asked.
+    QCoro::Task<void> performSignOut();
+
+Q_SIGNALS:
+    void startUpFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The newest root while its user is signed in. A start-up that resumes after a sign-out,
+    // or after a newer sign-in made another root, leaves the window alone.
+    bool isCurrent() const;
+
+    AuthViewModel& authViewModel_;
+    PermissionRequestService& permissions_;
+    QPointer<ChatViewModel> chatViewModel_;
+    quint64 generation_;
+    bool userIdLoaded_ = false;
+};
+
+} // namespace zered

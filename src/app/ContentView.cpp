@@ -1,0 +1,183 @@
+#include "app/ContentView.h"
+
+#include "app/OnboardingGateView.h"
+#include "app/SessionSplashView.h"
+#include "design/Fonts.h"
+#include "design/Motion.h"
+#include "mainwindow/AuthView.h"
+#include "mainwindow/AuthViewModel.h"
+#include "platform/OnboardingFlag.h"
+#include "platform/Settings.h"
+#include "promptbar/KeyablePanel.h"
+#include "promptbar/WindowManager.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
+
+namespace zered {
+
+namespace {
+void setOpacity(QWidget* widget, qreal opacity)
+{
+    if (!widget)
+        return;
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
+} // namespace
+
+ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
+                         SignedInServices services, QWidget* parent)
+    : QWidget(parent), authViewModel_(authViewModel), settings_(settings), services_(std::move(services))
+{
+    setObjectName(QStringLiteral("contentView"));
+    authViewModel_->setParent(this);
+    // Screens that set no font of their own get the window's body face.
+    setFont(Fonts::instrumentSans(14));
+
+    fade_ = new QVariantAnimation(this);
+    fade_->setStartValue(0.0);
+    fade_->setEndValue(1.0);
+    fade_->setDuration(kRouteFadeMs);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        const qreal t = Motion::easeInOut(v.toReal());
+        setOpacity(screen_, t);
+        setOpacity(outgoing_, 1 - t);
+    });
+    connect(fade_, &QVariantAnimation::finished, this, &ContentView::finishFade);
+
+    connect(authViewModel_, &AuthViewModel::isCheckingSessionChanged, this, [this] { updateRoute(true); });
+    connect(authViewModel_, &AuthViewModel::isAuthenticatedChanged, this, [this] { updateRoute(true); });
+    connect(authViewModel_, &AuthViewModel::authenticatedUserIdChanged, this,
+            &ContentView::onAuthenticatedUserChange);
+
+    route_ = routeFor(authViewModel_->isCheckingSession(), authViewModel_->isAuthenticated(),
+                      hasCompletedOnboarding_);
+    screen_ = makeScreen(route_);
+    setMinimumSize(minimumSizeFor(route_));
+}
+
+ContentView::ContentView(QWidget* parent)
+    : ContentView(AuthViewModel::create(), Settings::shared(), {}, parent)
+{
+}
+
+ContentView::~ContentView() = default;
+
+ContentView::Route ContentView::routeFor(bool isCheckingSession, bool isAuthenticated,
+                                         bool hasCompletedOnboarding)
+{
+    if (isCheckingSession)
+        return Route::Splash;
+    if (isAuthenticated && !hasCompletedOnboarding)
+        return Route::OnboardingGate;
+    if (isAuthenticated)
+        return Route::AuthenticatedRoot;
+    return Route::SignIn;
+}
+
+QSize ContentView::minimumSizeFor(Route route)
+{
+    switch (route) {
+    case Route::OnboardingGate:
+    case Route::AuthenticatedRoot:
+        return {800, 600};
+    case Route::Splash:
+    case Route::SignIn:
+        break;
+    }
+    return {500, 600};
+}
+
+void ContentView::completeOnboarding()
+{
+    const std::optional<QUuid> userId = authViewModel_->authenticatedUserId();
+    if (!userId)
+        return;
+    markOnboardingCompleted(settings_, *userId);
+    hasCompletedOnboarding_ = true;
+    updateRoute(true);
+}
+
+void ContentView::onAuthenticatedUserChange(const std::optional<QUuid>& userId)
+{
+    if (userId) {
+        hasCompletedOnboarding_ = zered::hasCompletedOnboarding(settings_, *userId);
+        updateRoute(false);
+        return;
+    }
+    hasCompletedOnboarding_ = false;
+    updateRoute(false);
+    if (KeyablePanel* panel = WindowManager::shared().panel())
+        panel->orderOut();
+}
+
+QWidget* ContentView::makeScreen(Route route)
+{
+    QWidget* screen = nullptr;
+    switch (route) {
+    case Route::Splash:
+        screen = new SessionSplashView(this);
+        break;
+    case Route::OnboardingGate:
+        screen = new OnboardingGateView(*authViewModel_, [this] { completeOnboarding(); }, this);
+        break;
+    case Route::AuthenticatedRoot:
+        screen = new AuthenticatedRootView(*authViewModel_, services_, this);
+        break;
+    case Route::SignIn:
+        screen = new AuthView(*authViewModel_, this);
+        break;
+    }
+    screen->setGeometry(rect());
+    screen->show();
+    return screen;
+}
+
+void ContentView::updateRoute(bool animated)
+{
+    const Route next = routeFor(authViewModel_->isCheckingSession(), authViewModel_->isAuthenticated(),
+                                hasCompletedOnboarding_);
+    if (next == route_)
+        return;
+    // A change during a fade: the earlier one ends where it was going.
+    if (fade_->state() == QAbstractAnimation::Running) {
+        fade_->stop();
+        finishFade();
+    }
+    route_ = next;
+    outgoing_ = screen_;
+    screen_ = makeScreen(next);
+    setMinimumSize(minimumSizeFor(next));
+    if (animated && Transition::isEnabled()) {
+        setOpacity(screen_, 0);
+        fade_->start();
+    } else {
+        finishFade();
+    }
+    Q_EMIT routeChanged(next);
+}
+
+void ContentView::finishFade()
+{
+    if (outgoing_) {
+        outgoing_->hide();
+        outgoing_->deleteLater();
+    }
+    outgoing_ = nullptr;
+    if (screen_)
+        screen_->setGraphicsEffect(nullptr);
+}
+
+void ContentView::resizeEvent(QResizeEvent*)
+{
+    for (QWidget* w : {screen_.data(), outgoing_.data()})
+        if (w)
+            w->setGeometry(rect());
+}
+
+} // namespace zered

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/AuthenticatedRootView.h"
+
+#include <QPointer>
+#include <QSize>
+#include <QUuid>
+#include <QWidget>
+#include <optional>
+
+class QVariantAnimation;
+
+namespace zered {
+
+class AuthViewModel;
+class Settings;
+
+// The whole content of the main window. It owns the sign-in model and shows, from what the
+// model publishes and the signed-in user's onboarding flag, one of four screens: the splash
+// while the stored session is checked, the onboarding gate, the signed-in root, or the sign-in
+// screen. Route changes cross-fade over 0.3 s; the minimum size follows the route. At sign-out
+// the floating panel is hidden.
+class ContentView : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Route { Splash, OnboardingGate, AuthenticatedRoot, SignIn };
+    Q_ENUM(Route)
+
+    static constexpr int kRouteFadeMs = 300;
+
+    // Takes ownership of the model. Signed-in roots work with the given services (the
+    // process-wide ones by default).
+    ContentView(AuthViewModel* authViewModel, Settings& settings, SignedInServices services = {},
+                QWidget* parent = nullptr);
+    // The shared model wiring and the user's settings.
+    explicit ContentView(QWidget* parent = nullptr);
+    ~ContentView() override;
+
+    static Route routeFor(bool isCheckingSession, bool isAuthenticated, bool hasCompletedOnboarding);
+    static QSize minimumSizeFor(Route route);
+
+    AuthViewModel& authViewModel() const { return *authViewModel_; }
+    bool hasCompletedOnboarding() const { return hasCompletedOnboarding_; }
+    Route route() const { return route_; }
+    // The screen of the current route.
+    QWidget* screen() const { return screen_; }
+
+    // The gate's completion: stores the signed-in user's flag and moves on to the main window.
+    void completeOnboarding();
+    // A new signed-in user reads their own flag; a sign-out forgets it and hides the panel.
+    void onAuthenticatedUserChange(const std::optional<QUuid>& userId);
+
+Q_SIGNALS:
+    void routeChanged(zered::ContentView::Route route);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateRoute(bool animated);
+    QWidget* makeScreen(Route route);
+    void finishFade();
+
+    AuthViewModel* authViewModel_;
+    Settings& settings_;
+    SignedInServices services_;
+    bool hasCompletedOnboarding_ = false;
+    Route route_ = Route::Splash;
+    QPointer<QWidget> screen_;
+    QPointer<QWidget> outgoing_;
+    QVariantAnimation* fade_;
+};
+
+} // namespace zered

@@ -1,0 +1,66 @@
+#include "app/SessionSplashView.h"
+
+#include "design/Color.h"
+#include "design/Fonts.h"
+#include "design/Glass.h"
+#include "design/ZeredLogoView.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace zered {
+
+namespace {
+const QColor& splashBlue()
+{
+    static const QColor c = Color::hex(QStringLiteral("#598CFF"));
+    return c;
+}
+} // namespace
+
+SessionSplashView::SessionSplashView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("sessionSplash"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch(1);
+    logo_ = new ZeredLogoView(80, 16, this);
+    column->addWidget(logo_, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    auto* caption = new QLabel(QStringLiteral("ZERED"), this);
+    QFont font = Fonts::instrumentSans(10, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    font.setCapitalization(QFont::AllUppercase);
+    caption->setFont(font);
+    QPalette palette = caption->palette();
+    palette.setColor(QPalette::WindowText, splashBlue());
+    caption->setPalette(palette);
+    column->addWidget(caption, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+void SessionSplashView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(rect());
+    QLinearGradient night(area.topLeft(), area.bottomRight());
+    night.setColorAt(0, Color::hex(QStringLiteral("#12121E")));
+    night.setColorAt(1, Color::hex(QStringLiteral("#1E1E32")));
+    p.fillRect(area, night);
+
+    // The glow: a circle blurred by 80 points, up and to the left of the centre. A blur radius
+    // is the Gaussian's deviation; a painted shadow's radius spans three of them.
+    QPainterPath glow;
+    glow.addEllipse(QRectF(area.center() + QPointF(-100 - 150, -120 - 150), QSizeF(300, 300)));
+    Glass::paintShadow(p, glow, Shadow{Color::withOpacity(splashBlue(), 0.18), 3 * 80, {}});
+
+    const QRectF logo(logo_->geometry());
+    Glass::paintShadow(p, Glass::roundedRect(logo, logo_->cornerRadius()),
+                       Shadow{Color::withOpacity(splashBlue(), 0.4), 20, {}});
+}
+
+} // namespace zered

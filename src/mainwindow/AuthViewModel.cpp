@@ -1,0 +1,307 @@
+#include "mainwindow/AuthViewModel.h"
+
+#include "backend/PromptHistoryStore.h"
+#include "backend/SupabaseManager.h"
+#include "mainwindow/AppleNonce.h"
+#include "model/Error.h"
+#include "platform/AppConfig.h"
+#include "platform/Log.h"
+#include "platform/apple/BrowserAppleIdentityProvider.h"
+#include "platform/supabase/AuthClient.h"
+#include "platform/supabase/SupabaseClient.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace zered {
+
+AuthViewModel::AuthViewModel(AuthClient* auth, PromptHistoryStore* history,
+                             AppleIdentityProvider* apple, RandomSource random, QObject* parent)
+    : QObject(parent), auth_(auth), history_(history), apple_(apple), random_(std::move(random))
+{
+    QTimer::singleShot(0, this, [this] { checkSession(); });
+}
+
+AuthViewModel* AuthViewModel::create(QObject* parent)
+{
+    AppleIdentityProvider* apple = &BrowserAppleIdentityProvider::shared();
+    if (!AppConfig::current().hasBackend())
+        return new AuthViewModel(nullptr, nullptr, apple, secureRandomBytes, parent);
+    return new AuthViewModel(&SupabaseManager::shared().client().auth(), &PromptHistoryStore::shared(),
+                             apple, secureRandomBytes, parent);
+}
+
+AuthClient& AuthViewModel::requireAuth() const
+{
+    if (!auth_)
+        throw Error(Error::Kind::Config,
+                    QStringLiteral("No backend is configured: set ZERED_SUPABASE_URL and "
+                                   "ZERED_SUPABASE_ANON_KEY (README, Configuration)."));
+    return *auth_;
+}
+
+QCoro::Task<void> AuthViewModel::loadHistory(QUuid userId)
+{
+    if (history_)
+        co_await history_->load(userId);
+}
+
+QCoro::Task<void> AuthViewModel::endOperation(std::optional<QUuid> signedIn)
+{
+    QPointer<AuthViewModel> self(this);
+    if (signedIn) {
+        setAuthenticatedUserId(*signedIn);
+        setAuthenticated(true);
+        co_await loadHistory(*signedIn);
+        if (!self)
+            co_return;
+    }
+    setLoading(false);
+}
+
+void AuthViewModel::clearHistory()
+{
+    if (!history_)
+        return;
+    history_->setCurrentUserId(std::nullopt);
+    history_->setHistory({});
+}
+
+void AuthViewModel::followEndedSession()
+{
+    if (auth_ && auth_->currentSession())
+        return;
+    setAuthenticated(false);
+    setAuthenticatedUserId(std::nullopt);
+}
+
+QCoro::Task<void> AuthViewModel::checkSession()
+{
+    QPointer<AuthViewModel> self(this);
+    std::optional<QUuid> found;
+    if (auth_) {
+        try {
+            const Session session = co_await auth_->session();
+            found = session.user.id;
+        } catch (const Error&) {
+            // No stored session, or one that could not be restored: signed out, silently.
+        }
+    }
+    if (!self)
+        co_return;
+    if (!found) {
+        setAuthenticated(false);
+        setAuthenticatedUserId(std::nullopt);
+        setCheckingSession(false);
+        co_return;
+    }
+    setAuthenticated(true);
+    setAuthenticatedUserId(*found);
+    co_await loadHistory(*found);
+    if (self)
+        setCheckingSession(false);
+}
+
+QCoro::Task<std::optional<QUuid>> AuthViewModel::currentUserId()
+{
+    if (!auth_)
+        co_return std::nullopt;
+    try {
+        const Session session = co_await auth_->session();
+        co_return QUuid(session.user.id);
+    } catch (const Error&) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QString>> AuthViewModel::currentUserEmail()
+{
+    if (!auth_)
+        co_return std::nullopt;
+    try {
+        const Session session = co_await auth_->session();
+        co_return std::optional<QString>(session.user.email);
+    } catch (const Error&) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<void> AuthViewModel::signUp(QString email, QString password)
+{
+    QPointer<AuthViewModel> self(this);
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    std::optional<QUuid> signedIn;
+    try {
+        const AuthResponse response = co_await requireAuth().signUp(email, password);
+        if (!self)
+            co_return;
+        if (response.session)
+            signedIn = response.session->user.id;
+        else
+            setErrorMessage(confirmEmailMessage);
+    } catch (const Error& error) {
+        if (!self)
+            co_return;
+        setErrorMessage(error.description());
+    }
+    co_await endOperation(signedIn);
+}
+
+QCoro::Task<void> AuthViewModel::signIn(QString email, QString password)
+{
+    QPointer<AuthViewModel> self(this);
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    std::optional<QUuid> signedIn;
+    try {
+        const Session session = co_await requireAuth().signIn(email, password);
+        signedIn = session.user.id;
+    } catch (const Error& error) {
+        if (!self)
+            co_return;
+        setErrorMessage(error.description());
+    }
+    if (!self)
+        co_return;
+    co_await endOperation(signedIn);
+}
+
+QCoro::Task<std::pair<QString, QString>> AuthViewModel::performAppleSignIn()
+{
+    const QString raw = randomNonceString(32, random_);
+    const QString hashed = sha256Hex(raw);
+    if (!apple_)
+        throw Error(Error::Kind::Config, QStringLiteral("Sign in with Apple is not available."));
+    const QStringList scopes{QStringLiteral("name"), QStringLiteral("email")};
+    const QString token = co_await apple_->authorize(hashed, scopes);
+    co_return std::pair<QString, QString>(token, raw);
+}
+
+QCoro::Task<void> AuthViewModel::signInWithApple()
+{
+    QPointer<AuthViewModel> self(this);
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    std::optional<QUuid> signedIn;
+    try {
+        // Checked before the browser opens: without a backend the token could not be used.
+        AuthClient& auth = requireAuth();
+        const std::pair<QString, QString> authorization = co_await performAppleSignIn();
+        if (!self)
+            co_return;
+        const QString provider = QStringLiteral("apple");
+        const Session session = co_await auth.signInWithIdToken(provider, authorization.first,
+                                                                authorization.second);
+        signedIn = session.user.id;
+    } catch (const Error& error) {
+        if (!self)
+            co_return;
+        // A cancel (the user's, or a newer flow's) shows nothing.
+        if (error.kind() != Error::Kind::Cancelled) {
+            setErrorMessage(appleFailureMessage);
+            zlog(QStringLiteral("[AuthViewModel] Apple Sign-In error: ") + error.description());
+        }
+    }
+    if (!self)
+        co_return;
+    co_await endOperation(signedIn);
+}
+
+QCoro::Task<void> AuthViewModel::signOut()
+{
+    QPointer<AuthViewModel> self(this);
+    clearHistory();
+    try {
+        co_await requireAuth().signOut(SignOutScope::Global);
+    } catch (const Error& error) {
+        if (!self)
+            co_return;
+        setErrorMessage(error.description());
+    }
+    if (self)
+        followEndedSession();
+}
+
+QCoro::Task<bool> AuthViewModel::resetPassword(QString email)
+{
+    QPointer<AuthViewModel> self(this);
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    bool sent = false;
+    try {
+        co_await requireAuth().resetPasswordForEmail(email);
+        sent = true;
+    } catch (const Error& error) {
+        if (!self)
+            co_return false;
+        setErrorMessage(error.description());
+    }
+    if (self)
+        setLoading(false);
+    co_return sent;
+}
+
+QCoro::Task<bool> AuthViewModel::deleteAccount()
+{
+    QPointer<AuthViewModel> self(this);
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    clearHistory();
+    bool ended = false;
+    try {
+        co_await requireAuth().signOut(SignOutScope::Global);
+        ended = true;
+    } catch (const Error& error) {
+        if (!self)
+            co_return false;
+        setErrorMessage(error.description());
+    }
+    if (!self)
+        co_return ended;
+    followEndedSession();
+    setLoading(false);
+    co_return ended;
+}
+
+void AuthViewModel::setAuthenticated(bool value)
+{
+    if (isAuthenticated_ == value)
+        return;
+    isAuthenticated_ = value;
+    Q_EMIT isAuthenticatedChanged(value);
+}
+
+void AuthViewModel::setLoading(bool value)
+{
+    if (isLoading_ == value)
+        return;
+    isLoading_ = value;
+    Q_EMIT isLoadingChanged(value);
+}
+
+void AuthViewModel::setErrorMessage(std::optional<QString> value)
+{
+    if (errorMessage_ == value)
+        return;
+    errorMessage_ = std::move(value);
+    Q_EMIT errorMessageChanged();
+}
+
+void AuthViewModel::setCheckingSession(bool value)
+{
+    if (isCheckingSession_ == value)
+        return;
+    isCheckingSession_ = value;
+    Q_EMIT isCheckingSessionChanged(value);
+}
+
+void AuthViewModel::setAuthenticatedUserId(std::optional<QUuid> value)
+{
+    if (authenticatedUserId_ == value)
+        return;
+    authenticatedUserId_ = value;
+    Q_EMIT authenticatedUserIdChanged(value);
+}
+
+} // namespace zered

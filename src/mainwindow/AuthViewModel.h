@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/SecureRandom.h"
+
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <QCoro/QCoroTask>
+#include <optional>
+#include <utility>
+
+namespace zered {
+
+class AppleIdentityProvider;
+class AuthClient;
+class PromptHistoryStore;
+
+// The one sign-in model of the window: checks the stored session at start-up, signs up and in
+// (e-mail and password, or Sign in with Apple), sends password-reset e-mails and signs out. What
+// it publishes drives the root view's routes and the sign-in screen's busy and error display.
+// Whenever a user becomes signed in, that user's prompt history is loaded; signing out clears it.
+//
+// No operation throws: failures end in errorMessage or in the returned value.
+class AuthViewModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool isCheckingSession READ isCheckingSession NOTIFY isCheckingSessionChanged)
+public:
+    static inline const QString appleFailureMessage =
+        QStringLiteral("Sign in with Apple failed. Please try again.");
+    // A sign-up whose address still has to be confirmed signs nobody in.
+    static inline const QString confirmEmailMessage =
+        QStringLiteral("Check your e-mail to confirm your account, then log in.");
+
+    // `auth` and `history` are null when no backend is configured: the session check then ends
+    // signed out and every operation reports that the backend settings are missing. `apple` may be
+    // null too (no Sign in with Apple). The session check starts once the event loop runs.
+    AuthViewModel(AuthClient* auth, PromptHistoryStore* history, AppleIdentityProvider* apple,
+                  RandomSource random = secureRandomBytes, QObject* parent = nullptr);
+    // Wired to the shared backend client, the shared history store and the browser provider;
+    // without a configured backend, to none of the backend (the client is not created).
+    static AuthViewModel* create(QObject* parent = nullptr);
+
+    bool isAuthenticated() const { return isAuthenticated_; }
+    bool isLoading() const { return isLoading_; }
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    bool isCheckingSession() const { return isCheckingSession_; }
+    const std::optional<QUuid>& authenticatedUserId() const { return authenticatedUserId_; }
+
+    QCoro::Task<void> checkSession();
+    // The current session's user id, or nothing; writes no state and logs nothing.
+    QCoro::Task<std::optional<QUuid>> currentUserId();
+    QCoro::Task<std::optional<QString>> currentUserEmail();
+    QCoro::Task<void> signUp(QString email, QString password);
+    QCoro::Task<void> signIn(QString email, QString password);
+    QCoro::Task<void> signInWithApple();
+    // (identity token, raw nonce) of one Apple authorization.
+    QCoro::Task<std::pair<QString, QString>> performAppleSignIn();
+    QCoro::Task<void> signOut();
+    QCoro::Task<bool> resetPassword(QString email);
+    // Ends the session as signOut() does, driving the busy state; true when it ended.
+    QCoro::Task<bool> deleteAccount();
+
+Q_SIGNALS:
+    void isAuthenticatedChanged(bool authenticated);
+    void isLoadingChanged(bool loading);
+    void errorMessageChanged();
+    void isCheckingSessionChanged(bool checking);
+    void authenticatedUserIdChanged(std::optional<QUuid> userId);
+
+private:
+    AuthClient& requireAuth() const;
+    QCoro::Task<void> loadHistory(QUuid userId);
+    // The end of a busy operation: a user it signed in is published (id first) and their history
+    // loaded before the busy state ends.
+    QCoro::Task<void> endOperation(std::optional<QUuid> signedIn);
+    void clearHistory();
+    // The client ends its local session even when the server cannot be told; whatever the
+    // outcome, nobody is signed in here once it holds no session.
+    void followEndedSession();
+
+    void setAuthenticated(bool value);
+    void setLoading(bool value);
+    void setErrorMessage(std::optional<QString> value);
+    void setCheckingSession(bool value);
+    void setAuthenticatedUserId(std::optional<QUuid> value);
+
+    AuthClient* auth_;
+    PromptHistoryStore* history_;
+    AppleIdentityProvider* apple_;
+    RandomSource random_;
+
+    bool isAuthenticated_ = false;
+    bool isLoading_ = false;
+    std::optional<QString> errorMessage_;
+    bool isCheckingSession_ = true;
+    std::optional<QUuid> authenticatedUserId_;
+};
+
+} // namespace zered

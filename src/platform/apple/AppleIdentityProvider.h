@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QCoro/QCoroTask>
+
+namespace zered {
+
+// Sign in with Apple as this system needs it: given the SHA-256 of a one-time nonce and the
+// scopes, one authorization with Apple that yields the identity token. The token carries the
+// hashed nonce; the caller keeps the raw one for the backend.
+//
+// authorize() throws zered::Error: Kind::Cancelled when the user cancelled (or a newer
+// authorization took this one's place), any other kind when the authorization failed.
+class AppleIdentityProvider
+{
+public:
+    virtual ~AppleIdentityProvider() = default;
+
+    virtual QCoro::Task<QString> authorize(QString hashedNonce, QStringList scopes) = 0;
+};
+
+} // namespace zered

@@ -1,0 +1,260 @@
+#include "../../support/FakeSecretItemSource.h"
+#include "../../support/RecordingBackend.h"
+
+#include "app/AuthenticatedRootView.h"
+#include "app/ContentView.h"
+#include "app/OnboardingGateView.h"
+#include "backend/PermissionRequestService.h"
+#include "backend/PromptHistoryStore.h"
+#include "backend/SupabaseConversationService.h"
+#include "backend/VaultService.h"
+#include "conversation/ChatViewModel.h"
+#include "conversation/ConversationStore.h"
+#include "design/Motion.h"
+#include "mainwindow/AuthView.h"
+#include "mainwindow/AuthViewModel.h"
+#include "platform/OnboardingFlag.h"
+#include "platform/Settings.h"
+#include "platform/secrets/CoffreFortStore.h"
+#include "platform/secrets/MemorySessionStore.h"
+#include "platform/supabase/SupabaseClient.h"
+#include "promptbar/KeyablePanel.h"
+#include "promptbar/WindowManager.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zered;
+using zered::testsupport::awaitTask;
+using zered::testsupport::RecordingBackend;
+using zered::testsupport::sessionJson;
+using Route = ContentView::Route;
+
+namespace {
+const QString anonKey = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl");
+const QUuid ada = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+const QUuid bob = QUuid::fromString(QStringLiteral("6fa459ea-ee8a-3ca4-894e-db77e160355e"));
+} // namespace
+
+class ContentViewTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<RecordingBackend> backend;
+    std::unique_ptr<SupabaseClient> client;
+    // What each signed-in root's main-window model works with.
+    std::unique_ptr<VaultService> vault;
+    std::unique_ptr<PromptHistoryStore> promptHistory;
+    std::unique_ptr<ConversationStore> conversations;
+    std::unique_ptr<SupabaseConversationService> remoteConversations;
+    testsupport::FakeSecretItemSource keyring;
+    std::unique_ptr<CoffreFortStore> secrets;
+    std::unique_ptr<PermissionRequestService> permissions;
+    std::unique_ptr<ContentView> view;
+
+    int conversationListReads() const { return backend->requestsTo("GET", "/rest/v1/conversations").size(); }
+
+    AuthViewModel& model() const { return view->authViewModel(); }
+
+    void signIn(const QUuid& user)
+    {
+        backend->script("POST", "/auth/v1/token", 200, sessionJson(user, "a", "r"));
+        awaitTask(model().signIn("someone@example.com", "pw"));
+        QVERIFY(model().isAuthenticated());
+    }
+    void signOut()
+    {
+        awaitTask(model().signOut());
+        QCOMPARE(view->route(), Route::SignIn);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Transition::setEnabled(false);
+        WindowManager::shared().setupPanel(new QWidget);
+    }
+
+    void init()
+    {
+        settings = std::make_unique<Settings>(
+            std::make_unique<QSettings>(dir.filePath(QStringLiteral("%1.ini").arg(QUuid::createUuid().toString())),
+                                        QSettings::IniFormat));
+        backend = std::make_unique<RecordingBackend>();
+        QVERIFY(backend->start());
+        backend->script("POST", "/auth/v1/logout", 204, QJsonObject{});
+        backend->script("GET", "/rest/v1/conversations", 200, QJsonArray{});
+        backend->script("POST", "/rest/v1/conversations", 201, QJsonArray{});
+        backend->script("GET", "/rest/v1/vault_documents", 200, QJsonArray{});
+        client = std::make_unique<SupabaseClient>(backend->url(), anonKey, std::make_unique<MemorySessionStore>());
+        vault = std::make_unique<VaultService>(*client, backend->url());
+        promptHistory = std::make_unique<PromptHistoryStore>(*client);
+        conversations = std::make_unique<ConversationStore>(
+            dir.filePath(QStringLiteral("conversations-%1").arg(QUuid::createUuid().toString())));
+        remoteConversations = std::make_unique<SupabaseConversationService>(*client);
+        client->realtime().setJoinTimeout(std::chrono::seconds(2));
+        secrets = std::make_unique<CoffreFortStore>(CoffreFortStore::defaultService, keyring);
+        permissions = std::make_unique<PermissionRequestService>(*client, *secrets, backend->url());
+        SignedInServices services;
+        services.makeChatViewModel = [this](QObject* parent) {
+            return new ChatViewModel(*vault, *promptHistory, *conversations, *remoteConversations, *settings,
+                                     parent);
+        };
+        services.permissions = permissions.get();
+        view = std::make_unique<ContentView>(new AuthViewModel(&client->auth(), nullptr, nullptr), *settings,
+                                             services);
+        view->resize(900, 700);
+        view->show();
+        QCOMPARE(view->route(), Route::Splash);
+        QVERIFY(QTest::qWaitFor([&] { return view->route() == Route::SignIn; }));
+    }
+    void cleanup()
+    {
+        view.reset();
+        permissions.reset();
+        secrets.reset();
+        remoteConversations.reset();
+        conversations.reset();
+        promptHistory.reset();
+        vault.reset();
+        client.reset();
+        backend.reset();
+    }
+
+    void routing_data()
+    {
+        QTest::addColumn<bool>("checking");
+        QTest::addColumn<bool>("authenticated");
+        QTest::addColumn<bool>("onboarded");
+        QTest::addColumn<Route>("route");
+        QTest::addColumn<QSize>("minimum");
+        QTest::newRow("checking") << true << false << false << Route::Splash << QSize(500, 600);
+        QTest::newRow("checking wins over signed in") << true << true << true << Route::Splash << QSize(500, 600);
+        QTest::newRow("signed in, not onboarded") << false << true << false << Route::OnboardingGate << QSize(800, 600);
+        QTest::newRow("signed in, onboarded") << false << true << true << Route::AuthenticatedRoot << QSize(800, 600);
+        QTest::newRow("signed out") << false << false << false << Route::SignIn << QSize(500, 600);
+        QTest::newRow("signed out, flag left from before") << false << false << true << Route::SignIn << QSize(500, 600);
+    }
+    void routing()
+    {
+        QFETCH(bool, checking);
+        QFETCH(bool, authenticated);
+        QFETCH(bool, onboarded);
+        QFETCH(Route, route);
+        QFETCH(QSize, minimum);
+        QCOMPARE(ContentView::routeFor(checking, authenticated, onboarded), route);
+        QCOMPARE(ContentView::minimumSizeFor(route), minimum);
+    }
+
+    void flagKeyIsPerUserInUpperCase()
+    {
+        QCOMPARE(onboardingFlagKey(ada), QString("hasCompletedOnboarding_0F8FAD5B-D9CB-469F-A165-70867728950E"));
+        markOnboardingCompleted(*settings, ada);
+        QVERIFY(settings->isStored("hasCompletedOnboarding_0F8FAD5B-D9CB-469F-A165-70867728950E"));
+        QVERIFY(hasCompletedOnboarding(*settings, ada));
+        QVERIFY(!hasCompletedOnboarding(*settings, bob));
+    }
+
+    void screensFollowTheUserAndTheirFlag()
+    {
+        QVERIFY(qobject_cast<AuthView*>(view->screen()));
+        QCOMPARE(view->minimumSize(), QSize(500, 600));
+        markOnboardingCompleted(*settings, ada);
+
+        signIn(ada);
+        QCOMPARE(view->route(), Route::AuthenticatedRoot);
+        QCOMPARE(view->minimumSize(), QSize(800, 600));
+        signOut();
+        QVERIFY(!view->hasCompletedOnboarding());
+        QVERIFY(qobject_cast<AuthView*>(view->screen()));
+
+        // Another user reads their own flag.
+        signIn(bob);
+        QCOMPARE(view->route(), Route::OnboardingGate);
+        auto* gate = qobject_cast<OnboardingGateView*>(view->screen());
+        QVERIFY(gate);
+        QVERIFY(QTest::qWaitFor([&] { return gate->onboarding() != nullptr; }));
+        QCOMPARE(gate->userId(), std::optional<QUuid>(bob));
+        auto* proceed = gate->onboarding()->findChild<QAbstractButton*>();
+        QCOMPARE(proceed->accessibleName(), QString("Continue"));
+        QTest::mouseClick(proceed, Qt::LeftButton);
+        QCOMPARE(view->route(), Route::AuthenticatedRoot);
+        QVERIFY(hasCompletedOnboarding(*settings, bob));
+
+        // Signing in again reads the stored flag afresh: straight to the main window.
+        signOut();
+        signIn(bob);
+        QCOMPARE(view->route(), Route::AuthenticatedRoot);
+    }
+
+    void gateAsksAgainUntilThereIsASession()
+    {
+        OnboardingGateView gate(model(), [] {});
+        gate.show();
+        QTest::qWait(100);
+        QVERIFY(!gate.userId());
+        QVERIFY(!gate.onboarding());
+        backend->script("POST", "/auth/v1/token", 200, sessionJson(ada, "a", "r"));
+        awaitTask(client->auth().signIn("ada@example.com", "pw"));
+        QSignalSpy found(&gate, &OnboardingGateView::userIdChanged);
+        QVERIFY(found.wait(OnboardingGateView::kRetryMs + 1000));
+        QCOMPARE(gate.userId(), std::optional<QUuid>(ada));
+        QVERIFY(gate.onboarding());
+    }
+
+    void completingWithoutAUserChangesNothing()
+    {
+        view->completeOnboarding();
+        QCOMPARE(view->route(), Route::SignIn);
+        QVERIFY(!view->hasCompletedOnboarding());
+        QVERIFY(settings->isStored(onboardingFlagKey(ada)) == false);
+    }
+
+    void startUpRunsOncePerRootAndMovesThePanel()
+    {
+        KeyablePanel* panel = WindowManager::shared().panel();
+        QVERIFY(panel);
+        markOnboardingCompleted(*settings, ada);
+        signIn(ada);
+        QPointer<AuthenticatedRootView> root = qobject_cast<AuthenticatedRootView*>(view->screen());
+        QVERIFY(root);
+        QVERIFY(root->userIdLoaded());
+        QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }));
+        QCOMPARE(root->chatViewModel().userId(), std::optional<QUuid>(ada));
+        QCOMPARE(permissions->userId(), std::optional<QUuid>(ada));
+        QVERIFY(backend->lastJoin(QStringLiteral("realtime:public:permission_requests")));
+        QCOMPARE(conversationListReads(), 1);
+        QSignalSpy again(root, &AuthenticatedRootView::startUpFinished);
+        root->hide();
+        root->show();
+        awaitTask(root->loadCurrentUser());
+        QTest::qWait(20);
+        QCOMPARE(again.count(), 0);
+        QCOMPARE(conversationListReads(), 1);
+
+        // The main window's sign-out stops the listener, hides the panel and drops the root; the
+        // next sign-in starts a new one.
+        awaitTask(root->performSignOut());
+        QCOMPARE(view->route(), Route::SignIn);
+        QVERIFY(!permissions->userId());
+        QVERIFY(!panel->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return root.isNull(); }));
+        signIn(ada);
+        auto* next = qobject_cast<AuthenticatedRootView*>(view->screen());
+        QVERIFY(next);
+        QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }));
+        QCOMPARE(conversationListReads(), 2);
+        QCOMPARE(next->chatViewModel().userId(), std::optional<QUuid>(ada));
+        QCOMPARE(permissions->userId(), std::optional<QUuid>(ada));
+    }
+};
+
+QTEST_MAIN(ContentViewTest)
+#include "ContentViewTest.moc"

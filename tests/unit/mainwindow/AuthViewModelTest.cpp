@@ -1,0 +1,333 @@
+#include "../../support/RecordingBackend.h"
+
+#include "backend/PromptHistoryStore.h"
+#include "mainwindow/AppleNonce.h"
+#include "mainwindow/AuthViewModel.h"
+#include "model/Error.h"
+#include "platform/Log.h"
+#include "platform/apple/AppleIdentityProvider.h"
+#include "platform/secrets/MemorySessionStore.h"
+#include "platform/supabase/SupabaseClient.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace zered;
+using zered::testsupport::awaitTask;
+using zered::testsupport::RecordingBackend;
+using zered::testsupport::sessionJson;
+
+namespace {
+const QString anonKey = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl");
+const QUuid ada = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+const QString adaId = ada.toString(QUuid::WithoutBraces);
+const QString storageKey = QStringLiteral("sb-127-auth-token");
+
+// Apple as the model sees it: answers what the test scripted, remembers what it was asked.
+class FakeApple final : public AppleIdentityProvider
+{
+public:
+    QCoro::Task<QString> authorize(QString hashedNonce, QStringList scopes) override
+    {
+        hashedNonces.append(hashedNonce);
+        lastScopes = scopes;
+        if (failure)
+            throw *failure;
+        co_return QString(token);
+    }
+    QString token = QStringLiteral("apple.id.token");
+    std::optional<Error> failure;
+    QStringList hashedNonces;
+    QStringList lastScopes;
+};
+
+QString show(const std::optional<QUuid>& id)
+{
+    return id ? id->toString(QUuid::WithoutBraces) : QStringLiteral("none");
+}
+} // namespace
+
+class AuthViewModelTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RecordingBackend> backend;
+    std::unique_ptr<SupabaseClient> client;
+    std::unique_ptr<PromptHistoryStore> history;
+    FakeApple apple;
+    std::unique_ptr<AuthViewModel> model;
+    QStringList events;
+
+    // Every published write of the model and the history store, in order.
+    void record()
+    {
+        events.clear();
+        connect(model.get(), &AuthViewModel::isAuthenticatedChanged, this,
+                [this](bool v) { events << QStringLiteral("authenticated=%1").arg(v); });
+        connect(model.get(), &AuthViewModel::authenticatedUserIdChanged, this,
+                [this](const std::optional<QUuid>& id) { events << "user=" + show(id); });
+        connect(model.get(), &AuthViewModel::isLoadingChanged, this,
+                [this](bool v) { events << QStringLiteral("loading=%1").arg(v); });
+        connect(model.get(), &AuthViewModel::isCheckingSessionChanged, this,
+                [this](bool v) { events << QStringLiteral("checking=%1").arg(v); });
+        connect(model.get(), &AuthViewModel::errorMessageChanged, this,
+                [this] { events << "error=" + model->errorMessage().value_or("none"); });
+        connect(history.get(), &PromptHistoryStore::isLoadingChanged, this,
+                [this](bool v) { events << QStringLiteral("history=%1").arg(v); });
+    }
+
+    // A model over the recording backend, with or without a stored session; unless told not
+    // to, its session check has ended (and its events are forgotten) when this returns.
+    void makeModel(bool storedSession, RandomSource random = secureRandomBytes, bool waitForCheck = true)
+    {
+        auto store = std::make_unique<MemorySessionStore>();
+        if (storedSession)
+            awaitTask(store->save(storageKey, QJsonDocument(sessionJson(ada, "a0", "r0")).toJson()));
+        client = std::make_unique<SupabaseClient>(backend->url(), anonKey, std::move(store));
+        history = std::make_unique<PromptHistoryStore>(*client);
+        model = std::make_unique<AuthViewModel>(&client->auth(), history.get(), &apple, std::move(random));
+        record();
+        if (!waitForCheck)
+            return;
+        QVERIFY(QTest::qWaitFor([&] { return !model->isCheckingSession(); }));
+        events.clear();
+    }
+
+    int historyReads() const { return backend->requestsTo("GET", "/rest/v1/prompt_history").size(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        backend = std::make_unique<RecordingBackend>();
+        QVERIFY(backend->start());
+        backend->script("GET", "/rest/v1/prompt_history", 200, QJsonArray{});
+        apple = FakeApple();
+    }
+    void cleanup()
+    {
+        model.reset();
+        history.reset();
+        client.reset();
+        backend.reset();
+    }
+
+    void sessionCheck_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QStringList>("expected");
+        // Signed in before the check ends, and the check ends only after the history came back.
+        QTest::newRow("session found") << true
+                                       << QStringList{"authenticated=1", "user=" + adaId, "history=1",
+                                                      "history=0", "checking=0"};
+        QTest::newRow("no session: silently signed out") << false << QStringList{"checking=0"};
+    }
+    void sessionCheck()
+    {
+        QFETCH(bool, stored);
+        QFETCH(QStringList, expected);
+        LogCapture log;
+        makeModel(stored, secureRandomBytes, false);
+        QVERIFY(model->isCheckingSession());
+        QVERIFY(QTest::qWaitFor([&] { return !model->isCheckingSession(); }));
+        QCOMPARE(events, expected);
+        QCOMPARE(model->isAuthenticated(), stored);
+        QCOMPARE(history->currentUserId(), stored ? std::optional<QUuid>(ada) : std::nullopt);
+        QVERIFY(!model->errorMessage());
+        // Asking for the user writes nothing and logs nothing, whatever the answer.
+        events.clear();
+        QCOMPARE(awaitTask(model->currentUserId()), stored ? std::optional<QUuid>(ada) : std::nullopt);
+        QVERIFY(events.isEmpty());
+        QVERIFY(log.lines().isEmpty());
+    }
+
+    void operations_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("signedIn");
+        const QStringList signedInEvents{"loading=1", "user=" + adaId, "authenticated=1",
+                                         "history=1", "history=0", "loading=0"};
+        const QJsonObject wrongPassword{{"code", 400}, {"error_code", "invalid_credentials"},
+                                        {"msg", "Invalid login credentials"}};
+        QTest::newRow("sign-in") << "signIn" << "/auth/v1/token" << 200
+                                 << sessionJson(ada, "a1", "r1") << signedInEvents << true;
+        QTest::newRow("sign-in, wrong password")
+            << "signIn" << "/auth/v1/token" << 400 << wrongPassword
+            << QStringList{"loading=1", "error=Invalid login credentials", "loading=0"} << false;
+        QTest::newRow("sign-up answered with a session")
+            << "signUp" << "/auth/v1/signup" << 200 << sessionJson(ada, "a1", "r1") << signedInEvents << true;
+        // Confirmation pending: nobody is signed in, and no history is loaded.
+        QTest::newRow("sign-up answered with the user alone")
+            << "signUp" << "/auth/v1/signup" << 200
+            << QJsonObject{{"id", adaId}, {"email", "ada@example.com"}, {"confirmation_sent_at", "2026-05-01T10:00:00Z"}}
+            << QStringList{"loading=1", "error=" + AuthViewModel::confirmEmailMessage, "loading=0"} << false;
+        QTest::newRow("sign-up refused")
+            << "signUp" << "/auth/v1/signup" << 422
+            << QJsonObject{{"message", "Password should be at least 6 characters"}}
+            << QStringList{"loading=1", "error=Password should be at least 6 characters", "loading=0"} << false;
+        QTest::newRow("reset sent") << "reset" << "/auth/v1/recover" << 200 << QJsonObject{}
+                                    << QStringList{"loading=1", "loading=0"} << false;
+        QTest::newRow("reset refused")
+            << "reset" << "/auth/v1/recover" << 429 << QJsonObject{{"msg", "Email rate limit exceeded"}}
+            << QStringList{"loading=1", "error=Email rate limit exceeded", "loading=0"} << false;
+    }
+    void operations()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QJsonObject, reply);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, signedIn);
+        makeModel(false);
+        backend->script("POST", path, status, reply);
+        // Sent exactly as typed: spaces and case stay.
+        const QString email = QStringLiteral(" Ada@Example.com ");
+        const QString password = QStringLiteral(" pw ");
+        if (operation == QLatin1String("signIn"))
+            awaitTask(model->signIn(email, password));
+        else if (operation == QLatin1String("signUp"))
+            awaitTask(model->signUp(email, password));
+        else
+            QCOMPARE(awaitTask(model->resetPassword(email)), status < 400);
+        QCOMPARE(events, expected);
+        QCOMPARE(model->isAuthenticated(), signedIn);
+        QCOMPARE(model->authenticatedUserId(), signedIn ? std::optional<QUuid>(ada) : std::nullopt);
+        QCOMPARE(historyReads(), signedIn ? 1 : 0);
+        const QJsonObject sent = backend->requestsTo("POST", path).constLast().json().toObject();
+        QCOMPARE(sent.value("email").toString(), email);
+        if (operation != QLatin1String("reset"))
+            QCOMPARE(sent.value("password").toString(), password);
+    }
+
+    void signOut_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("server told") << false;
+        // The local session ends all the same: the window must not stay signed in without one.
+        QTest::newRow("server unreachable") << true;
+    }
+    void signOut()
+    {
+        QFETCH(bool, offline);
+        makeModel(true);
+        backend->script("POST", "/auth/v1/logout", 204, QJsonObject{});
+        history->add("intent", "prompt", std::nullopt, {});
+        QVERIFY(!history->history().isEmpty());
+        events.clear();
+        if (offline)
+            backend->stop();
+        awaitTask(model->signOut());
+        QCOMPARE(events, (QStringList{"authenticated=0", "user=none"}));
+        QVERIFY(!history->currentUserId());
+        QVERIFY(history->history().isEmpty());
+        QVERIFY(!client->auth().currentSession());
+        if (!offline)
+            QCOMPARE(backend->requestsTo("POST", "/auth/v1/logout").constFirst().queryValue("scope"),
+                     QString("global"));
+    }
+
+    void deleteAccountSignsOut()
+    {
+        makeModel(true);
+        backend->script("POST", "/auth/v1/logout", 204, QJsonObject{});
+        QVERIFY(awaitTask(model->deleteAccount()));
+        QCOMPARE(events, (QStringList{"loading=1", "authenticated=0", "user=none", "loading=0"}));
+        QVERIFY(!history->currentUserId());
+    }
+
+    void nonceAndHash()
+    {
+        const QString raw = randomNonceString(32);
+        QVERIFY(QRegularExpression("^[0-9a-f]{64}$").match(raw).hasMatch());
+        QVERIFY(randomNonceString(32) != raw);
+        QCOMPARE(sha256Hex("abc"), QString("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        QCOMPARE(randomNonceString(2, [](qsizetype) { return QByteArray("\x00\xff", 2); }), QString("00ff"));
+        QVERIFY_THROWS_EXCEPTION(Error, randomNonceString(32, [](qsizetype) { return std::nullopt; }));
+    }
+
+    void signInWithApple_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("backendStatus");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("message");   // empty: none
+        QTest::addColumn<QString>("logLine");   // empty: none
+        const QString failed = AuthViewModel::appleFailureMessage;
+        QTest::newRow("token accepted") << "token" << 200 << true << "" << "";
+        QTest::newRow("user cancelled: nothing shown") << "cancel" << 200 << false << "" << "";
+        QTest::newRow("authorization failed")
+            << "error" << 200 << false << failed << "[AuthViewModel] Apple Sign-In error: Apple answered \"invalid_request\".";
+        // The backend's own words stay out of sight: the fixed text shows.
+        QTest::newRow("backend refuses the token")
+            << "token" << 400 << false << failed << "[AuthViewModel] Apple Sign-In error: Invalid ID token";
+        // No random bytes, no flow: nothing reaches Apple or the backend.
+        QTest::newRow("random source fails")
+            << "no random" << 200 << false << failed
+            << "[AuthViewModel] Apple Sign-In error: The system's random source failed; no sign-in nonce was made.";
+    }
+    void signInWithApple()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(int, backendStatus);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, message);
+        QFETCH(QString, logLine);
+        RandomSource random = secureRandomBytes;
+        if (outcome == QLatin1String("no random"))
+            random = [](qsizetype) { return std::nullopt; };
+        makeModel(false, random);
+        if (outcome == QLatin1String("cancel"))
+            apple.failure = Error(Error::Kind::Cancelled, "The user cancelled Sign in with Apple.", 0, "1001");
+        else if (outcome == QLatin1String("error"))
+            apple.failure = Error(Error::Kind::Auth, "Apple answered \"invalid_request\".");
+        backend->script("POST", "/auth/v1/token", backendStatus,
+                        backendStatus == 200 ? sessionJson(ada, "a1", "r1")
+                                             : QJsonObject{{"error_code", "bad_jwt"}, {"msg", "Invalid ID token"}});
+        LogCapture log;
+        awaitTask(model->signInWithApple());
+
+        QCOMPARE(model->isAuthenticated(), signedIn);
+        QVERIFY(!model->isLoading());
+        QCOMPARE(model->errorMessage().value_or(QString()), message);
+        QCOMPARE(log.lines(), logLine.isEmpty() ? QStringList() : QStringList{logLine});
+        QCOMPARE(historyReads(), signedIn ? 1 : 0);
+        const auto grants = backend->requestsTo("POST", "/auth/v1/token");
+        if (outcome == QLatin1String("no random")) {
+            QVERIFY(apple.hashedNonces.isEmpty());
+            QVERIFY(grants.isEmpty());
+            return;
+        }
+        QCOMPARE(apple.lastScopes, (QStringList{"name", "email"}));
+        QCOMPARE(grants.size(), outcome == QLatin1String("token") ? 1 : 0);
+        if (grants.isEmpty())
+            return;
+        // Apple gets the hash, the backend the nonce it was made from.
+        const QJsonObject body = grants.constFirst().json().toObject();
+        QCOMPARE(body.value("provider").toString(), QString("apple"));
+        QCOMPARE(body.value("id_token").toString(), QString("apple.id.token"));
+        const QString raw = body.value("nonce").toString();
+        QVERIFY(QRegularExpression("^[0-9a-f]{64}$").match(raw).hasMatch());
+        QCOMPARE(apple.hashedNonces, QStringList{sha256Hex(raw)});
+    }
+
+    void withoutBackend()
+    {
+        AuthViewModel offline(nullptr, nullptr, &apple);
+        QVERIFY(QTest::qWaitFor([&] { return !offline.isCheckingSession(); }));
+        QVERIFY(!offline.isAuthenticated());
+        QVERIFY(!offline.errorMessage());
+        awaitTask(offline.signIn("ada@example.com", "pw"));
+        QVERIFY(offline.errorMessage()->contains("ZERED_SUPABASE_URL"));
+        QVERIFY(!offline.isLoading());
+        QCOMPARE(awaitTask(offline.currentUserId()), std::nullopt);
+    }
+};
+
+QTEST_MAIN(AuthViewModelTest)
+#include "AuthViewModelTest.moc"

@@ -1,0 +1,245 @@
+#include "../../support/RecordingBackend.h"
+
+#include "design/Color.h"
+#include "design/Motion.h"
+#include "mainwindow/AuthTextField.h"
+#include "mainwindow/AuthView.h"
+#include "mainwindow/AuthViewModel.h"
+#include "platform/secrets/MemorySessionStore.h"
+#include "platform/supabase/SupabaseClient.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace zered;
+using zered::testsupport::awaitTask;
+using zered::testsupport::RecordingBackend;
+using zered::testsupport::sessionJson;
+
+namespace {
+const QString anonKey = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl");
+}
+
+class AuthViewTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RecordingBackend> backend;
+    std::unique_ptr<SupabaseClient> client;
+    std::unique_ptr<AuthViewModel> model;
+    std::unique_ptr<AuthView> view;
+
+    AuthTextField* field(const QString& placeholder) const
+    {
+        for (auto* f : view->findChildren<AuthTextField*>())
+            if (f->placeholder() == placeholder)
+                return f;
+        return nullptr;
+    }
+    QAbstractButton* button(const QString& name) const
+    {
+        for (auto* b : view->findChildren<QAbstractButton*>())
+            if (b->accessibleName() == name && b->isVisibleTo(view.get()))
+                return b;
+        return nullptr;
+    }
+    QAbstractButton* primary() const { return view->findChild<QAbstractButton*>("authPrimaryButton"); }
+    QAbstractButton* appleButton() const { return view->findChild<QAbstractButton*>("authAppleButton"); }
+    QLabel* errorLabel() const { return view->findChild<QLabel*>("authErrorMessage"); }
+    bool errorShown() const { return errorLabel()->isVisibleTo(view.get()); }
+    bool shown(const QString& placeholder) const { return field(placeholder)->isVisibleTo(view.get()); }
+    void type(const QString& placeholder, const QString& text)
+    {
+        field(placeholder)->lineEdit()->setFocus();
+        QTest::keyClicks(field(placeholder)->lineEdit(), text);
+    }
+    int authRequests() const
+    {
+        int n = 0;
+        for (const auto& r : backend->requests())
+            n += r.path.startsWith(QLatin1String("/auth/")) ? 1 : 0;
+        return n;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Transition::setEnabled(false); }
+
+    void init()
+    {
+        backend = std::make_unique<RecordingBackend>();
+        QVERIFY(backend->start());
+        client = std::make_unique<SupabaseClient>(backend->url(), anonKey, std::make_unique<MemorySessionStore>());
+        model = std::make_unique<AuthViewModel>(&client->auth(), nullptr, nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return !model->isCheckingSession(); }));
+        view = std::make_unique<AuthView>(*model);
+        view->resize(900, 760);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+    void cleanup()
+    {
+        view.reset();
+        model.reset();
+        client.reset();
+        backend.reset();
+    }
+
+    void freshScreen()
+    {
+        QVERIFY(!view->isSignUp());
+        QVERIFY(shown("Email") && shown("Password") && !shown("Confirm Password"));
+        QVERIFY(!button("Forgot password?")->isEnabled());
+        QVERIFY(!primary()->isEnabled());
+        QCOMPARE(primary()->accessibleName(), QString("Login"));
+        QVERIFY(appleButton()->isEnabled());
+        QVERIFY(!errorShown());
+        QVERIFY(field("Password")->lineEdit()->echoMode() == QLineEdit::Password);
+    }
+
+    void readiness_data()
+    {
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("ready");
+        QTest::newRow("both filled") << false << "a@b.c" << "pw" << true;
+        QTest::newRow("spaces count as filled") << false << " " << " " << true;
+        QTest::newRow("no password") << false << "a@b.c" << "" << false;
+        QTest::newRow("no e-mail") << false << "" << "pw" << false;
+        QTest::newRow("busy") << true << "a@b.c" << "pw" << false;
+    }
+    void readiness()
+    {
+        QFETCH(bool, loading);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(bool, ready);
+        QCOMPARE(AuthView::isReady(loading, email, password), ready);
+        if (loading)
+            return;
+        // The same rule on screen: the e-mail alone enables "Forgot password?".
+        type("Email", email);
+        QCOMPARE(button("Forgot password?")->isEnabled(), !email.isEmpty());
+        type("Password", password);
+        QCOMPARE(primary()->isEnabled(), ready);
+    }
+
+    void modeSwitchKeepsEverything()
+    {
+        type("Email", "ada@example.com");
+        type("Password", "secret");
+        backend->script("POST", "/auth/v1/token", 400, QJsonObject{{"msg", "Invalid login credentials"}});
+        QTest::mouseClick(primary(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return errorShown(); }));
+
+        QTest::mouseClick(view->findChild<QAbstractButton*>("authModeSignUp"), Qt::LeftButton);
+        QVERIFY(view->isSignUp());
+        QVERIFY(shown("Confirm Password"));
+        QVERIFY(!button("Forgot password?"));
+        QCOMPARE(primary()->accessibleName(), QString("Create Account"));
+        type("Confirm Password", "secret");
+        QTest::mouseClick(view->findChild<QAbstractButton*>("authModeLogin"), Qt::LeftButton);
+        QVERIFY(!view->isSignUp());
+        QVERIFY(!shown("Confirm Password"));
+        QTest::mouseClick(view->findChild<QAbstractButton*>("authModeSignUp"), Qt::LeftButton);
+        QCOMPARE(field("Confirm Password")->text(), QString("secret"));
+        QCOMPARE(field("Email")->text(), QString("ada@example.com"));
+        QCOMPARE(field("Password")->text(), QString("secret"));
+        QVERIFY(errorShown());
+        QCOMPARE(errorLabel()->text(), QString("Invalid login credentials"));
+    }
+
+    void returnSendsNothing()
+    {
+        type("Email", "ada@example.com");
+        type("Password", "secret");
+        for (const QString& name : {"Email", "Password"})
+            QTest::keyClick(field(name)->lineEdit(), Qt::Key_Return);
+        QTest::qWait(50);
+        QCOMPARE(authRequests(), 0);
+        QVERIFY(!model->isLoading());
+    }
+
+    void mismatchSendsAndShowsNothing()
+    {
+        view->setSignUp(true);
+        type("Email", "ada@example.com");
+        type("Password", "secret");
+        type("Confirm Password", "Secret");
+        QVERIFY(primary()->isEnabled());
+        QTest::mouseClick(primary(), Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(authRequests(), 0);
+        QVERIFY(!model->isLoading());
+        QVERIFY(!errorShown());
+    }
+
+    void submitsExactlyAsTyped_data()
+    {
+        QTest::addColumn<bool>("signUp");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("sign-in") << false << "/auth/v1/token";
+        QTest::newRow("sign-up") << true << "/auth/v1/signup";
+    }
+    void submitsExactlyAsTyped()
+    {
+        QFETCH(bool, signUp);
+        QFETCH(QString, path);
+        view->setSignUp(signUp);
+        type("Email", " Ada@Example.com");
+        type("Password", "pw ");
+        if (signUp)
+            type("Confirm Password", "pw ");
+        backend->script("POST", path, RecordingBackend::Reply{200, {}, "application/json", true});
+        QTest::mouseClick(primary(), Qt::LeftButton);
+        QVERIFY(backend->waitForRequests(1));
+        // Busy: the spinner replaces the title, both main buttons refuse presses, the rest works.
+        QVERIFY(model->isLoading());
+        QVERIFY(!primary()->isEnabled());
+        QVERIFY(!appleButton()->isEnabled());
+        QVERIFY(field("Email")->isEnabled());
+        QCOMPARE(backend->requests().constLast().json().toObject(),
+                 (QJsonObject{{"email", " Ada@Example.com"}, {"password", "pw "}}));
+        QTest::mouseClick(primary(), Qt::LeftButton);
+        QTest::qWait(30);
+        QCOMPARE(authRequests(), 1);
+        backend->releaseHeld();
+        QVERIFY(QTest::qWaitFor([&] { return !model->isLoading(); }));
+        QVERIFY(primary()->isEnabled() && appleButton()->isEnabled());
+    }
+
+    void resetShowsNoConfirmation()
+    {
+        type("Email", "ada@example.com");
+        backend->script("POST", "/auth/v1/recover", 200, QJsonObject{});
+        QTest::mouseClick(button("Forgot password?"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return backend->requestsTo("POST", "/auth/v1/recover").size() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return !model->isLoading(); }));
+        QVERIFY(!errorShown());
+        QCOMPARE(backend->requests().constLast().json().toObject(), (QJsonObject{{"email", "ada@example.com"}}));
+    }
+
+    void focusRing()
+    {
+        AuthTextField* email = field("Email");
+        QCOMPARE(email->borderColor(), Color::zeredLightGray());
+        QCOMPARE(email->borderWidth(), 1.0);
+        email->lineEdit()->setFocus();
+        QVERIFY(email->isFocused());
+        QVERIFY(QTest::qWaitFor([&] { return email->focusProgress() == 1.0; }, 1000));
+        QCOMPARE(email->borderColor(), Color::withOpacity(Color::zeredTextPrimary(), 0.6));
+        QCOMPARE(email->borderWidth(), 1.5);
+        QCOMPARE(email->iconColor(), Color::zeredTextPrimary());
+        field("Password")->lineEdit()->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return email->focusProgress() == 0.0; }, 1000));
+        QCOMPARE(email->iconColor(), Color::zeredGray());
+    }
+};
+
+QTEST_MAIN(AuthViewTest)
+#include "AuthViewTest.moc"
