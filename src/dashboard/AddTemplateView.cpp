@@ -17,6 +17,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace zered {
 
 using namespace DashboardParts;
@@ -89,14 +91,18 @@ protected:
     }
 };
 
-// Save: a capsule with the brand gradient when title and text are there, flat grey otherwise.
+// Save: a capsule with the brand gradient when title and text are there, flat grey otherwise;
+// a spinner and "Saving..." while the owner stores the document.
 class SaveButton : public QAbstractButton, public ShadowCaster
 {
 public:
-    explicit SaveButton(QWidget* parent) : QAbstractButton(parent)
+    explicit SaveButton(QWidget* parent) : QAbstractButton(parent), spinner_(new ActivitySpinner(13, this))
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        spinner_->setColor(Qt::white);
+        spinner_->hide();
+        refresh();
     }
     void setReady(bool ready)
     {
@@ -104,7 +110,22 @@ public:
         update();
         repaintShadow(this);
     }
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+    void setSaving(bool saving)
+    {
+        saving_ = saving;
+        refresh();
+    }
+    bool isSaving() const { return saving_; }
+    ActivitySpinner* spinner() const { return spinner_; }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF fm(displayBold(14));
+        // As wide as the wider of its two texts, so that it keeps its size while saving.
+        const qreal textWidth = std::max(fm.horizontalAdvance(QStringLiteral("Save Template →")),
+                                         fm.horizontalAdvance(QStringLiteral("Saving...")));
+        return QSize(int(std::ceil(24 + Symbols::boxSize(13) + 6 + textWidth + 24)),
+                     int(std::ceil(12 + std::max<qreal>(fm.height(), Symbols::boxSize(13)) + 12)));
+    }
     QPainterPath shadowShape() const override { return Glass::capsule(QRectF(rect())); }
     Shadow castShadow() const override
     {
@@ -127,10 +148,34 @@ protected:
         } else {
             p.fillPath(shape, faint());
         }
+        const QFont font = displayBold(14);
+        const QFontMetricsF fm(font);
+        const qreal mark = Symbols::boxSize(13);
+        const QString label = saving_ ? QStringLiteral("Saving...") : QStringLiteral("Save Template →");
+        const qreal total = mark + 6 + fm.horizontalAdvance(label);
+        const qreal x = (width() - total) / 2;
+        if (!saving_)
+            p.drawPixmap(QPointF(x, (height() - mark) / 2),
+                         Symbols::glyph(QStringLiteral("wand.and.stars"), Qt::white, 13,
+                                        Symbols::Weight::bold, devicePixelRatioF()));
+        spinner_->move(int(x + (mark - spinner_->width()) / 2), (height() - spinner_->height()) / 2);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(x + mark + 6, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, label);
     }
 
 private:
+    void refresh()
+    {
+        spinner_->setVisible(saving_);
+        setText(saving_ ? QStringLiteral("Saving...") : QStringLiteral("Save Template →"));
+        setAccessibleName(text());
+        update();
+    }
+
+    ActivitySpinner* spinner_;
     bool ready_ = false;
+    bool saving_ = false;
 };
 
 } // namespace
@@ -263,18 +308,6 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     buttons->addWidget(cancel_);
 
     auto* save = new SaveButton(footer);
-    save->setAccessibleName(QStringLiteral("Save Template"));
-    auto* saveRow = new QHBoxLayout(save);
-    saveRow->setContentsMargins(24, 12, 24, 12);
-    saveRow->setSpacing(6);
-    spinner_ = new ActivitySpinner(13, save);
-    spinner_->setColor(Qt::white);
-    spinner_->hide();
-    saveSymbol_ = symbol(QStringLiteral("wand.and.stars"), Qt::white, 13, Symbols::Weight::bold, save);
-    saveText_ = label(QString(), displayBold(14), Qt::white, save);
-    saveRow->addWidget(spinner_);
-    saveRow->addWidget(saveSymbol_);
-    saveRow->addWidget(saveText_);
     save_ = save;
     connect(save_, &QAbstractButton::clicked, this, &AddTemplateView::saveTemplate);
     buttons->addWidget(save_);
@@ -422,12 +455,10 @@ void AddTemplateView::refreshFields()
 
 void AddTemplateView::refreshSaveButton()
 {
-    static_cast<SaveButton*>(save_)->setReady(isReady());
+    auto* save = static_cast<SaveButton*>(save_);
+    save->setReady(isReady());
+    save->setSaving(isSaving_);
     save_->setEnabled(isReady() && !isSaving_);
-    spinner_->setVisible(isSaving_);
-    saveSymbol_->setVisible(!isSaving_);
-    saveText_->setText(isSaving_ ? QStringLiteral("Saving...") : QStringLiteral("Save Template →"));
-    save_->updateGeometry();
 }
 
 void AddTemplateView::requestDismiss()

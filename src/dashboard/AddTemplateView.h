@@ -87,9 +87,6 @@ private:
     PillButton* cancel_;
     PillButton* close_;
     QAbstractButton* save_;
-    ActivitySpinner* spinner_;
-    QLabel* saveSymbol_;
-    QLabel* saveText_;
 };
 
 } // namespace zered

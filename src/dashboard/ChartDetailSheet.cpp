@@ -136,6 +136,28 @@ void DailyBarChart::updateSelection(std::optional<QPointF> position)
     update();
 }
 
+QList<QPair<QString, QRectF>> DailyBarChart::dateLabels() const
+{
+    QList<QPair<QString, QRectF>> labels;
+    const QRectF plot = plotRect();
+    const QFontMetricsF fm(axisFont());
+    const double span = double(series_.domainEnd() - series_.domainStart());
+    qreal lastLabelEnd = -1e9;
+    for (const qint64 tick : dateTicks_) {
+        const qreal x = plot.left() + double(tick - series_.domainStart()) / span * plot.width();
+        const QString text = LocaleDates::dayMonth(QDateTime::fromMSecsSinceEpoch(tick));
+        const qreal w = fm.horizontalAdvance(text);
+        // A label starts at its grid line; one that would leave the plot slides back into it,
+        // and one that would touch the label before it is left out.
+        const qreal left = std::min(x + 2, plot.right() - w);
+        if (left <= lastLabelEnd + 4)
+            continue;
+        labels.append({text, QRectF(left, plot.bottom() + 3, w + 1, xLabelHeight - 3)});
+        lastLabelEnd = left + w;
+    }
+    return labels;
+}
+
 QString DailyBarChart::averageLabelText() const
 {
     return ChartLogic::averageLabel(kind_, average_, strings_.isFrench());
@@ -206,23 +228,14 @@ void DailyBarChart::paintEvent(QPaintEvent*)
                    Qt::AlignLeft | Qt::AlignVCenter, text);
     }
     const double span = double(series_.domainEnd() - series_.domainStart());
-    qreal lastLabelEnd = -1;
     for (const qint64 tick : dateTicks_) {
         const qreal x = plot.left() + double(tick - series_.domainStart()) / span * plot.width();
         p.setPen(grid);
         p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        const QString text = LocaleDates::dayMonth(QDateTime::fromMSecsSinceEpoch(tick));
-        const qreal w = fm.horizontalAdvance(text);
-        // Labels start at their grid line; one that would leave the plot or touch the one
-        // before it is left out.
-        const qreal left = std::min(x + 2, plot.right() - w);
-        if (left <= lastLabelEnd + 4)
-            continue;
-        p.setPen(faint());
-        p.drawText(QRectF(left, plot.bottom() + 3, w + 1, xLabelHeight - 3),
-                   Qt::AlignLeft | Qt::AlignTop, text);
-        lastLabelEnd = left + w;
     }
+    p.setPen(faint());
+    for (const auto& [text, rect] : dateLabels())
+        p.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
 
     // Bars: the resting look is kept as a picture, so a hover only paints the solid bar over it.
     const qreal dpr = devicePixelRatioF();
@@ -256,10 +269,10 @@ void DailyBarChart::paintEvent(QPaintEvent*)
     const QFontMetricsF afm(averageFont);
     const QString averageText = averageLabelText();
     const QSizeF labelSize(afm.horizontalAdvance(averageText) + 8, afm.height() + 4);
-    QRectF labelRect(QPointF(plot.right() + 8, averageY - labelSize.height() / 2), labelSize);
-    if (labelRect.right() > width())
-        labelRect.moveRight(width());
-    labelRect.moveTop(std::clamp(labelRect.top(), 0.0, height() - labelSize.height()));
+    // At the line's trailing end, inside the plot so that it hides no value label.
+    QRectF labelRect(QPointF(plot.right() - labelSize.width(), averageY - labelSize.height() - 2),
+                     labelSize);
+    labelRect.moveTop(std::clamp(labelRect.top(), 0.0, plot.bottom() - labelSize.height()));
     p.fillPath(Glass::roundedRect(labelRect, 4), Color::white(0.8));
     p.setFont(averageFont);
     p.setPen(Color::withOpacity(color_, 0.8));

@@ -35,6 +35,8 @@ public:
     QRectF plotRect() const;
     QRectF barRect(qsizetype index) const;
     QString averageLabelText() const;
+    // The date labels under the plot as drawn: text and place.
+    QList<QPair<QString, QRectF>> dateLabels() const;
     QStringList bubbleLines() const;
     QStringList valueLabels() const;
 

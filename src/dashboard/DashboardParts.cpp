@@ -70,6 +70,13 @@ void repaintShadow(QWidget* piece)
     }
 }
 
+QString withLineBreaks(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return text;
+}
+
 QString text(const ZeredStrings& strings, const QString& english, const QString& french)
 {
     return strings.isFrench() ? french : english;

@@ -68,6 +68,10 @@ PillButton::Look capsuleLook(const QString& symbol, const QFont& font, const QCo
 // The nearest ShadowCanvas (or ShadowHost owner) above a piece repaints its shadow.
 void repaintShadow(QWidget* piece);
 
+// A text for a StyledTextView: its line breaks become the line separators that a text layout
+// breaks at.
+QString withLineBreaks(QString text);
+
 // French exactly when the language setting is "fr".
 QString text(const ZeredStrings& strings, const QString& english, const QString& french);
 

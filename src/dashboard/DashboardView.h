@@ -92,8 +92,9 @@ private:
     PromptHistoryStore& historyStore_;
     ZeredStrings& L_;
     VaultService& vault_;
-    ClipboardWriter& clipboard_;
+    // Made when no clipboard is given; declared before the reference that may point at it.
     std::unique_ptr<ClipboardWriter> ownClipboard_;
+    ClipboardWriter& clipboard_;
 
     std::optional<PromptHistoryItem> selectedItem_;
     QString templateTitle_;

@@ -70,7 +70,7 @@ PromptHistoryListRow::PromptHistoryListRow(const PromptHistoryItem& item,
     intent->setTextFont(Fonts::instrumentSans(13, QFont::DemiBold));
     intent->setTextColor(DashboardParts::title());
     intent->setMaximumLines(2);
-    intent->setPlainText(item_.originalIntent);
+    intent->setPlainText(withLineBreaks(item_.originalIntent));
     texts->addWidget(intent);
     meta_ = new QWidget(this);
     new QHBoxLayout(meta_);
@@ -231,7 +231,7 @@ void PromptHistoryListRow::rebuildExpanded()
     prompt_ = new StyledTextView(expanded_);
     prompt_->setTextFont(Fonts::instrumentSans(12));
     prompt_->setTextColor(Color::zeredTextSecondary());
-    prompt_->setPlainText(item_.generatedPrompt);
+    prompt_->setPlainText(withLineBreaks(item_.generatedPrompt));
     column->addWidget(prompt_);
 
     auto* actions = new QHBoxLayout;

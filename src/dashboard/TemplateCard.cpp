@@ -95,7 +95,7 @@ TemplateCard::TemplateCard(const VaultDocument& templateDocument, std::function<
     title_->setTextFont(displayBold(14));
     title_->setTextColor(DashboardParts::title());
     title_->setMaximumLines(2);
-    title_->setPlainText(template_.title);
+    title_->setPlainText(withLineBreaks(template_.title));
     title_->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(title_);
 
@@ -104,7 +104,7 @@ TemplateCard::TemplateCard(const VaultDocument& templateDocument, std::function<
         excerpt_->setTextFont(Fonts::instrumentSans(12));
         excerpt_->setTextColor(secondary());
         excerpt_->setMaximumLines(3);
-        excerpt_->setPlainText(*template_.contentText);
+        excerpt_->setPlainText(withLineBreaks(*template_.contentText));
         excerpt_->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(excerpt_);
     }
