@@ -36,17 +36,6 @@ const QColor& errorColor()
     return c;
 }
 
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, border());
-    line->setPalette(p);
-    return line;
-}
-
 // A field without a frame of its own: the box around it draws the capsule.
 QLineEdit* bareField(const QString& placeholder, QWidget* parent)
 {

@@ -348,26 +348,6 @@ SheetTexts textsFor(DetailSheetKind kind, bool french)
             t("Time saved per day", "Temps gagné par jour")};
 }
 
-// A dot of the series colour before a figure's label.
-class Dot : public QWidget
-{
-public:
-    Dot(const QColor& color, QWidget* parent) : QWidget(parent), color_(color) { setFixedSize(5, 5); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color_);
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor color_;
-};
-
 // The caption's short bar in the series colour.
 class CaptionBar : public QWidget
 {
@@ -443,7 +423,7 @@ ChartDetailSheet::ChartDetailSheet(ChartSheetFigures figures, std::function<void
         box->addWidget(valueLabel);
         auto* legend = new QHBoxLayout;
         legend->setSpacing(5);
-        legend->addWidget(new Dot(c, card()), 0, Qt::AlignVCenter);
+        legend->addWidget(dot(c, 5, card()), 0, Qt::AlignVCenter);
         labelText = label(QString(), Fonts::instrumentSans(12, QFont::Medium), secondary(), card());
         legend->addWidget(labelText);
         legend->addStretch(1);
@@ -471,16 +451,14 @@ ChartDetailSheet::ChartDetailSheet(ChartSheetFigures figures, std::function<void
 
     auto* dividerRow = new QHBoxLayout;
     dividerRow->setContentsMargins(28, 0, 28, 0);
-    auto* divider = new QWidget(card());
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    divider->setPalette(rulePalette);
-    dividerRow->addWidget(divider);
+    dividerRow->addWidget(divider(card()));
     column->addLayout(dividerRow);
 
+    auto* sectionRow = new QHBoxLayout;
+    sectionRow->setContentsMargins(28, 20, 28, 12);
     sectionTitle_ = label(QString(), Fonts::instrumentSans(12, QFont::Medium), secondary(), card());
-    sectionTitle_->setContentsMargins(28, 20, 28, 12);
-    column->addWidget(sectionTitle_);
+    sectionRow->addWidget(sectionTitle_);
+    column->addLayout(sectionRow);
 
     auto* chartRow = new QHBoxLayout;
     chartRow->setContentsMargins(28, 0, 28, 28);

@@ -4,6 +4,8 @@
 #include "design/RoundedBox.h"
 #include "design/ZeredStrings.h"
 
+#include <QPainter>
+
 namespace zered::DashboardParts {
 
 QFont displayBold(qreal size)
@@ -42,6 +44,70 @@ QLabel* symbol(const QString& name, const QColor& color, qreal pointSize, Symbol
     l->setFixedSize(Symbols::boxSize(pointSize), Symbols::boxSize(pointSize));
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return l;
+}
+
+QWidget* divider(QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, border());
+    line->setPalette(p);
+    return line;
+}
+
+namespace {
+class Dot : public QWidget
+{
+public:
+    Dot(const QColor& color, int diameter, QWidget* parent) : QWidget(parent), color_(color)
+    {
+        setFixedSize(diameter, diameter);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_);
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor color_;
+};
+} // namespace
+
+QWidget* dot(const QColor& color, int diameter, QWidget* parent)
+{
+    return new Dot(color, diameter, parent);
+}
+
+QLabel* wandCircle(qreal diameter, qreal symbolSize, QWidget* parent)
+{
+    auto* icon = new QLabel(parent);
+    const qreal dpr = parent ? parent->devicePixelRatioF() : 1.0;
+    QPixmap pixmap{QSize(int(diameter), int(diameter)) * dpr};
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(iconCircle());
+    p.drawEllipse(QRectF(0, 0, diameter, diameter));
+    const QPixmap glyph = Symbols::glyph(QStringLiteral("wand.and.stars"), Qt::black, symbolSize,
+                                         Symbols::Weight::regular, dpr);
+    const QSizeF size = QSizeF(glyph.size()) / dpr;
+    p.drawPixmap(QPointF((diameter - size.width()) / 2, (diameter - size.height()) / 2), glyph);
+    p.end();
+    icon->setPixmap(pixmap);
+    icon->setFixedSize(int(diameter), int(diameter));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return icon;
 }
 
 PillButton::Look capsuleLook(const QString& symbol, const QFont& font, const QColor& foreground,

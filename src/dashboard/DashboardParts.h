@@ -61,6 +61,13 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
 QLabel* symbol(const QString& name, const QColor& color, qreal pointSize, Symbols::Weight weight,
                QWidget* parent);
 
+// A 1-point line in the border colour.
+QWidget* divider(QWidget* parent);
+// A filled circle of one colour (the dots before the figures' labels).
+QWidget* dot(const QColor& color, int diameter, QWidget* parent);
+// The light blue circle with the template wand in the middle.
+QLabel* wandCircle(qreal diameter, qreal symbolSize, QWidget* parent);
+
 // A plain capsule button: symbol then text.
 PillButton::Look capsuleLook(const QString& symbol, const QFont& font, const QColor& foreground,
                              const QColor& fill, QMargins padding, int spacing = 8);

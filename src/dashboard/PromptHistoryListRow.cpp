@@ -216,13 +216,7 @@ void PromptHistoryListRow::rebuildExpanded()
 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto* line = new QWidget(expanded_);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette linePalette = line->palette();
-    linePalette.setColor(QPalette::Window, border());
-    line->setPalette(linePalette);
-    column->addWidget(line);
+    column->addWidget(divider(expanded_));
     if (!item_.documentsUsed.isEmpty()) {
         section_ = new DocumentsUsedSection(item_.documentsUsed, state_->resolvedTitles,
                                             onOpenDocument_, services_.strings, expanded_);

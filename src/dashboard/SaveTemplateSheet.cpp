@@ -18,32 +18,6 @@ namespace zered {
 
 using namespace DashboardParts;
 
-namespace {
-
-QLabel* iconCircle(qreal diameter, qreal symbolSize, QWidget* parent)
-{
-    auto* icon = new QLabel(parent);
-    const qreal dpr = parent->devicePixelRatioF();
-    QPixmap pixmap{QSize(int(diameter), int(diameter)) * dpr};
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(DashboardParts::iconCircle());
-    p.drawEllipse(QRectF(0, 0, diameter, diameter));
-    const QPixmap glyph = Symbols::glyph(QStringLiteral("wand.and.stars"), Color::zeredTextPrimary(),
-                                         symbolSize, Symbols::Weight::regular, dpr);
-    const QSizeF size = QSizeF(glyph.size()) / dpr;
-    p.drawPixmap(QPointF((diameter - size.width()) / 2, (diameter - size.height()) / 2), glyph);
-    p.end();
-    icon->setPixmap(pixmap);
-    icon->setFixedSize(int(diameter), int(diameter));
-    return icon;
-}
-
-} // namespace
-
 SaveTemplateSheet::SaveTemplateSheet(const QString& title,
                                      std::function<void(const QString&)> titleChanged,
                                      std::function<void()> onSave, std::function<void()> dismiss,
@@ -58,7 +32,7 @@ SaveTemplateSheet::SaveTemplateSheet(const QString& title,
     auto* column = new QVBoxLayout(card());
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(24);
-    column->addWidget(iconCircle(56, 22, card()), 0, Qt::AlignHCenter);
+    column->addWidget(wandCircle(56, 22, card()), 0, Qt::AlignHCenter);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);

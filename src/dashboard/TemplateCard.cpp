@@ -42,17 +42,6 @@ protected:
     }
 };
 
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, border());
-    line->setPalette(p);
-    return line;
-}
-
 } // namespace
 
 TemplateCard::TemplateCard(const VaultDocument& templateDocument, std::function<void()> onDelete,
@@ -186,27 +175,7 @@ TemplatesEmptyState::TemplatesEmptyState(std::function<void()> onAdd, ZeredStrin
     column->setContentsMargins(40, 60, 40, 60);
     column->setSpacing(20);
 
-    auto* icon = new QWidget(this);
-    icon->setFixedSize(72, 72);
-    auto* iconLabel = new QLabel(icon);
-    iconLabel->setGeometry(0, 0, 72, 72);
-    iconLabel->setAlignment(Qt::AlignCenter);
-    QPixmap circle(QSize(72, 72) * devicePixelRatioF());
-    circle.setDevicePixelRatio(devicePixelRatioF());
-    circle.fill(Qt::transparent);
-    {
-        QPainter p(&circle);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(iconCircle());
-        p.drawEllipse(QRectF(0, 0, 72, 72));
-        const QPixmap glyph = Symbols::glyph(QStringLiteral("wand.and.stars"),
-                                             Color::zeredTextPrimary(), 26,
-                                             Symbols::Weight::regular, devicePixelRatioF());
-        const QSizeF size = QSizeF(glyph.size()) / glyph.devicePixelRatio();
-        p.drawPixmap(QPointF((72 - size.width()) / 2, (72 - size.height()) / 2), glyph);
-    }
-    iconLabel->setPixmap(circle);
+    QLabel* icon = wandCircle(72, 26, this);
     column->addWidget(icon, 0, Qt::AlignHCenter);
 
     auto* texts = new QVBoxLayout;

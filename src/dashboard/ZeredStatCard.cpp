@@ -20,25 +20,6 @@ namespace {
 constexpr Spring hoverSpring{0.25, 0.8};
 constexpr qreal arrowSize = 11;
 
-class AccentDot : public QWidget
-{
-public:
-    AccentDot(const QColor& color, QWidget* parent) : QWidget(parent), color_(color) { setFixedSize(6, 6); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color_);
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor color_;
-};
-
 QColor mix(const QColor& a, const QColor& b, qreal t)
 {
     t = std::clamp(t, 0.0, 1.0);
@@ -80,7 +61,7 @@ ZeredStatCard::ZeredStatCard(const QString& label, const QString& value, const Q
     figures->addWidget(value_);
     auto* legend = new QHBoxLayout;
     legend->setSpacing(6);
-    legend->addWidget(new AccentDot(accent_, this), 0, Qt::AlignVCenter);
+    legend->addWidget(dot(accent_, 6, this), 0, Qt::AlignVCenter);
     label_ = DashboardParts::label(label, Fonts::instrumentSans(12, QFont::Medium),
                                    Color::zeredTextSecondary(), this);
     legend->addWidget(label_);
