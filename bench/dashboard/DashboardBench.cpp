@@ -16,37 +16,17 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "../BenchHistory.h"
+
 #include <cmath>
 
 using namespace zered;
 
 namespace {
 
-QList<PromptHistoryItem> makeHistory(int count)
-{
-    // About 60 words a prompt, one every 20 minutes going back from now, newest first; in UTC,
-    // as the store keeps them (decoded from the backend or stamped when added).
-    const QString prompt = QStringLiteral(
-        "Context: launch plan for the new pricing page.\n- Goal: explain three tiers to existing "
-        "customers, tone: friendly and clear, output: one email of about 200 words with a "
-        "subject line, a short intro, the tiers with their prices and a call to action to book "
-        "a demo with the sales team this week.");
-    QList<PromptHistoryItem> items;
-    items.reserve(count);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (int i = 0; i < count; ++i) {
-        PromptHistoryItem item;
-        item.id = QUuid::createUuid();
-        item.generatedPrompt = prompt;
-        item.timestamp = now.addSecs(-qint64(i) * 20 * 60);
-        items.append(item);
-    }
-    return items;
-}
-
 void BM_DailySeries(benchmark::State& state)
 {
-    const QList<PromptHistoryItem> history = makeHistory(int(state.range(0)));
+    const QList<PromptHistoryItem> history = benchHistory(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(DashboardStatistics::dailySeries(history));
 }
