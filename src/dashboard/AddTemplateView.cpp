@@ -271,8 +271,10 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
 
     // Footer.
     auto* footer = new ShadowCanvas(card());
-    auto* buttons = new QHBoxLayout(footer);
-    buttons->setContentsMargins(24, 24, 24, 24);
+    auto* footerColumn = new QVBoxLayout(footer);
+    footerColumn->setContentsMargins(24, 24, 24, 24);
+    footerColumn->setSpacing(12);
+    auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     error_ = new ElidedLabel(footer);
     error_->setFont(Fonts::instrumentSans(12, QFont::Medium));
@@ -280,12 +282,12 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     errorPalette.setColor(QPalette::WindowText, errorColor());
     error_->setPalette(errorPalette);
     error_->setObjectName(QStringLiteral("saveError"));
-    // Hidden or not, the error line holds the room left of the buttons, which stay right.
-    QSizePolicy errorPolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    errorPolicy.setRetainSizeWhenHidden(true);
-    error_->setSizePolicy(errorPolicy);
+    // A line of its own over the buttons, as wide as the footer: the reason must be readable.
+    error_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     error_->hide();
-    buttons->addWidget(error_, 1);
+    footerColumn->addWidget(error_);
+    footerColumn->addLayout(buttons);
+    buttons->addStretch(1);
     cancel_ = new PillButton(footer);
     cancel_->setText(QStringLiteral("Cancel"));
     cancel_->setLook(capsuleLook(QString(), displayBold(13), secondary(), lightFill(),
