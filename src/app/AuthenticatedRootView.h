@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 #include <QCoro/QCoroTask>
 #include <functional>
@@ -18,6 +19,8 @@ struct SignedInServices
     std::function<ChatViewModel*(QObject* parent)> makeChatViewModel;
     // Null: PermissionRequestService::shared().
     PermissionRequestService* permissions = nullptr;
+    // Makes the onboarding screen for a user; empty: the onboarding on the process-wide services.
+    std::function<QWidget*(QUuid userId, std::function<void()> onComplete, QWidget* parent)> makeOnboarding;
 };
 
 // The signed-in route: the main window with the upload banner above it. When first shown it

@@ -124,7 +124,8 @@ QWidget* ContentView::makeScreen(Route route)
         screen = new SessionSplashView(this);
         break;
     case Route::OnboardingGate:
-        screen = new OnboardingGateView(*authViewModel_, [this] { completeOnboarding(); }, this);
+        screen = new OnboardingGateView(*authViewModel_, [this] { completeOnboarding(); }, this,
+                                        services_.makeOnboarding);
         break;
     case Route::AuthenticatedRoot:
         screen = new AuthenticatedRootView(*authViewModel_, services_, this);

@@ -2,60 +2,15 @@
 
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
-#include "design/Fonts.h"
-#include "design/Glass.h"
-#include "design/SharedViews.h"
 #include "mainwindow/AuthViewModel.h"
+#include "onboarding/OnboardingView.h"
 
-#include <QAbstractButton>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace zered {
 
 namespace {
-// Stands where the onboarding flow goes until it exists: one button that completes it.
-class ContinueButton : public QAbstractButton
-{
-public:
-    explicit ContinueButton(QWidget* parent) : QAbstractButton(parent)
-    {
-        setText(QStringLiteral("Continue"));
-        setAccessibleName(text());
-        setFixedSize(220, 50);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(Glass::roundedRect(QRectF(rect()), 14), Color::zeredAccent());
-        p.setFont(Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 16));
-        p.setPen(Color::zeredTextPrimary());
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
-
-class OnboardingPlaceholder : public ZeredPageBackground
-{
-public:
-    OnboardingPlaceholder(std::function<void()> onComplete, QWidget* parent)
-        : ZeredPageBackground(parent)
-    {
-        setObjectName(QStringLiteral("onboardingPlaceholder"));
-        auto* column = new QVBoxLayout(this);
-        column->addStretch(1);
-        auto* button = new ContinueButton(this);
-        column->addWidget(button, 0, Qt::AlignHCenter);
-        column->addStretch(1);
-        connect(button, &QAbstractButton::clicked, this, [onComplete] {
-            if (onComplete)
-                onComplete();
-        });
-    }
-};
-
 // The waiting screen: the night gradient under a pink spinner.
 class WaitingScreen : public QWidget
 {
@@ -80,8 +35,9 @@ protected:
 } // namespace
 
 OnboardingGateView::OnboardingGateView(AuthViewModel& authViewModel, std::function<void()> onComplete,
-                                       QWidget* parent)
-    : QWidget(parent), authViewModel_(authViewModel), onComplete_(std::move(onComplete))
+                                       QWidget* parent, OnboardingFactory makeOnboarding)
+    : QWidget(parent), authViewModel_(authViewModel), onComplete_(std::move(onComplete)),
+      makeOnboarding_(std::move(makeOnboarding))
 {
     setObjectName(QStringLiteral("onboardingGate"));
     auto* layout = new QVBoxLayout(this);
@@ -127,7 +83,8 @@ QCoro::Task<void> OnboardingGateView::askForUserId()
 
 void OnboardingGateView::showOnboarding()
 {
-    onboarding_ = new OnboardingPlaceholder(onComplete_, this);
+    onboarding_ = makeOnboarding_ ? makeOnboarding_(*userId_, onComplete_, this)
+                                  : new OnboardingView(*userId_, onComplete_, this);
     layout()->replaceWidget(waiting_, onboarding_);
     waiting_->hide();
     waiting_->deleteLater();

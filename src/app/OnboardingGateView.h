@@ -14,15 +14,19 @@ class AuthViewModel;
 
 // The route of a signed-in user who has not completed the onboarding. The onboarding needs the
 // user's id: while it is not known, a waiting screen shows (night gradient, pink spinner) and
-// the id is asked for again every 2 s while the gate is shown.
+// the id is asked for again every 2 s while the gate is shown; then the onboarding screen takes
+// its place.
 class OnboardingGateView : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int kRetryMs = 2000;
 
+    using OnboardingFactory = std::function<QWidget*(QUuid userId, std::function<void()> onComplete, QWidget* parent)>;
+
+    // An empty factory gives the onboarding on the process-wide services.
     OnboardingGateView(AuthViewModel& authViewModel, std::function<void()> onComplete,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, OnboardingFactory makeOnboarding = {});
 
     const std::optional<QUuid>& userId() const { return userId_; }
     // The onboarding's place once the id is known; nothing while the waiting screen shows.
@@ -41,6 +45,7 @@ private:
 
     AuthViewModel& authViewModel_;
     std::function<void()> onComplete_;
+    OnboardingFactory makeOnboarding_;
     std::optional<QUuid> userId_;
     QWidget* waiting_;
     QPointer<QWidget> onboarding_;

@@ -135,6 +135,13 @@ ZERED_HEX_COLOR(zeredAccent, "#D4FF3A")
 ZERED_HEX_COLOR(zeredAccentPink, "#F23FC9")
 ZERED_HEX_COLOR(systemGray, "#8E8E93")
 ZERED_HEX_COLOR(systemGreen, "#34C759")
+ZERED_HEX_COLOR(obInk, "#1C1C1E")
+ZERED_HEX_COLOR(obTextSecondary, "#6E6E73")
+ZERED_HEX_COLOR(obTextTertiary, "#A1A1A6")
+ZERED_HEX_COLOR(obHairline, "#E5E5EA")
+ZERED_HEX_COLOR(obCardFill, "#F8F8FA")
+ZERED_HEX_COLOR(obPanel, "#FAFAFA")
+ZERED_HEX_COLOR(obDark, "#1C1C1E")
 #undef ZERED_HEX_COLOR
 
 const QColor& Color::separator()

@@ -43,6 +43,16 @@ struct Color
     static const QColor& systemGray();  // "#8E8E93"
     static const QColor& systemGreen(); // "#34C759"
     static const QColor& separator();   // black at 0.1
+
+    // The onboarding's own colours: text, hairlines, light cards, the sidebar panel, and dark
+    // surfaces (obDark is the same colour as obInk).
+    static const QColor& obInk();
+    static const QColor& obTextSecondary();
+    static const QColor& obTextTertiary();
+    static const QColor& obHairline();
+    static const QColor& obCardFill();
+    static const QColor& obPanel();
+    static const QColor& obDark();
 };
 
 // A gradient described independently of any rectangle; toGradient() places it on one.

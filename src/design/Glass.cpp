@@ -325,6 +325,17 @@ ShadowHost::ShadowHost(QWidget* host) : QObject(host), host_(host)
     watch(host);
 }
 
+QWidget* ShadowHost::floatingHostFor(QWidget* floating)
+{
+    for (QWidget* w = floating->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
+        if (w->findChild<ShadowHost*>(QString(), Qt::FindDirectChildrenOnly))
+            return w;
+    QWidget* host = floating;
+    while (host->parentWidget() && !host->parentWidget()->isWindow())
+        host = host->parentWidget();
+    return host->isWindow() ? floating->window() : host;
+}
+
 void ShadowHost::watch(QWidget* widget)
 {
     widget->installEventFilter(this);

@@ -48,6 +48,9 @@ class ShadowHost : public QObject
     Q_OBJECT
 public:
     explicit ShadowHost(QWidget* host);
+    // Where a widget that floats outside its own parent's rectangle (a tooltip, a popover) lives:
+    // the nearest ancestor that paints shadows, else the top widget under the window.
+    static QWidget* floatingHostFor(QWidget* floating);
     // Called first in the host's paintEvent.
     void paint(QPainter& painter) const;
     // Every shadow that would be painted now, in the host's coordinates (tests).

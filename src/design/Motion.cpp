@@ -13,6 +13,26 @@ double omega(Spring s)
 {
     return 2.0 * kPi / std::max(s.response, 0.01);
 }
+
+// The timing curve of a cubic Bézier from (0, 0) to (1, 1) whose control points are (x1, 0) and
+// (x2, 1), at a progress from 0 to 1: x(t) = progress is solved for t, then y(t) is returned.
+double cubicBezier(double x1, double x2, double progress)
+{
+    const double x = std::clamp(progress, 0.0, 1.0);
+    auto bezier = [](double a, double b, double t) {
+        const double u = 1.0 - t;
+        return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
+    };
+    double low = 0, high = 1, t = x;
+    for (int i = 0; i < 30; ++i) {
+        t = (low + high) / 2;
+        if (bezier(x1, x2, t) < x)
+            low = t;
+        else
+            high = t;
+    }
+    return bezier(0.0, 1.0, t);
+}
 } // namespace
 
 double springValue(Spring s, double t)
@@ -70,21 +90,7 @@ namespace zered::Motion {
 
 double easeInOut(double progress)
 {
-    const double x = std::clamp(progress, 0.0, 1.0);
-    // x(t) and y(t) of the Bézier with control points (0.42, 0) and (0.58, 1); solve x(t) = x.
-    auto bezier = [](double a, double b, double t) {
-        const double u = 1.0 - t;
-        return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
-    };
-    double low = 0, high = 1, t = x;
-    for (int i = 0; i < 30; ++i) {
-        t = (low + high) / 2;
-        if (bezier(0.42, 0.58, t) < x)
-            low = t;
-        else
-            high = t;
-    }
-    return bezier(0.0, 1.0, t);
+    return cubicBezier(0.42, 0.58, progress);
 }
 
 namespace {
@@ -409,3 +415,12 @@ bool isEnabled()
 } // namespace Transition
 
 } // namespace zered
+
+namespace zered::Motion {
+
+double easeOut(double progress)
+{
+    return cubicBezier(0.0, 0.58, progress);
+}
+
+} // namespace zered::Motion

@@ -33,6 +33,8 @@ int settleMs(Spring spring);
 double springValue(Spring spring, double t);
 // The standard ease-in-out curve (cubic Bézier 0.42, 0, 0.58, 1) at a progress from 0 to 1.
 double easeInOut(double progress);
+// The standard ease-out curve (cubic Bézier 0, 0, 0.58, 1) at a progress from 0 to 1.
+double easeOut(double progress);
 
 // Runs `change` as one animated transaction: pieces that views insert or remove while it runs
 // (through Transition::setShown with the current animation) move with this spring; changes made

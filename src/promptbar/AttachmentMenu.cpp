@@ -148,14 +148,11 @@ void AttachmentPopover::fitToScreen()
 void AttachmentPopover::popup(QWidget* anchor)
 {
     anchor_ = anchor;
-    // It floats over the bar, outside the capsule: it lives on the window's content view (the
-    // top widget under the window), which is not clipped to the capsule and whose painting the
-    // floating panel's outline follows. It never takes the keyboard.
-    QWidget* host = anchor;
-    while (host->parentWidget() && !host->parentWidget()->isWindow())
-        host = host->parentWidget();
-    if (host->isWindow())
-        host = anchor->window();
+    // It floats over the bar, outside the capsule: it lives on the widget that paints the
+    // shadows around the bar (the window's content view in the floating panel), which is not
+    // clipped to the capsule and whose painting the floating panel's outline follows. It never
+    // takes the keyboard.
+    QWidget* host = ShadowHost::floatingHostFor(anchor);
     if (parentWidget() != host)
         setParent(host);
     fitToScreen();

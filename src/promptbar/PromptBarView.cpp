@@ -222,6 +222,12 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
     setUiState(FloatingUIState::idle);
 }
 
+KeyablePanel* PromptBarView::floatingPanel() const
+{
+    KeyablePanel* panel = WindowManager::shared().panel();
+    return panel && panel->isAncestorOf(this) ? panel : nullptr;
+}
+
 PromptBarView::~PromptBarView()
 {
     // Both float on the window's content view, which may outlive the bar.
@@ -351,8 +357,9 @@ void PromptBarView::switchToTextModeNow()
     } else {
         setUiState(FloatingUIState::textMode);
         Q_EMIT voiceModeChanged(false);
-        // The panel never takes the keyboard on its own: typing needs it now.
-        if (KeyablePanel* panel = WindowManager::shared().panel())
+        // The panel never takes the keyboard on its own: typing needs it now. A bar in another
+        // window (the onboarding's) activates that window instead.
+        if (KeyablePanel* panel = floatingPanel())
             panel->makeKeyAndOrderFront();
         else
             window()->activateWindow();
@@ -524,13 +531,10 @@ void PromptBarView::updateTooltip()
         return;
     }
     // The tooltip floats above the buttons, outside the bar's own rectangle. It lives on the
-    // window's content view (the top widget under the window), so it is not clipped and the
-    // floating panel, which cuts its shape to what its content paints, keeps it.
-    QWidget* host = this;
-    while (host->parentWidget() && !host->parentWidget()->isWindow())
-        host = host->parentWidget();
-    if (host->parentWidget() == nullptr || host->isWindow())
-        host = window();
+    // widget that paints the shadows around the bar (the window's content view in the floating
+    // panel), so it is not clipped, it has its shadow, and the floating panel, which cuts its
+    // shape to what its content paints, keeps it.
+    QWidget* host = ShadowHost::floatingHostFor(this);
     if (!tooltip_ || tooltip_->parentWidget() != host) {
         delete tooltip_.data();
         tooltip_ = new FloatingTooltip(content->first, content->second, host);
@@ -600,7 +604,9 @@ bool PromptBarView::eventFilter(QObject* watched, QEvent* event)
         if (!dragging_ && std::hypot(translation.x(), translation.y()) < kDragMinimum)
             return true;
         dragging_ = true;
-        WindowManager::shared().moveBy(translation.x(), translation.y());
+        // Only the floating panel moves by its handle.
+        if (floatingPanel())
+            WindowManager::shared().moveBy(translation.x(), translation.y());
         return true;
     }
     case QEvent::MouseButtonRelease:

@@ -20,6 +20,7 @@ class DesktopViewModel;
 class FloatingTooltip;
 class GlassButton;
 class InputCapsule;
+class KeyablePanel;
 
 enum class FloatingUIState { idle, textMode, voiceMode };
 enum class FloatingBtnID { mic, keyboard, reset };
@@ -76,6 +77,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The floating panel when the bar is in it (the onboarding hosts a bar of its own).
+    KeyablePanel* floatingPanel() const;
     void setUiState(FloatingUIState state);
     void toggleVoiceModeNow();
     void switchToTextModeNow();

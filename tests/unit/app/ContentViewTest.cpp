@@ -13,6 +13,10 @@
 #include "design/Motion.h"
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"
+#include "onboarding/OBParts.h"
+#include "onboarding/OnboardingDone.h"
+#include "onboarding/OnboardingView.h"
+#include "onboarding/OnboardingViewModel.h"
 #include "platform/OnboardingFlag.h"
 #include "platform/Settings.h"
 #include "platform/secrets/CoffreFortStore.h"
@@ -75,6 +79,16 @@ private:
         QCOMPARE(view->route(), Route::SignIn);
     }
 
+    // The onboarding on this test's settings, without network.
+    OnboardingGateView::OnboardingFactory makeOnboarding()
+    {
+        return [this](QUuid userId, std::function<void()> onComplete, QWidget* parent) {
+            OnboardingServices onboarding;
+            onboarding.settings = settings.get();
+            return new OnboardingView(userId, std::move(onComplete), onboarding, {}, nullptr, parent);
+        };
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -108,6 +122,7 @@ private Q_SLOTS:
                                      parent);
         };
         services.permissions = permissions.get();
+        services.makeOnboarding = makeOnboarding();
         view = std::make_unique<ContentView>(new AuthViewModel(&client->auth(), nullptr, nullptr), *settings,
                                              services);
         view->resize(900, 700);
@@ -182,9 +197,13 @@ private Q_SLOTS:
         QVERIFY(gate);
         QVERIFY(QTest::qWaitFor([&] { return gate->onboarding() != nullptr; }));
         QCOMPARE(gate->userId(), std::optional<QUuid>(bob));
-        auto* proceed = gate->onboarding()->findChild<QAbstractButton*>();
-        QCOMPARE(proceed->accessibleName(), QString("Continue"));
-        QTest::mouseClick(proceed, Qt::LeftButton);
+        // The onboarding's closing page completes it.
+        auto* onboarding = qobject_cast<OnboardingView*>(gate->onboarding());
+        QVERIFY(onboarding);
+        onboarding->viewModel().goTo(OnboardingStep::Done);
+        auto* closing = qobject_cast<OnboardingDone*>(onboarding->currentPage());
+        QVERIFY(closing);
+        QTest::mouseClick(closing->startButton(), Qt::LeftButton);
         QCOMPARE(view->route(), Route::AuthenticatedRoot);
         QVERIFY(hasCompletedOnboarding(*settings, bob));
 
@@ -196,7 +215,7 @@ private Q_SLOTS:
 
     void gateAsksAgainUntilThereIsASession()
     {
-        OnboardingGateView gate(model(), [] {});
+        OnboardingGateView gate(model(), [] {}, nullptr, makeOnboarding());
         gate.show();
         QTest::qWait(100);
         QVERIFY(!gate.userId());

@@ -1,0 +1,425 @@
+#include "onboarding/OnboardingCalculator.h"
+
+#include "design/Color.h"
+#include "onboarding/OBParts.h"
+#include "onboarding/OnboardingViewModel.h"
+
+#include <QBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace zered {
+
+namespace {
+const ob::Curve kValueSpring = ob::Curve::springy(0.2, 0.825);
+const ob::Curve kFigureSpring = ob::Curve::springy(0.35, 0.75);
+
+QString dollars(int amount)
+{
+    return QStringLiteral("$") + QString::number(amount);
+}
+
+ob::Text* caption(const QString& text, qreal size, qreal tracking, const QColor& color, QWidget* parent)
+{
+    return new ob::Text(text, ob::sans(size, QFont::DemiBold, tracking), color, parent);
+}
+
+// A tinted square tile with a symbol, beside a figure and its caption.
+QWidget* figureRow(const QColor& colour, const QString& symbol, ob::FadingText* figure, ob::Text* captionText,
+                   QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = ob::hbox(row, 12);
+    layout->addWidget(new ob::Painted(QSize(36, 36), [colour, symbol](QPainter& p, const QRectF& r) {
+        p.fillPath(Glass::roundedRect(r, 10), Color::withOpacity(colour, 0.10));
+        ob::drawSymbol(p, symbol, r.center(), 14, colour, QFont::DemiBold);
+    }, row));
+    auto* texts = new QWidget(row);
+    auto* column = ob::vbox(texts, 2);
+    figure->setParent(texts);
+    column->addWidget(figure);
+    captionText->setParent(texts);
+    column->addWidget(captionText);
+    layout->addWidget(texts, 1);
+    return row;
+}
+} // namespace
+
+// The hours figure, with "hours" and "saved / week" beside it, "hours" on the figure's baseline.
+class OBHoursFigure : public QWidget
+{
+public:
+    explicit OBHoursFigure(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* row = ob::hbox(this, 6);
+        figure_ = new ob::FadingText(ob::black(52, -2), Color::obInk(), this);
+        row->addWidget(figure_, 0, Qt::AlignTop);
+        auto* labels = new QWidget(this);
+        auto* column = ob::vbox(labels, 1);
+        const QFont hoursFont = ob::sans(14, QFont::DemiBold);
+        column->setContentsMargins(0, figure_->ascent() - int(std::ceil(QFontMetricsF(hoursFont).ascent())), 0, 8);
+        column->addWidget(new ob::Text(QStringLiteral("hours"), hoursFont, Color::obInk(), labels));
+        column->addWidget(new ob::Text(QStringLiteral("saved / week"), ob::sans(11, QFont::Medium),
+                                       Color::obTextTertiary(), labels));
+        row->addWidget(labels, 0, Qt::AlignTop);
+        row->addStretch(1);
+    }
+    QString text() const { return figure_->text(); }
+    void setText(const QString& text, std::optional<ob::Curve> curve) { figure_->setText(text, curve); }
+
+private:
+    ob::FadingText* figure_;
+};
+
+// ---- slider ----------------------------------------------------------------------------------
+
+OBStepSlider::OBStepSlider(int minimum, int maximum, int step, QWidget* parent)
+    : QSlider(Qt::Horizontal, parent), minimum_(minimum), step_(step)
+{
+    setRange(0, (maximum - minimum) / step);
+    setSingleStep(1);
+    setPageStep(1);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QSlider::valueChanged, this, [this] { Q_EMIT stepValueChanged(stepValue()); });
+}
+
+int OBStepSlider::stepValue() const
+{
+    return minimum_ + value() * step_;
+}
+
+void OBStepSlider::setStepValue(int value)
+{
+    setValue((std::clamp(value, minimum_, minimum_ + maximum() * step_) - minimum_ + step_ / 2) / step_);
+}
+
+QSize OBStepSlider::sizeHint() const
+{
+    return {200, 22};
+}
+
+QSize OBStepSlider::minimumSizeHint() const
+{
+    return {60, 22};
+}
+
+int OBStepSlider::indexAt(qreal x) const
+{
+    const qreal knob = 20;
+    const qreal span = width() - knob;
+    if (span <= 0 || maximum() == 0)
+        return 0;
+    return std::clamp(int(std::lround((x - knob / 2) / span * maximum())), 0, maximum());
+}
+
+void OBStepSlider::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QSlider::mousePressEvent(event);
+    setSliderDown(true);
+    setValue(indexAt(event->position().x()));
+    event->accept();
+}
+
+void OBStepSlider::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!isSliderDown())
+        return QSlider::mouseMoveEvent(event);
+    setValue(indexAt(event->position().x()));
+    event->accept();
+}
+
+void OBStepSlider::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal knob = 20;
+    const qreal cy = height() / 2.0;
+    const qreal span = width() - knob;
+    const qreal fraction = maximum() > 0 ? qreal(value()) / maximum() : 0;
+    const qreal kx = knob / 2 + span * fraction;
+    const QRectF track(knob / 2 - 2, cy - 2, span + 4, 4);
+    p.fillPath(Glass::capsule(track), Color::obHairline());
+    p.fillPath(Glass::capsule(QRectF(track.left(), track.top(), kx - track.left(), 4)), Color::zeredPink());
+    const QRectF thumb(kx - knob / 2, cy - knob / 2, knob, knob);
+    Glass::paintShadow(p, Glass::capsule(thumb), Shadow{QColor(0, 0, 0, 50), 3, QPointF(0, 1)});
+    p.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
+    p.setBrush(Qt::white);
+    p.drawEllipse(thumb.adjusted(0.25, 0.25, -0.25, -0.25));
+}
+
+// ---- page ------------------------------------------------------------------------------------
+
+OnboardingCalculator::OnboardingCalculator(OnboardingViewModel& vm, QWidget* parent)
+    : QWidget(parent), vm_(vm)
+{
+    setObjectName(QStringLiteral("OnboardingCalculator"));
+    auto* outer = ob::vbox(this);
+    outer->addStretch(1);
+    auto* content = new QWidget(this);
+    auto* column = ob::vbox(content, 24);
+    column->setContentsMargins(60, 0, 60, 0);
+
+    comparison_ = buildComparison();
+    comparison_->setParent(content);
+    column->addWidget(comparison_, 0, Qt::AlignHCenter);
+    success_ = buildSuccessRow();
+    success_->setParent(content);
+    column->addWidget(success_, 0, Qt::AlignHCenter);
+
+    auto* header = new QWidget(content);
+    auto* headerLayout = ob::vbox(header, 6);
+    auto* title = new ob::Text(QStringLiteral("Now imagine doing that every day."), ob::black(30, -0.8),
+                               Color::obInk(), header);
+    title->setAlignment(Qt::AlignHCenter);
+    headerLayout->addWidget(title);
+    auto* subtitle = new ob::Text(QStringLiteral("Tell us how you work \u2014 we'll calculate exactly what you gain."),
+                                  ob::sans(14), Color::obTextSecondary(), header);
+    subtitle->setAlignment(Qt::AlignHCenter);
+    headerLayout->addWidget(subtitle);
+    column->addWidget(header);
+
+    auto* card = buildSavingsCard();
+    card->setParent(content);
+    column->addWidget(card, 0, Qt::AlignHCenter);
+
+    forward_ = ob::accentButton(QStringLiteral("Continue \u2192"), ob::bold(15), 18, {0, 6}, content);
+    forward_->setPadding(40, 15);
+    column->addWidget(forward_, 0, Qt::AlignHCenter);
+    outer->addWidget(content);
+    outer->addStretch(1);
+
+    connect(forward_, &QAbstractButton::clicked, this, [this] { vm_.advanceStep(); });
+    connect(prompts_, &OBStepSlider::stepValueChanged, this, [this](int v) { vm_.setCalcPromptsPerDay(v); });
+    connect(rate_, &OBStepSlider::stepValueChanged, this, [this](int v) { vm_.setCalcHourlyRate(v); });
+    for (auto signal : {&OnboardingViewModel::calcPromptsPerDayChanged, &OnboardingViewModel::calcHourlyRateChanged,
+                        &OnboardingViewModel::elapsedSecondsChanged, &OnboardingViewModel::userRoleChanged})
+        connect(&vm_, signal, this, [this] { updateFigures(true); });
+    updateFigures(false);
+
+    const QList<ob::Entrance*> entrances{new ob::Entrance(comparison_, 0), new ob::Entrance(success_, 0),
+                                         new ob::Entrance(header, 12), new ob::Entrance(card, 16),
+                                         new ob::Entrance(forward_, 0)};
+    ob::onFirstShow(this, [this, entrances] {
+        vm_.applyRoleDefaults();
+        entrances[0]->run(ob::Curve::easeOut(0.35, 0.05));
+        entrances[1]->run(ob::Curve::easeOut(0.3, 0.05));
+        entrances[2]->run(ob::Curve::springy(0.5, 0.78, 0.1));
+        entrances[3]->run(ob::Curve::springy(0.55, 0.78, 0.2));
+        entrances[4]->run(ob::Curve::easeOut(0.3, 0.55));
+    });
+}
+
+QWidget* OnboardingCalculator::buildComparison()
+{
+    auto* card = new ob::Painted([](QPainter& p, const QRectF& r) {
+        const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 14);
+        p.fillPath(shape, Qt::white);
+        p.setPen(QPen(Color::obHairline(), 1));
+        p.drawPath(shape);
+    });
+    card->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    card->setFixedWidth(420);
+    auto* row = ob::hbox(card);
+    row->setContentsMargins(32, 16, 32, 16);
+
+    auto column = [card](ob::Text* figure, ob::Text* label) {
+        auto* box = new QWidget(card);
+        auto* layout = ob::vbox(box, 3);
+        figure->setParent(box);
+        figure->setAlignment(Qt::AlignHCenter);
+        layout->addWidget(figure);
+        label->setParent(box);
+        label->setAlignment(Qt::AlignHCenter);
+        layout->addWidget(label);
+        return box;
+    };
+    measured_ = new ob::Text(QString(), ob::black(22, -0.6), Color::zeredPink());
+    row->addWidget(column(measured_, caption(QStringLiteral("WITH ZERED"), 9, 1.5,
+                                             Color::withOpacity(Color::zeredPink(), 0.55), nullptr)), 1);
+
+    auto* versus = new QWidget(card);
+    versus->setFixedWidth(40);
+    auto* versusLayout = ob::vbox(versus, 4);
+    auto bar = [versus] {
+        auto* line = new ob::Surface(Color::obHairline(), versus);
+        line->setFixedSize(1, 28);
+        return line;
+    };
+    versusLayout->addWidget(bar(), 0, Qt::AlignHCenter);
+    auto* vs = new ob::Text(QStringLiteral("VS"), ob::system(9, QFont::Black, 2), Color::obTextTertiary(), versus);
+    vs->setAlignment(Qt::AlignHCenter);
+    versusLayout->addWidget(vs);
+    versusLayout->addWidget(bar(), 0, Qt::AlignHCenter);
+    row->addWidget(versus);
+
+    auto* manual = new ob::Text(QStringLiteral("~3-4 min"), ob::black(22, -0.6), Color::obTextTertiary());
+    manual->setStrike(Color::withOpacity(Color::obTextTertiary(), 0.4));
+    row->addWidget(column(manual, caption(QStringLiteral("WITHOUT ZERED"), 9, 1.5,
+                                          Color::withOpacity(Color::obTextTertiary(), 0.55), nullptr)), 1);
+    return card;
+}
+
+QWidget* OnboardingCalculator::buildSuccessRow()
+{
+    auto* row = new QWidget;
+    auto* layout = ob::hbox(row, 8);
+    const int box = int(ob::symbolBox(13));
+    layout->addWidget(new ob::Painted(QSize(box, box), [](QPainter& p, const QRectF& r) {
+        ob::drawSymbol(p, QStringLiteral("checkmark.circle.fill"), r.center(), 13, Color::zeredAccent(),
+                       QFont::DemiBold);
+    }, row));
+    layout->addWidget(new ob::Text(QStringLiteral("You just sent your first context-aware prompt."),
+                                   ob::sans(13, QFont::Medium), Color::obTextSecondary(), row));
+    return row;
+}
+
+QWidget* OnboardingCalculator::sliderBlock(const QString& name, OBStepSlider* slider, ob::FadingText*& value,
+                                           const QString& lower, const QString& upper)
+{
+    auto* block = new QWidget;
+    auto* layout = ob::vbox(block, 10);
+    auto* header = ob::hbox(nullptr);
+    auto* title = new ob::Text(name, ob::sans(13, QFont::DemiBold), Color::obInk(), block);
+    title->setWrap(false);
+    header->addWidget(title);
+    header->addStretch(1);
+    value = new ob::FadingText(ob::sans(13, QFont::DemiBold), Color::zeredPink(), block);
+    header->addWidget(value);
+    layout->addLayout(header);
+    slider->setParent(block);
+    slider->setAccessibleName(name);
+    layout->addWidget(slider);
+    auto* captions = ob::hbox(nullptr);
+    const QFont captionFont = ob::sans(10, QFont::Medium);
+    captions->addWidget(new ob::Text(lower, captionFont, Color::obTextTertiary(), block));
+    captions->addStretch(1);
+    captions->addWidget(new ob::Text(upper, captionFont, Color::obTextTertiary(), block));
+    layout->addLayout(captions);
+    return block;
+}
+
+QWidget* OnboardingCalculator::buildSavingsCard()
+{
+    auto* card = new ob::Painted([](QPainter& p, const QRectF& r) {
+        const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 20);
+        p.fillPath(shape, Qt::white);
+        p.setPen(QPen(Color::obHairline(), 1));
+        p.drawPath(shape);
+        // The hairline between the columns, 24 points short of the top and the bottom.
+        p.fillRect(QRectF(std::floor(r.width() / 2), 24, 1, r.height() - 48), Color::obHairline());
+    });
+    card->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    card->setFixedWidth(660);
+    card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ob::effectOf(card)->setShadow(Shadow{QColor(0, 0, 0, int(0.04 * 255)), 12, QPointF(0, 4)},
+                                  [](const QRectF& r) { return Glass::roundedRect(r, 20); });
+    auto* row = ob::hbox(card);
+
+    auto* numbers = new QWidget(card);
+    auto* numbersLayout = ob::vbox(numbers, 24);
+    numbersLayout->setContentsMargins(28, 28, 28, 28);
+    numbersLayout->addWidget(caption(QStringLiteral("YOUR NUMBERS"), 10, 2, Color::obTextTertiary(), numbers));
+    prompts_ = new OBStepSlider(5, 80, 1);
+    numbersLayout->addWidget(sliderBlock(QStringLiteral("Prompts per day"), prompts_, promptsValue_,
+                                         QStringLiteral("5"), QStringLiteral("80")));
+    rate_ = new OBStepSlider(10, 200, 5);
+    numbersLayout->addWidget(sliderBlock(QStringLiteral("Your hourly rate"), rate_, rateValue_,
+                                         QStringLiteral("$10"), QStringLiteral("$200")));
+    numbersLayout->addWidget(new ob::Text(QStringLiteral("Based on 4 min per actionable response \u00D7 5 days/week"),
+                                          ob::sans(11, QFont::Medium), Color::obTextTertiary(), numbers));
+    numbersLayout->addStretch(1);
+    row->addWidget(numbers, 1);
+    row->addSpacing(1);
+
+    auto* savings = new QWidget(card);
+    auto* savingsLayout = ob::vbox(savings, 20);
+    savingsLayout->setContentsMargins(28, 28, 28, 28);
+    savingsLayout->addWidget(caption(QStringLiteral("YOUR SAVINGS"), 10, 2, Color::obTextTertiary(), savings));
+    auto* hoursBlock = new QWidget(savings);
+    auto* hoursLayout = ob::vbox(hoursBlock, 4);
+    hours_ = new OBHoursFigure(hoursBlock);
+    hoursLayout->addWidget(hours_);
+    formula_ = new ob::Text(QString(), ob::sans(11, QFont::Medium), Color::obTextTertiary(), hoursBlock);
+    hoursLayout->addWidget(formula_);
+    savingsLayout->addWidget(hoursBlock);
+    auto* divider = new ob::Surface(Color::separator(), savings);
+    divider->setFixedHeight(1);
+    savingsLayout->addWidget(divider);
+    const QFont captionFont = ob::sans(11, QFont::Medium);
+    money_ = new ob::FadingText(ob::bold(18), Color::obInk());
+    moneyCaption_ = new ob::Text(QString(), captionFont, Color::obTextTertiary());
+    savingsLayout->addWidget(figureRow(Color::zeredAccent(), QStringLiteral("banknote"), money_, moneyCaption_, savings));
+    promptsFigure_ = new ob::FadingText(ob::bold(13), Color::obInk());
+    savingsLayout->addWidget(figureRow(Color::zeredPink(), QStringLiteral("bolt.fill"), promptsFigure_,
+                                       new ob::Text(QStringLiteral("zero re-explaining, every time"), captionFont,
+                                                    Color::obTextTertiary()),
+                                       savings));
+    savingsLayout->addStretch(1);
+    row->addWidget(savings, 1);
+    return card;
+}
+
+void OnboardingCalculator::updateFigures(bool animated)
+{
+    const bool measured = vm_.elapsedSeconds() >= 1;
+    comparison_->setVisible(measured);
+    success_->setVisible(!measured);
+    measured_->setText(QStringLiteral("~%1s").arg(vm_.elapsedSeconds()));
+
+    const int prompts = vm_.calcPromptsPerDay();
+    const int rate = vm_.calcHourlyRate();
+    {
+        const QSignalBlocker a(prompts_);
+        const QSignalBlocker b(rate_);
+        prompts_->setStepValue(prompts);
+        rate_->setStepValue(rate);
+    }
+    auto curve = [animated](const ob::Curve& c) { return animated ? std::optional(c) : std::nullopt; };
+    promptsValue_->setText(QString::number(prompts), curve(kValueSpring));
+    rateValue_->setText(QStringLiteral("$%1/hr").arg(rate), curve(kValueSpring));
+    hours_->setText(QString::number(vm_.hoursSavedPerWeek(), 'f', 1), curve(kFigureSpring));
+    formula_->setText(QStringLiteral("%1 prompts \u00D7 4 min per actionable response \u00D7 5 days").arg(prompts));
+    money_->setText(dollars(vm_.monthlyGain()), curve(kFigureSpring));
+    moneyCaption_->setText(QStringLiteral("recovered / month (at $%1/hr)").arg(rate));
+    promptsFigure_->setText(QStringLiteral("%1 context-ready prompts/day").arg(prompts), curve(kFigureSpring));
+}
+
+bool OnboardingCalculator::showsComparison() const
+{
+    return !comparison_->isHidden();
+}
+
+QString OnboardingCalculator::measuredTime() const
+{
+    return showsComparison() ? measured_->text() : QString();
+}
+
+QString OnboardingCalculator::hoursText() const
+{
+    return hours_->text();
+}
+
+QString OnboardingCalculator::moneyText() const
+{
+    return money_->text();
+}
+
+QString OnboardingCalculator::moneyCaption() const
+{
+    return moneyCaption_->text();
+}
+
+QString OnboardingCalculator::formulaText() const
+{
+    return formula_->text();
+}
+
+void OnboardingCalculator::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Color::obCardFill());
+}
+
+} // namespace zered

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QSlider>
+#include <QWidget>
+
+namespace zered {
+
+class OBHoursFigure;
+class OnboardingViewModel;
+namespace ob {
+class FadingText;
+class PillButton;
+class Text;
+}
+
+// A slider over whole steps of a range (5 to 80 by 1, 10 to 200 by 5), tinted pink: the value it
+// reports is always one of the steps.
+class OBStepSlider : public QSlider
+{
+    Q_OBJECT
+public:
+    OBStepSlider(int minimum, int maximum, int step, QWidget* parent = nullptr);
+    int stepValue() const;
+    void setStepValue(int value);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void stepValueChanged(int value);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    int indexAt(qreal x) const;
+
+    int minimum_;
+    int step_;
+};
+
+// The savings calculator: the time the guided prompt took beside a manual baseline, two sliders
+// (prompts a day, hourly rate) and the hours and money they save, recomputed as the sliders move.
+class OnboardingCalculator : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OnboardingCalculator(OnboardingViewModel& vm, QWidget* parent = nullptr);
+
+    bool showsComparison() const;
+    QString measuredTime() const;
+    QString hoursText() const;
+    QString moneyText() const;
+    QString moneyCaption() const;
+    QString formulaText() const;
+    OBStepSlider* promptsSlider() const { return prompts_; }
+    OBStepSlider* rateSlider() const { return rate_; }
+    ob::PillButton* forwardButton() const { return forward_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QWidget* buildComparison();
+    QWidget* buildSuccessRow();
+    QWidget* buildSavingsCard();
+    QWidget* sliderBlock(const QString& name, OBStepSlider* slider, ob::FadingText*& value,
+                         const QString& lower, const QString& upper);
+    void updateFigures(bool animated);
+
+    OnboardingViewModel& vm_;
+    QWidget* comparison_ = nullptr;
+    QWidget* success_ = nullptr;
+    ob::Text* measured_ = nullptr;
+    OBStepSlider* prompts_ = nullptr;
+    OBStepSlider* rate_ = nullptr;
+    ob::FadingText* promptsValue_ = nullptr;
+    ob::FadingText* rateValue_ = nullptr;
+    OBHoursFigure* hours_ = nullptr;
+    ob::Text* formula_ = nullptr;
+    ob::FadingText* money_ = nullptr;
+    ob::Text* moneyCaption_ = nullptr;
+    ob::FadingText* promptsFigure_ = nullptr;
+    ob::PillButton* forward_ = nullptr;
+};
+
+} // namespace zered

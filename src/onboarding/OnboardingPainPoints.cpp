@@ -1,0 +1,179 @@
+#include "onboarding/OnboardingPainPoints.h"
+
+#include "design/Color.h"
+#include "onboarding/OBSidebar.h"
+#include "onboarding/OnboardingViewModel.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QStackedLayout>
+
+namespace zered {
+
+
+PainPointCard::PainPointCard(const PainPointOption& option, QWidget* parent)
+    : ob::HoverButton(parent), option_(option)
+{
+    setText(option.label);
+    setAccessibleName(option.label);
+    setAccessibleDescription(option.sublabel);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    state_ = new ob::Tween(0, [this](qreal) {
+        update();
+        tile_->update();
+    }, this);
+    hover_ = new ob::Tween(0, [this](qreal) { update(); }, this);
+    check_ = new ob::Tween(0, [this](qreal) { mark_->update(); }, this);
+    connect(this, &ob::HoverButton::hoverChanged, this,
+            [this](bool hovered) { hover_->animateTo(hovered ? 1 : 0, ob::Curve::easeOut(0.14)); });
+
+    const QColor colour = Color::hex(option.iconColor);
+    auto* row = ob::hbox(this, 16);
+    row->setContentsMargins(16, 12, 16, 12);
+    tile_ = new ob::Painted(QSize(42, 42), [this, colour](QPainter& p, const QRectF& r) {
+        const qreal s = state_->value();
+        p.fillPath(Glass::roundedRect(r, 11), Color::withOpacity(colour, 0.08 + 0.06 * s));
+        ob::drawSymbol(p, option_.icon, r.center(), 15, Color::withOpacity(colour, 0.75 + 0.25 * s),
+                       QFont::DemiBold);
+    }, this);
+    row->addWidget(tile_);
+    auto* texts = new QWidget(this);
+    texts->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* textColumn = ob::vbox(texts, 2);
+    textColumn->addWidget(new ob::Text(option.label, ob::sans(13, QFont::DemiBold), Color::obInk(), texts));
+    textColumn->addWidget(new ob::Text(option.sublabel, ob::sans(11, QFont::Medium), Color::obTextTertiary(), texts));
+    row->addWidget(texts, 1);
+    mark_ = new ob::Painted(QSize(22, 22), [this](QPainter& p, const QRectF& r) {
+        const qreal c = std::clamp(check_->value(), 0.0, 1.2);
+        if (c < 1) {
+            p.setPen(QPen(Color::withOpacity(Color::obHairline(), 1 - std::clamp(c, 0.0, 1.0)), 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(r.adjusted(0.75, 0.75, -0.75, -0.75));
+        }
+        if (c > 0) {
+            // The pink disc pops in with the spring.
+            p.save();
+            p.translate(r.center());
+            p.scale(c, c);
+            p.setOpacity(std::min(1.0, c));
+            p.setPen(Qt::NoPen);
+            p.setBrush(Color::zeredPink());
+            p.drawEllipse(QRectF(-11, -11, 22, 22));
+            ob::drawSymbol(p, QStringLiteral("checkmark"), QPointF(0, 0), 9, Qt::white, QFont::Bold);
+            p.restore();
+        }
+    }, this);
+    row->addWidget(mark_);
+}
+
+void PainPointCard::setSelected(bool selected)
+{
+    if (selected == selected_)
+        return;
+    selected_ = selected;
+    state_->animateTo(selected ? 1 : 0, ob::Curve::easeOut(0.14));
+    check_->animateTo(selected ? 1 : 0, ob::Curve::springy(0.2, 0.7));
+}
+
+void PainPointCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = state_->value();
+    const qreal h = hover_->value() * (1 - s);
+    const QPainterPath shape = Glass::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14);
+    const QColor plainFill = ob::mix(Qt::white, Color::obCardFill(), h);
+    p.fillPath(shape, ob::mix(plainFill, Color::withOpacity(Color::zeredPink(), 0.04), s));
+    p.setPen(QPen(ob::mix(Color::obHairline(), Color::withOpacity(Color::zeredPink(), 0.35), s), 1 + 0.5 * s));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+}
+
+OnboardingPainPoints::OnboardingPainPoints(OnboardingViewModel& vm, QWidget* parent)
+    : QWidget(parent), vm_(vm)
+{
+    setObjectName(QStringLiteral("OnboardingPainPoints"));
+    auto* row = ob::hbox(this);
+    row->addWidget(new OBSidebar(4, OBSidebar::standardSteps(), this));
+    auto* content = new ob::Surface(Qt::white, this);
+    auto* column = ob::vbox(content);
+    column->addWidget(ob::pageHeader(QStringLiteral("STEP 4 OF 6"), QStringLiteral("What brings\nyou here?"),
+                                     QStringLiteral("Select everything that frustrates you today."),
+                                     QMargins(44, 44, 44, 28), content));
+    auto* list = new QWidget(content);
+    auto* listLayout = ob::vbox(list, 10);
+    listLayout->setContentsMargins(44, 0, 44, 0);
+    const QList<PainPointOption> options = vm_.painPointOptions();
+    QList<ob::Entrance*> entrances;
+    for (const PainPointOption& option : options) {
+        auto* card = new PainPointCard(option, list);
+        listLayout->addWidget(card);
+        connect(card, &QAbstractButton::clicked, this, [this, id = option.id] { vm_.togglePainPoint(id); });
+        cards_.append(card);
+        entrances.append(new ob::Entrance(card, 16));
+    }
+    column->addWidget(list);
+    column->addStretch(1);
+
+    auto* bar = new QWidget(content);
+    auto* barLayout = ob::hbox(bar, 8);
+    barLayout->setContentsMargins(44, 0, 44, 36);
+    auto* counterBox = new QWidget(bar);
+    auto* stack = new QStackedLayout(counterBox);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    hint_ = new ob::Text(QStringLiteral("You can continue without selecting"), ob::sans(11, QFont::Medium),
+                         Color::obTextTertiary(), counterBox);
+    hint_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    counter_ = new ob::Text(QString(), ob::sans(11, QFont::Medium), Color::zeredPink(), counterBox);
+    counter_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    stack->addWidget(hint_);
+    stack->addWidget(counter_);
+    barLayout->addWidget(counterBox);
+    barLayout->addStretch(1);
+    continue_ = ob::accentButton(QStringLiteral("Continue"), ob::bold(14), 14, {0, 5}, bar);
+    continue_->setTrailingSymbol(QStringLiteral("arrow.right"), 11, QFont::Bold, 6);
+    continue_->setPadding(28, 13);
+    barLayout->addWidget(continue_);
+    column->addWidget(bar);
+    row->addWidget(content, 1);
+
+    // The counter slides in from the leading edge as it fades in; the hint only fades.
+    counterShown_ = new ob::Tween(0, [this](qreal t) {
+        ob::effectOf(counter_)->setOpacity(t);
+        ob::effectOf(counter_)->setOffset(QPointF(-counter_->sizeHint().width() * (1 - t), 0));
+        ob::effectOf(hint_)->setOpacity(1 - t);
+    }, this);
+
+    connect(continue_, &QAbstractButton::clicked, this, [this] { vm_.advanceStep(); });
+    connect(&vm_, &OnboardingViewModel::selectedPainPointsChanged, this, [this] { updateSelection(true); });
+    updateSelection(false);
+
+    ob::onFirstShow(this, [entrances] {
+        for (int i = 0; i < entrances.size(); ++i)
+            entrances[i]->run(ob::Curve::easeOut(0.32, i * 0.055));
+    });
+}
+
+QString OnboardingPainPoints::counterText() const
+{
+    return vm_.selectedPainPoints().isEmpty() ? hint_->text() : counter_->text();
+}
+
+void OnboardingPainPoints::updateSelection(bool animated)
+{
+    const QSet<QString>& selected = vm_.selectedPainPoints();
+    for (PainPointCard* card : std::as_const(cards_))
+        card->setSelected(selected.contains(card->option().id));
+    const bool empty = selected.isEmpty();
+    if (!empty)
+        counter_->setText(QStringLiteral("%1 selected").arg(selected.size()));
+    if (empty != wasEmpty_ || !animated) {
+        if (animated)
+            counterShown_->animateTo(empty ? 0 : 1, ob::Curve::easeOut(0.2));
+        else
+            counterShown_->setNow(empty ? 0 : 1);
+    }
+    wasEmpty_ = empty;
+}
+
+} // namespace zered

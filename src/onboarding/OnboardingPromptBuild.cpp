@@ -1,0 +1,323 @@
+#include "onboarding/OnboardingPromptBuild.h"
+
+#include "design/Color.h"
+#include "onboarding/OBAnalysisViews.h"
+#include "onboarding/OBParts.h"
+#include "onboarding/OBSidebar.h"
+#include "onboarding/OnboardingViewModel.h"
+#include "onboarding/TutorialArrow.h"
+#include "promptbar/AutoPasteService.h"
+#include "promptbar/DesktopViewModel.h"
+#include "promptbar/FloatingQuestionCard.h"
+#include "promptbar/PromptBarView.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedLayout>
+
+namespace zered {
+
+namespace {
+const ob::Curve kRowSpring = ob::Curve::springy(0.35, 0.825);
+const QString kShortcut = QStringLiteral("Alt+Space");
+
+// An accent capsule with a soft accent glow, holding a row of pieces.
+QWidget* accentCapsule(qreal padH, qreal padV, qreal shadowRadius, qreal shadowY, QWidget* parent)
+{
+    auto* capsule = new ob::Painted([](QPainter& p, const QRectF& r) {
+        p.fillPath(Glass::capsule(r), Color::zeredAccent());
+    }, parent);
+    auto* row = ob::hbox(capsule, 8);
+    row->setContentsMargins(int(padH), int(padV), int(padH), int(padV));
+    ob::effectOf(capsule)->setShadow(
+        Shadow{Color::withOpacity(Color::zeredAccent(), 0.45), shadowRadius, QPointF(0, shadowY)},
+        [](const QRectF& r) { return Glass::capsule(r); });
+    return capsule;
+}
+
+QString hintText(OnboardingPromptFlow::PromptTutorialStep step)
+{
+    if (step == OnboardingPromptFlow::PromptTutorialStep::TypeHere)
+        return QStringLiteral("Type your intent here.\nIn natural language, no structure needed.");
+    return QStringLiteral("Ctrl+\u21A9 to send \u2014 Zered builds the complete prompt.");
+}
+} // namespace
+
+OnboardingPromptBuild::OnboardingPromptBuild(OnboardingViewModel& vm, const FlowFactory& flow, QWidget* parent,
+                                             AutoPasteService* pasteService)
+    : QWidget(parent), vm_(vm), flow_(flow ? flow(vm, this) : new OnboardingPromptFlow(vm, this)),
+      paste_(pasteService ? *pasteService : AutoPasteService::shared())
+{
+    setObjectName(QStringLiteral("OnboardingPromptBuild"));
+    // The bar's pieces cast their shadows on the page, which is opaque: they show with or
+    // without a compositing manager. Its tooltip and popover live here too.
+    shadows_ = new ShadowHost(this);
+    layouts_ = new QStackedLayout(this);
+    layouts_->setStackingMode(QStackedLayout::StackOne);
+    guided_ = buildGuided();
+    result_ = buildResult();
+    layouts_->addWidget(guided_);
+    layouts_->addWidget(result_);
+
+    DesktopViewModel& bar = flow_->desktopViewModel();
+    connect(flow_, &OnboardingPromptFlow::tutorialStepChanged, this, [this] { updateLayoutForStep(true); });
+    connect(flow_, &OnboardingPromptFlow::builtPromptChanged, this, [this] { prompt_->setText(shownPrompt()); });
+    connect(&bar, &DesktopViewModel::lastBuiltPromptChanged, this, [this] { prompt_->setText(shownPrompt()); });
+    connect(&bar, &DesktopViewModel::interactiveElementsChanged, this, &OnboardingPromptBuild::updateQuestions);
+    connect(&bar, &DesktopViewModel::isThinkingChanged, this, [this] { updateThinking(true); });
+    // After the last resend the intent comes back into the bar: the typing field shows it again
+    // (the bar closes it when it sends), so the hint about sending points at the text.
+    connect(&bar, &DesktopViewModel::inputTextChanged, this, [this] {
+        const DesktopViewModel& model = flow_->desktopViewModel();
+        if (!model.inputText().isEmpty() && !model.isThinking() && bar_->uiState() == FloatingUIState::idle)
+            bar_->switchToTextMode();
+    });
+    connect(&paste_, &AutoPasteService::showCopiedToastChanged, this, [this] { updateCopied(true); });
+    connect(continue_, &QAbstractButton::clicked, flow_, &OnboardingPromptFlow::continueToCalculator);
+    connect(bar_, &PromptBarView::voiceModeChanged, this, [this](bool voice) { isVoiceMode_ = voice; });
+
+    updateLayoutForStep(false);
+    updateQuestions();
+    updateThinking(false);
+    updateCopied(false);
+}
+
+OnboardingPromptBuild::~OnboardingPromptBuild()
+{
+    // The bar's views go before the bar's model, which the flow owns.
+    delete layouts_;
+    // One at a time: a child's destructor may delete its siblings (the bar deletes its tooltip).
+    while (auto* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete child;
+    delete flow_;
+}
+
+QWidget* OnboardingPromptBuild::buildGuided()
+{
+    auto* guided = new QWidget(this);
+    auto* outer = ob::vbox(guided);
+    outer->addStretch(1);
+
+    column_ = new QWidget(guided);
+    auto* column = ob::vbox(column_, 6);
+    column->setContentsMargins(24, 0, 24, 0);
+
+    copied_ = accentCapsule(16, 10, 12, 3, column_);
+    copied_->setAccessibleName(QStringLiteral("Prompt copied"));
+    auto* copiedRow = static_cast<QBoxLayout*>(copied_->layout());
+    const int check = int(ob::symbolBox(14));
+    copiedRow->addWidget(new ob::Painted(QSize(check, check), [](QPainter& p, const QRectF& r) {
+        ob::drawSymbol(p, QStringLiteral("checkmark.circle.fill"), r.center(), 14, Color::zeredTextPrimary());
+    }, copied_));
+    copiedRow->addWidget(new ob::Text(QStringLiteral("Prompt copied"), ob::system(13, QFont::DemiBold),
+                                      Color::zeredTextPrimary(), copied_));
+    column->addWidget(copied_, 0, Qt::AlignHCenter);
+
+    // The question card goes here when the workflow asks (index 1 of the column).
+
+    progress_ = accentCapsule(14, 10, 14, 4, column_);
+    progress_->setAccessibleName(QStringLiteral("Zered is building your prompt\u2026"));
+    auto* progressRow = static_cast<QBoxLayout*>(progress_->layout());
+    progressRow->addWidget(new OBBouncingDots(Color::zeredTextPrimary(), progress_), 0, Qt::AlignVCenter);
+    progressRow->addWidget(new ob::Text(QStringLiteral("Zered is building your prompt\u2026"),
+                                        ob::system(12, QFont::DemiBold), Color::zeredTextPrimary(), progress_));
+    column->addWidget(progress_, 0, Qt::AlignHCenter);
+
+    hintSlot_ = new QWidget(column_);
+    ob::vbox(hintSlot_);
+    column->addWidget(hintSlot_, 0, Qt::AlignHCenter);
+
+    bar_ = new PromptBarView(flow_->desktopViewModel(), column_);
+    bar_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    column->addWidget(bar_, 0, Qt::AlignHCenter);
+    outer->addWidget(column_);
+
+    // The reminder of the shortcut.
+    auto* reminder = new QWidget(guided);
+    auto* reminderRow = ob::hbox(reminder, 12);
+    reminderRow->setContentsMargins(24, 20, 24, 0);
+    reminderRow->addStretch(1);
+    const QFont keyFont = ob::monospaced(13, QFont::DemiBold);
+    const QSizeF keySize = QFontMetricsF(keyFont).size(0, kShortcut);
+    auto* key = new ob::Painted(QSize(int(std::ceil(keySize.width() + 20)), int(std::ceil(keySize.height() + 10))),
+                                [keyFont](QPainter& p, const QRectF& r) {
+        const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8);
+        p.fillPath(shape, Color::obCardFill());
+        p.setPen(QPen(Color::obHairline(), 1));
+        p.drawPath(shape);
+        p.setFont(keyFont);
+        p.setPen(Color::obInk());
+        p.drawText(r, Qt::AlignCenter, kShortcut);
+    }, reminder);
+    key->setAccessibleName(kShortcut);
+    reminderRow->addWidget(key, 0, Qt::AlignVCenter);
+    reminderRow->addWidget(new ob::Text(QStringLiteral("This shortcut opens Zered on top of any app."),
+                                        ob::sans(12), Color::obTextTertiary(), reminder), 0, Qt::AlignVCenter);
+    reminderRow->addStretch(1);
+    outer->addWidget(reminder);
+    outer->addStretch(1);
+    return guided;
+}
+
+QWidget* OnboardingPromptBuild::buildResult()
+{
+    auto* result = new QWidget(this);
+    auto* row = ob::hbox(result);
+    row->addWidget(new OBSidebar(6, OBSidebar::standardSteps(), result));
+    auto* content = new ob::Surface(Qt::white, result);
+    auto* column = ob::vbox(content);
+
+    auto* header = new QWidget(content);
+    auto* headerLayout = ob::vbox(header, 12);
+    headerLayout->setContentsMargins(40, 40, 40, 20);
+    headerLayout->addWidget(new ob::Text(QStringLiteral("PROMPT GENERATED"), ob::sans(10, QFont::DemiBold, 2),
+                                         Color::zeredPinkAlias(), header));
+    headerLayout->addWidget(new ob::Text(QStringLiteral("Ready to paste\ninto your AI tool."), ob::black(26, -0.5),
+                                         Color::obInk(), header));
+    headerLayout->addWidget(new ob::Text(QStringLiteral("Zered transformed your intent into a structured prompt."),
+                                         ob::sans(13), Color::obTextSecondary(), header));
+    column->addWidget(header);
+
+    auto* boxHost = new QWidget(content);
+    auto* boxLayout = ob::vbox(boxHost);
+    boxLayout->setContentsMargins(40, 0, 40, 24);
+    auto* box = new ob::Painted([](QPainter& p, const QRectF& r) {
+        const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 16);
+        p.fillPath(shape, Color::obCardFill());
+        p.setPen(QPen(Color::obHairline(), 1));
+        p.drawPath(shape);
+    }, boxHost);
+    box->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    auto* inBox = ob::vbox(box);
+    inBox->setContentsMargins(1, 1, 1, 1);
+    auto* scroll = new QScrollArea(box);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto* pageLayout = ob::vbox(page);
+    pageLayout->setContentsMargins(24, 24, 24, 24);
+    prompt_ = new ob::Text(QString(), ob::monospaced(13), Color::obInk(), page);
+    prompt_->setObjectName(QStringLiteral("builtPrompt"));
+    pageLayout->addWidget(prompt_);
+    pageLayout->addStretch(1);
+    scroll->setWidget(page);
+    page->setAutoFillBackground(false);
+    ob::styleScrollBars(scroll);
+    inBox->addWidget(scroll);
+    boxLayout->addWidget(box);
+    column->addWidget(boxHost, 1);
+
+    auto* continueRow = new QWidget(content);
+    auto* continueLayout = ob::hbox(continueRow);
+    continueLayout->setContentsMargins(0, 0, 0, 36);
+    continue_ = ob::accentButton(QStringLiteral("Continue \u2192"), ob::bold(15), 14, {0, 5}, continueRow);
+    continue_->setPadding(28, 13);
+    continueLayout->addStretch(1);
+    continueLayout->addWidget(continue_);
+    continueLayout->addStretch(1);
+    column->addWidget(continueRow);
+    row->addWidget(content, 1);
+    return result;
+}
+
+void OnboardingPromptBuild::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    shadows_->paint(p);
+}
+
+QString OnboardingPromptBuild::shownPrompt() const
+{
+    return flow_->displayedPrompt();
+}
+
+bool OnboardingPromptBuild::showsResult() const
+{
+    return layouts_->currentWidget() == result_;
+}
+
+void OnboardingPromptBuild::updateLayoutForStep(bool animated)
+{
+    const bool result = flow_->tutorialStep() == Step::ShowPrompt;
+    if (result != showsResult()) {
+        layouts_->setCurrentWidget(result ? result_ : guided_);
+        prompt_->setText(shownPrompt());
+        if (animated && ob::Tween::motionEnabled()) {
+            // The result rises in from the bottom edge as it fades in; the typing layout the same.
+            QWidget* incoming = result ? result_ : guided_;
+            auto* entrance = new ob::Entrance(incoming, height());
+            connect(entrance, &ob::Entrance::arrived, entrance, &QObject::deleteLater);
+            entrance->run(ob::Curve::easeOut(0.4));
+        }
+    }
+    updateHint(animated);
+}
+
+void OnboardingPromptBuild::updateHint(bool animated)
+{
+    const Step step = flow_->tutorialStep();
+    const bool wanted = step == Step::TypeHere || step == Step::SendIt;
+    const std::optional<ob::Curve> curve = animated ? std::optional(ob::Curve::easeOut(0.3)) : std::nullopt;
+    if (!wanted) {
+        if (hint_)
+            ob::setShown(hintSlot_, false, 0, curve);
+        return;
+    }
+    const QString text = hintText(step);
+    if (hint_ && hint_->label() == text && !hintSlot_->isHidden())
+        return;
+    delete hint_;
+    hint_ = new TutorialArrow(text, TutorialArrow::Direction::down, hintSlot_);
+    hintSlot_->layout()->addWidget(hint_);
+    hint_->show();
+    if (hintSlot_->isHidden())
+        ob::setShown(hintSlot_, true, 0, curve);
+    else if (curve)
+        (new ob::Entrance(hint_, 0))->run(*curve);
+}
+
+void OnboardingPromptBuild::updateQuestions()
+{
+    const QList<InteractiveElement>& elements = flow_->desktopViewModel().interactiveElements();
+    if (elements.isEmpty()) {
+        if (questionCard_) {
+            ob::setShown(questionCard_, false, 0, std::nullopt);
+            questionCard_->deleteLater();
+        }
+        cardElements_.clear();
+        return;
+    }
+    if (questionCard_ && elements == cardElements_)
+        return;
+    delete questionCard_;
+    cardElements_ = elements;
+    DesktopViewModel& bar = flow_->desktopViewModel();
+    auto* card = new FloatingQuestionCard(
+        bar.lastAIMessage(), elements, [this](const InteractiveResponse& response) { flow_->submitAnswers(response); },
+        [this] { flow_->skipQuestions(); }, InteractiveResponse::withEmptyMaps(), column_);
+    questionCard_ = card;
+    static_cast<QBoxLayout*>(column_->layout())->insertWidget(1, card, 0, Qt::AlignHCenter);
+    card->hide();
+    ob::setShown(card, true, card->sizeHint().height(), kRowSpring);
+}
+
+void OnboardingPromptBuild::updateThinking(bool animated)
+{
+    const bool thinking = flow_->desktopViewModel().isThinking();
+    ob::setShown(progress_, thinking, progress_->sizeHint().height(),
+                 animated ? std::optional(kRowSpring) : std::nullopt);
+}
+
+void OnboardingPromptBuild::updateCopied(bool animated)
+{
+    ob::setShown(copied_, paste_.showCopiedToast(), copied_->sizeHint().height(),
+                 animated ? std::optional(kRowSpring) : std::nullopt);
+}
+
+} // namespace zered

@@ -1,0 +1,300 @@
+#include "onboarding/OnboardingVaultDrag.h"
+
+#include "design/Color.h"
+#include "onboarding/OBAnalysisViews.h"
+#include "onboarding/OBParts.h"
+#include "onboarding/OBSidebar.h"
+
+#include <QBoxLayout>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QStackedLayout>
+
+namespace zered {
+
+namespace {
+constexpr qreal kIcon = 80;
+}
+
+// ---- drop zone -------------------------------------------------------------------------------
+
+OBDropZone::OBDropZone(OnboardingViewModel& vm, QWidget* parent) : QWidget(parent), vm_(vm)
+{
+    setObjectName(QStringLiteral("OBDropZone"));
+    setAccessibleName(QStringLiteral("Drag & drop your PDF here"));
+    setAcceptDrops(true);
+    auto* outer = ob::vbox(this, 20);
+    // The frame's padding: 44 at the sides, 28 above, 28 + 32 below.
+    outer->setContentsMargins(44, 28, 44, 60);
+    outer->addStretch(1);
+    const int side = int(kIcon * 1.08) + 2;
+    icon_ = new ob::Painted(QSize(side, side), [this](QPainter& p, const QRectF& r) { paintIcon(p, r); }, this);
+    outer->addWidget(icon_, 0, Qt::AlignHCenter);
+    label_ = new ob::Text(QStringLiteral("Drag & drop your PDF here"), ob::bold(17), Color::obInk(), this);
+    label_->setAlignment(Qt::AlignHCenter);
+    outer->addWidget(label_);
+    browse_ = ob::accentButton(QStringLiteral("Browse files"), ob::bold(13), 12, {0, 4}, this);
+    browse_->setLeadingSymbol(QStringLiteral("folder"), 12, QFont::DemiBold, 7);
+    browse_->setPadding(18, 10);
+    outer->addWidget(browse_, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    drag_ = new ob::Tween(0, [this](qreal) {
+        update();
+        icon_->update();
+    }, this);
+    connect(browse_, &QAbstractButton::clicked, this, [this] { vm_.pickPDF(); });
+    connect(&vm_, &OnboardingViewModel::isDraggingChanged, this, &OBDropZone::updateDragging);
+}
+
+QString OBDropZone::label() const
+{
+    return label_->text();
+}
+
+qreal OBDropZone::dragProgress() const
+{
+    return drag_->value();
+}
+
+void OBDropZone::updateDragging()
+{
+    const bool dragging = vm_.isDragging();
+    label_->setText(dragging ? QStringLiteral("Drop here") : QStringLiteral("Drag & drop your PDF here"));
+    label_->setColor(dragging ? Color::zeredPink() : Color::obInk());
+    drag_->animateTo(dragging ? 1 : 0, ob::Curve::easeOut(0.2));
+}
+
+QRectF OBDropZone::frameRect() const
+{
+    return QRectF(rect()).adjusted(44, 28, -44, -60);
+}
+
+void OBDropZone::paintIcon(QPainter& p, const QRectF& r)
+{
+    const qreal t = drag_->value();
+    const bool dragging = vm_.isDragging();
+    const QPointF centre = r.center();
+    p.translate(centre);
+    const qreal scale = 1 + 0.08 * t;
+    p.scale(scale, scale);
+    const qreal line = 1.5 + 0.5 * t;
+    p.setPen(QPen(ob::mix(Color::obHairline(), Color::zeredPink(), t), line));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(-kIcon / 2 + line / 2, -kIcon / 2 + line / 2, kIcon - line, kIcon - line));
+    ob::drawSymbol(p, dragging ? QStringLiteral("arrow.down") : QStringLiteral("doc"), QPointF(0, 0), 28,
+                   dragging ? Color::zeredPink() : Color::obTextTertiary(), QFont::Light);
+}
+
+void OBDropZone::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal t = drag_->value();
+    const QRectF frame = frameRect();
+    const QPainterPath shape = Glass::roundedRect(frame, 20);
+    if (t > 0)
+        p.fillPath(shape, Color::withOpacity(Color::zeredPink(), 0.03 * t));
+    // A dashed line of 1.5 points inside the frame's edge: dashes 8 long, gaps 6.
+    QPen dash(ob::mix(Color::obHairline(), Color::withOpacity(Color::zeredPink(), 0.6), t), 1.5);
+    dash.setDashPattern({8 / 1.5, 6 / 1.5});
+    dash.setCapStyle(Qt::FlatCap);
+    p.setPen(dash);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(Glass::roundedRect(frame.adjusted(0.75, 0.75, -0.75, -0.75), 19.25));
+}
+
+void OBDropZone::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    // Always a copy: a move would let the source delete the user's file.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    vm_.setIsDragging(true);
+}
+
+void OBDropZone::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void OBDropZone::dragLeaveEvent(QDragLeaveEvent*)
+{
+    vm_.setIsDragging(false);
+}
+
+void OBDropZone::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    vm_.setIsDragging(false);
+    vm_.handleDroppedFile(urls);
+}
+
+// ---- page ------------------------------------------------------------------------------------
+
+QString OnboardingVaultDrag::vaultCaption(OnboardingViewModel::VaultPhase phase)
+{
+    switch (phase) {
+    case OnboardingViewModel::VaultPhase::Saved:
+        return QStringLiteral("PDF \u00B7 loaded into Vault");
+    case OnboardingViewModel::VaultPhase::Failed:
+        return QStringLiteral("PDF \u00B7 not saved to Vault");
+    case OnboardingViewModel::VaultPhase::Idle:
+    case OnboardingViewModel::VaultPhase::Saving:
+        break;
+    }
+    return QStringLiteral("PDF");
+}
+
+OnboardingVaultDrag::OnboardingVaultDrag(OnboardingViewModel& vm, QWidget* parent)
+    : QWidget(parent), vm_(vm)
+{
+    setObjectName(QStringLiteral("OnboardingVaultDrag"));
+    auto* row = ob::hbox(this);
+    row->addWidget(new OBSidebar(5, OBSidebar::standardSteps(), this));
+    auto* content = new QWidget(this);
+    states_ = new QStackedLayout(content);
+    states_->addWidget(buildDropState());
+    states_->addWidget(buildLoadedState());
+    row->addWidget(content, 1);
+
+    for (auto signal : {&OnboardingViewModel::droppedFileURLChanged, &OnboardingViewModel::droppedFileNameChanged,
+                        &OnboardingViewModel::isIngestingChanged, &OnboardingViewModel::streamedTextChanged,
+                        &OnboardingViewModel::extractedContextChanged,
+                        &OnboardingViewModel::isStreamingCompleteChanged, &OnboardingViewModel::vaultPhaseChanged})
+        connect(&vm_, signal, this, &OnboardingVaultDrag::updateState);
+    updateState();
+
+    ob::onFirstShow(this, [this] {
+        // Shown again with a file but nothing revealed: the intake of that file starts over.
+        if (!vm_.droppedFileURL().isEmpty() && !vm_.isIngesting() && vm_.streamedText().isEmpty())
+            vm_.handleDroppedFile({vm_.droppedFileURL()});
+    });
+}
+
+QWidget* OnboardingVaultDrag::buildDropState()
+{
+    auto* drop = new ob::Surface(Qt::white);
+    auto* column = ob::vbox(drop);
+    column->addWidget(ob::pageHeader(QStringLiteral("STEP 5 OF 6"), QStringLiteral("Drop your project\nPDF here"),
+                                     QStringLiteral("Client brief, project folder, meeting notes\u2026"),
+                                     QMargins(44, 48, 44, 0), drop));
+    zone_ = new OBDropZone(vm_, drop);
+    column->addWidget(zone_, 1);
+    return drop;
+}
+
+QWidget* OnboardingVaultDrag::buildLoadedState()
+{
+    auto* loaded = new QWidget;
+    auto* row = ob::hbox(loaded);
+
+    auto* fileColumn = new ob::Surface(Color::obPanel(), loaded);
+    fileColumn->setTrailingLine(Color::obHairline());
+    fileColumn->setFixedWidth(200 + 2 * 28);
+    auto* fileLayout = ob::vbox(fileColumn);
+    fileLayout->setContentsMargins(28, 0, 28, 0);
+    fileLayout->addStretch(1);
+    auto* block = new QWidget(fileColumn);
+    auto* blockLayout = ob::vbox(block, 20);
+    blockLayout->addWidget(new ob::Painted(QSize(56, 56), [](QPainter& p, const QRectF& r) {
+        p.fillPath(Glass::roundedRect(r, 14), Color::withOpacity(Color::obInk(), 0.06));
+        ob::drawSymbol(p, QStringLiteral("doc.richtext"), r.center(), 24, Color::obInk(), QFont::Light);
+    }, block));
+    auto* names = new QWidget(block);
+    auto* namesLayout = ob::vbox(names, 6);
+    fileName_ = new ob::Text(QString(), ob::bold(14), Color::obInk(), names);
+    fileName_->setMaxLines(3);
+    namesLayout->addWidget(fileName_);
+    caption_ = new ob::Text(QString(), ob::sans(12), Color::obTextTertiary(), names);
+    namesLayout->addWidget(caption_);
+    blockLayout->addWidget(names);
+    analyzing_ = new QWidget(block);
+    auto* analyzingRow = ob::hbox(analyzing_, 6);
+    analyzingRow->addWidget(new OBBouncingDots(Color::zeredTextPrimary(), analyzing_));
+    analyzingRow->addWidget(new ob::Text(QStringLiteral("Analyzing\u2026"), ob::sans(11, QFont::Medium),
+                                         Color::obTextTertiary(), analyzing_));
+    analyzingRow->addStretch(1);
+    blockLayout->addWidget(analyzing_);
+    fileLayout->addWidget(block);
+    fileLayout->addStretch(1);
+    row->addWidget(fileColumn);
+
+    auto* analysis = new ob::Surface(Qt::white, loaded);
+    auto* analysisLayout = ob::vbox(analysis, 24);
+    analysisLayout->setContentsMargins(44, 0, 44, 0);
+    analysisLayout->addStretch(1);
+    loader_ = new OBAnalysisLoader(Color::zeredTextPrimary(), analysis);
+    loader_->setMaximumWidth(520);
+    analysisLayout->addWidget(loader_);
+    card_ = new OBContextCard(Color::zeredTextPrimary(), analysis);
+    card_->setMaximumWidth(520);
+    analysisLayout->addWidget(card_);
+    continue_ = ob::accentButton(QStringLiteral("Continue"), ob::bold(14), 14, {0, 5}, analysis);
+    continue_->setTrailingSymbol(QStringLiteral("arrow.right"), 14, QFont::Bold, 8);
+    continue_->setPadding(28, 12);
+    analysisLayout->addWidget(continue_, 0, Qt::AlignLeft);
+    analysisLayout->addStretch(1);
+    row->addWidget(analysis, 1);
+
+    connect(continue_, &QAbstractButton::clicked, this, [this] {
+        if (const auto next = nextStep(vm_.step()))
+            vm_.goTo(*next);
+    });
+    return loaded;
+}
+
+void OnboardingVaultDrag::updateState()
+{
+    const bool loaded = !vm_.droppedFileURL().isEmpty();
+    states_->setCurrentIndex(loaded ? 1 : 0);
+    if (!loaded)
+        return;
+    fileName_->setText(vm_.droppedFileName().value_or(QString()));
+    fileName_->setVisible(vm_.droppedFileName().has_value());
+    caption_->setText(vaultCaption(vm_.vaultPhase()));
+    analyzing_->setVisible(vm_.isIngesting());
+
+    const bool streaming = !vm_.streamedText().isEmpty();
+    loader_->setVisible(vm_.isIngesting() && !streaming);
+    card_->setState(vm_.extractedContext(), vm_.streamedText(), vm_.isStreamingComplete());
+    card_->setVisible(streaming);
+    if (streaming && !cardShown_) {
+        // The card rises from below as the loader gives way.
+        (new ob::Entrance(card_, 24))->run(ob::Curve::easeOut(0.4));
+    }
+    cardShown_ = streaming;
+    const bool complete = vm_.isStreamingComplete();
+    continue_->setVisible(complete);
+    if (complete && !continueShown_)
+        (new ob::Entrance(continue_, 16))->run(ob::Curve::easeOut(0.3));
+    continueShown_ = complete;
+}
+
+bool OnboardingVaultDrag::showsLoadedState() const
+{
+    return states_->currentIndex() == 1;
+}
+
+QString OnboardingVaultDrag::fileName() const
+{
+    return fileName_->isHidden() ? QString() : fileName_->text();
+}
+
+QString OnboardingVaultDrag::caption() const
+{
+    return caption_->text();
+}
+
+bool OnboardingVaultDrag::showsAnalyzing() const
+{
+    return !analyzing_->isHidden();
+}
+
+} // namespace zered

@@ -1,0 +1,246 @@
+#include "onboarding/OnboardingView.h"
+
+#include "design/Color.h"
+#include "onboarding/OBParts.h"
+#include "onboarding/OnboardingBranch1.h"
+#include "onboarding/OnboardingBranch2.h"
+#include "onboarding/OnboardingBranch3.h"
+#include "onboarding/OnboardingCalculator.h"
+#include "onboarding/OnboardingDone.h"
+#include "onboarding/OnboardingPainPoints.h"
+#include "onboarding/OnboardingPromptBuild.h"
+#include "onboarding/OnboardingRoleSelect.h"
+#include "onboarding/OnboardingVaultDrag.h"
+#include "onboarding/OnboardingViewModel.h"
+#include "onboarding/OnboardingWelcome.h"
+
+#include <QPainter>
+
+namespace zered {
+
+namespace {
+
+// The light scheme, whatever the desktop's theme: every widget of the onboarding inherits it.
+QPalette lightPalette()
+{
+    QPalette palette;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, Qt::white);
+        palette.setColor(group, QPalette::WindowText, Color::obInk());
+        palette.setColor(group, QPalette::Base, Qt::white);
+        palette.setColor(group, QPalette::AlternateBase, Color::obCardFill());
+        palette.setColor(group, QPalette::Text, Color::obInk());
+        palette.setColor(group, QPalette::Button, Qt::white);
+        palette.setColor(group, QPalette::ButtonText, Color::obInk());
+        palette.setColor(group, QPalette::Highlight, Color::zeredPink());
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::ToolTipBase, Qt::white);
+        palette.setColor(group, QPalette::ToolTipText, Color::obInk());
+        palette.setColor(group, QPalette::PlaceholderText, Color::obTextTertiary());
+        palette.setColor(group, QPalette::Light, Qt::white);
+        palette.setColor(group, QPalette::Midlight, Color::obCardFill());
+        palette.setColor(group, QPalette::Mid, Color::obHairline());
+        palette.setColor(group, QPalette::Dark, Color::obTextTertiary());
+        palette.setColor(group, QPalette::Shadow, Color::obTextSecondary());
+    }
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, Color::obTextTertiary());
+    palette.setColor(QPalette::Disabled, QPalette::Text, Color::obTextTertiary());
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, Color::obTextTertiary());
+    return palette;
+}
+
+// What is left of the page that goes: its last picture, sliding and fading away.
+class LeavingPage : public QWidget
+{
+public:
+    LeavingPage(const QPixmap& picture, QWidget* parent) : QWidget(parent), picture_(picture)
+    {
+        setObjectName(QStringLiteral("leavingPage"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setState(qreal opacity, qreal offset)
+    {
+        opacity_ = opacity;
+        offset_ = offset;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setOpacity(opacity_);
+        p.drawPixmap(QPointF(offset_, 0), picture_);
+    }
+
+private:
+    QPixmap picture_;
+    qreal opacity_ = 1;
+    qreal offset_ = 0;
+};
+
+} // namespace
+
+OnboardingView::OnboardingView(QUuid userId, std::function<void()> onComplete, QWidget* parent)
+    : OnboardingView(userId, std::move(onComplete), OnboardingServices::live(), {}, nullptr, parent)
+{
+}
+
+OnboardingView::OnboardingView(QUuid userId, std::function<void()> onComplete,
+                               const OnboardingServices& services, PromptFlowFactory promptFlow,
+                               AutoPasteService* pasteService, QWidget* parent)
+    : QWidget(parent), userId_(userId), onComplete_(std::move(onComplete)),
+      promptFlow_(std::move(promptFlow)), pasteService_(pasteService), vm_(new OnboardingViewModel(services, this))
+{
+    setObjectName(QStringLiteral("OnboardingView"));
+    setAccessibleName(QStringLiteral("Onboarding"));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setPalette(lightPalette());
+    setAutoFillBackground(false);
+    transition_ = new ob::Tween(1, [this](qreal p) { applyTransition(p); }, this);
+    connect(transition_, &ob::Tween::finished, this, [this] {
+        if (transition_->value() >= 1.0)
+            finishTransition();
+    });
+    connect(vm_, &OnboardingViewModel::stepChanged, this, &OnboardingView::showStep);
+    page_ = createPage();
+    page_->setGeometry(rect());
+}
+
+OnboardingView::~OnboardingView()
+{
+    // Pages observe the model: they go before it.
+    // One at a time: a child's destructor may delete its siblings (the bar deletes its tooltip).
+    while (auto* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete child;
+}
+
+void OnboardingView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    vm_->userId = userId_;
+}
+
+QWidget* OnboardingView::createPage()
+{
+    OnboardingViewModel& vm = *vm_;
+    QWidget* page = nullptr;
+    switch (vm.step()) {
+    case OnboardingStep::Welcome:
+        page = new OnboardingWelcome(vm, this);
+        break;
+    case OnboardingStep::RoleSelect:
+        page = new OnboardingRoleSelect(vm, this);
+        break;
+    case OnboardingStep::Branching1:
+        page = new OnboardingBranch1(vm, this);
+        break;
+    case OnboardingStep::Branching2:
+        page = new OnboardingBranch2(vm, this);
+        break;
+    case OnboardingStep::PainPoints:
+        page = new OnboardingPainPoints(vm, this);
+        break;
+    case OnboardingStep::Branching3:
+        page = new OnboardingBranch3(vm, this);
+        break;
+    case OnboardingStep::VaultDrag:
+        page = new OnboardingVaultDrag(vm, this);
+        break;
+    case OnboardingStep::PromptBuild:
+        page = new OnboardingPromptBuild(vm, promptFlow_, this, pasteService_);
+        break;
+    case OnboardingStep::Calculator:
+        page = new OnboardingCalculator(vm, this);
+        break;
+    case OnboardingStep::Done:
+        page = new OnboardingDone(vm, onComplete_, this);
+        break;
+    }
+    return page;
+}
+
+bool OnboardingView::isTransitioning() const
+{
+    return transition_->isRunning();
+}
+
+qreal OnboardingView::incomingOffset() const
+{
+    if (!page_)
+        return 0;
+    if (auto* effect = qobject_cast<ob::Effect*>(page_->graphicsEffect()))
+        return effect->offset().x();
+    return 0;
+}
+
+void OnboardingView::showStep()
+{
+    // A change while another runs: the running one ends where it was going.
+    if (transition_->isRunning()) {
+        transition_->setNow(1);
+        finishTransition();
+    }
+    if (page_) {
+        if (isVisible() && ob::Tween::motionEnabled()) {
+            auto* leaving = new LeavingPage(page_->grab(), this);
+            leaving->setGeometry(rect());
+            leaving->show();
+            leaving_ = leaving;
+        }
+        // The old page leaves now and never acts again; it is deleted once the action that
+        // changed the step (one of its own buttons, often) has returned.
+        page_->hide();
+        page_->setEnabled(false);
+        page_->deleteLater();
+    }
+    transitionSign_ = vm_->direction() >= 1 ? 1 : -1;
+    page_ = createPage();
+    page_->setGeometry(rect());
+    page_->show();
+    if (leaving_)
+        leaving_->stackUnder(page_);
+    Q_EMIT pageChanged(page_);
+    if (leaving_) {
+        applyTransition(0);
+        transition_->setNow(0);
+        transition_->animateTo(1, ob::Curve::easeInOut(kTransitionSeconds));
+    } else {
+        finishTransition();
+    }
+}
+
+void OnboardingView::applyTransition(qreal progress)
+{
+    const qreal distance = width() * transitionSign_;
+    if (page_) {
+        ob::Effect* effect = ob::effectOf(page_);
+        effect->setOpacity(progress);
+        effect->setOffset(QPointF(distance * (1 - progress), 0));
+    }
+    if (auto* leaving = static_cast<LeavingPage*>(leaving_.data()))
+        leaving->setState(1 - progress, -distance * progress);
+}
+
+void OnboardingView::finishTransition()
+{
+    if (page_)
+        page_->setGraphicsEffect(nullptr);
+    delete leaving_;
+}
+
+void OnboardingView::resizeEvent(QResizeEvent*)
+{
+    if (page_)
+        page_->setGeometry(rect());
+    if (leaving_)
+        leaving_->setGeometry(rect());
+}
+
+void OnboardingView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+}
+
+} // namespace zered

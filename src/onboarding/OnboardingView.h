@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+#include <functional>
+
+namespace zered {
+
+class AutoPasteService;
+class OnboardingPromptFlow;
+class OnboardingViewModel;
+struct OnboardingServices;
+namespace ob {
+class Tween;
+}
+
+// The onboarding screen: one page at a time, the page of the model's step, each step a new page
+// with fresh state. A step change slides the new page in from the trailing edge (from the
+// leading edge when going back) while the old one slides out the other way, both fading, over
+// 0.3 s. Always drawn light, never smaller than 880 × 580.
+class OnboardingView : public QWidget
+{
+    Q_OBJECT
+public:
+    // How the guided first prompt gets its flow (tests give it a bar model on fakes).
+    using PromptFlowFactory = std::function<OnboardingPromptFlow*(OnboardingViewModel&, QObject* parent)>;
+
+    static constexpr int kMinimumWidth = 880;
+    static constexpr int kMinimumHeight = 580;
+    static constexpr double kTransitionSeconds = 0.3;
+
+    OnboardingView(QUuid userId, std::function<void()> onComplete, QWidget* parent = nullptr);
+    // A model on the given services, and a flow factory for the guided first prompt (empty: the
+    // process-wide services).
+    OnboardingView(QUuid userId, std::function<void()> onComplete, const OnboardingServices& services,
+                   PromptFlowFactory promptFlow, AutoPasteService* pasteService = nullptr,
+                   QWidget* parent = nullptr);
+    ~OnboardingView() override;
+
+    OnboardingViewModel& viewModel() const { return *vm_; }
+    QUuid userId() const { return userId_; }
+    // The page of the current step.
+    QWidget* currentPage() const { return page_; }
+    // The picture of the page that is leaving, while a change of page runs.
+    QWidget* leavingPage() const { return leaving_; }
+    bool isTransitioning() const;
+    // Horizontal offset of the incoming page now (0 at rest).
+    qreal incomingOffset() const;
+
+Q_SIGNALS:
+    void pageChanged(QWidget* page);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void build();
+    QWidget* createPage();
+    void showStep();
+    void finishTransition();
+    void applyTransition(qreal progress);
+
+    QUuid userId_;
+    std::function<void()> onComplete_;
+    PromptFlowFactory promptFlow_;
+    AutoPasteService* pasteService_;
+    OnboardingViewModel* vm_;
+    QPointer<QWidget> page_;
+    QPointer<QWidget> leaving_;
+    ob::Tween* transition_;
+    int transitionSign_ = 1;
+};
+
+} // namespace zered

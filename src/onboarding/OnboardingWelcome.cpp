@@ -1,0 +1,146 @@
+#include "onboarding/OnboardingWelcome.h"
+
+#include "design/Color.h"
+#include "onboarding/OBParts.h"
+#include "onboarding/OnboardingViewModel.h"
+
+#include <QBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace zered {
+
+namespace {
+
+// The dark half's backdrop: the brand picture filling the half, darkened from top to bottom.
+class DarkHalf : public QWidget
+{
+public:
+    explicit DarkHalf(QWidget* parent)
+        : QWidget(parent), picture_(ob::Picture::image(QStringLiteral("BrandGradientBG")))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.fillRect(rect(), Color::obDark());
+        if (!picture_.isNull()) {
+            const QSizeF filled = QSizeF(picture_.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
+            const QRectF target(QPointF((width() - filled.width()) / 2, (height() - filled.height()) / 2),
+                                filled);
+            p.drawPixmap(target, picture_, QRectF(picture_.rect()));
+        }
+        QLinearGradient shade(0, 0, 0, height());
+        shade.setColorAt(0.0, QColor(0, 0, 0, int(0.32 * 255)));
+        shade.setColorAt(0.5, QColor(0, 0, 0, int(0.18 * 255)));
+        shade.setColorAt(1.0, QColor(0, 0, 0, int(0.40 * 255)));
+        p.fillRect(rect(), shade);
+    }
+
+private:
+    QPixmap picture_;
+};
+
+QWidget* propRow(const OBDarkProp& prop, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = ob::hbox(row, 14);
+    const qreal lineHeight = QFontMetricsF(ob::sans(14, QFont::Medium)).lineSpacing();
+    layout->addWidget(new ob::Painted(QSize(18, int(std::ceil(lineHeight))), [icon = prop.icon](QPainter& p, const QRectF& r) {
+        ob::drawSymbol(p, icon, r.center(), 12, Color::white(0.45), QFont::DemiBold);
+    }, row));
+    auto* text = new ob::Text(prop.text, ob::sans(14, QFont::Medium), Color::white(0.7), row);
+    layout->addWidget(text, 1);
+    return row;
+}
+
+} // namespace
+
+const QList<OBDarkProp>& OnboardingWelcome::welcomeProps()
+{
+    static const QList<OBDarkProp> props = {
+        {QStringLiteral("bolt.fill"), QStringLiteral("10\u00D7 more precise prompts")},
+        {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("Context loaded in 1 click")},
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Claude, ChatGPT, Gemini\u2026")},
+    };
+    return props;
+}
+
+OnboardingWelcome::OnboardingWelcome(OnboardingViewModel& vm, QWidget* parent)
+    : QWidget(parent), vm_(vm)
+{
+    setObjectName(QStringLiteral("OnboardingWelcome"));
+    auto* halves = ob::hbox(this);
+
+    // Dark half.
+    auto* dark = new DarkHalf(this);
+    auto* darkColumn = ob::vbox(dark);
+    auto* logoRow = new QWidget(dark);
+    auto* logoLayout = ob::hbox(logoRow, 10);
+    logoLayout->setContentsMargins(48, 44, 48, 0);
+    logoLayout->addWidget(new ob::Picture(QStringLiteral("ZeredLogo"), 28, 0, logoRow));
+    logoLayout->addWidget(new ob::Text(QStringLiteral("Zered"), ob::bold(16), Color::white(0.9), logoRow), 0,
+                          Qt::AlignVCenter);
+    logoLayout->addStretch(1);
+    darkColumn->addWidget(logoRow);
+    darkColumn->addStretch(1);
+    auto* message = new QWidget(dark);
+    auto* messageLayout = ob::vbox(message, 32);
+    messageLayout->setContentsMargins(48, 0, 48, 0);
+    messageLayout->addWidget(new ob::Text(QStringLiteral("The AI that\nknows your\ncontext."),
+                                          ob::black(42, -1.4), Qt::white, message));
+    auto* props = new QWidget(message);
+    auto* propsLayout = ob::vbox(props, 18);
+    for (const OBDarkProp& prop : welcomeProps())
+        propsLayout->addWidget(propRow(prop, props));
+    messageLayout->addWidget(props);
+    darkColumn->addWidget(message);
+    darkColumn->addStretch(1);
+    halves->addWidget(dark, 1);
+
+    // Light half.
+    auto* light = new ob::Surface(Qt::white, this);
+    auto* lightColumn = ob::vbox(light);
+    lightColumn->addStretch(1);
+    auto* content = new QWidget(light);
+    auto* contentLayout = ob::vbox(content, 40);
+    contentLayout->setContentsMargins(52, 0, 52, 0);
+    auto* headline = new QWidget(content);
+    auto* headlineLayout = ob::vbox(headline, 12);
+    auto* promise = new ob::Text(QStringLiteral("In 90 seconds,\nyou'll have sent\nyour first prompt."),
+                                 ob::black(28, -0.6), Color::obInk(), headline);
+    promise->setAlignment(Qt::AlignHCenter);
+    headlineLayout->addWidget(promise);
+    auto* promiseWord = new ob::Text(QStringLiteral("Promise."), ob::black(28, -0.6),
+                                     Color::obTextTertiary(), headline);
+    promiseWord->setAlignment(Qt::AlignHCenter);
+    headlineLayout->addWidget(promiseWord);
+    contentLayout->addWidget(headline);
+    auto* action = new QWidget(content);
+    auto* actionLayout = ob::vbox(action, 10);
+    start_ = ob::accentButton(QStringLiteral("Get started \u2192"), ob::bold(15), 16, {0, 6}, action);
+    start_->setContentWidth(200);
+    start_->setPadding(0, 14);
+    actionLayout->addWidget(start_, 0, Qt::AlignHCenter);
+    auto* caption = new ob::Text(QStringLiteral("Takes ~90 seconds"), ob::sans(12, QFont::Medium),
+                                 Color::obTextTertiary(), action);
+    caption->setAlignment(Qt::AlignHCenter);
+    actionLayout->addWidget(caption);
+    contentLayout->addWidget(action);
+    lightColumn->addWidget(content);
+    lightColumn->addStretch(1);
+    halves->addWidget(light, 1);
+
+    connect(start_, &QAbstractButton::clicked, this, [this] { vm_.advanceStep(); });
+
+    blocks_ = {new ob::Entrance(message, 12), new ob::Entrance(headline, 10), new ob::Entrance(action, 8)};
+    ob::onFirstShow(this, [this] {
+        for (ob::Entrance* block : blocks_)
+            block->run(ob::Curve::easeOut(0.55, 0.1));
+    });
+}
+
+} // namespace zered

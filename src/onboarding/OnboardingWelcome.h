@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+namespace zered {
+
+class OnboardingViewModel;
+namespace ob {
+class Entrance;
+class PillButton;
+}
+
+// One value line of the welcome page's dark half.
+struct OBDarkProp
+{
+    QString icon;
+    QString text;
+};
+
+// The first page: a dark half with the promise and three value lines, a light half with the
+// "Get started →" button. Its three blocks fade in and rise into place when it comes on screen.
+class OnboardingWelcome : public QWidget
+{
+    Q_OBJECT
+public:
+    static const QList<OBDarkProp>& welcomeProps();
+
+    explicit OnboardingWelcome(OnboardingViewModel& vm, QWidget* parent = nullptr);
+    ob::PillButton* startButton() const { return start_; }
+
+private:
+    OnboardingViewModel& vm_;
+    ob::PillButton* start_;
+    QList<ob::Entrance*> blocks_;
+};
+
+} // namespace zered

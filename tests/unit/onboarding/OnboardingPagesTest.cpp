@@ -1,0 +1,413 @@
+// The question pages, the calculator and the guided first prompt as a user meets them: what the
+// cards do and how they look under the pointer, the tools button, the pain-points counter, the
+// document question's two states, the calculator's figures and the guided page per tutorial step.
+#include "OnboardingScreenFixture.h"
+
+#include "design/Color.h"
+#include "design/Glass.h"
+#include "promptbar/BarPills.h"
+#include "onboarding/OBAnalysisViews.h"
+#include "onboarding/OBBranchQuestionPage.h"
+#include "onboarding/OBSidebar.h"
+#include "onboarding/OnboardingBranch1.h"
+#include "onboarding/OnboardingBranch2.h"
+#include "onboarding/OnboardingBranch3.h"
+#include "onboarding/OnboardingCalculator.h"
+#include "onboarding/OnboardingPainPoints.h"
+#include "onboarding/OnboardingPromptBuild.h"
+#include "onboarding/OnboardingRoleSelect.h"
+#include "onboarding/TutorialArrow.h"
+#include "promptbar/DesktopViewModel.h"
+#include "promptbar/PromptBarView.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+using namespace zered;
+using namespace onboardingtest;
+using Step = OnboardingPromptFlow::PromptTutorialStep;
+
+Q_DECLARE_METATYPE(zered::UserBranch)
+Q_DECLARE_METATYPE(zered::UserRole)
+Q_DECLARE_METATYPE(std::optional<zered::UserRole>)
+Q_DECLARE_METATYPE(zered::OnboardingStep)
+
+class OnboardingPagesTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { ob::Tween::setMotionEnabled(false); }
+
+    void roleGridKeepsTheRoleOrder()
+    {
+        Screen s;
+        s.vm().goTo(OnboardingStep::RoleSelect);
+        auto* page = s.page<OnboardingRoleSelect>();
+        QVERIFY(page);
+        const QList<RoleCard*>& cards = page->cards();
+        QCOMPARE(cards.size(), 7);
+        for (int i = 0; i < cards.size(); ++i) {
+            QCOMPARE(cards[i]->role(), allCases<UserRole>()[i]);
+            QCOMPARE(cards[i]->height(), RoleCard::kHeight);
+            // Rows of three: the same top within a row, the same left within a column.
+            QCOMPARE(cards[i]->y(), cards[(i / 3) * 3]->y());
+            QCOMPARE(cards[i]->x(), cards[i % 3]->x());
+        }
+        QVERIFY(cards[3]->y() > cards[0]->y() && cards[6]->y() > cards[3]->y());
+        QTest::mouseClick(cards[3], Qt::LeftButton);
+        QCOMPARE(s.vm().userRole(), std::optional(UserRole::VibeCoder));
+        QCOMPARE(s.vm().step(), OnboardingStep::Branching1);
+    }
+
+    // Cards turn dark (role, whom-for) or grey (tools, pain points) under the pointer and back.
+    void cardsUnderThePointer_data()
+    {
+        QTest::addColumn<OnboardingStep>("step");
+        QTest::addColumn<QColor>("hovered");
+        QTest::addColumn<QColor>("rest");
+        QTest::newRow("role card") << OnboardingStep::RoleSelect << Color::obDark() << QColor(Qt::white);
+        QTest::newRow("whom-for card") << OnboardingStep::Branching1 << Color::obDark() << QColor(Qt::white);
+        QTest::newRow("tool card") << OnboardingStep::Branching2 << Color::obCardFill() << QColor(Qt::white);
+        QTest::newRow("pain-point card") << OnboardingStep::PainPoints << Color::obCardFill() << QColor(Qt::white);
+        QTest::newRow("document card") << OnboardingStep::Branching3 << Color::obDark() << QColor(Qt::white);
+    }
+    void cardsUnderThePointer()
+    {
+        QFETCH(OnboardingStep, step);
+        QFETCH(QColor, hovered);
+        QFETCH(QColor, rest);
+        Screen s;
+        s.vm().goTo(step);
+        const QList<ob::HoverButton*> cards = s.view->currentPage()->findChildren<ob::HoverButton*>();
+        QVERIFY(cards.size() >= 3);
+        ob::HoverButton* card = cards[1];
+        // Near the top edge, clear of the emoji, logo and texts.
+        const QPoint probe(card->width() / 2, 3);
+        QVERIFY2(near(pixel(card, probe), rest), qPrintable(pixel(card, probe).name()));
+        hover(card, true);
+        QVERIFY(card->isHovered());
+        QVERIFY2(near(pixel(card, probe), hovered), qPrintable(pixel(card, probe).name()));
+        QVERIFY(near(pixel(cards[0], probe), rest));  // only the card under the pointer changes
+        hover(card, false);
+        QVERIFY2(near(pixel(card, probe), rest), qPrintable(pixel(card, probe).name()));
+    }
+
+    void whomForCardsGiveTheThreeBranches_data()
+    {
+        QTest::addColumn<int>("card");
+        QTest::addColumn<UserBranch>("branch");
+        QTest::newRow("first") << 0 << UserBranch::Solo;
+        QTest::newRow("second") << 1 << UserBranch::MultiClient;
+        QTest::newRow("third") << 2 << UserBranch::Builder;
+    }
+    void whomForCardsGiveTheThreeBranches()
+    {
+        QFETCH(int, card);
+        QFETCH(UserBranch, branch);
+        Screen s;
+        s.vm().goTo(OnboardingStep::Branching1);
+        auto* page = s.page<OnboardingBranch1>();
+        QCOMPARE(page->cards().size(), 3);
+        // No role: the Solopreneur question.
+        QCOMPARE(page->cards()[0]->label(), QStringLiteral("Yourself"));
+        QTest::mouseClick(page->cards()[card], Qt::LeftButton);
+        QCOMPARE(s.vm().branch(), std::optional(branch));
+        QCOMPARE(s.vm().step(), OnboardingStep::Branching2);
+    }
+
+    void toolsButtonCountsAndWaitsForOneTool()
+    {
+        Screen s;
+        s.vm().goTo(OnboardingStep::Branching2);
+        auto* page = s.page<OnboardingBranch2>();
+        ob::PillButton* button = page->continueButton();
+        QCOMPARE(button->text(), QStringLiteral("Select at least one tool"));
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->look().fill, Color::obCardFill());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(s.vm().step(), OnboardingStep::Branching2);
+
+        QTest::mouseClick(page->cards()[2], Qt::LeftButton);
+        QVERIFY(page->cards()[2]->isSelected());
+        QCOMPARE(button->text(), QStringLiteral("Continue (1 selected) \u2192"));
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->look().fill, Color::zeredAccent());
+        QTest::mouseClick(page->cards()[0], Qt::LeftButton);
+        QCOMPARE(button->text(), QStringLiteral("Continue (2 selected) \u2192"));
+        QTest::mouseClick(page->cards()[0], Qt::LeftButton);
+        QTest::mouseClick(page->cards()[2], Qt::LeftButton);
+        QVERIFY(!button->isEnabled());
+        QTest::mouseClick(page->cards()[4], Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(s.vm().step(), OnboardingStep::PainPoints);
+    }
+
+    void toolColumns_data()
+    {
+        QTest::addColumn<int>("tools");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("8 tools") << 8 << 4;
+        QTest::newRow("9 tools") << 9 << 5;
+        QTest::newRow("all 28") << 28 << 5;
+    }
+    void toolColumns()
+    {
+        QFETCH(int, tools);
+        QFETCH(int, columns);
+        QCOMPARE(OnboardingBranch2::columnsFor(tools), columns);
+    }
+
+    void toolGridOfAPowerUserScrolls()
+    {
+        Screen s;
+        s.vm().goTo(OnboardingStep::RoleSelect);
+        s.vm().selectRole(UserRole::PowerUser);
+        s.vm().goTo(OnboardingStep::Branching2);
+        auto* page = s.page<OnboardingBranch2>();
+        QCOMPARE(page->cards().size(), 28);
+        QCOMPARE(page->columnCount(), 5);
+        QCOMPARE(page->cards()[5]->x(), page->cards()[0]->x());
+        QVERIFY(page->scrollArea()->verticalScrollBar()->maximum() > 0);
+    }
+
+    void painPointsCounter()
+    {
+        Screen s;
+        s.vm().goTo(OnboardingStep::PainPoints);
+        auto* page = s.page<OnboardingPainPoints>();
+        QCOMPARE(page->cards().size(), 5);
+        QCOMPARE(page->cards()[0]->option().id, QStringLiteral("alone"));  // no role: Solopreneur's
+        QCOMPARE(page->counterText(), QStringLiteral("You can continue without selecting"));
+        QTest::mouseClick(page->cards()[1], Qt::LeftButton);
+        QCOMPARE(page->counterText(), QStringLiteral("1 selected"));
+        QVERIFY(page->cards()[1]->isSelected());
+        QTest::mouseClick(page->cards()[4], Qt::LeftButton);
+        QCOMPARE(page->counterText(), QStringLiteral("2 selected"));
+        QTest::mouseClick(page->cards()[1], Qt::LeftButton);
+        QTest::mouseClick(page->cards()[4], Qt::LeftButton);
+        QCOMPARE(page->counterText(), QStringLiteral("You can continue without selecting"));
+        QTest::mouseClick(page->continueButton(), Qt::LeftButton);
+        QCOMPARE(s.vm().step(), OnboardingStep::Branching3);
+    }
+
+    void documentQuestionStates()
+    {
+        Screen s;
+        s.vm().goTo(OnboardingStep::RoleSelect);
+        s.vm().selectRole(UserRole::Freelancer);
+        s.vm().goTo(OnboardingStep::Branching3);
+        auto* page = s.page<OnboardingBranch3>();
+        QCOMPARE(page->cards().size(), 4);
+        QCOMPARE(page->cards()[0]->label(), QStringLiteral("A client brief"));
+        QCOMPARE(page->cards()[0]->y(), page->cards()[1]->y());   // rows of two
+        QVERIFY(page->cards()[2]->y() > page->cards()[0]->y());
+        QVERIFY(!page->showsNoDocumentState());
+
+        QTest::mouseClick(page->cards()[3], Qt::LeftButton);  // "I'll create one"
+        QVERIFY(page->showsNoDocumentState());
+        QVERIFY(!page->questionState()->isVisible());
+        QCOMPARE(s.vm().step(), OnboardingStep::Branching3);
+        QTest::mouseClick(page->haveOneButton(), Qt::LeftButton);
+        QVERIFY(!page->showsNoDocumentState());
+        QCOMPARE(s.vm().readyFileType(), std::optional(ReadyFileType::Nothing));
+
+        QTest::mouseClick(page->cards()[3], Qt::LeftButton);
+        QTest::mouseClick(page->continueWithoutButton(), Qt::LeftButton);
+        QCOMPARE(s.vm().step(), OnboardingStep::PromptBuild);
+        QVERIFY(!s.vm().showNoDocumentWarning());
+        QCOMPARE(s.vm().direction(), 1);
+    }
+
+    void aDocumentCardLeadsToTheDropPage()
+    {
+        Screen s;
+        s.vm().goTo(OnboardingStep::Branching3);
+        QTest::mouseClick(s.page<OnboardingBranch3>()->cards()[1], Qt::LeftButton);
+        QCOMPARE(s.vm().readyFileType(), std::optional(ReadyFileType::Pdf));
+        QCOMPARE(s.vm().step(), OnboardingStep::VaultDrag);
+    }
+
+    void contextCardBody_data()
+    {
+        QTest::addColumn<QString>("sector");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<bool>("structured");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("complete with a sector") << "Retail" << true << true << "Acme" << 4;
+        QTest::newRow("complete without a sector") << "" << true << false << "Acme" << 0;
+        QTest::newRow("still typing") << "Retail" << false << false << "" << 0;
+    }
+    void contextCardBody()
+    {
+        QFETCH(QString, sector);
+        QFETCH(bool, complete);
+        QFETCH(bool, structured);
+        QFETCH(QString, name);
+        QFETCH(int, rows);
+        OBContextCard card(Color::zeredTextPrimary());
+        const ExtractedContext context{QStringLiteral("Acme"), sector, QStringLiteral("Warm"),
+                                       {QStringLiteral("launch"), QStringLiteral("pricing")},
+                                       {QStringLiteral("May 1")}};
+        card.setState(context, QStringLiteral("Detected: Acme"), complete);
+        QCOMPARE(card.showsStructuredBody(), structured);
+        QCOMPARE(card.shownName(), name);
+        QCOMPARE(card.shownText(), structured ? QString() : QStringLiteral("Detected: Acme"));
+        QCOMPARE(card.rows().size(), rows);
+        if (structured) {
+            auto* topics = qobject_cast<OBTagRow*>(card.rows()[2]);
+            QVERIFY(topics);
+            QCOMPARE(topics->tags(), context.topics);
+        }
+    }
+
+    void calculatorFigures_data()
+    {
+        QTest::addColumn<std::optional<UserRole>>("role");
+        QTest::addColumn<int>("prompts");   // before the page shows; 0 takes the role's default
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("elapsed");
+        QTest::addColumn<QString>("hours");
+        QTest::addColumn<QString>("money");
+        QTest::addColumn<QString>("measured");  // empty: the success row instead
+        QTest::newRow("solopreneur default") << std::optional(UserRole::Solopreneur) << 0 << 50 << 0 << "4.0"
+                                             << "$800" << "";
+        QTest::newRow("power user, 95 s") << std::optional(UserRole::PowerUser) << 0 << 50 << 95 << "8.3"
+                                          << "$1666" << "~95s";
+        QTest::newRow("lowest settings, 1 s") << std::optional<UserRole>() << 5 << 10 << 1 << "1.7" << "$66" << "~1s";
+        QTest::newRow("highest settings") << std::optional<UserRole>() << 80 << 200 << 7 << "26.7" << "$21333" << "~7s";
+    }
+    void calculatorFigures()
+    {
+        QFETCH(std::optional<UserRole>, role);
+        QFETCH(int, prompts);
+        QFETCH(int, rate);
+        QFETCH(int, elapsed);
+        QFETCH(QString, hours);
+        QFETCH(QString, money);
+        QFETCH(QString, measured);
+        Screen s;
+        if (role) {
+            s.vm().goTo(OnboardingStep::RoleSelect);
+            s.vm().selectRole(*role);
+        }
+        s.vm().setCalcPromptsPerDay(prompts);
+        s.vm().setCalcHourlyRate(rate);
+        s.vm().setElapsedSeconds(elapsed);
+        s.vm().goTo(OnboardingStep::Calculator);
+        auto* page = s.page<OnboardingCalculator>();
+        QCOMPARE(page->hoursText(), hours);
+        QCOMPARE(page->moneyText(), money);
+        QCOMPARE(page->showsComparison(), !measured.isEmpty());
+        QCOMPARE(page->measuredTime(), measured);
+        QCOMPARE(page->moneyCaption(), QStringLiteral("recovered / month (at $%1/hr)").arg(rate));
+        QVERIFY(page->formulaText().startsWith(QString::number(s.vm().calcPromptsPerDay()) + " prompts"));
+        QCOMPARE(page->promptsSlider()->stepValue(), s.vm().calcPromptsPerDay());
+    }
+
+    void slidersWriteWholeSteps()
+    {
+        Screen s;
+        s.vm().goTo(OnboardingStep::Calculator);
+        auto* page = s.page<OnboardingCalculator>();
+        OBStepSlider* rate = page->rateSlider();
+        rate->setValue(rate->value() + 15);   // fifteen steps of 5
+        QCOMPARE(s.vm().calcHourlyRate(), 125);
+        QCOMPARE(page->moneyCaption(), QStringLiteral("recovered / month (at $125/hr)"));
+        QTest::mouseClick(rate, Qt::LeftButton, {}, QPoint(rate->width() - 1, rate->height() / 2));
+        QCOMPARE(s.vm().calcHourlyRate(), 200);
+        QTest::mouseClick(rate, Qt::LeftButton, {}, QPoint(rate->width() / 3, rate->height() / 2));
+        QCOMPARE(s.vm().calcHourlyRate() % 5, 0);
+        OBStepSlider* prompts = page->promptsSlider();
+        QTest::mouseClick(prompts, Qt::LeftButton, {}, QPoint(0, prompts->height() / 2));
+        QCOMPARE(s.vm().calcPromptsPerDay(), 5);
+        QTest::mouseClick(page->forwardButton(), Qt::LeftButton);
+        QCOMPARE(s.vm().step(), OnboardingStep::Done);
+    }
+
+    void guidedPageLayoutPerTutorialStep()
+    {
+        Screen s;
+        s.transport.script = {ScriptedTransport::prompt(QStringLiteral("Write the launch e-mail."))};
+        s.vm().goTo(OnboardingStep::PromptBuild);
+        auto* page = s.page<OnboardingPromptBuild>();
+        QVERIFY(page);
+        auto hintText = [page] { return page->hint() && page->hint()->isVisible() ? page->hint()->label() : QString(); };
+        auto sidebarShown = [page] {
+            const auto sidebar = page->findChild<OBSidebar*>();
+            return sidebar && sidebar->isVisible();
+        };
+
+        // typeHere
+        QCOMPARE(page->flow().tutorialStep(), Step::TypeHere);
+        QVERIFY(hintText().startsWith(QStringLiteral("Type your intent here.")));
+        QVERIFY(page->bar()->isVisible() && !sidebarShown() && !page->progressCapsule()->isVisible());
+        QCOMPARE(page->hint()->direction(), TutorialArrow::Direction::down);
+
+        // sendIt
+        page->bar()->switchToTextMode();
+        QTest::keyClicks(page->bar()->textInput(), QStringLiteral("launch mail"));
+        QTRY_COMPARE(page->flow().tutorialStep(), Step::SendIt);
+        QCOMPARE(hintText(), QStringLiteral("Ctrl+\u21A9 to send \u2014 Zered builds the complete prompt."));
+
+        // thinking
+        QTest::keyClick(page->bar()->textInput(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(page->flow().tutorialStep(), Step::Thinking);
+        QVERIFY(page->progressCapsule()->isVisible());
+        QCOMPARE(hintText(), QString());
+
+        // showPrompt: the result with the sidebar at step 6, the toast from the delivery
+        QTRY_COMPARE(page->flow().tutorialStep(), Step::ShowPrompt);
+        QVERIFY(page->showsResult() && sidebarShown());
+        QCOMPARE(page->findChild<OBSidebar*>()->currentStep(), 6);
+        QCOMPARE(page->shownPrompt(), QStringLiteral("Write the launch e-mail."));
+        QCOMPARE(s.paster->delivered, QStringList{QStringLiteral("Write the launch e-mail.")});
+        // The capsule belongs to the typing layout, where it shows for the toast's 3 seconds.
+        QVERIFY(s.paste->showCopiedToast() && !page->copiedCapsule()->isHidden());
+        QVERIFY(s.vm().elapsedSeconds() >= 1);
+
+        // done, then the calculator
+        QTest::mouseClick(page->continueButton(), Qt::LeftButton);
+        QCOMPARE(page->flow().tutorialStep(), Step::Done);
+        QVERIFY(!page->showsResult());
+        QCOMPARE(hintText(), QString());
+        QTRY_COMPARE(s.vm().step(), OnboardingStep::Calculator);
+    }
+
+    // The bar was made for the translucent floating panel; on the page, an opaque surface, its
+    // pieces cast their shadows with or without a compositing manager, and its tooltip lives on
+    // the page that paints them.
+    void barPiecesCastShadowsOnThePage()
+    {
+        Glass::setTranslucentOverride(0);
+        Screen s;
+        s.vm().goTo(OnboardingStep::PromptBuild);
+        auto* page = s.page<OnboardingPromptBuild>();
+        page->bar()->switchToTextMode();
+        auto* host = page->findChild<ShadowHost*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(host);
+        QTRY_VERIFY(!host->shadows().isEmpty());
+        hover(page->bar()->micButton(), true);
+        QTRY_VERIFY(page->bar()->tooltip());
+        QCOMPARE(page->bar()->tooltip()->parentWidget(), page);
+        QCOMPARE(ShadowHost::floatingHostFor(page->bar()), page);
+        Glass::setTranslucentOverride(-1);
+    }
+
+    void guidedPageShowsTheQuestions()
+    {
+        Screen s;
+        s.transport.script = {ScriptedTransport::questions(), ScriptedTransport::prompt(QStringLiteral("P"))};
+        s.vm().goTo(OnboardingStep::PromptBuild);
+        auto* page = s.page<OnboardingPromptBuild>();
+        page->flow().desktopViewModel().sendPrompt(QStringLiteral("a mail"));
+        QTRY_VERIFY(page->questionCard() && page->questionCard()->isVisible());
+        QVERIFY(!page->progressCapsule()->isVisible());
+        QTRY_COMPARE(page->flow().tutorialStep(), Step::ShowPrompt);
+        QVERIFY(!page->questionCard() || !page->questionCard()->isVisible());
+    }
+};
+
+QTEST_MAIN(OnboardingPagesTest)
+#include "OnboardingPagesTest.moc"

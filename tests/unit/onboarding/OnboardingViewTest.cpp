@@ -1,0 +1,142 @@
+// The onboarding screen: the page and sidebar of each step, the sidebar's indicators, the
+// direction pages slide in from, and the closing button that completes once.
+#include "OnboardingScreenFixture.h"
+
+#include "onboarding/OBSidebar.h"
+#include "onboarding/OnboardingDone.h"
+#include "platform/Log.h"
+#include "platform/OnboardingFlag.h"
+#include "design/Color.h"
+
+using namespace zered;
+using namespace onboardingtest;
+
+Q_DECLARE_METATYPE(zered::OnboardingStep)
+
+class OnboardingViewTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { ob::Tween::setMotionEnabled(false); }
+
+    void pageAndSidebarPerStep_data()
+    {
+        QTest::addColumn<OnboardingStep>("step");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("sidebarStep");  // 0: no sidebar
+        QTest::newRow("welcome") << OnboardingStep::Welcome << "OnboardingWelcome" << 0;
+        QTest::newRow("role") << OnboardingStep::RoleSelect << "OnboardingRoleSelect" << 1;
+        QTest::newRow("whom for") << OnboardingStep::Branching1 << "OnboardingBranch1" << 2;
+        QTest::newRow("tools") << OnboardingStep::Branching2 << "OnboardingBranch2" << 3;
+        QTest::newRow("pain points") << OnboardingStep::PainPoints << "OnboardingPainPoints" << 4;
+        QTest::newRow("document question") << OnboardingStep::Branching3 << "OnboardingBranch3" << 5;
+        QTest::newRow("drop") << OnboardingStep::VaultDrag << "OnboardingVaultDrag" << 5;
+        QTest::newRow("guided prompt, typing") << OnboardingStep::PromptBuild << "OnboardingPromptBuild" << 0;
+        QTest::newRow("calculator") << OnboardingStep::Calculator << "OnboardingCalculator" << 0;
+        QTest::newRow("closing") << OnboardingStep::Done << "OnboardingDone" << 0;
+    }
+    void pageAndSidebarPerStep()
+    {
+        QFETCH(OnboardingStep, step);
+        QFETCH(QString, page);
+        QFETCH(int, sidebarStep);
+        Screen s;
+        if (step != OnboardingStep::Welcome)
+            s.vm().goTo(step);
+        QWidget* shown = s.view->currentPage();
+        QVERIFY(shown);
+        QCOMPARE(shown->objectName(), page);
+        QVERIFY(shown->isVisible());
+        QCOMPARE(s.view->findChildren<QWidget*>().count(shown), 1);
+        int shownSidebar = 0;
+        for (OBSidebar* sidebar : shown->findChildren<OBSidebar*>())
+            if (sidebar->isVisible())
+                shownSidebar = sidebar->currentStep();
+        QCOMPARE(shownSidebar, sidebarStep);
+        if (sidebarStep)
+            QCOMPARE(shown->findChild<OBSidebar*>()->width(), OBSidebar::kWidth);
+    }
+
+    void firstDisplayHandsTheUserToTheModel()
+    {
+        Screen s;
+        QCOMPARE(s.vm().userId, std::optional<QUuid>(userA));
+        QCOMPARE(s.view->currentPage()->objectName(), QStringLiteral("OnboardingWelcome"));
+    }
+
+    void sidebarIndicators_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QList<int>>("done");
+        QTest::newRow("step 1") << 1 << QList<int>{};
+        QTest::newRow("step 5") << 5 << QList<int>{1, 2, 3, 4};
+        QTest::newRow("step 6") << 6 << QList<int>{1, 2, 3, 4, 5};
+    }
+    void sidebarIndicators()
+    {
+        QFETCH(int, current);
+        QFETCH(QList<int>, done);
+        OBSidebar sidebar(current);
+        sidebar.resize(OBSidebar::kWidth, 600);
+        const QImage picture = sidebar.grab().toImage();
+        for (const OBSidebar::SStep& step : OBSidebar::standardSteps()) {
+            const QRectF circle = sidebar.indicatorRect(step.id);
+            // Inside the circle, clear of the number or tick at its centre.
+            const QColor inside = picture.pixelColor(QPointF(circle.left() + 4, circle.center().y()).toPoint());
+            const QColor expected = done.contains(step.id) ? Color::obDark()
+                                    : step.id == current  ? Color::zeredPink()
+                                                          : Color::obPanel();
+            QVERIFY2(near(inside, expected), qPrintable(QStringLiteral("step %1: %2").arg(step.id).arg(inside.name())));
+        }
+        // The list sits at the bottom: 28 points below the last circle's row.
+        QCOMPARE(sidebar.height() - sidebar.indicatorRect(6).bottom(), 28.0 + 7);
+    }
+
+    void pagesSlideInFromTheTrailingEdgeGoingForward_data()
+    {
+        QTest::addColumn<OnboardingStep>("from");
+        QTest::addColumn<OnboardingStep>("to");
+        QTest::addColumn<int>("side");  // +1 from the right, -1 from the left
+        QTest::newRow("welcome to role") << OnboardingStep::Welcome << OnboardingStep::RoleSelect << 1;
+        QTest::newRow("document question to guided prompt")
+            << OnboardingStep::Branching3 << OnboardingStep::PromptBuild << 1;
+        QTest::newRow("back to an earlier step") << OnboardingStep::Branching2 << OnboardingStep::RoleSelect << -1;
+    }
+    void pagesSlideInFromTheTrailingEdgeGoingForward()
+    {
+        QFETCH(OnboardingStep, from);
+        QFETCH(OnboardingStep, to);
+        QFETCH(int, side);
+        Screen s;
+        s.vm().goTo(from);
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        ob::Tween::setMotionEnabled(true);
+        s.vm().goTo(to);
+        QVERIFY(s.view->isTransitioning());
+        QVERIFY(s.view->leavingPage());
+        QTest::qWait(60);
+        QVERIFY(s.view->incomingOffset() * side > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.view->isTransitioning(), 2000);
+        QCOMPARE(s.view->incomingOffset(), 0.0);
+        QVERIFY(!s.view->leavingPage());
+    }
+
+    void closingButtonCompletesOnce()
+    {
+        Screen s;
+        s.vm().goTo(OnboardingStep::Done);
+        auto* done = s.page<OnboardingDone>();
+        QVERIFY(done);
+        LogCapture log;
+        QTest::mouseClick(done->startButton(), Qt::LeftButton);
+        QTest::mouseClick(done->startButton(), Qt::LeftButton);
+        done->startButton()->click();
+        QCOMPARE(s.completions, 1);
+        QCOMPARE(log.countStartingWith(QStringLiteral("[Onboarding] onboarding_completed")), 1);
+        QVERIFY(hasCompletedOnboarding(*s.settings, userA));
+    }
+};
+
+QTEST_MAIN(OnboardingViewTest)
+#include "OnboardingViewTest.moc"
