@@ -114,6 +114,17 @@ void AppDelegate::addApplicationMenu(QMainWindow* window)
     const QList<QAction*> actions = menu->actions();
     const qsizetype aboutIndex = actions.indexOf(about);
     menu->insertAction(actions.value(aboutIndex + 1), check);
+
+    // The desktop gives no application menu of its own to quit from, and closing the main window
+    // keeps the bar alive: this is the way out.
+    auto* quit = new QAction(QStringLiteral("Quit Zered"), menu);
+    quit->setObjectName(QStringLiteral("quitAction"));
+    quit->setMenuRole(QAction::QuitRole);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    const QList<QAction*> after = menu->actions();
+    menu->insertAction(after.value(after.indexOf(check) + 1), quit);
 }
 
 void AppDelegate::explainToggleCommand(const QString& reason)

@@ -29,7 +29,8 @@ public:
     static void registerDefaults(Settings& settings, const QString& language);
     static void registerBundledFonts();
 
-    // The application menu of a main window: "About Zered", then "Check for Updates…".
+    // The application menu of a main window: "About Zered", "Check for Updates…", then
+    // "Quit Zered" (Ctrl+Q).
     static void addApplicationMenu(QMainWindow* window);
 
     static constexpr auto kHotKeyHintShownKey = "zered_hotkey_hint_shown";

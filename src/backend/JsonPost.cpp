@@ -1,42 +1,49 @@
 #include "backend/JsonPost.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QCoro/QCoroNetworkReply>
-#include <memory>
+#include "platform/net/HttpClient.h"
 
 namespace zered {
+
+namespace {
+QCoro::Task<JsonPostResult> post(HttpClient& http, QUrl url, QByteArray body,
+                                 QList<std::pair<QByteArray, QByteArray>> headers,
+                                 std::chrono::milliseconds timeout)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = std::move(url);
+    request.setHeader("Content-Type", "application/json");
+    for (const auto& [name, value] : headers)
+        request.setHeader(name, value);
+    request.body = std::move(body);
+    request.timeout = timeout;
+    request.deadline = 2 * timeout;
+
+    const HttpOutcome sent = co_await http.send(std::move(request));
+    JsonPostResult result;
+    if (!sent.ok()) {
+        result.transportError = sent.timedOut() ? QStringLiteral("The request timed out.") : sent.reason;
+        co_return result;
+    }
+    result.status = sent.response.status;
+    result.body = sent.response.body;
+    co_return result;
+}
+} // namespace
 
 QCoro::Task<JsonPostResult> postJson(QNetworkAccessManager& network, QUrl url, QByteArray body,
                                      QList<std::pair<QByteArray, QByteArray>> headers,
                                      std::chrono::milliseconds timeout)
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    for (const auto& [name, value] : headers)
-        request.setRawHeader(name, value);
-    request.setTransferTimeout(int(timeout.count()));
+    HttpClient http(network);
+    co_return co_await post(http, std::move(url), std::move(body), std::move(headers), timeout);
+}
 
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        network.post(request, body), [](QNetworkReply* r) { r->deleteLater(); });
-    co_await reply.get();
-
-    JsonPostResult result;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() > 0) {
-        result.status = status.toInt();
-        result.body = reply->readAll();
-        co_return result;
-    }
-    if (reply->error() == QNetworkReply::OperationCanceledError
-        || reply->error() == QNetworkReply::TimeoutError) {
-        result.transportError = QString::fromUtf8("The request timed out.");
-    } else if (reply->error() != QNetworkReply::NoError) {
-        result.transportError = reply->errorString();
-    }
-    co_return result;
+QCoro::Task<JsonPostResult> postJson(QUrl url, QByteArray body,
+                                     QList<std::pair<QByteArray, QByteArray>> headers,
+                                     std::chrono::milliseconds timeout)
+{
+    return post(HttpClient::shared(), std::move(url), std::move(body), std::move(headers), timeout);
 }
 
 } // namespace zered

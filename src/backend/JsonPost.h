@@ -24,10 +24,15 @@ struct JsonPostResult
     bool isHttp() const { return !transportError && status > 0; }
 };
 
-// POSTs `body` as "application/json" with the extra headers and a transfer time-out. Never
-// throws: a failure ends up in transportError ("The request timed out." for the time-out); a
-// reply that is not HTTP has neither an error nor a status.
+// POSTs `body` as "application/json" with the extra headers through the request helper
+// (platform/net/HttpClient.h): `timeout` is the idle time-out, the whole exchange may take twice
+// as long. Never throws: a failure ends up in transportError ("The request timed out." for
+// either time limit).
 QCoro::Task<JsonPostResult> postJson(QNetworkAccessManager& network, QUrl url, QByteArray body,
+                                     QList<std::pair<QByteArray, QByteArray>> headers,
+                                     std::chrono::milliseconds timeout);
+// The same through the process-wide client.
+QCoro::Task<JsonPostResult> postJson(QUrl url, QByteArray body,
                                      QList<std::pair<QByteArray, QByteArray>> headers,
                                      std::chrono::milliseconds timeout);
 

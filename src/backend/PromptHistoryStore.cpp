@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QCoro/QCoroTimer>
 #include <algorithm>
 
 namespace zered {
@@ -201,16 +202,11 @@ QCoro::Task<void> PromptHistoryStore::load(QUuid userId)
     setLoading(true);
     QPointer<PromptHistoryStore> self(this);
 
-    // Entries whose insert failed go out again first, so the list read below holds them.
-    QList<QUuid> retry;
+    // Entries whose insert is still owed go out again, in the background: the list is read
+    // without waiting for them, and holds them (below) until they are stored.
     for (const PendingInsert& p : pending_) {
         if (p.userId == userId && !p.inFlight)
-            retry.append(p.item.id);
-    }
-    for (const QUuid& id : retry) {
-        co_await persist(id);
-        if (!self)
-            co_return;
+            persist(p.item.id);
     }
 
     try {
@@ -293,42 +289,76 @@ void PromptHistoryStore::add(const QString& originalIntent, const QString& gener
     persist(item.id);
 }
 
+namespace {
+// The table will never take this row as it is (bad row, refused access): sending it again
+// cannot help. Time-outs, throttling and the server's own failures pass.
+bool refusedForGood(const Error& error)
+{
+    const int status = error.httpStatus();
+    return status >= 400 && status < 500 && status != 408 && status != 409 && status != 429;
+}
+} // namespace
+
 QCoro::Task<void> PromptHistoryStore::persist(QUuid entryId)
 {
     PendingInsert* pending = pendingFor(entryId);
     if (!pending || pending->inFlight)
         co_return;
     pending->inFlight = true;
-    const QJsonObject row = insertRow(pending->item, pending->userId);
     QPointer<PromptHistoryStore> self(this);
 
-    bool stored = false;
-    try {
-        const PostgrestQuery query = db_.from(table).insert(row);
-        co_await query.execute();
-        stored = true;
-    } catch (const Error& error) {
-        // A conflict on the id means an earlier attempt did reach the table.
-        if (error.httpStatus() == 409)
-            stored = true;
-        else
-            zlog(QString::fromLatin1("[PromptHistoryStore] Failed to persist: ") + error.description());
+    std::chrono::milliseconds delay = retryDelay_;
+    for (int attempt = 0;; ++attempt) {
+        // Sent as its own user only: after a sign-out or a change of user it waits for that
+        // user's next load.
+        if (currentUserId_ != pending->userId) {
+            pending->inFlight = false;
+            co_return;
+        }
+        const QJsonObject row = insertRow(pending->item, pending->userId);
+        std::optional<Error> failure;
+        try {
+            const PostgrestQuery query = db_.from(table).insert(row);
+            co_await query.execute();
+        } catch (const Error& error) {
+            // A conflict on the id means an earlier attempt did reach the table.
+            if (error.httpStatus() != 409)
+                failure = error;
+        }
+        if (!self)
+            co_return;
+        pending = pendingFor(entryId);
+        if (!pending)
+            co_return;
+        if (!failure) {
+            // Marked as a template while the insert was on its way: the update may have found
+            // no row.
+            const bool markAgain = pending->item.isSavedAsTemplate
+                                   && !row.value(QLatin1String("is_saved_as_template")).toBool();
+            pending_.removeIf([&](const PendingInsert& p) { return p.item.id == entryId; });
+            if (markAgain)
+                sendMark(entryId);
+            co_return;
+        }
+        zlog(QString::fromLatin1("[PromptHistoryStore] Failed to persist: ") + failure->description());
+        if (refusedForGood(*failure)) {
+            // The entry stays on screen until the next load, which no longer brings it back.
+            pending_.removeIf([&](const PendingInsert& p) { return p.item.id == entryId; });
+            co_return;
+        }
+        if (attempt >= maxRetries) {
+            // Owed still: the next load of its user tries again.
+            pending->inFlight = false;
+            co_return;
+        }
+        co_await QCoro::sleepFor(delay);
+        delay *= 2;
+        if (!self)
+            co_return;
+        pending = pendingFor(entryId);
+        if (!pending)
+            co_return;
     }
-    if (!self)
-        co_return;
-    pending = pendingFor(entryId);
-    if (!pending)
-        co_return;
-    if (!stored) {
-        pending->inFlight = false;
-        co_return;
-    }
-    // Marked as a template while the insert was on its way: the update may have found no row.
-    const bool markAgain = pending->item.isSavedAsTemplate
-                           && !row.value(QLatin1String("is_saved_as_template")).toBool();
-    pending_.removeIf([&](const PendingInsert& p) { return p.item.id == entryId; });
-    if (markAgain)
-        sendMark(entryId);
 }
 
 void PromptHistoryStore::markAsTemplate(const QUuid& id)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QUuid>
 #include <QCoro/QCoroTask>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -53,9 +54,13 @@ public:
              const QList<DocumentReference>& documentsUsed);
     void markAsTemplate(const QUuid& id);
 
-    // Entries whose insert has not been confirmed yet (in flight or failed); failed ones are sent
-    // again before the next load of their user.
+    // Entries whose insert has not been confirmed yet (in flight or owed). A failed insert is
+    // sent again after retryDelay, then twice as long each time, up to maxRetries times, and once
+    // more at each later load of its user; one the table refuses for good (a 4xx other than 408,
+    // 409 and 429) is dropped with its log line.
     qsizetype unsavedCount() const { return pending_.size(); }
+    static constexpr int maxRetries = 5;
+    void setRetryDelay(std::chrono::milliseconds first) { retryDelay_ = first; }
 
     // Row forms of "prompt_history", exposed for the tests of their exact shape.
     static QJsonObject insertRow(const PromptHistoryItem& item, const QUuid& userId);
@@ -85,6 +90,7 @@ private:
     std::optional<QUuid> currentUserId_;
     quint64 loadGeneration_ = 0;
     QList<PendingInsert> pending_;
+    std::chrono::milliseconds retryDelay_{2000};
 };
 
 } // namespace zered

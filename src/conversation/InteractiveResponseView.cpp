@@ -292,7 +292,7 @@ void InteractiveResponseView::applyLock()
     const TransitionStyle fade = TransitionStyle::fadeOnly();
     Transition::setShown(sentNote_, locked, fade, fade);
     // Room below the button for its shadow.
-    layout()->setContentsMargins(0, 8, 0, locked ? 0 : submitShadow().margins().bottom());
+    layout()->setContentsMargins(0, 8, 0, locked ? 0 : submitShadow().fullMargins().bottom());
     update();
 }
 

@@ -152,8 +152,11 @@ void paintFill(QPainter& p, const QPainterPath& shape, const QColor& tint)
     p.setPen(Qt::NoPen);
     // The base, in the tint's own colour, hides most of what shows through, so white text stays
     // readable over a light window and a light tint stays bright; opaque where nothing blends.
+    // The platform's glass blurs what lies behind it; ours cannot, so about a tenth shows
+    // through: enough to read as glass, too little for the lines of a page behind the summary
+    // card or the capsule to mingle with their text.
     QColor base = tint.alpha() > 0 ? tint.toRgb() : Color::zeredInk();
-    base.setAlpha(translucent ? 150 : 255);
+    base.setAlpha(translucent ? 205 : 255);
     p.setBrush(base);
     p.drawPath(shape);
     if (tint.alpha() > 0 && translucent) {
@@ -372,27 +375,43 @@ QList<QPair<QPainterPath, Shadow>> ShadowHost::shadows() const
     QList<QPair<QPainterPath, Shadow>> out;
     if (!Glass::blends(host_))
         return out;
-    for (QWidget* w : host_->findChildren<QWidget*>()) {
-        auto* caster = dynamic_cast<ShadowCaster*>(w);
-        if (!caster || !w->isVisibleTo(host_) || w->isWindow())
-            continue;
-        Shadow shadow = caster->castShadow();
-        if (shadow.isNull())
-            continue;
-        // From the piece up to the host, through the look of every transition on the way.
-        QTransform toHost;
-        qreal opacity = 1.0;
+    // From a piece up to the host, through the look of every transition on the way; false when
+    // a leaving picture above it stands for it (its shadows are kept with that picture).
+    auto toHost = [this](QWidget* w, QTransform& transform, qreal& opacity, bool startAbove) {
         for (QWidget* x = w; x && x != host_; x = x->parentWidget()) {
             if (auto* effect = qobject_cast<TransitionEffect*>(x->graphicsEffect())) {
-                toHost = toHost * effect->transformFor(QRectF(x->rect()));
+                if (effect->isFrozen() && !(startAbove && x == w))
+                    return false;
+                transform = transform * effect->transformFor(QRectF(x->rect()));
                 opacity *= effect->opacity();
             }
-            toHost = toHost * QTransform::fromTranslate(x->x(), x->y());
+            transform = transform * QTransform::fromTranslate(x->x(), x->y());
         }
-        if (opacity <= 0)
-            continue;
+        return true;
+    };
+    auto add = [&out](const QPainterPath& shape, Shadow shadow, const QTransform& transform, qreal opacity) {
+        if (shadow.isNull() || opacity <= 0)
+            return;
         shadow.color.setAlphaF(shadow.color.alphaF() * float(opacity));
-        out.append({toHost.map(caster->shadowShape()), shadow});
+        out.append({transform.map(shape), shadow});
+    };
+    for (QWidget* w : host_->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(host_) || w->isWindow())
+            continue;
+        if (auto* caster = dynamic_cast<ShadowCaster*>(w)) {
+            QTransform transform;
+            qreal opacity = 1.0;
+            if (toHost(w, transform, opacity, false))
+                add(caster->shadowShape(), caster->castShadow(), transform, opacity);
+        }
+        auto* effect = qobject_cast<TransitionEffect*>(w->graphicsEffect());
+        if (effect && effect->isFrozen()) {
+            QTransform transform;
+            qreal opacity = 1.0;
+            if (toHost(w, transform, opacity, true))
+                for (const auto& [shape, shadow] : effect->frozenShadows())
+                    add(shape, shadow, transform, opacity);
+        }
     }
     return out;
 }

@@ -155,10 +155,33 @@ QRectF TransitionEffect::boundingRectFor(const QRectF& rect) const
     return transformFor(rect).mapRect(rect).united(rect);
 }
 
+void TransitionEffect::freeze(const QPixmap& picture, const Shadows& shadows)
+{
+    frozen_ = picture;
+    frozenShadows_ = shadows;
+    update();
+}
+
+void TransitionEffect::thaw()
+{
+    frozen_ = QPixmap();
+    frozenShadows_.clear();
+    update();
+}
+
 void TransitionEffect::draw(QPainter* painter)
 {
     if (opacity_ <= 0.0)
         return;
+    if (isFrozen()) {
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setOpacity(painter->opacity() * opacity_);
+        painter->setTransform(transformFor(sourceBoundingRect(Qt::LogicalCoordinates)), true);
+        painter->drawPixmap(QPointF(), frozen_);
+        painter->restore();
+        return;
+    }
     if (opacity_ >= 1.0 && offset_.isNull() && scale_ == 1.0) {
         drawSource(painter);
         return;
@@ -220,9 +243,24 @@ public:
             done_ = std::move(done);
         else if (show)
             done_ = {};
+        // Leaving from rest: the picture (and the room) it has now is what fades.
+        const bool freezeNow = !show && !effect_ && widget_->isVisible();
+        QPixmap picture;
+        TransitionEffect::Shadows shadows;
+        if (freezeNow) {
+            picture = snapshot(widget_);
+            shadows = shadowsWithin(widget_);
+        }
         if (!effect_) {
             effect_ = new TransitionEffect;
             widget_->setGraphicsEffect(effect_); // the widget owns it from here
+        }
+        if (freezeNow) {
+            effect_->freeze(picture, shadows);
+            holdSize();
+        } else if (show) {
+            effect_->thaw();
+            releaseSize();
         }
         effect_->setAnchor(look_.anchor);
         animation_.setSpring(spring);
@@ -261,6 +299,7 @@ public:
         // At rest the widget carries no effect and is either fully shown or hidden.
         widget_->setGraphicsEffect(nullptr);
         effect_ = nullptr;
+        releaseSize();
         auto done = std::move(done_);
         if (!showing_)
             widget_->hide();
@@ -273,8 +312,58 @@ public:
     }
 
 private:
+    // The leaving picture keeps its room, so nothing around it moves while it fades.
+    void holdSize()
+    {
+        if (sizeHeld_)
+            return;
+        sizeHeld_ = true;
+        minimum_ = widget_->minimumSize();
+        maximum_ = widget_->maximumSize();
+        widget_->setFixedSize(widget_->size());
+    }
+
+    void releaseSize()
+    {
+        if (!sizeHeld_)
+            return;
+        sizeHeld_ = false;
+        widget_->setMinimumSize(minimum_);
+        widget_->setMaximumSize(maximum_);
+    }
+
+    // What the widget paints, on nothing: a grab would lay the window's background under it and
+    // the glass would stop showing what lies behind.
+    static QPixmap snapshot(QWidget* widget)
+    {
+        const qreal dpr = widget->devicePixelRatioF();
+        QPixmap picture((QSizeF(widget->size()) * dpr).toSize());
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        return picture;
+    }
+
+    static TransitionEffect::Shadows shadowsWithin(QWidget* widget)
+    {
+        TransitionEffect::Shadows out;
+        QList<QWidget*> pieces = widget->findChildren<QWidget*>();
+        pieces.prepend(widget);
+        for (QWidget* w : std::as_const(pieces)) {
+            auto* caster = dynamic_cast<ShadowCaster*>(w);
+            if (!caster || !w->isVisibleTo(widget) || w->isWindow())
+                continue;
+            const Shadow shadow = caster->castShadow();
+            if (!shadow.isNull())
+                out.append({caster->shadowShape().translated(w->mapTo(widget, QPoint())), shadow});
+        }
+        return out;
+    }
 
     QWidget* widget_;
+    bool sizeHeld_ = false;
+    QSize minimum_;
+    QSize maximum_;
     QPointer<TransitionEffect> effect_;
     SpringAnimation animation_;
     TransitionStyle look_;

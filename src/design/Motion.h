@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/Glass.h"
+
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QPointF>
@@ -80,10 +82,21 @@ public:
     // Where the widget's own rectangle `source` is drawn now.
     QTransform transformFor(const QRectF& source) const;
 
+    // A leaving widget is drawn as it was when it started to leave: what changes in it
+    // afterwards (a reset emptying the text and the chips) is not seen fading out. The shadows
+    // of its pieces, which a ShadowHost paints, are kept with the picture (widget coordinates).
+    using Shadows = QList<QPair<QPainterPath, Shadow>>;
+    void freeze(const QPixmap& picture, const Shadows& shadows);
+    void thaw();
+    bool isFrozen() const { return !frozen_.isNull(); }
+    const Shadows& frozenShadows() const { return frozenShadows_; }
+
 protected:
     void draw(QPainter* painter) override;
 
 private:
+    QPixmap frozen_;
+    Shadows frozenShadows_;
 
     qreal opacity_ = 1;
     QPointF offset_;

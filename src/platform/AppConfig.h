@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -21,6 +22,8 @@ struct AppConfig
     QString appleAuthorizeUrl;    // ZERED_APPLE_AUTHORIZE_URL
 
     static AppConfig load(const QProcessEnvironment& env, const QString& configFile);
+    // The KEY=value lines of the file (top level or [General]), each value as written.
+    static QHash<QString, QString> readIni(const QString& configFile);
     static QString defaultConfigFile();
 
     // Loaded once from the process environment and the default file.

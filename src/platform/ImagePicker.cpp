@@ -20,7 +20,7 @@ std::optional<PickedImage> FileDialogImagePicker::pickImage(QWidget* parent)
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())
         return std::nullopt;
-    return load(files.first());
+    return PickedImage{QImage(), nameFor(files.first()), files.first()};
 }
 
 std::optional<PickedImage> FileDialogImagePicker::load(const QString& path)

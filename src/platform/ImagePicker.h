@@ -10,8 +10,9 @@ namespace zered {
 
 struct PickedImage
 {
-    QImage image;
+    QImage image;  // null when only `path` is known yet
     QString name;  // the file name without its last extension
+    QString path{};  // the file, for a caller that loads it itself (off the GUI thread)
 };
 
 // Lets the user choose one image file.
@@ -19,11 +20,12 @@ class ImagePicker
 {
 public:
     virtual ~ImagePicker() = default;
-    // Nothing when the user cancels or the file is not an image that loads.
+    // Nothing when the user cancels. A result without an image names the file to load.
     virtual std::optional<PickedImage> pickImage(QWidget* parent) = 0;
 };
 
-// A modal file dialog titled "Choisir une image", limited to the image formats Qt can read.
+// A modal file dialog titled "Choisir une image", limited to the image formats Qt can read. It
+// hands back the path and name only: decoding a large photo is the caller's, off the GUI thread.
 class FileDialogImagePicker final : public ImagePicker
 {
 public:

@@ -10,11 +10,14 @@
 #include "promptbar/PromptRequestRunner.h"
 
 #include <QApplication>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 #include <algorithm>
 #include <functional>
 #include <QJsonArray>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTimer>
 
 namespace zered {
@@ -147,6 +150,7 @@ void DesktopViewModel::setUserId(std::optional<QUuid> id)
 void DesktopViewModel::startNewSession()
 {
     ++sessionGeneration_;
+    ++attachmentGeneration_;
     conversationId_ = QUuid::createUuid();
     Q_EMIT conversationIdChanged();
     setInputText(QString());
@@ -208,6 +212,12 @@ PromptRequestFields DesktopViewModel::requestFields(const QString& message) cons
 void DesktopViewModel::sendPrompt(const std::optional<QString>& text)
 {
     const QString message = text ? *text : inputText_.trimmed();
+    // The text is the user's own: a failure puts exactly it back.
+    sendMessage(message, message);
+}
+
+void DesktopViewModel::sendMessage(const QString& message, const std::optional<QString>& ownIntent)
+{
     if (message.isEmpty())
         return;
 
@@ -228,7 +238,7 @@ void DesktopViewModel::sendPrompt(const std::optional<QString>& text)
         PromptRequest::build(services_.webhookUrl, requestFields(message), image);
 
     // The documents, templates and image go with exactly this request.
-    SentInput sent{message, selectedDocuments_, attachedImage_};
+    SentInput sent{ownIntent.value_or(QString()), selectedDocuments_, attachedImage_};
     setSelectedDocuments({});
     setAttachedImage(std::nullopt);
     performRequest(request, std::move(sent));
@@ -240,7 +250,9 @@ void DesktopViewModel::submitInteractiveResponses(const InteractiveResponse& res
     if (text.isEmpty())
         return;
     setInteractiveElements({});
-    sendPrompt(text);
+    // The answers' "- Label: value" lines are not what the user would type again: a failure
+    // gives back the intent the session started with.
+    sendMessage(text, sessionOriginalIntent);
 }
 
 void DesktopViewModel::skipClarification()
@@ -251,46 +263,83 @@ void DesktopViewModel::skipClarification()
     const QString user = userId_ ? Uuids::lower(*userId_) : QStringLiteral("anonymous");
     performRequest(
         PromptRequest::buildSkip(services_.webhookUrl, user, Uuids::lower(conversationId_)),
-        std::nullopt);
+        SentInput{sessionOriginalIntent.value_or(QString()), {}, std::nullopt});
 }
 
-QCoro::Task<void> DesktopViewModel::performRequest(PreparedPromptRequest request,
-                                                   std::optional<SentInput> sent)
+QString DesktopViewModel::unusableReplyReason(const QByteArray& body, const QByteArray& contentType)
 {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = QString(decoder.decode(body)).trimmed();
+    if (decoder.hasError())
+        return QStringLiteral("the answer is not valid UTF-8 text");
+    if (text.isEmpty())
+        return QStringLiteral("the answer is empty");
+    // A proxy's or a login portal's page is not a prompt, and must never be pasted as one.
+    const bool htmlType = contentType.trimmed().toLower().startsWith("text/html");
+    if (text.startsWith(QLatin1String("<!doctype html"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("<html"), Qt::CaseInsensitive)
+        || (htmlType && text.startsWith(QLatin1Char('<'))))
+        return QStringLiteral("the answer is an HTML page, not a prompt");
+    return {};
+}
+
+QCoro::Task<void> DesktopViewModel::performRequest(PreparedPromptRequest request, SentInput sent)
+{
+    const quint64 serial = ++requestSerial_;
     if (!services_.transport) {
         setIsThinking(false);
         co_return;
     }
     QPointer<DesktopViewModel> self(this);
     const quint64 session = sessionGeneration_;
+    const quint64 user = userGeneration_;
+    // A reset does not cancel the request: its reply, or its retry, is still wanted. Only a
+    // change of the signed-in user makes it someone else's.
     // Named, not temporaries in the co_await expression: GCC 12 destroys such temporaries twice.
-    std::function<bool()> current = [self, session] {
-        return self && self->sessionGeneration_ == session;
+    std::function<bool()> wanted = [self, user] {
+        return self && self->userGeneration_ == user;
     };
-    std::function<void(int)> onAttempt = [self, current](int) {
-        if (current())
+    std::function<void(int)> onAttempt = [self, wanted](int) {
+        if (wanted())
             self->setLastPromptRequestTime(QDateTime::currentDateTime());
     };
     PromptTransport& transport = *services_.transport;
     const std::chrono::milliseconds retryDelay = services_.retryDelay;
     const PromptRunOutcome outcome = co_await PromptRequestRunner::run(
-        transport, std::move(request), retryDelay, std::move(onAttempt), current);
-    // A reply that belongs to an earlier session must not be copied, pasted or recorded now.
-    if (!current())
+        transport, std::move(request), retryDelay, std::move(onAttempt), wanted);
+    if (!self)
         co_return;
+    const bool latest = serial == requestSerial_;
+    if (!wanted()) {
+        zlog(QStringLiteral("[DesktopVM] Reply dropped: the signed-in user changed."));
+        if (latest)
+            setIsThinking(false);
+        co_return;
+    }
+
+    QString failure;
     switch (outcome.kind) {
     case PromptRunOutcome::Kind::Reply:
-        handlePromptReply(outcome.body);
+        failure = unusableReplyReason(outcome.body, outcome.contentType);
+        if (failure.isEmpty()) {
+            handlePromptReply(outcome.body);
+            co_return;
+        }
         break;
     case PromptRunOutcome::Kind::HttpFailure:
     case PromptRunOutcome::Kind::TransportFailure:
-        setIsThinking(false);
-        if (sent)
-            restoreAfterFailure(*sent);
-        break;
     case PromptRunOutcome::Kind::Abandoned:
+        failure = outcome.reason.isEmpty() ? QStringLiteral("the request failed") : outcome.reason;
         break;
     }
+    zlog(QStringLiteral("[DesktopVM] Prompt request failed: ") + failure);
+    // An older request's failure leaves the thinking row to the newest one.
+    if (!latest)
+        co_return;
+    setIsThinking(false);
+    // After a reset the bar belongs to the new session.
+    if (session == sessionGeneration_)
+        restoreAfterFailure(sent);
 }
 
 void DesktopViewModel::restoreAfterFailure(const SentInput& sent)
@@ -298,7 +347,8 @@ void DesktopViewModel::restoreAfterFailure(const SentInput& sent)
     // Whatever the user started meanwhile wins over the failed intent.
     if (!inputText_.trimmed().isEmpty() || !selectedDocuments_.isEmpty() || attachedImage_)
         return;
-    setInputText(sent.text);
+    if (!sent.text.isEmpty())
+        setInputText(sent.text);
     if (!sent.documents.isEmpty())
         setSelectedDocuments(sent.documents);
     if (sent.image)
@@ -367,6 +417,7 @@ QCoro::Task<void> DesktopViewModel::loadUserId()
         co_return;
     if (userId_ && *userId_ != *id) {
         // Someone else signed in since the look-up started: nothing of the earlier user stays.
+        ++userGeneration_;
         setAllVaultItems({});
         setSelectedDocuments({});
     }
@@ -382,7 +433,9 @@ QCoro::Task<void> DesktopViewModel::followSignedInUser()
     const std::optional<QUuid> id = co_await services_.user->currentUserId();
     if (!self || id == userId_)
         co_return;
-    // The bar works for whoever is signed in now: the earlier user's id and Vault items go.
+    // The bar works for whoever is signed in now: the earlier user's id and Vault items go, and
+    // so do replies still on their way for the earlier one.
+    ++userGeneration_;
     setAllVaultItems({});
     setSelectedDocuments({});
     setUserId(id);
@@ -465,7 +518,7 @@ QCoro::Task<void> DesktopViewModel::runScreenshot()
     case ScreenGrabResult::Kind::Captured: {
         const QString name = language() == QLatin1String("fr") ? QStringLiteral("Capture d’écran")
                                                                 : QStringLiteral("Screenshot");
-        setAttachedImage(AttachedImage::make(result.image, name));
+        attach(result.image, QString(), name);
         break;
     }
     case ScreenGrabResult::Kind::NoScreen:
@@ -486,7 +539,34 @@ void DesktopViewModel::pickImage()
     const std::optional<PickedImage> picked = services_.picker->pickImage(parent);
     if (!picked)
         return;
-    setAttachedImage(AttachedImage::make(picked->image, picked->name));
+    attach(picked->image, picked->path, picked->name);
+}
+
+QCoro::Task<void> DesktopViewModel::attach(QImage image, QString path, QString name)
+{
+    // Decoding, flattening and encoding a large photo takes about a second: not on the GUI
+    // thread. The newest capture or pick wins, and a reset drops what is still being made.
+    const quint64 generation = ++attachmentGeneration_;
+    QPointer<DesktopViewModel> self(this);
+    struct Made
+    {
+        bool loaded = false;
+        std::optional<AttachedImage> attachment;
+    };
+    const QFuture<Made> future = QtConcurrent::run([image, path, name]() -> Made {
+        QImage source = image;
+        if (source.isNull() && !path.isEmpty()) {
+            const std::optional<PickedImage> loaded = FileDialogImagePicker::load(path);
+            if (!loaded)
+                return {};
+            source = loaded->image;
+        }
+        return Made{true, AttachedImage::make(source, name)};
+    });
+    const Made made = co_await future;
+    if (!self || generation != attachmentGeneration_ || !made.loaded)
+        co_return;
+    setAttachedImage(made.attachment);
 }
 
 } // namespace zered

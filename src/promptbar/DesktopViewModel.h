@@ -84,8 +84,8 @@ public:
     std::optional<QString> sessionOriginalIntent;
     bool isOnboardingMode = false;
 
-    // A new conversation id and an empty bar. A reply to a request of the earlier session is
-    // dropped when it arrives.
+    // A new conversation id and an empty bar. A request still on its way is not cancelled: its
+    // reply is handled under the new session (a change of the signed-in user drops it).
     void startNewSession();
     // Sends `text`, or the bar's trimmed text when none is given; an empty text sends nothing.
     void sendPrompt(const std::optional<QString>& text = std::nullopt);
@@ -139,16 +139,28 @@ private:
     };
 
     void start();
-    QCoro::Task<void> performRequest(PreparedPromptRequest request, std::optional<SentInput> sent);
+    // `ownIntent`: what a failure puts back in the bar (the user's own words, never answers).
+    void sendMessage(const QString& message, const std::optional<QString>& ownIntent);
+    QCoro::Task<void> performRequest(PreparedPromptRequest request, SentInput sent);
+    // Why a 200 answer cannot be a prompt (empty, not UTF-8, an HTML page); empty when it can.
+    static QString unusableReplyReason(const QByteArray& body, const QByteArray& contentType);
     void restoreAfterFailure(const SentInput& sent);
     QCoro::Task<void> loadVaultItems(QUuid userId);
     QCoro::Task<void> followSignedInUser();
     QCoro::Task<void> runScreenshot();
+    // Makes the attachment off the GUI thread, from `image` or else from the file at `path`.
+    QCoro::Task<void> attach(QImage image, QString path, QString name);
     QString language() const;
 
     DesktopViewModelServices services_;
     // Bumped by startNewSession(): a request remembers the value it started under.
     quint64 sessionGeneration_ = 0;
+    // Bumped when the signed-in user changes: replies for the earlier one are dropped.
+    quint64 userGeneration_ = 0;
+    // Bumped by every capture or pick, and by a reset: only the newest one attaches.
+    quint64 attachmentGeneration_ = 0;
+    // The newest request; only its failure ends the thinking row.
+    quint64 requestSerial_ = 0;
 
     QString inputText_;
     bool isThinking_ = false;

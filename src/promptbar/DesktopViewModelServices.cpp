@@ -5,12 +5,12 @@
 #include "backend/VaultService.h"
 #include "platform/AppConfig.h"
 #include "platform/ImagePicker.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/Settings.h"
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/PromptTransport.h"
 
-#include <QNetworkAccessManager>
 
 namespace zered {
 
@@ -75,8 +75,7 @@ public:
 DesktopViewModelServices DesktopViewModelServices::live()
 {
     // Process-wide, like the services behind them: requests may outlive the model that sent them.
-    static QNetworkAccessManager* network = new QNetworkAccessManager;
-    static NetworkPromptTransport* transport = new NetworkPromptTransport(*network);
+    static NetworkPromptTransport* transport = new NetworkPromptTransport(HttpClient::shared());
     static SignedInUser* user = new SignedInUser;
     static SharedVault vault;
     static SharedPaster paster;

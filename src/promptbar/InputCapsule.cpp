@@ -85,7 +85,13 @@ std::optional<VaultDocument> templateForShortcut(const QString& text, const QLis
 // --- PromptTextEdit ---------------------------------------------------------------------------
 
 namespace {
-constexpr int kDocumentMargin = 2;
+// Where the text starts inside the input. The placeholder is drawn at the text's own origin, so
+// these put the typed text, the caret and the placeholder at the placeholder's place: 4 points
+// in for the one-line field, 5 in and 7 down for the tall editor. The one-line field keeps 3
+// above and below so its line sits in the middle of the capsule.
+constexpr QMargins kFieldInsets(4, 3, 0, 3);
+constexpr QMargins kEditorInsets(5, 7, 0, 0);
+constexpr qreal kClipSymbolSize = 14;
 
 const Shadow& capsuleShadow()
 {
@@ -101,7 +107,10 @@ PromptTextEdit::PromptTextEdit(QWidget* parent) : QPlainTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFont(Fonts::instrumentSans(15, QFont::Normal));
     setTabChangesFocus(false);
-    document()->setDocumentMargin(kDocumentMargin);
+    // The insets do the document's job: unlike its margin they differ per side, and the first
+    // line of a scrolled editor stays where the first line sits.
+    document()->setDocumentMargin(0);
+    setViewportMargins(kFieldInsets);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setBackgroundVisible(false);
@@ -123,6 +132,7 @@ PromptTextEdit::PromptTextEdit(QWidget* parent) : QPlainTextEdit(parent)
 void PromptTextEdit::setTall(bool tall)
 {
     tall_ = tall;
+    setViewportMargins(tall ? kEditorInsets : kFieldInsets);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFixedHeight(sizeHint().height());
     ensureCursorVisible();
@@ -142,7 +152,7 @@ QSize PromptTextEdit::sizeHint() const
         return {width(), PromptInput::tallEditorHeight};
     const int lines = std::clamp(visualLineCount(), 1, 3);
     const QFontMetrics fm(font());
-    return {width(), int(std::ceil(lines * fm.lineSpacing())) + 2 * kDocumentMargin + 2};
+    return {width(), lines * fm.lineSpacing() + kFieldInsets.top() + kFieldInsets.bottom()};
 }
 
 void PromptTextEdit::keyPressEvent(QKeyEvent* event)
@@ -186,9 +196,9 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
             p.fillPath(Glass::capsule(QRectF(r.center().x() - 14, r.center().y() - 14, 28, 28)),
                        Color::withOpacity(Color::zeredPink(), 0.15));
         const QString symbol = hasImage ? QStringLiteral("paperclip.badge.ellipsis") : QStringLiteral("paperclip");
-        const qreal box = Symbols::boxSize(14);
+        const qreal box = Symbols::boxSize(kClipSymbolSize);
         p.drawPixmap(QPointF(r.center().x() - box / 2, r.center().y() - box / 2),
-                     Symbols::glyph(symbol, lit ? Color::zeredPink() : BarColors::white85(), 14,
+                     Symbols::glyph(symbol, lit ? Color::zeredPink() : BarColors::white85(), kClipSymbolSize,
                                     Symbols::Weight::medium, attach_->devicePixelRatioF()));
     });
     attachLayout->addWidget(attach_);
@@ -299,7 +309,11 @@ void InputCapsule::refresh()
     row_->setAlignment(attachColumn_, expanded_ ? Qt::AlignTop : Qt::AlignVCenter);
     row_->setAlignment(rightColumn_->parentWidget(), expanded_ ? Qt::AlignTop : Qt::AlignVCenter);
     row_->setAlignment(input_->parentWidget(), expanded_ ? Qt::AlignTop : Qt::AlignVCenter);
-    attachColumn_->layout()->setContentsMargins(0, expanded_ ? 14 : 0, 0, 0);
+    // Expanded, the paperclip comes down to the first line: the symbol's own square starts 14
+    // below the column's top. The button is the lit disc's height, centred on the symbol, so the
+    // symbol stays put when the disc comes and goes.
+    const int clipLift = (attach_->sizeHint().height() - Symbols::boxSize(kClipSymbolSize)) / 2;
+    attachColumn_->layout()->setContentsMargins(0, expanded_ ? 14 - clipLift : 0, 0, 0);
     rightColumn_->setContentsMargins(0, expanded_ ? 12 : 0, 0, 0);
     expand_->update();
     attach_->update();

@@ -1,21 +1,25 @@
 #include "promptbar/KeyablePanel.h"
 
+#include "design/Glass.h"
 #include "platform/x11/ActiveWindow.h"
 #include "platform/x11/WindowHints.h"
 
 #include <QBackingStore>
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QEvent>
-#include <vector>
 #include <QPainter>
+#include <QTimer>
 #include <QWindow>
+
+#include <vector>
 
 namespace zered {
 
 KeyablePanel::KeyablePanel(ActiveWindow* activeWindow, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                           | Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus),
-      activeWindow_(activeWindow)
+      activeWindow_(activeWindow), holdLimit_(new QTimer(this))
 {
     setObjectName(QStringLiteral("FloatingPanel"));
     setWindowTitle(QStringLiteral("Zered prompt bar"));
@@ -25,6 +29,14 @@ KeyablePanel::KeyablePanel(ActiveWindow* activeWindow, QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_QuitOnClose, false);
     setGeometry(0, 0, 250, 100);
+    // The manager grows the window within a frame of the content's report; a window it does not
+    // grow (its size cannot change by a point or less) must not keep the content from showing.
+    holdLimit_->setSingleShot(true);
+    holdLimit_->setInterval(200);
+    connect(holdLimit_, &QTimer::timeout, this, [this] {
+        paintRegardlessOf_ = content_ ? content_->size() : QSize();
+        releaseHeldPaint();
+    });
 }
 
 KeyablePanel::~KeyablePanel() = default;
@@ -56,6 +68,47 @@ void KeyablePanel::setContentView(QWidget* content)
         content_->show();
         placeContent();
     }
+}
+
+bool KeyablePanel::contentFits() const
+{
+    if (!content_ || content_->isHidden() || content_->size() == paintRegardlessOf_)
+        return true;
+    return content_->width() <= width() && content_->height() <= height();
+}
+
+void KeyablePanel::releaseHeldPaint()
+{
+    holdLimit_->stop();
+    if (!holdingPaint_)
+        return;
+    holdingPaint_ = false;
+    // The request that was held back is still owed: Qt asks for no other until one is served.
+    QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+
+bool KeyablePanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::UpdateRequest && !settlingLayouts_) {
+        // Geometry first, then paint. Layouts still pending settle now, so every piece is
+        // painted where it is going to stay (the content follows its own size at once)...
+        settlingLayouts_ = true;
+        // A layout that changes size asks its parent's only once it has run: one pass per level
+        // of nesting, and a pass with nothing to do costs next to nothing.
+        for (int level = 0; level < 12; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        settlingLayouts_ = false;
+        // ...and a content that outgrew the window leaves the old picture on screen until the
+        // window has grown around it: no frame shows it cut by the old edges.
+        if (!contentFits()) {
+            holdingPaint_ = true;
+            if (!holdLimit_->isActive())
+                holdLimit_->start();
+            return true;
+        }
+        shapeBeforePaint();
+    }
+    return QWidget::event(event);
 }
 
 void KeyablePanel::placeContent()
@@ -135,6 +188,23 @@ QImage KeyablePanel::shownImage()
     return image;
 }
 
+void KeyablePanel::shapeBeforePaint()
+{
+    // Without a compositor the outline must be the coming picture's before that picture is
+    // sent: a pixel it no longer covers would show black (a transparent pixel is drawn as it
+    // is), and one it newly covers would be dropped (the server keeps nothing outside the
+    // outline), leaving the new piece missing until the next exposure.
+    const bool changed = structureChanged_;
+    structureChanged_ = false;
+    if (!changed || Glass::isTranslucent() || !isVisible() || !testAttribute(Qt::WA_WState_Created))
+        return;
+    updatingShape_ = true;
+    const QImage image = grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    updatingShape_ = false;
+    const PaintedRegions coming = paintedRegions(image, image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0);
+    applyShape(coming.input, coming.visible);
+}
+
 void KeyablePanel::updateInputShape()
 {
     shapePending_ = false;
@@ -206,6 +276,8 @@ void KeyablePanel::orderFront()
         winId(); // the hints go on the native window before it is first mapped
         WindowHints::applyFloatingPanelHints(this);
         WindowHints::keepContentAtBottom(this);
+        // An exposure paints without asking the widget first: the outline is cut before it too.
+        windowHandle()->installEventFilter(this);
         hintsApplied_ = true;
     }
     // Nothing shows until the first picture is painted and its outline known.
@@ -226,7 +298,10 @@ void KeyablePanel::makeKeyAndOrderFront()
 void KeyablePanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    structureChanged_ = true;
     placeContent();
+    if (holdingPaint_ && contentFits())
+        releaseHeldPaint();
     Q_EMIT didResize();
 }
 
@@ -240,11 +315,17 @@ void KeyablePanel::paintEvent(QPaintEvent*)
 
 bool KeyablePanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == windowHandle()) {
+        if (event->type() == QEvent::Expose)
+            shapeBeforePaint();
+        return false;
+    }
     // Any piece of the content appearing, moving or going changes what the panel paints.
     switch (event->type()) {
     case QEvent::ChildAdded:
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
             watchContentTree(child);
+        structureChanged_ = true;
         scheduleShapeUpdate();
         break;
     case QEvent::Paint:
@@ -261,6 +342,7 @@ bool KeyablePanel::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::ChildRemoved:
+        structureChanged_ = true;
         scheduleShapeUpdate();
         break;
     default:
@@ -268,8 +350,11 @@ bool KeyablePanel::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == content_) {
         switch (event->type()) {
-        case QEvent::LayoutRequest:
         case QEvent::Resize:
+            // At once: a content painted at its old place for one frame is a jump.
+            placeContent();
+            break;
+        case QEvent::LayoutRequest:
         case QEvent::Move:
             // After the content's own layout pass, so its children's geometry is final.
             QMetaObject::invokeMethod(this, &KeyablePanel::placeContent, Qt::QueuedConnection);

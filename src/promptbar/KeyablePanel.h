@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QTimer;
+
 namespace zered {
 
 class ActiveWindow;
@@ -51,6 +53,7 @@ Q_SIGNALS:
     void didResize();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,6 +65,9 @@ private:
     QImage shownImage();
     void watchContentTree(QWidget* widget);
     void placeContent();
+    bool contentFits() const;
+    void releaseHeldPaint();
+    void shapeBeforePaint();
     void setAcceptsFocus(bool accepts);
 
     ActiveWindow* activeWindow_;
@@ -73,6 +79,13 @@ private:
     QRegion lastVisibleRegion_;
     bool shapePending_ = false;
     bool updatingShape_ = false;
+    // Painting waits while the content is larger than the window, until the window has grown.
+    bool holdingPaint_ = false;
+    QTimer* holdLimit_;
+    QSize paintRegardlessOf_;
+    bool settlingLayouts_ = false;
+    // Pieces appeared, went or moved since the last paint: the outline changes with the picture.
+    bool structureChanged_ = false;
 };
 
 } // namespace zered

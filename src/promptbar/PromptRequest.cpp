@@ -133,6 +133,7 @@ PreparedPromptRequest build(const QUrl& url, const PromptRequestFields& fields,
     PreparedPromptRequest request;
     request.url = url;
     request.timeoutMs = timeoutMs;
+    request.deadlineMs = deadlineMs;
     if (image) {
         request.headers = {
             {"Content-Type", "multipart/form-data; boundary=" + boundary.toUtf8()},
@@ -152,6 +153,7 @@ PreparedPromptRequest buildSkip(const QUrl& url, const QString& userId,
     PreparedPromptRequest request;
     request.url = url;
     request.timeoutMs = timeoutMs;
+    request.deadlineMs = deadlineMs;
     request.headers = {{"Content-Type", "application/json"}};
     request.body = compact(skipBody(userId, conversationId));
     return request;

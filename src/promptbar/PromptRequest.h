@@ -38,7 +38,8 @@ struct PreparedPromptRequest
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int timeoutMs = 60000;
+    int timeoutMs = 60000;    // silence
+    int deadlineMs = 120000;  // the whole attempt
 
     QByteArray header(const QByteArray& name) const;
 };
@@ -46,6 +47,7 @@ struct PreparedPromptRequest
 namespace PromptRequest {
 
 inline constexpr int timeoutMs = 60000;
+inline constexpr int deadlineMs = 120000;
 inline constexpr auto skipMessage =
     "No additional details. Generate the best prompt now with the context available.";
 inline constexpr auto onboardingModel = "gemini-2.0-flash";

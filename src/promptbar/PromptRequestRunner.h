@@ -20,6 +20,8 @@ struct PromptRunOutcome
     Kind kind = Kind::TransportFailure;
     int httpStatus = 0;
     QByteArray body;
+    QString reason{};          // why it failed, for the log
+    QByteArray contentType{};  // of a Reply
 };
 
 namespace PromptRequestRunner {
@@ -27,8 +29,9 @@ namespace PromptRequestRunner {
 inline constexpr std::chrono::milliseconds defaultRetryDelay{2000};
 
 // Runs the request with one retry, after retryDelay, when the first attempt timed out or lost
-// its connection. onAttempt runs before every attempt (attempt 0, then 1); stillWanted is asked
-// after the pause and a false answer abandons the retry. The transport must outlive the call.
+// its connection (an attempt that exceeds its overall deadline counts as timed out). onAttempt
+// runs before every attempt (attempt 0, then 1); stillWanted is asked after the pause and a
+// false answer abandons the retry. The transport must outlive the call.
 QCoro::Task<PromptRunOutcome> run(PromptTransport& transport, PreparedPromptRequest request,
                                   std::chrono::milliseconds retryDelay,
                                   std::function<void(int attempt)> onAttempt,

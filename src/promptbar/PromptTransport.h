@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QCoro/QCoroTask>
+#include <memory>
+
 
 class QNetworkAccessManager;
 
@@ -22,7 +24,8 @@ struct PromptTransportResult
     Outcome outcome = Outcome::Failed;
     int httpStatus = 0;
     QByteArray body;
-    QString errorText;
+    QString errorText;        // why the attempt failed, for the log
+    QByteArray contentType{};  // the answer's "Content-Type"
 };
 
 // Sends one prepared prompt request and hands back the whole answer.
@@ -33,19 +36,26 @@ public:
     virtual QCoro::Task<PromptTransportResult> send(PreparedPromptRequest request) = 0;
 };
 
-// The real transport over QNetworkAccessManager. A reply larger than maxBodyBytes is abandoned
-// and reported as Failed: no prompt is that large, and reading it would only stall the bar.
+class HttpClient;
+
+// The real transport, through the shared request helper. A reply larger than maxBodyBytes is
+// abandoned and reported as Failed: no prompt is that large, and reading it would only stall
+// the bar. The idle time-out and the overall deadline both count as a time-out.
 class NetworkPromptTransport final : public PromptTransport
 {
 public:
     static constexpr qint64 defaultMaxBodyBytes = 16 * 1024 * 1024;
 
+    explicit NetworkPromptTransport(HttpClient& http, qint64 maxBodyBytes = defaultMaxBodyBytes);
+    // Through a request helper of its own over the caller's manager, which must outlive it.
     explicit NetworkPromptTransport(QNetworkAccessManager& network,
                                     qint64 maxBodyBytes = defaultMaxBodyBytes);
+    ~NetworkPromptTransport() override;
     QCoro::Task<PromptTransportResult> send(PreparedPromptRequest request) override;
 
 private:
-    QNetworkAccessManager& network_;
+    std::unique_ptr<HttpClient> owned_;
+    HttpClient& http_;
     qint64 maxBodyBytes_;
 };
 

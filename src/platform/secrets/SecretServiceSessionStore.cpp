@@ -2,9 +2,10 @@
 
 #include "model/Error.h"
 #include "platform/Log.h"
-#include "platform/secrets/MemorySessionStore.h"
 
 #include <QFuture>
+#include <QHash>
+#include <QStringList>
 #include <QPromise>
 #include <QThreadPool>
 #include <mutex>
@@ -40,14 +41,14 @@ Error keyringError(const char* what, GError* error)
                      detail.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + detail));
 }
 
-// libsecret's calls block on D-Bus (and on an unlock prompt): they run on the pool.
+// Runs fn on the store's single worker thread: tasks run in the order they were queued.
 template <typename T, typename Fn>
-QFuture<T> onWorker(Fn fn)
+QFuture<T> onWorker(QThreadPool& worker, Fn fn)
 {
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, fn = std::move(fn)]() mutable {
+    worker.start([promise, fn = std::move(fn)]() mutable {
         try {
             if constexpr (std::is_void_v<T>) {
                 fn();
@@ -103,6 +104,66 @@ bool busNameAvailable(const char* name)
 }
 } // namespace
 
+// What the worker and the store share. Touched on the worker only, but for the notices, which
+// the worker leaves for the caller's thread to log (the log is not the worker's to write).
+struct SecretServiceSessionStore::Shared
+{
+    bool memoryFallback = false;
+    bool probed = false;
+    bool inMemory = false;
+    QHash<QByteArray, QByteArray> memory;
+
+    std::mutex noticesMutex;
+    QStringList notices;
+
+    void notice(const QString& line)
+    {
+        const std::lock_guard lock(noticesMutex);
+        notices.append(line);
+    }
+    // On the worker, before any keyring call.
+    bool useMemory()
+    {
+        if (!memoryFallback)
+            return false;
+        if (!probed) {
+            probed = true;
+            inMemory = !SecretServiceSessionStore::isAvailable();
+            if (inMemory)
+                notice(QStringLiteral("[SessionStore] No Secret Service is running: the session is "
+                                      "kept in memory only and ends when the app quits."));
+        }
+        return inMemory;
+    }
+};
+
+SecretServiceSessionStore::SecretServiceSessionStore(bool memoryFallback)
+    : shared_(std::make_shared<Shared>()), worker_(std::make_unique<QThreadPool>())
+{
+    shared_->memoryFallback = memoryFallback;
+    worker_->setMaxThreadCount(1);
+    // The worker stays: a keyring call must not pay for a new thread each time.
+    worker_->setExpiryTimeout(-1);
+    // Found out now, off the caller's thread, so the first operation rarely waits for it.
+    if (memoryFallback) {
+        std::shared_ptr<Shared> shared = shared_;
+        onWorker<void>(*worker_, [shared]() { shared->useMemory(); });
+    }
+}
+
+SecretServiceSessionStore::~SecretServiceSessionStore() = default;
+
+void SecretServiceSessionStore::reportNotices()
+{
+    QStringList lines;
+    {
+        const std::lock_guard lock(shared_->noticesMutex);
+        lines.swap(shared_->notices);
+    }
+    for (const QString& line : lines)
+        zlog(line);
+}
+
 bool SecretServiceSessionStore::isAvailable()
 {
     static const bool available = busNameAvailable("org.freedesktop.secrets");
@@ -112,8 +173,13 @@ bool SecretServiceSessionStore::isAvailable()
 QCoro::Task<std::optional<QByteArray>> SecretServiceSessionStore::load(QString key)
 {
     const QByteArray k = key.toUtf8();
+    std::shared_ptr<Shared> shared = shared_;
     // The future is a named local: GCC 12 mishandles temporaries that live across a co_await.
-    const QFuture<std::optional<QByteArray>> future = onWorker<std::optional<QByteArray>>([k]() -> std::optional<QByteArray> {
+    const QFuture<std::optional<QByteArray>> future = onWorker<std::optional<QByteArray>>(*worker_, [k, shared]() -> std::optional<QByteArray> {
+        if (shared->useMemory()) {
+            const auto it = shared->memory.constFind(k);
+            return it == shared->memory.cend() ? std::nullopt : std::optional<QByteArray>(*it);
+        }
         GError* error = nullptr;
         gchar* value = secret_password_lookup_sync(sessionSchema(), nullptr, &error, "application",
                                                    "zered", "key", k.constData(), nullptr);
@@ -125,14 +191,26 @@ QCoro::Task<std::optional<QByteArray>> SecretServiceSessionStore::load(QString k
         secret_password_free(value);
         return out;
     });
-    std::optional<QByteArray> result = co_await future;
+    std::optional<QByteArray> result;
+    try {
+        result = co_await future;
+    } catch (const Error&) {
+        reportNotices();
+        throw;
+    }
+    reportNotices();
     co_return result;
 }
 
 QCoro::Task<void> SecretServiceSessionStore::save(QString key, QByteArray value)
 {
     const QByteArray k = key.toUtf8();
-    const QFuture<void> future = onWorker<void>([k, value]() {
+    std::shared_ptr<Shared> shared = shared_;
+    const QFuture<void> future = onWorker<void>(*worker_, [k, value, shared]() {
+        if (shared->useMemory()) {
+            shared->memory.insert(k, value);
+            return;
+        }
         auto store = [&](const char* collection, GError** error) {
             return secret_password_store_sync(sessionSchema(), collection, "Zered session",
                                               value.constData(), nullptr, error, "application",
@@ -152,34 +230,49 @@ QCoro::Task<void> SecretServiceSessionStore::save(QString key, QByteArray value)
         if (error)
             g_error_free(error);
         static std::once_flag warned;
-        std::call_once(warned, []() {
-            zlog(QStringLiteral("[SessionStore] The keyring has no default collection: the session "
-                                "is kept until you log out."));
+        std::call_once(warned, [&shared]() {
+            shared->notice(QStringLiteral("[SessionStore] The keyring has no default collection: "
+                                          "the session is kept until you log out."));
         });
     });
-    co_await future;
+    try {
+        co_await future;
+    } catch (const Error&) {
+        reportNotices();
+        throw;
+    }
+    reportNotices();
 }
 
 QCoro::Task<void> SecretServiceSessionStore::remove(QString key)
 {
     const QByteArray k = key.toUtf8();
-    const QFuture<void> future = onWorker<void>([k]() {
+    std::shared_ptr<Shared> shared = shared_;
+    const QFuture<void> future = onWorker<void>(*worker_, [k, shared]() {
+        if (shared->useMemory()) {
+            shared->memory.remove(k);
+            return;
+        }
         GError* error = nullptr;
         secret_password_clear_sync(sessionSchema(), nullptr, &error, "application", "zered", "key",
                                    k.constData(), nullptr);
         if (error)
             throw keyringError("remove", error);
     });
-    co_await future;
+    try {
+        co_await future;
+    } catch (const Error&) {
+        reportNotices();
+        throw;
+    }
+    reportNotices();
 }
 
 std::unique_ptr<SessionStore> SessionStore::createDefault()
 {
-    if (SecretServiceSessionStore::isAvailable())
-        return std::make_unique<SecretServiceSessionStore>();
-    zlog(QStringLiteral("[SessionStore] No Secret Service is running: the session is kept in memory "
-                        "only and ends when the app quits."));
-    return std::make_unique<MemorySessionStore>();
+    // Whether a keyring runs is found out on the store's worker: the D-Bus calls must not hold
+    // up the GUI thread while the first windows are built.
+    return std::make_unique<SecretServiceSessionStore>(true);
 }
 
 } // namespace zered

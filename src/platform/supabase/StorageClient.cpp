@@ -60,6 +60,8 @@ QCoro::Task<QString> StorageBucket::upload(QString path, QByteArray data, FileOp
     req.setHeader("Content-Type", options.contentType.toUtf8());
     req.setHeader("cache-control", "max-age=" + options.cacheControl.toUtf8());
     req.setHeader("x-upsert", options.upsert ? "true" : "false");
+    // A large document on a slow line takes its time; the idle time-out still catches a stall.
+    req.deadline = std::chrono::minutes(10);
     req.body = std::move(data);
     const HttpResponse response = co_await client->http().send(std::move(req), HttpService::Storage);
     const QJsonValue json = SupabaseHttp::decodeJson(response.body);

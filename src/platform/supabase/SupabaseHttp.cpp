@@ -1,79 +1,19 @@
 #include "platform/supabase/SupabaseHttp.h"
 
-#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QCoro/QCoroNetworkReply>
-#include <memory>
 
 namespace zered {
 
-void HttpRequest::setHeader(const QByteArray& name, const QByteArray& value)
-{
-    for (auto& header : headers) {
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
-            header.second = value;
-            return;
-        }
-    }
-    headers.append({name, value});
-}
-
-QByteArray HttpResponse::header(const QByteArray& name) const
-{
-    for (const auto& header : headers) {
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
-            return header.second;
-    }
-    return {};
-}
-
-SupabaseHttp::SupabaseHttp(QNetworkAccessManager& network) : network_(network) {}
+SupabaseHttp::SupabaseHttp(QNetworkAccessManager& network) : client_(network) {}
 
 QCoro::Task<HttpResponse> SupabaseHttp::sendRaw(HttpRequest request)
 {
-    QNetworkRequest req(request.url);
-    for (const auto& [name, value] : request.headers)
-        req.setRawHeader(name, value);
-    req.setTransferTimeout(int(request.timeout.count()));
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                     QNetworkRequest::NoLessSafeRedirectPolicy);
-
-    // The body must outlive the reply: owned by it.
-    std::unique_ptr<QNetworkReply> reply;
-    if (request.body.isEmpty() && (request.method == "GET" || request.method == "DELETE")) {
-        reply.reset(network_.sendCustomRequest(req, request.method));
-    } else {
-        reply.reset(network_.sendCustomRequest(req, request.method, request.body));
-    }
-
-    co_await reply.get();
-
-    const auto error = reply->error();
-    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttr.isValid()) {
-        if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
-            throw Error(Error::Kind::Timeout, QStringLiteral("The request timed out."));
-        throw Error(Error::Kind::Network, reply->errorString());
-    }
-
-    HttpResponse response;
-    response.status = statusAttr.toInt();
-    for (const auto& pair : reply->rawHeaderPairs())
-        response.headers.append({pair.first, pair.second});
-    response.body = reply->readAll();
-    // A reply cut off mid-body is a transport failure, not the server's answer.
-    if (error != QNetworkReply::NoError && response.status < 400) {
-        if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
-            throw Error(Error::Kind::Timeout, QStringLiteral("The request timed out."));
-        throw Error(Error::Kind::Network, reply->errorString());
-    }
-    co_return response;
+    HttpOutcome result = co_await client_.send(std::move(request));
+    if (!result.ok())
+        throw result.error();
+    co_return std::move(result.response);
 }
 
 QCoro::Task<HttpResponse> SupabaseHttp::send(HttpRequest request, HttpService service)

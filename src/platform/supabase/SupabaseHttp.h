@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Error.h"
+#include "platform/net/HttpClient.h"
 
 #include <QByteArray>
 #include <QJsonValue>
@@ -14,37 +15,14 @@ class QNetworkAccessManager;
 
 namespace zered {
 
-using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
-
-struct HttpRequest
-{
-    QByteArray method = "GET";
-    QUrl url;
-    HttpHeaders headers;
-    QByteArray body;
-    // Qt sets no transfer time-out of its own: every request carries one.
-    std::chrono::milliseconds timeout = std::chrono::seconds(60);
-
-    // Replaces a header of the same name (case-insensitive) or adds it.
-    void setHeader(const QByteArray& name, const QByteArray& value);
-};
-
-struct HttpResponse
-{
-    int status = 0;
-    HttpHeaders headers;
-    QByteArray body;
-
-    QByteArray header(const QByteArray& name) const;
-};
-
 // Which service answered: the error kind of a refusal depends on it (the auth service's 4xx
 // are refused credentials, PostgREST's 406 PGRST116 is "no single row").
 enum class HttpService { Rest, Auth, Storage, Functions, Other };
 
-// The one place where the client meets the network. Transport failures and time-outs throw
-// zered::Error (Network / Timeout); statuses of 400 and more throw Http / Auth / NotFound with
-// the server's message ("msg", "error_description" or "message") and code.
+// Where the backend client meets the network, through the shared request helper (HttpClient).
+// Transport failures and time-outs throw zered::Error (Network / Timeout); statuses of 400 and
+// more throw Http / Auth / NotFound with the server's message ("msg", "error_description" or
+// "message") and code.
 class SupabaseHttp
 {
 public:
@@ -60,7 +38,7 @@ public:
     static QJsonValue decodeJson(const QByteArray& body);
 
 private:
-    QNetworkAccessManager& network_;
+    HttpClient client_;
 };
 
 } // namespace zered

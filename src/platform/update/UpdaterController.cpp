@@ -5,8 +5,6 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QTimer>
 
@@ -63,11 +61,7 @@ UpdaterController::UpdaterController(Settings& settings, QUrl feedUrl, QString i
     connect(schedule_, &QTimer::timeout, this, &UpdaterController::checkForUpdatesInBackground);
 }
 
-UpdaterController::~UpdaterController()
-{
-    if (running_)
-        running_->abort();
-}
+UpdaterController::~UpdaterController() = default;
 
 void UpdaterController::startUpdater()
 {
@@ -118,45 +112,43 @@ void UpdaterController::startCheck(bool userInitiated)
 {
     if (!canCheckForUpdates())
         return;
-    if (!network_)
-        network_ = new QNetworkAccessManager(this);
-    QNetworkRequest request(feedUrl_);
-    request.setTransferTimeout(kTimeoutMs);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QStringLiteral("Zered/%1").arg(installedVersion_));
-    QNetworkReply* reply = network_->get(request);
-    running_ = reply;
-    // A feed is small: anything much larger is not one, and is not read into memory.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > UpdateFeed::kMaxFeedBytes) {
-            reply->setProperty("zeredTooLarge", true);
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, userInitiated] { finishCheck(reply, userInitiated); });
+    running_ = true;
     Q_EMIT canCheckForUpdatesChanged(false);
+    runCheck(userInitiated);
 }
 
-void UpdaterController::finishCheck(QNetworkReply* reply, bool userInitiated)
+QCoro::Task<void> UpdaterController::runCheck(bool userInitiated)
 {
-    reply->deleteLater();
-    running_ = nullptr;
+    HttpRequest request;
+    request.url = feedUrl_;
+    request.timeout = std::chrono::milliseconds(kTimeoutMs);
+    request.deadline = 2 * request.timeout;
+    // A feed is small: anything much larger is not one, and is not read into memory.
+    request.maxBodyBytes = UpdateFeed::kMaxFeedBytes;
+    request.setHeader("User-Agent", QStringLiteral("Zered/%1").arg(installedVersion_).toUtf8());
+    QPointer<UpdaterController> self(this);
+    const HttpOutcome result = co_await HttpClient::shared().send(std::move(request));
+    if (self)
+        finishCheck(result, userInitiated);
+}
+
+void UpdaterController::finishCheck(const HttpOutcome& result, bool userInitiated)
+{
+    running_ = false;
     settings_.setValue(QLatin1String(kLastCheckKey), QDateTime::currentDateTimeUtc());
     Q_EMIT canCheckForUpdatesChanged(canCheckForUpdates());
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString problem;
     std::optional<QList<UpdateItem>> items;
-    if (reply->error() != QNetworkReply::NoError) {
-        problem = reply->property("zeredTooLarge").toBool()
+    if (!result.ok()) {
+        problem = result.failure == HttpFailure::TooLarge
                       ? QStringLiteral("The update feed is too large.")
-                      : reply->errorString();
-    } else if (status >= 400) {
-        problem = QStringLiteral("The update server answered HTTP %1.").arg(status);
+                      : result.reason;
+    } else if (result.response.status >= 400) {
+        problem = QStringLiteral("The update server answered HTTP %1.").arg(result.response.status);
     } else {
         QString parseError;
-        items = UpdateFeed::parse(reply->read(UpdateFeed::kMaxFeedBytes + 1), &parseError);
+        items = UpdateFeed::parse(result.response.body, &parseError);
         if (!items)
             problem = QStringLiteral("The update feed could not be read: %1.").arg(parseError);
     }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/net/HttpClient.h"
 #include "platform/update/UpdateFeed.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QCoro/QCoroTask>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 
 namespace zered {
@@ -73,15 +73,15 @@ Q_SIGNALS:
 
 private:
     void startCheck(bool userInitiated);
-    void finishCheck(QNetworkReply* reply, bool userInitiated);
+    QCoro::Task<void> runCheck(bool userInitiated);
+    void finishCheck(const HttpOutcome& result, bool userInitiated);
     void scheduleNextBackgroundCheck();
 
     Settings& settings_;
     QUrl feedUrl_;
     QString installedVersion_;
     UpdateUserDriver& driver_;
-    QNetworkAccessManager* network_ = nullptr;
-    QPointer<QNetworkReply> running_;
+    bool running_ = false;
     QTimer* schedule_;
 };
 

@@ -5,14 +5,16 @@
 //   scripts/with-desktop build/tests/e2e/promptbar/zered-bar-gallery "backdrop light" text
 //       "type Draft @" "wait 600" "shot /tmp/at.png"
 //
-// Commands run in order: backdrop light|dark, idle, text, voice, type <text>, chips, attach,
+// Commands run in order: backdrop light|dark|plain, idle, text, voice, type <text>, chips, attach,
 // thinking, question, summary, toast, hover mic|keyboard|reset|none, send (the workflow holds its
-// answer until "reply question|summary|prompt"), reset, wait <ms>, shot <png>,
+// answer until "reply question|summary|prompt"), continue and skip (the question card's buttons),
+// reset, wait <ms>, shot <png>, frame (prints the panel's frame),
 // strip <prefix> <frames> <ms between> (captures while the next commands run), quit.
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/DesktopViewModel.h"
+#include "promptbar/FloatingQuestionCard.h"
 #include "promptbar/FloatingRootView.h"
 #include "promptbar/InputCapsule.h"
 #include "promptbar/KeyablePanel.h"
@@ -31,6 +33,8 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdio>
 
 using namespace zered;
 
@@ -65,8 +69,9 @@ private:
 class Backdrop : public QWidget
 {
 public:
-    explicit Backdrop(bool light)
-        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint), light_(light)
+    // "light" and "dark" are pages of text; "plain" is an empty white page, to measure on.
+    explicit Backdrop(const QString& kind)
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint), kind_(kind)
     {
         setGeometry(QGuiApplication::primaryScreen()->geometry());
     }
@@ -75,15 +80,18 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.fillRect(rect(), light_ ? QColor(0xF4, 0xF4, 0xF2) : QColor(0x1E, 0x1F, 0x24));
-        p.setPen(light_ ? QColor(0x30, 0x30, 0x30) : QColor(0xD0, 0xD0, 0xD0));
+        const bool dark = kind_ == QLatin1String("dark");
+        p.fillRect(rect(), dark ? QColor(0x1E, 0x1F, 0x24) : kind_ == QLatin1String("plain") ? QColor(Qt::white) : QColor(0xF4, 0xF4, 0xF2));
+        if (kind_ == QLatin1String("plain"))
+            return;
+        p.setPen(dark ? QColor(0xD0, 0xD0, 0xD0) : QColor(0x30, 0x30, 0x30));
         p.setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
         for (int y = 30; y < height(); y += 26)
             p.drawText(40, y, QStringLiteral("The quick brown fox jumps over the lazy dog. ").repeated(6));
     }
 
 private:
-    bool light_;
+    QString kind_;
 };
 
 QJsonObject field(const QString& id, const QString& type, const QString& label,
@@ -182,7 +190,7 @@ int main(int argc, char* argv[])
         int delay = 50;
         if (verb == QLatin1String("backdrop")) {
             delete backdrop;
-            backdrop = new Backdrop(rest == QLatin1String("light"));
+            backdrop = new Backdrop(rest);
             backdrop->show();
             backdrop->lower();
             delay = 300;
@@ -230,6 +238,9 @@ int main(int argc, char* argv[])
                              : rest == QLatin1String("summary")
                                  ? summaryReply()
                                  : QByteArray(R"({"status":"success","message":"The prompt"})"));
+        } else if (verb == QLatin1String("continue") || verb == QLatin1String("skip")) {
+            if (auto* card = qobject_cast<FloatingQuestionCard*>(root->questionCard()))
+                (verb == QLatin1String("skip") ? card->skipButton() : card->continueButton())->click();
         } else if (verb == QLatin1String("reset")) {
             bar->resetAction();
         } else if (verb == QLatin1String("wait")) {
@@ -258,6 +269,10 @@ int main(int argc, char* argv[])
                 }
             });
             timer->start(every);
+        } else if (verb == QLatin1String("frame")) {
+            const QRect frame = windows.panel()->geometry();
+            std::printf("frame %d %d %d %d\n", frame.x(), frame.y(), frame.width(), frame.height());
+            std::fflush(stdout);
         } else if (verb == QLatin1String("quit")) {
             app.quit();
             return;

@@ -23,7 +23,10 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!SecretServiceSessionStore::isAvailable())
+        // scripts/with-desktop always starts a keyring: there, a missing one is a failure.
+        if (qEnvironmentVariableIsSet("ZERED_IN_DESKTOP"))
+            QVERIFY2(SecretServiceSessionStore::isAvailable(), "the desktop session's keyring does not answer");
+        else if (!SecretServiceSessionStore::isAvailable())
             QSKIP("No Secret Service on this session bus (run under scripts/with-desktop).");
     }
 
@@ -38,6 +41,30 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(store.load(key)), std::optional<QByteArray>("replaced"));
         awaitTask(store.remove(key));
         QCOMPARE(awaitTask(store.load(key)), std::nullopt);
+    }
+
+    // A sign-out's removal started while a refresh's save is still on its way must land after
+    // it: the signed-out session may not stay in the keyring.
+    void operationsLandInTheOrderAsked()
+    {
+        SecretServiceSessionStore store;
+        for (int round = 0; round < 20; ++round) {
+            const QByteArray value = "session-" + QByteArray::number(round);
+            // Both started before either is awaited: coroutines run up to their first wait.
+            QCoro::Task<void> saved = store.save(key, value);
+            QCoro::Task<void> removed = store.remove(key);
+            awaitTask(std::move(removed));
+            awaitTask(std::move(saved));
+            QCOMPARE(awaitTask(store.load(key)), std::nullopt);
+
+            QCoro::Task<void> cleared = store.remove(key);
+            QCoro::Task<void> savedAgain = store.save(key, value);
+            QCoro::Task<std::optional<QByteArray>> read = store.load(key);
+            QCOMPARE(awaitTask(std::move(read)), std::optional<QByteArray>(value));
+            awaitTask(std::move(cleared));
+            awaitTask(std::move(savedAgain));
+        }
+        awaitTask(store.remove(key));
     }
 
     void sessionSurvivesANewClient()

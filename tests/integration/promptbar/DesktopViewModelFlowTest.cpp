@@ -14,7 +14,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
-#include <QNetworkAccessManager>
+#include "platform/net/HttpClient.h"
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -81,7 +81,7 @@ void DesktopViewModelFlowTest::intentQuestionsSummaryClipboardHistory()
     Settings settings(std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.conf")),
                                                   QSettings::IniFormat));
     settings.setValue(QLatin1String(SettingsKey::language), QStringLiteral("en"));
-    QNetworkAccessManager network;
+    HttpClient network;
     NetworkPromptTransport transport(network);
     zered::testsupport::FixedBarUser signedIn(userId);
     ClipboardPaster paster;

@@ -3,8 +3,12 @@
 #include "platform/Settings.h"
 #include "promptbar/KeyablePanel.h"
 
+#include <QAction>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -41,6 +45,32 @@ private Q_SLOTS:
         QCOMPARE(settings->stringValue(QLatin1String(SettingsKey::language)), systemLanguage);
         for (const char* key : {SettingsKey::autoPaste, SettingsKey::soundEnabled, SettingsKey::language})
             QVERIFY(!settings->isStored(QLatin1String(key)));
+    }
+
+    // The application menu ends with "Quit Zered", and Ctrl+Q ends the event loop even though
+    // closing windows never does (the bar lives on).
+    void applicationMenuAndQuit()
+    {
+        MainWindowShell window;
+        AppDelegate::addApplicationMenu(&window);
+        QMenu* menu = window.menuBar()->actions().value(0)->menu();
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << action->text();
+        QCOMPARE(texts, (QStringList{QStringLiteral("About Zered"), QStringLiteral("Check for Updates…"),
+                                     QStringLiteral("Quit Zered")}));
+        QCOMPARE(menu->actions().last()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTimer::singleShot(0, &window, [&window] { QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier); });
+        // Only a quit ends this loop in time; the watchdog's code tells the two apart.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
+        watchdog.start(5000);
+        QCOMPARE(QCoreApplication::exec(), 0);
     }
 
     // What a second launch asks for through the single-instance channel: the hidden main window

@@ -176,11 +176,13 @@ private Q_SLOTS:
         UpdateService service(std::make_unique<UpdaterController>(f.settings, feedUrl(),
                                                                    QStringLiteral("1.0.0"), f.driver));
         QTRY_VERIFY(service.canCheckForUpdates());
+        QSignalSpy flags(&service, &UpdateService::canCheckForUpdatesChanged);
         service.updaterController().checkForUpdates();
-        // While the check runs the command is greyed out.
-        QTRY_VERIFY(!service.canCheckForUpdates());
         QTRY_COMPARE(f.driver.calls, QStringList{expected});
         QTRY_VERIFY(service.canCheckForUpdates());
+        // While the check ran the command was greyed out (however quickly it came back).
+        QVERIFY(!flags.isEmpty());
+        QCOMPARE(flags.first().first().toBool(), false);
         if (f.driver.offered)
             QCOMPARE(f.driver.offered->pageToOpen().host(), QStringLiteral("downloads.example.test"));
     }

@@ -195,33 +195,83 @@ private Q_SLOTS:
         QVERIFY(store->history().isEmpty());
     }
 
-    void failedInsertIsRetriedBeforeNextLoad()
+    void insertRetries_data()
     {
-        backend->script("POST", path, 500, QJsonObject{{"message", "down"}});
-        backend->script("POST", path, 500, QJsonObject{{"message", "down"}});
-        backend->script("POST", path, empty(201));
+        QTest::addColumn<QList<int>>("statuses");  // the table's answers to the inserts, in order
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("failureLines");
+        QTest::addColumn<bool>("owed");        // still to be stored after the retries
+        QTest::addColumn<bool>("afterReload"); // on the list after a load that lacks it
+        const int all = PromptHistoryStore::maxRetries + 1;
+        QTest::newRow("stored at once") << QList<int>{201} << 1 << 0 << false << false;
+        QTest::newRow("server error, then stored") << QList<int>{500, 503, 201} << 3 << 2 << false << false;
+        QTest::newRow("throttled, then stored") << QList<int>{429, 201} << 2 << 1 << false << false;
+        QTest::newRow("request time-out, then stored") << QList<int>{408, 201} << 2 << 1 << false << false;
+        QTest::newRow("conflict: an earlier attempt arrived") << QList<int>{409} << 1 << 0 << false << false;
+        QTest::newRow("bad row: dropped") << QList<int>{400, 201} << 1 << 1 << false << false;
+        QTest::newRow("refused access: dropped") << QList<int>{403, 201} << 1 << 1 << false << false;
+        QTest::newRow("down throughout: owed") << QList<int>{500} << all << all << true << true;
+    }
+
+    void insertRetries()
+    {
+        QFETCH(QList<int>, statuses);
+        QFETCH(int, sent);
+        QFETCH(int, failureLines);
+        QFETCH(bool, owed);
+        QFETCH(bool, afterReload);
+        for (int status : statuses)
+            backend->script("POST", path, status, status >= 400 ? QJsonObject{{"message", "no"}} : QJsonObject{});
+        store->setRetryDelay(std::chrono::milliseconds(5));
         store->setCurrentUserId(userA);
         LogCapture log;
         store->add("i", "kept", std::nullopt, {});
         const QUuid id = store->history()[0].id;
-        QTRY_COMPARE(log.countStartingWith("[PromptHistoryStore] Failed to persist: "), 1);
-        QCOMPARE(store->unsavedCount(), 1);
+        QTRY_COMPARE(posts().size(), sent);
+        QTRY_COMPARE(store->unsavedCount(), owed ? 1 : 0);
+        QTest::qWait(60);
+        QCOMPARE(posts().size(), sent);
+        QCOMPARE(log.countStartingWith("[PromptHistoryStore] Failed to persist: "), failureLines);
+        for (const auto& post : posts())
+            QCOMPARE(post.json().toObject().value("id").toString(), id.toString(QUuid::WithoutBraces).toUpper());
+        // Until the next load the entry is on screen whatever became of its insert.
+        QCOMPARE(store->history().size(), 1);
 
-        // The retry fails again: the entry stays in the loaded list, in time order.
+        // A load that lacks the entry shows it only while it is owed, and does not wait for the
+        // insert it sends again.
+        backend->script("POST", path, RecordingBackend::Reply{201, {}, {}, true});
         backend->script("GET", path, 200, QJsonArray{historyRow(QUuid::createUuid(), userA, "2026-05-09T08:00:00Z")});
         awaitTask(store->load(userA));
-        QCOMPARE(posts().size(), 2);
-        QCOMPARE(store->history().size(), 2);
-        QCOMPARE(store->history()[0].id, id);
+        QCOMPARE(store->history().size(), afterReload ? 2 : 1);
+        if (afterReload) {
+            QCOMPARE(store->history()[0].id, id);
+            QTRY_COMPARE(posts().size(), sent + 1);
+            backend->releaseHeld();
+            QTRY_COMPARE(store->unsavedCount(), 0);
+        } else {
+            QTest::qWait(30);
+            QCOMPARE(posts().size(), sent);
+        }
+    }
+
+    void owedInsertWaitsForItsUser()
+    {
+        backend->script("POST", path, 500, QJsonObject{{"message", "down"}});
+        store->setRetryDelay(std::chrono::milliseconds(40));
+        store->setCurrentUserId(userA);
+        store->add("i", "Alice's", std::nullopt, {});
+        QTRY_COMPARE(posts().size(), 1);
+        // Signed out during the back-off: nothing goes out under nobody's (or Bob's) session.
+        store->setCurrentUserId(userB);
+        QTest::qWait(150);
+        QCOMPARE(posts().size(), 1);
         QCOMPARE(store->unsavedCount(), 1);
 
-        // The next retry goes through before the list is read.
-        backend->clear();
+        backend->script("POST", path, empty(201));
+        backend->script("GET", path, 200, QJsonArray{});
         awaitTask(store->load(userA));
-        QCOMPARE(backend->requests().size(), 2);
-        QCOMPARE(backend->requests()[0].method, QByteArray("POST"));
-        QCOMPARE(posts()[0].json().toObject().value("id").toString(), id.toString(QUuid::WithoutBraces).toUpper());
-        QCOMPARE(store->unsavedCount(), 0);
+        QTRY_COMPARE(store->unsavedCount(), 0);
+        QCOMPARE(posts().size(), 2);
     }
 
     void markAsTemplate()

@@ -117,6 +117,45 @@ private Q_SLOTS:
         QVERIFY(!removed);
     }
 
+    // A piece fades out as it was when it began to leave, in the room it had, with the shadows
+    // of its parts where they were: what changes in it meanwhile (a reset emptying the text and
+    // the chips of the bar) is never seen.
+    void leavingPieceFadesAsItWas()
+    {
+        QWidget host;
+        host.resize(300, 200);
+        ShadowHost shadows(&host);
+        auto* leaving = new QWidget(&host);
+        leaving->setGeometry(10, 10, 200, 60);
+        QPalette unpainted = leaving->palette(); // its own, never filled: what lies behind shows
+        unpainted.setColor(QPalette::Window, Qt::green);
+        leaving->setPalette(unpainted);
+        auto* part = new GlassPanel(leaving);
+        part->setSolidFill(Qt::red);
+        part->setShadow(Shadow{Qt::black, 10, QPointF(0, 4)});
+        part->setGeometry(0, 0, 80, 40);
+        host.show();
+
+        Motion::withAnimation({0.5, 1.0}, [&] {
+            Transition::setShown(leaving, false, TransitionStyle::fadeOnly(), TransitionStyle::fadeOnly());
+        });
+        part->move(110, 10);
+        leaving->resize(100, 30);
+        QCOMPARE(leaving->size(), QSize(200, 60));
+        const QImage frame = host.grab().toImage();
+        auto red = [&frame](int x, int y) { return qRed(frame.pixel(x, y)) > qGreen(frame.pixel(x, y)) + 60; };
+        auto green = [&frame](int x, int y) { return qGreen(frame.pixel(x, y)) > qRed(frame.pixel(x, y)) + 60; };
+        QVERIFY(red(50, 30));
+        QVERIFY(!red(160, 40));
+        QVERIFY(!green(160, 40));
+        const auto cast = shadows.shadows();
+        QCOMPARE(cast.size(), 1);
+        QCOMPARE(cast.first().first.boundingRect(), QRectF(10, 10, 80, 40));
+
+        QTRY_VERIFY(leaving->isHidden());
+        QCOMPARE(leaving->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    }
+
     // Where nothing blends the window with what lies behind it, a half-faded piece would show
     // dark: every change applies at once. The same holds inside a settled scope (a card or the
     // thinking row came or went in the same change).

@@ -2,6 +2,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <clocale>
 #include <cmath>
@@ -113,8 +116,28 @@ private Q_SLOTS:
     {
         const char* old = std::setlocale(LC_NUMERIC, nullptr);
         const QByteArray saved = old ? QByteArray(old) : QByteArray("C");
-        if (!std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-            QSKIP("no comma-decimal locale installed");
+        // The machine need not have a French locale: one is compiled for this test from the
+        // sources scripts/setup installs, into a folder of its own.
+        QTemporaryDir locales;
+        QVERIFY(locales.isValid());
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"),
+                        {QStringLiteral("-i"), QStringLiteral("fr_FR"), QStringLiteral("-f"),
+                         QStringLiteral("UTF-8"), locales.filePath(QStringLiteral("fr_FR.UTF-8"))});
+        QVERIFY2(localedef.waitForFinished(60000) && localedef.exitCode() == 0,
+                 localedef.readAllStandardError().constData());
+        const QByteArray savedPath = qgetenv("LOCPATH");
+        qputenv("LOCPATH", QFile::encodeName(locales.path()));
+        const bool french = std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr;
+        if (savedPath.isNull())
+            qunsetenv("LOCPATH");
+        else
+            qputenv("LOCPATH", savedPath);
+        QVERIFY2(french, "the compiled French locale did not load");
+        // The locale really writes a decimal comma: otherwise this test could not fail.
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 2.5);
+        QCOMPARE(QByteArray(probe), QByteArray("2,5"));
         InteractiveResponse r;
         r.sliderValues = QMap<QString, double>{{"q", 2.5}};
         const QString text = r.formattedText({make("q", InteractiveElementType::Slider, "L")});

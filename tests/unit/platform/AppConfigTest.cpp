@@ -64,6 +64,33 @@ private Q_SLOTS:
         QCOMPARE(config.hasBackend(), !expected.isEmpty());
     }
 
+    void fileValuesAreReadAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("comma") << QByteArray("ZERED_SITE_URL=https://x.test/a,b") << "https://x.test/a,b";
+        QTest::newRow("comma and space") << QByteArray("ZERED_SITE_URL = a, b ,c") << "a, b ,c";
+        QTest::newRow("quoted, as QSettings writes a comma") << QByteArray("ZERED_SITE_URL=\"a,b\"") << "a,b";
+        QTest::newRow("backslash stays") << QByteArray("ZERED_SITE_URL=C:\\x\\y") << "C:\\x\\y";
+        QTest::newRow("equals sign in the value") << QByteArray("ZERED_SITE_URL=https://x.test/?a=1&b=2")
+                                                  << "https://x.test/?a=1&b=2";
+        QTest::newRow("in [General]") << QByteArray("[General]\nZERED_SITE_URL=g") << "g";
+        QTest::newRow("other section ignored") << QByteArray("[Other]\nZERED_SITE_URL=o") << "";
+        QTest::newRow("comment") << QByteArray("; ZERED_SITE_URL=c\n# ZERED_SITE_URL=d") << "";
+    }
+
+    void fileValuesAreReadAsWritten()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("config.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(line + "\n");
+        file.close();
+        QCOMPARE(AppConfig::load({}, file.fileName()).siteUrl, expected);
+    }
+
     void missingFileGivesEmptyValues()
     {
         const AppConfig config = AppConfig::load({}, QStringLiteral("/nonexistent/RudivUD/config.ini"));

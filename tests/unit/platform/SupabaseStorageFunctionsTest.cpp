@@ -40,7 +40,8 @@ private Q_SLOTS:
         const QString path = "0f8fad5b-d9cb-469f-a165-70867728950e/6ba7b810-9dad-11d1-80b4-00c04fd430c8.pdf";
         backend->script("POST", "/storage/v1/object/vault-files/" + path, 200,
                         QJsonObject{{"Key", "vault-files/" + path}, {"Id", "obj-1"}});
-        const QByteArray bytes("%PDF-1.7\x00\x01binary", 18);
+        // Split: "\x01b" would read as one escape and leave the literal short of 18 bytes.
+        const QByteArray bytes("%PDF-1.7\x00\x01" "binary", 16);
         const QString key = awaitTask(client->storage().from("vault-files").upload(
             path, bytes, FileOptions{"application/pdf", "3600", true}));
         QCOMPARE(key, "vault-files/" + path);

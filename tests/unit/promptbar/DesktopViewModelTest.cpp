@@ -24,12 +24,16 @@ class FakeTransport final : public PromptTransport
 public:
     QList<PromptTransportResult> script;
     QList<PreparedPromptRequest> sent;
+    QList<std::chrono::milliseconds> delays;  // per request, in order; 5 ms when none is left
+    int answered = 0;
 
     QCoro::Task<PromptTransportResult> send(PreparedPromptRequest request) override
     {
         sent.append(request);
         PromptTransportResult next = script.isEmpty() ? ok("") : script.takeFirst();
-        co_await QCoro::sleepFor(5ms);
+        const auto delay = delays.isEmpty() ? 5ms : delays.takeFirst();
+        co_await QCoro::sleepFor(delay);
+        ++answered;
         co_return next;
     }
     static PromptTransportResult ok(QByteArray body)
@@ -150,6 +154,7 @@ private:
     FakeHistory history_;
     FakeGrabber grabber_;
     FakePicker picker_;
+    std::chrono::milliseconds retryDelay_ = 10ms;
 
     std::unique_ptr<DesktopViewModel> makeModel()
     {
@@ -163,7 +168,7 @@ private:
         services.grabber = &grabber_;
         services.picker = &picker_;
         services.webhookUrl = QUrl(QStringLiteral("http://127.0.0.1:9/webhook/t"));
-        services.retryDelay = 10ms;
+        services.retryDelay = retryDelay_;
         return std::make_unique<DesktopViewModel>(services);
     }
     static void settle(DesktopViewModel& model)
@@ -182,7 +187,10 @@ private Q_SLOTS:
     void failedRequestPutsTheIntentBack_data();
     void failedRequestPutsTheIntentBack();
     void failedRequestKeepsWhatTheUserTypedSince();
-    void replyFromAnEarlierSessionIsDropped();
+    void restoreAfterFailure_data();
+    void restoreAfterFailure();
+    void resetWhileThinkingStillDeliversThePrompt();
+    void replyForAnEarlierUserIsDropped();
     void answersAndSkip();
     void mentions_data();
     void mentions();
@@ -193,6 +201,7 @@ private Q_SLOTS:
 
 void DesktopViewModelTest::init()
 {
+    retryDelay_ = 10ms;
     settings_ = std::make_unique<Settings>(
         std::make_unique<QSettings>(dir_.filePath(QStringLiteral("s.conf")), QSettings::IniFormat));
     settings_->remove(QLatin1String(SettingsKey::language));
@@ -422,16 +431,37 @@ void DesktopViewModelTest::replyStateTable()
 void DesktopViewModelTest::failedRequestPutsTheIntentBack_data()
 {
     QTest::addColumn<QList<PromptTransportResult>>("script");
+    QTest::addColumn<QString>("reason");
     using O = PromptTransportResult::Outcome;
-    QTest::newRow("HTTP 500") << QList<PromptTransportResult>{{O::Response, 500, {}, {}}};
-    QTest::newRow("transport error") << QList<PromptTransportResult>{{O::Failed, 0, {}, {}}};
+    const auto answer = [](QByteArray body, QByteArray type = "application/json") {
+        return PromptTransportResult{O::Response, 200, std::move(body), {}, std::move(type)};
+    };
+    QTest::newRow("HTTP 500") << QList<PromptTransportResult>{{O::Response, 500, {}, {}}}
+                              << "the server answered HTTP 500";
+    QTest::newRow("transport error")
+        << QList<PromptTransportResult>{{O::Failed, 0, {}, QStringLiteral("Connection refused")}}
+        << "Connection refused";
     QTest::newRow("time-out twice")
-        << QList<PromptTransportResult>{{O::TimedOut, 0, {}, {}}, {O::TimedOut, 0, {}, {}}};
+        << QList<PromptTransportResult>{{O::TimedOut, 0, {}, {}},
+                                        {O::TimedOut, 0, {}, QStringLiteral("No answer for 60 s")}}
+        << "No answer for 60 s";
+    QTest::newRow("HTML page")
+        << QList<PromptTransportResult>{answer("\n<!DOCTYPE html><html><body>Sign in to the Wi-Fi</body></html>",
+                                               "text/html; charset=utf-8")}
+        << "the answer is an HTML page, not a prompt";
+    QTest::newRow("HTML page sent as text")
+        << QList<PromptTransportResult>{answer("<html><head><title>Proxy</title></head></html>", "text/plain")}
+        << "the answer is an HTML page, not a prompt";
+    QTest::newRow("not UTF-8") << QList<PromptTransportResult>{answer("prompt \xFF\xFE")}
+                               << "the answer is not valid UTF-8 text";
+    QTest::newRow("empty") << QList<PromptTransportResult>{answer(" \r\n ")} << "the answer is empty";
 }
 
 void DesktopViewModelTest::failedRequestPutsTheIntentBack()
 {
     QFETCH(QList<PromptTransportResult>, script);
+    QFETCH(QString, reason);
+    LogCapture log;
     auto model = makeModel();
     transport_.script = script;
     const VaultDocument doc = document(QStringLiteral("Brief"), VaultCategory::Document);
@@ -449,6 +479,7 @@ void DesktopViewModelTest::failedRequestPutsTheIntentBack()
     QVERIFY(model->attachedImage() && model->attachedImage()->name == QStringLiteral("shot"));
     QVERIFY(model->lastBuiltPrompt().isEmpty() && model->lastAIMessage().isEmpty());
     QVERIFY(paster_.copied.isEmpty() && history_.entries.isEmpty());
+    QCOMPARE(log.lines().count(QStringLiteral("[DesktopVM] Prompt request failed: ") + reason), 1);
 }
 
 void DesktopViewModelTest::failedRequestKeepsWhatTheUserTypedSince()
@@ -461,27 +492,113 @@ void DesktopViewModelTest::failedRequestKeepsWhatTheUserTypedSince()
     QCOMPARE(model->inputText(), QStringLiteral("new words"));
 }
 
-void DesktopViewModelTest::replyFromAnEarlierSessionIsDropped()
+void DesktopViewModelTest::restoreAfterFailure_data()
 {
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("restored");  // the bar's text once the failure is in
+    QTest::addColumn<bool>("thinking");     // the thinking row once the failure is in
+    QTest::newRow("first send") << "first" << "the intent" << false;
+    QTest::newRow("follow-up with answers") << "answers" << "the intent" << false;
+    QTest::newRow("skip") << "skip" << "the intent" << false;
+    QTest::newRow("older request") << "older" << "" << true;
+    QTest::newRow("after a reset") << "reset" << "" << false;
+}
+
+void DesktopViewModelTest::restoreAfterFailure()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, restored);
+    QFETCH(bool, thinking);
+    using O = PromptTransportResult::Outcome;
+    const PromptTransportResult failed{O::Response, 500, {}, {}};
     auto model = makeModel();
-    transport_.script = {FakeTransport::ok("stale prompt"), FakeTransport::ok("fresh prompt")};
+    const QList<InteractiveElement> form{InteractiveElement{QStringLiteral("tone"), InteractiveElementType::Text,
+                                                           QStringLiteral("Tone"), {}, {}, {}, {}, {}}};
+    if (situation == QLatin1String("first")) {
+        transport_.script = {failed};
+        model->sendPrompt(QStringLiteral("the intent"));
+    } else if (situation == QLatin1String("answers") || situation == QLatin1String("skip")) {
+        transport_.script = {FakeTransport::ok(R"({"status":"question","message":"?","data":{"fields":[
+            {"id":"tone","type":"text","label":"Tone"}]}})"), failed};
+        model->sendPrompt(QStringLiteral("the intent"));
+        QTRY_COMPARE(model->interactiveElements(), form);
+        if (situation == QLatin1String("answers")) {
+            InteractiveResponse answers;
+            answers.textValues = QMap<QString, QString>{{QStringLiteral("tone"), QStringLiteral("warm")}};
+            model->submitInteractiveResponses(answers);
+            QCOMPARE(QJsonDocument::fromJson(transport_.sent.last().body)["message"].toString(),
+                     QStringLiteral("- Tone: warm"));
+        } else {
+            model->skipClarification();
+        }
+    } else if (situation == QLatin1String("older")) {
+        transport_.script = {failed};
+        model->sendPrompt(QStringLiteral("the intent"));
+        transport_.delays = {300ms};
+        model->sendPrompt(QStringLiteral("newer intent"));
+    } else {
+        transport_.script = {failed};
+        model->sendPrompt(QStringLiteral("the intent"));
+        model->startNewSession();
+    }
+    QTRY_COMPARE(transport_.answered, transport_.sent.size() - (situation == QLatin1String("older") ? 1 : 0));
+    QCOMPARE(model->inputText(), restored);
+    QCOMPARE(model->isThinking(), thinking);
+    QVERIFY(paster_.copied.isEmpty());
+    QTRY_COMPARE(transport_.answered, transport_.sent.size());
+}
+
+void DesktopViewModelTest::resetWhileThinkingStillDeliversThePrompt()
+{
+    retryDelay_ = 150ms;
+    auto model = makeModel();
+    // The reply of a request sent before the reset is handled under the new session.
+    transport_.script = {FakeTransport::ok("the prompt")};
     model->sendPrompt(QStringLiteral("old"));
     model->startNewSession();
     QVERIFY(!model->isThinking());
-    model->sendPrompt(QStringLiteral("new"));
-    settle(*model);
-    QTest::qWait(30);
-    QCOMPARE(paster_.copied, QStringList{QStringLiteral("fresh prompt")});
-    QCOMPARE(model->lastBuiltPrompt(), QStringLiteral("fresh prompt"));
-    QCOMPARE(history_.entries.size(), 1);
-    QCOMPARE(history_.entries[0].intent, QStringLiteral("new"));
+    QTRY_COMPARE(paster_.copied, QStringList{QStringLiteral("the prompt")});
+    QCOMPARE(model->lastBuiltPrompt(), QStringLiteral("the prompt"));
+    // Its session's intent went with the reset: nothing to record it under.
+    QVERIFY(history_.entries.isEmpty());
 
-    // A stale failure puts nothing back either.
-    transport_.script = {{PromptTransportResult::Outcome::Response, 500, {}, {}}};
-    model->sendPrompt(QStringLiteral("lost"));
+    // A retry pending at the reset still goes out and delivers.
+    transport_.script = {{PromptTransportResult::Outcome::TimedOut, 0, {}, {}},
+                         FakeTransport::ok("after the retry")};
+    model->sendPrompt(QStringLiteral("again"));
+    QTRY_COMPARE(transport_.answered, 2);
     model->startNewSession();
+    QTRY_COMPARE(transport_.sent.size(), 3);
+    QTRY_COMPARE(paster_.copied.size(), 2);
+    QCOMPARE(paster_.copied.last(), QStringLiteral("after the retry"));
+}
+
+void DesktopViewModelTest::replyForAnEarlierUserIsDropped()
+{
+    LogCapture log;
+    retryDelay_ = 150ms;
+    user_.id = QUuid::createUuid();
+    auto model = makeModel();
+    QTRY_VERIFY(model->userId());
+    transport_.script = {FakeTransport::ok("Alice's prompt")};
+    model->sendPrompt(QStringLiteral("Alice's intent"));
+    user_.change(QUuid::createUuid());
+    QTRY_VERIFY(!model->isThinking());
+    QTest::qWait(30);
+    QVERIFY(paster_.copied.isEmpty() && history_.entries.isEmpty());
+    QVERIFY(model->lastBuiltPrompt().isEmpty());
+    QVERIFY(log.contains(QStringLiteral("[DesktopVM] Reply dropped: the signed-in user changed.")));
+
+    // Nor is a pending retry sent for them.
+    transport_.script = {{PromptTransportResult::Outcome::TimedOut, 0, {}, {}}, FakeTransport::ok("late")};
+    const qsizetype before = transport_.sent.size();
+    model->sendPrompt(QStringLiteral("Bob's intent"));
+    QTRY_COMPARE(transport_.answered, int(before) + 1);
+    user_.change(std::nullopt);
+    QTRY_VERIFY(!model->isThinking());
     QTest::qWait(40);
-    QVERIFY(model->inputText().isEmpty());
+    QCOMPARE(transport_.sent.size(), before + 1);
+    QVERIFY(paster_.copied.isEmpty());
 }
 
 void DesktopViewModelTest::answersAndSkip()
@@ -629,13 +746,44 @@ void DesktopViewModelTest::screenshotAndPickedImage()
 
     picker_.next = PickedImage{redImage(), FileDialogImagePicker::nameFor(QStringLiteral("/x/photo.JPG"))};
     model->pickImage();
-    QCOMPARE(model->attachedImage()->name, QStringLiteral("photo"));
+    QTRY_COMPARE(model->attachedImage()->name, QStringLiteral("photo"));
     QCOMPARE(FileDialogImagePicker::nameFor(QStringLiteral("/x/holiday.final.png")),
              QStringLiteral("holiday.final"));
     QCOMPARE(FileDialogImagePicker::nameFor(QStringLiteral("/x/README")), QStringLiteral("README"));
     picker_.next.reset();
     model->pickImage();
+    QTest::qWait(20);
     QCOMPARE(model->attachedImage()->name, QStringLiteral("photo"));
+
+    // A picked file is read and encoded away from the GUI thread; one that is no image changes
+    // nothing, and a reset drops a pick still being made.
+    QTemporaryDir files;
+    const QString png = files.filePath(QStringLiteral("diagram.v2.png"));
+    QImage translucent(64, 48, QImage::Format_ARGB32);
+    translucent.fill(Qt::transparent);
+    QVERIFY(translucent.save(png));
+    picker_.next = PickedImage{QImage(), FileDialogImagePicker::nameFor(png), png};
+    model->pickImage();
+    QTRY_COMPARE(model->attachedImage()->name, QStringLiteral("diagram.v2"));
+    QCOMPARE(model->attachedImage()->image.size(), QSize(64, 48));
+    // Flattened onto white, not black.
+    QCOMPARE(QImage::fromData(model->attachedImage()->jpegData).pixelColor(3, 3).lightness() > 240, true);
+
+    const QString text = files.filePath(QStringLiteral("notes.png"));
+    QFile notes(text);
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("not an image");
+    notes.close();
+    picker_.next = PickedImage{QImage(), QStringLiteral("notes"), text};
+    model->pickImage();
+    QTest::qWait(50);
+    QCOMPARE(model->attachedImage()->name, QStringLiteral("diagram.v2"));
+
+    picker_.next = PickedImage{QImage(), QStringLiteral("late"), png};
+    model->pickImage();
+    model->startNewSession();
+    QTest::qWait(50);
+    QVERIFY(!model->attachedImage());
 }
 
 QTEST_MAIN(DesktopViewModelTest)

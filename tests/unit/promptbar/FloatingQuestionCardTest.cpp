@@ -176,6 +176,28 @@ private Q_SLOTS:
         QCOMPARE(card->responses().multiChoiceValues->value("m"), QStringList());
     }
 
+    // The text field takes the focus from a click only, and its frame shows the accent while it
+    // has it.
+    void textFieldFrameShowsTheFocus()
+    {
+        Recorder rec;
+        auto card = makeCard({element("x", InteractiveElementType::Text, "Notes")}, rec);
+        QVERIFY(QTest::qWaitForWindowActive(card.get()));
+        auto* field = rowFor<QTextRow>(*card, "x")->field();
+        QWidget* frame = field->parentWidget();
+        auto border = [frame] { return frame->grab().toImage().pixelColor(frame->width() / 2, 0); };
+        const QColor idle = border();
+        QVERIFY(!field->hasFocus());
+
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTRY_VERIFY(field->hasFocus());
+        const QColor lit = border();
+        QVERIFY2(lit.red() > lit.green() + 40 && lit.blue() > lit.green() + 40, qPrintable(lit.name(QColor::HexArgb)));
+
+        field->clearFocus();
+        QCOMPARE(border(), idle);
+    }
+
     void sliderRange_data()
     {
         QTest::addColumn<InteractiveElement>("input");

@@ -1,10 +1,13 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Symbols.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/InputCapsule.h"
 #include "promptbar/PromptBarView.h"
 
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -150,17 +153,75 @@ private Q_SLOTS:
         QVERIFY(!bar.isExpanded());
     }
 
+    // The typed text, the caret and the placeholder start at one place, the placeholder's: 4 in
+    // from the text column in the one-line field, 5 in and 7 down in the tall editor, whose
+    // paperclip comes down to its first line and whose lines run to its right edge.
+    void textCaretAndPlaceholderLineUp_data()
+    {
+        QTest::addColumn<bool>("expanded");
+        QTest::addColumn<int>("textLeft"); // from the capsule's left edge: 40 + 6 + the inset
+        QTest::addColumn<int>("lineTop");  // from the capsule's top; -1: centred in the capsule
+        QTest::addColumn<int>("clipTop");  // top of the paperclip's square; -1: centred
+        QTest::newRow("one-line field") << false << 50 << -1 << -1;
+        QTest::newRow("tall editor") << true << 51 << 13 + 7 << 13 + 14;
+    }
+
+    void textCaretAndPlaceholderLineUp()
+    {
+        QFETCH(bool, expanded);
+        QFETCH(int, textLeft);
+        QFETCH(int, lineTop);
+        QFETCH(int, clipTop);
+        DesktopViewModel vm;
+        InputCapsule capsule(vm);
+        capsule.setExpanded(expanded);
+        capsule.show();
+        PromptTextEdit* input = capsule.input();
+        const QPoint origin = input->viewport()->mapTo(&capsule, QPoint());
+        auto ink = [&] {
+            const QImage image = input->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            QRect box;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) > 96)
+                        box |= QRect(x, y, 1, 1);
+            return box.translated(origin);
+        };
+        const QRect placeholder = ink();
+        QVERIFY(!placeholder.isEmpty());
+        const QRect caret = input->cursorRect().translated(origin);
+        QCOMPARE(caret.left(), textLeft);
+        QVERIFY2(placeholder.left() - caret.left() <= 1,
+                 qPrintable(QStringLiteral("caret %1, text %2").arg(caret.left()).arg(placeholder.left())));
+        if (lineTop >= 0)
+            QCOMPARE(caret.top(), lineTop);
+        else
+            QVERIFY(qAbs(caret.center().y() - capsule.height() / 2) <= 1);
+
+        const QRect clip(capsule.attachButton()->mapTo(&capsule, QPoint()), capsule.attachButton()->size());
+        const int square = Symbols::boxSize(14);
+        if (clipTop >= 0)
+            QCOMPARE(clip.center().y() - square / 2 + 1, clipTop);
+        else
+            QVERIFY(qAbs(clip.center().y() - capsule.height() / 2) <= 1);
+
+        vm.setInputText(input->placeholderText());
+        QCOMPARE(ink(), placeholder);
+
+        // A long word fills the line up to the input's right edge before it wraps.
+        vm.setInputText(QString(300, QLatin1Char('x')));
+        const QTextLine first = input->document()->firstBlock().layout()->lineAt(0);
+        const int right = input->mapTo(&capsule, QPoint(input->width(), 0)).x();
+        QCOMPARE(right, PromptInput::capsuleWidth - PromptInput::rightWidth - 4);
+        QVERIFY2(origin.x() + first.naturalTextWidth() > right - QFontMetrics(input->font()).horizontalAdvance(QLatin1Char('x')),
+                 qPrintable(QString::number(first.naturalTextWidth())));
+    }
+
     void typedTemplateShortcutAttachesTheTemplate()
     {
         DesktopViewModel vm;
         const VaultDocument weekly = doc("Weekly report", VaultCategory::Template);
         vm.setAllVaultItems({doc("Weekly report", VaultCategory::Note), weekly});
-        {
-            DesktopViewModel probe;
-            probe.selectMentionedDocument(weekly);
-            if (probe.selectedDocuments().isEmpty())
-                QSKIP("the view model does not attach mentioned documents yet");
-        }
         PromptBarView bar(vm);
         bar.show();
         bar.switchToTextMode();

@@ -2,9 +2,10 @@
 #include "promptbar/PromptRequestRunner.h"
 #include "promptbar/PromptTransport.h"
 
-#include <QNetworkAccessManager>
+#include "platform/net/HttpClient.h"
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 #include <QCoro/QCoroTask>
 
@@ -46,7 +47,7 @@ T wait(QCoro::Task<T>&& task)
 class RawServer : public QObject
 {
 public:
-    enum class Mode { Silent, Drop, Answer };
+    enum class Mode { Silent, Drop, Answer, Trickle };
     Mode mode = Mode::Answer;
     QByteArray answer;
     QByteArray received;
@@ -62,6 +63,8 @@ public:
                         return;
                     if (mode == Mode::Drop)
                         socket->abort();
+                    else if (mode == Mode::Trickle)
+                        trickle(socket);
                     else if (mode == Mode::Answer) {
                         socket->write(answer);
                         socket->disconnectFromHost();
@@ -71,6 +74,15 @@ public:
         });
     }
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/webhook/t").arg(server.serverPort())); }
+
+    // A workflow that keeps the connection busy without ever finishing its answer.
+    static void trickle(QTcpSocket* socket)
+    {
+        socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+        auto* timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write("1\r\n.\r\n"); });
+        timer->start(40);
+    }
 
 private:
     QTcpServer server;
@@ -87,6 +99,7 @@ private Q_SLOTS:
     void retryIsAbandonedWhenNoLongerWanted();
     void networkTransportOutcomes_data();
     void networkTransportOutcomes();
+    void tricklingWorkflowTakesTheTimeOutRoad();
     void networkTransportSendsHeadersAndBody();
 };
 
@@ -185,6 +198,8 @@ void PromptRequestRunnerTest::networkTransportOutcomes_data()
                                              << int(Outcome::TimedOut) << 0 << QByteArray();
     QTest::newRow("dropped connection") << int(RawServer::Mode::Drop) << QByteArray()
                                         << int(Outcome::ConnectionLost) << 0 << QByteArray();
+    QTest::newRow("trickling server past the deadline")
+        << int(RawServer::Mode::Trickle) << QByteArray() << int(Outcome::TimedOut) << 0 << QByteArray();
 }
 
 void PromptRequestRunnerTest::networkTransportOutcomes()
@@ -198,11 +213,12 @@ void PromptRequestRunnerTest::networkTransportOutcomes()
     RawServer server;
     server.mode = RawServer::Mode(mode);
     server.answer = answer;
-    QNetworkAccessManager network;
+    HttpClient network;
     NetworkPromptTransport transport(network);
     PreparedPromptRequest request;
     request.url = server.url();
     request.timeoutMs = 400;
+    request.deadlineMs = 900;
     request.headers = {{"Content-Type", "application/json"}};
     request.body = "{}";
     const auto r = wait(transport.send(request));
@@ -211,11 +227,36 @@ void PromptRequestRunnerTest::networkTransportOutcomes()
     QCOMPARE(r.body, expectedBody);
 }
 
+void PromptRequestRunnerTest::tricklingWorkflowTakesTheTimeOutRoad()
+{
+    // Each attempt ends at its deadline although bytes keep coming; one retry, then failure.
+    LogCapture log;
+    RawServer server;
+    server.mode = RawServer::Mode::Trickle;
+    HttpClient network;
+    NetworkPromptTransport transport(network);
+    PreparedPromptRequest request;
+    request.url = server.url();
+    request.timeoutMs = 300;
+    request.deadlineMs = 600;
+    request.body = "{}";
+    int attempts = 0;
+    QElapsedTimer clock;
+    clock.start();
+    const auto outcome = wait(PromptRequestRunner::run(transport, request, std::chrono::milliseconds(50),
+                                                       [&](int) { ++attempts; }, [] { return true; }));
+    QCOMPARE(outcome.kind, Kind::TransportFailure);
+    QCOMPARE(attempts, 2);
+    QVERIFY(clock.elapsed() >= 2 * 600);
+    QCOMPARE(log.lines(), QStringList{QStringLiteral("[DesktopVM] Request timed out (cold start?), retrying\u2026")});
+    QVERIFY(!outcome.reason.isEmpty());
+}
+
 void PromptRequestRunnerTest::networkTransportSendsHeadersAndBody()
 {
     RawServer server;
     server.answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
-    QNetworkAccessManager network;
+    HttpClient network;
     NetworkPromptTransport transport(network);
     const auto request = PromptRequest::build(server.url(), PromptRequestFields{QStringLiteral("hi"),
                                                   QStringLiteral("anonymous"), QStringLiteral("c"),

@@ -18,6 +18,21 @@ QWidget* plainContent()
     return w;
 }
 
+// Records where it stood, and how large its window was, each time it was painted.
+class PaintRecorder : public QWidget
+{
+public:
+    struct Paint
+    {
+        QRect geometry;
+        QSize window;
+    };
+    QList<Paint> paints;
+
+protected:
+    void paintEvent(QPaintEvent*) override { paints.append({geometry(), window()->size()}); }
+};
+
 void verifyAnchored(const WindowManager& wm)
 {
     const QRect frame = wm.panel()->geometry();
@@ -171,6 +186,36 @@ private Q_SLOTS:
         QTRY_VERIFY(qAbs(wm.panel()->y() + wm.panel()->height() - wm.bottomCenterPoint().y()) <= 1);
         QCOMPARE(wm.panel()->size(), QSize(300, 140));
         verifyAnchored(wm);
+    }
+
+    // Geometry first, then paint: a content that outgrows the panel is not painted before the
+    // panel has grown around it, and one that shrinks is painted at its new place only.
+    void contentIsPaintedOnlyWhereItStays()
+    {
+        WindowManager wm;
+        auto* content = new PaintRecorder;
+        content->setFixedSize(120, 40);
+        wm.setupPanel(content);
+        wm.applySize(300, 100);
+        wm.panel()->orderFront();
+        QTRY_VERIFY(!content->paints.isEmpty());
+        auto bottomCentre = [](QSize window, QSize size) {
+            return QRect((window.width() - size.width()) / 2, window.height() - size.height(), size.width(),
+                         size.height());
+        };
+
+        for (const QSize size : {QSize(200, 160), QSize(100, 30)}) {
+            content->paints.clear();
+            content->setFixedSize(size);
+            wm.scheduleResize(size.width(), size.height());
+            QTRY_VERIFY(!content->paints.isEmpty());
+            QTest::qWait(50);
+            for (const PaintRecorder::Paint& paint : std::as_const(content->paints)) {
+                QCOMPARE(paint.geometry, bottomCentre(paint.window, size));
+                QVERIFY(QRect(QPoint(), paint.window).contains(paint.geometry));
+            }
+        }
+        wm.panel()->orderOut();
     }
 
     void contentSitsAtTheBottomCentre()

@@ -1,0 +1,235 @@
+#include "platform/net/HttpClient.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
+
+namespace zered {
+
+namespace {
+
+QByteArray headerIn(const HttpHeaders& headers, const QByteArray& name)
+{
+    for (const auto& header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return header.second;
+    }
+    return {};
+}
+
+int defaultPort(const QString& scheme)
+{
+    return scheme == QLatin1String("https") ? 443 : 80;
+}
+
+// What the reply's own signals learn while the exchange runs.
+struct Progress
+{
+    HttpFailure failure = HttpFailure::None;
+    QString reason;
+    QByteArray body;
+};
+
+QString seconds(std::chrono::milliseconds ms)
+{
+    return QString::number(double(ms.count()) / 1000.0, 'g', 4);
+}
+
+} // namespace
+
+void HttpRequest::setHeader(const QByteArray& name, const QByteArray& value)
+{
+    for (auto& header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
+            header.second = value;
+            return;
+        }
+    }
+    headers.append({name, value});
+}
+
+QByteArray HttpRequest::header(const QByteArray& name) const
+{
+    return headerIn(headers, name);
+}
+
+QByteArray HttpResponse::header(const QByteArray& name) const
+{
+    return headerIn(headers, name);
+}
+
+Error HttpOutcome::error() const
+{
+    switch (failure) {
+    case HttpFailure::TimedOut:
+    case HttpFailure::DeadlineExceeded:
+        return Error(Error::Kind::Timeout, QStringLiteral("The request timed out."));
+    case HttpFailure::InvalidUrl:
+        return Error(Error::Kind::Config, reason);
+    default:
+        return Error(Error::Kind::Network, reason);
+    }
+}
+
+HttpClient::HttpClient()
+    : owned_(std::make_unique<QNetworkAccessManager>()), network_(owned_.get())
+{
+}
+
+HttpClient::HttpClient(QNetworkAccessManager& network) : network_(&network) {}
+
+HttpClient::~HttpClient() = default;
+
+HttpClient& HttpClient::shared()
+{
+    // Never destroyed: requests in flight at exit keep their manager.
+    static auto* instance = new HttpClient;
+    return *instance;
+}
+
+bool HttpClient::sameOrigin(const QUrl& a, const QUrl& b)
+{
+    const QString scheme = a.scheme().toLower();
+    return scheme == b.scheme().toLower()
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && a.port(defaultPort(scheme)) == b.port(defaultPort(scheme));
+}
+
+bool HttpClient::isUsableUrl(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.isRelative() && !url.host().isEmpty()
+           && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
+
+QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
+{
+    HttpOutcome result;
+    if (!isUsableUrl(request.url)) {
+        result.failure = HttpFailure::InvalidUrl;
+        result.reason = QStringLiteral("The request's address is not an absolute http(s) URL.");
+        // Like every other outcome, on a later turn of the event loop: callers may finish
+        // their own bookkeeping after starting a request.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_return result;
+    }
+
+    QNetworkRequest netRequest(request.url);
+    for (const auto& [name, value] : request.headers)
+        netRequest.setRawHeader(name, value);
+    // Redirects are vetted one by one below; the time limits are ours (Qt's transfer time-out
+    // counts idle time only, and its reports are indistinguishable from a cancel).
+    netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                            QNetworkRequest::UserVerifiedRedirectPolicy);
+
+    QNetworkReply* reply = nullptr;
+    const bool bodyless = request.body.isEmpty()
+                          && (request.method == "GET" || request.method == "DELETE"
+                              || request.method == "HEAD");
+    if (bodyless)
+        reply = network_->sendCustomRequest(netRequest, request.method);
+    else
+        reply = network_->sendCustomRequest(netRequest, request.method, request.body);
+
+    // Owned by the reply's signals and by this frame alike.
+    auto progress = std::make_shared<Progress>();
+    const auto stop = [reply, progress](HttpFailure failure, QString reason) {
+        if (progress->failure != HttpFailure::None || reply->isFinished())
+            return;
+        progress->failure = failure;
+        progress->reason = std::move(reason);
+        reply->abort();
+    };
+
+    auto* idle = new QTimer(reply);
+    idle->setSingleShot(true);
+    const int idleMs = int(request.timeout.count());
+    QObject::connect(idle, &QTimer::timeout, reply, [stop, timeout = request.timeout] {
+        stop(HttpFailure::TimedOut,
+             QStringLiteral("No answer for %1 s: the request timed out.").arg(seconds(timeout)));
+    });
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [stop, limit = request.deadline] {
+        stop(HttpFailure::DeadlineExceeded,
+             QStringLiteral("The request did not finish within %1 s.").arg(seconds(limit)));
+    });
+    const auto activity = [idle, idleMs] { idle->start(idleMs); };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, idle, activity);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, idle, activity);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [reply, progress, stop, activity, cap = request.maxBodyBytes] {
+                         activity();
+                         progress->body += reply->readAll();
+                         if (progress->body.size() > cap) {
+                             progress->body.clear();
+                             stop(HttpFailure::TooLarge,
+                                  QStringLiteral("The answer is larger than %1 bytes.").arg(cap));
+                         }
+                     });
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [reply, stop, origin = request.url](const QUrl& target) {
+                         const QUrl resolved = origin.resolved(target);
+                         if (sameOrigin(origin, resolved)) {
+                             Q_EMIT reply->redirectAllowed();
+                             return;
+                         }
+                         stop(HttpFailure::RedirectRefused,
+                              QStringLiteral("The server redirected the request to another "
+                                             "address (%1); it was not followed.")
+                                  .arg(resolved.host().isEmpty() ? resolved.scheme()
+                                                                 : resolved.host()));
+                     });
+    idle->start(idleMs);
+    deadline->start(int(request.deadline.count()));
+
+    co_await reply;
+
+    // Resumed inside the reply's finished() emission: read what is needed, release it later.
+    idle->stop();
+    deadline->stop();
+    reply->deleteLater();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    if (progress->failure != HttpFailure::None) {
+        result.failure = progress->failure;
+        result.reason = progress->reason;
+        co_return result;
+    }
+    if (status.isValid() && status.toInt() > 0) {
+        progress->body += reply->readAll();
+        if (progress->body.size() > request.maxBodyBytes) {
+            result.failure = HttpFailure::TooLarge;
+            result.reason = QStringLiteral("The answer is larger than %1 bytes.").arg(request.maxBodyBytes);
+            co_return result;
+        }
+        result.response.status = status.toInt();
+        for (const auto& pair : reply->rawHeaderPairs())
+            result.response.headers.append({pair.first, pair.second});
+        result.response.body = std::move(progress->body);
+        // An answer cut off mid-body is a transport failure; a status of 400 or more is the
+        // server's answer even though Qt flags it as an error.
+        if (error == QNetworkReply::NoError || result.response.status >= 400)
+            co_return result;
+        result.response = {};  // a failure never carries part of an answer
+    }
+    switch (error) {
+    case QNetworkReply::TimeoutError:
+        result.failure = HttpFailure::TimedOut;
+        break;
+    case QNetworkReply::RemoteHostClosedError:
+        result.failure = HttpFailure::ConnectionLost;
+        break;
+    default:
+        result.failure = HttpFailure::Network;
+        break;
+    }
+    result.reason = reply->errorString();
+    co_return result;
+}
+
+} // namespace zered

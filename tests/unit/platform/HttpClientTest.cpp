@@ -1,0 +1,238 @@
+#include "platform/net/HttpClient.h"
+
+#include "support/RecordingBackend.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtTest>
+
+using namespace zered;
+using zered::testsupport::awaitTask;
+
+namespace {
+
+// A loopback HTTP server that misbehaves on request. Each connection gets the behaviour of the
+// path it asks for; everything received is kept.
+class RawServer : public QObject
+{
+public:
+    QByteArray received;
+    QList<QByteArray> paths;
+    // Path -> what to do. Unknown paths get 404.
+    QHash<QByteArray, std::function<void(QTcpSocket*)>> routes;
+
+    RawServer()
+    {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+                    const QByteArray chunk = socket->readAll();
+                    received += chunk;
+                    *buffer += chunk;
+                    const qsizetype end = buffer->indexOf("\r\n\r\n");
+                    if (end < 0)
+                        return;
+                    // Wait for the whole body when one was announced.
+                    const QByteArray head = buffer->left(end);
+                    qsizetype length = 0;
+                    for (const QByteArray& line : head.split('\n')) {
+                        if (line.toLower().startsWith("content-length:"))
+                            length = line.mid(15).trimmed().toLongLong();
+                    }
+                    if (buffer->size() < end + 4 + length)
+                        return;
+                    const QByteArray path = head.split(' ').value(1);
+                    buffer->clear();
+                    paths.append(path);
+                    if (auto route = routes.value(path))
+                        route(socket);
+                    else
+                        answer(socket, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+                });
+            }
+        });
+    }
+
+    static void answer(QTcpSocket* socket, const QByteArray& response)
+    {
+        socket->write(response);
+        socket->flush();
+    }
+
+    QUrl url(const QString& path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+    }
+
+private:
+    QTcpServer server_;
+};
+
+QByteArray ok(const QByteArray& body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// Sends one byte of a never-ending chunked body every `everyMs`: the connection is never idle.
+void trickle(QTcpSocket* socket, int everyMs)
+{
+    RawServer::answer(socket, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+    auto* timer = new QTimer(socket);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket] { RawServer::answer(socket, "1\r\nx\r\n"); });
+    timer->start(everyMs);
+}
+
+} // namespace
+
+class HttpClientTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void outcomes_data();
+    void outcomes();
+    void redirects_data();
+    void redirects();
+    void headersAndBodyGoOut();
+};
+
+void HttpClientTest::outcomes_data()
+{
+    QTest::addColumn<QString>("path");  // empty: the URL column is used as is
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("answer") << "/ok" << QUrl() << int(HttpFailure::None) << 200 << QByteArray("hello");
+    QTest::newRow("error status is an answer")
+        << "/500" << QUrl() << int(HttpFailure::None) << 500 << QByteArray("{\"message\":\"boom\"}");
+    QTest::newRow("silent server") << "/silent" << QUrl() << int(HttpFailure::TimedOut) << 0 << QByteArray();
+    QTest::newRow("trickling server past the deadline")
+        << "/trickle" << QUrl() << int(HttpFailure::DeadlineExceeded) << 0 << QByteArray();
+    QTest::newRow("dropped connection")
+        << "/drop" << QUrl() << int(HttpFailure::ConnectionLost) << 0 << QByteArray();
+    QTest::newRow("body cut short")
+        << "/short" << QUrl() << int(HttpFailure::ConnectionLost) << 0 << QByteArray();
+    QTest::newRow("oversized body") << "/big" << QUrl() << int(HttpFailure::TooLarge) << 0 << QByteArray();
+    QTest::newRow("empty URL") << "" << QUrl() << int(HttpFailure::InvalidUrl) << 0 << QByteArray();
+    QTest::newRow("relative URL") << "" << QUrl("/rest/v1/x") << int(HttpFailure::InvalidUrl) << 0 << QByteArray();
+    QTest::newRow("not http") << "" << QUrl("file:///etc/passwd") << int(HttpFailure::InvalidUrl) << 0
+                              << QByteArray();
+    QTest::newRow("refused connection")
+        << "" << QUrl("http://127.0.0.1:1/x") << int(HttpFailure::Network) << 0 << QByteArray();
+}
+
+void HttpClientTest::outcomes()
+{
+    QFETCH(QString, path);
+    QFETCH(QUrl, url);
+    QFETCH(int, failure);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+
+    RawServer server;
+    server.routes["/ok"] = [](QTcpSocket* s) { RawServer::answer(s, ok("hello")); };
+    server.routes["/500"] = [](QTcpSocket* s) {
+        RawServer::answer(s, "HTTP/1.1 500 Internal\r\nContent-Length: 18\r\n\r\n{\"message\":\"boom\"}");
+    };
+    server.routes["/silent"] = [](QTcpSocket*) {};
+    server.routes["/trickle"] = [](QTcpSocket* s) { trickle(s, 50); };
+    server.routes["/drop"] = [](QTcpSocket* s) { s->abort(); };
+    server.routes["/short"] = [](QTcpSocket* s) {
+        RawServer::answer(s, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part");
+        s->disconnectFromHost();
+    };
+    server.routes["/big"] = [](QTcpSocket* s) { RawServer::answer(s, ok(QByteArray(5000, 'z'))); };
+
+    HttpClient client;
+    HttpRequest request;
+    request.url = path.isEmpty() ? url : server.url(path);
+    request.timeout = std::chrono::milliseconds(300);
+    request.deadline = std::chrono::milliseconds(700);
+    request.maxBodyBytes = 4096;
+    QElapsedTimer clock;
+    clock.start();
+    const HttpOutcome result = awaitTask(client.send(request));
+    QCOMPARE(int(result.failure), failure);
+    QCOMPARE(result.response.status, status);
+    if (result.ok())
+        QCOMPARE(result.response.body, body);
+    else
+        QVERIFY(!result.reason.isEmpty());
+    if (result.failure == HttpFailure::DeadlineExceeded) {
+        // The idle time-out alone would have let it run for ever.
+        QVERIFY(clock.elapsed() >= 650);
+        QCOMPARE(result.error().kind(), Error::Kind::Timeout);
+    }
+}
+
+void HttpClientTest::redirects_data()
+{
+    QTest::addColumn<bool>("sameOrigin");
+    QTest::addColumn<int>("code");
+    QTest::newRow("307 within the origin is followed") << true << 307;
+    QTest::newRow("302 within the origin is followed") << true << 302;
+    QTest::newRow("307 to another origin is refused") << false << 307;
+    QTest::newRow("301 to another origin is refused") << false << 301;
+}
+
+void HttpClientTest::redirects()
+{
+    QFETCH(bool, sameOrigin);
+    QFETCH(int, code);
+    RawServer home;
+    RawServer elsewhere;
+    elsewhere.routes["/landing"] = [](QTcpSocket* s) { RawServer::answer(s, ok("elsewhere")); };
+    home.routes["/landing"] = [](QTcpSocket* s) { RawServer::answer(s, ok("home")); };
+    const QUrl target = sameOrigin ? home.url(QStringLiteral("/landing"))
+                                   : elsewhere.url(QStringLiteral("/landing"));
+    home.routes["/start"] = [target, code](QTcpSocket* s) {
+        RawServer::answer(s, "HTTP/1.1 " + QByteArray::number(code) + " Moved\r\nLocation: "
+                                 + target.toEncoded() + "\r\nContent-Length: 0\r\n\r\n");
+    };
+
+    HttpClient client;
+    HttpRequest request;
+    request.method = "POST";
+    request.url = home.url(QStringLiteral("/start"));
+    request.setHeader("Authorization", "Bearer secret-token");
+    request.body = "the whole prompt";
+    const HttpOutcome result = awaitTask(client.send(request));
+    if (sameOrigin) {
+        QVERIFY2(result.ok(), qPrintable(result.reason));
+        QCOMPARE(result.response.body, QByteArray("home"));
+    } else {
+        QCOMPARE(result.failure, HttpFailure::RedirectRefused);
+        QVERIFY(!result.reason.contains(QLatin1String("landing")));
+        // Nothing, least of all the body or the token, reached the other server.
+        QTest::qWait(100);
+        QVERIFY(elsewhere.received.isEmpty());
+    }
+}
+
+void HttpClientTest::headersAndBodyGoOut()
+{
+    RawServer server;
+    server.routes["/echo"] = [](QTcpSocket* s) { RawServer::answer(s, ok("done")); };
+    HttpClient client;
+    HttpRequest request;
+    request.method = "PATCH";
+    request.url = server.url(QStringLiteral("/echo"));
+    request.setHeader("apikey", "k");
+    request.setHeader("APIKEY", "replaced");
+    request.body = "{\"a\":1}";
+    const HttpOutcome result = awaitTask(client.send(request));
+    QVERIFY(result.ok());
+    QCOMPARE(result.response.header("content-type"), QByteArray("text/plain"));
+    QVERIFY(server.received.startsWith("PATCH /echo HTTP/1.1\r\n"));
+    QVERIFY(server.received.contains("apikey: replaced\r\n"));
+    QCOMPARE(server.received.count("apikey"), 1);
+    QVERIFY(server.received.endsWith("{\"a\":1}"));
+}
+
+QTEST_GUILESS_MAIN(HttpClientTest)
+#include "HttpClientTest.moc"
