@@ -51,7 +51,7 @@ private Q_SLOTS:
     // closing windows never does (the bar lives on).
     void applicationMenuAndQuit()
     {
-        MainWindowShell window;
+        QMainWindow window;
         AppDelegate::addApplicationMenu(&window);
         QMenu* menu = window.menuBar()->actions().value(0)->menu();
         QVERIFY(menu);
