@@ -49,7 +49,7 @@ public:
     bool isReady() const;
     QString errorText() const;
 
-    // Its pieces.
+    // Its parts.
     QLineEdit* titleField() const { return titleField_; }
     QLineEdit* tagField() const { return tagField_; }
     QPlainTextEdit* contentEditor() const { return contentEditor_; }

@@ -126,9 +126,9 @@ PillButton::Look capsuleLook(const QString& symbol, const QFont& font, const QCo
     return look;
 }
 
-void repaintShadow(QWidget* piece)
+void repaintShadow(QWidget* widget)
 {
-    for (QWidget* w = piece ? piece->parentWidget() : nullptr; w; w = w->parentWidget()) {
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
         if (qobject_cast<ShadowCanvas*>(w)) {
             w->update();
             return;

@@ -12,7 +12,7 @@ namespace zered {
 
 class ZeredStrings;
 
-// Small pieces the dashboard and templates views share.
+// Small views and looks the dashboard and templates views share.
 namespace DashboardParts {
 
 inline const QColor& title()
@@ -72,8 +72,8 @@ QLabel* wandCircle(qreal diameter, qreal symbolSize, QWidget* parent);
 PillButton::Look capsuleLook(const QString& symbol, const QFont& font, const QColor& foreground,
                              const QColor& fill, QMargins padding, int spacing = 8);
 
-// The nearest ShadowCanvas (or ShadowHost owner) above a piece repaints its shadow.
-void repaintShadow(QWidget* piece);
+// The nearest ShadowCanvas (or ShadowHost owner) above a widget repaints its shadow.
+void repaintShadow(QWidget* widget);
 
 // A text for a StyledTextView: its line breaks become the line separators that a text layout
 // breaks at.

@@ -84,15 +84,15 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
         const char* icon;
         QColor accent;
         DashboardSheet sheet;
-    } cardSpecs[] = {
+    } cardLooks[] = {
         {"sparkles", Color::zeredAccent(), DashboardSheet::prompts},
         {"text.word.spacing", Color::zeredAccentPink(), DashboardSheet::words},
         {"clock.fill", Color::zeredAccent(), DashboardSheet::timeSaved},
     };
-    for (const auto& spec : cardSpecs) {
-        const DashboardSheet sheet = spec.sheet;
-        auto* card = new ZeredStatCard(QString(), QString(), QString::fromLatin1(spec.icon),
-                                       spec.accent, [this, sheet] { presentSheet(sheet); }, content);
+    for (const auto& look : cardLooks) {
+        const DashboardSheet sheet = look.sheet;
+        auto* card = new ZeredStatCard(QString(), QString(), QString::fromLatin1(look.icon),
+                                       look.accent, [this, sheet] { presentSheet(sheet); }, content);
         cards_.append(card);
         stats->addWidget(card, 1);
     }

@@ -68,7 +68,7 @@ public:
     const QString& templateTitle() const { return templateTitle_; }
     void setTemplateTitle(const QString& title) { templateTitle_ = title; }
 
-    // Pieces.
+    // Its widgets.
     QList<ZeredStatCard*> statCards() const { return cards_; }
     QList<PromptHistoryListRow*> rows() const;
     QLabel* countPill() const { return pill_; }

@@ -63,7 +63,7 @@ public:
     void copyPrompt();
     QCoro::Task<void> resolveDocumentTitles();
 
-    // Its pieces (null while absent).
+    // Its parts (null while absent).
     QLabel* timeLabel() const { return time_; }
     QWidget* precisionBadge() const { return precision_; }
     QWidget* templateBadge() const { return templateBadge_; }

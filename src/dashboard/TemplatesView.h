@@ -85,7 +85,7 @@ public:
     bool isLoading() const { return isLoading_; }
     const std::optional<VaultDocument>& selectedTemplate() const { return selectedTemplate_; }
 
-    // Pieces (null while absent).
+    // Its widgets (null while absent).
     QList<TemplateCard*> cards() const;
     TemplatesEmptyState* emptyState() const { return empty_; }
     ActivitySpinner* spinner() const { return spinner_; }
