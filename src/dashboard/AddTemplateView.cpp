@@ -2,7 +2,7 @@
 
 #include "conversation/FlowLayout.h"
 #include "dashboard/DashboardParts.h"
-#include "design/ActivitySpinner.h"
+#include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/PillButton.h"
@@ -85,11 +85,12 @@ protected:
 class SaveButton : public QAbstractButton, public ShadowCaster
 {
 public:
-    explicit SaveButton(QWidget* parent) : QAbstractButton(parent), spinner_(new ActivitySpinner(13, this))
+    explicit SaveButton(QWidget* parent) : QAbstractButton(parent), spinner_(new ActivityIndicator(13, this))
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         spinner_->setColor(Qt::white);
+        spinner_->resize(spinner_->sizeHint());
         spinner_->hide();
         refresh();
     }
@@ -105,7 +106,7 @@ public:
         refresh();
     }
     bool isSaving() const { return saving_; }
-    ActivitySpinner* spinner() const { return spinner_; }
+    ActivityIndicator* spinner() const { return spinner_; }
     QSize sizeHint() const override
     {
         const QFontMetricsF fm(displayBold(14));
@@ -162,7 +163,7 @@ private:
         update();
     }
 
-    ActivitySpinner* spinner_;
+    ActivityIndicator* spinner_;
     bool ready_ = false;
     bool saving_ = false;
 };

@@ -15,7 +15,7 @@ class QVBoxLayout;
 
 namespace zered {
 
-class ActivitySpinner;
+class ActivityIndicator;
 class FlowLayout;
 class PillButton;
 class RoundedBox;

@@ -4,7 +4,7 @@
 #include "conversation/ChatViewModel.h"
 #include "dashboard/DashboardParts.h"
 #include "dashboard/TemplateCard.h"
-#include "design/ActivitySpinner.h"
+#include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
@@ -121,7 +121,7 @@ void TemplatesView::rebuild()
     if (isLoading_) {
         // The spinner stands in for the grid even when templates are already known.
         auto* row = new QHBoxLayout;
-        spinner_ = new ActivitySpinner(20, body_);
+        spinner_ = new ActivityIndicator(20, body_);
         spinner_->setColor(Color::systemGray());
         row->addStretch(1);
         row->addWidget(spinner_);
@@ -215,6 +215,24 @@ void TemplatesView::patchSelected(const QUuid& id, const std::function<void(Vaul
 // Each operation runs to its end even when the tab goes meanwhile: it holds what it needs and
 // touches the tab only while the tab is there.
 
+namespace {
+// One change through the Vault service, then the documents reloaded. A failure is dropped: the
+// reload shows what is stored.
+using Write = std::function<QCoro::Task<void>()>;
+
+QCoro::Task<void> writeThenReload(Write write,
+                                  QPointer<ChatViewModel> model)
+{
+    try {
+        QCoro::Task<void> running = write();
+        co_await running;
+    } catch (const std::exception&) {
+    }
+    if (model)
+        co_await model->fetchVaultDocumentsForMentions();
+}
+} // namespace
+
 QCoro::Task<void> TemplatesView::reloadTemplates()
 {
     const QPointer<TemplatesView> self(this);
@@ -231,29 +249,19 @@ QCoro::Task<void> TemplatesView::reloadTemplates()
 
 QCoro::Task<void> TemplatesView::deleteTemplateFromCard(VaultDocument templateDocument)
 {
-    const QPointer<ChatViewModel> model = chatViewModel_;
     VaultService& vault = vault_;
-    try {
-        co_await vault.deleteDocument(templateDocument.id, std::nullopt);
-    } catch (const std::exception&) {
-        // Dropped: the reload that follows shows what is stored.
-    }
-    if (model)
-        co_await model->fetchVaultDocumentsForMentions();
+    const QUuid id = templateDocument.id;
+    const Write write = [&vault, id] { return vault.deleteDocument(id, std::nullopt); };
+    co_await writeThenReload(write, chatViewModel_);
 }
 
 QCoro::Task<void> TemplatesView::deleteTemplateFromPanel(VaultDocument templateDocument)
 {
     const QPointer<TemplatesView> self(this);
-    const QPointer<ChatViewModel> model = chatViewModel_;
     VaultService& vault = vault_;
-    try {
-        co_await vault.deleteDocument(templateDocument.id, std::nullopt);
-    } catch (const std::exception&) {
-        // Dropped: the reload that follows shows what is stored.
-    }
-    if (model)
-        co_await model->fetchVaultDocumentsForMentions();
+    const QUuid id = templateDocument.id;
+    const Write write = [&vault, id] { return vault.deleteDocument(id, std::nullopt); };
+    co_await writeThenReload(write, chatViewModel_);
     if (self)
         self->setSelectedTemplate(std::nullopt);
 }
@@ -261,35 +269,27 @@ QCoro::Task<void> TemplatesView::deleteTemplateFromPanel(VaultDocument templateD
 QCoro::Task<void> TemplatesView::renameTemplate(VaultDocument templateDocument, QString title)
 {
     const QPointer<TemplatesView> self(this);
-    const QPointer<ChatViewModel> model = chatViewModel_;
     VaultService& vault = vault_;
-    try {
-        co_await vault.renameDocument(templateDocument.id, title);
-    } catch (const std::exception&) {
-        // Dropped: the reload that follows shows what is stored.
-    }
-    if (model)
-        co_await model->fetchVaultDocumentsForMentions();
+    const QUuid id = templateDocument.id;
+    const Write write = [&vault, id, title] { return vault.renameDocument(id, title); };
+    co_await writeThenReload(write, chatViewModel_);
     if (self)
-        self->patchSelected(templateDocument.id, [&](VaultDocument& d) { d.title = title; });
+        self->patchSelected(id, [&](VaultDocument& d) { d.title = title; });
 }
 
 QCoro::Task<void> TemplatesView::updateTemplateDocument(VaultDocument templateDocument,
                                                         QString title, QString content)
 {
     const QPointer<TemplatesView> self(this);
-    const QPointer<ChatViewModel> model = chatViewModel_;
     VaultService& vault = vault_;
+    const QUuid id = templateDocument.id;
     // No responses: the stored ones stay as they are.
-    try {
-        co_await vault.updateDocument(templateDocument.id, title, content, std::nullopt);
-    } catch (const std::exception&) {
-        // Dropped: the reload that follows shows what is stored.
-    }
-    if (model)
-        co_await model->fetchVaultDocumentsForMentions();
+    const Write write = [&vault, id, title, content] {
+        return vault.updateDocument(id, title, content, std::nullopt);
+    };
+    co_await writeThenReload(write, chatViewModel_);
     if (self)
-        self->patchSelected(templateDocument.id, [&](VaultDocument& d) {
+        self->patchSelected(id, [&](VaultDocument& d) {
             d.title = title;
             d.contentText = content;
         });
@@ -298,17 +298,12 @@ QCoro::Task<void> TemplatesView::updateTemplateDocument(VaultDocument templateDo
 QCoro::Task<void> TemplatesView::updateTemplateTags(VaultDocument templateDocument, QStringList tags)
 {
     const QPointer<TemplatesView> self(this);
-    const QPointer<ChatViewModel> model = chatViewModel_;
     VaultService& vault = vault_;
-    try {
-        co_await vault.updateTags(templateDocument.id, tags);
-    } catch (const std::exception&) {
-        // Dropped: the reload that follows shows what is stored.
-    }
-    if (model)
-        co_await model->fetchVaultDocumentsForMentions();
+    const QUuid id = templateDocument.id;
+    const Write write = [&vault, id, tags] { return vault.updateTags(id, tags); };
+    co_await writeThenReload(write, chatViewModel_);
     if (self)
-        self->patchSelected(templateDocument.id, [&](VaultDocument& d) { d.tags = tags; });
+        self->patchSelected(id, [&](VaultDocument& d) { d.tags = tags; });
 }
 
 } // namespace zered

@@ -18,7 +18,7 @@ class QVBoxLayout;
 
 namespace zered {
 
-class ActivitySpinner;
+class ActivityIndicator;
 class ChatViewModel;
 class ClipboardWriter;
 class PillButton;
@@ -88,7 +88,7 @@ public:
     // Its widgets (null while absent).
     QList<TemplateCard*> cards() const;
     TemplatesEmptyState* emptyState() const { return empty_; }
-    ActivitySpinner* spinner() const { return spinner_; }
+    ActivityIndicator* spinner() const { return spinner_; }
     PillButton* newTemplateButton() const { return newButton_; }
     QWidget* detailPanel() const { return panel_.widget; }
 
@@ -123,7 +123,7 @@ private:
     PillButton* newButton_ = nullptr;
     QWidget* body_ = nullptr;
     TemplatesEmptyState* empty_ = nullptr;
-    ActivitySpinner* spinner_ = nullptr;
+    ActivityIndicator* spinner_ = nullptr;
     QGridLayout* grid_ = nullptr;
     TemplateDetailPanel panel_;
 };

@@ -2,7 +2,7 @@
 
 #include "dashboard/TemplateCard.h"
 #include "dashboard/TemplatesView.h"
-#include "design/ActivitySpinner.h"
+#include "design/ActivityIndicator.h"
 #include "design/PillButton.h"
 
 #include <QTest>
