@@ -222,8 +222,8 @@ void DashboardView::rebuildHistory()
     if (historyStore_.history().isEmpty()) {
         empty_ = new ZeredEmptyState(
             QStringLiteral("text.bubble"), text("No prompts yet", "Aucun prompt pour l’instant"),
-            text("Use the floating bar (Option+Space) to generate your first prompt.",
-                 "Utilise la barre flottante (⌥Space) pour générer ton premier prompt."),
+            text("Use the floating bar (Alt+Space) to generate your first prompt.",
+                 "Utilise la barre flottante (Alt+Space) pour générer ton premier prompt."),
             rowsBox_->parentWidget());
         historyColumn_->addWidget(empty_);
         return;

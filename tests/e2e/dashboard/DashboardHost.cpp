@@ -9,6 +9,8 @@
 //   zered-dashboard-host --shots DIR [--fr]     walks through the states, a screenshot each;
 //       with ZERED_HOST_STOP_BACKEND set to a command, runs it near the end and saves a
 //       template with the backend gone
+//   zered-dashboard-host --empty [--shots DIR] [--fr]   a new user with nothing stored: the
+//       empty history, an empty chart sheet and the empty Templates tab
 #include "backend/PromptHistoryStore.h"
 #include "backend/SupabaseManager.h"
 #include "backend/VaultService.h"
@@ -178,7 +180,7 @@ PromptHistoryItem historyItem(const QString& intent, const QString& prompt, cons
     return item;
 }
 
-QCoro::Task<void> seed(Host& host)
+QCoro::Task<void> seed(Host& host, bool empty)
 {
     SupabaseClient& client = SupabaseManager::shared().client();
     const QString email = QStringLiteral("dash-%1@example.com")
@@ -187,6 +189,13 @@ QCoro::Task<void> seed(Host& host)
     const Session session = co_await client.auth().session();
     const QUuid user = session.user.id;
     say(QStringLiteral("signed up ") + email);
+    if (empty) {
+        PromptHistoryStore::shared().setCurrentUserId(user);
+        co_await PromptHistoryStore::shared().load(user);
+        host.model.setUserId(user);
+        co_await host.model.fetchVaultDocumentsForMentions();
+        co_return;
+    }
     VaultService& vault = VaultService::shared();
     const QDateTime now = QDateTime::currentDateTime();
     const auto document = [&](const QString& title, VaultCategory category, const QString& text,
@@ -290,6 +299,21 @@ void shoot(const QString& dir, const QString& name)
     say(QStringLiteral("shot ") + name);
 }
 
+QCoro::Task<void> walkEmpty(Host& host, QString dir)
+{
+    host.showTab(0);
+    co_await pause(700);
+    shoot(dir, QStringLiteral("01-dashboard-empty"));
+    QTest::mouseClick(host.dashboard->statCards().at(0), Qt::LeftButton);
+    co_await pause(400);
+    shoot(dir, QStringLiteral("02-sheet-empty"));
+    QTest::keyClick(host.dashboard->sheet(), Qt::Key_Escape);
+    host.showTab(2);
+    co_await pause(1200);
+    shoot(dir, QStringLiteral("03-templates-empty"));
+    QApplication::quit();
+}
+
 QCoro::Task<void> walk(Host& host, QString dir)
 {
     host.showTab(0);
@@ -382,7 +406,7 @@ QCoro::Task<void> walk(Host& host, QString dir)
     co_await pause(300);
     shoot(dir, QStringLiteral("12-new-template-filled"));
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
-    co_await pause(60);
+    // At once: the local backend answers within milliseconds.
     shoot(dir, QStringLiteral("13-new-template-saving"));
     co_await pause(2000);
     shoot(dir, QStringLiteral("14-templates-after-create"));
@@ -442,9 +466,10 @@ int main(int argc, char** argv)
     Host host(model);
     host.move(0, 0);
     host.show();
-    auto start = [](Host& h, QString d) -> QCoro::Task<void> {
+    const bool empty = args.contains(QStringLiteral("--empty"));
+    auto start = [](Host& h, QString d, bool empty) -> QCoro::Task<void> {
         try {
-            co_await seed(h);
+            co_await seed(h, empty);
         } catch (const Error& e) {
             say(QStringLiteral("seeding failed: ") + e.description());
             QApplication::exit(1);
@@ -453,9 +478,12 @@ int main(int argc, char** argv)
         h.showTab(0);
         if (!d.isEmpty()) {
             QDir().mkpath(d);
-            co_await walk(h, d);
+            if (empty)
+                co_await walkEmpty(h, d);
+            else
+                co_await walk(h, d);
         }
     };
-    start(host, dir);
+    start(host, dir, empty);
     return app.exec();
 }
