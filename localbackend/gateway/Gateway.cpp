@@ -94,6 +94,14 @@ void Gateway::handle(const Request& request, std::function<void(const Reply&)> r
     });
 }
 
+void Gateway::beforePart(std::function<void()> step, std::function<void()> then)
+{
+    work([this, step = std::move(step), then = std::move(then)]() {
+        step();
+        QMetaObject::invokeMethod(this, then);
+    });
+}
+
 void Gateway::upgrade(QTcpSocket* socket)
 {
     socket->setParent(&websockets_);

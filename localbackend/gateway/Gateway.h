@@ -37,6 +37,8 @@ public:
     void handle(const Request& request, std::function<void(const Reply&)> respond) override;
     void upgrade(QTcpSocket* socket) override;
     void answered(const Request& request, int status) override;
+    // On a worker, with the database: the workflow writes its progress between the parts.
+    void beforePart(std::function<void()> step, std::function<void()> then) override;
 
     static constexpr qint64 kMaxJsonBody = 10LL * 1024 * 1024;
     static constexpr qint64 kMaxWebhookBody = 25LL * 1024 * 1024;

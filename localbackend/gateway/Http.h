@@ -9,6 +9,8 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 namespace zered::localbackend {
 
 // One HTTP exchange, independent of the server library so the handlers stay plain functions.
@@ -34,6 +36,16 @@ struct Reply
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     int delayMs = 0;  // sent this much later; other requests are answered meanwhile
+
+    // A body sent over time instead of `body` (chunked): each part goes `afterMs` after the one
+    // before it (the first after the head), with `before` run just ahead of it.
+    struct Part
+    {
+        int afterMs = 0;
+        QByteArray bytes;
+        std::function<void()> before;
+    };
+    QList<Part> parts;
 
     static Reply json(int status, const QJsonValue& value);
     static Reply raw(int status, const QByteArray& body, const QByteArray& contentType);

@@ -124,6 +124,8 @@ public:
             break;
         case State::Waiting:
             break;   // the handler answers within the database's own time limit
+        case State::Streaming:
+            break;   // the answer's parts come at the handler's own times
         case State::Closing:
             if (now - closingSince_ > kLingerMs)
                 drop();
@@ -142,7 +144,7 @@ public:
     }
 
 private:
-    enum class State { Head, Body, Waiting, Closing };
+    enum class State { Head, Body, Waiting, Streaming, Closing };
 
     void process()
     {
@@ -151,7 +153,7 @@ private:
                 socket_->skip(socket_->bytesAvailable());
                 return;
             }
-            if (state_ == State::Waiting)
+            if (state_ == State::Waiting || state_ == State::Streaming)
                 return;
             if (state_ == State::Head && headSince_ < 0)
                 headSince_ = server_.clock_.elapsed();
@@ -240,19 +242,26 @@ private:
     void answer(const Reply& reply)
     {
         request_.body.clear();
-        write(reply, keepAlive_, request_.method);
+        const bool streamed = !reply.parts.isEmpty() && request_.method != "HEAD"
+                              && reply.status >= 200 && reply.status != 204 && reply.status != 304;
+        if (streamed)
+            startStream(reply);
+        else
+            write(reply, keepAlive_, request_.method);
         server_.handler_.answered(request_, reply.status);
-        if (state_ == State::Head && socket_->bytesAvailable() > 0) {
-            // The next request may already be waiting: read it once this call has returned.
-            QTimer::singleShot(0, this, [this] { process(); });
-        }
+        readNextSoon();
     }
 
-    void write(const Reply& reply, bool keepAlive, const QByteArray& method)
+    // The next request may already be waiting: read it once this call has returned.
+    void readNextSoon()
     {
-        if (!socket_)
-            return;
-        releaseReserved();
+        if (socket_ && state_ == State::Head && socket_->bytesAvailable() > 0)
+            QTimer::singleShot(0, this, [this] { process(); });
+    }
+
+    // Status line and headers; the body's length, or its chunked transfer, follows.
+    QByteArray head(const Reply& reply, bool keepAlive) const
+    {
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
                          + reasonPhrase(reply.status) + "\r\n";
         for (const auto& [name, value] : reply.headers) {
@@ -263,17 +272,31 @@ private:
             }
             out += name + ": " + value + "\r\n";
         }
-        const bool noBody = reply.status < 200 || reply.status == 204 || reply.status == 304;
-        if (!noBody)
-            out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         if (!keepAlive)
             out += "Connection: close\r\n";
         else if (minorVersion_ == 0)
             out += "Connection: keep-alive\r\n";
+        return out;
+    }
+
+    void write(const Reply& reply, bool keepAlive, const QByteArray& method)
+    {
+        if (!socket_)
+            return;
+        releaseReserved();
+        QByteArray out = head(reply, keepAlive);
+        const bool noBody = reply.status < 200 || reply.status == 204 || reply.status == 304;
+        if (!noBody)
+            out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         out += "\r\n";
         if (!noBody && method != "HEAD")
             out += reply.body;
         socket_->write(out);
+        finishAnswer(keepAlive);
+    }
+
+    void finishAnswer(bool keepAlive)
+    {
         lastActivity_ = server_.clock_.elapsed();
         if (keepAlive) {
             state_ = State::Head;
@@ -284,6 +307,63 @@ private:
         if (socket_->bytesToWrite() == 0)
             shutdownWrite();
         process();   // drops what the peer had already sent
+    }
+
+    // The head now, then each part as one chunk at its time, after its step has run. An
+    // HTTP/1.0 peer cannot read chunks: it gets the parts as a body ended by the close.
+    void startStream(const Reply& reply)
+    {
+        if (!socket_)
+            return;
+        releaseReserved();
+        chunked_ = minorVersion_ == 1;
+        if (!chunked_)
+            keepAlive_ = false;
+        socket_->write(head(reply, keepAlive_)
+                       + (chunked_ ? "Transfer-Encoding: chunked\r\n\r\n" : "\r\n"));
+        lastActivity_ = server_.clock_.elapsed();
+        state_ = State::Streaming;
+        parts_ = reply.parts;
+        nextPart(0);
+    }
+
+    void nextPart(qsizetype index)
+    {
+        QTimer::singleShot(parts_[index].afterMs, this, [this, index] {
+            const QPointer<Connection> self(this);
+            const auto write = [self, index] {
+                if (self)
+                    self->writePart(index);
+            };
+            if (parts_[index].before)
+                server_.handler_.beforePart(parts_[index].before, write);
+            else
+                write();
+        });
+    }
+
+    void writePart(qsizetype index)
+    {
+        if (!socket_ || state_ != State::Streaming)
+            return;
+        const QByteArray& bytes = parts_[index].bytes;
+        QByteArray out;
+        if (!chunked_)
+            out = bytes;
+        else if (!bytes.isEmpty())
+            out = QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n";
+        const bool last = index + 1 == parts_.size();
+        if (last && chunked_)
+            out += "0\r\n\r\n";
+        socket_->write(out);
+        lastActivity_ = server_.clock_.elapsed();
+        if (!last) {
+            nextPart(index + 1);
+            return;
+        }
+        parts_.clear();
+        finishAnswer(keepAlive_);
+        readNextSoon();
     }
 
     void shutdownWrite()
@@ -325,6 +405,8 @@ private:
     qint64 lastActivity_ = 0;
     qint64 closingSince_ = 0;
     qint64 headSince_ = -1;
+    QList<Reply::Part> parts_;   // of the answer being streamed
+    bool chunked_ = true;
 };
 
 HttpServer::HttpServer(HttpHandler& handler, Limits limits, QObject* parent)

@@ -27,6 +27,13 @@ public:
     virtual void upgrade(QTcpSocket* socket) = 0;
     // After each answer written (the gateway's request log).
     virtual void answered(const Request& request, int status) = 0;
+    // A streamed answer's step that comes before one of its parts (Reply::Part::before): runs
+    // `step` wherever it must, then `then` on the server's thread.
+    virtual void beforePart(std::function<void()> step, std::function<void()> then)
+    {
+        step();
+        then();
+    }
 };
 
 // HTTP/1.1 over loopback, written so that no client can hold more than its share: a body is

@@ -168,13 +168,18 @@ Reply Workflow::webhook(const Request& request, const QString& token)
     QJsonObject kept = body;
     if (form.hasImage)
         kept.insert("image", QJsonObject{{"filename", form.imageName}, {"bytes", double(form.imageBytes)}});
-    record(QStringLiteral("prompt"), kept);
+    // The main window's chat engine sends a response mode but neither the bar's "documents" nor
+    // the onboarding's "skip_clarification", and reads its reply as JSON lines as they arrive.
+    const bool isChat = !form.hasImage && body.contains(QLatin1String("response_mode"))
+                        && !body.contains(QLatin1String("documents"))
+                        && !body.contains(QLatin1String("skip_clarification"));
+    record(isChat ? QStringLiteral("chat") : QStringLiteral("prompt"), kept);
     if (std::optional<Reply> scripted = context_.scripts.nextPrompt(body.value("userId").toString()))
         return *scripted;
-    return prompt(body, form.hasImage);
+    return isChat ? chat(body) : prompt(body, form.hasImage);
 }
 
-void Workflow::reportPhases(const QString& conversationId)
+void Workflow::writePhase(const QString& conversationId, const char* phase)
 {
     // The hosted workflow reports its progress on the conversation row; the chat engine's
     // status feed listens for exactly these updates.
@@ -182,9 +187,92 @@ void Workflow::reportPhases(const QString& conversationId)
         QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
     if (!uuid.match(conversationId).hasMatch())
         return;
+    context_.admin().exec("UPDATE public.conversations SET thinking_phase = $2 WHERE id = $1::uuid",
+                         {conversationId.toUtf8(), phase ? Param(QByteArray(phase)) : Param()});
+}
+
+void Workflow::reportPhases(const QString& conversationId)
+{
     for (const char* phase : {"context_agent", "prompt_agent", "llm"})
-        context_.admin().exec("UPDATE public.conversations SET thinking_phase = $2 WHERE id = $1::uuid",
-                             {conversationId.toUtf8(), QByteArray(phase)});
+        writePhase(conversationId, phase);
+}
+
+Reply Workflow::chat(const QJsonObject& body)
+{
+    const QString message = body.value("message").toString();
+    if (message.trimmed().isEmpty())
+        return webhookError(400, QStringLiteral("\"message\" is required"));
+    const QString conversation = body.value("conversationId").toString();
+    QJsonArray documents = body.value("mentioned_documents_content").toArray();
+    QJsonArray ids;
+    for (const QJsonValue& d : std::as_const(documents))
+        ids.append(d.toObject().value("id"));
+    for (const QJsonValue& id : body.value("mentioned_documents").toArray())
+        ids.append(id);
+    QJsonArray templates = body.value("templates").toArray();
+    bool french = body.value("language").toString() == QLatin1String("fr");
+
+    QString intent = message;
+    QString answers;
+    QMutexLocker lock(&mutex_);
+    if (pending_.contains(conversation)) {
+        // The answers to the questions complete the first message.
+        const Pending first = pending_.take(conversation);
+        pendingOrder_.removeOne(conversation);
+        intent = first.intent;
+        answers = message;
+        documents = first.documents;
+        templates = first.templates;
+        ids = first.documentIds;
+        french = first.french;
+    } else if (wordCount(message) < kShortIntentWords) {
+        pending_.insert(conversation, Pending{message, documents, templates, false, ids, french});
+        pendingOrder_.removeOne(conversation);
+        pendingOrder_.append(conversation);
+        while (pending_.size() > kMaxPending && !pendingOrder_.isEmpty())
+            pending_.remove(pendingOrder_.takeFirst());
+        lock.unlock();
+        const QString questions =
+            french ? QStringLiteral("Quelques précisions pour affiner votre prompt :\n"
+                                    "- [CHOICE:Moi, Un client, Une équipe] Pour qui ?\n"
+                                    "- [CHOICE:Professionnel, Amical, Concis] Quel ton ?\n"
+                                    "- [SLIDER:50-1000, mots] Longueur de la réponse\n"
+                                    "- [TOGGLE] Inclure des exemples ?")
+                   : QStringLiteral("A few details will sharpen your prompt:\n"
+                                    "- [CHOICE:Myself, A client, A team] Who is it for?\n"
+                                    "- [CHOICE:Professional, Friendly, Concise] Which tone?\n"
+                                    "- [SLIDER:50-1000, words] Length of the answer\n"
+                                    "- [TOGGLE] Include examples?");
+        return chatReply(conversation, 35, QJsonObject{{"status", "question"}, {"message", questions}});
+    }
+    lock.unlock();
+    const int clarity = answers.isEmpty() ? 80 : 92;
+    const QJsonObject summaryReply =
+        QJsonDocument::fromJson(summary(intent, answers, documents, templates, false, french).body).object();
+    const QString prompt = summaryReply.value("message").toString()
+                           + QStringLiteral("\n\n<clarity_score>%1%</clarity_score>").arg(clarity);
+    return chatReply(conversation, clarity,
+                     QJsonObject{{"status", "success"}, {"message", prompt}, {"used_documents", ids}});
+}
+
+Reply Workflow::chatReply(const QString& conversationId, int clarity, const QJsonObject& answer)
+{
+    // A clarity score, one object spread over lines, the answer, then "done": each part after
+    // the phase it belongs to has been written to the conversation row.
+    const auto phase = [this, conversationId](const char* name) {
+        return [this, conversationId, name] { writePhase(conversationId, name); };
+    };
+    Reply reply;
+    reply.headers = {{"Content-Type", "application/x-ndjson; charset=utf-8"}};
+    reply.parts = {
+        {0, toJson(QJsonObject{{"status", "thinking"}, {"clarity_score", clarity}}) + '\n',
+         phase("context_agent")},
+        {kChatPartMs, "{\n  \"status\": \"thinking\",\n  \"step\": \"prompt_agent\"\n}\n",
+         phase("prompt_agent")},
+        {kChatPartMs, toJson(answer) + '\n', phase("llm")},
+        {kChatPartMs, toJson(QJsonObject{{"status", "done"}}) + '\n', phase(nullptr)},
+    };
+    return reply;
 }
 
 Reply Workflow::prompt(const QJsonObject& body, bool hasImage)

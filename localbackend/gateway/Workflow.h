@@ -20,6 +20,8 @@ public:
     Reply admin(const Request& request, const QString& path);
 
     static constexpr int kShortIntentWords = 8;
+    // The chat engine's replies come in parts this far apart.
+    static constexpr int kChatPartMs = 300;
     // Calls are kept for tests to see what arrived, within bounds: long texts are cut and a
     // record stops growing past kMaxRecordBytes.
     static constexpr int kKeptCalls = 500;
@@ -31,8 +33,12 @@ private:
     Reply prompt(const QJsonObject& body, bool hasImage);
     Reply summary(const QString& intent, const QString& answers, const QJsonArray& documents,
                   const QJsonArray& templates, bool hasImage, bool french);
+    Reply chat(const QJsonObject& body);
+    Reply chatReply(const QString& conversationId, int clarity, const QJsonObject& answer);
     void record(const QString& kind, const QJsonObject& body);
     void reportPhases(const QString& conversationId);
+    // A phase, or none, on the conversation's row as the hosted workflow writes it.
+    void writePhase(const QString& conversationId, const char* phase);
 
     struct Pending
     {
@@ -40,6 +46,8 @@ private:
         QJsonArray documents;
         QJsonArray templates;
         bool hasImage = false;
+        QJsonArray documentIds = {};  // chat: every mentioned document
+        bool french = false;          // chat: the answers do not say the language again
     };
 
     Context& context_;

@@ -5,6 +5,7 @@
 #include "conversation/ChatViewModel.h"
 #include "conversation/PermissionAlertModifier.h"
 #include "mainwindow/AuthViewModel.h"
+#include "promptbar/AutoPasteService.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
 
@@ -27,7 +28,14 @@ AuthenticatedRootView::AuthenticatedRootView(AuthViewModel& authViewModel,
       generation_(++newestGeneration())
 {
     setObjectName(QStringLiteral("authenticatedRoot"));
-    chatViewModel_ = services.makeChatViewModel ? services.makeChatViewModel(this) : new ChatViewModel(this);
+    if (services.makeChatViewModel) {
+        chatViewModel_ = services.makeChatViewModel(this);
+    } else {
+        chatViewModel_ = new ChatViewModel(this);
+        // The chat engine's replies are copied and pasted as the bar's prompts are.
+        chatViewModel_->setCopyReply(
+            [](const QString& text) { AutoPasteService::shared().copyAndPaste(text); });
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* mainWindow = new MainWindowPlaceholder([this] { performSignOut(); }, this);

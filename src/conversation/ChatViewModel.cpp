@@ -4,12 +4,19 @@
 #include "backend/SupabaseConversationService.h"
 #include "backend/VaultService.h"
 #include "conversation/ConversationStore.h"
+#include "model/ChatReplyState.h"
 #include "model/Error.h"
+#include "model/QuestionParser.h"
 #include "model/UnicodeText.h"
+#include "model/Uuids.h"
+#include "platform/AppConfig.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
+#include "platform/net/StreamingReply.h"
 
-#include <QNetworkAccessManager>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <algorithm>
 #include <concepts>
@@ -47,6 +54,16 @@ bool isMention(const QString& word)
     return unicode::startsWithCharacters(word, u"@");
 }
 
+ChatMessage newMessage(const QString& text, MessageSender sender)
+{
+    ChatMessage message;
+    message.id = QUuid::createUuid();
+    message.text = text;
+    message.sender = sender;
+    message.timestamp = QDateTime::currentDateTimeUtc();
+    return message;
+}
+
 QString describe(const std::exception& error)
 {
     if (const auto* ours = dynamic_cast<const Error*>(&error))
@@ -72,6 +89,7 @@ ChatViewModel::ChatViewModel(VaultService& vault, PromptHistoryStore& promptHist
     , localStore_(localStore)
     , remoteService_(remoteService)
     , settings_(settings)
+    , promptWebhookUrl_(AppConfig::current().promptWebhookUrl)
 {}
 
 ChatViewModel::~ChatViewModel() = default;
@@ -112,12 +130,10 @@ ZERED_SETTER(setAllVaultDocuments, QList<VaultDocument>, allVaultDocuments_,
 
 #undef ZERED_SETTER
 
-QNetworkAccessManager& ChatViewModel::streamingSession()
+HttpClient& ChatViewModel::streamingSession()
 {
-    if (!streamingSession_) {
-        streamingSession_ = new QNetworkAccessManager(this);
-        streamingSession_->setTransferTimeout(int(streamingTimeout.count()));
-    }
+    if (!streamingSession_)
+        streamingSession_ = std::make_unique<HttpClient>();
     return *streamingSession_;
 }
 
@@ -346,6 +362,229 @@ QCoro::Task<bool> ChatViewModel::saveHistoryItemAsTemplate(PromptHistoryItem ite
     if (self)
         showVaultSaveToast();
     co_return true;
+}
+
+HttpRequest ChatViewModel::chatRequest(const QJsonObject& body) const
+{
+    HttpRequest request;
+    request.method = "POST";
+    // A configured value that is no usable address fails the reply at once (network error).
+    request.url = promptWebhookUrl_;
+    request.headers = {{"Content-Type", "application/json"}, {"Accept-Language", "*"}};
+    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    request.timeout = replyIdleTimeout;
+    request.deadline = streamingTimeout;
+    request.maxBodyBytes = maxReplyBytes;
+    return request;
+}
+
+void ChatViewModel::sendMessage(std::optional<QString> text)
+{
+    const QString typed = inputText_.trimmed();
+    if (typed.isEmpty() || !currentConversationId_)
+        return;
+    const QUuid conversationId = *currentConversationId_;
+
+    // Templates with text go as templates, other documents with text go with their text, and
+    // the workflow looks up the rest by id.
+    QJsonArray templates;
+    QJsonArray withContent;
+    QJsonArray byId;
+    QList<QUuid> mentionedIds;
+    for (const VaultDocument& document : std::as_const(selectedDocuments_)) {
+        mentionedIds.append(document.id);
+        const bool hasContent = document.contentText && !document.contentText->isEmpty();
+        const bool isTemplate = document.category == VaultCategory::Template;
+        if (!hasContent)
+            byId.append(Uuids::lower(document.id));
+        else if (isTemplate)
+            templates.append(QJsonObject{{QStringLiteral("title"), document.title},
+                                         {QStringLiteral("content"), *document.contentText}});
+        else
+            withContent.append(QJsonObject{{QStringLiteral("id"), Uuids::lower(document.id)},
+                                           {QStringLiteral("title"), document.title},
+                                           {QStringLiteral("content"), *document.contentText}});
+    }
+
+    ChatMessage userMessage = newMessage(typed, MessageSender::User);
+    if (!mentionedIds.isEmpty())
+        userMessage.mentionedDocumentIds = mentionedIds;
+    setMessages(QList<ChatMessage>(messages_) << userMessage);
+    setInputText(QString());
+    setSelectedDocuments({});
+    setIsShowingDocumentSuggestions(false);
+    setIsLoading(true);
+    setThinkingPhase(ThinkingPhase::ContextAgent);
+
+    // The first message sent names a new conversation.
+    const auto entry =
+        std::find_if(history_.cbegin(), history_.cend(),
+                     [&](const ChatHistoryItem& item) { return item.id == conversationId; });
+    if (entry != history_.cend() && entry->title == newConversationTitle) {
+        QList<ChatHistoryItem> entries = history_;
+        ChatHistoryItem& named = entries[entry - history_.cbegin()];
+        named.title = unicode::leftCharacters(typed, 40);
+        named.lastUpdated = QDateTime::currentDateTimeUtc();
+        setHistory(entries);
+    }
+    persistConversationLocally(conversationId);
+
+    QJsonObject body{
+        {QStringLiteral("message"), text.value_or(typed)},
+        {QStringLiteral("userId"), userId_ ? Uuids::lower(*userId_) : QStringLiteral("anonymous")},
+        {QStringLiteral("conversationId"), Uuids::lower(conversationId)},
+        {QStringLiteral("response_mode"), selectedResponseMode_.toRaw()},
+        {QStringLiteral("language"),
+         settings_.stringValue(QString::fromLatin1(SettingsKey::language), QStringLiteral("en"))}};
+    if (!templates.isEmpty())
+        body.insert(QStringLiteral("templates"), templates);
+    if (!withContent.isEmpty())
+        body.insert(QStringLiteral("mentioned_documents_content"), withContent);
+    if (!byId.isEmpty())
+        body.insert(QStringLiteral("mentioned_documents"), byId);
+    startReplyTasks(userMessage, chatRequest(body), conversationId);
+}
+
+bool ChatViewModel::submitInteractiveResponse(const QUuid& messageId,
+                                              const InteractiveResponse& responses,
+                                              const QList<InteractiveElement>& elements)
+{
+    if (!currentConversationId_)
+        return false;
+    const QUuid conversationId = *currentConversationId_;
+    // Answers that give no text send nothing, so the form is not marked as answered either.
+    const QString answers = responses.formattedText(elements);
+    if (answers.isEmpty())
+        return false;
+
+    QList<ChatMessage> updated = messages_;
+    const auto form = std::find_if(updated.begin(), updated.end(),
+                                   [&](const ChatMessage& m) { return m.id == messageId; });
+    if (form != updated.end()) {
+        form->isInteractionSubmitted = true;
+        form->interactiveResponses = responses;
+    }
+    const ChatMessage userMessage = newMessage(answers, MessageSender::User);
+    updated.append(userMessage);
+    setMessages(updated);
+    setIsLoading(true);
+    setThinkingPhase(ThinkingPhase::ContextAgent);
+    persistConversationLocally(conversationId);
+
+    const QJsonObject body{
+        {QStringLiteral("message"), answers},
+        {QStringLiteral("userId"), userId_ ? Uuids::lower(*userId_) : QStringLiteral("anonymous")},
+        {QStringLiteral("conversationId"), Uuids::lower(conversationId)},
+        {QStringLiteral("response_mode"), selectedResponseMode_.toRaw()}};
+    startReplyTasks(userMessage, chatRequest(body), conversationId);
+    return true;
+}
+
+void ChatViewModel::startReplyTasks(const ChatMessage& userMessage, HttpRequest request,
+                                    const QUuid& conversationId)
+{
+    // Neither is waited for: the user message is stored while the reply is read.
+    syncConversationRemote(userMessage, conversationId);
+    runReply(std::move(request), conversationId);
+}
+
+void ChatViewModel::stopStatusTask()
+{
+    if (QObject* task = statusTask_.data()) {
+        task->disconnect(this);
+        task->deleteLater();
+    }
+    statusTask_.clear();
+}
+
+QCoro::Task<void> ChatViewModel::runReply(HttpRequest request, QUuid conversationId)
+{
+    const QPointer<ChatViewModel> self(this);
+    SupabaseConversationService& remote = remoteService_;
+    // The progress phases of this reply's conversation, until the reply has been handled; a
+    // newer reply's follower replaces this one.
+    stopStatusTask();
+    std::unique_ptr<ThinkingPhaseFeed> feed = remote.observeThinkingPhase(conversationId);
+    connect(feed.get(), &ThinkingPhaseFeed::phaseReceived, this, &ChatViewModel::setThinkingPhase);
+    feed->setParent(this);
+    statusTask_ = feed.release();
+
+    co_await streamResponse(std::move(request), conversationId);
+    if (!self)
+        co_return;
+    stopStatusTask();
+    co_await remote.leaveStatusChannel();
+}
+
+void ChatViewModel::finishWithError(const QString& text, const QUuid& conversationId)
+{
+    setIsLoading(false);
+    setThinkingPhase(std::nullopt);
+    setMessages(QList<ChatMessage>(messages_) << newMessage(text, MessageSender::Assistant));
+    persistConversationLocally(conversationId);
+}
+
+QCoro::Task<void> ChatViewModel::streamResponse(HttpRequest request, QUuid conversationId)
+{
+    const QPointer<ChatViewModel> self(this);
+    const auto networkError = [](const QString& description) {
+        return QStringLiteral("⚠️ Network error: ") + description;
+    };
+    const std::unique_ptr<StreamingReply> reply = streamingSession().stream(std::move(request));
+    const int status = co_await reply->head();
+    if (!self)
+        co_return;
+    if (status <= 0) {
+        finishWithError(networkError(reply->error().description()), conversationId);
+        co_return;
+    }
+    if (status >= 400) {
+        // The body of an error answer is never read.
+        reply->abort();
+        finishWithError(QStringLiteral("⚠️ Server error (%1)").arg(status), conversationId);
+        co_return;
+    }
+
+    ChatReplyState state;
+    while (true) {
+        const std::optional<QByteArray> line = co_await reply->nextLine();
+        if (!self)
+            co_return;
+        if (!line)
+            break;
+        const ChatReplyState::Effects effects = state.addLine(QString::fromUtf8(*line));
+        if (effects.clearsPhase)
+            setThinkingPhase(std::nullopt);
+        if (effects.clarityScore)
+            setClarityScore(*effects.clarityScore);
+    }
+    if (reply->failed()) {
+        // What arrived before the failure is dropped.
+        finishWithError(networkError(reply->error().description()), conversationId);
+        co_return;
+    }
+
+    state.finish();
+    setIsLoading(false);
+    setThinkingPhase(std::nullopt);
+    ChatMessage answer =
+        newMessage(state.replyText().value_or(renderingComponentText), MessageSender::Assistant);
+    if (!state.usedDocuments().isEmpty())
+        answer.mentionedDocumentIds = state.usedDocuments();
+    answer.interactiveElements = parseBulletQuestions(answer.text);
+    if (answer.interactiveElements)
+        answer.interactiveResponses = InteractiveResponse::withEmptyMaps();
+    answer.renderType = state.renderType();
+    answer.renderData = state.renderData();
+    setMessages(QList<ChatMessage>(messages_) << answer);
+    persistConversationLocally(conversationId);
+    co_await syncConversationRemote(answer, conversationId);
+    if (!self)
+        co_return;
+    // A component is shown, not copied; an empty or blank text would only empty the clipboard.
+    const std::optional<QString>& text = state.replyText();
+    if (!state.renderType() && text && !text->trimmed().isEmpty() && copyReply_)
+        copyReply_(*text);
 }
 
 } // namespace zered

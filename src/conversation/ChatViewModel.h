@@ -2,27 +2,33 @@
 
 // The main window's shared model: the window state its tabs share, the signed-in user's Vault
 // documents, saving a history item as a template, the conversation list with the open
-// conversation, and document mentions. The chat engine works on the same state.
+// conversation, document mentions, and the chat engine that sends a message or a form's answers
+// to the prompt workflow and reads its streamed reply into an assistant message.
 
 #include "backend/PromptHistoryItem.h"
 #include "model/ChatHistoryItem.h"
 #include "model/ChatMessage.h"
 #include "model/ConversationRecord.h"
+#include "model/InteractiveElement.h"
+#include "model/InteractiveResponse.h"
 #include "model/ResponseMode.h"
 #include "model/ThinkingPhase.h"
 #include "model/VaultCategory.h"
 #include "model/VaultDocument.h"
+#include "platform/net/HttpClient.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 #include <chrono>
+#include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
+class QJsonObject;
 
 namespace zered {
 
@@ -73,8 +79,13 @@ class ChatViewModel : public QObject
 
 public:
     static constexpr std::chrono::milliseconds vaultToastDuration{3000};
-    // Request and whole-transfer limit of the streaming connection.
+    // Whole-exchange limit of a streamed reply.
     static constexpr std::chrono::milliseconds streamingTimeout{120000};
+    // A chat-engine request fails after this long without a byte moving.
+    static constexpr std::chrono::milliseconds replyIdleTimeout{60000};
+    // A longer reply body ends with the network error message.
+    static constexpr qint64 maxReplyBytes = 16 * 1024 * 1024;
+    static inline const QString renderingComponentText = QStringLiteral("Rendering component...");
     static inline const QString newConversationTitle = QStringLiteral("New Conversation");
 
     // With the process-wide services.
@@ -131,7 +142,7 @@ public:
     QObject* statusTask() const { return statusTask_.data(); }
     void setStatusTask(QObject* task) { statusTask_ = task; }
     // The connection for streamed replies, made on first use.
-    QNetworkAccessManager& streamingSession();
+    HttpClient& streamingSession();
     ConversationStore& localStore() const { return localStore_; }
     SupabaseConversationService& remoteService() const { return remoteService_; }
     Settings& settings() const { return settings_; }
@@ -166,6 +177,28 @@ public:
     // or when the insert failed (nothing is marked then).
     QCoro::Task<bool> saveHistoryItemAsTemplate(PromptHistoryItem item, QString title);
 
+    // --- The chat engine. ---
+    // Copies a reply's text and pastes it where the user allows; the owner passes the paste
+    // service's copyAndPaste. Without one, replies are not copied.
+    using CopyReply = std::function<void(const QString&)>;
+    void setCopyReply(CopyReply copy) { copyReply_ = std::move(copy); }
+    // The prompt workflow's webhook; the configured one unless set.
+    const QUrl& promptWebhookUrl() const { return promptWebhookUrl_; }
+    void setPromptWebhookUrl(QUrl url) { promptWebhookUrl_ = std::move(url); }
+
+    // Sends the composer's text, with the documents mentioned, as the open conversation's next
+    // message; `text`, when given, replaces only what the workflow is told. Does nothing for a
+    // blank composer or without an open conversation.
+    void sendMessage(std::optional<QString> text = std::nullopt);
+    // Sends a form's answers, written out as text, as the next message and marks the form's
+    // message answered. True when it sent; answers that give no text send and mark nothing.
+    bool submitInteractiveResponse(const QUuid& messageId, const InteractiveResponse& responses,
+                                   const QList<InteractiveElement>& elements);
+    // Sends the request and reads the streamed reply into one assistant message of the
+    // conversation (or an error message), stored locally and, for a reply, in the backend; the
+    // reply's text is copied unless it asks for a component. Never throws.
+    QCoro::Task<void> streamResponse(HttpRequest request, QUuid conversationId);
+
 Q_SIGNALS:
     void messagesChanged();
     void historyChanged();
@@ -188,6 +221,13 @@ Q_SIGNALS:
 
 private:
     void openConversation(const QUuid& id, const QList<ChatMessage>& messages);
+    HttpRequest chatRequest(const QJsonObject& body) const;
+    // The sync task and the reply task of one message.
+    void startReplyTasks(const ChatMessage& userMessage, HttpRequest request,
+                         const QUuid& conversationId);
+    QCoro::Task<void> runReply(HttpRequest request, QUuid conversationId);
+    void stopStatusTask();
+    void finishWithError(const QString& text, const QUuid& conversationId);
 
     VaultService& vault_;
     PromptHistoryStore& promptHistory_;
@@ -215,7 +255,9 @@ private:
     QList<VaultDocument> allVaultDocuments_;
 
     QPointer<QObject> statusTask_;
-    QNetworkAccessManager* streamingSession_ = nullptr;
+    std::unique_ptr<HttpClient> streamingSession_;
+    CopyReply copyReply_;
+    QUrl promptWebhookUrl_;
     std::optional<QUuid> userId_;
 
     // Each Vault fetch takes the next number; a result older than the one applied is dropped.

@@ -1,10 +1,9 @@
 #include "model/QuestionParser.h"
 
+#include "model/NumberText.h"
 #include "model/UnicodeText.h"
 
 #include <array>
-#include <charconv>
-#include <cmath>
 
 namespace zered {
 
@@ -35,34 +34,6 @@ bool isLineBreak(QChar c)
 QList<QStringView> lines(QStringView text)
 {
     return unicode::split(text, isLineBreak);
-}
-
-// A decimal literal as the C locale reads it, the whole piece and nothing else. Infinite or
-// out-of-range values count as no number: a slider bound must survive a JSON round trip.
-std::optional<double> readNumber(QStringView piece)
-{
-    if (piece.isEmpty() || piece.size() > 64)
-        return std::nullopt;
-    std::array<char, 65> ascii{};
-    qsizetype n = 0;
-    for (QChar c : piece) {
-        if (c.unicode() > 0x7f)
-            return std::nullopt;
-        ascii[n++] = char(c.unicode());
-    }
-    const char* begin = ascii.data();
-    const char* end = begin + n;
-    if (*begin == '+')
-        ++begin;
-    // from_chars also takes "inf" and "nan"; a decimal literal starts with a digit or a point.
-    const char* body = (begin < end && *begin == '-') ? begin + 1 : begin;
-    if (body == end || !((*body >= '0' && *body <= '9') || *body == '.'))
-        return std::nullopt;
-    double value = 0;
-    const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
 }
 
 InteractiveElement element(const QString& id, InteractiveElementType type, const QString& label)
@@ -181,8 +152,8 @@ std::optional<InteractiveElement> parseTaggedQuestion(QStringView body, const QS
         double min = 0;
         double max = 100;
         if (range.size() == 2) {
-            min = readNumber(trimmed(range[0])).value_or(0);
-            max = readNumber(trimmed(range[1])).value_or(100);
+            min = readDecimal(trimmed(range[0])).value_or(0);
+            max = readDecimal(trimmed(range[1])).value_or(100);
         }
         // A reversed or empty range is kept as written (span <= 100 gives step 1): views clamp.
         const double span = max - min;

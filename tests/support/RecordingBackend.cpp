@@ -3,8 +3,11 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QWebSocket>
 
 namespace zered::testsupport {
@@ -194,9 +197,39 @@ bool RecordingBackend::handle(const QHttpServerRequest& request, QTcpSocket* soc
         held_.emplace_back(std::make_unique<QHttpServerResponder>(std::move(responder)), reply);
         return true;
     }
+    if (!reply.parts.isEmpty()) {
+        sendParts(socket, reply);
+        return true;
+    }
     responder.write(reply.body, reply.contentType,
                     static_cast<QHttpServerResponder::StatusCode>(reply.status));
     return true;
+}
+
+void RecordingBackend::sendParts(QTcpSocket* socket, const Reply& reply)
+{
+    // Written straight to the socket: the head now, then one chunk per part at its time.
+    socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\nContent-Type: "
+                  + reply.contentType + "\r\nTransfer-Encoding: chunked\r\n\r\n");
+    const QPointer<QTcpSocket> connection(socket);
+    int at = 0;
+    for (qsizetype i = 0; i < reply.parts.size(); ++i) {
+        const Part& part = reply.parts[i];
+        at += part.afterMs;
+        const bool last = i + 1 == reply.parts.size();
+        QTimer::singleShot(at, this, [connection, part, last, cut = reply.cutAfterParts] {
+            if (!connection || connection->state() != QAbstractSocket::ConnectedState)
+                return;
+            QByteArray out;
+            if (!part.bytes.isEmpty())
+                out = QByteArray::number(part.bytes.size(), 16) + "\r\n" + part.bytes + "\r\n";
+            if (last && !cut)
+                out += "0\r\n\r\n";
+            connection->write(out);
+            if (last && cut)
+                connection->disconnectFromHost();
+        });
+    }
 }
 
 void RecordingBackend::releaseHeld()

@@ -53,12 +53,24 @@ public:
         QJsonValue json() const;
     };
 
+    // One piece of a body sent over time.
+    struct Part
+    {
+        int afterMs = 0;  // after the head, or after the part before
+        QByteArray bytes;
+    };
+
     struct Reply
     {
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
         bool hold = false;  // not answered until releaseHeld() (time-out and race tests)
+        // When set, the body is these parts (chunked transfer; `body` unused): the head goes at
+        // once, each part at its time. With `cutAfterParts` the connection is closed after the
+        // last part, before the body is complete.
+        QList<Part> parts = {};
+        bool cutAfterParts = false;
     };
 
     explicit RecordingBackend(QObject* parent = nullptr);
@@ -119,6 +131,7 @@ private:
     void onWebSocket();
     void onRealtimeMessage(QWebSocket* socket, const QString& text);
     void sendTo(QWebSocket* socket, const QJsonObject& message);
+    void sendParts(QTcpSocket* socket, const Reply& reply);
 
     std::unique_ptr<QAbstractHttpServer> server_;
     quint16 port_ = 0;

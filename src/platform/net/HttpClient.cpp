@@ -1,5 +1,8 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/net/HttpReasons.h"
+#include "platform/net/StreamingReply.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -38,7 +41,63 @@ QString seconds(std::chrono::milliseconds ms)
     return QString::number(double(ms.count()) / 1000.0, 'g', 4);
 }
 
+constexpr qint64 kMebibyte = 1024 * 1024;
+
 } // namespace
+
+namespace http {
+
+QString invalidUrlReason()
+{
+    return QStringLiteral("The request's address is not an absolute http(s) URL.");
+}
+
+QString idleTimeoutReason(std::chrono::milliseconds timeout)
+{
+    return QStringLiteral("No answer for %1 s: the request timed out.").arg(seconds(timeout));
+}
+
+QString deadlineReason(std::chrono::milliseconds deadline)
+{
+    return QStringLiteral("The request did not finish within %1 s.").arg(seconds(deadline));
+}
+
+QString tooLargeReason(qint64 limit)
+{
+    return limit % kMebibyte == 0
+               ? QStringLiteral("The answer is larger than %1 MiB.").arg(limit / kMebibyte)
+               : QStringLiteral("The answer is larger than %1 bytes.").arg(limit);
+}
+
+HttpFailure transportFailure(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::TimeoutError:
+        return HttpFailure::TimedOut;
+    case QNetworkReply::RemoteHostClosedError:
+        return HttpFailure::ConnectionLost;
+    case QNetworkReply::InsecureRedirectError:
+        return HttpFailure::RedirectRefused;
+    default:
+        return HttpFailure::Network;
+    }
+}
+
+QString transportReason(const QNetworkReply& reply, const QUrl& url)
+{
+    QString message = reply.errorString();
+    const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                                        | QUrl::RemoveUserInfo)
+                               .toString();
+    for (const QString& form : {url.toString(), url.toString(QUrl::FullyEncoded),
+                                url.toDisplayString()}) {
+        if (!form.isEmpty())
+            message.replace(form, origin);
+    }
+    return message;
+}
+
+} // namespace http
 
 void HttpRequest::setHeader(const QByteArray& name, const QByteArray& value)
 {
@@ -110,7 +169,7 @@ QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
     HttpOutcome result;
     if (!isUsableUrl(request.url)) {
         result.failure = HttpFailure::InvalidUrl;
-        result.reason = QStringLiteral("The request's address is not an absolute http(s) URL.");
+        result.reason = http::invalidUrlReason();
         // Like every other outcome, on a later turn of the event loop: callers may finish
         // their own bookkeeping after starting a request.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
@@ -148,14 +207,12 @@ QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
     idle->setSingleShot(true);
     const int idleMs = int(request.timeout.count());
     QObject::connect(idle, &QTimer::timeout, reply, [stop, timeout = request.timeout] {
-        stop(HttpFailure::TimedOut,
-             QStringLiteral("No answer for %1 s: the request timed out.").arg(seconds(timeout)));
+        stop(HttpFailure::TimedOut, http::idleTimeoutReason(timeout));
     });
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, reply, [stop, limit = request.deadline] {
-        stop(HttpFailure::DeadlineExceeded,
-             QStringLiteral("The request did not finish within %1 s.").arg(seconds(limit)));
+        stop(HttpFailure::DeadlineExceeded, http::deadlineReason(limit));
     });
     const auto activity = [idle, idleMs] { idle->start(idleMs); };
     QObject::connect(reply, &QNetworkReply::uploadProgress, idle, activity);
@@ -166,8 +223,7 @@ QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
                          progress->body += reply->readAll();
                          if (progress->body.size() > cap) {
                              progress->body.clear();
-                             stop(HttpFailure::TooLarge,
-                                  QStringLiteral("The answer is larger than %1 bytes.").arg(cap));
+                             stop(HttpFailure::TooLarge, http::tooLargeReason(cap));
                          }
                      });
     QObject::connect(reply, &QNetworkReply::redirected, reply,
@@ -204,7 +260,7 @@ QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
         progress->body += reply->readAll();
         if (progress->body.size() > request.maxBodyBytes) {
             result.failure = HttpFailure::TooLarge;
-            result.reason = QStringLiteral("The answer is larger than %1 bytes.").arg(request.maxBodyBytes);
+            result.reason = http::tooLargeReason(request.maxBodyBytes);
             co_return result;
         }
         result.response.status = status.toInt();
@@ -217,19 +273,14 @@ QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
             co_return result;
         result.response = {};  // a failure never carries part of an answer
     }
-    switch (error) {
-    case QNetworkReply::TimeoutError:
-        result.failure = HttpFailure::TimedOut;
-        break;
-    case QNetworkReply::RemoteHostClosedError:
-        result.failure = HttpFailure::ConnectionLost;
-        break;
-    default:
-        result.failure = HttpFailure::Network;
-        break;
-    }
-    result.reason = reply->errorString();
+    result.failure = http::transportFailure(error);
+    result.reason = http::transportReason(*reply, request.url);
     co_return result;
+}
+
+std::unique_ptr<StreamingReply> HttpClient::stream(HttpRequest request)
+{
+    return std::unique_ptr<StreamingReply>(new StreamingReply(*network_, std::move(request)));
 }
 
 } // namespace zered

@@ -29,6 +29,10 @@
 //
 // send() never throws, and its result always comes on a later turn of the event loop.
 // HttpOutcome::error() turns a failure into the system's zered::Error.
+//
+// stream() is the same request for a caller that reads the answer while it arrives (the chat
+// engine's streamed replies): the same rails, the head first, then the body line by line; see
+// StreamingReply.
 
 #include "model/Error.h"
 
@@ -44,6 +48,8 @@
 class QNetworkAccessManager;
 
 namespace zered {
+
+class StreamingReply;
 
 using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
@@ -116,6 +122,9 @@ public:
     static HttpClient& shared();
 
     QCoro::Task<HttpOutcome> send(HttpRequest request);
+    // Sends the request at once; the answer is read from the reply while it arrives. Destroying
+    // the reply stops the exchange.
+    std::unique_ptr<StreamingReply> stream(HttpRequest request);
 
     // Same scheme, host and port.
     static bool sameOrigin(const QUrl& a, const QUrl& b);

@@ -95,6 +95,10 @@ QCoro::Task<void> RealtimeChannel::subscribe()
         const std::optional<QString> token = co_await client.tokenProvider_();
         if (!self)
             throw Error(Error::Kind::Cancelled, QStringLiteral("The channel was removed."));
+        // Left while the token was fetched: a join now would wait on a channel being removed,
+        // whose end would never be signalled.
+        if (!wantJoined_)
+            throw Error(Error::Kind::Cancelled, QStringLiteral("The channel was unsubscribed."));
         client.setAccessToken(token.value_or(QString()));
     }
     if (status_ == Status::Subscribed)
@@ -105,9 +109,15 @@ QCoro::Task<void> RealtimeChannel::subscribe()
     else
         client.ensureConnected();  // the join goes out once the socket is open
 
+    ++awaitingJoin_;
     const auto outcome = co_await qCoro(this, &RealtimeChannel::joinFinished, client.joinTimeout_);
     if (!self)
         throw Error(Error::Kind::Cancelled, QStringLiteral("The channel was removed."));
+    --awaitingJoin_;
+    if (removed_) {
+        release();
+        throw Error(Error::Kind::Cancelled, QStringLiteral("The channel was removed."));
+    }
     if (!outcome) {
         // Stays wanted: a later reconnect may still join it, as the service would.
         throw Error(Error::Kind::Timeout,
@@ -235,6 +245,15 @@ void RealtimeChannel::connectionLost()
     }
     if (wantJoined_)
         setStatus(Status::Subscribing);
+}
+
+void RealtimeChannel::release()
+{
+    removed_ = true;
+    // A join still awaited resumes through a queued signal of this channel: deleting the
+    // channel first would leave that wait hanging for good. The last one to resume deletes it.
+    if (awaitingJoin_ == 0)
+        deleteLater();
 }
 
 QCoro::Task<void> RealtimeChannel::unsubscribe()

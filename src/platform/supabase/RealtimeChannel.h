@@ -78,6 +78,8 @@ private:
     void handleMessage(const QString& event, const QJsonObject& payload);
     void setStatus(Status status);
     void connectionLost();
+    // Removed from its client: deleted once no join is awaited any more.
+    void release();
 
     RealtimeClient& client_;
     QString name_;
@@ -85,6 +87,8 @@ private:
     QList<Binding> bindings_;
     QString joinRef_;
     bool wantJoined_ = false;
+    int awaitingJoin_ = 0;
+    bool removed_ = false;
 };
 
 } // namespace zered

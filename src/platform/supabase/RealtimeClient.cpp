@@ -71,7 +71,7 @@ QCoro::Task<void> RealtimeClient::removeChannel(RealtimeChannel* channel)
     co_await guard->unsubscribe();
     if (guard) {
         channels_.removeAll(guard);
-        guard->deleteLater();
+        guard->release();
     }
 }
 

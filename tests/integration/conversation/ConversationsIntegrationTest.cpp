@@ -1,6 +1,7 @@
 // The main window's conversations against the local backend, with two users: their rows, files
 // and messages stay theirs, the list survives a relaunch, and an unreachable backend falls back
-// to the signed-in user's own files.
+// to the signed-in user's own files. Then the chat engine: a short message gets questions, the
+// answers get the prompt, with the progress phases, rows, embeddings and title on the way.
 
 #include "../../support/RecordingBackend.h"
 #include "../localbackend/GatewayClient.h"
@@ -13,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/secrets/MemorySessionStore.h"
+#include "platform/supabase/RealtimeClient.h"
 #include "platform/supabase/SupabaseClient.h"
 
 #include <QDir>
@@ -246,6 +248,91 @@ private Q_SLOTS:
             a.model->history().first().id,
             QUuid::fromString(rowsOf(userA, "conversations")[0].toObject().value("id").toString()));
         QCOMPARE(filesOf(idOf(userA)), 1);
+    }
+
+    void chatEngineAsksThenAnswers()
+    {
+        const TestUser user = gateway->signUp("conv-chat");
+        Launch l = launch(user);
+        ChatViewModel& model = *l.model;
+        model.setPromptWebhookUrl(QUrl(gateway->env().promptWebhookUrl()));
+        QStringList copies;
+        model.setCopyReply([&](const QString& text) { copies.append(text); });
+        QList<std::optional<ThinkingPhase>> phases;
+        connect(&model, &ChatViewModel::thinkingPhaseChanged, &model,
+                [&] { phases.append(model.thinkingPhase()); });
+        const QUuid conversation = *model.currentConversationId();
+        // Handled, and its status channel left and removed.
+        const auto replyDone = [&] {
+            return !model.isLoading() && !model.statusTask() && !l.remote->statusChannel()
+                   && l.client->realtime().channels().isEmpty();
+        };
+
+        // A short message: the workflow asks, its phases arrive from the conversation row.
+        VaultDocument note;
+        note.id = QUuid::createUuid();
+        note.title = QStringLiteral("Trip notes");
+        note.contentText = QStringLiteral("Lyon, three days in May");
+        note.category = VaultCategory::Note;
+        VaultDocument pdf;
+        pdf.id = QUuid::createUuid();
+        pdf.title = QStringLiteral("Budget.pdf");
+        pdf.category = VaultCategory::Document;
+        model.setSelectedDocuments({note, pdf});
+        model.setInputText(QStringLiteral("Plan my trip"));
+        model.sendMessage();
+        QTRY_VERIFY_WITH_TIMEOUT(replyDone(), 15000);
+        QCOMPARE(model.messages().size(), 2);
+        const ChatMessage form = model.messages().last();
+        QCOMPARE(form.sender, MessageSender::Assistant);
+        QVERIFY(form.interactiveElements && form.interactiveElements->size() == 4);
+        QCOMPARE(model.clarityScore(), 0.35);
+        QCOMPARE(copies, QStringList{form.text});
+        QVERIFY2(phases.contains(std::optional<ThinkingPhase>(ThinkingPhase::PromptAgent))
+                     && phases.contains(std::optional<ThinkingPhase>(ThinkingPhase::Llm)),
+                 "the workflow's phases did not reach the model");
+        QCOMPARE(model.thinkingPhase(), std::nullopt);
+
+        // The answers complete it: the prompt, its clarity and the documents mentioned first.
+        InteractiveResponse answers = InteractiveResponse::withEmptyMaps();
+        answers.singleChoiceValues->insert("q0", "A team");
+        answers.toggleValues->insert("q3", true);
+        QVERIFY(model.submitInteractiveResponse(form.id, answers, *form.interactiveElements));
+        QTRY_VERIFY_WITH_TIMEOUT(replyDone(), 15000);
+        QCOMPARE(model.messages().size(), 4);
+        QCOMPARE(model.messages()[1].isInteractionSubmitted, std::optional(true));
+        const ChatMessage prompt = model.messages().last();
+        QVERIFY(prompt.text.contains(QStringLiteral("Task: Plan my trip")));
+        QVERIFY(prompt.text.contains(QStringLiteral("A team")));
+        QVERIFY(prompt.text.contains(QStringLiteral("Trip notes")));
+        QCOMPARE(prompt.mentionedDocumentIds, std::optional(QList<QUuid>{note.id, pdf.id}));
+        QCOMPARE(model.clarityScore(), 0.92);
+        QCOMPARE(copies.size(), 2);
+        QCOMPARE(copies.last(), prompt.text);
+
+        // In the backend: the title from the first message, the row's phase cleared, and every
+        // message with its embedding.
+        const QString id = conversation.toString(QUuid::WithoutBraces);
+        const QJsonObject row = rowsOf(user, "conversations", "select=*&id=eq." + id)[0].toObject();
+        QCOMPARE(row.value("title").toString(), QStringLiteral("Plan my trip"));
+        QVERIFY(row.value("thinking_phase").isNull());
+        QJsonArray messages;
+        QTRY_COMPARE((messages = rowsOf(user, "messages",
+                                        "select=*&order=timestamp.asc&conversation_id=eq." + id))
+                         .size(),
+                     4);
+        QStringList senders;
+        for (const QJsonValue& m : std::as_const(messages)) {
+            senders.append(m.toObject().value("sender").toString());
+            QVERIFY(m.toObject().value("embedding").toArray().size() > 0);
+        }
+        QCOMPARE(senders, (QStringList{"user", "assistant", "user", "assistant"}));
+        QCOMPARE(messages[3].toObject().value("text").toString(), prompt.text);
+
+        // The next launch opens the conversation with its four messages.
+        Launch again = launch(user);
+        QCOMPARE(again.model->currentConversationId(), std::optional(conversation));
+        QCOMPARE(again.model->messages().size(), 4);
     }
 };
 

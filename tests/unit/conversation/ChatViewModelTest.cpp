@@ -1,4 +1,4 @@
-#include "../../support/RecordingBackend.h"
+#include "ChatModelFixture.h"
 
 #include "backend/PromptHistoryStore.h"
 #include "backend/SupabaseConversationService.h"
@@ -23,7 +23,6 @@ using zered::testsupport::awaitTask;
 using zered::testsupport::RecordingBackend;
 
 namespace {
-const QString anonKey = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl");
 const QUuid userA = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
 const QUuid userB = QUuid::fromString(QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7"));
 const QString conversations = QStringLiteral("/rest/v1/conversations");
@@ -113,20 +112,11 @@ QStringList titles(const QList<VaultDocument>& docs)
 }
 } // namespace
 
-class ChatViewModelTest : public QObject
+class ChatViewModelTest : public QObject, private zered::testsupport::ChatModelFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<RecordingBackend> backend;
-    std::unique_ptr<SupabaseClient> client;
-    std::unique_ptr<VaultService> vault;
-    std::unique_ptr<PromptHistoryStore> promptHistory;
-    std::unique_ptr<ConversationStore> store;
-    std::unique_ptr<SupabaseConversationService> remote;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<ChatViewModel> model;
 
     int fileCount(const std::optional<QUuid>& user) const
     {
@@ -145,34 +135,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        dir = std::make_unique<QTemporaryDir>();
-        backend = std::make_unique<RecordingBackend>();
-        QVERIFY(backend->start());
-        client = std::make_unique<SupabaseClient>(backend->url(), anonKey,
-                                                  std::make_unique<MemorySessionStore>());
-        QUrl webhook = backend->url();
-        webhook.setPath("/webhook/tree-index");
-        vault = std::make_unique<VaultService>(*client, webhook);
-        promptHistory = std::make_unique<PromptHistoryStore>(*client);
-        store = std::make_unique<ConversationStore>(dir->filePath("conversations"));
-        remote = std::make_unique<SupabaseConversationService>(*client);
-        settings = std::make_unique<Settings>(
-            std::make_unique<QSettings>(dir->filePath("settings.ini"), QSettings::IniFormat));
-        model = std::make_unique<ChatViewModel>(*vault, *promptHistory, *store, *remote, *settings);
-    }
-    void cleanup()
-    {
-        model.reset();
-        settings.reset();
-        remote.reset();
-        store.reset();
-        promptHistory.reset();
-        vault.reset();
-        client.reset();
-        backend.reset();
-    }
+    void init() { QVERIFY(startServices()); }
+    void cleanup() { stopServices(); }
 
     void startsEmptyAndLoadsNothing()
     {
@@ -191,7 +155,6 @@ private Q_SLOTS:
         QVERIFY(backend->requests().isEmpty());
         QCOMPARE(fileCount(std::nullopt), 0);
 
-        QCOMPARE(model->streamingSession().transferTimeout(), 120000);
         QCOMPARE(&model->streamingSession(), &model->streamingSession());
 
         QVERIFY(!ResponseMode::fromRaw(u"Quick"));

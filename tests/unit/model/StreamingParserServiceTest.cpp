@@ -1,6 +1,7 @@
 #include "model/StreamingParserService.h"
 
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace zered;
@@ -13,7 +14,45 @@ private Q_SLOTS:
     void extract();
     void consumesObjectsOneByOne();
     void manyInvalidCandidates();
+    void pendingTextTakesWhatAFreshSearchWould_data();
+    void pendingTextTakesWhatAFreshSearchWould();
+    void pendingTextAgreesOnRandomLines();
 };
+
+namespace {
+
+// What the reader of a streamed reply sees line by line: the objects taken after each append,
+// as compact JSON, then "|" and the text left pending. Once with a fresh search of the whole
+// pending text after each line, once with PendingJsonText.
+QStringList byFreshSearch(const QStringList& lines)
+{
+    QStringList out;
+    QString pending;
+    for (const QString& line : lines) {
+        pending += line;
+        while (auto next = StreamingParserService::extractFirstJSONObject(pending)) {
+            out.append(QString::fromUtf8(QJsonDocument(next->object).toJson(QJsonDocument::Compact)));
+            pending = next->remainder;
+        }
+        out.append(QLatin1Char('|') + pending);
+    }
+    return out;
+}
+
+QStringList byPendingText(const QStringList& lines)
+{
+    QStringList out;
+    PendingJsonText pending;
+    for (const QString& line : lines) {
+        pending.append(line);
+        while (auto object = pending.takeObject())
+            out.append(QString::fromUtf8(QJsonDocument(*object).toJson(QJsonDocument::Compact)));
+        out.append(QLatin1Char('|') + pending.text().toString());
+    }
+    return out;
+}
+
+} // namespace
 
 void StreamingParserServiceTest::extract_data()
 {
@@ -89,6 +128,57 @@ void StreamingParserServiceTest::manyInvalidCandidates()
     QVERIFY(got.has_value());
     QCOMPARE(got->object.value(QLatin1String("ok")).toBool(), true);
     QCOMPARE(got->remainder, QStringLiteral("!"));
+}
+
+void StreamingParserServiceTest::pendingTextTakesWhatAFreshSearchWould_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("object over three lines") << QStringList{R"({"a":)", "1,", R"("b":2}x)"};
+    QTest::newRow("two objects on one line, then a half")
+        << QStringList{R"({"a":1}{"b":2}{"c")", R"(:3})"};
+    QTest::newRow("unbalanced brace holds everything back")
+        << QStringList{"{ never closed", R"({"a":1})", R"({"b":2})"};
+    QTest::newRow("invalid candidate closing at a line end")
+        << QStringList{"{x", "}", R"({"a":1})"};
+    QTest::newRow("quote ending a line, combining mark next")
+        << QStringList{R"({"a":"x")", "\u0301}", R"("{"b":1}"})"};
+    QTest::newRow("brace ending a line, combining mark next")
+        << QStringList{R"(x{)", "\u0301\"a\":{\"c\":1}", R"({"b":2})"};
+    QTest::newRow("backslash ending a line inside a string")
+        << QStringList{R"({"s":"a\)", R"("}"})", R"(x{"b":2})"};
+    QTest::newRow("list around an object") << QStringList{"[", R"({"output":"x"})", "]"};
+    QTest::newRow("one-character lines") << QString(R"(a{"k":"}"}{x}{"n":1})").split(QString());
+}
+
+void StreamingParserServiceTest::pendingTextTakesWhatAFreshSearchWould()
+{
+    QFETCH(QStringList, lines);
+    QCOMPARE(byPendingText(lines), byFreshSearch(lines));
+}
+
+// Short lines of the characters the scan cares about, combining marks included.
+void StreamingParserServiceTest::pendingTextAgreesOnRandomLines()
+{
+    const QList<QString> pieces{"{", "}", "\"", "\\", "\u0301", "a", ":", "1", ",",
+                                " ", R"({"k":1})", "[", "]"};
+    QRandomGenerator random(19);
+    for (int round = 0; round < 3000; ++round) {
+        QStringList lines;
+        const int count = random.bounded(1, 8);
+        for (int l = 0; l < count; ++l) {
+            QString line;
+            const int length = random.bounded(0, 7);
+            for (int c = 0; c < length; ++c)
+                line += pieces[random.bounded(int(pieces.size()))];
+            lines.append(line);
+        }
+        const QStringList expected = byFreshSearch(lines);
+        const QStringList got = byPendingText(lines);
+        if (got != expected)
+            QFAIL(qPrintable(QStringLiteral("lines %1: %2 instead of %3")
+                                 .arg(lines.join(QStringLiteral(" / ")), got.join(' '),
+                                      expected.join(' '))));
+    }
 }
 
 QTEST_GUILESS_MAIN(StreamingParserServiceTest)
