@@ -1,5 +1,7 @@
 #include "dashboard/AddTemplateView.h"
 
+#include "backend/VaultService.h"
+#include "conversation/ChatViewModel.h"
 #include "conversation/FlowLayout.h"
 #include "dashboard/DashboardParts.h"
 #include "design/ActivityIndicator.h"
@@ -8,6 +10,7 @@
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
 #include "design/ScrollStyle.h"
+#include "model/Error.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -492,6 +495,25 @@ void AddTemplateView::saveFailed(const QString& description)
     error_->setToolTip(message);
     error_->show();
     refreshSaveButton();
+}
+
+QCoro::Task<void> storeNewTemplate(VaultDocument document, VaultService& vault,
+                                   ChatViewModel& chatViewModel, QPointer<AddTemplateView> sheet)
+{
+    const QPointer<ChatViewModel> model(&chatViewModel);
+    // The sheet closes when the row is in, not after the tree-index call that follows it.
+    const std::function<void()> inserted = [model] {
+        if (!model)
+            return;
+        model->setIsShowingAddVaultItem(false);
+        model->fetchVaultDocumentsForMentions();
+    };
+    try {
+        co_await vault.addDocument(document, inserted);
+    } catch (const Error& error) {
+        if (sheet)
+            sheet->saveFailed(error.description());
+    }
 }
 
 } // namespace zered

@@ -3,6 +3,8 @@
 #include "design/ModalLayer.h"
 #include "model/VaultDocument.h"
 
+#include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QStringList>
 #include <QUuid>
 
@@ -16,9 +18,11 @@ class QVBoxLayout;
 namespace zered {
 
 class ActivityIndicator;
+class ChatViewModel;
 class FlowLayout;
 class PillButton;
 class RoundedBox;
+class VaultService;
 
 // The new-template sheet, a layer over the main window with its own backdrop: title, tags,
 // prompt text and usage note make one template document that is handed to the owner. The
@@ -88,5 +92,11 @@ private:
     PillButton* close_;
     QAbstractButton* save_;
 };
+
+// What the sheet's owner does with its document: stores it through `vault`; once the row is in,
+// closes the sheet (ChatViewModel::isShowingAddVaultItem) and reloads the documents the
+// Templates tab lists. A failed insert keeps the sheet, which shows why.
+QCoro::Task<void> storeNewTemplate(VaultDocument document, VaultService& vault,
+                                   ChatViewModel& chatViewModel, QPointer<AddTemplateView> sheet);
 
 } // namespace zered

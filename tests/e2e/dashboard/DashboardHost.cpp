@@ -144,26 +144,14 @@ public:
         if (addTemplate)
             return;
         addTemplate = new AddTemplateView(
-            *model.userId(), [this](const VaultDocument& d) { storeTemplate(d); },
+            *model.userId(),
+            [this](const VaultDocument& d) {
+                storeNewTemplate(d, VaultService::shared(), model, addTemplate);
+            },
             [this] { model.setIsShowingAddVaultItem(false); }, stack);
         addTemplate->show();
     }
 
-    // What the main window does with a new template: the sheet closes once the row is in, and
-    // stays with the reason when the insert fails.
-    QCoro::Task<void> storeTemplate(VaultDocument document)
-    {
-        const QPointer<Host> self(this);
-        try {
-            co_await VaultService::shared().addDocument(document, [this] {
-                model.setIsShowingAddVaultItem(false);
-                model.fetchVaultDocumentsForMentions();
-            });
-        } catch (const Error& error) {
-            if (self && self->addTemplate)
-                self->addTemplate->saveFailed(error.description());
-        }
-    }
 };
 
 PromptHistoryItem historyItem(const QString& intent, const QString& prompt, const QDateTime& when,

@@ -1,3 +1,5 @@
+#include "DashboardFixture.h"
+
 #include "dashboard/AddTemplateView.h"
 #include "design/PillButton.h"
 
@@ -130,6 +132,38 @@ private Q_SLOTS:
         QCOMPARE(sheet->errorText(), QString());
         QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
         QCOMPARE(dismissals, 1);
+    }
+
+    // The owner closes the sheet once the row is in and reloads the documents; a failed insert
+    // keeps the sheet, which says why.
+    void ownerStoresTheDocument()
+    {
+        DashboardFixture f;
+        f.backend.script("POST", DashboardFixture::documents,
+                         DashboardFixture::reply(500, QJsonObject{{"message", "disk full"}}));
+        f.backend.script("POST", DashboardFixture::documents, DashboardFixture::reply(201));
+        f.backend.script("GET", DashboardFixture::documents, DashboardFixture::reply(200, QJsonArray{}));
+        f.model.setUserId(DashboardFixture::user);
+        QTRY_COMPARE(f.backend.requestsTo("GET", DashboardFixture::documents).size(), 1);
+        f.model.setIsShowingAddVaultItem(true);
+        QPointer<AddTemplateView> sheet = new AddTemplateView(
+            DashboardFixture::user,
+            [&](const VaultDocument& d) { storeNewTemplate(d, f.vault, f.model, sheet); },
+            [] {}, host);
+        sheet->show();
+        QTest::keyClicks(sheet->titleField(), "Reviewer");
+        QTest::keyClicks(sheet->contentEditor(), "Text");
+
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!sheet->isSaving());
+        QVERIFY(sheet->errorText().startsWith(QStringLiteral("Failed to save template: ")));
+        QVERIFY(f.model.isShowingAddVaultItem());
+
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!f.model.isShowingAddVaultItem());
+        QTRY_COMPARE(f.backend.requestsTo("GET", DashboardFixture::documents).size(), 2);
+        QCOMPARE(f.backend.requestsTo("POST", DashboardFixture::documents).size(), 2);
+        delete sheet;
     }
 
     void backdropDismissesWhenIdle()
