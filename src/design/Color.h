@@ -42,6 +42,8 @@ struct Color
     // The platform's own colours in its light appearance (the views of the main window).
     static const QColor& systemGray();  // "#8E8E93"
     static const QColor& systemGreen(); // "#34C759"
+    static const QColor& systemBlue();  // "#007AFF"
+    static const QColor& systemRed();   // "#FF3B30"
     static const QColor& separator();   // black at 0.1
 
     // The onboarding's own colours: text, hairlines, light cards, the sidebar panel, and dark

@@ -1,6 +1,6 @@
 #include "platform/PdfChooser.h"
 
-#include <QFileDialog>
+#include "platform/OneFileDialog.h"
 
 namespace zered {
 
@@ -13,22 +13,12 @@ QString FileDialogPdfChooser::nameFilter()
 
 void FileDialogPdfChooser::configure(QFileDialog& dialog)
 {
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(nameFilter());
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    OneFileDialog::configure(dialog, nameFilter());
 }
 
 std::optional<QString> FileDialogPdfChooser::choosePdf(QWidget* parent)
 {
-    QFileDialog dialog(parent);
-    configure(dialog);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
-        return std::nullopt;
-    return files.first();
+    return OneFileDialog::run(parent, nameFilter());
 }
 
 } // namespace zered

@@ -1,0 +1,202 @@
+#include "backend/DocumentPreviewLoader.h"
+
+#include "backend/SupabaseManager.h"
+#include "model/Error.h"
+#include "platform/supabase/SupabaseClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroProcess>
+
+namespace zered {
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
+}
+
+std::optional<QByteArray> readFile(const QString& path, qint64 limit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
+        return std::nullopt;
+    return file.readAll();
+}
+
+bool looksLikePdf(const QByteArray& data)
+{
+    return data.startsWith("%PDF-");
+}
+
+} // namespace
+
+DocumentPreviewLoader::DocumentPreviewLoader(SupabaseClient& client, QObject* parent)
+    : QObject(parent), client_(client), officeProgram_(officeProgram())
+{
+}
+
+DocumentPreviewLoader::~DocumentPreviewLoader() = default;
+
+DocumentPreviewLoader& DocumentPreviewLoader::shared()
+{
+    static auto* instance = new DocumentPreviewLoader(SupabaseManager::shared().client());
+    return *instance;
+}
+
+bool DocumentPreviewLoader::isFetchable(const QUrl& url, const QUrl& projectUrl)
+{
+    if (!url.isValid() || url.isRelative() || !url.userInfo().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return false;
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    if (scheme != projectUrl.scheme().toLower()
+        || url.host().compare(projectUrl.host(), Qt::CaseInsensitive) != 0
+        || url.port(defaultPort) != projectUrl.port(defaultPort))
+        return false;
+    // Decoded, so that "%2e%2e" cannot climb out of the storage either.
+    const QString path = url.path(QUrl::FullyDecoded);
+    const QString prefix = projectUrl.path(QUrl::FullyDecoded).chopped(
+                               projectUrl.path().endsWith(QLatin1Char('/')) ? 1 : 0)
+                           + QStringLiteral("/storage/v1/object/");
+    if (!path.startsWith(prefix) || path.size() == prefix.size())
+        return false;
+    for (const QString& segment : path.split(QLatin1Char('/'))) {
+        if (segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+bool DocumentPreviewLoader::isFetchable(const QUrl& url) const
+{
+    return isFetchable(url, client_.projectUrl());
+}
+
+QCoro::Task<QByteArray> DocumentPreviewLoader::fetch(QUrl url)
+{
+    if (!isFetchable(url))
+        throw Error(Error::Kind::Other, QStringLiteral("This address is not a file of the Vault."));
+    HttpRequest request = co_await client_.authorizedRequest("GET", url);
+    request.timeout = fetchTimeout;
+    request.deadline = fetchTimeout;
+    // Abandoned while it arrives once it grows past the cap.
+    request.maxBodyBytes = maxBytes;
+    const HttpResponse response = co_await client_.http().send(std::move(request), HttpService::Storage);
+    co_return response.body;
+}
+
+QString DocumentPreviewLoader::officeProgram()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("soffice"));
+}
+
+QCoro::Task<std::optional<QByteArray>> DocumentPreviewLoader::convertToPdf(
+    QByteArray word, QString program, std::chrono::milliseconds timeout)
+{
+    if (program.isEmpty())
+        co_return std::nullopt;
+    // A folder of its own per conversion: LibreOffice's profile and files never meet another's.
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        co_return std::nullopt;
+    const QString input = dir.filePath(QStringLiteral("document.docx"));
+    const bool written = co_await QtConcurrent::run(writeFile, input, word);
+    if (!written)
+        co_return std::nullopt;
+
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({QStringLiteral("-env:UserInstallation=")
+                              + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                          QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                          QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                          QStringLiteral("--outdir"), dir.path(), input});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    auto coro = qCoro(process);
+    const bool started = co_await coro.start(QIODevice::ReadOnly, std::chrono::seconds(10));
+    if (!started)
+        co_return std::nullopt;
+    const bool finished = co_await coro.waitForFinished(timeout);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(2000);
+        co_return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        co_return std::nullopt;
+    // Named first: GCC 12 mishandles temporaries that live across a co_await.
+    const QString output = dir.filePath(QStringLiteral("document.pdf"));
+    const std::optional<QByteArray> pdf = co_await QtConcurrent::run(readFile, output, maxBytes);
+    if (!pdf || !looksLikePdf(*pdf))
+        co_return std::nullopt;
+    co_return std::optional<QByteArray>(*pdf);
+}
+
+QCoro::Task<QString> DocumentPreviewLoader::keepCopy(QByteArray data, QString fileName)
+{
+    if (!copies_)
+        copies_ = std::make_unique<QTemporaryDir>();
+    if (!copies_->isValid())
+        co_return QString();
+    // A folder per copy keeps the file's own name, which the other application shows.
+    const QString folder = copies_->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (!QDir().mkpath(folder))
+        co_return QString();
+    // Only a name: whatever the text holds, the copy stays in its folder.
+    QString name = QFileInfo(fileName).fileName();
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        name = QStringLiteral("document.docx");
+    const QString path = QDir(folder).filePath(name);
+    const bool written = co_await QtConcurrent::run(writeFile, path, data);
+    co_return written ? path : QString();
+}
+
+QCoro::Task<DocumentPreview> DocumentPreviewLoader::load(QUrl url, QString mimeType, QString fileName)
+{
+    DocumentPreview preview;
+    QByteArray data;
+    try {
+        data = co_await fetch(url);
+    } catch (const Error&) {
+        co_return preview;
+    }
+    if (looksLikePdf(data)) {
+        preview.kind = DocumentPreview::Kind::Pdf;
+        preview.pdf = data;
+        co_return preview;
+    }
+    if (!mimeType.contains(QLatin1String("word")))
+        co_return preview;
+    if (!officeProgram_.isEmpty()) {
+        const std::optional<QByteArray> pdf =
+            co_await convertToPdf(data, officeProgram_, conversionTimeout);
+        if (pdf) {
+            preview.kind = DocumentPreview::Kind::Pdf;
+            preview.pdf = *pdf;
+        }
+        co_return preview;
+    }
+    // Named first: GCC 12 destroys a temporary that lives across a co_await twice.
+    const QString name = fileName.isEmpty() ? url.fileName() : fileName;
+    const QString copy = co_await keepCopy(data, name);
+    if (!copy.isEmpty()) {
+        preview.kind = DocumentPreview::Kind::File;
+        preview.localCopy = copy;
+    }
+    co_return preview;
+}
+
+} // namespace zered

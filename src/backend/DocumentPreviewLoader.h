@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace zered {
+
+class SupabaseClient;
+
+// What the document preview shows for a stored file.
+struct DocumentPreview
+{
+    enum class Kind {
+        Nothing, // the fetch or the conversion failed: the preview stays empty
+        Pdf,     // `pdf` holds a PDF to show (the file itself, or a Word file converted)
+        File,    // a Word file that cannot be shown here: `localCopy` opens it elsewhere
+    };
+    Kind kind = Kind::Nothing;
+    QByteArray pdf;
+    QString localCopy;
+};
+
+// Fetches a Vault file for the detail view's preview, through the backend client and only from
+// the backend's own storage: a stored URL is just text in a row, and the preview must never
+// send the session's credentials elsewhere, read a local file or run a script. Word files are
+// turned into PDF by LibreOffice when it is installed.
+class DocumentPreviewLoader : public QObject
+{
+    Q_OBJECT
+public:
+    // The storage's object limit: nothing larger can be stored, so nothing larger is read.
+    static constexpr qint64 maxBytes = 50LL * 1024 * 1024;
+    static constexpr std::chrono::seconds fetchTimeout{60};
+    static constexpr std::chrono::seconds conversionTimeout{60};
+
+    explicit DocumentPreviewLoader(SupabaseClient& client, QObject* parent = nullptr);
+    ~DocumentPreviewLoader() override;
+    static DocumentPreviewLoader& shared();
+
+    // An http(s) URL on the backend's scheme, host and port, under "/storage/v1/object/", with
+    // no user information and no "." or ".." path segment.
+    static bool isFetchable(const QUrl& url, const QUrl& projectUrl);
+    bool isFetchable(const QUrl& url) const;
+
+    // The file's bytes. Throws zered::Error for a refused URL, a transport failure or time-out,
+    // an HTTP error and an answer over maxBytes.
+    QCoro::Task<QByteArray> fetch(QUrl url);
+    // Fetches and prepares what the preview shows; never throws (a failure gives Nothing). A copy
+    // kept for another application is named `fileName` (the address's own name when empty).
+    QCoro::Task<DocumentPreview> load(QUrl url, QString mimeType, QString fileName = {});
+
+    // "soffice" found on PATH, or empty.
+    static QString officeProgram();
+    // Converts a Word file's bytes to PDF with LibreOffice in a private folder; nothing when the
+    // program is missing, fails or runs past the time-out.
+    static QCoro::Task<std::optional<QByteArray>> convertToPdf(QByteArray word, QString program,
+                                                               std::chrono::milliseconds timeout);
+
+    // Tests: which program converts (empty: none).
+    void setOfficeProgram(const QString& program) { officeProgram_ = program; }
+
+private:
+    QCoro::Task<QString> keepCopy(QByteArray data, QString fileName);
+
+    SupabaseClient& client_;
+    QString officeProgram_;
+    // Copies handed to other applications live until the program ends.
+    std::unique_ptr<QTemporaryDir> copies_;
+};
+
+} // namespace zered

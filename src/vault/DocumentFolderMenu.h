@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/VaultFolder.h"
+
+#include <QList>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+
+namespace zered {
+
+// The detail view's folder menu: a small popover beside the "Change" button, its arrow on the
+// button's trailing edge, listing "No folder" and every folder with a check mark on the current
+// one. A choice is reported at once; a click outside closes it without one.
+class DocumentFolderMenu : public QWidget
+{
+    Q_OBJECT
+public:
+    using Choice = std::function<void(std::optional<QUuid>)>;
+
+    DocumentFolderMenu(const QList<VaultFolder>& folders, std::optional<QUuid> currentFolderId,
+                       const QString& noFolderText, Choice onChoose, QWidget* parent = nullptr);
+
+    // Shows the menu with its arrow pointing at the trailing edge of `anchor`.
+    void popUp(QWidget* anchor);
+    // The entries, "No folder" first.
+    QList<QAbstractButton*> entries() const { return entries_; }
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void hideEvent(QHideEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QPainterPath outline() const;
+
+    Choice onChoose_;
+    QList<QAbstractButton*> entries_;
+};
+
+} // namespace zered

@@ -1,0 +1,145 @@
+#include "vault/DocumentPreviewView.h"
+
+#include "backend/DocumentPreviewLoader.h"
+#include "design/Color.h"
+#include "design/Fonts.h"
+#include "design/Glass.h"
+#include "design/PillButton.h"
+#include "design/ScrollStyle.h"
+#include "promptbar/BarStyle.h"
+
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPainterPath>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPointer>
+#include <QRegion>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace zered {
+
+DocumentPreviewView::DocumentPreviewView(const QUrl& url, const QString& mimeType,
+                                         const QString& fileName, DocumentPreviewLoader& loader,
+                                         QWidget* parent)
+    : QWidget(parent), url_(url), mimeType_(mimeType), fileName_(fileName), loader_(loader)
+{
+    setMinimumHeight(400);
+    setAccessibleName(QStringLiteral("Document Preview"));
+    stack_ = new QStackedLayout(this);
+
+    blank_ = new QWidget(this);
+    stack_->addWidget(blank_);
+
+    pdfView_ = new QPdfView(this);
+    pdfView_->setFrameShape(QFrame::NoFrame);
+    pdfView_->setPageMode(QPdfView::PageMode::MultiPage);
+    pdfView_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    pdfView_->setPageSpacing(8);
+    ScrollStyle::thinIndicators(pdfView_);
+    pdfView_->setDocumentMargins(QMargins(8, 8, 8, 8));
+    QPalette pal = pdfView_->palette();
+    pal.setColor(QPalette::Dark, Color::hex(QStringLiteral("#EDEDF0")));
+    pdfView_->setPalette(pal);
+    stack_->addWidget(pdfView_);
+
+    filePane_ = new QWidget(this);
+    auto* fileColumn = new QVBoxLayout(filePane_);
+    fileColumn->setAlignment(Qt::AlignCenter);
+    fileColumn->setSpacing(12);
+    fileLabel_ = BarUi::text(QString(), Fonts::system(13, QFont::Medium),
+                            Color::hex(QStringLiteral("#1C1C1E")), filePane_);
+    fileColumn->addWidget(fileLabel_, 0, Qt::AlignHCenter);
+    auto* open = new PillButton(filePane_);
+    open->setText(QStringLiteral("Open"));
+    PillButton::Look look;
+    look.font = Fonts::system(13, QFont::Bold);
+    look.textColor = Qt::white;
+    look.padding = QMargins(14, 8, 14, 8);
+    look.fill = Color::zeredTextPrimary();
+    open->setLook(look);
+    connect(open, &QAbstractButton::clicked, this, [this] {
+        if (!localCopy_.isEmpty())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(localCopy_));
+    });
+    open_ = open;
+    fileColumn->addWidget(open, 0, Qt::AlignHCenter);
+    stack_->addWidget(filePane_);
+
+    load();
+}
+
+DocumentPreviewView::~DocumentPreviewView()
+{
+    // The view renders pages on a thread of its own: it goes before the document it renders.
+    delete pdfView_;
+    pdfView_ = nullptr;
+}
+
+void DocumentPreviewView::setUrl(const QUrl& url, const QString& mimeType, const QString& fileName)
+{
+    mimeType_ = mimeType;
+    if (!fileName.isEmpty())
+        fileName_ = fileName;
+    if (url == url_)
+        return;
+    url_ = url;
+    load();
+}
+
+void DocumentPreviewView::setState(State state)
+{
+    state_ = state;
+    stack_->setCurrentWidget(state == State::Pdf    ? static_cast<QWidget*>(pdfView_)
+                             : state == State::File ? filePane_
+                                                    : blank_);
+}
+
+void DocumentPreviewView::load()
+{
+    const quint64 generation = ++generation_;
+    localCopy_.clear();
+    setState(State::Loading);
+    QPointer<DocumentPreviewView> self(this);
+    auto task = [](QPointer<DocumentPreviewView> self, DocumentPreviewLoader& loader, QUrl url,
+                   QString mimeType, QString fileName, quint64 generation) -> QCoro::Task<void> {
+        const DocumentPreview preview = co_await loader.load(url, mimeType, fileName);
+        // The view may be gone, or showing another address by now.
+        if (!self || generation != self->generation_)
+            co_return;
+        if (preview.kind == DocumentPreview::Kind::Pdf) {
+            // A new document each time, its bytes owned by it; the one shown before goes only
+            // once the view has let go of it (its pages may still be rendering).
+            auto* document = new QPdfDocument(self);
+            auto* buffer = new QBuffer(document);
+            buffer->setData(preview.pdf);
+            buffer->open(QIODevice::ReadOnly);
+            document->load(buffer);
+            QPdfDocument* previous = self->pdf_;
+            self->pdfView_->setDocument(document);
+            self->pdf_ = document;
+            if (previous)
+                previous->deleteLater();
+            self->setState(State::Pdf);
+        } else if (preview.kind == DocumentPreview::Kind::File) {
+            self->localCopy_ = preview.localCopy;
+            self->fileLabel_->setText(fileName.isEmpty() ? url.fileName() : fileName);
+            self->setState(State::File);
+        } else {
+            self->setState(State::Empty);
+        }
+        Q_EMIT self->loaded();
+    };
+    task(self, loader_, url_, mimeType_, fileName_, generation);
+}
+
+void DocumentPreviewView::resizeEvent(QResizeEvent*)
+{
+    // Clipped to a rounded rectangle of radius 8.
+    QPainterPath path = Glass::roundedRect(QRectF(rect()), 8);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+} // namespace zered

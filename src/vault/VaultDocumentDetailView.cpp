@@ -1,0 +1,814 @@
+#include "vault/VaultDocumentDetailView.h"
+
+#include "backend/DocumentPreviewLoader.h"
+#include "conversation/InteractiveResponseView.h"
+#include "conversation/RichMessageView.h"
+#include "design/ActivityIndicator.h"
+#include "design/Color.h"
+#include "design/Fonts.h"
+#include "design/HorizontalScrollRow.h"
+#include "design/Motion.h"
+#include "design/PillButton.h"
+#include "design/RoundedBox.h"
+#include "design/ScrollStyle.h"
+#include "design/ZeredStrings.h"
+#include "model/QuestionParser.h"
+#include "promptbar/BarStyle.h"
+#include "vault/DocumentContentSections.h"
+#include "vault/DocumentFolderMenu.h"
+#include "vault/DocumentPreviewView.h"
+#include "vault/MetaBadge.h"
+#include "vault/TagChip.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zered {
+
+namespace {
+
+const QString pdfPlaceholder = QStringLiteral("(PDF content preview not yet available in this view)");
+
+// The tags block eases its editor in and out over 0.2 s and its list changes over 0.15 s:
+// critically damped springs of those responses come to rest the same way.
+constexpr Spring kTagEditing{0.2, 1.0};
+constexpr Spring kTagList{0.15, 1.0};
+// Grows from a point, never from nothing: a zero scale has no inverse to paint through.
+const TransitionStyle kPopIn = TransitionStyle::scaleAndFade(0.00001);
+
+const QColor& ink()
+{
+    static const QColor c = Color::hex(QStringLiteral("#1C1C1E"));
+    return c;
+}
+
+// A 32 x 32 circle in the tint at 10 % with the symbol in the tint.
+PillButton* circleButton(const QString& symbol, const QColor& tint, const QString& name, QWidget* parent)
+{
+    auto* button = new PillButton(parent);
+    PillButton::Look look;
+    look.symbol = symbol;
+    look.symbolSize = 14;
+    look.symbolWeight = Symbols::Weight::medium;
+    look.symbolColor = tint;
+    look.padding = QMargins(7, 7, 7, 7);
+    look.fill = Color::withOpacity(tint, 0.1);
+    button->setLook(look);
+    button->setFixedSize(32, 32);
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    return button;
+}
+
+// A borderless field drawn on whatever holds it.
+QLineEdit* plainField(const QFont& font, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setFrame(false);
+    field->setFont(font);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    QPalette pal = field->palette();
+    pal.setColor(QPalette::Text, Color::zeredTextPrimary());
+    field->setPalette(pal);
+    return field;
+}
+
+QWidget* divider(QWidget* parent)
+{
+    auto* line = new RoundedBox(parent);
+    line->setCornerRadius(0);
+    line->setFill(Color::separator());
+    line->setFixedHeight(1);
+    return line;
+}
+
+// The name a stored file goes by for the user: its title with the stored file's extension.
+QString shownFileName(const VaultDocument& d)
+{
+    const QString extension = QFileInfo(QUrl(d.fileUrl.value_or(QString())).fileName()).suffix();
+    if (extension.isEmpty() || d.title.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive))
+        return d.title;
+    return d.title + QLatin1Char('.') + extension;
+}
+
+QByteArray elementsKey(const QList<InteractiveElement>& elements)
+{
+    QJsonArray array;
+    for (const InteractiveElement& e : elements)
+        array.append(e.toJson());
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+// ---- rules ------------------------------------------------------------------------------------
+
+VaultDocumentDetailView::ContentChoice VaultDocumentDetailView::contentChoice(
+    const VaultDocument& d, const std::function<bool(const QUrl&)>& isFetchable)
+{
+    if (d.fileUrl && d.mimeType
+        && (d.mimeType->contains(QLatin1String("pdf")) || d.mimeType->contains(QLatin1String("word")))) {
+        const QUrl url(*d.fileUrl, QUrl::StrictMode);
+        if (url.isValid() && !url.isRelative() && isFetchable && isFetchable(url))
+            return ContentChoice::Preview;
+    }
+    if (d.contentText && !d.contentText->isEmpty() && !d.contentText->contains(pdfPlaceholder))
+        return ContentChoice::Note;
+    if (d.interactiveElements)
+        return d.interactiveElements->isEmpty() ? ContentChoice::Nothing : ContentChoice::Interactive;
+    return ContentChoice::Empty;
+}
+
+QString VaultDocumentDetailView::abbreviatedDate(const QDate& date, const QLocale& locale)
+{
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    // Without the weekday and whatever separates it from the rest.
+    static const QRegularExpression weekday(QStringLiteral("d{4}[^dMy]*"));
+    format.remove(weekday);
+    static const QRegularExpression trailingWeekday(QStringLiteral("[^dMy']*d{4}"));
+    format.remove(trailingWeekday);
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return locale.toString(date, format.trimmed());
+}
+
+// ---- construction -------------------------------------------------------------------------------
+
+VaultDocumentDetailView::VaultDocumentDetailView(
+    const VaultDocument& document, const QList<VaultFolder>& folders, Action onDismiss,
+    Action onDelete, RenameAction onRename, ResponsesAction onResponsesUpdate, SaveAction onSave,
+    MoveAction onMoveToFolder, TagsAction onUpdateTags, QWidget* host, DocumentDetailServices services)
+    : ModalLayer(host)
+    , document_(document)
+    , folders_(folders)
+    , onDismiss_(std::move(onDismiss))
+    , onDelete_(std::move(onDelete))
+    , onRename_(std::move(onRename))
+    , onResponsesUpdate_(std::move(onResponsesUpdate))
+    , onSave_(std::move(onSave))
+    , onMoveToFolder_(std::move(onMoveToFolder))
+    , onUpdateTags_(std::move(onUpdateTags))
+    , loader_(services.loader ? *services.loader : DocumentPreviewLoader::shared())
+    , strings_(services.strings ? *services.strings : ZeredStrings::shared())
+{
+    fillWorkingCopies();
+    setAccessibleName(QStringLiteral("Document"));
+    setBackdropColor(Color::withOpacity(Color::zeredBlack(), 0.4));
+    setCardFraction(0.7, 0.85);
+    setCardStyle(Qt::white, 20, Qt::transparent, 0,
+                 Shadow{Color::withOpacity(Color::zeredBlack(), 0.15), 40, QPointF(0, 10)});
+    connect(this, &ModalLayer::dismissRequested, this, [this] {
+        if (onDismiss_)
+            onDismiss_();
+    });
+
+    auto* column = new QVBoxLayout(card());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+    column->addWidget(divider(card()));
+
+    auto* scroll = new QScrollArea(card());
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new ShadowCanvas;
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(24, 24, 24, 24);
+    bodyColumn->setSpacing(20);
+    bodyColumn->addWidget(buildFolderRow(body));
+    bodyColumn->addWidget(buildTagsBlock(body));
+    content_ = new QWidget(body);
+    contentColumn_ = new QVBoxLayout(content_);
+    contentColumn_->setContentsMargins(0, 0, 0, 0);
+    contentColumn_->setSpacing(16);
+    bodyColumn->addWidget(content_);
+    bodyColumn->addStretch(1);
+    scroll->setWidget(body);
+    ScrollStyle::makeQuiet(scroll);
+    column->addWidget(scroll, 1);
+
+    connect(&strings_, &ZeredStrings::languageChanged, this, [this] { refreshTexts(); });
+    refreshHeader();
+    refreshFolderRow();
+    refreshTags();
+    refreshTexts();
+    rebuildContent();
+}
+
+VaultDocumentDetailView::~VaultDocumentDetailView()
+{
+    if (menu_)
+        menu_->deleteLater();
+}
+
+void VaultDocumentDetailView::fillWorkingCopies()
+{
+    editedTitle_ = document_.title;
+    draftContent_ = document_.contentText.value_or(QString());
+    draftResponses_ = document_.interactiveResponses.value_or(InteractiveResponse::withEmptyMaps());
+    draftTags_ = document_.tags;
+    newTagText_.clear();
+    currentFolderId_ = document_.folderId;
+    isEditingTitle_ = false;
+    isEditingTags_ = false;
+}
+
+QWidget* VaultDocumentDetailView::buildHeader()
+{
+    auto* header = new QWidget(card());
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(24, 24, 24, 16);
+    row->setSpacing(16);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    auto* categoryRow = new QHBoxLayout;
+    categoryRow->setSpacing(6);
+    categoryIcon_ = new QLabel(header);
+    categoryRow->addWidget(categoryIcon_);
+    categoryLabel_ = BarUi::text(QString(), Fonts::system(13, QFont::Medium), Qt::black, header);
+    categoryRow->addWidget(categoryLabel_);
+    categoryRow->addStretch(1);
+    texts->addLayout(categoryRow);
+
+    titleLabel_ = BarUi::text(QString(), Fonts::system(22, QFont::Bold), Color::zeredTextPrimary(), header);
+    titleLabel_->setWordWrap(true);
+    texts->addWidget(titleLabel_);
+    titleBox_ = new RoundedBox(header);
+    titleBox_->setCornerRadius(8);
+    titleBox_->setFill(Color::withOpacity(Color::zeredBlack(), 0.05));
+    auto* fieldLine = new QHBoxLayout(titleBox_);
+    fieldLine->setContentsMargins(8, 8, 8, 8);
+    titleField_ = plainField(Fonts::system(20, QFont::Bold), titleBox_);
+    titleField_->setPlaceholderText(QStringLiteral("Note name"));
+    titleField_->setAccessibleName(QStringLiteral("Note name"));
+    connect(titleField_, &QLineEdit::textEdited, this, [this](const QString& text) { setEditedTitle(text); });
+    connect(titleField_, &QLineEdit::returnPressed, this, [this] { commitTitleEdit(); });
+    fieldLine->addWidget(titleField_);
+    titleBox_->hide();
+    texts->addWidget(titleBox_);
+
+    badgeRow_ = new QWidget(header);
+    auto* badges = new QHBoxLayout(badgeRow_);
+    badges->setContentsMargins(0, 0, 0, 0);
+    badges->setSpacing(12);
+    texts->addWidget(badgeRow_);
+    row->addLayout(texts, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    titleEdit_ = circleButton(QStringLiteral("pencil"), Color::systemBlue(), QStringLiteral("Edit title"), header);
+    connect(titleEdit_, &QAbstractButton::clicked, this, [this] {
+        if (isEditingTitle_)
+            commitTitleEdit();
+        else
+            startTitleEdit();
+    });
+    buttons->addWidget(titleEdit_);
+
+    saveButton_ = new PillButton(header);
+    saveButton_->setText(QStringLiteral("Save"));
+    PillButton::Look save;
+    save.symbol = QStringLiteral("checkmark.seal.fill");
+    save.symbolSize = 13;
+    save.symbolColor = Qt::white;
+    save.font = Fonts::system(13, QFont::Bold);
+    save.textColor = Qt::white;
+    save.padding = QMargins(14, 8, 14, 8);
+    save.fill = Color::systemBlue();
+    saveButton_->setLook(save);
+    spinner_ = new ActivityIndicator(Symbols::boxSize(13), saveButton_);
+    spinner_->resize(spinner_->sizeHint());
+    spinner_->setColor(Qt::white);
+    spinner_->hide();
+    // It stays enabled while saving: a second press saves again.
+    connect(saveButton_, &QAbstractButton::clicked, this, [this] { saveChanges(); });
+    buttons->addWidget(saveButton_);
+
+    delete_ = circleButton(QStringLiteral("trash"), Color::systemRed(), QStringLiteral("Delete"), header);
+    connect(delete_, &QAbstractButton::clicked, this, [this] {
+        if (onDelete_)
+            onDelete_();
+    });
+    buttons->addWidget(delete_);
+    close_ = circleButton(QStringLiteral("xmark"), Color::systemGray(), QStringLiteral("Close"), header);
+    connect(close_, &QAbstractButton::clicked, this, [this] {
+        if (onDismiss_)
+            onDismiss_();
+    });
+    buttons->addWidget(close_);
+    row->addLayout(buttons);
+    row->setAlignment(buttons, Qt::AlignTop);
+    return header;
+}
+
+QWidget* VaultDocumentDetailView::buildFolderRow(QWidget* parent)
+{
+    auto* box = new RoundedBox(parent);
+    box->setCornerRadius(10);
+    box->setFill(Color::hex(QStringLiteral("#F8F8FA")));
+    box->setBorder(Color::hex(QStringLiteral("#E5E5EA")), 1);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(10);
+    folderIcon_ = new QLabel(box);
+    row->addWidget(folderIcon_);
+    folderName_ = BarUi::text(QString(), Fonts::system(13, QFont::Medium), ink(), box);
+    row->addWidget(folderName_, 1);
+    change_ = new PillButton(box);
+    change_->setText(QStringLiteral("Change"));
+    PillButton::Look look;
+    look.font = Fonts::system(12, QFont::DemiBold);
+    look.textColor = Color::zeredTextPrimary();
+    look.padding = QMargins(10, 5, 10, 5);
+    look.fill = Color::withOpacity(Color::zeredBlack(), 0.08);
+    change_->setLook(look);
+    connect(change_, &QAbstractButton::clicked, this, [this] { toggleFolderPicker(); });
+    row->addWidget(change_);
+    return box;
+}
+
+QWidget* VaultDocumentDetailView::buildTagsBlock(QWidget* parent)
+{
+    auto* block = new QWidget(parent);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(BarUi::text(QStringLiteral("TAGS"), Fonts::system(12, QFont::DemiBold),
+                                  Color::systemGray(), block));
+    header->addStretch(1);
+    tagsSave_ = new PillButton(block);
+    connect(tagsSave_, &QAbstractButton::clicked, this, [this] { saveTags(); });
+    header->addWidget(tagsSave_);
+    tagsEdit_ = new PillButton(block);
+    tagsEdit_->setFixedSize(24, 24);
+    connect(tagsEdit_, &QAbstractButton::clicked, this, [this] { toggleTagEditing(); });
+    header->addWidget(tagsEdit_);
+    column->addLayout(header);
+
+    noTags_ = BarUi::text(QStringLiteral("Aucun tag"), Fonts::system(12),
+                          Color::withOpacity(Color::systemGray(), 0.6), block);
+    column->addWidget(noTags_);
+    tagChipRow_ = new HorizontalScrollRow(6, QMargins(), block);
+    column->addWidget(tagChipRow_);
+
+    tagInputRow_ = new RoundedBox(block);
+    tagInputRow_->setCornerRadius(8);
+    tagInputRow_->setFill(Color::withOpacity(Color::zeredBlack(), 0.04));
+    auto* input = new QHBoxLayout(tagInputRow_);
+    input->setContentsMargins(10, 7, 10, 7);
+    input->setSpacing(8);
+    tagField_ = plainField(Fonts::system(13), tagInputRow_);
+    connect(tagField_, &QLineEdit::textEdited, this, [this](const QString& text) { setNewTagText(text); });
+    connect(tagField_, &QLineEdit::returnPressed, this, [this] { commitNewTag(); });
+    input->addWidget(tagField_, 1);
+    tagAdd_ = new PillButton(tagInputRow_);
+    tagAdd_->setAccessibleName(QStringLiteral("Add tag"));
+    connect(tagAdd_, &QAbstractButton::clicked, this, [this] { commitNewTag(); });
+    input->addWidget(tagAdd_);
+    column->addWidget(tagInputRow_);
+    return block;
+}
+
+// ---- refreshing -----------------------------------------------------------------------------
+
+void VaultDocumentDetailView::refreshHeader()
+{
+    const QColor categoryColour = Color::hex(document_.categoryColorHex());
+    categoryIcon_->setPixmap(Symbols::glyph(document_.category.iconName(), categoryColour, 14,
+                                            Symbols::Weight::regular, 2.0));
+    categoryIcon_->setFixedSize(Symbols::boxSize(14), Symbols::boxSize(14));
+    categoryLabel_->setText(document_.category.displayName());
+    BarUi::setTextColor(categoryLabel_, categoryColour);
+    titleLabel_->setText(document_.title);
+    titleLabel_->setVisible(!isEditingTitle_);
+    titleBox_->setVisible(isEditingTitle_);
+    if (titleField_->text() != editedTitle_)
+        titleField_->setText(editedTitle_);
+
+    PillButton::Look edit = titleEdit_->look();
+    const QColor tint = isEditingTitle_ ? Color::systemGreen() : Color::systemBlue();
+    edit.symbol = isEditingTitle_ ? QStringLiteral("checkmark") : QStringLiteral("pencil");
+    edit.symbolColor = tint;
+    edit.fill = Color::withOpacity(tint, 0.1);
+    titleEdit_->setLook(edit);
+
+    auto* badges = static_cast<QHBoxLayout*>(badgeRow_->layout());
+    while (QLayoutItem* item = badges->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    badges->addWidget(new MetaBadge(QStringLiteral("calendar"),
+                                    abbreviatedDate(document_.createdAt.toLocalTime().date()), badgeRow_));
+    if (document_.wordCount)
+        badges->addWidget(new MetaBadge(QStringLiteral("text.alignleft"),
+                                        QString::number(*document_.wordCount) + QStringLiteral(" mots"),
+                                        badgeRow_));
+    badges->addStretch(1);
+    refreshSaveButton();
+}
+
+void VaultDocumentDetailView::refreshSaveButton()
+{
+    Transition::setShown(saveButton_, hasUnsavedChanges(), kPopIn, kPopIn);
+    PillButton::Look look = saveButton_->look();
+    // While saving the spinner takes the symbol's place.
+    look.symbolColor = isSaving_ ? QColor(Qt::transparent) : QColor(Qt::white);
+    saveButton_->setLook(look);
+    spinner_->move(look.padding.left(), (saveButton_->sizeHint().height() - spinner_->height()) / 2);
+    spinner_->setVisible(isSaving_);
+}
+
+QString VaultDocumentDetailView::noFolderText() const
+{
+    return strings_.isFrench() ? QStringLiteral("Aucun dossier") : QStringLiteral("No folder");
+}
+
+void VaultDocumentDetailView::refreshFolderRow()
+{
+    folderIcon_->setPixmap(Symbols::glyph(currentFolderId_ ? QStringLiteral("folder.fill") : QStringLiteral("tray"),
+                                          Color::zeredTextPrimary(), 13, Symbols::Weight::regular, 2.0));
+    folderIcon_->setFixedSize(Symbols::boxSize(13), Symbols::boxSize(13));
+    folderName_->setText(currentFolderName());
+}
+
+void VaultDocumentDetailView::refreshTexts()
+{
+    const bool french = strings_.isFrench();
+    tagsSave_->setText(french ? QStringLiteral("Enregistrer") : QStringLiteral("Save"));
+    PillButton::Look save;
+    save.font = Fonts::system(12, QFont::DemiBold);
+    save.textColor = Qt::white;
+    save.padding = QMargins(10, 4, 10, 4);
+    save.fill = Color::zeredTextPrimary();
+    tagsSave_->setLook(save);
+    tagField_->setPlaceholderText(french ? QStringLiteral("Ajouter un tag\u2026") : QStringLiteral("Add a tag\u2026"));
+    tagField_->setAccessibleName(tagField_->placeholderText());
+    refreshFolderRow();
+}
+
+void VaultDocumentDetailView::refreshTags()
+{
+    PillButton::Look edit;
+    edit.symbol = isEditingTags_ ? QStringLiteral("xmark") : QStringLiteral("pencil");
+    edit.symbolSize = 11;
+    edit.symbolWeight = Symbols::Weight::medium;
+    edit.symbolColor = Color::systemGray();
+    edit.padding = QMargins(5, 5, 5, 5);
+    edit.fill = Color::withOpacity(Color::zeredBlack(), 0.05);
+    tagsEdit_->setLook(edit);
+    tagsEdit_->setAccessibleName(isEditingTags_ ? QStringLiteral("Close tags") : QStringLiteral("Edit tags"));
+
+    Transition::setShown(tagsSave_, isEditingTags_ && draftTags_ != document_.tags, kPopIn, kPopIn);
+    noTags_->setVisible(draftTags_.isEmpty() && !isEditingTags_);
+    tagChipRow_->setVisible(!draftTags_.isEmpty());
+    tagChipRow_->clear();
+    const TagChipLook look{Fonts::system(12, QFont::Medium), Color::withOpacity(Color::zeredBlack(), 0.8),
+                           Color::withOpacity(Color::zeredBlack(), 0.06),
+                           Color::withOpacity(Color::zeredBlack(), 0.5)};
+    for (const QString& tag : draftTags_) {
+        // Remove buttons only while the editor is open.
+        std::function<void()> remove;
+        if (isEditingTags_)
+            remove = [this, tag] { removeTag(tag); };
+        tagChipRow_->addWidget(makeTagChip(tag, look, remove));
+    }
+
+    Transition::setShown(tagInputRow_, isEditingTags_, TransitionStyle::moveAndFade(),
+                         TransitionStyle::moveAndFade());
+    if (tagField_->text() != newTagText_)
+        tagField_->setText(newTagText_);
+    PillButton::Look add;
+    add.symbol = QStringLiteral("plus.circle.fill");
+    add.symbolSize = 18;
+    add.symbolColor = newTagText_.isEmpty() ? Color::withOpacity(Color::systemGray(), 0.3)
+                                            : Color::zeredTextPrimary();
+    add.padding = QMargins();
+    add.fill = Qt::transparent;
+    tagAdd_->setLook(add);
+    // Disabled only for an empty field: spaces alone enable it (and then add nothing).
+    tagAdd_->setEnabled(!newTagText_.isEmpty());
+}
+
+void VaultDocumentDetailView::rebuildContent()
+{
+    const ContentChoice choice =
+        contentChoice(document_, [this](const QUrl& url) { return loader_.isFetchable(url); });
+    if (choice == ContentChoice::Preview && shownContent_ == choice && preview_) {
+        preview_->setUrl(QUrl(*document_.fileUrl), *document_.mimeType, shownFileName(document_));
+        return;
+    }
+    if (choice == ContentChoice::Note && shownContent_ == choice && note_) {
+        refreshInteractiveActions();
+        return;
+    }
+    if (choice == ContentChoice::Interactive && shownContent_ == choice && form_
+        && document_.interactiveElements
+        && elementsKey(*document_.interactiveElements) == form_->property("elements").toByteArray())
+        return;
+
+    while (QLayoutItem* item = contentColumn_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    note_ = nullptr;
+    form_ = nullptr;
+    actionsCard_ = nullptr;
+    preview_ = nullptr;
+    parsedElements_.reset();
+    shownContent_ = choice;
+
+    QVBoxLayout* column = nullptr;
+    switch (choice) {
+    case ContentChoice::Preview: {
+        contentColumn_->addWidget(DocumentSections::card(QStringLiteral("Document Preview"), &column, false, content_));
+        preview_ = new DocumentPreviewView(QUrl(*document_.fileUrl), *document_.mimeType,
+                                           shownFileName(document_), loader_);
+        column->addWidget(preview_);
+        break;
+    }
+    case ContentChoice::Note: {
+        contentColumn_->addWidget(DocumentSections::card(QStringLiteral("Note Content"), &column, false, content_));
+        note_ = new RichMessageView(draftContent_, document_.id,
+                                    [this](const QString& text) { updateDraftContent(text); });
+        column->addWidget(note_);
+        refreshInteractiveActions();
+        break;
+    }
+    case ContentChoice::Interactive: {
+        contentColumn_->addWidget(DocumentSections::card(QStringLiteral("Interactive Content"), &column, false, content_));
+        form_ = new InteractiveResponseView(*document_.interactiveElements, std::nullopt, std::nullopt,
+                                            false, {}, draftResponses_,
+                                            [this](const InteractiveResponse& r) { applyFormResponses(r); });
+        form_->setProperty("elements", elementsKey(*document_.interactiveElements));
+        column->addWidget(form_);
+        break;
+    }
+    case ContentChoice::Nothing:
+        break;
+    case ContentChoice::Empty: {
+        const bool isFile = document_.mimeType
+                            && (document_.mimeType->contains(QLatin1String("pdf"))
+                                || document_.mimeType->contains(QLatin1String("word")));
+        contentColumn_->addWidget(DocumentSections::emptyState(isFile, content_));
+        break;
+    }
+    }
+}
+
+void VaultDocumentDetailView::refreshInteractiveActions()
+{
+    // The questions come from the text as it is now; a stored form, even empty, replaces them.
+    std::optional<QList<InteractiveElement>> parsed;
+    if (!document_.interactiveElements)
+        parsed = parseBulletQuestions(draftContent_);
+    if (parsed && parsed->isEmpty())
+        parsed.reset();
+    const bool same = parsed.has_value() == parsedElements_.has_value()
+                      && (!parsed || elementsKey(*parsed) == elementsKey(*parsedElements_));
+    if (same)
+        return;
+    parsedElements_ = parsed;
+    if (actionsCard_) {
+        contentColumn_->removeWidget(actionsCard_);
+        actionsCard_->hide();
+        actionsCard_->deleteLater();
+        actionsCard_ = nullptr;
+        form_ = nullptr;
+    }
+    if (!parsed)
+        return;
+    QVBoxLayout* column = nullptr;
+    actionsCard_ = DocumentSections::card(QStringLiteral("Interactive Actions"), &column, true, content_);
+    form_ = new InteractiveResponseView(*parsed, std::nullopt, std::nullopt, false, {}, draftResponses_,
+                                        [this](const InteractiveResponse& r) { applyFormResponses(r); });
+    column->addWidget(form_);
+    contentColumn_->addWidget(actionsCard_);
+}
+
+// ---- host input ------------------------------------------------------------------------------
+
+void VaultDocumentDetailView::setDocument(const VaultDocument& document)
+{
+    const bool another = document.id != document_.id;
+    document_ = document;
+    if (another) {
+        // A save must never send one document's working copies for another.
+        fillWorkingCopies();
+        shownContent_ = ContentChoice::Nothing;
+        note_ = nullptr;
+        preview_ = nullptr;
+        if (menu_)
+            menu_->close();
+    }
+    refreshHeader();
+    refreshFolderRow();
+    refreshTags();
+    if (another) {
+        // Rebuilt whole: the note's renderer is tied to the document's id.
+        while (QLayoutItem* item = contentColumn_->takeAt(0)) {
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
+        }
+        form_ = nullptr;
+        actionsCard_ = nullptr;
+    }
+    rebuildContent();
+}
+
+void VaultDocumentDetailView::setFolders(const QList<VaultFolder>& folders)
+{
+    folders_ = folders;
+    refreshFolderRow();
+}
+
+QList<QWidget*> VaultDocumentDetailView::badges() const
+{
+    QList<QWidget*> out;
+    for (auto* badge : badgeRow_->findChildren<MetaBadge*>(Qt::FindDirectChildrenOnly))
+        out.append(badge);
+    return out;
+}
+
+QList<QWidget*> VaultDocumentDetailView::tagChips() const
+{
+    return tagChipRow_->pieces();
+}
+
+// ---- operations ------------------------------------------------------------------------------
+
+bool VaultDocumentDetailView::hasUnsavedChanges() const
+{
+    return editedTitle_ != document_.title || draftContent_ != document_.contentText.value_or(QString())
+           || draftResponses_ != document_.interactiveResponses.value_or(InteractiveResponse::withEmptyMaps());
+}
+
+void VaultDocumentDetailView::setEditedTitle(const QString& title)
+{
+    editedTitle_ = title;
+    if (titleField_->text() != title)
+        titleField_->setText(title);
+    refreshSaveButton();
+}
+
+void VaultDocumentDetailView::startTitleEdit()
+{
+    isEditingTitle_ = true;
+    refreshHeader();
+    titleField_->setFocus();
+}
+
+void VaultDocumentDetailView::commitTitleEdit()
+{
+    // Spaces and tabs only: a line break is not trimmed.
+    static const QRegularExpression edges(QStringLiteral("^[ \\t]+|[ \\t]+$"));
+    const QString trimmed = QString(editedTitle_).remove(edges);
+    if (!trimmed.isEmpty() && editedTitle_ != document_.title && onRename_)
+        onRename_(editedTitle_);
+    isEditingTitle_ = false;
+    refreshHeader();
+}
+
+void VaultDocumentDetailView::saveChanges()
+{
+    isSaving_ = true;
+    refreshSaveButton();
+    if (onSave_)
+        onSave_(editedTitle_, draftContent_, draftResponses_);
+    QTimer::singleShot(500, this, [this] {
+        isSaving_ = false;
+        refreshSaveButton();
+    });
+}
+
+QString VaultDocumentDetailView::currentFolderName() const
+{
+    for (const VaultFolder& folder : folders_) {
+        if (currentFolderId_ && folder.id == *currentFolderId_)
+            return folder.name;
+    }
+    return noFolderText();
+}
+
+void VaultDocumentDetailView::toggleFolderPicker()
+{
+    if (showFolderPicker_) {
+        if (menu_)
+            menu_->close();
+        showFolderPicker_ = false;
+        return;
+    }
+    showFolderPicker_ = true;
+    menu_ = new DocumentFolderMenu(folders_, currentFolderId_, noFolderText(),
+                                   [this](std::optional<QUuid> id) {
+                                       if (!id) {
+                                           moveToNoFolder();
+                                           return;
+                                       }
+                                       for (const VaultFolder& folder : std::as_const(folders_)) {
+                                           if (folder.id == *id) {
+                                               moveToFolder(folder);
+                                               return;
+                                           }
+                                       }
+                                   },
+                                   this);
+    connect(menu_, &DocumentFolderMenu::closed, this, [this] { showFolderPicker_ = false; });
+    menu_->popUp(change_);
+}
+
+void VaultDocumentDetailView::moveToNoFolder()
+{
+    currentFolderId_.reset();
+    refreshFolderRow();
+    if (onMoveToFolder_)
+        onMoveToFolder_(std::nullopt);
+    showFolderPicker_ = false;
+    if (menu_)
+        menu_->close();
+}
+
+void VaultDocumentDetailView::moveToFolder(const VaultFolder& folder)
+{
+    currentFolderId_ = folder.id;
+    refreshFolderRow();
+    if (onMoveToFolder_)
+        onMoveToFolder_(folder.id);
+    showFolderPicker_ = false;
+    if (menu_)
+        menu_->close();
+}
+
+void VaultDocumentDetailView::toggleTagEditing()
+{
+    isEditingTags_ = !isEditingTags_;
+    Motion::withAnimation(kTagEditing, [this] { refreshTags(); });
+    if (isEditingTags_)
+        tagField_->setFocus();
+}
+
+void VaultDocumentDetailView::setNewTagText(const QString& text)
+{
+    newTagText_ = text;
+    if (tagField_->text() != text)
+        tagField_->setText(text);
+    refreshTags();
+}
+
+void VaultDocumentDetailView::commitNewTag()
+{
+    const QString tag = newTagText_.trimmed().remove(QLatin1Char('#')).toLower();
+    if (tag.isEmpty() || draftTags_.contains(tag))
+        return;
+    draftTags_.append(tag);
+    newTagText_.clear();
+    Motion::withAnimation(kTagList, [this] { refreshTags(); });
+}
+
+void VaultDocumentDetailView::removeTag(const QString& tag)
+{
+    draftTags_.removeAll(tag);
+    Motion::withAnimation(kTagList, [this] { refreshTags(); });
+}
+
+void VaultDocumentDetailView::saveTags()
+{
+    if (onUpdateTags_)
+        onUpdateTags_(draftTags_);
+    isEditingTags_ = false;
+    Motion::withAnimation(kTagEditing, [this] { refreshTags(); });
+}
+
+void VaultDocumentDetailView::updateDraftContent(const QString& content)
+{
+    draftContent_ = content;
+    if (note_)
+        note_->setContent(content);
+    refreshInteractiveActions();
+    refreshSaveButton();
+}
+
+void VaultDocumentDetailView::applyFormResponses(const InteractiveResponse& responses)
+{
+    draftResponses_ = responses;
+    refreshSaveButton();
+    if (onResponsesUpdate_)
+        onResponsesUpdate_(responses);
+}
+
+} // namespace zered

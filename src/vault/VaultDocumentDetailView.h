@@ -1,0 +1,210 @@
+#pragma once
+
+#include "design/ModalLayer.h"
+#include "model/InteractiveElement.h"
+#include "model/InteractiveResponse.h"
+#include "model/VaultDocument.h"
+#include "model/VaultFolder.h"
+
+#include <QDate>
+#include <QList>
+#include <QLocale>
+#include <QPointer>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace zered {
+
+class ActivityIndicator;
+class DocumentFolderMenu;
+class DocumentPreviewLoader;
+class DocumentPreviewView;
+class HorizontalScrollRow;
+class InteractiveResponseView;
+class PillButton;
+class RichMessageView;
+class RoundedBox;
+class ZeredStrings;
+
+// Where the detail view reads the language and fetches previews; the process-wide ones where
+// left empty.
+struct DocumentDetailServices
+{
+    DocumentPreviewLoader* loader = nullptr;
+    ZeredStrings* strings = nullptr;
+};
+
+// One Vault document over the window's content: category, title, date and word count, folder,
+// tags and content (a file preview, the note with its checkboxes and questions, a stored form,
+// or an empty state), with buttons to edit the title, save, delete and close. It is a layer of
+// its host, never reads or writes the backend, and reports every change through its callbacks;
+// the host stores it and passes the updated document back with setDocument().
+class VaultDocumentDetailView : public ModalLayer
+{
+    Q_OBJECT
+public:
+    using Action = std::function<void()>;
+    using RenameAction = std::function<void(const QString&)>;
+    using ResponsesAction = std::function<void(const InteractiveResponse&)>;
+    using SaveAction = std::function<void(const QString&, const QString&, const InteractiveResponse&)>;
+    using MoveAction = std::function<void(std::optional<QUuid>)>;
+    using TagsAction = std::function<void(const QStringList&)>;
+
+    enum class ContentChoice { Preview, Note, Interactive, Nothing, Empty };
+
+    VaultDocumentDetailView(const VaultDocument& document, const QList<VaultFolder>& folders,
+                            Action onDismiss, Action onDelete, RenameAction onRename,
+                            ResponsesAction onResponsesUpdate, SaveAction onSave,
+                            MoveAction onMoveToFolder, TagsAction onUpdateTags, QWidget* host,
+                            DocumentDetailServices services = {});
+    ~VaultDocumentDetailView() override;
+
+    // The host's newest value. Another document (another id) refills the working copies; the
+    // same document keeps them.
+    void setDocument(const VaultDocument& document);
+    void setFolders(const QList<VaultFolder>& folders);
+    const VaultDocument& document() const { return document_; }
+
+    // Which content the document shows; `isFetchable` says whether a stored address may be
+    // previewed (anything else counts as an address that does not parse).
+    static ContentChoice contentChoice(const VaultDocument& document,
+                                       const std::function<bool(const QUrl&)>& isFetchable);
+    // The platform's abbreviated date: the locale's long form without the weekday, the month
+    // shortened ("Jan 5, 2026", "5 janv. 2026").
+    static QString abbreviatedDate(const QDate& date, const QLocale& locale = QLocale::system());
+
+    // The view's operations.
+    bool hasUnsavedChanges() const;
+    void startTitleEdit();
+    void commitTitleEdit();
+    void saveChanges();
+    QString currentFolderName() const;
+    void toggleFolderPicker();
+    void moveToNoFolder();
+    void moveToFolder(const VaultFolder& folder);
+    void toggleTagEditing();
+    void commitNewTag();
+    void removeTag(const QString& tag);
+    void saveTags();
+    void updateDraftContent(const QString& content);
+    void applyFormResponses(const InteractiveResponse& responses);
+
+    // Its state.
+    bool isEditingTitle() const { return isEditingTitle_; }
+    QString editedTitle() const { return editedTitle_; }
+    void setEditedTitle(const QString& title);
+    QString draftContent() const { return draftContent_; }
+    const InteractiveResponse& draftResponses() const { return draftResponses_; }
+    bool isSaving() const { return isSaving_; }
+    QStringList draftTags() const { return draftTags_; }
+    QString newTagText() const { return newTagText_; }
+    void setNewTagText(const QString& text);
+    bool isEditingTags() const { return isEditingTags_; }
+    bool showFolderPicker() const { return showFolderPicker_; }
+    std::optional<QUuid> currentFolderId() const { return currentFolderId_; }
+    ContentChoice shownContent() const { return shownContent_; }
+
+    // Its pieces.
+    QLabel* titleLabel() const { return titleLabel_; }
+    QLineEdit* titleField() const { return titleField_; }
+    PillButton* titleEditButton() const { return titleEdit_; }
+    PillButton* saveButton() const { return saveButton_; }
+    PillButton* deleteButton() const { return delete_; }
+    PillButton* closeButton() const { return close_; }
+    QList<QWidget*> badges() const;
+    QLabel* folderNameLabel() const { return folderName_; }
+    PillButton* changeFolderButton() const { return change_; }
+    DocumentFolderMenu* folderMenu() const { return menu_; }
+    PillButton* tagsSaveButton() const { return tagsSave_; }
+    PillButton* tagsEditButton() const { return tagsEdit_; }
+    QLineEdit* tagField() const { return tagField_; }
+    PillButton* tagAddButton() const { return tagAdd_; }
+    QLabel* noTagsLabel() const { return noTags_; }
+    QList<QWidget*> tagChips() const;
+    RichMessageView* noteView() const { return note_; }
+    InteractiveResponseView* formView() const { return form_; }
+    QWidget* interactiveActionsCard() const { return actionsCard_; }
+    DocumentPreviewView* previewView() const { return preview_; }
+    QWidget* contentArea() const { return content_; }
+
+private:
+    void fillWorkingCopies();
+    QWidget* buildHeader();
+    QWidget* buildFolderRow(QWidget* parent);
+    QWidget* buildTagsBlock(QWidget* parent);
+    void refreshHeader();
+    void refreshSaveButton();
+    void refreshFolderRow();
+    void refreshTags();
+    void refreshTexts();
+    void rebuildContent();
+    void refreshInteractiveActions();
+    QString noFolderText() const;
+
+    VaultDocument document_;
+    QList<VaultFolder> folders_;
+    Action onDismiss_;
+    Action onDelete_;
+    RenameAction onRename_;
+    ResponsesAction onResponsesUpdate_;
+    SaveAction onSave_;
+    MoveAction onMoveToFolder_;
+    TagsAction onUpdateTags_;
+    DocumentPreviewLoader& loader_;
+    ZeredStrings& strings_;
+
+    bool isEditingTitle_ = false;
+    QString editedTitle_;
+    QString draftContent_;
+    InteractiveResponse draftResponses_;
+    bool isSaving_ = false;
+    QStringList draftTags_;
+    QString newTagText_;
+    bool isEditingTags_ = false;
+    bool showFolderPicker_ = false;
+    std::optional<QUuid> currentFolderId_;
+    ContentChoice shownContent_ = ContentChoice::Nothing;
+    std::optional<QList<InteractiveElement>> parsedElements_;
+
+    QLabel* categoryIcon_ = nullptr;
+    QLabel* categoryLabel_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    RoundedBox* titleBox_ = nullptr;
+    QLineEdit* titleField_ = nullptr;
+    QWidget* badgeRow_ = nullptr;
+    PillButton* titleEdit_ = nullptr;
+    PillButton* saveButton_ = nullptr;
+    ActivityIndicator* spinner_ = nullptr;
+    PillButton* delete_ = nullptr;
+    PillButton* close_ = nullptr;
+
+    QLabel* folderIcon_ = nullptr;
+    QLabel* folderName_ = nullptr;
+    PillButton* change_ = nullptr;
+    QPointer<DocumentFolderMenu> menu_;
+
+    PillButton* tagsSave_ = nullptr;
+    PillButton* tagsEdit_ = nullptr;
+    QLabel* noTags_ = nullptr;
+    HorizontalScrollRow* tagChipRow_ = nullptr;
+    RoundedBox* tagInputRow_ = nullptr;
+    QLineEdit* tagField_ = nullptr;
+    PillButton* tagAdd_ = nullptr;
+
+    QVBoxLayout* contentColumn_ = nullptr;
+    QWidget* content_ = nullptr;
+    RichMessageView* note_ = nullptr;
+    QWidget* actionsCard_ = nullptr;
+    InteractiveResponseView* form_ = nullptr;
+    DocumentPreviewView* preview_ = nullptr;
+};
+
+} // namespace zered

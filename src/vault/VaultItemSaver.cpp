@@ -1,0 +1,117 @@
+#include "vault/VaultItemSaver.h"
+
+#include "backend/VaultService.h"
+#include "backend/VaultUploadProgressService.h"
+#include "model/Error.h"
+#include "platform/Log.h"
+
+#include <QDateTime>
+
+namespace zered {
+
+VaultItemSaver::VaultItemSaver(VaultService& vault, VaultUploadProgressService& progress,
+                               QObject* parent)
+    : QObject(parent), vault_(vault), progress_(progress)
+{
+}
+
+VaultItemSaver& VaultItemSaver::shared()
+{
+    static auto* instance = new VaultItemSaver(VaultService::shared(),
+                                               VaultUploadProgressService::shared());
+    return *instance;
+}
+
+void VaultItemSaver::save(VaultItemDraft draft, QObject* receiver, SaveCallback onSave)
+{
+    progress_.begin(draft.title);
+    run(std::move(draft), QPointer<QObject>(receiver), std::move(onSave));
+}
+
+namespace {
+VaultDocument document(const VaultItemDraft& draft, const QUuid& id,
+                       const std::optional<VaultUploadResult>& uploaded)
+{
+    VaultDocument d;
+    d.id = id;
+    d.userId = draft.userId;
+    d.title = draft.title;
+    if (uploaded) {
+        d.fileUrl = uploaded->fileUrl;
+        d.filePath = uploaded->filePath;
+        d.fileSizeKb = uploaded->fileSizeKb;
+    }
+    d.mimeType = draft.mimeType;
+    d.category = draft.category;
+    d.tags = draft.tags;
+    d.source = uploaded ? QStringLiteral("file_upload") : QStringLiteral("manual");
+    d.folderId = draft.folderId;
+    d.createdAt = QDateTime::currentDateTimeUtc();
+    d.updatedAt = QDateTime::currentDateTimeUtc();
+    return d;
+}
+} // namespace
+
+QCoro::Task<void> VaultItemSaver::run(VaultItemDraft draft, QPointer<QObject> receiver,
+                                      SaveCallback onSave)
+{
+    const QUuid documentId = nextId_.value_or(QUuid::createUuid());
+    nextId_.reset();
+
+    std::optional<VaultUploadResult> uploaded;
+    if (draft.localFile) {
+        QString failure;
+        try {
+            uploaded = co_await vault_.uploadFile(*draft.localFile, draft.userId, documentId);
+        } catch (const Error& error) {
+            failure = error.description();
+        }
+        if (!uploaded) {
+            zlog(QStringLiteral("[AddVaultItemView] File upload failed: ") + failure);
+            progress_.setStep(VaultUploadStep::failed(QStringLiteral("Upload failed")));
+            progress_.scheduleAutoDismiss(5);
+            Q_EMIT finished(documentId, false);
+            co_return;
+        }
+    }
+
+    progress_.setStep(VaultUploadStep::processing());
+    const VaultDocument stored = document(draft, documentId, uploaded);
+
+    // The banner turns ready as soon as the row is in; the tree-index call that follows inside
+    // the service may take its full 30 s and changes nothing for the user.
+    bool inserted = false;
+    std::function<void()> onInserted = [&inserted, this, stored, receiver, onSave] {
+        inserted = true;
+        progress_.setStep(VaultUploadStep::ready());
+        progress_.scheduleAutoDismiss(4);
+        if (receiver && onSave)
+            onSave(stored);
+    };
+    QString failure;
+    try {
+        co_await vault_.addDocument(stored, onInserted);
+    } catch (const Error& error) {
+        failure = error.description();
+    }
+    if (inserted) {
+        Q_EMIT finished(documentId, true);
+        co_return;
+    }
+
+    zlog(QStringLiteral("[AddVaultItemView] Save failed: ") + failure);
+    progress_.setStep(VaultUploadStep::failed(QStringLiteral("Processing failed")));
+    progress_.scheduleAutoDismiss(5);
+    // Without its row the file would be invisible in the Vault and stay in the bucket for ever.
+    if (uploaded) {
+        try {
+            co_await vault_.removeFile(uploaded->filePath);
+        } catch (const Error& error) {
+            zlog(QStringLiteral("[AddVaultItemView] Could not remove the uploaded file: ")
+                 + error.description());
+        }
+    }
+    Q_EMIT finished(documentId, false);
+}
+
+} // namespace zered

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "model/VaultCategory.h"
+#include "model/VaultDocument.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace zered {
+
+class VaultService;
+class VaultUploadProgressService;
+
+// What the add-to-Vault sheet hands over when the user saves: copies, read once.
+struct VaultItemDraft
+{
+    QUuid userId;
+    QString title;                    // as typed, not trimmed
+    std::optional<QString> localFile; // a PDF or Word file; none for a note
+    QString mimeType;
+    VaultCategory category;
+    QStringList tags;
+    std::optional<QUuid> folderId;
+};
+
+// Stores what the sheet saved, after the sheet has closed: uploads the file, records the
+// document and moves the shared upload state (the banner) through its steps. It outlives every
+// sheet, so a save completes whatever happens to the view that started it.
+class VaultItemSaver : public QObject
+{
+    Q_OBJECT
+public:
+    using SaveCallback = std::function<void(const VaultDocument&)>;
+
+    VaultItemSaver(VaultService& vault, VaultUploadProgressService& progress,
+                   QObject* parent = nullptr);
+    static VaultItemSaver& shared();
+
+    // Shows the banner at once, then works in the background. onSave runs once the document is
+    // stored, and only while `receiver` still exists.
+    void save(VaultItemDraft draft, QObject* receiver, SaveCallback onSave);
+
+    // Tests: the next document id instead of a random one.
+    void setNextDocumentId(const QUuid& id) { nextId_ = id; }
+
+Q_SIGNALS:
+    // The save has ended: stored (true) or not.
+    void finished(const QUuid& documentId, bool stored);
+
+private:
+    QCoro::Task<void> run(VaultItemDraft draft, QPointer<QObject> receiver, SaveCallback onSave);
+
+    VaultService& vault_;
+    VaultUploadProgressService& progress_;
+    std::optional<QUuid> nextId_;
+};
+
+} // namespace zered

@@ -1,0 +1,388 @@
+// The add-to-Vault sheet: its file rule, tags, folders, MIME table, drop zone and what Save
+// hands over (the save road itself is VaultItemSaverTest's).
+#include "VaultFixture.h"
+
+#include "design/PillButton.h"
+#include "platform/DocumentFilePicker.h"
+#include "vault/AddVaultItemView.h"
+#include "vault/CategoryChip.h"
+#include "vault/FolderPill.h"
+#include "vault/ZeredDropZone.h"
+
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QtTest>
+
+using namespace zered;
+using zered::testsupport::RecordingBackend;
+
+namespace {
+const QUuid user = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+const QString folders = QStringLiteral("/rest/v1/vault_folders");
+
+QJsonObject folderRow(const QString& id, const QString& name)
+{
+    return QJsonObject{{"id", id}, {"user_id", user.toString(QUuid::WithoutBraces)}, {"name", name},
+                       {"parent_id", QJsonValue::Null}, {"created_at", "2026-04-01T10:00:00Z"}};
+}
+
+class FakePicker : public DocumentFilePicker
+{
+public:
+    std::optional<QString> answer;
+    int asked = 0;
+    std::optional<QString> pickDocument(QWidget*) override
+    {
+        ++asked;
+        return answer;
+    }
+};
+
+QUrl file(const QString& name)
+{
+    return QUrl::fromLocalFile(QStringLiteral("/home/ada/") + name);
+}
+} // namespace
+
+class AddVaultItemViewTest : public QObject
+{
+    Q_OBJECT
+
+    std::optional<testsupport::VaultFixture> fixture;
+    RecordingBackend* backend = nullptr;
+    VaultUploadProgressService* progress = nullptr;
+    FakePicker picker;
+    std::unique_ptr<QWidget> host;
+    int dismissed = 0;
+
+    AddVaultItemView* sheet(std::optional<VaultCategory> initial = std::nullopt, QObject* receiver = nullptr,
+                            AddVaultItemView::SaveCallback onSave = {})
+    {
+        auto* view = new AddVaultItemView(user, initial, receiver, std::move(onSave), [this] { ++dismissed; },
+                                          host.get(), AddVaultItemServices{fixture->vault.get(), fixture->saver.get(), &picker});
+        view->show();
+        return view;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fixture.emplace();
+        QVERIFY(fixture->start());
+        backend = fixture->backend.get();
+        progress = fixture->progress.get();
+        host = std::make_unique<QWidget>();
+        host->resize(900, 760);
+        host->show();
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host.get()));
+        dismissed = 0;
+        picker.answer.reset();
+    }
+    void cleanup() { host.reset(); }
+
+    void fileRule_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<QUrl>>("first");   // handed over first
+        QTest::addColumn<QList<QUrl>>("second");  // then (may be empty)
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("fileName");    // empty: no file
+        QTest::addColumn<QString>("category");
+
+        QTest::newRow("PDF in capitals, empty title") << "" << QList<QUrl>{file("Report.PDF")} << QList<QUrl>{}
+                                                       << "Report" << "Report.PDF" << "document";
+        QTest::newRow("dots in the name") << "" << QList<QUrl>{file("a.b.PDF")} << QList<QUrl>{} << "a.b"
+                                          << "a.b.PDF" << "document";
+        QTest::newRow("typed title kept") << "Budget" << QList<QUrl>{file("plan.docx")} << QList<QUrl>{}
+                                          << "Budget" << "plan.docx" << "document";
+        QTest::newRow("second file replaces") << "" << QList<QUrl>{file("one.pdf")} << QList<QUrl>{file("Two.DOCX")}
+                                              << "one" << "Two.DOCX" << "document";
+        QTest::newRow(".txt ignored") << "" << QList<QUrl>{file("notes.txt")} << QList<QUrl>{} << "" << ""
+                                      << "personal";
+        QTest::newRow("old Word ignored") << "" << QList<QUrl>{file("old.doc")} << QList<QUrl>{} << "" << ""
+                                          << "personal";
+        QTest::newRow("several, non-PDF first")
+            << "" << QList<QUrl>{file("photo.png"), file("Report.pdf")} << QList<QUrl>{} << "" << "" << "personal";
+        QTest::newRow("nothing chosen") << "" << QList<QUrl>{} << QList<QUrl>{} << "" << "" << "personal";
+        QTest::newRow("not a local file")
+            << "" << QList<QUrl>{QUrl("https://example.com/a.pdf")} << QList<QUrl>{} << "" << "" << "personal";
+    }
+    void fileRule()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QList<QUrl>, first);
+        QFETCH(QList<QUrl>, second);
+        QFETCH(QString, title);
+        QFETCH(QString, fileName);
+        QFETCH(QString, category);
+        AddVaultItemView* view = sheet(VaultCategory::Personal);
+        QTest::keyClicks(view->titleField(), typed);
+        view->handleSelectedFiles(first);
+        if (!second.isEmpty()) {
+            // After a file has set a title, and with another category picked meanwhile.
+            view->categoryChips().at(2)->click();
+            view->handleSelectedFiles(second);
+        }
+        QCOMPARE(view->title(), title);
+        QCOMPARE(view->selectedFileName().value_or(QString()), fileName);
+        QCOMPARE(view->selectedFileURL().has_value(), !fileName.isEmpty());
+        QCOMPARE(view->fileRow()->isVisible(), !fileName.isEmpty());
+        QCOMPARE(view->selectedCategory().toRaw(), category);
+    }
+
+    void clearingKeepsTitleAndCategory()
+    {
+        AddVaultItemView* view = sheet();
+        view->handleSelectedFiles({file("Report.pdf")});
+        view->categoryChips().at(4)->click();
+        view->clearSelectedFile();
+        QVERIFY(!view->selectedFileURL() && !view->selectedFileName());
+        QVERIFY(!view->fileRow()->isVisible());
+        QCOMPARE(view->title(), QStringLiteral("Report"));
+        QCOMPARE(view->selectedCategory().toRaw(), QStringLiteral("finance"));
+    }
+
+    void browseHandsTheChosenFileToTheRule()
+    {
+        AddVaultItemView* view = sheet();
+        view->dropZone()->browseButton()->click();
+        QCOMPARE(picker.asked, 1);
+        QVERIFY(!view->selectedFileURL());
+        picker.answer = QStringLiteral("/tmp/Contract.PDF");
+        view->dropZone()->browseButton()->click();
+        QCOMPARE(view->selectedFileName(), std::optional<QString>(QStringLiteral("Contract.PDF")));
+        QCOMPARE(view->title(), QStringLiteral("Contract"));
+    }
+
+    void tags_data()
+    {
+        QTest::addColumn<QStringList>("typed"); // each entry then Return
+        QTest::addColumn<QStringList>("tags");
+        QTest::newRow("trimmed, lower-cased, dashed") << QStringList{" Q3 Report "} << QStringList{"q3-report"};
+        QTest::newRow("twice") << QStringList{" Q3 Report ", "q3 report"} << QStringList{"q3-report"};
+        QTest::newRow("same in another case") << QStringList{"Budget", "budget"} << QStringList{"budget"};
+        QTest::newRow("blank and empty") << QStringList{"   ", ""} << QStringList{};
+        QTest::newRow("order of entry") << QStringList{"b", "a"} << QStringList{"b", "a"};
+    }
+    void tags()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, tags);
+        AddVaultItemView* view = sheet();
+        for (const QString& text : typed) {
+            QTest::keyClicks(view->tagField(), text);
+            QTest::keyClick(view->tagField(), Qt::Key_Return);
+            QCOMPARE(view->tagInput(), QString());
+        }
+        QCOMPARE(view->tags(), tags);
+        QCOMPARE(view->tagChips().size(), tags.size());
+    }
+
+    void removingATagRemovesItsChip()
+    {
+        AddVaultItemView* view = sheet();
+        for (const char* t : {"a", "b"}) {
+            QTest::keyClicks(view->tagField(), QString::fromLatin1(t));
+            QTest::keyClick(view->tagField(), Qt::Key_Return);
+        }
+        auto* remove = view->tagChips().first()->findChild<QAbstractButton*>();
+        QVERIFY(remove);
+        remove->click();
+        QCOMPARE(view->tags(), QStringList{"b"});
+    }
+
+    void mimeTypes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("pdf") << "a.PDF" << "application/pdf";
+        QTest::newRow("docx") << "a.docx" << "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+        QTest::newRow("xlsx") << "a.XLSX" << "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+        QTest::newRow("png") << "a.png" << "image/png";
+        QTest::newRow("jpg") << "a.jpg" << "image/jpeg";
+        QTest::newRow("jpeg") << "a.JPEG" << "image/jpeg";
+        QTest::newRow("heic") << "a.heic" << "image/heic";
+        QTest::newRow("txt") << "a.txt" << "text/plain";
+        QTest::newRow("other") << "a.md" << "application/octet-stream";
+        QTest::newRow("none") << "Makefile" << "application/octet-stream";
+    }
+    void mimeTypes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        QCOMPARE(AddVaultItemView::mimeType(file(name)), type);
+    }
+
+    void categoryChoicesAndInitialSelection_data()
+    {
+        QTest::addColumn<int>("initial"); // -1: none given
+        QTest::addColumn<int>("selectedChip"); // -1: none
+        QTest::newRow("none given: note") << -1 << 0;
+        QTest::newRow("research") << int(VaultCategory::Research) << 6;
+        QTest::newRow("insight is not offered") << int(VaultCategory::Insight) << -1;
+        QTest::newRow("uncategorized is not offered") << int(VaultCategory::Uncategorized) << -1;
+    }
+    void categoryChoicesAndInitialSelection()
+    {
+        QFETCH(int, initial);
+        QFETCH(int, selectedChip);
+        AddVaultItemView* view = sheet(initial < 0 ? std::nullopt
+                                                   : std::optional<VaultCategory>(VaultCategory::Value(initial)));
+        QStringList raws;
+        for (CategoryChip* chip : view->categoryChips())
+            raws << chip->category().toRaw();
+        QCOMPARE(raws, (QStringList{"note", "document", "image", "code", "finance", "project", "research",
+                                    "personal", "reference"}));
+        for (int i = 0; i < view->categoryChips().size(); ++i)
+            QCOMPARE(view->categoryChips().at(i)->isSelected(), i == selectedChip);
+    }
+
+    void saveNeedsTitleAsTyped()
+    {
+        AddVaultItemView* view = sheet();
+        QVERIFY(!view->saveButton()->isEnabled());
+        QTest::keyClicks(view->titleField(), QStringLiteral("   "));
+        QVERIFY(view->saveButton()->isEnabled());
+        view->titleField()->clear();
+        QVERIFY(!view->saveButton()->isEnabled());
+    }
+
+    void foldersLoadAndPick()
+    {
+        backend->script("GET", folders, 200,
+                        QJsonArray{folderRow("f0f0f0f0-1111-4222-8333-444444444444", "Clients"),
+                                   folderRow("f0f0f0f0-1111-4222-8333-555555555555", "Clients")});
+        AddVaultItemView* view = sheet();
+        QTRY_COMPARE(view->folderPills().size(), 3);
+        QCOMPARE(view->folderPills().first()->name(), QStringLiteral("None"));
+        QVERIFY(view->folderPills().first()->isSelected());
+        // Equal names, equal colours.
+        QCOMPARE(FolderPill::folderColor(view->folderPills().at(1)->name()),
+                 FolderPill::folderColor(view->folderPills().at(2)->name()));
+        view->folderPills().at(2)->click();
+        QCOMPARE(view->selectedFolderId(), std::optional<QUuid>(QUuid("f0f0f0f0-1111-4222-8333-555555555555")));
+        QVERIFY(!view->folderPills().first()->isSelected() && view->folderPills().at(2)->isSelected());
+        view->folderPills().first()->click();
+        QVERIFY(!view->selectedFolderId());
+    }
+
+    void failedFolderLoadOffersOnlyNone()
+    {
+        backend->script("GET", folders, 500, QJsonObject{{"message", "down"}});
+        AddVaultItemView* view = sheet();
+        QTRY_VERIFY(!backend->requestsTo("GET", folders).isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(view->folderPills().size(), 1);
+        QVERIFY(view->folders().isEmpty());
+    }
+
+    void folderColourTable()
+    {
+        const QList<QColor> palette = {QColor("#D4FF3A"), QColor("#F23FC9"), QColor("#FFB082"), QColor("#C9CCEF")};
+        for (const QString& name : {QStringLiteral("None"), QStringLiteral("Clients"), QString(), QStringLiteral("Été")}) {
+            QVERIFY(palette.contains(FolderPill::folderColor(name)));
+            QCOMPARE(FolderPill::folderColor(name), FolderPill::folderColor(QString(name)));
+        }
+    }
+
+    void dropZoneFollowsDragsWithFiles_data()
+    {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reacts");
+        QTest::newRow("text only") << QList<QUrl>{} << "hello" << false;
+        QTest::newRow("web link") << QList<QUrl>{QUrl("https://example.com/a.pdf")} << "" << false;
+        QTest::newRow("a file") << QList<QUrl>{file("a.pdf")} << "" << true;
+    }
+    void dropZoneFollowsDragsWithFiles()
+    {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QString, text);
+        QFETCH(bool, reacts);
+        AddVaultItemView* view = sheet();
+        ZeredDropZone* zone = view->dropZone();
+        QMimeData data;
+        if (!urls.isEmpty())
+            data.setUrls(urls);
+        if (!text.isEmpty())
+            data.setText(text);
+        QDragEnterEvent enter(zone->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(zone, &enter);
+        QCOMPARE(zone->isDragging(), reacts);
+        QCOMPARE(view->isDragging(), reacts);
+        QCOMPARE(zone->headline(), reacts ? QStringLiteral("Drop your file here!") : QStringLiteral("Drag or drop your file"));
+        QCOMPARE(zone->emoji(), reacts ? QStringLiteral("\U0001F929") : QStringLiteral("\U0001F4C4"));
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(zone, &leave);
+        QVERIFY(!zone->isDragging());
+        QCOMPARE(zone->headline(), QStringLiteral("Drag or drop your file"));
+    }
+
+    void dropHandsLocalFilesInDragOrder()
+    {
+        QList<QList<QUrl>> drops;
+        // QApplication hands a drop only to a target of a drag it started itself: the zone's
+        // handler is called directly.
+        struct Zone : ZeredDropZone
+        {
+            using ZeredDropZone::ZeredDropZone;
+            using ZeredDropZone::dropEvent;
+        } zone([&drops](const QList<QUrl>& urls) { drops.append(urls); }, {});
+        QMimeData three;
+        three.setUrls({file("c.pdf"), QUrl("https://example.com/x.pdf"), file("a.docx"), file("b.txt")});
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &three, Qt::LeftButton, Qt::NoModifier);
+        zone.dropEvent(&drop);
+        QMimeData nothing;
+        QDropEvent empty(QPointF(10, 10), Qt::CopyAction, &nothing, Qt::LeftButton, Qt::NoModifier);
+        zone.dropEvent(&empty);
+        QCOMPARE(drops.size(), 2);
+        QCOMPARE(drops.at(0), (QList<QUrl>{file("c.pdf"), file("a.docx"), file("b.txt")}));
+        QVERIFY(drops.at(1).isEmpty());
+    }
+
+    void closingControlsDismissAndStoreNothing()
+    {
+        AddVaultItemView* view = sheet();
+        QTest::keyClicks(view->titleField(), QStringLiteral("Kept?"));
+        view->closeButton()->click();
+        view->cancelButton()->click();
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(5, 5));   // the backdrop
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->cardGeometry().center()); // the card: nothing
+        QTest::keyClick(view->titleField(), Qt::Key_Escape);
+        QCOMPARE(dismissed, 4);
+        QVERIFY(!progress->isVisible());
+    }
+
+    void saveDismissesFirstThenHandsOverCopies()
+    {
+        backend->script("GET", folders, 200, QJsonArray{folderRow("f0f0f0f0-1111-4222-8333-444444444444", "Clients")});
+        backend->script("POST", "/rest/v1/vault_documents", RecordingBackend::Reply{201, {}, {}, false});
+        QObject receiver;
+        QList<VaultDocument> saved;
+        AddVaultItemView* view = sheet(VaultCategory::Code, &receiver,
+                                       [&saved](const VaultDocument& d) { saved.append(d); });
+        QTRY_COMPARE(view->folderPills().size(), 2);
+        view->folderPills().at(1)->click();
+        QTest::keyClicks(view->titleField(), QStringLiteral("Call notes"));
+        QTest::keyClicks(view->tagField(), QStringLiteral("Clients"));
+        QTest::keyClick(view->tagField(), Qt::Key_Return);
+        QVERIFY(!progress->isVisible());
+        view->saveButton()->click();
+        QCOMPARE(dismissed, 1);
+        QVERIFY(progress->isVisible());
+        QCOMPARE(progress->documentTitle(), QStringLiteral("Call notes"));
+        // The host removes the sheet as soon as it is asked to; the save goes on without it.
+        delete view;
+        QTRY_COMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().title, QStringLiteral("Call notes"));
+        QCOMPARE(saved.first().category.toRaw(), QStringLiteral("code"));
+        QCOMPARE(saved.first().tags, QStringList{"clients"});
+        QCOMPARE(saved.first().folderId, std::optional<QUuid>(QUuid("f0f0f0f0-1111-4222-8333-444444444444")));
+        QCOMPARE(saved.first().mimeType, std::optional<QString>(QStringLiteral("text/plain")));
+    }
+};
+
+QTEST_MAIN(AddVaultItemViewTest)
+#include "AddVaultItemViewTest.moc"

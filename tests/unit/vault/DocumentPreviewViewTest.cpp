@@ -1,0 +1,240 @@
+// The preview of a stored file: which addresses are fetched, a PDF shown in the PDF view, a Word
+// file converted or offered to open, and failures left empty.
+#include "../../support/RecordingBackend.h"
+
+#include "backend/DocumentPreviewLoader.h"
+#include "platform/secrets/MemorySessionStore.h"
+#include "platform/supabase/SupabaseClient.h"
+#include "vault/DocumentPreviewView.h"
+
+#include <QBuffer>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPdfWriter>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QtTest>
+
+using namespace zered;
+using zered::testsupport::RecordingBackend;
+
+namespace {
+const QString objectPath = QStringLiteral("/storage/v1/object/public/vault-files/u/d.pdf");
+
+// A one-page PDF made on the spot.
+QByteArray onePagePdf()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A5));
+        QPainter painter(&writer);
+        painter.drawText(QPointF(100, 100), QStringLiteral("Quarterly report"));
+    }
+    return bytes;
+}
+} // namespace
+
+class DocumentPreviewViewTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RecordingBackend> backend;
+    std::unique_ptr<SupabaseClient> client;
+    std::unique_ptr<DocumentPreviewLoader> loader;
+
+    QUrl stored(const QString& path = objectPath) const
+    {
+        QUrl url = backend->url();
+        url.setPath(path);
+        return url;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        backend = std::make_unique<RecordingBackend>();
+        QVERIFY(backend->start());
+        client = std::make_unique<SupabaseClient>(backend->url(), QStringLiteral("anon"),
+                                                  std::make_unique<MemorySessionStore>());
+        loader = std::make_unique<DocumentPreviewLoader>(*client);
+        loader->setOfficeProgram(QString());
+    }
+
+    void fetchableAddresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("fetched");
+        const QString base = QStringLiteral("http://127.0.0.1:54321");
+        QTest::newRow("stored object") << base + objectPath << true;
+        QTest::newRow("signed object") << base + "/storage/v1/object/sign/vault-files/u/d.pdf?token=t" << true;
+        QTest::newRow("host in capitals") << "HTTP://127.0.0.1:54321" + objectPath << true;
+        QTest::newRow("other port") << "http://127.0.0.1:9999" + objectPath << false;
+        QTest::newRow("other host") << "http://evil.example:54321" + objectPath << false;
+        QTest::newRow("other scheme") << "https://127.0.0.1:54321" + objectPath << false;
+        QTest::newRow("not storage") << base + "/rest/v1/vault_documents" << false;
+        QTest::newRow("storage root") << base + "/storage/v1/object/" << false;
+        QTest::newRow("climbs out") << base + "/storage/v1/object/../../rest/v1/profiles" << false;
+        QTest::newRow("climbs out, encoded") << base + "/storage/v1/object/%2e%2e/%2E%2E/rest/v1/x" << false;
+        QTest::newRow("credentials in the address") << "http://a:b@127.0.0.1:54321" + objectPath << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("data") << "data:application/pdf;base64,JVBERi0=" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("relative") << objectPath << false;
+    }
+    void fetchableAddresses()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, fetched);
+        QCOMPARE(DocumentPreviewLoader::isFetchable(QUrl(url), QUrl("http://127.0.0.1:54321")), fetched);
+    }
+
+    void aRefusedAddressIsNeverRequested()
+    {
+        QVERIFY(!awaitLoad(QUrl("http://127.0.0.2:1" + objectPath), "application/pdf").pdf.size());
+        QVERIFY(backend->requests().isEmpty());
+    }
+
+    void pdfIsShownInThePdfView()
+    {
+        backend->script("GET", objectPath, RecordingBackend::Reply{200, onePagePdf(), "application/pdf", false});
+        DocumentPreviewView view(stored(), QStringLiteral("application/pdf"), QStringLiteral("Report.pdf"), *loader);
+        view.resize(600, 500);
+        view.show();
+        QSignalSpy loaded(&view, &DocumentPreviewView::loaded);
+        QVERIFY(loaded.wait(5000));
+        QCOMPARE(view.state(), DocumentPreviewView::State::Pdf);
+        QTRY_COMPARE(view.pdfDocument()->status(), QPdfDocument::Status::Ready);
+        QCOMPARE(view.pdfDocument()->pageCount(), 1);
+        QCOMPARE(view.pdfView()->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+        QCOMPARE(view.pdfView()->pageMode(), QPdfView::PageMode::MultiPage);
+        QVERIFY(view.height() >= 400);
+        // Sent with the client's credentials, to the backend only.
+        QCOMPARE(backend->requestsTo("GET", objectPath).first().header("apikey"), QByteArray("anon"));
+
+        // The same address again loads nothing; another one does.
+        view.setUrl(stored(), QStringLiteral("application/pdf"));
+        QTest::qWait(100);
+        QCOMPARE(backend->requestsTo("GET", objectPath).size(), 1);
+        backend->script("GET", "/storage/v1/object/public/vault-files/u/e.pdf",
+                        RecordingBackend::Reply{200, onePagePdf(), "application/pdf", false});
+        view.setUrl(stored("/storage/v1/object/public/vault-files/u/e.pdf"), QStringLiteral("application/pdf"));
+        QVERIFY(loaded.wait(5000));
+        QCOMPARE(backend->requests().size(), 2);
+    }
+
+    void failuresLeaveThePreviewEmpty_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("mime");
+        QTest::newRow("not found") << 404 << QByteArray("{\"message\":\"Object not found\"}") << "application/pdf";
+        QTest::newRow("not a pdf") << 200 << QByteArray("<html>hello</html>") << "application/pdf";
+        QTest::newRow("broken word file, no converter") << 500 << QByteArray() << "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+    }
+    void failuresLeaveThePreviewEmpty()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, mime);
+        backend->script("GET", objectPath, RecordingBackend::Reply{status, body, "application/json", false});
+        DocumentPreviewView view(stored(), mime, QString(), *loader);
+        QSignalSpy loaded(&view, &DocumentPreviewView::loaded);
+        QVERIFY(loaded.wait(5000));
+        QCOMPARE(view.state(), DocumentPreviewView::State::Empty);
+        QVERIFY(view.minimumHeight() >= 400);
+    }
+
+    void wordWithoutConverterOffersTheCopy()
+    {
+        const QByteArray word = QByteArrayLiteral("PK\x03\x04 not really a docx");
+        const QString path = QStringLiteral("/storage/v1/object/public/vault-files/u/d.docx");
+        backend->script("GET", path, RecordingBackend::Reply{200, word, "application/octet-stream", false});
+        DocumentPreviewView view(stored(path), QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
+                                 QStringLiteral("../Plan.docx"), *loader);
+        QSignalSpy loaded(&view, &DocumentPreviewView::loaded);
+        QVERIFY(loaded.wait(5000));
+        QCOMPARE(view.state(), DocumentPreviewView::State::File);
+        QFile copy(view.localCopy());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), word);
+        // Named for the user, and only a name: the title cannot place the copy elsewhere.
+        QCOMPARE(QFileInfo(view.localCopy()).fileName(), QStringLiteral("Plan.docx"));
+    }
+
+    void wordIsConvertedWhenLibreOfficeIsThere()
+    {
+        const QString soffice = DocumentPreviewLoader::officeProgram();
+        if (soffice.isEmpty())
+            QSKIP("soffice is not installed here (scripts/setup does not install LibreOffice): the conversion is not exercised");
+        // A Word file that LibreOffice can read: one made by LibreOffice from plain text.
+        QTemporaryDir dir;
+        QFile text(dir.filePath("note.txt"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("Quarterly report\n");
+        text.close();
+        QProcess make;
+        make.start(soffice, {"-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("p")).toString(), "--headless",
+                             "--convert-to", "docx:MS Word 2007 XML", "--outdir", dir.path(), text.fileName()});
+        QVERIFY(make.waitForFinished(120000));
+        QFile docx(dir.filePath("note.docx"));
+        QVERIFY(docx.open(QIODevice::ReadOnly));
+        const auto pdf = testsupport::awaitTask(DocumentPreviewLoader::convertToPdf(docx.readAll(), soffice, std::chrono::seconds(120)), 150000);
+        QVERIFY(pdf && pdf->startsWith("%PDF-"));
+    }
+
+    // The conversion's plumbing, with a stand-in for soffice that writes what it is told to.
+    void conversionThroughAStandIn_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<bool>("converted");
+        // Arguments: -env:UserInstallation=... --headless --norestore --convert-to pdf --outdir DIR FILE
+        QTest::newRow("converts") << "out=$7; in=$8; test -s \"$in\" && printf '%%PDF-1.4 stand-in' > \"$out/document.pdf\"" << 10000 << true;
+        QTest::newRow("fails") << "exit 3" << 10000 << false;
+        QTest::newRow("writes no pdf") << "printf 'nope' > \"$7/document.pdf\"" << 10000 << false;
+        QTest::newRow("runs too long") << "sleep 5" << 300 << false;
+    }
+    void conversionThroughAStandIn()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, timeoutMs);
+        QFETCH(bool, converted);
+        QTemporaryDir dir;
+        const QString program = dir.filePath("soffice");
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(("#!/bin/sh\n" + script + "\n").toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QElapsedTimer clock;
+        clock.start();
+        const auto pdf = testsupport::awaitTask(DocumentPreviewLoader::convertToPdf(
+            QByteArray("PK docx"), program, std::chrono::milliseconds(timeoutMs)));
+        QCOMPARE(pdf.has_value(), converted);
+        QVERIFY(clock.elapsed() < 4000);
+
+        if (!converted)
+            return;
+        // And through the preview: a Word file shows as the converted PDF.
+        const QString path = QStringLiteral("/storage/v1/object/public/vault-files/u/d.docx");
+        backend->script("GET", path, RecordingBackend::Reply{200, "PK docx", "application/octet-stream", false});
+        loader->setOfficeProgram(program);
+        const DocumentPreview preview = awaitLoad(stored(path), QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
+        QCOMPARE(preview.kind, DocumentPreview::Kind::Pdf);
+        QVERIFY(preview.pdf.startsWith("%PDF-"));
+    }
+
+private:
+    DocumentPreview awaitLoad(const QUrl& url, const QString& mime)
+    {
+        return testsupport::awaitTask(loader->load(url, mime));
+    }
+};
+
+QTEST_MAIN(DocumentPreviewViewTest)
+#include "DocumentPreviewViewTest.moc"

@@ -1,0 +1,571 @@
+// The document detail view: unsaved changes, title edits, saving, the content choice, the folder
+// menu and the tags block, and the refill of its working copies for another document.
+#include "backend/DocumentPreviewLoader.h"
+#include "conversation/InteractiveResponseView.h"
+#include "conversation/RichMessageView.h"
+#include "design/Motion.h"
+#include "design/PillButton.h"
+#include "design/ZeredStrings.h"
+#include "platform/Settings.h"
+#include "platform/secrets/MemorySessionStore.h"
+#include "platform/supabase/SupabaseClient.h"
+#include "vault/DocumentFolderMenu.h"
+#include "vault/MetaBadge.h"
+#include "vault/VaultDocumentDetailView.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zered;
+using Choice = VaultDocumentDetailView::ContentChoice;
+
+namespace {
+const QUrl project(QStringLiteral("http://127.0.0.1:54321"));
+const QString storedPdf = QStringLiteral("http://127.0.0.1:54321/storage/v1/object/public/vault-files/u/d.pdf");
+const QUuid folderA = QUuid::fromString(QStringLiteral("f0f0f0f0-1111-4222-8333-444444444444"));
+const QUuid folderB = QUuid::fromString(QStringLiteral("f0f0f0f0-1111-4222-8333-555555555555"));
+
+VaultDocument doc()
+{
+    VaultDocument d;
+    d.id = QUuid::fromString(QStringLiteral("a1b2c3d4-0000-4000-8000-00000000abcd"));
+    d.title = QStringLiteral("Meeting");
+    d.category = VaultCategory::Note;
+    d.tags = {QStringLiteral("Work"), QStringLiteral("q3")};
+    d.createdAt = QDateTime(QDate(2026, 1, 5), QTime(12, 0), Qt::UTC);
+    d.updatedAt = d.createdAt;
+    return d;
+}
+
+QList<VaultFolder> twoFolders()
+{
+    return {VaultFolder{folderA, {}, QStringLiteral("Clients"), std::nullopt, {}},
+            VaultFolder{folderB, {}, QStringLiteral("Perso"), std::nullopt, {}}};
+}
+
+InteractiveElement toggle(const QString& id)
+{
+    InteractiveElement e;
+    e.id = id;
+    e.type = InteractiveElementType::Toggle;
+    e.label = QStringLiteral("Send a copy?");
+    return e;
+}
+} // namespace
+
+class VaultDocumentDetailViewTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<ZeredStrings> strings;
+    std::unique_ptr<SupabaseClient> client;
+    std::unique_ptr<DocumentPreviewLoader> loader;
+    std::unique_ptr<QWidget> host;
+
+    QStringList renames;
+    QList<std::tuple<QString, QString, InteractiveResponse>> saves;
+    QList<std::optional<QUuid>> moves;
+    QList<QStringList> tagUpdates;
+    QList<InteractiveResponse> answers;
+    int dismissals = 0;
+    int deletions = 0;
+
+    VaultDocumentDetailView* open(const VaultDocument& d, const QList<VaultFolder>& folders = twoFolders())
+    {
+        auto* view = new VaultDocumentDetailView(
+            d, folders, [this] { ++dismissals; }, [this] { ++deletions; },
+            [this](const QString& t) { renames << t; },
+            [this](const InteractiveResponse& r) { answers << r; },
+            [this](const QString& t, const QString& c, const InteractiveResponse& r) { saves.append({t, c, r}); },
+            [this](std::optional<QUuid> id) { moves << id; },
+            [this](const QStringList& tags) { tagUpdates << tags; }, host.get(),
+            DocumentDetailServices{loader.get(), strings.get()});
+        view->show();
+        return view;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Transition::setEnabled(false); }
+    void init()
+    {
+        settings = std::make_unique<Settings>(
+            std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat));
+        strings = std::make_unique<ZeredStrings>(*settings);
+        client = std::make_unique<SupabaseClient>(project, QStringLiteral("anon"), std::make_unique<MemorySessionStore>());
+        loader = std::make_unique<DocumentPreviewLoader>(*client);
+        host = std::make_unique<QWidget>();
+        host->resize(1000, 800);
+        host->show();
+        renames.clear();
+        saves.clear();
+        moves.clear();
+        tagUpdates.clear();
+        answers.clear();
+        dismissals = deletions = 0;
+    }
+    void cleanup() { host.reset(); }
+
+    void unsavedChanges_data()
+    {
+        QTest::addColumn<std::optional<QString>>("content");
+        QTest::addColumn<std::optional<InteractiveResponse>>("responses");
+        QTest::addColumn<QString>("title"); // typed into the field
+        QTest::addColumn<bool>("unsaved");
+        QTest::newRow("as opened") << std::optional<QString>("body") << std::optional<InteractiveResponse>() << "Meeting" << false;
+        QTest::newRow("one character more") << std::optional<QString>("body") << std::optional<InteractiveResponse>() << "Meeting!" << true;
+        QTest::newRow("no text, no answers") << std::optional<QString>() << std::optional<InteractiveResponse>() << "Meeting" << false;
+        QTest::newRow("stored answers with absent maps")
+            << std::optional<QString>() << std::optional<InteractiveResponse>(InteractiveResponse{}) << "Meeting" << false;
+        QTest::newRow("title with a trailing space") << std::optional<QString>() << std::optional<InteractiveResponse>() << "Meeting " << true;
+    }
+    void unsavedChanges()
+    {
+        QFETCH(std::optional<QString>, content);
+        QFETCH(std::optional<InteractiveResponse>, responses);
+        QFETCH(QString, title);
+        QFETCH(bool, unsaved);
+        VaultDocument d = doc();
+        d.contentText = content;
+        d.interactiveResponses = responses;
+        VaultDocumentDetailView* view = open(d);
+        QVERIFY(!view->hasUnsavedChanges());
+        QVERIFY(!view->saveButton()->isVisible());
+        view->startTitleEdit();
+        view->titleField()->selectAll();
+        QTest::keyClicks(view->titleField(), title);
+        QCOMPARE(view->hasUnsavedChanges(), unsaved);
+        QCOMPARE(view->saveButton()->isVisible(), unsaved);
+        view->setEditedTitle(QStringLiteral("Meeting"));
+        QVERIFY(!view->saveButton()->isVisible());
+    }
+
+    void commitTitleEdit_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("renamed");
+        QTest::addColumn<bool>("saveShown");
+        QTest::newRow("two spaces") << "  " << QStringList{} << true;
+        QTest::newRow("spaces kept") << " Weekly " << QStringList{" Weekly "} << true;
+        QTest::newRow("unchanged") << "Meeting" << QStringList{} << false;
+        QTest::newRow("tabs only") << "\t\t" << QStringList{} << true;
+        QTest::newRow("line break is not trimmed") << "\n" << QStringList{"\n"} << true;
+    }
+    void commitTitleEdit()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, renamed);
+        QFETCH(bool, saveShown);
+        VaultDocumentDetailView* view = open(doc());
+        view->titleEditButton()->click();
+        QVERIFY(view->isEditingTitle() && view->titleField()->isVisible() && !view->titleLabel()->isVisible());
+        view->setEditedTitle(typed);
+        view->titleEditButton()->click();  // the check mark
+        QVERIFY(!view->isEditingTitle());
+        QCOMPARE(renames, renamed);
+        QCOMPARE(view->editedTitle(), typed);
+        QCOMPARE(view->saveButton()->isVisible(), saveShown);
+        if (saveShown) {
+            view->saveButton()->click();
+            QCOMPARE(std::get<0>(saves.last()), typed);
+        }
+    }
+
+    void returnCommitsTheTitle()
+    {
+        VaultDocumentDetailView* view = open(doc());
+        view->startTitleEdit();
+        view->titleField()->selectAll();
+        QTest::keyClicks(view->titleField(), QStringLiteral("Notes"));
+        QTest::keyClick(view->titleField(), Qt::Key_Return);
+        QCOMPARE(renames, QStringList{"Notes"});
+        QVERIFY(!view->isEditingTitle());
+    }
+
+    void saveSendsWorkingCopiesAndSpinsHalfASecond()
+    {
+        VaultDocument d = doc();
+        d.contentText = QStringLiteral("- [ ] call back");
+        VaultDocumentDetailView* view = open(d);
+        view->setEditedTitle(QStringLiteral("Calls"));
+        view->saveButton()->click();
+        view->saveButton()->click();
+        QCOMPARE(saves.size(), 2);
+        QCOMPARE(std::get<0>(saves.first()), QStringLiteral("Calls"));
+        QCOMPARE(std::get<1>(saves.first()), QStringLiteral("- [ ] call back"));
+        QCOMPARE(std::get<2>(saves.first()), InteractiveResponse::withEmptyMaps());
+        QVERIFY(view->isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isSaving(), 2000);
+    }
+
+    void contentChoice_data()
+    {
+        QTest::addColumn<std::optional<QString>>("fileUrl");
+        QTest::addColumn<std::optional<QString>>("mime");
+        QTest::addColumn<std::optional<QString>>("text");
+        QTest::addColumn<int>("elements"); // -1: none stored
+        QTest::addColumn<Choice>("choice");
+        using S = std::optional<QString>;
+        const S pdf("application/pdf");
+        const S word("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+        QTest::newRow("pdf with text") << S(storedPdf) << pdf << S("text") << -1 << Choice::Preview;
+        QTest::newRow("no mime type, text") << S(storedPdf) << S() << S("text") << -1 << Choice::Note;
+        QTest::newRow("word with url") << S(storedPdf) << word << S() << -1 << Choice::Preview;
+        QTest::newRow("word without url") << S() << word << S() << -1 << Choice::Empty;
+        QTest::newRow("placeholder text counts as none")
+            << S() << S("text/plain") << S("x (PDF content preview not yet available in this view) y") << -1 << Choice::Empty;
+        QTest::newRow("empty stored form") << S() << S("text/plain") << S() << 0 << Choice::Nothing;
+        QTest::newRow("stored form") << S() << S("text/plain") << S("") << 1 << Choice::Interactive;
+        QTest::newRow("mime case matters") << S(storedPdf) << S("application/PDF") << S() << -1 << Choice::Empty;
+        QTest::newRow("url that does not parse") << S("http://exa mple.com/%zz") << pdf << S("t") << -1 << Choice::Note;
+        QTest::newRow("another host") << S("https://evil.example/storage/v1/object/public/vault-files/u/d.pdf") << pdf << S() << -1 << Choice::Empty;
+        QTest::newRow("local file") << S("file:///etc/passwd") << pdf << S() << -1 << Choice::Empty;
+        QTest::newRow("data url") << S("data:application/pdf;base64,JVBERi0=") << pdf << S() << -1 << Choice::Empty;
+        QTest::newRow("script") << S("javascript:alert(1)") << pdf << S("t") << -1 << Choice::Note;
+    }
+    void contentChoice()
+    {
+        QFETCH(std::optional<QString>, fileUrl);
+        QFETCH(std::optional<QString>, mime);
+        QFETCH(std::optional<QString>, text);
+        QFETCH(int, elements);
+        QFETCH(Choice, choice);
+        VaultDocument d = doc();
+        d.fileUrl = fileUrl;
+        d.mimeType = mime;
+        d.contentText = text;
+        if (elements >= 0)
+            d.interactiveElements = elements ? QList<InteractiveElement>{toggle("q0")} : QList<InteractiveElement>{};
+        QCOMPARE(VaultDocumentDetailView::contentChoice(d, [](const QUrl& u) {
+                     return DocumentPreviewLoader::isFetchable(u, project);
+                 }),
+                 choice);
+        VaultDocumentDetailView* view = open(d);
+        QCOMPARE(view->shownContent(), choice);
+        QCOMPARE(view->previewView() != nullptr, choice == Choice::Preview);
+        QCOMPARE(view->noteView() != nullptr, choice == Choice::Note);
+    }
+
+    void emptyStateTellsFilesApart_data()
+    {
+        QTest::addColumn<std::optional<QString>>("mime");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("pdf") << std::optional<QString>("application/pdf") << "File not yet uploaded";
+        QTest::newRow("word") << std::optional<QString>("application/msword") << "File not yet uploaded";
+        QTest::newRow("no type") << std::optional<QString>() << "No text content available";
+    }
+    void emptyStateTellsFilesApart()
+    {
+        QFETCH(std::optional<QString>, mime);
+        QFETCH(QString, heading);
+        VaultDocument d = doc();
+        d.mimeType = mime;
+        VaultDocumentDetailView* view = open(d);
+        QStringList texts;
+        for (QLabel* label : view->contentArea()->findChildren<QLabel*>()) {
+            texts << label->text();
+            // Never truncated: every wrapped line fits, across most of the box's width.
+            if (label->wordWrap()) {
+                QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+                QVERIFY(label->width() > view->contentArea()->width() / 2);
+            }
+        }
+        QVERIFY2(texts.contains(heading), qPrintable(texts.join('|')));
+    }
+
+    void badges_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("words");
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("no count") << std::optional<qint64>() << QStringList{"Jan 5, 2026"};
+        QTest::newRow("zero") << std::optional<qint64>(0) << QStringList{"Jan 5, 2026", "0 mots"};
+        QTest::newRow("plain digits") << std::optional<qint64>(12345) << QStringList{"Jan 5, 2026", "12345 mots"};
+    }
+    void badges()
+    {
+        QFETCH(std::optional<qint64>, words);
+        QFETCH(QStringList, values);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        VaultDocument d = doc();
+        d.wordCount = words;
+        VaultDocumentDetailView* view = open(d);
+        QStringList shown;
+        for (QWidget* badge : view->badges())
+            shown << static_cast<MetaBadge*>(badge)->value();
+        // The date follows the system locale; the test pins the first one's form separately.
+        shown[0] = VaultDocumentDetailView::abbreviatedDate(QDate(2026, 1, 5), QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(shown, values);
+    }
+
+    void abbreviatedDates_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "Jan 5, 2026";
+        QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France) << "5 janv. 2026";
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "5. Jan. 2026";
+    }
+    void abbreviatedDates()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, text);
+        QCOMPARE(VaultDocumentDetailView::abbreviatedDate(QDate(2026, 1, 5), locale), text);
+    }
+
+    void folderNameAndLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<std::optional<QUuid>>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("in a folder") << "en" << std::optional<QUuid>(folderB) << "Perso";
+        QTest::newRow("none, English") << "en" << std::optional<QUuid>() << "No folder";
+        QTest::newRow("none, French") << "fr" << std::optional<QUuid>() << "Aucun dossier";
+        QTest::newRow("unknown id") << "de" << std::optional<QUuid>(QUuid::createUuid()) << "No folder";
+    }
+    void folderNameAndLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(std::optional<QUuid>, folder);
+        QFETCH(QString, name);
+        strings->setLanguage(language);
+        VaultDocument d = doc();
+        d.folderId = folder;
+        VaultDocumentDetailView* view = open(d);
+        QCOMPARE(view->currentFolderName(), name);
+        QCOMPARE(view->folderNameLabel()->text(), name);
+        QCOMPARE(view->changeFolderButton()->text(), QStringLiteral("Change"));
+        const bool french = language == QLatin1String("fr");
+        QCOMPARE(view->tagField()->placeholderText(), french ? QStringLiteral("Ajouter un tag\u2026") : QStringLiteral("Add a tag\u2026"));
+        QCOMPARE(view->tagsSaveButton()->text(), french ? QStringLiteral("Enregistrer") : QStringLiteral("Save"));
+        QCOMPARE(view->noTagsLabel()->text(), QStringLiteral("Aucun tag"));
+    }
+
+    void folderMenuChoices_data()
+    {
+        QTest::addColumn<std::optional<QUuid>>("stored");
+        QTest::addColumn<int>("entry"); // 0: no folder
+        QTest::addColumn<std::optional<QUuid>>("moved");
+        QTest::newRow("to a folder") << std::optional<QUuid>() << 2 << std::optional<QUuid>(folderB);
+        QTest::newRow("to none, already none") << std::optional<QUuid>() << 0 << std::optional<QUuid>();
+        QTest::newRow("same folder again") << std::optional<QUuid>(folderA) << 1 << std::optional<QUuid>(folderA);
+    }
+    void folderMenuChoices()
+    {
+        QFETCH(std::optional<QUuid>, stored);
+        QFETCH(int, entry);
+        QFETCH(std::optional<QUuid>, moved);
+        VaultDocument d = doc();
+        d.folderId = stored;
+        VaultDocumentDetailView* view = open(d);
+        view->changeFolderButton()->click();
+        QVERIFY(view->showFolderPicker());
+        DocumentFolderMenu* menu = view->folderMenu();
+        QVERIFY(menu && menu->isVisible());
+        QCOMPARE(menu->entries().size(), 3);
+        // The check mark on the current entry.
+        const int current = !stored ? 0 : (*stored == folderA ? 1 : 2);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(menu->entries().at(i)->property("current").toBool(), i == current);
+        menu->entries().at(entry)->click();
+        QCOMPARE(moves, QList<std::optional<QUuid>>{moved});
+        QCOMPARE(view->currentFolderId(), moved);
+        QVERIFY(!view->showFolderPicker());
+        QTRY_VERIFY(!view->folderMenu());
+    }
+
+    void folderMenuClosedWithoutChoice()
+    {
+        VaultDocumentDetailView* view = open(doc());
+        view->changeFolderButton()->click();
+        QVERIFY(view->folderMenu());
+        view->folderMenu()->close();
+        QVERIFY(!view->showFolderPicker());
+        QVERIFY(moves.isEmpty());
+        QVERIFY(!view->currentFolderId());
+    }
+
+    void newTags_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<QString>("left"); // the field afterwards
+        QTest::newRow("trimmed, # removed, lower case") << "  #Work  " << QStringList{"Work", "q3", "work"} << "";
+        QTest::newRow("lone #") << "#" << QStringList{"Work", "q3"} << "#";
+        QTest::newRow("spaces only") << "   " << QStringList{"Work", "q3"} << "   ";
+        QTest::newRow("inner #") << "a#b" << QStringList{"Work", "q3", "ab"} << "";
+        QTest::newRow("inner space kept") << "Deep Work" << QStringList{"Work", "q3", "deep work"} << "";
+        QTest::newRow("already there") << "Q3" << QStringList{"Work", "q3"} << "Q3";
+    }
+    void newTags()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, tags);
+        QFETCH(QString, left);
+        VaultDocumentDetailView* view = open(doc());
+        view->tagsEditButton()->click();
+        QVERIFY(view->tagField()->isVisible());
+        QTest::keyClicks(view->tagField(), typed);
+        QVERIFY(view->tagAddButton()->isEnabled());
+        QTest::keyClick(view->tagField(), Qt::Key_Return);
+        QCOMPARE(view->draftTags(), tags);
+        QCOMPARE(view->newTagText(), left);
+        QCOMPARE(view->tagField()->text(), left);
+        QCOMPARE(view->tagChips().size(), tags.size());
+        QVERIFY(tagUpdates.isEmpty());
+    }
+
+    void tagSaveButtonFollowsTheList()
+    {
+        VaultDocumentDetailView* view = open(doc());
+        QVERIFY(!view->tagAddButton()->isEnabled() || !view->tagField()->isVisible());
+        view->toggleTagEditing();
+        QVERIFY(!view->tagsSaveButton()->isVisible());
+        QVERIFY(!view->tagAddButton()->isEnabled());
+        view->removeTag(QStringLiteral("q3"));   // the last one
+        QVERIFY(view->tagsSaveButton()->isVisible());
+        view->setNewTagText(QStringLiteral("q3"));
+        view->commitNewTag();
+        QVERIFY(!view->tagsSaveButton()->isVisible()); // equal again
+        view->removeTag(QStringLiteral("Work"));
+        view->setNewTagText(QStringLiteral("Work"));
+        view->commitNewTag();   // lower-cased: "work"
+        QVERIFY(view->tagsSaveButton()->isVisible());
+        // Closing with the toggle reports nothing and keeps the edit.
+        view->toggleTagEditing();
+        QVERIFY(tagUpdates.isEmpty());
+        QCOMPARE(view->draftTags(), (QStringList{"q3", "work"}));
+        QVERIFY(!view->tagsSaveButton()->isVisible());
+        view->toggleTagEditing();
+        view->tagsSaveButton()->click();
+        QCOMPARE(tagUpdates, QList<QStringList>{(QStringList{"q3", "work"})});
+        QVERIFY(!view->isEditingTags());
+    }
+
+    void noTagsAndSavingAnEmptyList()
+    {
+        VaultDocument d = doc();
+        d.tags = {QStringLiteral("x")};
+        VaultDocumentDetailView* view = open(d);
+        view->toggleTagEditing();
+        view->removeTag(QStringLiteral("x"));
+        QVERIFY(!view->noTagsLabel()->isVisible());   // editing: nothing
+        view->saveTags();
+        QCOMPARE(tagUpdates, QList<QStringList>{QStringList{}});
+        QVERIFY(view->noTagsLabel()->isVisible());
+    }
+
+    void tickingACheckboxOffersToSave()
+    {
+        VaultDocument d = doc();
+        d.contentText = QStringLiteral("Todo\n- [ ] call back");
+        VaultDocumentDetailView* view = open(d);
+        QVERIFY(view->noteView());
+        QCOMPARE(view->noteView()->checkboxes().size(), 1);
+        view->noteView()->checkboxes().first()->click();
+        QCOMPARE(view->draftContent(), QStringLiteral("Todo\n- [x] call back"));
+        QVERIFY(view->hasUnsavedChanges() && view->saveButton()->isVisible());
+        view->saveButton()->click();
+        QCOMPARE(std::get<1>(saves.last()), QStringLiteral("Todo\n- [x] call back"));
+    }
+
+    void questionsInTheNoteMakeAForm_data()
+    {
+        QTest::addColumn<bool>("storedEmptyForm");
+        QTest::addColumn<bool>("card");
+        QTest::newRow("parsed from the text") << false << true;
+        QTest::newRow("a stored empty form suppresses it") << true << false;
+    }
+    void questionsInTheNoteMakeAForm()
+    {
+        QFETCH(bool, storedEmptyForm);
+        QFETCH(bool, card);
+        VaultDocument d = doc();
+        d.contentText = QStringLiteral("Plan\n- [TOGGLE] Send a copy?");
+        if (storedEmptyForm)
+            d.interactiveElements = QList<InteractiveElement>{};
+        VaultDocumentDetailView* view = open(d);
+        QCOMPARE(view->interactiveActionsCard() != nullptr, card);
+        if (!card)
+            return;
+        QVERIFY(view->formView());
+        QVERIFY(view->formView()->submitButton());  // "Submit": no Vault id is given to the form
+        answers.clear();
+        view->formView()->submitResponses();
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(view->draftResponses(), answers.first());
+        // Text without questions drops the card.
+        view->updateDraftContent(QStringLiteral("Plan"));
+        QVERIFY(!view->interactiveActionsCard());
+    }
+
+    void storedFormReportsAnswers()
+    {
+        VaultDocument d = doc();
+        d.interactiveElements = QList<InteractiveElement>{toggle("t1")};
+        VaultDocumentDetailView* view = open(d);
+        QCOMPARE(view->shownContent(), Choice::Interactive);
+        InteractiveResponse r = InteractiveResponse::withEmptyMaps();
+        r.toggleValues->insert(QStringLiteral("t1"), true);
+        view->applyFormResponses(r);
+        QCOMPARE(answers.last(), r);
+        QVERIFY(view->saveButton()->isVisible());
+    }
+
+    void workingCopiesRefillOnlyForAnotherDocument()
+    {
+        VaultDocument d = doc();
+        d.contentText = QStringLiteral("- [ ] a");
+        VaultDocumentDetailView* view = open(d);
+        view->setEditedTitle(QStringLiteral("Draft title"));
+        view->toggleTagEditing();
+        view->removeTag(QStringLiteral("Work"));
+
+        // The host stored a rename: same id, the working copies stay.
+        VaultDocument renamed = d;
+        renamed.title = QStringLiteral("Renamed");
+        view->setDocument(renamed);
+        QCOMPARE(view->editedTitle(), QStringLiteral("Draft title"));
+        QCOMPARE(view->titleLabel()->text(), QStringLiteral("Renamed"));
+        QCOMPARE(view->draftTags(), QStringList{"q3"});
+
+        // The host stored the title the user typed: the Save button goes.
+        renamed.title = QStringLiteral("Draft title");
+        view->setDocument(renamed);
+        QVERIFY(!view->saveButton()->isVisible());
+
+        VaultDocument other = doc();
+        other.id = QUuid::createUuid();
+        other.title = QStringLiteral("Other");
+        other.tags = {QStringLiteral("z")};
+        other.folderId = folderA;
+        view->setDocument(other);
+        QCOMPARE(view->editedTitle(), QStringLiteral("Other"));
+        QCOMPARE(view->draftContent(), QString());
+        QCOMPARE(view->draftTags(), QStringList{"z"});
+        QCOMPARE(view->currentFolderId(), std::optional<QUuid>(folderA));
+        QVERIFY(!view->hasUnsavedChanges());
+        view->saveChanges();
+        QCOMPARE(std::get<0>(saves.last()), QStringLiteral("Other"));
+    }
+
+    void closingAndDeleting()
+    {
+        VaultDocumentDetailView* view = open(doc());
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->cardGeometry().center());
+        QCOMPARE(dismissals, 0);
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(3, 3));
+        view->closeButton()->click();
+        QCOMPARE(dismissals, 2);
+        view->deleteButton()->click();
+        QCOMPARE(deletions, 1);
+        // 70 % by 85 % of the host, centred.
+        QCOMPARE(view->cardGeometry(), QRect(150, 60, 700, 680));
+    }
+};
+
+QTEST_MAIN(VaultDocumentDetailViewTest)
+#include "VaultDocumentDetailViewTest.moc"

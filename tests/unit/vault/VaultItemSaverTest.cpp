@@ -1,0 +1,200 @@
+// The add-to-Vault save road against the recording backend: what is uploaded and stored, the
+// banner's steps, and what each failure leaves behind.
+#include "VaultFixture.h"
+
+#include "platform/Log.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zered;
+using zered::testsupport::RecordingBackend;
+
+namespace {
+const QUuid user = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+const QUuid docId = QUuid::fromString(QStringLiteral("a1b2c3d4-0000-4000-8000-00000000abcd"));
+const QUuid folder = QUuid::fromString(QStringLiteral("f0f0f0f0-1111-4222-8333-444444444444"));
+const QString docs = QStringLiteral("/rest/v1/vault_documents");
+const QString objectPath = QStringLiteral("/storage/v1/object/vault-files/0f8fad5b-d9cb-469f-a165-70867728950e/a1b2c3d4-0000-4000-8000-00000000abcd.pdf");
+const QString bucketPath = QStringLiteral("/storage/v1/object/vault-files");
+
+QString stepName(const VaultUploadStep& step)
+{
+    switch (step.kind()) {
+    case VaultUploadStep::Kind::Uploading: return QStringLiteral("uploading");
+    case VaultUploadStep::Kind::Processing: return QStringLiteral("processing");
+    case VaultUploadStep::Kind::Ready: return QStringLiteral("ready");
+    case VaultUploadStep::Kind::Failed: return QStringLiteral("failed:") + step.message();
+    }
+    return {};
+}
+} // namespace
+
+class VaultItemSaverTest : public QObject
+{
+    Q_OBJECT
+
+    std::optional<testsupport::VaultFixture> fixture;
+    RecordingBackend* backend = nullptr;
+    VaultUploadProgressService* progress = nullptr;
+    VaultItemSaver* saver = nullptr;
+    QStringList steps;
+    QTemporaryDir dir;
+
+    QString pdfFile()
+    {
+        const QString path = dir.filePath(QStringLiteral("Report.PDF"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(3000, 'x'));
+        return path;
+    }
+
+    VaultItemDraft draft(std::optional<QString> file)
+    {
+        VaultItemDraft d;
+        d.userId = user;
+        d.title = QStringLiteral("  Q3 report ");
+        d.localFile = file;
+        d.mimeType = file ? QStringLiteral("application/pdf") : QStringLiteral("text/plain");
+        d.category = VaultCategory::Finance;
+        d.tags = {QStringLiteral("q3"), QStringLiteral("budget")};
+        d.folderId = folder;
+        return d;
+    }
+
+    // Saves and waits for the end; the documents handed to onSave.
+    QList<VaultDocument> save(const VaultItemDraft& d, QObject* receiver, bool* stored = nullptr)
+    {
+        QList<VaultDocument> saved;
+        QSignalSpy finished(saver, &VaultItemSaver::finished);
+        saver->setNextDocumentId(docId);
+        saver->save(d, receiver, [&saved](const VaultDocument& doc) { saved.append(doc); });
+        if (!finished.wait(10000))
+            qFatal("the save did not end");
+        if (stored)
+            *stored = finished.first().at(1).toBool();
+        return saved;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fixture.emplace();
+        QVERIFY(fixture->start());
+        backend = fixture->backend.get();
+        progress = fixture->progress.get();
+        saver = fixture->saver.get();
+        steps.clear();
+        connect(progress, &VaultUploadProgressService::stepChanged, this,
+                [this](const VaultUploadStep& s) { steps << stepName(s); });
+        backend->script("PATCH", docs, RecordingBackend::Reply{204, {}, {}, false});
+    }
+
+    void aNoteIsStoredWithoutUpload()
+    {
+        backend->script("POST", docs, RecordingBackend::Reply{201, {}, {}, false});
+        QObject receiver;
+        bool stored = false;
+        const QList<VaultDocument> saved = save(draft(std::nullopt), &receiver, &stored);
+        QVERIFY(stored);
+        QVERIFY(backend->requestsTo("POST", objectPath).isEmpty());
+        const QJsonObject row = backend->requestsTo("POST", docs).first().json().toObject();
+        QCOMPARE(row.value("mime_type").toString(), QStringLiteral("text/plain"));
+        QCOMPARE(row.value("source").toString(), QStringLiteral("manual"));
+        QCOMPARE(row.value("title").toString(), QStringLiteral("  Q3 report "));
+        QVERIFY(!row.contains("file_url") && !row.contains("content_text"));
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(progress->documentTitle(), QStringLiteral("  Q3 report "));
+        QCOMPARE(steps, (QStringList{"processing", "ready"}));
+        QVERIFY(progress->isVisible() && progress->hasPendingDismissal());
+    }
+
+    void aFileIsUploadedThenStored()
+    {
+        backend->script("POST", objectPath, 200, QJsonObject{{"Key", "vault-files/x"}});
+        backend->script("POST", docs, RecordingBackend::Reply{201, {}, {}, false});
+        QObject receiver;
+        const QList<VaultDocument> saved = save(draft(pdfFile()), &receiver);
+        QCOMPARE(saved.size(), 1);
+        const VaultDocument& d = saved.first();
+        const QJsonObject row = backend->requestsTo("POST", docs).first().json().toObject();
+        // The stored fields, as the row carries them.
+        QCOMPARE(row.value("id").toString().toLower(), docId.toString(QUuid::WithoutBraces));
+        QCOMPARE(row.value("user_id").toString().toLower(), user.toString(QUuid::WithoutBraces));
+        QVERIFY(row.value("file_url").toString().endsWith(QStringLiteral("/storage/v1/object/public/vault-files/")
+                                                          + objectPath.section('/', 5)));
+        QCOMPARE(row.value("file_path").toString(), objectPath.section('/', 5));
+        QCOMPARE(row.value("file_size_kb").toInt(), 2);
+        QCOMPARE(row.value("mime_type").toString(), QStringLiteral("application/pdf"));
+        QCOMPARE(row.value("category").toString(), QStringLiteral("finance"));
+        QCOMPARE(row.value("tags").toArray(), (QJsonArray{"q3", "budget"}));
+        QCOMPARE(row.value("source").toString(), QStringLiteral("file_upload"));
+        QCOMPARE(row.value("folder_id").toString().toLower(), folder.toString(QUuid::WithoutBraces));
+        QVERIFY(!row.contains("content_text") && !row.contains("word_count"));
+        QCOMPARE(d.fileSizeKb, std::optional<qint64>(2));
+        QCOMPARE(steps, (QStringList{"processing", "ready"}));
+    }
+
+    void uploadFailureStoresNothing()
+    {
+        backend->script("POST", objectPath, 500, QJsonObject{{"message", "disk full"}});
+        LogCapture log;
+        QObject receiver;
+        bool stored = true;
+        const QList<VaultDocument> saved = save(draft(pdfFile()), &receiver, &stored);
+        QVERIFY(!stored);
+        QVERIFY(saved.isEmpty());
+        QVERIFY(backend->requestsTo("POST", docs).isEmpty());
+        QVERIFY(log.contains(QStringLiteral("[AddVaultItemView] File upload failed: disk full")));
+        QCOMPARE(steps, (QStringList{"failed:Upload failed"}));
+        QVERIFY(progress->hasPendingDismissal());
+        QTRY_VERIFY_WITH_TIMEOUT(!progress->isVisible(), 7000);
+    }
+
+    void insertFailureRemovesTheUploadedFile_data()
+    {
+        QTest::addColumn<int>("removalStatus");
+        QTest::addColumn<QStringList>("expectedLog");
+        QTest::newRow("removed") << 200 << QStringList{"[AddVaultItemView] Save failed: duplicate"};
+        QTest::newRow("removal refused")
+            << 500 << QStringList{"[AddVaultItemView] Save failed: duplicate",
+                                  "[AddVaultItemView] Could not remove the uploaded file: gone fishing"};
+    }
+    void insertFailureRemovesTheUploadedFile()
+    {
+        QFETCH(int, removalStatus);
+        QFETCH(QStringList, expectedLog);
+        backend->script("POST", objectPath, 200, QJsonObject{{"Key", "vault-files/x"}});
+        backend->script("POST", docs, 409, QJsonObject{{"message", "duplicate"}, {"code", "23505"}});
+        backend->script("DELETE", bucketPath, removalStatus,
+                        removalStatus == 200 ? QJsonValue(QJsonArray{}) : QJsonValue(QJsonObject{{"message", "gone fishing"}}));
+        LogCapture log;
+        QObject receiver;
+        const QList<VaultDocument> saved = save(draft(pdfFile()), &receiver);
+        QVERIFY(saved.isEmpty());
+        QCOMPARE(log.lines(), expectedLog);
+        QCOMPARE(steps, (QStringList{"processing", "failed:Processing failed"}));
+        const auto removal = backend->requestsTo("DELETE", bucketPath);
+        QCOMPARE(removal.size(), 1);
+        QCOMPARE(removal.first().json().toObject().value("prefixes").toArray(),
+                 (QJsonArray{objectPath.section('/', 5)}));
+    }
+
+    void onSaveOnlyWhileItsReceiverExists()
+    {
+        backend->script("POST", docs, RecordingBackend::Reply{201, {}, {}, false, });
+        auto* receiver = new QObject;
+        QList<VaultDocument> saved;
+        QSignalSpy finished(saver, &VaultItemSaver::finished);
+        saver->save(draft(std::nullopt), receiver, [&saved](const VaultDocument& d) { saved.append(d); });
+        delete receiver;
+        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.first().at(1).toBool());
+        QVERIFY(saved.isEmpty());
+    }
+};
+
+QTEST_MAIN(VaultItemSaverTest)
+#include "VaultItemSaverTest.moc"
