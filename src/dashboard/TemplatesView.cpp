@@ -12,6 +12,8 @@
 #include "design/SharedViews.h"
 #include "design/ZeredStrings.h"
 #include "platform/x11/ClipboardWriter.h"
+#include "vault/DocumentFolderMenu.h"  // completes the detail view's inline folderMenu()
+#include "vault/VaultDocumentDetailView.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,6 +26,29 @@ namespace zered {
 
 using namespace DashboardParts;
 
+namespace {
+// The Vault's document detail view, given no folders: a template keeps no answers and lives in
+// no folder here, so those two reports go nowhere.
+TemplateDetailFactory vaultDocumentDetail(ZeredStrings& strings, DocumentPreviewLoader* loader)
+{
+    return [&strings, loader](const VaultDocument& document, TemplateDetailCallbacks callbacks,
+                      QWidget* host) -> TemplateDetailPanel {
+        auto* view = new VaultDocumentDetailView(
+            document, {}, callbacks.onDismiss, callbacks.onDelete, callbacks.onRename,
+            [](const InteractiveResponse&) {},
+            [save = callbacks.onSave](const QString& title, const QString& content,
+                                      const InteractiveResponse&) { save(title, content); },
+            [](std::optional<QUuid>) {}, callbacks.onUpdateTags, host,
+            DocumentDetailServices{loader, &strings});
+        const QPointer<VaultDocumentDetailView> guarded(view);
+        return {view, [guarded](const VaultDocument& next) {
+                    if (guarded)
+                        guarded->setDocument(next);
+                }};
+    };
+}
+} // namespace
+
 TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
                              TemplatesViewServices services, QWidget* parent)
     : QWidget(parent), userId_(userId), chatViewModel_(&chatViewModel),
@@ -31,7 +56,8 @@ TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
       clipboard_(services.clipboard ? *services.clipboard
                                     : *(ownClipboard_ = std::make_unique<QtClipboardWriter>())),
       strings_(services.strings ? *services.strings : ZeredStrings::shared()),
-      detailFactory_(std::move(services.detail))
+      detailFactory_(services.detail ? std::move(services.detail)
+                                     : vaultDocumentDetail(strings_, services.previewLoader))
 {
     setObjectName(QStringLiteral("templatesView"));
     background_ = new ZeredPageBackground(this);

@@ -21,6 +21,7 @@ namespace zered {
 class ActivityIndicator;
 class ChatViewModel;
 class ClipboardWriter;
+class DocumentPreviewLoader;
 class PillButton;
 class TemplateCard;
 class TemplatesEmptyState;
@@ -47,13 +48,16 @@ struct TemplateDetailPanel
 using TemplateDetailFactory = std::function<TemplateDetailPanel(
     const VaultDocument&, TemplateDetailCallbacks, QWidget* host)>;
 
-// What the tab uses besides the shared view model; the process-wide ones where left empty.
+// What the tab uses besides the shared view model; the process-wide ones (and the Vault's
+// document detail view) where left empty.
 struct TemplatesViewServices
 {
     VaultService* vault = nullptr;
     ClipboardWriter* clipboard = nullptr;
     ZeredStrings* strings = nullptr;
     TemplateDetailFactory detail;
+    // Where the Vault's detail view fetches previews.
+    DocumentPreviewLoader* previewLoader = nullptr;
 };
 
 // The Templates tab: the user's template documents as a two-column grid of cards, opened in

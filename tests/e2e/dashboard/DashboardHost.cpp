@@ -29,6 +29,8 @@
 #include "model/Error.h"
 #include "platform/Settings.h"
 #include "platform/supabase/SupabaseClient.h"
+#include "vault/DocumentFolderMenu.h"
+#include "vault/VaultDocumentDetailView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -406,6 +408,30 @@ QCoro::Task<void> walk(Host& host, QString dir)
         QTest::mouseClick(card0, Qt::LeftButton, {}, QPoint(card0->width() / 2, 80));
         co_await pause(600);
         shoot(dir, QStringLiteral("15-template-open"));
+        if (auto* detail = qobject_cast<VaultDocumentDetailView*>(templates->detailPanel())) {
+            detail->startTitleEdit();
+            detail->setEditedTitle(QStringLiteral("Meeting notes, cleaned"));
+            detail->updateDraftContent(
+                QStringLiteral("Turn these raw notes into decisions, owners and due dates."));
+            detail->saveChanges();
+            co_await pause(300);
+            shoot(dir, QStringLiteral("15b-template-edited"));
+            detail->toggleTagEditing();
+            detail->setNewTagText(QStringLiteral("weekly"));
+            detail->commitNewTag();
+            co_await pause(200);
+            shoot(dir, QStringLiteral("15c-template-tag-editing"));
+            detail->saveTags();
+            co_await pause(1200);
+            shoot(dir, QStringLiteral("15c-template-tags-saved"));
+            QTest::mouseClick(detail->closeButton(), Qt::LeftButton);
+            co_await pause(1200);
+            shoot(dir, QStringLiteral("15d-templates-after-edit"));
+        }
+        TemplateCard* last = templates->cards().last();
+        QTest::mouseClick(last->deleteButton(), Qt::LeftButton);
+        co_await pause(1500);
+        shoot(dir, QStringLiteral("15e-templates-after-delete"));
     }
 
     const QByteArray stop = qgetenv("ZERED_HOST_STOP_BACKEND");

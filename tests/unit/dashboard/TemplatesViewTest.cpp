@@ -4,6 +4,9 @@
 #include "dashboard/TemplatesView.h"
 #include "design/ActivityIndicator.h"
 #include "design/PillButton.h"
+#include "backend/DocumentPreviewLoader.h"
+#include "vault/DocumentFolderMenu.h"  // completes the detail view's inline folderMenu()
+#include "vault/VaultDocumentDetailView.h"
 
 #include <QTest>
 
@@ -133,6 +136,40 @@ private Q_SLOTS:
         QCOMPARE(deletes[0].queryValue("id").toLower(), "eq." + second.toString(QUuid::WithoutBraces));
         for (const auto& request : f->backend.requests())
             QVERIFY(!request.path.startsWith("/storage/"));
+    }
+
+    // Left to itself the tab opens the Vault's document detail view, given no folders: its save
+    // writes the template and its close ends the selection.
+    void opensInTheVaultDetailView()
+    {
+        const QUuid id = QUuid::createUuid();
+        signIn({Fixture::documentRow(id, "Reviewer", "template")});
+        f->backend.script("PATCH", Fixture::documents, Fixture::reply(204));
+        DocumentPreviewLoader previews(f->client);
+        TemplatesViewServices services{&f->vault, &f->clipboard, &f->language.strings, {}, &previews};
+        view = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
+        view->resize(1000, 800);
+        view->show();
+        QTRY_VERIFY(!view->isLoading());
+
+        view->openTemplate(view->templates()[0]);
+        auto* detail = qobject_cast<VaultDocumentDetailView*>(view->detailPanel());
+        QVERIFY(detail && detail->isVisible());
+        QCOMPARE(detail->document().id, id);
+        detail->setEditedTitle(QStringLiteral("Reviewer v2"));
+        detail->updateDraftContent(QStringLiteral("Check the diff."));
+        detail->saveChanges();
+        QTRY_COMPARE(f->backend.requestsTo("PATCH", Fixture::documents).size(), 1);
+        const QJsonObject body = f->backend.requestsTo("PATCH", Fixture::documents)[0].json().toObject();
+        QCOMPARE(body.value("title").toString(), QStringLiteral("Reviewer v2"));
+        QCOMPARE(body.value("content_text").toString(), QStringLiteral("Check the diff."));
+        QTRY_COMPARE(view->selectedTemplate()->title, QStringLiteral("Reviewer v2"));
+        QCOMPARE(view->detailPanel(), detail);
+
+        QTest::mouseClick(detail->closeButton(), Qt::LeftButton);
+        QVERIFY(!view->selectedTemplate());
+        QVERIFY(!view->detailPanel());
+        view.reset(); // before the preview loader it was given
     }
 
     void cardCopiesItsText()
