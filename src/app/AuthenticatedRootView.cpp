@@ -8,6 +8,7 @@
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
+#include "vault/VaultUploadProgressBanner.h"
 
 #include <QVBoxLayout>
 
@@ -42,6 +43,8 @@ AuthenticatedRootView::AuthenticatedRootView(AuthViewModel& authViewModel,
     layout->addWidget(mainWindow);
     // The access-request card covers the main window while a request waits.
     new PermissionAlertModifier(mainWindow, permissions_);
+    // Over everything in the window, at the top centre.
+    uploadBanner_ = new VaultUploadProgressBanner(services.uploadProgress, this);
 }
 
 AuthenticatedRootView::~AuthenticatedRootView() = default;

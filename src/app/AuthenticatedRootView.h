@@ -11,6 +11,8 @@ namespace zered {
 class AuthViewModel;
 class ChatViewModel;
 class PermissionRequestService;
+class VaultUploadProgressBanner;
+class VaultUploadProgressService;
 
 // What a signed-in root works with; tests aim both at a fake backend.
 struct SignedInServices
@@ -21,6 +23,8 @@ struct SignedInServices
     PermissionRequestService* permissions = nullptr;
     // Makes the onboarding screen for a user; empty: the onboarding on the process-wide services.
     std::function<QWidget*(QUuid userId, std::function<void()> onComplete, QWidget* parent)> makeOnboarding;
+    // Null: VaultUploadProgressService::shared().
+    VaultUploadProgressService* uploadProgress = nullptr;
 };
 
 // The signed-in route: the main window with the upload banner above it. When first shown it
@@ -37,6 +41,7 @@ public:
     // Owned by this view: a sign-out discards it with the view.
     ChatViewModel& chatViewModel() const;
     bool userIdLoaded() const { return userIdLoaded_; }
+    VaultUploadProgressBanner* uploadBanner() const { return uploadBanner_; }
     // Runs at most once per instance, however often the view is shown.
     QCoro::Task<void> loadCurrentUser();
     // The main window's sign-out: the permission listener stops before the backend is asked.
@@ -58,6 +63,7 @@ private:
     QPointer<ChatViewModel> chatViewModel_;
     quint64 generation_;
     bool userIdLoaded_ = false;
+    VaultUploadProgressBanner* uploadBanner_;
 };
 
 } // namespace zered

@@ -116,7 +116,9 @@ ZeredEmptyState::ZeredEmptyState(const QString& icon, const QString& title,
                                           36, devicePixelRatioF()));
     iconLabel_->setAlignment(Qt::AlignCenter);
 
+    // Titles and subtitles may carry what the user typed: never read as markup.
     titleLabel_ = new NaturalWidthLabel(title, this);
+    titleLabel_->setTextFormat(Qt::PlainText);
     titleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 15));
     titleLabel_->setWordWrap(true);
     QPalette tp = titleLabel_->palette();
@@ -125,6 +127,7 @@ ZeredEmptyState::ZeredEmptyState(const QString& icon, const QString& title,
     titleLabel_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
 
     subtitleLabel_ = new QLabel(subtitle, this);
+    subtitleLabel_->setTextFormat(Qt::PlainText);
     subtitleLabel_->setFont(Fonts::instrumentSans(13));
     subtitleLabel_->setWordWrap(true);
     subtitleLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -1,0 +1,205 @@
+// The Vault tab with 10,000 documents: a 12-character query typed one character at a time and
+// erased again, without and with a folder chosen. Each keystroke is timed from the key to the
+// window painted with the new count and the visible cards. Goal: every keystroke within one
+// frame (16 ms).
+//
+//   build/bench/vault/VaultTabBench [documents]
+#include "../../tests/unit/vault/VaultTabFixture.h"
+
+#include "design/Fonts.h"
+#include "design/Motion.h"
+#include "platform/Log.h"
+#include "vault/NewFolderView.h"
+#include "vault/VaultGridView.h"
+#include "vault/VaultView.h"
+#include "vault/VaultViewModel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+using namespace zered;
+using namespace zered::testsupport;
+
+namespace {
+
+const QStringList vocabulary{
+    "the", "of", "and", "to", "in", "for", "with", "on", "prompt", "context", "document", "notes",
+    "meeting", "client", "design", "review", "budget", "quarter", "roadmap", "research", "summary",
+    "product", "launch", "customer", "feedback", "strategy", "marketing", "sales", "revenue",
+    "hiring", "interview", "engineering", "backend", "frontend", "release", "incident", "security",
+    "privacy", "policy", "contract", "invoice", "travel", "recipe", "workout", "journal", "ideas",
+    "draft", "outline", "chapter", "lecture", "physics", "history", "language", "grammar",
+    "vocabulary", "analysis", "dataset", "model", "training", "evaluation", "benchmark", "latency",
+    "throughput", "memory", "storage", "network", "protocol", "interface", "component", "service",
+    "deployment", "monitoring", "dashboard", "metrics", "objective", "milestone", "deadline",
+    "stakeholder", "proposal", "presentation", "spreadsheet", "calendar", "schedule", "priority",
+    "architectural", "architect", "archive", "arch", "chitecture", "texture", "lecture", "capture"};
+const QStringList tagPool{"work", "personal", "urgent", "q3", "ideas", "reading", "code", "design",
+                          "finance", "travel", "health", "team"};
+
+QString words(QRandomGenerator& random, int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text += (random.bounded(12) == 0) ? QStringLiteral(".\n") : QStringLiteral(" ");
+        text += vocabulary[random.bounded(vocabulary.size())];
+    }
+    return text;
+}
+
+QList<VaultDocument> library(int count, const QList<QUuid>& folders)
+{
+    QRandomGenerator random(2026);
+    QList<VaultDocument> documents;
+    documents.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int kind = random.bounded(100);
+        std::optional<QString> content;
+        if (kind < 8)
+            content = std::nullopt;
+        else if (kind < 12)
+            content = QString();
+        else if (kind < 14)
+            content = words(random, 2900); // about 20 KB
+        else
+            content = words(random, 150 + random.bounded(300)); // about 1 to 3.5 KB
+        QStringList tags;
+        for (int t = random.bounded(7); t > 0; --t)
+            tags.append(tagPool[random.bounded(tagPool.size())]);
+        VaultCategory category = VaultCategory::allCases()[random.bounded(11)];
+        if (random.bounded(100) < 3)
+            category = VaultCategory::Template;
+        std::optional<QUuid> folder;
+        if (random.bounded(100) < 60)
+            folder = folders[random.bounded(folders.size())];
+        VaultDocument d = vaultDocument(words(random, 2 + random.bounded(5)), category, content, tags, folder);
+        d.mimeType = random.bounded(2) ? std::optional<QString>("application/pdf") : std::nullopt;
+        d.createdAt = d.createdAt.addSecs(-qint64(i) * 3600);
+        documents.append(d);
+    }
+    return documents;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Types the query and erases it; each entry is one keystroke's milliseconds.
+// The same keystrokes in processor time of this thread: what a busy machine does not inflate.
+std::vector<double> cpuTimes;
+
+std::vector<double> typeAndErase(VaultView& view, const QString& query)
+{
+    std::vector<double> times;
+    QElapsedTimer timer;
+    auto stroke = [&](auto press) {
+        timespec cpu0{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+        timer.start();
+        press();
+        const double input = timer.nsecsElapsed() / 1e6;
+        // The frame: everything that changed is painted now.
+        view.window()->repaint();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+        timespec cpu1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+        cpuTimes.push_back((cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6);
+        if (qEnvironmentVariableIsSet("ZERED_BENCH_SPLIT"))
+            std::printf("  input %.2f ms, paint %.2f ms\n", input, times.back() - input);
+    };
+    for (const QChar c : query)
+        stroke([&] { QTest::keyClick(view.searchField(), c.toLatin1()); });
+    for (qsizetype i = 0; i < query.size(); ++i)
+        stroke([&] { QTest::keyClick(view.searchField(), Qt::Key_Backspace); });
+    return times;
+}
+
+void report(const char* name, const std::vector<double>& times)
+{
+    std::printf("%-32s keystrokes %zu  median %6.2f ms  worst %6.2f ms  (", name, times.size(),
+                median(times), *std::max_element(times.begin(), times.end()));
+    for (size_t i = 0; i < times.size(); ++i)
+        std::printf(i ? " %.1f" : "%.1f", times[i]);
+    std::printf(")\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+    Fonts::registerBundledFonts();
+    Transition::setEnabled(false);
+    setLogSink([](const QString&) {});
+
+    VaultTabFixture fixture;
+    if (!fixture.start()) {
+        std::fprintf(stderr, "the recording backend could not listen\n");
+        return 1;
+    }
+    QList<QUuid> folders;
+    QJsonArray folderRows;
+    for (int i = 0; i < 10; ++i) {
+        folders.append(QUuid::createUuid());
+        folderRows.append(folderRow(folders.last(), QStringLiteral("Folder %1").arg(i + 1)));
+    }
+    const QList<VaultDocument> documents = library(count, folders);
+    fixture.backend->script("GET", documentsPath, 200, documentRows(documents));
+    fixture.backend->script("GET", foldersPath, 200, folderRows);
+
+    VaultView view(vaultUser, *fixture.chat, VaultViewServices{fixture.vault, fixture.strings, fixture.previewLoader});
+    view.resize(1200, 900);
+    QElapsedTimer loading;
+    loading.start();
+    view.show();
+    if (!QTest::qWaitFor([&] { return view.folders().size() == folders.size(); }, 120000)) {
+        std::fprintf(stderr, "the documents did not load\n");
+        return 1;
+    }
+    view.window()->repaint();
+    std::printf("%d documents loaded and first painted in %.0f ms (transfer and decoding included)\n",
+                int(view.viewModel().items().size()), double(loading.elapsed()));
+
+    if (qEnvironmentVariableIsSet("ZERED_BENCH_REPAINTS")) {
+        QTest::keyClicks(view.searchField(), QStringLiteral("arch"));
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 200; ++i)
+            view.window()->repaint();
+        std::printf("repaint without change: %.2f ms\n", t.nsecsElapsed() / 1e6 / 200);
+        return 0;
+    }
+    const QString query = QStringLiteral("architecture");
+    // One warm-up pass with another query (fonts, glyph caches, first measurements); the search
+    // results kept for it do not serve the measured query.
+    typeAndErase(view, QStringLiteral("deployment"));
+    cpuTimes.clear();
+    std::vector<double> all;
+    const std::vector<double> plain = typeAndErase(view, query);
+    report("all documents", plain);
+    view.setSelectedFolderId(folders[3]);
+    view.window()->repaint();
+    const std::vector<double> inFolder = typeAndErase(view, query);
+    report("one folder", inFolder);
+    all.insert(all.end(), plain.begin(), plain.end());
+    all.insert(all.end(), inFolder.begin(), inFolder.end());
+    std::printf("every keystroke: median %.2f ms, worst %.2f ms (goal: 16 ms)\n", median(all),
+                *std::max_element(all.begin(), all.end()));
+    std::printf("processor time of the same keystrokes: median %.2f ms, worst %.2f ms\n",
+                median(cpuTimes), *std::max_element(cpuTimes.begin(), cpuTimes.end()));
+    return 0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "design/ModalLayer.h"
+#include "model/VaultFolder.h"
+
+#include <QCoro/QCoroTask>
+#include <QColor>
+#include <QUuid>
+#include <functional>
+
+class QLineEdit;
+
+namespace zered {
+
+class ActivityIndicator;
+class PillButton;
+class VaultService;
+
+// The small sheet that names a new top-level Vault folder, as a modal layer over its host. It
+// creates the folder itself and hands the stored folder to onCreate, then asks to be closed
+// (dismissRequested, as Escape, the close and cancel buttons do). English only.
+class NewFolderView : public ModalLayer
+{
+    Q_OBJECT
+public:
+    static constexpr qreal width = 360;
+
+    NewFolderView(QUuid userId, std::function<void(const VaultFolder&)> onCreate, QWidget* host,
+                  VaultService* vault = nullptr, const QColor& accentColor = Qt::black);
+
+    QString name() const;
+    bool isSaving() const { return isSaving_; }
+    // Nothing happens for an empty name or while a creation runs. The name is sent as typed.
+    // onCreate runs once the folder is stored, also when the sheet is gone by then.
+    QCoro::Task<void> createFolder();
+
+    QLineEdit* nameField() const { return field_; }
+    PillButton* createButton() const { return create_; }
+    PillButton* cancelButton() const { return cancel_; }
+    PillButton* closeButton() const { return close_; }
+
+private:
+    void setSaving(bool saving);
+    void refreshCreateButton();
+
+    QUuid userId_;
+    std::function<void(const VaultFolder&)> onCreate_;
+    VaultService& vault_;
+    QColor accent_;
+    bool isSaving_ = false;
+
+    QLineEdit* field_;
+    PillButton* create_;
+    PillButton* cancel_;
+    PillButton* close_;
+    ActivityIndicator* spinner_;
+};
+
+} // namespace zered

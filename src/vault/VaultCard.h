@@ -1,0 +1,62 @@
+#pragma once
+
+#include "design/TextBlock.h"
+#include "model/VaultDocument.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QPainter;
+
+namespace zered {
+
+// One cell of the Vault grid: category symbol and file-kind badge, title and excerpt, up to three
+// tags, category chip and creation date, on a white rounded card. Painted, not a widget: the
+// grid's delegate draws the cards that are on screen (thousands of documents, a few cards).
+class VaultCard
+{
+public:
+    static constexpr qreal minimumHeight = 140;
+    static constexpr qreal cornerRadius = 16;
+    static constexpr int titleLineLimit = 2;
+    static constexpr int excerptLineLimit = 3;
+    static constexpr int visibleTagLimit = 3;
+
+    // Lays the card out for a width.
+    VaultCard(const VaultDocument& item, qreal width);
+
+    qreal height() const { return height_; }
+    // The card's shadow goes first, under every card, so that none falls on a neighbour.
+    static void paintShadow(QPainter& painter, const QRectF& rect);
+    // The card in `rect` (its width should be the one it was laid out for).
+    void paint(QPainter& painter, const QRectF& rect) const;
+
+    // Names everything the painted card shows, for a cache of painted cards.
+    static QString cacheKey(const VaultDocument& item, const QSize& size, qreal devicePixelRatio);
+
+    // The height only, without preparing what is painted.
+    static qreal heightForWidth(const VaultDocument& item, qreal width);
+
+    // "PDF", "IMG", "TXT" or "FILE" by case-sensitive substring tests, in that order.
+    static QString fileKindLabel(const QString& mimeType);
+    // The whole text, or none when it is absent, empty or the placeholder of unread PDFs.
+    static std::optional<QString> excerpt(const std::optional<QString>& contentText);
+    // "#tag" for the first three tags as stored, then "+n" for the n others.
+    static QStringList tagChipTexts(const QStringList& tags);
+    // The category label as the footer chip shows it ("NOTE").
+    static QString categoryChipText(VaultCategory category);
+    // The creation date in the system locale's long form.
+    static QString dateText(const QDateTime& createdAt);
+
+private:
+    VaultDocument item_;
+    QColor accent_;
+    TextBlock title_;
+    TextBlock excerpt_;
+    qreal height_ = minimumHeight;
+};
+
+} // namespace zered

@@ -1,0 +1,596 @@
+#include "vault/VaultGridView.h"
+
+#include "design/Color.h"
+#include "design/Fonts.h"
+#include "design/Symbols.h"
+#include "vault/VaultCard.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QContextMenuEvent>
+#include <QPointer>
+#include <QWindow>
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zered {
+
+namespace {
+
+constexpr qsizetype keptWidths = 3;
+// Rows this far (in screens) above and below what shows are measured ahead of scrolling.
+constexpr int measuredScreens = 1;
+
+// A card of the grid for assistive technology and tests: a button named by the title.
+class CardAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    CardAccessible(VaultGridView* view, int row) : view_(view), row_(row) {}
+
+    bool isValid() const override
+    {
+        return view_ && view_->gridModel() && row_ < view_->gridModel()->rowCount();
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid() || t != QAccessible::Name)
+            return {};
+        return view_->gridModel()->document(row_).title;
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = view_->visualRect(view_->gridModel()->index(row_));
+        return QRect(view_->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.focusable = true;
+        s.invisible = !isValid() || view_->viewport()->visibleRegion().intersected(
+                view_->visualRect(view_->gridModel()->index(row_))).isEmpty();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && isValid())
+            view_->pressCard(row_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<VaultGridView> view_;
+    int row_;
+};
+
+class GridAccessible : public QAccessibleWidget
+{
+public:
+    explicit GridAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::List) {}
+
+    VaultGridView* view() const { return static_cast<VaultGridView*>(widget()); }
+    int childCount() const override
+    {
+        return view()->gridModel() ? view()->gridModel()->rowCount() : 0;
+    }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index >= 0 && index < childCount() ? view()->accessibleCard(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (int i = 0; i < childCount(); ++i) {
+            if (view()->accessibleCard(i) == child)
+                return i;
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return index.isValid() ? view()->accessibleCard(index.row()) : nullptr;
+    }
+};
+
+QAccessibleInterface* gridFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("zered::VaultGridView") && object && object->isWidgetType())
+        return new GridAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+// ---- model ------------------------------------------------------------------------------------
+
+VaultGridModel::VaultGridModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void VaultGridModel::setDocuments(const QList<VaultDocument>* items, QList<int> positions, bool newItems)
+{
+    beginResetModel();
+    if (newItems || items != items_)
+        ++itemsGeneration_;
+    items_ = items;
+    positions_ = items ? std::move(positions) : QList<int>{};
+    endResetModel();
+}
+
+int VaultGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(positions_.size());
+}
+
+QVariant VaultGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= positions_.size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+    case Qt::ToolTipRole:
+        return document(index.row()).title;
+    default:
+        return {};
+    }
+}
+
+// ---- delegate ---------------------------------------------------------------------------------
+
+void VaultCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const VaultGridModel*>(index.model());
+    if (!model)
+        return;
+    const VaultDocument& document = model->document(index.row());
+    // A card comes back often while a search is typed and erased: it is painted once per look
+    // and size, then copied.
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QString key = VaultCard::cacheKey(document, option.rect.size(), dpr);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap(option.rect.size() * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        VaultCard(document, option.rect.width()).paint(p, QRectF(QPointF(), QSizeF(option.rect.size())));
+        p.end();
+        QPixmapCache::insert(key, pixmap);
+    }
+    painter->drawPixmap(option.rect.topLeft(), pixmap);
+}
+
+QSize VaultCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const VaultGridModel*>(index.model());
+    if (!model)
+        return {};
+    const qreal height = VaultCard::heightForWidth(model->document(index.row()), option.rect.width());
+    return {option.rect.width(), int(std::ceil(height))};
+}
+
+// ---- view -------------------------------------------------------------------------------------
+
+VaultGridView::VaultGridView(QWidget* parent) : QAbstractItemView(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    viewport()->setAttribute(Qt::WA_TranslucentBackground);
+    setItemDelegate(new VaultCardDelegate(this));
+    setAccessibleName(tr("Documents"));
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(gridFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    setModel(new VaultGridModel(this));
+}
+
+VaultGridView::~VaultGridView()
+{
+    forgetAccessibleCards();
+}
+
+QAccessibleInterface* VaultGridView::accessibleCard(int row) const
+{
+    if (const auto it = accessibleCards_.constFind(row); it != accessibleCards_.cend())
+        return QAccessible::accessibleInterface(*it);
+    auto* card = new CardAccessible(const_cast<VaultGridView*>(this), row);
+    accessibleCards_.insert(row, QAccessible::registerAccessibleInterface(card));
+    return card;
+}
+
+void VaultGridView::forgetAccessibleCards()
+{
+    for (const unsigned id : std::as_const(accessibleCards_))
+        QAccessible::deleteAccessibleInterface(id);
+    accessibleCards_.clear();
+}
+
+void VaultGridView::pressCard(int row)
+{
+    if (model_ && row >= 0 && row < model_->rowCount())
+        Q_EMIT clicked(model_->index(row));
+}
+
+void VaultGridView::setModel(QAbstractItemModel* model)
+{
+    if (model_)
+        disconnect(model_, nullptr, this, nullptr);
+    QAbstractItemView::setModel(model);
+    model_ = qobject_cast<VaultGridModel*>(model);
+    if (model_) {
+        connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
+                &VaultGridView::forgetAccessibleCards);
+        connect(model_, &QAbstractItemModel::modelReset, this, &VaultGridView::relayout);
+    }
+    relayout();
+}
+
+int VaultGridView::columnWidth() const
+{
+    return std::max(10, (viewport()->width() - spacing) / 2);
+}
+
+int VaultGridView::contentHeight() const
+{
+    return rowTops_.isEmpty() ? 0 : rowTops_.constLast();
+}
+
+int VaultGridView::rowCountOfGrid() const
+{
+    return model_ ? int((model_->rowCount() + 1) / 2) : 0;
+}
+
+QHash<QUuid, VaultGridView::Height>& VaultGridView::heights()
+{
+    const int key = columnWidth();
+    if (!heightsByWidth_.contains(key)) {
+        widthsUsed_.append(key);
+        if (widthsUsed_.size() > keptWidths)
+            heightsByWidth_.remove(widthsUsed_.takeFirst());
+    }
+    return heightsByWidth_[key];
+}
+
+const QHash<QUuid, VaultGridView::Height>* VaultGridView::heightsIfAny() const
+{
+    const auto it = heightsByWidth_.constFind(columnWidth());
+    return it == heightsByWidth_.cend() ? nullptr : &*it;
+}
+
+VaultGridView::Slot& VaultGridView::slotFor(int position)
+{
+    const int width = columnWidth();
+    if (slotsGeneration_ != model_->itemsGeneration() || slotsWidth_ != width) {
+        slots_.clear();
+        slotsGeneration_ = model_->itemsGeneration();
+        slotsWidth_ = width;
+    }
+    if (position >= slots_.size())
+        slots_.resize(std::max<qsizetype>(position + 1, model_->positions().isEmpty() ? 0 : *std::max_element(model_->positions().cbegin(), model_->positions().cend()) + 1));
+    return slots_[position];
+}
+
+const VaultGridView::Slot* VaultGridView::knownSlot(int position) const
+{
+    if (!model_ || slotsGeneration_ != model_->itemsGeneration() || slotsWidth_ != columnWidth()
+        || position >= slots_.size() || slots_[position].value < 0)
+        return nullptr;
+    return &slots_[position];
+}
+
+bool VaultGridView::isMeasured(const QUuid& id) const
+{
+    const QHash<QUuid, Height>* table = heightsIfAny();
+    return table && table->value(id).measured;
+}
+
+bool VaultGridView::fits(const Height& height, const VaultDocument& document)
+{
+    const QString content = document.contentText.value_or(QString());
+    return height.title == document.title.constData() && height.titleSize == document.title.size()
+           && height.content == content.constData() && height.contentSize == content.size()
+           && height.hasTags == !document.tags.isEmpty();
+}
+
+int VaultGridView::estimate(const VaultDocument& document)
+{
+    // Arithmetic only: thousands of cards get one before any is laid out.
+    static const QFontMetricsF titleMetrics(Fonts::instrumentSans(13, QFont::DemiBold));
+    static const QFontMetricsF excerptMetrics(Fonts::instrumentSans(11));
+    const qreal width = std::max(1, columnWidth() - 32);
+    if (estimateWidth_ != columnWidth()) {
+        estimateWidth_ = columnWidth();
+        estimateBase_ = int(std::ceil(VaultCard::heightForWidth(VaultDocument{}, estimateWidth_)));
+    }
+    int height = estimateBase_;
+    if (document.title.size() * titleMetrics.averageCharWidth() > width)
+        height += int(std::ceil(titleMetrics.lineSpacing()));
+    if (const std::optional<QString> text = VaultCard::excerpt(document.contentText)) {
+        const qsizetype breaks = QStringView(*text).left(512).count(QLatin1Char('\n'));
+        const qreal lines = std::clamp<qreal>(
+                std::ceil(text->size() * excerptMetrics.averageCharWidth() / width) + qreal(breaks), 1,
+                VaultCard::excerptLineLimit);
+        height += 4 + int(std::ceil(lines * excerptMetrics.lineSpacing()));
+    }
+    if (!document.tags.isEmpty())
+        height += 14 + int(std::ceil(QFontMetricsF(Fonts::instrumentSans(10, QFont::Medium)).height() + 6));
+    return std::max(int(VaultCard::minimumHeight), height);
+}
+
+int VaultGridView::cardHeight(int row, bool measure)
+{
+    if (!model_ || row >= model_->rowCount())
+        return 0;
+    Slot& slot = slotFor(model_->positions()[row]);
+    if (slot.value >= 0 && (slot.measured || !measure))
+        return slot.value;
+    const VaultDocument& document = model_->document(row);
+    QHash<QUuid, Height>& table = heights();
+    auto it = table.find(document.id);
+    if (it != table.end() && fits(*it, document) && (it->measured || !measure)) {
+        slot = Slot{it->value, it->measured};
+        return it->value;
+    }
+    Height h;
+    h.measured = measure;
+    if (measure) {
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, columnWidth(), 0);
+        h.value = itemDelegate()->sizeHint(option, model_->index(row)).height();
+    } else {
+        h.value = estimate(document);
+    }
+    h.title = document.title.constData();
+    h.titleSize = document.title.size();
+    const QString content = document.contentText.value_or(QString());
+    h.content = content.constData();
+    h.contentSize = content.size();
+    h.hasTags = !document.tags.isEmpty();
+    table.insert(document.id, h);
+    slot = Slot{h.value, h.measured};
+    return h.value;
+}
+
+bool VaultGridView::computeRowTops()
+{
+    const int rows = rowCountOfGrid();
+    QList<int> tops(rows + 1);
+    int y = 0;
+    for (int r = 0; r < rows; ++r) {
+        tops[r] = y;
+        y += std::max(cardHeight(2 * r, false), cardHeight(2 * r + 1, false)) + (r + 1 < rows ? spacing : 0);
+    }
+    tops[rows] = y;
+    const bool moved = tops != rowTops_;
+    rowTops_ = std::move(tops);
+    return moved;
+}
+
+void VaultGridView::relayout()
+{
+    computeRowTops();
+    const int height = contentHeight();
+    if (height != this->height() || minimumHeight() != height || maximumHeight() != height)
+        setFixedHeight(height);
+    viewport()->update();
+}
+
+int VaultGridView::gridRowAt(int y) const
+{
+    const int rows = rowCountOfGrid();
+    if (rows == 0)
+        return -1;
+    // The last row whose top is at or above y.
+    const auto it = std::upper_bound(rowTops_.cbegin(), rowTops_.cbegin() + rows, y);
+    return std::clamp(int(it - rowTops_.cbegin()) - 1, 0, rows - 1);
+}
+
+QRect VaultGridView::cellRect(int row) const
+{
+    const int r = row / 2;
+    const int w = columnWidth();
+    // The second column ends at the trailing edge; an odd pixel goes to the gap.
+    const int x = row % 2 == 0 ? 0 : std::max(w + spacing, viewport()->width() - w);
+    const int top = rowTops_.value(r);
+    const int bottom = rowTops_.value(r + 1) - (r + 1 < rowCountOfGrid() ? spacing : 0);
+    return {x, top, w, std::max(0, bottom - top)};
+}
+
+QRect VaultGridView::cardRect(int row) const
+{
+    const QRect cell = cellRect(row);
+    int h = cell.height();
+    if (const Slot* slot = model_ ? knownSlot(model_->positions()[row]) : nullptr)
+        h = std::min(h, slot->value);
+    return {cell.x(), cell.y() + (cell.height() - h) / 2, cell.width(), h};
+}
+
+QRect VaultGridView::visibleArea() const
+{
+    return viewport()->visibleRegion().boundingRect();
+}
+
+bool VaultGridView::measureRows(int first, int last, int aboveY, int* shiftAbove)
+{
+    bool changed = false;
+    for (int r = first; r <= last && r >= 0; ++r) {
+        const QRect cell = cellRect(2 * r);
+        const int measured = std::max(cardHeight(2 * r, true), cardHeight(2 * r + 1, true));
+        if (measured == cell.height())
+            continue;
+        changed = true;
+        if (shiftAbove && cell.bottom() < aboveY)
+            *shiftAbove += measured - cell.height();
+    }
+    return changed;
+}
+
+void VaultGridView::measureNearVisible()
+{
+    const QRect visible = visibleArea();
+    if (visible.isEmpty() || rowCountOfGrid() == 0)
+        return;
+    const int top = visible.top() - measuredScreens * visible.height();
+    const int bottom = visible.bottom() + measuredScreens * visible.height();
+    int shiftAbove = 0;
+    bool changed = false;
+    // Measured rows move the ones below them; a few passes settle what ends up near the screen.
+    for (int pass = 0; pass < 4; ++pass) {
+        if (!measureRows(gridRowAt(top), gridRowAt(bottom), visible.top(), &shiftAbove))
+            break;
+        changed = true;
+        computeRowTops();
+    }
+    if (!changed)
+        return;
+    relayout();
+    if (shiftAbove != 0)
+        Q_EMIT contentShiftedAbove(shiftAbove);
+}
+
+QRect VaultGridView::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || !model_ || index.row() >= model_->rowCount())
+        return {};
+    return cardRect(index.row());
+}
+
+void VaultGridView::scrollTo(const QModelIndex&, ScrollHint) {}
+
+QModelIndex VaultGridView::indexAt(const QPoint& point) const
+{
+    if (!model_ || model_->rowCount() == 0)
+        return {};
+    const int r = gridRowAt(point.y());
+    for (int row : {2 * r, 2 * r + 1}) {
+        if (row < model_->rowCount() && cardRect(row).contains(point))
+            return model_->index(row);
+    }
+    return {};
+}
+
+QModelIndex VaultGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
+{
+    if (!model_ || model_->rowCount() == 0)
+        return {};
+    const int count = model_->rowCount();
+    const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+    int row = current;
+    switch (action) {
+    case MoveLeft:
+    case MovePrevious: row = current - 1; break;
+    case MoveRight:
+    case MoveNext: row = current + 1; break;
+    case MoveUp: row = current - 2; break;
+    case MoveDown: row = current < 0 ? 0 : current + 2; break;
+    case MoveHome:
+    case MovePageUp: row = 0; break;
+    case MoveEnd:
+    case MovePageDown: row = count - 1; break;
+    }
+    return model_->index(std::clamp(row, 0, count - 1));
+}
+
+void VaultGridView::updateGeometries()
+{
+    // Nothing scrolls here; the page's scroll area does.
+}
+
+QSize VaultGridView::sizeHint() const
+{
+    return {QAbstractItemView::sizeHint().width(), int(std::ceil(contentHeight()))};
+}
+
+QSize VaultGridView::minimumSizeHint() const
+{
+    return {0, int(std::ceil(contentHeight()))};
+}
+
+void VaultGridView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractItemView::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) {
+        relayout();
+        QTimer::singleShot(0, this, &VaultGridView::measureNearVisible);
+    }
+}
+
+bool VaultGridView::viewportEvent(QEvent* event)
+{
+    // A grid that comes on screen measures what shows before anything else.
+    if (event->type() == QEvent::Show)
+        QTimer::singleShot(0, this, &VaultGridView::measureNearVisible);
+    return QAbstractItemView::viewportEvent(event);
+}
+
+void VaultGridView::paintEvent(QPaintEvent* event)
+{
+    if (!model_ || model_->rowCount() == 0)
+        return;
+    const QRect area = event->rect();
+    // Cards that come into view unmeasured (after a jump of the scroll bar) are measured now;
+    // the grid takes its new height once this paint is done.
+    if (measureRows(gridRowAt(area.top()), gridRowAt(area.bottom()), 0, nullptr) && computeRowTops())
+        QTimer::singleShot(0, this, &VaultGridView::relayout);
+    const int first = gridRowAt(area.top());
+    const int last = gridRowAt(area.bottom());
+    const int count = model_->rowCount();
+
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int row = 2 * first; row <= 2 * last + 1 && row < count; ++row)
+        VaultCard::paintShadow(painter, cardRect(row));
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int row = 2 * first; row <= 2 * last + 1 && row < count; ++row) {
+        option.rect = cardRect(row);
+        itemDelegate()->paint(&painter, option, model_->index(row));
+    }
+}
+
+void VaultGridView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex index = indexAt(viewport()->mapFrom(this, event->pos()));
+    if (!index.isValid())
+        return;
+    const int row = index.row();
+    QMenu menu(this);
+    QAction* remove = menu.addAction(Symbols::icon(QStringLiteral("trash"), Color::zeredTextPrimary(), 14),
+                                     tr("Delete"));
+    if (menu.exec(event->globalPos()) == remove)
+        Q_EMIT deleteRequested(row);
+}
+
+} // namespace zered

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "backend/VaultUploadProgressService.h"
+#include "design/Motion.h"
+
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <optional>
+
+class QVariantAnimation;
+
+namespace zered {
+
+class ActivityIndicator;
+
+// The card that shows the progress of a Vault import: uploading, processing, added, or failed
+// with the reason on a line of its own. It only displays the progress service. It sits at the top
+// centre of its parent, 14 from the top, above the parent's other children, and takes no clicks
+// while hidden.
+class VaultUploadProgressBanner : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int topPadding = 14;
+    static constexpr int maximumCardWidth = 340;
+    static constexpr int minimumCardHeight = 58;
+
+    struct StepLook
+    {
+        QColor color;
+        QString title;
+        QString symbol; // empty: a spinner
+        int index;      // dots filled
+    };
+    static StepLook look(const VaultUploadStep& step);
+
+    explicit VaultUploadProgressBanner(VaultUploadProgressService* progress = nullptr,
+                                       QWidget* parent = nullptr);
+
+    // What shows now.
+    QString titleText() const;
+    QString documentTitleText() const { return progress_.documentTitle(); }
+    // The failure's message, or empty.
+    QString failureText() const;
+    QColor dotColor(int number) const;
+    qreal iconScale() const { return iconScale_; }
+    bool iconBounced() const { return iconBounced_; }
+    // 0 hidden … 1 shown.
+    qreal presence() const { return presence_; }
+    QRect cardRect() const;
+    ActivityIndicator* spinner() const { return spinner_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void followVisibility();
+    void followStep(const VaultUploadStep& step);
+    void followDocumentTitle();
+    void setIconScale(qreal scale, std::optional<Spring> spring);
+    void place();
+    int cardHeight() const;
+    bool animates() const;
+    void paintIconBlock(QPainter& p, const QRectF& block, const VaultUploadStep& step, qreal opacity);
+
+    VaultUploadProgressService& progress_;
+    VaultUploadStep shownStep_;
+    VaultUploadStep previousStep_;
+    QString previousTitle_;
+    qreal presence_ = 0;
+    qreal iconScale_ = 1.0;
+    bool iconBounced_ = false;
+    qreal stepBlend_ = 1.0;  // previous step's block → this step's
+    qreal titleBlend_ = 1.0; // previous title → this title
+    qreal dotClock_ = 1.0;   // seconds since the dots started to change
+    std::array<QColor, 3> dotsFrom_;
+    std::array<QColor, 3> dotsTo_;
+    QPixmap previousSpinner_;
+
+    ActivityIndicator* spinner_;
+    SpringAnimation* presenceAnimation_;
+    SpringAnimation* scaleAnimation_;
+    QVariantAnimation* stepAnimation_;
+    QVariantAnimation* titleAnimation_;
+    QVariantAnimation* dotAnimation_;
+};
+
+} // namespace zered

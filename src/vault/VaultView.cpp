@@ -1,0 +1,753 @@
+#include "vault/VaultView.h"
+
+#include "backend/VaultService.h"
+#include "conversation/ChatViewModel.h"
+#include "design/ActivityIndicator.h"
+#include "design/Color.h"
+#include "design/Fonts.h"
+#include "design/Glass.h"
+#include "design/HorizontalScrollRow.h"
+#include "design/Motion.h"
+#include "design/PillButton.h"
+#include "design/RoundedBox.h"
+#include "design/ScrollStyle.h"
+#include "design/SharedViews.h"
+#include "design/Symbols.h"
+#include "design/ZeredStrings.h"
+#include "promptbar/BarStyle.h"
+#include "vault/FolderFilterPill.h"
+#include "vault/NewFolderView.h"
+#include "vault/DocumentFolderMenu.h"
+#include "vault/VaultDocumentDetailView.h"
+#include "vault/VaultEmptyState.h"
+#include "vault/VaultGridView.h"
+#include "vault/VaultInk.h"
+#include "vault/VaultViewModel.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace zered {
+
+namespace {
+
+using VaultInk::faint;
+
+// Paints the shadow of a floating piece above the page but under the piece, taking no clicks.
+class FloatingShadow : public QWidget
+{
+public:
+    FloatingShadow(PillButton* piece, QWidget* parent) : QWidget(parent), piece_(piece)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!piece_ || !piece_->isVisible())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPoint at = piece_->mapTo(parentWidget(), QPoint()) - pos();
+        Glass::paintShadow(p, piece_->shadowShape().translated(at), piece_->castShadow());
+    }
+
+private:
+    QPointer<PillButton> piece_;
+};
+
+} // namespace
+
+VaultView::Content VaultView::contentChoice(bool isLoading, bool hasError, bool hasItems,
+                                            bool hasSearchText, bool hasVisibleItems)
+{
+    if (isLoading)
+        return Content::Loading;
+    if (hasError && !hasItems)
+        return Content::Error;
+    if (!hasItems && !hasSearchText)
+        return Content::EmptyVault;
+    if (!hasVisibleItems)
+        return Content::NoResults;
+    return Content::Results;
+}
+
+VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServices services,
+                     QWidget* parent)
+    : QWidget(parent), userId_(userId), chat_(chatViewModel),
+      vault_(services.vault ? *services.vault : VaultService::shared()),
+      strings_(services.strings ? *services.strings : ZeredStrings::shared()),
+      previewLoader_(services.previewLoader),
+      viewModel_(new VaultViewModel(vault_, this))
+{
+    setObjectName(QStringLiteral("vaultView"));
+    setAccessibleName(QStringLiteral("Vault"));
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new ShadowCanvas;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(28, 96, 28, 80);
+    column->setSpacing(24);
+    column->addWidget(buildHeader(page));
+    column->addWidget(buildSearchField(page));
+    folderRow_ = new HorizontalScrollRow(8, QMargins(0, 2, 0, 2), page);
+    column->addWidget(folderRow_);
+    column->addWidget(buildContent(page));
+    column->addStretch(1);
+    scroll_->setWidget(page);
+    ScrollStyle::makeQuiet(scroll_);
+
+    addButton_ = new PillButton(this);
+    addButton_->setObjectName(QStringLiteral("vaultAddButton"));
+    addShadow_ = new FloatingShadow(addButton_, this);
+    connect(addButton_, &QAbstractButton::clicked, this, &VaultView::openAddItemSheet);
+
+    // The model's state drives the page.
+    connect(viewModel_, &VaultViewModel::itemsChanged, this, [this] {
+        search_.setItems(viewModel_->items());
+        newItems_ = true;
+        refilter();
+    });
+    connect(viewModel_, &VaultViewModel::isLoadingChanged, this, &VaultView::refreshContent);
+    connect(viewModel_, &VaultViewModel::errorMessageChanged, this, &VaultView::refreshContent);
+    // Other screens ask for a reload or for a document.
+    connect(&chat_, &ChatViewModel::vaultSaveCountChanged, this, [this] { viewModel_->load(userId_); });
+    connect(&chat_, &ChatViewModel::pendingVaultDocIdChanged, this, [this] { openPendingDocument(); });
+    connect(&strings_, &ZeredStrings::languageChanged, this, &VaultView::retranslate);
+    // Cards are measured just before they scroll into view; rows above that change height move
+    // the page by as much, so what shows stays still.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, grid_,
+            &VaultGridView::measureNearVisible);
+    connect(grid_, &VaultGridView::contentShiftedAbove, this, [this](int delta) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QScrollBar* bar = scroll_->verticalScrollBar();
+        const QSignalBlocker blocker(bar);
+        bar->setValue(bar->value() + delta);
+    });
+    connect(grid_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            setSelectedDocument(grid_->gridModel()->document(index.row()));
+    });
+    connect(grid_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            setSelectedDocument(grid_->gridModel()->document(index.row()));
+    });
+    connect(grid_, &VaultGridView::deleteRequested, this,
+            [this](int row) { deleteDocument(grid_->gridModel()->document(row)); });
+
+    // The open document shows in its panel, which follows the folders too.
+    connect(this, &VaultView::selectedDocumentChanged, this, &VaultView::refreshPanel);
+    connect(this, &VaultView::foldersChanged, this, [this] {
+        if (panel_)
+            panel_->setFolders(folders_);
+    });
+
+    rebuildFolderRow();
+    retranslate();
+    refilter();
+}
+
+VaultView::~VaultView()
+{
+    // The sheet lives in the window, not in the tab.
+    if (newFolderSheet_)
+        delete newFolderSheet_.data();
+}
+
+QWidget* VaultView::buildHeader(QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    auto* layout = new QVBoxLayout(header);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(new ZeredSectionLabel(QStringLiteral("VAULT"), header), 0, Qt::AlignLeft);
+    QFont titleFont = Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 28);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
+    title_ = BarUi::text(QString(), titleFont, Color::zeredTextPrimary(), header);
+    layout->addWidget(title_);
+    subtitle_ = BarUi::text(QString(), Fonts::instrumentSans(13), Color::zeredTextSecondary(), header);
+    subtitle_->setWordWrap(true);
+    layout->addWidget(subtitle_);
+    return header;
+}
+
+QWidget* VaultView::buildSearchField(QWidget* parent)
+{
+    auto* box = new RoundedBox(parent);
+    box->setFill(Qt::white);
+    box->setCornerRadius(14);
+    box->setBorder(Color::zeredLightGray(), 1);
+    box->setShadow(Shadow{Color::withOpacity(Qt::black, 0.03), 8, QPointF(0, 2)});
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(10);
+    auto* glass = new QLabel(box);
+    glass->setPixmap(Symbols::glyph(QStringLiteral("magnifyingglass"), faint(), 13,
+                                    Symbols::Weight::medium, devicePixelRatioF()));
+    row->addWidget(glass);
+    searchField_ = new QLineEdit(box);
+    searchField_->setFrame(false);
+    searchField_->setFont(Fonts::instrumentSans(14));
+    QPalette palette = searchField_->palette();
+    palette.setColor(QPalette::Text, VaultInk::title());
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::PlaceholderText, Color::withOpacity(VaultInk::title(), 0.35));
+    searchField_->setPalette(palette);
+    row->addWidget(searchField_, 1);
+    clear_ = new PillButton(box);
+    PillButton::Look look;
+    look.symbol = QStringLiteral("xmark.circle.fill");
+    look.symbolSize = 13;
+    look.symbolColor = faint();
+    look.padding = QMargins(0, 0, 0, 0);
+    look.fill = Qt::transparent;
+    clear_->setLook(look);
+    clear_->setAccessibleName(QStringLiteral("Clear search"));
+    clear_->hide();
+    row->addWidget(clear_);
+    connect(searchField_, &QLineEdit::textChanged, this, &VaultView::setSearchText);
+    connect(clear_, &QAbstractButton::clicked, this, [this] { setSearchText(QString()); });
+    return box;
+}
+
+QWidget* VaultView::buildContent(QWidget* parent)
+{
+    auto* content = new QWidget(parent);
+    content->setObjectName(QStringLiteral("vaultContent"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(24);
+
+    loadingRow_ = new QWidget(content);
+    auto* loading = new QVBoxLayout(loadingRow_);
+    loading->setContentsMargins(0, 60, 0, 60);
+    loading->setSpacing(12);
+    loading->addWidget(new ActivityIndicator(29, loadingRow_), 0, Qt::AlignHCenter);
+    loadingLabel_ = BarUi::text(QString(), Fonts::instrumentSans(13), Color::zeredTextSecondary(), loadingRow_);
+    loading->addWidget(loadingLabel_, 0, Qt::AlignHCenter);
+    layout->addWidget(loadingRow_);
+
+    messageSlot_ = new QWidget(content);
+    messageLayout_ = new QVBoxLayout(messageSlot_);
+    messageLayout_->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(messageSlot_);
+
+    emptyState_ = new VaultEmptyState([this] { openAddItemSheet(); }, &strings_, content);
+    layout->addWidget(emptyState_);
+
+    countRow_ = new QWidget(content);
+    auto* count = new QHBoxLayout(countRow_);
+    count->setContentsMargins(0, 0, 0, 0);
+    QLabel* documents = BarUi::text(QString(), Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 17), VaultInk::title(),
+                              countRow_);
+    documents->setText(QStringLiteral("Documents"));
+    count->addWidget(documents);
+    count->addStretch(1);
+    auto* chip = new RoundedBox(countRow_);
+    chip->setFill(VaultInk::lightFill());
+    chip->setCornerRadius(-1);
+    auto* chipLayout = new QHBoxLayout(chip);
+    chipLayout->setContentsMargins(10, 4, 10, 4);
+    countLabel_ = BarUi::text(QString(), Fonts::instrumentSans(11, QFont::Medium), Color::zeredTextSecondary(), chip);
+    chipLayout->addWidget(countLabel_);
+    count->addWidget(chip, 0, Qt::AlignVCenter);
+    layout->addWidget(countRow_);
+
+    grid_ = new VaultGridView(content);
+    layout->addWidget(grid_);
+    return content;
+}
+
+QWidget* VaultView::contentWidget() const
+{
+    switch (content_) {
+    case Content::Loading: return loadingRow_;
+    case Content::Error:
+    case Content::NoResults: return messageSlot_;
+    case Content::EmptyVault: return emptyState_;
+    case Content::Results: break;
+    }
+    return grid_;
+}
+
+VaultDocumentDetailView* VaultView::detailPanel() const
+{
+    return panel_;
+}
+
+QAbstractButton* VaultView::clearButton() const
+{
+    return clear_;
+}
+
+QAbstractButton* VaultView::newFolderButton() const
+{
+    return newFolder_;
+}
+
+QList<FolderFilterPill*> VaultView::folderPills() const
+{
+    QList<FolderFilterPill*> pills;
+    for (QWidget* piece : folderRow_->pieces()) {
+        if (auto* pill = qobject_cast<FolderFilterPill*>(piece); pill && !pill->isHidden())
+            pills.append(pill);
+    }
+    return pills;
+}
+
+void VaultView::retranslate()
+{
+    const bool french = strings_.isFrench();
+    title_->setText(french ? QStringLiteral("Ta base de connaissances")
+                           : QStringLiteral("Your knowledge base"));
+    subtitle_->setText(french ? QStringLiteral("Tous tes documents, notes et contextes — au même endroit.")
+                              : QStringLiteral("All your documents, notes and context — one place."));
+    const QString placeholder = french ? QStringLiteral("Rechercher dans le Vault…")
+                                       : QStringLiteral("Search your Vault…");
+    searchField_->setPlaceholderText(placeholder);
+    searchField_->setAccessibleName(placeholder);
+    loadingLabel_->setText(french ? QStringLiteral("Chargement du Vault…") : QStringLiteral("Loading Vault…"));
+    addButton_->setText(french ? QStringLiteral("Ajouter au Vault") : QStringLiteral("Add to Vault"));
+    PillButton::Look look = VaultEmptyState::addButtonLook(13, 20);
+    look.shadow = Shadow{Color::withOpacity(Qt::black, 0.2), 12, QPointF(0, 4)};
+    addButton_->setLook(look);
+    placeAddButton();
+    refreshContent();
+}
+
+void VaultView::setSearchText(const QString& text)
+{
+    if (searchField_->text() != text)
+        searchField_->setText(text); // comes back here through textChanged
+    if (searchText_ == text)
+        return;
+    searchText_ = text;
+    clear_->setVisible(!text.isEmpty());
+    refilter();
+}
+
+void VaultView::setSelectedFolderId(std::optional<QUuid> id)
+{
+    if (selectedFolderId_ == id)
+        return;
+    selectedFolderId_ = id;
+    refreshFolderSelection();
+    refilter();
+}
+
+QList<VaultDocument> VaultView::filteredItems() const
+{
+    QList<VaultDocument> documents;
+    documents.reserve(visible_.size());
+    for (int position : visible_)
+        documents.append(search_.items()[position]);
+    return documents;
+}
+
+void VaultView::refilter()
+{
+    visible_ = search_.filter(searchText_, selectedFolderId_);
+    grid_->gridModel()->setDocuments(&search_.items(), visible_, newItems_);
+    newItems_ = false;
+    countLabel_->setText(tr("%1 items").arg(visible_.size()));
+    refreshContent();
+}
+
+void VaultView::refreshContent()
+{
+    const Content content = contentChoice(viewModel_->isLoading(), viewModel_->errorMessage().has_value(),
+                                          !viewModel_->items().isEmpty(), !searchText_.isEmpty(),
+                                          !visible_.isEmpty());
+    content_ = content;
+    loadingRow_->setVisible(content == Content::Loading);
+    emptyState_->setVisible(content == Content::EmptyVault);
+    countRow_->setVisible(content == Content::Results);
+    grid_->setVisible(content == Content::Results);
+    const bool message = content == Content::Error || content == Content::NoResults;
+    while (QLayoutItem* item = messageLayout_->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    if (message) {
+        const bool french = strings_.isFrench();
+        ZeredEmptyState* state;
+        if (content == Content::Error) {
+            state = new ZeredEmptyState(QStringLiteral("exclamationmark.triangle"),
+                                        french ? QStringLiteral("Échec du chargement")
+                                               : QStringLiteral("Failed to load Vault"),
+                                        viewModel_->errorMessage().value_or(QString()), messageSlot_);
+        } else {
+            state = new ZeredEmptyState(QStringLiteral("magnifyingglass"),
+                                        french ? QStringLiteral("Aucun résultat") : QStringLiteral("No results"),
+                                        QStringLiteral("Nothing matched \"") + searchText_
+                                                + QStringLiteral("\" — try a different keyword."),
+                                        messageSlot_);
+        }
+        messageLayout_->addWidget(state);
+    }
+    messageSlot_->setVisible(message);
+}
+
+void VaultView::rebuildFolderRow()
+{
+    folderRow_->clear();
+    allPill_ = new FolderFilterPill(QStringLiteral("All"), QStringLiteral("tray.full"), !selectedFolderId_,
+                                    [this] { setSelectedFolderId(std::nullopt); },
+                                    Color::zeredTextPrimary());
+    folderRow_->addWidget(allPill_);
+    for (const VaultFolder& folder : std::as_const(folders_)) {
+        auto* pill = new FolderFilterPill(folder.name, QStringLiteral("folder"),
+                                          selectedFolderId_ == folder.id,
+                                          [this, id = folder.id] { setSelectedFolderId(id); },
+                                          Color::zeredTextPrimary());
+        pill->setProperty("folderId", folder.id);
+        pill->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(pill, &QWidget::customContextMenuRequested, this, [this, pill, folder](const QPoint& at) {
+            QMenu menu(pill);
+            QAction* remove = menu.addAction(
+                    Symbols::icon(QStringLiteral("trash"), Color::zeredTextPrimary(), 14),
+                    tr("Delete folder"));
+            if (menu.exec(pill->mapToGlobal(at)) == remove)
+                deleteFolder(folder);
+        });
+        folderRow_->addWidget(pill);
+    }
+    newFolder_ = new PillButton;
+    PillButton::Look look;
+    look.symbol = QStringLiteral("folder.badge.plus");
+    look.symbolSize = 13;
+    look.symbolWeight = Symbols::Weight::medium;
+    look.symbolColor = Qt::white;
+    look.padding = QMargins(0, 0, 0, 0);
+    look.fill = Color::zeredBlack();
+    newFolder_->setLook(look);
+    newFolder_->setFixedSize(34, 34);
+    newFolder_->setAccessibleName(QStringLiteral("New folder"));
+    connect(newFolder_, &QAbstractButton::clicked, this, [this] { setShowNewFolderSheet(true); });
+    folderRow_->addWidget(newFolder_);
+}
+
+void VaultView::refreshFolderSelection()
+{
+    for (FolderFilterPill* pill : folderPills()) {
+        const QVariant id = pill->property("folderId");
+        pill->setSelected(id.isValid() ? selectedFolderId_ == id.toUuid() : !selectedFolderId_);
+    }
+}
+
+void VaultView::setShowNewFolderSheet(bool show)
+{
+    if (show == showNewFolderSheet())
+        return;
+    if (!show) {
+        newFolderSheet_->hide();
+        newFolderSheet_->deleteLater();
+        newFolderSheet_ = nullptr;
+        return;
+    }
+    // A created folder reaches the row even when the sheet or the tab is gone by then.
+    const QPointer<VaultView> self(this);
+    newFolderSheet_ = new NewFolderView(
+            userId_,
+            [self](const VaultFolder& folder) {
+                if (self)
+                    self->appendFolder(folder);
+            },
+            window(), &vault_, Color::zeredTextPrimary());
+    connect(newFolderSheet_, &ModalLayer::dismissRequested, this, [this] { setShowNewFolderSheet(false); });
+    newFolderSheet_->show();
+    newFolderSheet_->nameField()->setFocus(Qt::OtherFocusReason);
+}
+
+void VaultView::appendFolder(const VaultFolder& folder)
+{
+    folders_.append(folder);
+    rebuildFolderRow();
+    Q_EMIT foldersChanged();
+}
+
+void VaultView::setSelectedDocument(std::optional<VaultDocument> document)
+{
+    selectedDocument_ = std::move(document);
+    Q_EMIT selectedDocumentChanged();
+}
+
+void VaultView::patchSelected(const QUuid& id, const std::function<void(VaultDocument&)>& change)
+{
+    // Only the document acted on: another one opened meanwhile keeps its own values.
+    if (!selectedDocument_ || selectedDocument_->id != id)
+        return;
+    VaultDocument patched = *selectedDocument_;
+    change(patched);
+    setSelectedDocument(patched);
+}
+
+void VaultView::refreshPanel()
+{
+    const TransitionStyle rise = TransitionStyle::moveAndFade();
+    const Spring spring{0.3, 0.8};
+    if (!selectedDocument_) {
+        if (const QPointer<VaultDocumentDetailView> leaving = panel_) {
+            panel_ = nullptr;
+            Transition::hide(leaving, rise, Transition::springFor(leaving, spring), [leaving] {
+                if (leaving)
+                    leaving->deleteLater();
+            });
+        }
+        return;
+    }
+    if (panel_) {
+        panel_->setDocument(*selectedDocument_);
+        return;
+    }
+    // Each report acts on the document open at that moment, the one the panel shows; the panel
+    // is the tab's child, so the tab is there whenever it reports.
+    panel_ = new VaultDocumentDetailView(
+            *selectedDocument_, folders_, [this] { closeDocument(); },
+            [this] { deleteSelectedDocument(); },
+            [this](const QString& title) {
+                if (selectedDocument_)
+                    renameDocument(*selectedDocument_, title);
+            },
+            [this](const InteractiveResponse& responses) {
+                if (selectedDocument_)
+                    applyResponses(*selectedDocument_, responses);
+            },
+            [this](const QString& title, const QString& content, const InteractiveResponse& responses) {
+                if (selectedDocument_)
+                    saveDocument(*selectedDocument_, title, content, responses);
+            },
+            [this](std::optional<QUuid> folderId) {
+                if (selectedDocument_)
+                    moveDocument(*selectedDocument_, folderId);
+            },
+            [this](const QStringList& tags) {
+                if (selectedDocument_)
+                    updateTags(*selectedDocument_, tags);
+            },
+            this, DocumentDetailServices{previewLoader_, &strings_});
+    panel_->setObjectName(QStringLiteral("vaultDocumentPanel"));
+    // In front of every other layer of the tab, the "Add to Vault" button included.
+    panel_->raise();
+    Transition::show(panel_, rise, Transition::springFor(panel_, spring));
+}
+
+void VaultView::closeDocument()
+{
+    setSelectedDocument(std::nullopt);
+}
+
+void VaultView::openAddItemSheet()
+{
+    chat_.setPreferredVaultCategory(std::nullopt);
+    chat_.setIsShowingAddVaultItem(true);
+}
+
+QCoro::Task<void> VaultView::loadVault()
+{
+    const QPointer<VaultView> self(this);
+    const quint64 showing = showing_;
+    co_await viewModel_->load(userId_);
+    if (!self || self->showing_ != showing)
+        co_return;
+    co_await loadFolders();
+    if (!self || self->showing_ != showing)
+        co_return;
+    co_await openPendingDocument();
+}
+
+QCoro::Task<void> VaultView::loadFolders()
+{
+    const QPointer<VaultView> self(this);
+    VaultService& vault = vault_;
+    const QUuid userId = userId_;
+    QList<VaultFolder> folders;
+    try {
+        folders = co_await vault.fetchFolders(userId);
+    } catch (const std::exception&) {
+        // Shown as no folders at all.
+    }
+    if (!self)
+        co_return;
+    folders_ = folders;
+    rebuildFolderRow();
+    Q_EMIT foldersChanged();
+}
+
+std::optional<VaultDocument> VaultView::loadedItem(const QUuid& id) const
+{
+    for (const VaultDocument& item : viewModel_->items()) {
+        if (item.id == id)
+            return item;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> VaultView::openPendingDocument()
+{
+    const std::optional<QUuid> pending = chat_.pendingVaultDocId();
+    if (!pending)
+        co_return;
+    if (const std::optional<VaultDocument> loaded = loadedItem(*pending)) {
+        setSelectedDocument(loaded);
+        chat_.setPendingVaultDocId(std::nullopt);
+        co_return;
+    }
+    const QPointer<VaultView> self(this);
+    const QPointer<ChatViewModel> chat(&chat_);
+    VaultService& vault = vault_;
+    QList<QUuid> ids;
+    ids.append(*pending);
+    QList<VaultDocument> found;
+    try {
+        found = co_await vault.fetchDocuments(ids);
+    } catch (const std::exception&) {
+        // Dropped without a word, as an id that no longer exists.
+    }
+    // Gone, or asked for another document meanwhile: that request is handled by its own call.
+    if (!self || !chat || chat->pendingVaultDocId() != pending)
+        co_return;
+    if (!found.isEmpty())
+        setSelectedDocument(found.constFirst());
+    chat->setPendingVaultDocId(std::nullopt);
+}
+
+QCoro::Task<void> VaultView::deleteDocument(VaultDocument document)
+{
+    co_await viewModel_->deleteDocument(document);
+}
+
+void VaultView::deleteSelectedDocument()
+{
+    if (!selectedDocument_)
+        return;
+    viewModel_->deleteDocument(*selectedDocument_);
+    setSelectedDocument(std::nullopt);
+}
+
+QCoro::Task<void> VaultView::renameDocument(VaultDocument document, QString title)
+{
+    const QPointer<VaultView> self(this);
+    co_await viewModel_->renameDocument(document, title);
+    if (self)
+        self->patchSelected(document.id, [&title](VaultDocument& d) { d.title = title; });
+}
+
+void VaultView::applyResponses(const VaultDocument& document, const InteractiveResponse& responses)
+{
+    viewModel_->applyResponses(responses, document);
+    patchSelected(document.id, [&responses](VaultDocument& d) { d.interactiveResponses = responses; });
+}
+
+QCoro::Task<void> VaultView::saveDocument(VaultDocument document, QString title, QString content,
+                                          InteractiveResponse responses)
+{
+    const QPointer<VaultView> self(this);
+    co_await viewModel_->saveDocument(document, title, content, responses);
+    if (self) {
+        self->patchSelected(document.id, [&](VaultDocument& d) {
+            d.title = title;
+            d.contentText = content;
+            d.interactiveResponses = responses;
+        });
+    }
+}
+
+QCoro::Task<void> VaultView::moveDocument(VaultDocument document, std::optional<QUuid> folderId)
+{
+    const QPointer<VaultView> self(this);
+    co_await viewModel_->moveDocument(document, folderId);
+    if (self)
+        self->patchSelected(document.id, [&folderId](VaultDocument& d) { d.folderId = folderId; });
+}
+
+QCoro::Task<void> VaultView::updateTags(VaultDocument document, QStringList tags)
+{
+    const QPointer<VaultView> self(this);
+    co_await viewModel_->updateTags(document, tags);
+    if (self)
+        self->patchSelected(document.id, [&tags](VaultDocument& d) { d.tags = tags; });
+}
+
+QCoro::Task<void> VaultView::deleteFolder(VaultFolder folder)
+{
+    const QPointer<VaultView> self(this);
+    VaultService& vault = vault_;
+    bool deleted = true;
+    try {
+        co_await vault.deleteFolder(folder.id);
+    } catch (const std::exception&) {
+        // Refused: the folder stays, without a word, like the other folder failures.
+        deleted = false;
+    }
+    if (!deleted || !self)
+        co_return;
+    const QUuid id = folder.id;
+    if (self->folders_.removeIf([&id](const VaultFolder& f) { return f.id == id; }) > 0) {
+        self->rebuildFolderRow();
+        Q_EMIT self->foldersChanged();
+    }
+    if (self->selectedFolderId_ == id)
+        self->setSelectedFolderId(std::nullopt);
+}
+
+void VaultView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    loadVault();
+}
+
+void VaultView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    ++showing_;
+}
+
+void VaultView::paintEvent(QPaintEvent*)
+{
+    // The paper texture is blended once per size: every keystroke repaints most of the page.
+    const qreal dpr = devicePixelRatioF();
+    if (background_.size() != size() * dpr || background_.devicePixelRatio() != dpr) {
+        background_ = QPixmap(size() * dpr);
+        background_.setDevicePixelRatio(dpr);
+        QPainter b(&background_);
+        ZeredPageBackground::paint(b, QRectF(QPointF(), QSizeF(size())));
+    }
+    QPainter p(this);
+    p.drawPixmap(QPointF(), background_);
+}
+
+void VaultView::resizeEvent(QResizeEvent*)
+{
+    scroll_->setGeometry(rect());
+    placeAddButton();
+}
+
+void VaultView::placeAddButton()
+{
+    const QSize size = addButton_->sizeHint();
+    addButton_->setGeometry(width() - 28 - size.width(), height() - 24 - size.height(), size.width(),
+                            size.height());
+    const QMargins m = addButton_->castShadow().fullMargins();
+    addShadow_->setGeometry(addButton_->geometry().marginsAdded(m));
+    addShadow_->raise();
+    addButton_->raise();
+    addShadow_->update();
+}
+
+} // namespace zered

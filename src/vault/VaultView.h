@@ -1,0 +1,183 @@
+#pragma once
+
+#include "model/InteractiveResponse.h"
+#include "model/VaultDocument.h"
+#include "model/VaultFolder.h"
+#include "vault/VaultSearch.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace zered {
+
+class ChatViewModel;
+class DocumentPreviewLoader;
+class FolderFilterPill;
+class HorizontalScrollRow;
+class NewFolderView;
+class PillButton;
+class VaultDocumentDetailView;
+class VaultEmptyState;
+class VaultGridView;
+class VaultService;
+class VaultViewModel;
+class ZeredStrings;
+
+// Where the Vault tab reads and writes; the process-wide ones where left empty.
+struct VaultViewServices
+{
+    VaultService* vault = nullptr;
+    ZeredStrings* strings = nullptr;
+    DocumentPreviewLoader* previewLoader = nullptr;
+};
+
+// The main window's Vault tab: a scrolling page with a header, the search field, the folder row
+// and one content area (loading, load error, empty Vault, no results, or the count and the grid
+// of cards), the "Add to Vault" button in the bottom trailing corner, the new-folder sheet and
+// the document panel over it. The documents live in its VaultViewModel; window state comes and
+// goes through ChatViewModel. Loads each time it is shown.
+class VaultView : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Content { Loading, Error, EmptyVault, NoResults, Results };
+    // The first rule that holds: loading; an error with no items; no items and no search text;
+    // nothing visible; otherwise the results.
+    static Content contentChoice(bool isLoading, bool hasError, bool hasItems, bool hasSearchText,
+                                 bool hasVisibleItems);
+
+    VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServices services = {},
+              QWidget* parent = nullptr);
+    ~VaultView() override;
+
+    VaultViewModel& viewModel() const { return *viewModel_; }
+    // The documents the grid shows, computed once per change of the documents, the search text
+    // or the folder.
+    QList<VaultDocument> filteredItems() const;
+    int filteredCount() const { return int(visible_.size()); }
+    Content content() const { return content_; }
+
+    const QString& searchText() const { return searchText_; }
+    void setSearchText(const QString& text);
+    const std::optional<VaultDocument>& selectedDocument() const { return selectedDocument_; }
+    void setSelectedDocument(std::optional<VaultDocument> document);
+    const QList<VaultFolder>& folders() const { return folders_; }
+    const std::optional<QUuid>& selectedFolderId() const { return selectedFolderId_; }
+    void setSelectedFolderId(std::optional<QUuid> id);
+    bool showNewFolderSheet() const { return !newFolderSheet_.isNull(); }
+    void setShowNewFolderSheet(bool show);
+
+    // The start-up task: documents, then folders, then a pending document.
+    QCoro::Task<void> loadVault();
+    QCoro::Task<void> loadFolders();
+    QCoro::Task<void> openPendingDocument();
+    // Actions; each finishes when the tab is gone. The open document takes the change only when
+    // it is still the document acted on.
+    QCoro::Task<void> deleteDocument(VaultDocument document);
+    QCoro::Task<void> renameDocument(VaultDocument document, QString title);
+    void applyResponses(const VaultDocument& document, const InteractiveResponse& responses);
+    QCoro::Task<void> saveDocument(VaultDocument document, QString title, QString content,
+                                   InteractiveResponse responses);
+    QCoro::Task<void> moveDocument(VaultDocument document, std::optional<QUuid> folderId);
+    QCoro::Task<void> updateTags(VaultDocument document, QStringList tags);
+    void closeDocument();
+    // Deletes from the open panel: the panel closes at once, whatever the backend answers.
+    void deleteSelectedDocument();
+    // The folder leaves the row (and the filter) once the backend has deleted it.
+    QCoro::Task<void> deleteFolder(VaultFolder folder);
+    void appendFolder(const VaultFolder& folder);
+    void openAddItemSheet();
+
+    // The pieces on screen.
+    QScrollArea* scrollArea() const { return scroll_; }
+    QLineEdit* searchField() const { return searchField_; }
+    QAbstractButton* clearButton() const;
+    QList<FolderFilterPill*> folderPills() const;
+    QAbstractButton* newFolderButton() const;
+    VaultGridView* grid() const { return grid_; }
+    QLabel* countLabel() const { return countLabel_; }
+    PillButton* addButton() const { return addButton_; }
+    NewFolderView* newFolderSheet() const { return newFolderSheet_; }
+    QWidget* contentWidget() const;
+    QLabel* titleLabel() const { return title_; }
+    // The open document's panel; null while none is open (also while one is leaving).
+    VaultDocumentDetailView* detailPanel() const;
+
+Q_SIGNALS:
+    // The open document changed (opened, updated, closed).
+    void selectedDocumentChanged();
+    void foldersChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* buildHeader(QWidget* parent);
+    QWidget* buildSearchField(QWidget* parent);
+    QWidget* buildContent(QWidget* parent);
+    void retranslate();
+    void refilter();
+    void refreshContent();
+    void rebuildFolderRow();
+    void refreshFolderSelection();
+    void placeAddButton();
+    void refreshPanel();
+    std::optional<VaultDocument> loadedItem(const QUuid& id) const;
+    void patchSelected(const QUuid& id, const std::function<void(VaultDocument&)>& change);
+
+    QUuid userId_;
+    ChatViewModel& chat_;
+    VaultService& vault_;
+    ZeredStrings& strings_;
+    DocumentPreviewLoader* previewLoader_;
+    VaultViewModel* viewModel_;
+    VaultSearch search_;
+    QList<int> visible_;
+    bool newItems_ = true;
+    Content content_ = Content::EmptyVault;
+
+    QString searchText_;
+    std::optional<VaultDocument> selectedDocument_;
+    QList<VaultFolder> folders_;
+    std::optional<QUuid> selectedFolderId_;
+    QPointer<NewFolderView> newFolderSheet_;
+    QPointer<VaultDocumentDetailView> panel_;
+    // Bumped when the tab hides: a start-up task of an earlier showing stops at its next step.
+    quint64 showing_ = 0;
+
+    QScrollArea* scroll_;
+    QLabel* title_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+    QLineEdit* searchField_ = nullptr;
+    PillButton* clear_ = nullptr;
+    HorizontalScrollRow* folderRow_ = nullptr;
+    FolderFilterPill* allPill_ = nullptr;
+    PillButton* newFolder_ = nullptr;
+    QWidget* loadingRow_ = nullptr;
+    QLabel* loadingLabel_ = nullptr;
+    QWidget* messageSlot_ = nullptr;
+    QVBoxLayout* messageLayout_ = nullptr;
+    VaultEmptyState* emptyState_ = nullptr;
+    QWidget* countRow_ = nullptr;
+    QLabel* countLabel_ = nullptr;
+    VaultGridView* grid_ = nullptr;
+    PillButton* addButton_ = nullptr;
+    QWidget* addShadow_ = nullptr;
+    QPixmap background_;
+};
+
+} // namespace zered

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "model/InteractiveResponse.h"
+#include "model/VaultDocument.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+namespace zered {
+
+class VaultService;
+
+// The Vault tab's documents and load state. Every operation catches its own failure and leaves
+// an English text in errorMessage; none throws. Operations may overlap: each applies its local
+// change when its own request returns, to the list as it is then.
+class VaultViewModel : public QObject
+{
+    Q_OBJECT
+public:
+    // With VaultService::shared().
+    explicit VaultViewModel(QObject* parent = nullptr);
+    explicit VaultViewModel(VaultService& vault, QObject* parent = nullptr);
+
+    // Newest created first, templates included.
+    const QList<VaultDocument>& items() const { return items_; }
+    bool isLoading() const { return isLoading_; }
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+
+    QCoro::Task<void> load(QUuid userId);
+    QCoro::Task<void> deleteDocument(VaultDocument document);
+    QCoro::Task<void> renameDocument(VaultDocument document, QString title);
+    QCoro::Task<void> saveDocument(VaultDocument document, QString title, QString content,
+                                   InteractiveResponse responses);
+    QCoro::Task<void> moveDocument(VaultDocument document, std::optional<QUuid> folderId);
+    QCoro::Task<void> updateTags(VaultDocument document, QStringList tags);
+    // Local only: the answers reach the backend with the next save.
+    void applyResponses(const InteractiveResponse& responses, const VaultDocument& document);
+
+    // The texts of the log lines and failures, e.g. "kind: http, status: 500, code: 42501,
+    // message: …" for the full description of an error.
+    static QString description(const std::exception& error);
+    static QString fullDescription(const std::exception& error);
+
+Q_SIGNALS:
+    void itemsChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+
+private:
+    // Runs `request`; on success changes the first item with the document's id, on failure sets
+    // the failure text. The model may be gone when the request returns.
+    QCoro::Task<void> act(QUuid id, QString failurePrefix,
+                          std::function<QCoro::Task<void>()> request,
+                          std::function<void(VaultDocument&)> change);
+    void setLoading(bool loading);
+    void setErrorMessage(std::optional<QString> message);
+    void changeItem(const QUuid& id, const std::function<void(VaultDocument&)>& change);
+
+    VaultService& vault_;
+    QList<VaultDocument> items_;
+    bool isLoading_ = false;
+    std::optional<QString> errorMessage_;
+};
+
+} // namespace zered

@@ -1,0 +1,311 @@
+// A stand-in for the signed-in main window around the Vault tab, for looking at it and taking
+// screenshots until the main window hosts the tab: signs a seeded user up on the configured
+// backend (ZERED_SUPABASE_URL, ZERED_SUPABASE_ANON_KEY; `eval "$(scripts/localbackend env)"`) and
+// shows the tab with the upload banner at the top centre. The add buttons open the add-to-Vault
+// sheet, whose imports drive the banner; a saved import reloads the tab, as the main window does.
+//
+//   zered-vault-tab-host                 interactive
+//   zered-vault-tab-host --shots DIR     walks through the states and saves a screenshot of each
+#include "../../support/ChatServices.h"
+#include "../../support/RecordingBackend.h"
+#include "../../support/SignedInClient.h"
+#include "../../support/VaultSeed.h"
+
+#include "backend/PromptHistoryStore.h"
+#include "backend/SupabaseConversationService.h"
+#include "backend/VaultService.h"
+#include "backend/VaultUploadProgressService.h"
+#include "conversation/ChatViewModel.h"
+#include "conversation/ConversationStore.h"
+#include "design/Fonts.h"
+#include "design/PillButton.h"
+#include "design/ZeredStrings.h"
+#include "platform/Settings.h"
+#include "platform/secrets/MemorySessionStore.h"
+#include "platform/DocumentFilePicker.h"
+#include "vault/AddVaultItemView.h"
+#include "vault/FolderFilterPill.h"
+#include "vault/NewFolderView.h"
+#include "vault/DocumentFolderMenu.h"
+#include "vault/VaultDocumentDetailView.h"
+#include "vault/VaultGridView.h"
+#include "vault/VaultItemSaver.h"
+#include "vault/VaultUploadProgressBanner.h"
+#include "vault/VaultView.h"
+#include "vault/VaultViewModel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+using namespace zered;
+using namespace zered::testsupport;
+
+namespace {
+
+void say(const QString& line)
+{
+    QTextStream(stdout) << "[VaultTabHost] " << line << Qt::endl;
+}
+
+// The window: the tab filling it and the banner over it, as the signed-in root lays them out;
+// the add buttons open the add-to-Vault sheet, whose saves reload the tab.
+struct Window
+{
+    QWidget root;
+    VaultItemSaver saver;
+    VaultView* tab;
+    VaultUploadProgressBanner* banner;
+    QPointer<AddVaultItemView> sheet;
+
+    Window(const QUuid& user, ChatServices& session, ZeredStrings& strings, VaultUploadProgressService& progress,
+           DocumentFilePicker* picker = nullptr)
+        : saver(*session.vault, progress)
+    {
+        root.resize(1180, 860);
+        auto* layout = new QVBoxLayout(&root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        tab = new VaultView(user, *session.chat, VaultViewServices{session.vault.get(), &strings, session.previewLoader.get()}, &root);
+        layout->addWidget(tab);
+        banner = new VaultUploadProgressBanner(&progress, &root);
+        ChatViewModel* chat = session.chat.get();
+        VaultService* vault = session.vault.get();
+        QObject::connect(chat, &ChatViewModel::isShowingAddVaultItemChanged, &root, [this, user, chat, vault, picker] {
+            if (!chat->isShowingAddVaultItem() || sheet)
+                return;
+            sheet = new AddVaultItemView(
+                    user, chat->preferredVaultCategory(), &root,
+                    [chat](const VaultDocument&) { chat->setVaultSaveCount(chat->vaultSaveCount() + 1); },
+                    [this, chat] {
+                        sheet->deleteLater();
+                        chat->setIsShowingAddVaultItem(false);
+                    },
+                    &root, AddVaultItemServices{vault, &saver, picker});
+            sheet->show();
+            banner->raise();
+        });
+    }
+};
+
+// A chooser that answers with one prepared file.
+struct FixedPicker final : DocumentFilePicker
+{
+    QString path;
+    std::optional<QString> pickDocument(QWidget*) override { return path; }
+};
+
+QString writePdf(const QString& path)
+{
+    QPdfWriter pdf(path);
+    QPainter p(&pdf);
+    p.drawText(QRect(0, 0, 4000, 400), QStringLiteral("Research interview notes, Café Central"));
+    return path;
+}
+
+bool settle(const std::function<bool()>& done, int ms = 15000)
+{
+    return QTest::qWaitFor(done, ms);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Fonts::registerBundledFonts();
+    const QStringList args = app.arguments();
+    const int shotsAt = int(args.indexOf(QStringLiteral("--shots")));
+    const QString shots = shotsAt > 0 && shotsAt + 1 < args.size() ? args[shotsAt + 1] : QString();
+
+    const QUrl url(qEnvironmentVariable("ZERED_SUPABASE_URL"));
+    const QString anonKey = qEnvironmentVariable("ZERED_SUPABASE_ANON_KEY");
+    if (url.isEmpty() || anonKey.isEmpty()) {
+        std::fprintf(stderr, "set ZERED_SUPABASE_URL and ZERED_SUPABASE_ANON_KEY (scripts/localbackend env)\n");
+        return 2;
+    }
+    const std::optional<VaultSeed> seed = VaultSeed::create(url, anonKey);
+    if (!seed)
+        return 1;
+    say(QStringLiteral("signed up %1 (password \"%2\")").arg(seed->email, seed->password));
+    const QUuid user = QUuid::fromString(seed->userId);
+
+    QTemporaryDir dir;
+    Settings settings(std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat));
+    ZeredStrings strings(settings);
+    VaultUploadProgressService progress;
+    ChatServices session(signedInClient(url, anonKey, user, seed->accessToken, seed->refreshToken, seed->email));
+    FixedPicker picker;
+    picker.path = writePdf(dir.filePath(QStringLiteral("Research interview notes.pdf")));
+    Window window(user, session, strings, progress, &picker);
+    VaultView& tab = *window.tab;
+    window.root.show();
+    if (!settle([&] { return !tab.viewModel().isLoading() && tab.folders().size() == 3; }))
+        return 1;
+    if (shots.isEmpty())
+        return app.exec();
+
+    QDir().mkpath(shots);
+    int number = 0;
+    const auto shoot = [&](const QString& name) {
+        QTest::qWait(450); // springs and fades settle
+        const QString path = QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(++number, 2, 10, QLatin1Char('0')).arg(name));
+        window.root.grab().save(path);
+        say(QStringLiteral("shot %1").arg(path));
+    };
+
+    shoot("results");
+    QTest::keyClicks(tab.searchField(), "interview");
+    shoot("search-narrows");
+    tab.searchField()->clear();
+    QTest::keyClicks(tab.searchField(), "zebra");
+    shoot("no-results");
+    tab.clearButton()->click();
+    tab.folderPills()[1]->click();
+    shoot("folder-work");
+    tab.folderPills()[0]->click();
+    tab.newFolderButton()->click();
+    shoot("new-folder-empty");
+    QTest::keyClicks(tab.newFolderSheet()->nameField(), "Archive");
+    shoot("new-folder-named");
+    QTest::keyClick(tab.newFolderSheet()->nameField(), Qt::Key_Return);
+    settle([&] { return tab.folders().size() == 4; });
+    shoot("folder-created");
+    tab.deleteFolder(tab.folders().constLast());
+    settle([&] { return tab.folders().size() == 3; });
+    tab.scrollArea()->verticalScrollBar()->setValue(tab.scrollArea()->verticalScrollBar()->maximum());
+    shoot("scrolled-to-end");
+    tab.scrollArea()->verticalScrollBar()->setValue(0);
+
+    // The banner through an import, and a failure.
+    progress.begin(QStringLiteral("Research interview notes — Café Central, June 2026, full transcript.pdf"));
+    shoot("banner-uploading");
+    progress.setStep(VaultUploadStep::processing());
+    shoot("banner-processing");
+    progress.setStep(VaultUploadStep::ready());
+    QTest::qWait(120);
+    shoot("banner-ready-bounce");
+    shoot("banner-ready");
+    progress.begin(QStringLiteral("Quarterly report.docx"));
+    progress.setStep(VaultUploadStep::failed(QStringLiteral("Upload failed")));
+    shoot("banner-failed");
+    progress.scheduleAutoDismiss(0);
+    settle([&] { return window.banner->isHidden(); });
+
+    // French.
+    strings.setLanguage("fr");
+    shoot("results-fr");
+    QTest::keyClicks(tab.searchField(), "zebra");
+    shoot("no-results-fr");
+    tab.clearButton()->click();
+    strings.setLanguage("en");
+
+    // A card opens its panel, in front of the whole tab; a rename reaches the card below.
+    const auto cardCentre = [&](int row) {
+        return tab.grid()->visualRect(tab.grid()->gridModel()->index(row)).center();
+    };
+    QTest::mouseClick(tab.grid()->viewport(), Qt::LeftButton, {}, cardCentre(0));
+    for (int frame = 1; frame <= 5; ++frame) {
+        QTest::qWait(50);
+        window.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-panel-rising-%2.png").arg(number + 1, 2, 10, QLatin1Char('0')).arg(frame)));
+    }
+    ++number;
+    shoot("panel-open");
+    if (VaultDocumentDetailView* panel = tab.detailPanel()) {
+        panel->startTitleEdit();
+        panel->setEditedTitle(panel->document().title + QStringLiteral(" (read)"));
+        panel->commitTitleEdit();
+        shoot("panel-renamed");
+        strings.setLanguage("fr");
+        shoot("panel-fr");
+        strings.setLanguage("en");
+        panel->closeButton()->click();
+    }
+    shoot("panel-closed-renamed-card");
+
+    // An import through the add-to-Vault sheet: the banner runs to ready and the tab reloads.
+    const int before = int(tab.viewModel().items().size());
+    tab.addButton()->click();
+    shoot("add-sheet");
+    if (window.sheet) {
+        window.sheet->handleSelectedFiles({QUrl::fromLocalFile(picker.path)});
+        shoot("add-sheet-file");
+        window.sheet->saveItem();
+        QTest::qWait(150);
+        window.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-import-uploading.png").arg(++number, 2, 10, QLatin1Char('0'))));
+        settle([&] { return progress.step() == VaultUploadStep::ready(); });
+        shoot("import-ready");
+        settle([&] { return tab.viewModel().items().size() == before + 1; });
+        say(QStringLiteral("import: %1 items, then %2").arg(before).arg(tab.viewModel().items().size()));
+        shoot("import-reloaded");
+    }
+    progress.scheduleAutoDismiss(0);
+    settle([&] { return window.banner->isHidden(); });
+
+    // Another user with an empty Vault, then a backend that fails and one that is slow.
+    {
+        const std::optional<VaultSeed> empty = VaultSeed::create(url, anonKey, QStringLiteral("empty"));
+        if (!empty)
+            return 1;
+        // No rows at all: a signed-up user that seeding did not touch is made by removing its rows.
+        ChatServices other(signedInClient(url, anonKey, QUuid::fromString(empty->userId), empty->accessToken,
+                                          empty->refreshToken, empty->email));
+        for (const QUuid& id : empty->documentIds)
+            awaitTask(other.vault->deleteDocument(id, std::nullopt));
+        awaitTask(other.vault->deleteDocument(empty->templateId, std::nullopt));
+        Window emptyWindow(QUuid::fromString(empty->userId), other, strings, progress);
+        emptyWindow.root.show();
+        settle([&] { return !emptyWindow.tab->viewModel().isLoading() && !emptyWindow.tab->folders().isEmpty(); });
+        QTest::qWait(450);
+        emptyWindow.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-empty-vault.png").arg(++number, 2, 10, QLatin1Char('0'))));
+        strings.setLanguage("fr");
+        QTest::qWait(100);
+        emptyWindow.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-empty-vault-fr.png").arg(++number, 2, 10, QLatin1Char('0'))));
+        strings.setLanguage("en");
+    }
+    {
+        RecordingBackend slow;
+        slow.start();
+        slow.script("GET", "/rest/v1/vault_documents", RecordingBackend::Reply{200, "[]", "application/json", true});
+        slow.script("GET", "/rest/v1/vault_folders", 200, QJsonArray{});
+        ChatServices held(std::make_unique<SupabaseClient>(slow.url(), anonKey, std::make_unique<MemorySessionStore>()));
+        Window loading(user, held, strings, progress);
+        loading.root.show();
+        QTest::qWait(450);
+        loading.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-loading.png").arg(++number, 2, 10, QLatin1Char('0'))));
+        slow.releaseHeld();
+
+        RecordingBackend failing;
+        failing.start();
+        failing.script("GET", "/rest/v1/vault_documents", 503, QJsonObject{{"message", "The service is unavailable."}});
+        failing.script("GET", "/rest/v1/vault_folders", 503, QJsonObject{{"message", "The service is unavailable."}});
+        ChatServices broken(std::make_unique<SupabaseClient>(failing.url(), anonKey, std::make_unique<MemorySessionStore>()));
+        Window error(user, broken, strings, progress, &picker);
+        error.root.show();
+        settle([&] { return error.tab->content() == VaultView::Content::Error; });
+        QTest::qWait(450);
+        error.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-load-error.png").arg(++number, 2, 10, QLatin1Char('0'))));
+        // An import that the backend refuses: the banner ends on the failed step's message.
+        error.tab->addButton()->click();
+        if (error.sheet) {
+            error.sheet->handleSelectedFiles({QUrl::fromLocalFile(picker.path)});
+            error.sheet->saveItem();
+            settle([&] { return progress.step().kind() == VaultUploadStep::Kind::Failed; });
+            QTest::qWait(450);
+            error.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-import-failed.png").arg(++number, 2, 10, QLatin1Char('0'))));
+        }
+    }
+    say(QStringLiteral("done"));
+    return 0;
+}

@@ -1,0 +1,137 @@
+// The Vault tab's visible list: the rule, and the prepared, narrowing search that must give the
+// rule's results whatever was typed before.
+#include "VaultTabFixture.h"
+
+#include "vault/VaultSearch.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace zered;
+using namespace zered::testsupport;
+
+namespace {
+
+const QUuid folderA = QUuid::fromString(QStringLiteral("11111111-1111-4111-8111-111111111111"));
+const QUuid folderB = QUuid::fromString(QStringLiteral("22222222-2222-4222-8222-222222222222"));
+
+QList<VaultDocument> library()
+{
+    return {
+        vaultDocument("Quarterly report", VaultCategory::Finance, QString("Revenue grew in Q3"), {"Work"}, folderA),
+        vaultDocument("Prompt recipe", VaultCategory::Template, QString("quarterly template"), {}, folderA),
+        vaultDocument("Groceries", VaultCategory::Note, std::nullopt, {"home", "Weekly"}),
+        vaultDocument(QString::fromUtf8("Cafe\u0301 notes"), VaultCategory::Research, QString("menu"), {}, folderB),
+        vaultDocument("Meeting", VaultCategory::Note, QString("  two spaces  "), {}, folderA),
+        vaultDocument("Old scan", VaultCategory::Document, QString(""), {"archive"}),
+    };
+}
+
+QStringList titles(const QList<VaultDocument>& items, const QList<int>& positions)
+{
+    QStringList out;
+    for (int p : positions)
+        out.append(items[p].title);
+    return out;
+}
+
+} // namespace
+
+class VaultSearchTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void visibleList_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<std::optional<QUuid>>("folder");
+        QTest::addColumn<QStringList>("expected");
+        const std::optional<QUuid> all;
+        const QString cafe = QString::fromUtf8("Cafe\u0301 notes");
+        QTest::newRow("everything but the template, in order")
+            << "" << all << QStringList{"Quarterly report", "Groceries", cafe, "Meeting", "Old scan"};
+        QTest::newRow("a matching template stays out") << "quarterly" << all << QStringList{"Quarterly report"};
+        QTest::newRow("folder alone drops documents without one")
+            << "" << std::optional(folderA) << QStringList{"Quarterly report", "Meeting"};
+        QTest::newRow("folder and search") << "m" << std::optional(folderA) << QStringList{"Meeting"};
+        QTest::newRow("a space is a query") << " " << all << QStringList{"Quarterly report", cafe, "Meeting", "Old scan"};
+        QTest::newRow("two spaces only in a text") << "  " << all << QStringList{"Meeting"};
+        QTest::newRow("capitals find a category label") << "NOTE" << all << QStringList{"Groceries", cafe, "Meeting"};
+        QTest::newRow("content hit") << "revenue" << all << QStringList{"Quarterly report"};
+        QTest::newRow("tag hit, any case") << "weekly" << all << QStringList{"Groceries"};
+        QTest::newRow("precomposed query finds decomposed title")
+            << QString::fromUtf8("CAF\u00C9") << all << QStringList{cafe};
+        QTest::newRow("no match") << "zebra" << all << QStringList{};
+        QTest::newRow("empty folder") << "" << std::optional(QUuid::createUuid()) << QStringList{};
+    }
+    void visibleList()
+    {
+        QFETCH(QString, search);
+        QFETCH(std::optional<QUuid>, folder);
+        QFETCH(QStringList, expected);
+        VaultSearch index;
+        const QList<VaultDocument> items = library();
+        index.setItems(items);
+        QCOMPARE(titles(items, index.filter(search, folder)), expected);
+        // The rule itself agrees (folder and templates aside).
+        for (const VaultDocument& d : items) {
+            if (!d.isTemplate() && (!folder || d.folderId == folder))
+                QCOMPARE(VaultSearch::matches(d, search), expected.contains(d.title));
+        }
+    }
+
+    // Typing a query a character at a time and erasing it, with and without a folder, through
+    // changes of the documents, gives what a fresh search gives, and what the rule gives (a list
+    // this long is searched on several threads).
+    void narrowingAgreesWithAFreshSearch()
+    {
+        QRandomGenerator random(7);
+        const QStringList words{"alpha", "beta", "gamma", "delta", "Échelle", "alphabet", "bet", "ma"};
+        QList<VaultDocument> items;
+        for (int i = 0; i < 2500; ++i) {
+            QString text;
+            for (int w = 0; w < 6; ++w)
+                text += words[random.bounded(words.size())] + QLatin1Char(' ');
+            const VaultCategory category = VaultCategory::allCases()[random.bounded(12)];
+            items.append(vaultDocument(words[random.bounded(words.size())], category, text,
+                                       {words[random.bounded(words.size())]},
+                                       random.bounded(3) == 0 ? std::optional(folderA) : std::nullopt));
+        }
+        VaultSearch index;
+        index.setItems(items);
+        const QString query = QStringLiteral("alphabet bet");
+        for (const std::optional<QUuid>& folder : {std::optional<QUuid>(), std::optional(folderA)}) {
+            QStringList typed;
+            for (int n = 1; n <= query.size(); ++n)
+                typed.append(query.left(n));
+            for (int n = query.size() - 1; n >= 0; --n)
+                typed.append(query.left(n));
+            for (const QString& text : typed) {
+                VaultSearch fresh;
+                fresh.setItems(items);
+                const QList<int> found = index.filter(text, folder);
+                QCOMPARE(found, fresh.filter(text, folder));
+                QList<int> byRule;
+                for (int i = 0; i < items.size(); ++i) {
+                    if (!items[i].isTemplate() && (!folder || items[i].folderId == folder)
+                        && VaultSearch::matches(items[i], text))
+                        byRule.append(i);
+                }
+                QCOMPARE(found, byRule);
+            }
+            // A document renamed in place: earlier results no longer count.
+            items[5].title = QStringLiteral("alphabet bet soup");
+            items[5].category = VaultCategory::Note;
+            items[5].folderId = folder;
+            index.setItems(items);
+            VaultSearch fresh;
+            fresh.setItems(items);
+            QVERIFY(index.filter(query, folder).contains(5));
+            QCOMPARE(index.filter(query, folder), fresh.filter(query, folder));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(VaultSearchTest)
+#include "VaultSearchTest.moc"

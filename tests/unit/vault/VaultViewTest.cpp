@@ -1,0 +1,457 @@
+// The Vault tab as the user drives it, on the recording backend: what the content area shows,
+// searching and filtering, the open document, pending documents from other tabs, folders.
+#include "VaultTabFixture.h"
+
+#include "design/Fonts.h"
+#include "design/Motion.h"
+#include "design/PillButton.h"
+#include "vault/FolderFilterPill.h"
+#include "vault/NewFolderView.h"
+#include "vault/DocumentFolderMenu.h"
+#include "vault/VaultDocumentDetailView.h"
+#include "vault/VaultGridView.h"
+#include "vault/VaultView.h"
+#include "vault/VaultViewModel.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
+#include <QtTest>
+
+using namespace zered;
+using namespace zered::testsupport;
+using Content = VaultView::Content;
+
+namespace {
+
+const QUuid work = QUuid::fromString(QStringLiteral("44444444-4444-4444-8444-444444444444"));
+const QUuid home = QUuid::fromString(QStringLiteral("55555555-5555-4555-8555-555555555555"));
+
+QStringList titles(const QList<VaultDocument>& documents)
+{
+    QStringList out;
+    for (const VaultDocument& d : documents)
+        out.append(d.title);
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(VaultView::Content)
+
+class VaultViewTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<VaultTabFixture> f;
+    std::unique_ptr<VaultView> view;
+    QList<VaultDocument> docs;
+
+    // The tab shown with these documents and the two folders, once its start-up has run.
+    void open(const QList<VaultDocument>& documents, int status = 200)
+    {
+        docs = documents;
+        f->backend->script("GET", documentsPath, status,
+                           status == 200 ? QJsonValue(documentRows(documents))
+                                         : QJsonValue(QJsonObject{{"message", "offline"}}));
+        f->backend->script("GET", foldersPath, 200, QJsonArray{folderRow(work, "Work"), folderRow(home, "Home")});
+        view = std::make_unique<VaultView>(vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
+        view->resize(900, 800);
+        view->show();
+        QTRY_COMPARE(f->backend->requestsTo("GET", foldersPath).size(), 1);
+        QTRY_COMPARE(view->folders().size(), 2);
+    }
+
+    // A write, so that the next list read asks the backend.
+    void invalidateCache()
+    {
+        f->backend->script("PATCH", documentsPath, jsonReply(204));
+        awaitTask(f->vault->renameDocument(QUuid::createUuid(), "x"));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Fonts::registerBundledFonts();
+        Transition::setEnabled(false);
+    }
+    void init()
+    {
+        f = std::make_unique<VaultTabFixture>();
+        QVERIFY(f->start());
+    }
+    void cleanup()
+    {
+        view.reset();
+        f.reset();
+    }
+
+    void contentChoice_data()
+    {
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<bool>("items");
+        QTest::addColumn<bool>("search");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<Content>("content");
+        QTest::newRow("loading over a filled grid") << true << false << true << false << true << Content::Loading;
+        QTest::newRow("loading over an error") << true << true << false << false << false << Content::Loading;
+        QTest::newRow("error without items") << false << true << false << false << false << Content::Error;
+        QTest::newRow("error with items shows them") << false << true << true << false << true << Content::Results;
+        QTest::newRow("empty vault") << false << false << false << false << false << Content::EmptyVault;
+        QTest::newRow("nothing, but searching") << false << false << false << true << false << Content::NoResults;
+        QTest::newRow("only templates") << false << false << true << false << false << Content::NoResults;
+        QTest::newRow("results") << false << false << true << true << true << Content::Results;
+    }
+    void contentChoice()
+    {
+        QFETCH(bool, loading);
+        QFETCH(bool, error);
+        QFETCH(bool, items);
+        QFETCH(bool, search);
+        QFETCH(bool, visible);
+        QFETCH(Content, content);
+        QCOMPARE(VaultView::contentChoice(loading, error, items, search, visible), content);
+    }
+
+    void contentFollowsTheModel()
+    {
+        open({vaultDocument("Recipe", VaultCategory::Template)});
+        // Only templates: nothing to show, even without a search.
+        QCOMPARE(view->content(), Content::NoResults);
+        QVERIFY(view->contentWidget()->findChild<QLabel*>() != nullptr);
+
+        // A reload (another screen saved a document) shows Loading over the list until it ends.
+        invalidateCache();
+        f->backend->script("GET", documentsPath,
+                           jsonReply(200, documentRows({vaultDocument("Fresh")}), true));
+        const int before = f->backend->requestsTo("GET", foldersPath).size();
+        f->chat->setVaultSaveCount(f->chat->vaultSaveCount() + 1);
+        QTRY_COMPARE(view->content(), Content::Loading);
+        QTRY_COMPARE(f->backend->requestsTo("GET", documentsPath).size(), 2);
+        f->backend->releaseHeld();
+        QTRY_COMPARE(view->content(), Content::Results);
+        QCOMPARE(titles(view->filteredItems()), QStringList{"Fresh"});
+        // Documents only: the folders are not read again.
+        QTest::qWait(50);
+        QCOMPARE(f->backend->requestsTo("GET", foldersPath).size(), before);
+
+        // A failed reload keeps the grid and shows no message.
+        invalidateCache();
+        f->backend->script("GET", documentsPath, 500, QJsonObject{{"message", "down"}});
+        f->chat->setVaultSaveCount(f->chat->vaultSaveCount() + 1);
+        QTRY_VERIFY(view->viewModel().errorMessage().has_value());
+        QCOMPARE(view->content(), Content::Results);
+    }
+
+    void errorOnlyWithoutItems()
+    {
+        open({}, 500);
+        QTRY_COMPARE(view->content(), Content::Error);
+        const QStringList texts = [&] {
+            QStringList out;
+            for (QLabel* l : view->contentWidget()->findChildren<QLabel*>())
+                out.append(l->text());
+            return out;
+        }();
+        QVERIFY(texts.contains("Failed to load Vault"));
+        QVERIFY(texts.contains("Failed to load: offline"));
+    }
+
+    void emptyVaultOrNoResults()
+    {
+        open({});
+        QCOMPARE(view->content(), Content::EmptyVault);
+        view->searchField()->setText(" ");
+        QCOMPARE(view->content(), Content::NoResults);
+        QVERIFY(view->clearButton()->isVisible());
+        QStringList texts;
+        for (QLabel* l : view->contentWidget()->findChildren<QLabel*>())
+            texts.append(l->text());
+        QVERIFY(texts.contains(QString::fromUtf8("Nothing matched \" \" — try a different keyword.")));
+        view->clearButton()->click();
+        QCOMPARE(view->searchField()->text(), QString());
+        QCOMPARE(view->content(), Content::EmptyVault);
+        QVERIFY(!view->clearButton()->isVisible());
+    }
+
+    void searchAndFoldersNarrowTheGrid()
+    {
+        open({vaultDocument("Alpha plan", VaultCategory::Project, QString("roadmap"), {}, work),
+              vaultDocument("Beta", VaultCategory::Note, QString("alpha mention"), {}, home),
+              vaultDocument("Gamma", VaultCategory::Note, std::nullopt, {"alpha"}),
+              vaultDocument("Alpha template", VaultCategory::Template)});
+        QCOMPARE(view->content(), Content::Results);
+        QCOMPARE(view->countLabel()->text(), QStringLiteral("3 items"));
+        QTest::keyClicks(view->searchField(), "ALPHA");
+        QCOMPARE(titles(view->filteredItems()), (QStringList{"Alpha plan", "Beta", "Gamma"}));
+        QTest::keyClick(view->searchField(), Qt::Key_Backspace);
+        QCOMPARE(view->searchText(), QStringLiteral("ALPH"));
+
+        QList<FolderFilterPill*> pills = view->folderPills();
+        QCOMPARE(pills.size(), 3);
+        QCOMPARE(pills[1]->text(), QStringLiteral("Work"));
+        pills[1]->click();
+        QCOMPARE(view->selectedFolderId(), std::optional(work));
+        QVERIFY(pills[1]->isSelected() && !pills[0]->isSelected());
+        QCOMPARE(titles(view->filteredItems()), QStringList{"Alpha plan"});
+        QCOMPARE(view->countLabel()->text(), QStringLiteral("1 items"));
+        pills[1]->click();
+        QCOMPARE(view->selectedFolderId(), std::optional(work));
+        view->folderPills()[0]->click();
+        QVERIFY(!view->selectedFolderId());
+        QCOMPARE(view->filteredCount(), 3);
+    }
+
+    // The grid does not scroll itself: the wheel over the cards scrolls the page.
+    void wheelOverTheGridScrollsThePage()
+    {
+        QList<VaultDocument> many;
+        for (int i = 0; i < 40; ++i)
+            many.append(vaultDocument(QStringLiteral("Doc %1").arg(i)));
+        open(many);
+        QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 1000);
+        QCOMPARE(bar->value(), 0);
+        const QPoint at = view->grid()->viewport()->rect().topLeft() + QPoint(100, 50);
+        const QPoint inWindow = view->grid()->viewport()->mapTo(view->window(), at);
+        QWheelEvent wheel(inWindow, view->grid()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As the window system delivers it: only such a wheel event goes on to the parents.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        static_cast<QObject*>(view->window()->windowHandle())->event(&wheel);
+        QVERIFY(bar->value() > 0);
+        // Cards that came near the screen are measured.
+        QTRY_VERIFY(view->grid()->isMeasured(many[6].id));
+    }
+
+    void cardsAreFoundByTitleAndOpenThePanel()
+    {
+        open({vaultDocument("First"), vaultDocument("Second")});
+        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(view->grid());
+        QVERIFY(grid);
+        QCOMPARE(grid->childCount(), 2);
+        QAccessibleInterface* second = grid->child(1);
+        QCOMPARE(second->text(QAccessible::Name), QStringLiteral("Second"));
+        QCOMPARE(second->role(), QAccessible::Button);
+        QVERIFY(second->rect().width() > 100 && second->rect().height() >= 140);
+        second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(view->selectedDocument()->title, QStringLiteral("Second"));
+        // A real click on the first card.
+        const QRect first = view->grid()->visualRect(view->grid()->gridModel()->index(0));
+        QTest::mouseClick(view->grid()->viewport(), Qt::LeftButton, {}, first.center());
+        QCOMPARE(view->selectedDocument()->title, QStringLiteral("First"));
+        QVERIFY(view->grid()->isMeasured(docs[0].id));
+        view->closeDocument();
+        QVERIFY(!view->selectedDocument());
+    }
+
+    // The open document shows in the panel, in front of the whole tab; its reports reach the
+    // list and the panel follows the changed document.
+    void thePanelShowsTheOpenDocumentAndReportsToTheTab()
+    {
+        const VaultDocument a = vaultDocument("A");
+        open({a, vaultDocument("B")});
+        QVERIFY(!view->detailPanel());
+        const QRect first = view->grid()->visualRect(view->grid()->gridModel()->index(0));
+        QTest::mouseClick(view->grid()->viewport(), Qt::LeftButton, {}, first.center());
+        VaultDocumentDetailView* panel = view->detailPanel();
+        QVERIFY(panel && panel->isVisible());
+        QCOMPARE(panel->document().id, a.id);
+        const QPoint addButton = view->addButton()->geometry().center();
+        QVERIFY(panel->isAncestorOf(view->childAt(addButton)) || view->childAt(addButton) == panel);
+
+        f->backend->script("PATCH", documentsPath, jsonReply(204));
+        panel->startTitleEdit();
+        panel->setEditedTitle("A renamed");
+        panel->commitTitleEdit();
+        QTRY_COMPARE(view->viewModel().items()[0].title, QStringLiteral("A renamed"));
+        QCOMPARE(panel->document().title, QStringLiteral("A renamed"));
+        QCOMPARE(panel->titleLabel()->text(), QStringLiteral("A renamed"));
+        QCOMPARE(view->detailPanel(), panel);
+
+        panel->closeButton()->click();
+        QVERIFY(!view->selectedDocument());
+        QTRY_VERIFY(!view->detailPanel());
+
+        // The panel's trash: closed at once, the document gone from the list.
+        view->setSelectedDocument(view->viewModel().items()[0]);
+        f->backend->script("DELETE", documentsPath, jsonReply(204));
+        view->detailPanel()->deleteButton()->click();
+        QVERIFY(!view->selectedDocument());
+        QTRY_COMPARE(view->filteredCount(), 1);
+        QCOMPARE(f->backend->requestsTo("DELETE", documentsPath).size(), 1);
+    }
+
+    // The open document takes a change only when it is the document acted on.
+    void lateReplyLeavesAnotherOpenDocumentAlone()
+    {
+        const VaultDocument a = vaultDocument("A", VaultCategory::Note, QString("a text"), {"a"});
+        const VaultDocument b = vaultDocument("B", VaultCategory::Note, QString("b text"), {"b"});
+        open({a, b});
+        view->setSelectedDocument(a);
+        f->backend->script("PATCH", documentsPath, jsonReply(204, {}, true));
+        QCoro::Task<void> rename = view->renameDocument(a, "A renamed");
+        QCoro::Task<void> tags = view->updateTags(a, {"x"});
+        QCoro::Task<void> move = view->moveDocument(a, work);
+        QCoro::Task<void> save = view->saveDocument(a, "A saved", "new", InteractiveResponse{});
+        QTRY_COMPARE(f->backend->requestsTo("PATCH", documentsPath).size(), 4);
+        view->setSelectedDocument(b);
+        f->backend->releaseHeld();
+        awaitTask(std::move(rename));
+        awaitTask(std::move(tags));
+        awaitTask(std::move(move));
+        awaitTask(std::move(save));
+        QCOMPARE(view->selectedDocument()->title, QStringLiteral("B"));
+        QCOMPARE(view->selectedDocument()->contentText, std::optional<QString>("b text"));
+        QCOMPARE(view->selectedDocument()->tags, QStringList{"b"});
+        QVERIFY(!view->selectedDocument()->folderId);
+        // The list took A's changes.
+        QCOMPARE(view->viewModel().items()[0].contentText, std::optional<QString>("new"));
+        QCOMPARE(view->viewModel().items()[0].tags, QStringList{"x"});
+        QCOMPARE(view->viewModel().items()[0].folderId, std::optional(work));
+
+        // The document still open takes its change, also when the backend refuses it.
+        f->backend->script("PATCH", documentsPath, 500, QJsonObject{{"message", "no"}});
+        awaitTask(view->renameDocument(b, "B renamed"));
+        QCOMPARE(view->selectedDocument()->title, QStringLiteral("B renamed"));
+        QCOMPARE(view->viewModel().items()[1].title, QStringLiteral("B"));
+        QCOMPARE(*view->viewModel().errorMessage(), QStringLiteral("Failed to rename: no"));
+    }
+
+    void deletions()
+    {
+        const VaultDocument a = vaultDocument("A");
+        const VaultDocument b = vaultDocument("B");
+        open({a, b});
+        // From the panel: it closes at once and stays closed when the backend refuses.
+        f->backend->script("DELETE", documentsPath, jsonReply(500, QJsonObject{{"message", "locked"}}));
+        view->setSelectedDocument(a);
+        view->deleteSelectedDocument();
+        QVERIFY(!view->selectedDocument());
+        QTRY_VERIFY(view->viewModel().errorMessage().has_value());
+        QCOMPARE(view->filteredCount(), 2);
+        // From a card: the open document stays open.
+        f->backend->script("DELETE", documentsPath, jsonReply(204));
+        view->setSelectedDocument(b);
+        Q_EMIT view->grid()->deleteRequested(0);
+        QTRY_COMPARE(view->filteredCount(), 1);
+        QCOMPARE(view->selectedDocument()->title, QStringLiteral("B"));
+    }
+
+    void pendingDocument_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("in the list (a template too)") << true << 200 << true;
+        QTest::newRow("fetched, not added") << false << 200 << true;
+        QTest::newRow("nowhere") << false << 200 << false;
+        QTest::newRow("fetch fails") << false << 500 << false;
+    }
+    void pendingDocument()
+    {
+        QFETCH(bool, loaded);
+        QFETCH(int, status);
+        QFETCH(bool, found);
+        const VaultDocument wanted = vaultDocument("Wanted", VaultCategory::Template);
+        open(loaded ? QList<VaultDocument>{vaultDocument("Other"), wanted} : QList<VaultDocument>{vaultDocument("Other")});
+        const int listed = int(view->viewModel().items().size());
+        if (!loaded) {
+            f->backend->script("GET", documentsPath,
+                               jsonReply(status, status == 200 ? QJsonValue(documentRows(found ? QList{wanted} : QList<VaultDocument>{}))
+                                                               : QJsonValue(QJsonObject{{"message", "x"}}),
+                                         true));
+        }
+        f->chat->setPendingVaultDocId(wanted.id);
+        if (!loaded) {
+            // Kept until the fetch ends.
+            QTRY_VERIFY(!f->backend->requestsTo("GET", documentsPath).isEmpty()
+                        && f->backend->requestsTo("GET", documentsPath).constLast().queryValue("id").startsWith("in."));
+            QCOMPARE(f->chat->pendingVaultDocId(), std::optional(wanted.id));
+            f->backend->releaseHeld();
+        }
+        QTRY_VERIFY(!f->chat->pendingVaultDocId());
+        QCOMPARE(view->selectedDocument().has_value(), found);
+        if (found)
+            QCOMPARE(view->selectedDocument()->id, wanted.id);
+        QCOMPARE(view->viewModel().items().size(), listed);
+    }
+
+    void pendingDocumentAtStartUp()
+    {
+        const VaultDocument wanted = vaultDocument("Asked for");
+        f->chat->setPendingVaultDocId(wanted.id);
+        open({vaultDocument("Other"), wanted});
+        QTRY_VERIFY(view->selectedDocument().has_value());
+        QCOMPARE(view->selectedDocument()->id, wanted.id);
+        QVERIFY(!f->chat->pendingVaultDocId());
+    }
+
+    void folders()
+    {
+        open({vaultDocument("In work", VaultCategory::Note, std::nullopt, {}, work)});
+        // A folder created in the sheet joins the row, also when the sheet was closed meanwhile.
+        const QUuid created = QUuid::createUuid();
+        f->backend->script("POST", foldersPath, jsonReply(201, folderRow(created, "Later"), true));
+        static_cast<QAbstractButton*>(view->newFolderButton())->click();
+        QVERIFY(view->showNewFolderSheet());
+        QTest::keyClicks(view->newFolderSheet()->nameField(), "Later");
+        QTest::keyClick(view->newFolderSheet()->nameField(), Qt::Key_Return);
+        QTRY_COMPARE(f->backend->requestsTo("POST", foldersPath).size(), 1);
+        view->newFolderSheet()->cancelButton()->click();
+        QVERIFY(!view->showNewFolderSheet());
+        f->backend->releaseHeld();
+        QTRY_COMPARE(view->folders().size(), 3);
+        QCOMPARE(view->folders().constLast().name, QStringLiteral("Later"));
+        QCOMPARE(view->folderPills().constLast()->text(), QStringLiteral("Later"));
+
+        // A refused deletion keeps the folder and the filter.
+        view->setSelectedFolderId(work);
+        f->backend->script("DELETE", foldersPath, 500, QJsonObject{{"message", "no"}});
+        awaitTask(view->deleteFolder(view->folders()[0]));
+        QCOMPARE(view->folders().size(), 3);
+        QCOMPARE(view->selectedFolderId(), std::optional(work));
+        // Deleting another folder keeps the filter; deleting the selected one clears it.
+        f->backend->script("DELETE", foldersPath, jsonReply(204));
+        awaitTask(view->deleteFolder(view->folders()[1]));
+        QCOMPARE(view->folders().size(), 2);
+        QCOMPARE(view->selectedFolderId(), std::optional(work));
+        awaitTask(view->deleteFolder(view->folders()[0]));
+        QCOMPARE(view->folders().size(), 1);
+        QVERIFY(!view->selectedFolderId());
+        QVERIFY(view->folderPills()[0]->isSelected());
+        // Its documents keep their folder in the list.
+        QCOMPARE(view->viewModel().items()[0].folderId, std::optional(work));
+    }
+
+    void addButtonsAskTheMainWindow()
+    {
+        open({});
+        f->chat->setPreferredVaultCategory(VaultCategory::Template);
+        view->addButton()->click();
+        QVERIFY(f->chat->isShowingAddVaultItem());
+        QVERIFY(!f->chat->preferredVaultCategory());
+    }
+
+    void textsFollowTheLanguage()
+    {
+        open({});
+        QCOMPARE(view->titleLabel()->text(), QStringLiteral("Your knowledge base"));
+        f->strings->setLanguage("fr");
+        QCOMPARE(view->titleLabel()->text(), QStringLiteral("Ta base de connaissances"));
+        QCOMPARE(view->searchField()->placeholderText(), QString::fromUtf8("Rechercher dans le Vault…"));
+        QCOMPARE(view->addButton()->text(), QStringLiteral("Ajouter au Vault"));
+        f->strings->setLanguage("fr_FR");
+        QCOMPARE(view->titleLabel()->text(), QStringLiteral("Your knowledge base"));
+    }
+};
+
+QTEST_MAIN(VaultViewTest)
+#include "VaultViewTest.moc"
