@@ -8,34 +8,16 @@
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
+#include "../BenchHistory.h"
+
 using namespace zered;
 
 namespace {
-QList<PromptHistoryItem> makeHistory(int count)
-{
-    // Prompts of about 60 words, one every 20 minutes going back from now.
-    const QString prompt = QStringLiteral("Context: launch plan for the new pricing page.\n- Goal: explain three tiers "
-                                          "to existing customers, tone: friendly and clear, output: one email of "
-                                          "about 200 words with a subject line, a short intro, the tiers with their "
-                                          "prices and a call to action to book a demo with the sales team this week.");
-    QList<PromptHistoryItem> items;
-    items.reserve(count);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (int i = 0; i < count; ++i) {
-        PromptHistoryItem item;
-        item.id = QUuid::createUuid();
-        item.generatedPrompt = prompt;
-        item.timestamp = now.addSecs(-qint64(i) * 20 * 60);
-        items.append(item);
-    }
-    return items;
-}
-
 void BM_TotalsAndStreak(benchmark::State& state)
 {
     SupabaseClient client(QUrl("http://127.0.0.1:9"), "bench-key", std::make_unique<MemorySessionStore>());
     PromptHistoryStore store(client);
-    store.setHistory(makeHistory(int(state.range(0))));
+    store.setHistory(benchHistory(int(state.range(0))));
     for (auto _ : state) {
         benchmark::DoNotOptimize(store.totalWords());
         benchmark::DoNotOptimize(store.currentStreak());
@@ -47,7 +29,7 @@ void BM_TotalWordsOnly(benchmark::State& state)
 {
     SupabaseClient client(QUrl("http://127.0.0.1:9"), "bench-key", std::make_unique<MemorySessionStore>());
     PromptHistoryStore store(client);
-    store.setHistory(makeHistory(int(state.range(0))));
+    store.setHistory(benchHistory(int(state.range(0))));
     for (auto _ : state)
         benchmark::DoNotOptimize(store.totalWords());
 }
@@ -57,7 +39,7 @@ void BM_StreakOnly(benchmark::State& state)
 {
     SupabaseClient client(QUrl("http://127.0.0.1:9"), "bench-key", std::make_unique<MemorySessionStore>());
     PromptHistoryStore store(client);
-    store.setHistory(makeHistory(int(state.range(0))));
+    store.setHistory(benchHistory(int(state.range(0))));
     for (auto _ : state)
         benchmark::DoNotOptimize(store.currentStreak());
 }

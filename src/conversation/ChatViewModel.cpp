@@ -325,10 +325,10 @@ QCoro::Task<void> ChatViewModel::syncConversationRemote(ChatMessage message, QUu
     }
 }
 
-QCoro::Task<void> ChatViewModel::saveHistoryItemAsTemplate(PromptHistoryItem item, QString title)
+QCoro::Task<bool> ChatViewModel::saveHistoryItemAsTemplate(PromptHistoryItem item, QString title)
 {
     if (!userId_)
-        co_return;
+        co_return false;
     const QUuid user = *userId_;
     VaultDocument document;
     document.id = QUuid::createUuid();
@@ -352,16 +352,16 @@ QCoro::Task<void> ChatViewModel::saveHistoryItemAsTemplate(PromptHistoryItem ite
     }
     if (failure) {
         zlog(QStringLiteral("Failed to save history item as template: ") + *failure);
-        co_return;
+        co_return false;
     }
     // The template exists: the history records it even when the window has gone meanwhile.
     promptHistory.markAsTemplate(item.id);
     if (!self || userId_ != user)
-        co_return;
+        co_return true;
     co_await fetchVaultDocumentsForMentions();
-    if (!self)
-        co_return;
-    showVaultSaveToast();
+    if (self)
+        showVaultSaveToast();
+    co_return true;
 }
 
 HttpRequest ChatViewModel::chatRequest(const QJsonObject& body) const

@@ -173,8 +173,9 @@ public:
     // on after the model is gone. Failures are dropped.
     QCoro::Task<void> syncConversationRemote(ChatMessage message, QUuid conversationId);
     // Stores the item's prompt as a template document of the user, then marks the item, reloads
-    // the documents and shows the toast.
-    QCoro::Task<void> saveHistoryItemAsTemplate(PromptHistoryItem item, QString title);
+    // the documents and shows the toast. Whether the document was stored: false without a user
+    // or when the insert failed (nothing is marked then).
+    QCoro::Task<bool> saveHistoryItemAsTemplate(PromptHistoryItem item, QString title);
 
     // --- The chat engine. ---
     // Copies a reply's text and pastes it where the user allows; the owner passes the paste

@@ -129,7 +129,7 @@ ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, Chat
       vault_(services.vault ? *services.vault : VaultService::shared()),
       settings_(services.settings ? *services.settings : Settings::shared()),
       confirmer_(services.confirmer ? *services.confirmer : AlertConfirmer::messageBoxes()),
-      pages_(services.pages ? *std::move(services.pages) : ChatViewPages::standard()),
+      pages_(services.pages ? *std::move(services.pages) : ChatViewPages::standard(vault_, L_)),
       mainArea_(new MainArea(this)),
       sidebarProgress_(new SpringValue(viewModel.isSidebarVisible() ? 1 : 0, this)),
       pageFade_(new SpringValue(1, this)),

@@ -39,7 +39,7 @@ struct ChatViewServices
     VaultService* vault = nullptr;
     Settings* settings = nullptr;
     AlertConfirmer* confirmer = nullptr;
-    // The tabs and add-item views; absent: ChatViewPages::standard().
+    // The tabs and add-item views; absent: ChatViewPages::standard() on this window's services.
     std::optional<ChatViewPages> pages;
 };
 

@@ -1,22 +1,44 @@
 #include "mainwindow/ChatViewPages.h"
 
+#include "dashboard/AddTemplateView.h"
+#include "dashboard/DashboardView.h"
+#include "dashboard/TemplatesView.h"
+#include "mainwindow/ChatView.h"
 #include "vault/AddVaultItemView.h"
 #include "vault/NewFolderView.h" // VaultView.h hands one out inline
 #include "vault/VaultView.h"
 
 namespace zered {
 
-ChatViewPages ChatViewPages::standard()
+ChatViewPages ChatViewPages::standard(VaultService& vault, ZeredStrings& strings)
 {
     ChatViewPages pages;
-    pages.vault = [](QUuid userId, ChatViewModel& model) -> QWidget* {
-        return new VaultView(userId, model);
+    pages.dashboard = [&vault](ChatViewModel& model, RequestVaultTab onRequestVaultTab,
+                               PromptHistoryStore& history, ZeredStrings& L) -> QWidget* {
+        return new DashboardView(model, std::move(onRequestVaultTab), history, L, {&vault, nullptr});
     };
-    pages.addVaultItem = [](QUuid userId, std::optional<VaultCategory> initialCategory,
-                            QObject* saveReceiver, SaveDocument onSave, Dismiss onDismiss,
-                            QWidget* host) -> QWidget* {
+    pages.vault = [&vault, &strings](QUuid userId, ChatViewModel& model) -> QWidget* {
+        return new VaultView(userId, model, {&vault, &strings, nullptr});
+    };
+    pages.templates = [&vault, &strings](QUuid userId, ChatViewModel& model) -> QWidget* {
+        TemplatesViewServices services;
+        services.vault = &vault;
+        services.strings = &strings;
+        return new TemplatesView(userId, model, services);
+    };
+    pages.addVaultItem = [&vault](QUuid userId, std::optional<VaultCategory> initialCategory,
+                                  QObject* saveReceiver, SaveDocument onSave, Dismiss onDismiss,
+                                  QWidget* host) -> QWidget* {
+        AddVaultItemServices services;
+        services.vault = &vault;
         return new AddVaultItemView(userId, initialCategory, saveReceiver, std::move(onSave),
-                                    std::move(onDismiss), host);
+                                    std::move(onDismiss), host, services);
+    };
+    pages.addTemplate = [](QUuid userId, SaveDocument onSave, Dismiss onDismiss, QWidget* host,
+                           ChatView& window) -> QWidget* {
+        auto* sheet = new AddTemplateView(userId, std::move(onSave), std::move(onDismiss), host);
+        QObject::connect(&window, &ChatView::templateSaveFailed, sheet, &AddTemplateView::saveFailed);
+        return sheet;
     };
     return pages;
 }

@@ -16,6 +16,7 @@ namespace zered {
 class ChatView;
 class ChatViewModel;
 class PromptHistoryStore;
+class VaultService;
 class ZeredStrings;
 
 // Makers of what the main window shows but does not own the code of: the three tabs and the two
@@ -50,8 +51,9 @@ struct ChatViewPages
                            ChatView& window)>
         addTemplate;
 
-    // The makers of the application's own views.
-    static ChatViewPages standard();
+    // The makers of the application's own views, reading and writing through `vault` and
+    // speaking as `L` (the window's own).
+    static ChatViewPages standard(VaultService& vault, ZeredStrings& L);
 };
 
 } // namespace zered

@@ -32,6 +32,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QJsonArray>
 #include <QCursor>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -98,6 +99,9 @@ int main(int argc, char** argv)
     PermissionRequestFixture permissions;
     permissions.start();
     permissions.acceptUpdates();
+    // An empty Vault for the Vault tab and the mentions.
+    permissions.backend.script("GET", "/rest/v1/vault_documents", 200, QJsonArray{});
+    permissions.backend.script("GET", "/rest/v1/vault_folders", 200, QJsonArray{});
     SupabaseClient& client = *permissions.client;
     Settings settings(std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat));
     settings.registerDefaults({{QLatin1String(SettingsKey::language), QStringLiteral("en")}});
@@ -116,10 +120,10 @@ int main(int argc, char** argv)
         settings, QUrl("http://127.0.0.1:9/feed.xml"), QStringLiteral("1.4.2"), driver));
     MadeUpSession session;
 
-    // The window's own makers, with the sheet aimed at the made-up backend.
+    // The window's own makers on the made-up backend; the sheet also stores through it.
     VaultUploadProgressService progress;
     VaultItemSaver saver(vault, progress);
-    ChatViewPages pages = ChatViewPages::standard();
+    ChatViewPages pages = ChatViewPages::standard(vault, strings);
     pages.addVaultItem = [&](QUuid userId, std::optional<VaultCategory> category,
                              QObject* receiver, ChatViewPages::SaveDocument onSave,
                              ChatViewPages::Dismiss onDismiss, QWidget* host) -> QWidget* {

@@ -438,7 +438,7 @@ private Q_SLOTS:
         model->setUserId(userA);
         QTRY_COMPARE(backend->requestsTo("GET", documents).size(), 1);
 
-        awaitTask(model->saveHistoryItemAsTemplate(item, "Weekly report"));
+        QVERIFY(awaitTask(model->saveHistoryItemAsTemplate(item, "Weekly report")));
 
         const auto inserts = backend->requestsTo("POST", documents);
         QCOMPARE(inserts.size(), 1);
@@ -482,7 +482,7 @@ private Q_SLOTS:
             QTRY_COMPARE(backend->requestsTo("GET", documents).size(), 1);
         }
         LogCapture log;
-        awaitTask(model->saveHistoryItemAsTemplate(item, "T"));
+        QVERIFY(!awaitTask(model->saveHistoryItemAsTemplate(item, "T")));
         QCOMPARE(log.countStartingWith("Failed to save history item as template: "), logLines);
         QCOMPARE(backend->requestsTo("POST", documents).size(), signedIn ? 1 : 0);
         QTest::qWait(50);

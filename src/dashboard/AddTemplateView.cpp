@@ -1,0 +1,519 @@
+#include "dashboard/AddTemplateView.h"
+
+#include "backend/VaultService.h"
+#include "conversation/ChatViewModel.h"
+#include "conversation/FlowLayout.h"
+#include "dashboard/DashboardParts.h"
+#include "design/ActivityIndicator.h"
+#include "design/Color.h"
+#include "design/Fonts.h"
+#include "design/PillButton.h"
+#include "design/RoundedBox.h"
+#include "design/ScrollStyle.h"
+#include "model/Error.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace zered {
+
+using namespace DashboardParts;
+
+namespace {
+
+const QColor& accent()
+{
+    return Color::zeredTextPrimary();
+}
+
+const QColor& errorColor()
+{
+    static const QColor c(0xEB, 0x5E, 0x5E);
+    return c;
+}
+
+// A field without a frame of its own: the box around it draws the capsule.
+QLineEdit* bareField(const QString& placeholder, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setFrame(false);
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(placeholder);
+    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: #1C1C1E; }"));
+    field->setFont(Fonts::instrumentSans(14, QFont::Medium));
+    return field;
+}
+
+RoundedBox* fieldBox(QWidget* field, const QColor& fill, QMargins padding, qreal radius,
+                     QWidget* parent)
+{
+    auto* box = new RoundedBox(parent);
+    box->setFill(fill);
+    box->setCornerRadius(radius);
+    box->setBorder(border(), 0.5);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(padding);
+    layout->addWidget(field);
+    return box;
+}
+
+// One line that ends in an ellipsis when the footer is too narrow for it.
+class ElidedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+    }
+};
+
+// Save: a capsule with the brand gradient when title and text are there, flat grey otherwise;
+// a spinner and "Saving..." while the owner stores the document.
+class SaveButton : public QAbstractButton, public ShadowCaster
+{
+public:
+    explicit SaveButton(QWidget* parent) : QAbstractButton(parent), spinner_(new ActivityIndicator(13, this))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        spinner_->setColor(Qt::white);
+        spinner_->resize(spinner_->sizeHint());
+        spinner_->hide();
+        refresh();
+    }
+    void setReady(bool ready)
+    {
+        ready_ = ready;
+        update();
+        repaintShadow(this);
+    }
+    void setSaving(bool saving)
+    {
+        saving_ = saving;
+        refresh();
+    }
+    bool isSaving() const { return saving_; }
+    ActivityIndicator* spinner() const { return spinner_; }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF fm(displayBold(14));
+        // As wide as the wider of its two texts, so that it keeps its size while saving.
+        const qreal textWidth = std::max(fm.horizontalAdvance(QStringLiteral("Save Template →")),
+                                         fm.horizontalAdvance(QStringLiteral("Saving...")));
+        return QSize(int(std::ceil(24 + Symbols::boxSize(13) + 6 + textWidth + 24)),
+                     int(std::ceil(12 + std::max<qreal>(fm.height(), Symbols::boxSize(13)) + 12)));
+    }
+    QPainterPath shadowShape() const override { return Glass::capsule(QRectF(rect())); }
+    Shadow castShadow() const override
+    {
+        if (!ready_)
+            return {};
+        return {Color::withOpacity(accent(), 0.2), 12, QPointF(0, 4)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = shadowShape();
+        if (ready_) {
+            QLinearGradient gradient(rect().topLeft(), rect().topRight());
+            gradient.setColorAt(0, accent());
+            gradient.setColorAt(1, Color::zeredAccentPink());
+            p.fillPath(shape, gradient);
+        } else {
+            p.fillPath(shape, faint());
+        }
+        const QFont font = displayBold(14);
+        const QFontMetricsF fm(font);
+        const qreal mark = Symbols::boxSize(13);
+        const QString label = saving_ ? QStringLiteral("Saving...") : QStringLiteral("Save Template →");
+        const qreal total = mark + 6 + fm.horizontalAdvance(label);
+        const qreal x = (width() - total) / 2;
+        if (!saving_)
+            p.drawPixmap(QPointF(x, (height() - mark) / 2),
+                         Symbols::glyph(QStringLiteral("wand.and.stars"), Qt::white, 13,
+                                        Symbols::Weight::bold, devicePixelRatioF()));
+        spinner_->move(int(x + (mark - spinner_->width()) / 2), (height() - spinner_->height()) / 2);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(x + mark + 6, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+    }
+
+private:
+    void refresh()
+    {
+        spinner_->setVisible(saving_);
+        setText(saving_ ? QStringLiteral("Saving...") : QStringLiteral("Save Template →"));
+        setAccessibleName(text());
+        update();
+    }
+
+    ActivityIndicator* spinner_;
+    bool ready_ = false;
+    bool saving_ = false;
+};
+
+} // namespace
+
+AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<void()> onDismiss,
+                                 QWidget* host)
+    : ModalLayer(host), userId_(userId), onSave_(std::move(onSave)),
+      onDismiss_(std::move(onDismiss))
+{
+    setObjectName(QStringLiteral("addTemplateView"));
+    setAccessibleName(QStringLiteral("New template"));
+    setBackdropColor(Color::withOpacity(Qt::black, 0.3));
+    setCardSize(QSizeF(480, 640));
+    setCardStyle(Qt::white, 24, border(), 1,
+                 Shadow{Color::withOpacity(Qt::black, 0.12), 24, QPointF(0, 8)});
+    connect(this, &ModalLayer::dismissRequested, this, &AddTemplateView::requestDismiss);
+
+    auto* column = new QVBoxLayout(card());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Header.
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(24, 24, 24, 20);
+    auto* headings = new QVBoxLayout;
+    headings->setSpacing(4);
+    headings->addWidget(label(QStringLiteral("NEW TEMPLATE"), tracked(displayBold(14), 2), accent(),
+                              card()));
+    headings->addWidget(label(QStringLiteral("Create a reusable AI prompt"),
+                              Fonts::instrumentSans(13, QFont::Medium), secondary(), card()));
+    header->addLayout(headings);
+    header->addStretch(1);
+    close_ = new PillButton(card());
+    PillButton::Look closeLook;
+    closeLook.symbol = QStringLiteral("xmark");
+    closeLook.symbolSize = 14;
+    closeLook.symbolWeight = Symbols::Weight::medium;
+    closeLook.symbolColor = faint();
+    closeLook.padding = {};
+    closeLook.fill = lightFill();
+    close_->setLook(closeLook);
+    close_->setFixedSize(32, 32);
+    close_->setAccessibleName(QStringLiteral("Close"));
+    connect(close_, &QAbstractButton::clicked, this, [this] {
+        if (onDismiss_)
+            onDismiss_();
+    });
+    header->addWidget(close_);
+    column->addLayout(header);
+    column->addWidget(divider(card()));
+
+    // Form.
+    auto* scroll = new QScrollArea(card());
+    scroll->setWidgetResizable(true);
+    auto* form = new QWidget;
+    auto* fields = new QVBoxLayout(form);
+    fields->setContentsMargins(24, 20, 24, 30);
+    fields->setSpacing(20);
+
+    titleField_ = bareField(QStringLiteral("Name your prompt (e.g. Code Reviewer)"), form);
+    titleBox_ = fieldBox(titleField_, Qt::white, QMargins(20, 12, 20, 12), -1, form);
+    fields->addWidget(section(QStringLiteral("TITLE"), titleBox_));
+
+    auto* tagsBody = new QWidget(form);
+    auto* tagsColumn = new QVBoxLayout(tagsBody);
+    tagsColumn->setContentsMargins(0, 0, 0, 0);
+    tagsColumn->setSpacing(12);
+    tagField_ = bareField(QStringLiteral("Type /tag and press space"), tagsBody);
+    tagBox_ = fieldBox(tagField_, Qt::white, QMargins(20, 12, 20, 12), -1, tagsBody);
+    tagsColumn->addWidget(tagBox_);
+    chips_ = new QWidget(tagsBody);
+    chipFlow_ = new FlowLayout(8, chips_);
+    chips_->hide();
+    tagsColumn->addWidget(chips_);
+    fields->addWidget(section(QStringLiteral("TAGS"), tagsBody));
+
+    contentEditor_ = new QPlainTextEdit(form);
+    contentEditor_->setFrameShape(QFrame::NoFrame);
+    contentEditor_->setAccessibleName(QStringLiteral("Prompt text"));
+    contentEditor_->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: transparent; color: #1C1C1E; }"));
+    contentEditor_->viewport()->setAutoFillBackground(false);
+    contentEditor_->document()->setDocumentMargin(0);
+    contentEditor_->setFont(Fonts::instrumentSans(14, QFont::Medium));
+    contentEditor_->setMinimumHeight(180 - 32);
+    ScrollStyle::thinIndicators(contentEditor_);
+    auto* contentBox = fieldBox(contentEditor_, Qt::white, QMargins(20, 16, 20, 16), 24, form);
+    contentBox->setBorder(border(), 0.5);
+    contentPlaceholder_ = label(QStringLiteral("Paste the exact prompt text here..."),
+                                displayBold(14), faint(), contentBox);
+    contentPlaceholder_->move(18, 22 - 6);
+    fields->addWidget(section(QStringLiteral("PROMPT TEXT"), contentBox));
+
+    noteField_ = bareField(QStringLiteral("When should you use this?"), form);
+    auto* noteBox = fieldBox(noteField_, QColor(0xF8, 0xF8, 0xFA), QMargins(20, 12, 20, 12), -1, form);
+    fields->addWidget(section(QStringLiteral("USAGE NOTE"), noteBox));
+    fields->addStretch(1);
+
+    scroll->setWidget(form);
+    ScrollStyle::makeQuiet(scroll);
+    column->addWidget(scroll, 1);
+    column->addWidget(divider(card()));
+    column->addSpacing(4);
+
+    // Footer.
+    auto* footer = new ShadowCanvas(card());
+    auto* footerColumn = new QVBoxLayout(footer);
+    footerColumn->setContentsMargins(24, 24, 24, 24);
+    footerColumn->setSpacing(12);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    error_ = new ElidedLabel(footer);
+    error_->setFont(Fonts::instrumentSans(12, QFont::Medium));
+    QPalette errorPalette = error_->palette();
+    errorPalette.setColor(QPalette::WindowText, errorColor());
+    error_->setPalette(errorPalette);
+    error_->setObjectName(QStringLiteral("saveError"));
+    // A line of its own over the buttons, as wide as the footer: the reason must be readable.
+    error_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    error_->hide();
+    footerColumn->addWidget(error_);
+    footerColumn->addLayout(buttons);
+    buttons->addStretch(1);
+    cancel_ = new PillButton(footer);
+    cancel_->setText(QStringLiteral("Cancel"));
+    cancel_->setLook(capsuleLook(QString(), displayBold(13), secondary(), lightFill(),
+                                 QMargins(20, 10, 20, 10)));
+    connect(cancel_, &QAbstractButton::clicked, this, [this] {
+        if (onDismiss_)
+            onDismiss_();
+    });
+    buttons->addWidget(cancel_);
+
+    auto* save = new SaveButton(footer);
+    save_ = save;
+    connect(save_, &QAbstractButton::clicked, this, &AddTemplateView::saveTemplate);
+    buttons->addWidget(save_);
+    column->addWidget(footer);
+
+    connect(titleField_, &QLineEdit::textChanged, this, [this] {
+        refreshFields();
+        refreshSaveButton();
+    });
+    connect(tagField_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.endsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(',')))
+            commitTagInput();
+        refreshFields();
+    });
+    connect(tagField_, &QLineEdit::returnPressed, this, &AddTemplateView::commitTagInput);
+    connect(contentEditor_, &QPlainTextEdit::textChanged, this, [this] {
+        contentPlaceholder_->setVisible(contentEditor_->toPlainText().isEmpty());
+        refreshSaveButton();
+    });
+    refreshFields();
+    refreshSaveButton();
+    titleField_->setFocus();
+}
+
+QWidget* AddTemplateView::section(const QString& caption, QWidget* body)
+{
+    auto* box = new QWidget(body->parentWidget());
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(label(caption, tracked(displayBold(10), 1.5), faint(), box));
+    body->setParent(box);
+    column->addWidget(body);
+    return box;
+}
+
+QString AddTemplateView::title() const
+{
+    return titleField_->text();
+}
+
+QString AddTemplateView::content() const
+{
+    return contentEditor_->toPlainText();
+}
+
+QString AddTemplateView::note() const
+{
+    return noteField_->text();
+}
+
+QString AddTemplateView::tagInput() const
+{
+    return tagField_->text();
+}
+
+bool AddTemplateView::isReady() const
+{
+    return !title().isEmpty() && !content().isEmpty();
+}
+
+QString AddTemplateView::errorText() const
+{
+    return error_->isHidden() ? QString() : error_->text();
+}
+
+QList<QWidget*> AddTemplateView::tagChips() const
+{
+    return chips_->findChildren<QWidget*>(QStringLiteral("tagChip"), Qt::FindDirectChildrenOnly);
+}
+
+void AddTemplateView::commitTagInput()
+{
+    QString tag = tagField_->text();
+    const auto trimmed = [](QChar c) { return c.isSpace() || c == QLatin1Char(','); };
+    qsizetype start = 0;
+    qsizetype end = tag.size();
+    while (start < end && trimmed(tag[start]))
+        ++start;
+    while (end > start && trimmed(tag[end - 1]))
+        --end;
+    tag = tag.mid(start, end - start);
+    if (tag.startsWith(QLatin1Char('/')))
+        tag.remove(0, 1);
+    if (!tag.isEmpty() && !tags_.contains(tag)) {
+        tags_.append(tag);
+        rebuildChips();
+    }
+    // Emptying the field from inside its own change signal: later in the same event.
+    QSignalBlocker block(tagField_);
+    tagField_->clear();
+    refreshFields();
+}
+
+void AddTemplateView::removeTag(const QString& tag)
+{
+    tags_.removeAll(tag);
+    rebuildChips();
+}
+
+void AddTemplateView::rebuildChips()
+{
+    // A chip's own button may be the caller: old chips go once the event loop runs.
+    for (QWidget* chip : tagChips()) {
+        chip->hide();
+        chip->setObjectName(QString());
+        chip->deleteLater();
+    }
+    for (const QString& tag : tags_) {
+        auto* chip = new RoundedBox(chips_);
+        chip->setObjectName(QStringLiteral("tagChip"));
+        chip->setAccessibleName(QLatin1Char('/') + tag);
+        chip->setFill(Color::withOpacity(accent(), 0.1));
+        chip->setCornerRadius(-1);
+        chip->setBorder(Color::withOpacity(accent(), 0.2), 1);
+        auto* row = new QHBoxLayout(chip);
+        row->setContentsMargins(12, 6, 12, 6);
+        row->setSpacing(6);
+        QFont rounded = Fonts::system(11, QFont::Bold);
+        row->addWidget(label(QLatin1Char('/') + tag, rounded, accent(), chip));
+        auto* remove = new PillButton(chip);
+        PillButton::Look look;
+        look.symbol = QStringLiteral("xmark");
+        look.symbolSize = 9;
+        look.symbolWeight = Symbols::Weight::bold;
+        look.symbolColor = accent();
+        look.padding = {};
+        look.fill = Qt::transparent;
+        remove->setLook(look);
+        remove->setAccessibleName(QStringLiteral("Remove ") + tag);
+        connect(remove, &QAbstractButton::clicked, this, [this, tag] { removeTag(tag); });
+        row->addWidget(remove);
+        chipFlow_->addWidget(chip);
+    }
+    chips_->setVisible(!tags_.isEmpty());
+}
+
+void AddTemplateView::refreshFields()
+{
+    // The placeholder shows in the bold face; typed text in the regular one.
+    titleField_->setFont(title().isEmpty() ? displayBold(14) : Fonts::instrumentSans(14, QFont::Medium));
+    titleBox_->setBorder(title().isEmpty() ? border() : Color::withOpacity(accent(), 0.3), 0.5);
+    tagBox_->setBorder(tagInput().isEmpty() ? border() : Color::withOpacity(accent(), 0.3), 0.5);
+}
+
+void AddTemplateView::refreshSaveButton()
+{
+    auto* save = static_cast<SaveButton*>(save_);
+    save->setReady(isReady());
+    save->setSaving(isSaving_);
+    save_->setEnabled(isReady() && !isSaving_);
+}
+
+void AddTemplateView::requestDismiss()
+{
+    // While the owner stores the document the backdrop does nothing.
+    if (isSaving_ || !onDismiss_)
+        return;
+    onDismiss_();
+}
+
+void AddTemplateView::saveTemplate()
+{
+    if (isSaving_ || !isReady())
+        return;
+    isSaving_ = true;
+    error_->hide();
+    refreshSaveButton();
+
+    VaultDocument document;
+    document.id = QUuid::createUuid();
+    document.userId = userId_;
+    document.title = title();
+    document.contentText = content();
+    document.mimeType = QStringLiteral("text/plain");
+    document.category = VaultCategory::Template;
+    document.tags = tags_;
+    document.source = note().isEmpty() ? QStringLiteral("manual") : note();
+    document.createdAt = QDateTime::currentDateTimeUtc();
+    document.updatedAt = QDateTime::currentDateTimeUtc();
+    if (onSave_)
+        onSave_(document);
+}
+
+void AddTemplateView::saveFailed(const QString& description)
+{
+    isSaving_ = false;
+    const QString message = QStringLiteral("Failed to save template: ") + description;
+    error_->setText(message);
+    error_->setToolTip(message);
+    error_->show();
+    refreshSaveButton();
+}
+
+QCoro::Task<void> storeNewTemplate(VaultDocument document, VaultService& vault,
+                                   ChatViewModel& chatViewModel, QPointer<AddTemplateView> sheet)
+{
+    const QPointer<ChatViewModel> model(&chatViewModel);
+    // The sheet closes when the row is in, not after the tree-index call that follows it.
+    const std::function<void()> inserted = [model] {
+        if (!model)
+            return;
+        model->setIsShowingAddVaultItem(false);
+        model->fetchVaultDocumentsForMentions();
+    };
+    try {
+        co_await vault.addDocument(document, inserted);
+    } catch (const Error& error) {
+        if (sheet)
+            sheet->saveFailed(error.description());
+    }
+}
+
+} // namespace zered

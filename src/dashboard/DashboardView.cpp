@@ -1,0 +1,339 @@
+#include "dashboard/DashboardView.h"
+
+#include "backend/PromptHistoryStore.h"
+#include "backend/VaultService.h"
+#include "conversation/ChatViewModel.h"
+#include "dashboard/ChartDetailSheet.h"
+#include "dashboard/DashboardParts.h"
+#include "dashboard/SaveTemplateSheet.h"
+#include "dashboard/ZeredStatCard.h"
+#include "design/Color.h"
+#include "design/Fonts.h"
+#include "design/RoundedBox.h"
+#include "design/ScrollStyle.h"
+#include "design/SharedViews.h"
+#include "design/ZeredStrings.h"
+#include "model/UnicodeText.h"
+#include "platform/x11/ClipboardWriter.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zered {
+
+using namespace DashboardParts;
+
+namespace {
+
+// Rows are built as the list scrolls towards them, this many at a time, while fewer than this
+// many pixels of built rows lie below the visible part.
+constexpr qsizetype rowBatch = 20;
+constexpr int rowLookahead = 800;
+
+// Stores the template and, only when the document was stored, records the item as saved. Runs
+// on after the page is gone: the save is the user's.
+QCoro::Task<void> storeTemplate(QPointer<ChatViewModel> model, PromptHistoryStore* history,
+                                PromptHistoryItem item, QString title)
+{
+    if (!model)
+        co_return;
+    const bool stored = co_await model->saveHistoryItemAsTemplate(item, title);
+    if (stored)
+        history->markAsTemplate(item.id);
+}
+
+} // namespace
+
+DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()> onRequestVaultTab,
+                             PromptHistoryStore& historyStore, ZeredStrings& L,
+                             DashboardServices services, QWidget* parent)
+    : QWidget(parent), chatViewModel_(chatViewModel),
+      onRequestVaultTab_(std::move(onRequestVaultTab)), historyStore_(historyStore), L_(L),
+      vault_(services.vault ? *services.vault : VaultService::shared()),
+      clipboard_(services.clipboard ? *services.clipboard
+                                    : *(ownClipboard_ = std::make_unique<QtClipboardWriter>()))
+{
+    setObjectName(QStringLiteral("dashboardView"));
+    background_ = new ZeredPageBackground(this);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    auto* content = new ShadowCanvas;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(28, 96, 28, 40);
+    column->setSpacing(32);
+
+    headerColumn_ = new QVBoxLayout;
+    headerColumn_->setSpacing(8);
+    caption_ = new ZeredSectionLabel(QString(), content);
+    headerColumn_->addWidget(caption_, 0, Qt::AlignLeft);
+    title_ = label(QString(), tracked(displayBlack(28), -0.5), Color::zeredTextPrimary(), content);
+    headerColumn_->addWidget(title_);
+    column->addLayout(headerColumn_);
+
+    auto* stats = new QHBoxLayout;
+    stats->setSpacing(14);
+    const struct
+    {
+        const char* icon;
+        QColor accent;
+        DashboardSheet sheet;
+    } cardLooks[] = {
+        {"sparkles", Color::zeredAccent(), DashboardSheet::prompts},
+        {"text.word.spacing", Color::zeredAccentPink(), DashboardSheet::words},
+        {"clock.fill", Color::zeredAccent(), DashboardSheet::timeSaved},
+    };
+    for (const auto& look : cardLooks) {
+        const DashboardSheet sheet = look.sheet;
+        auto* card = new ZeredStatCard(QString(), QString(), QString::fromLatin1(look.icon),
+                                       look.accent, [this, sheet] { presentSheet(sheet); }, content);
+        cards_.append(card);
+        stats->addWidget(card, 1);
+    }
+    column->addLayout(stats);
+
+    historyColumn_ = new QVBoxLayout;
+    historyColumn_->setSpacing(16);
+    auto* titleRow = new QHBoxLayout;
+    historyTitle_ = label(QString(), displayBold(17), DashboardParts::title(), content);
+    titleRow->addWidget(historyTitle_);
+    titleRow->addStretch(1);
+    pill_ = new QLabel(content);
+    pill_->setFont(Fonts::instrumentSans(11, QFont::Medium));
+    pill_->setStyleSheet(QStringLiteral(
+        "QLabel { color: #6E6E73; background: #F2F2F7; padding: 4px 10px; border-radius: %1px; }")
+                             .arg((pill_->fontMetrics().height() + 8) / 2));
+    titleRow->addWidget(pill_);
+    historyColumn_->addLayout(titleRow);
+    rowsBox_ = new QWidget(content);
+    rowsColumn_ = new QVBoxLayout(rowsBox_);
+    rowsColumn_->setContentsMargins(0, 0, 0, 0);
+    rowsColumn_->setSpacing(10);
+    historyColumn_->addWidget(rowsBox_);
+    column->addLayout(historyColumn_);
+    column->addStretch(1);
+
+    scroll_->setWidget(content);
+    ScrollStyle::makeQuiet(scroll_);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &DashboardView::buildRowsInView);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &DashboardView::buildRowsInView);
+
+    connect(&historyStore_, &PromptHistoryStore::historyChanged, this, [this] {
+        refreshFigures();
+        rebuildHistory();
+    });
+    connect(&L_, &ZeredStrings::languageChanged, this, [this] {
+        retranslate();
+        rebuildHistory();
+    });
+    retranslate();
+    rebuildHistory();
+}
+
+DashboardView::~DashboardView() = default;
+
+QString DashboardView::text(const char* english, const char* french) const
+{
+    return QString::fromUtf8(L_.isFrench() ? french : english);
+}
+
+qint64 DashboardView::promptCount() const
+{
+    return historyStore_.history().size();
+}
+
+QString DashboardView::timeSavedDisplay() const
+{
+    return DashboardStatistics::timeSavedDisplay(DashboardStatistics::minutesSaved(promptCount()));
+}
+
+QList<ZeredDayCount> DashboardView::promptsByDay() const
+{
+    return DashboardStatistics::dailySeries(historyStore_.history()).prompts;
+}
+
+QList<ZeredDayCount> DashboardView::wordsByDay() const
+{
+    return DashboardStatistics::dailySeries(historyStore_.history()).words;
+}
+
+QList<ZeredDayCount> DashboardView::timeSavedByDay() const
+{
+    return DashboardStatistics::dailySeries(historyStore_.history()).minutes;
+}
+
+void DashboardView::retranslate()
+{
+    // The caption has no setter: a new one takes its place.
+    auto* caption = new ZeredSectionLabel(text("DASHBOARD", "TABLEAU DE BORD"), caption_->parentWidget());
+    headerColumn_->replaceWidget(caption_, caption);
+    delete caption_;
+    caption_ = caption;
+    title_->setText(text("Recent activity", "Activité récente"));
+    cards_[0]->setLabel(text("Prompts generated", "Prompts générés"));
+    cards_[1]->setLabel(text("Words added", "Mots ajoutés"));
+    cards_[2]->setLabel(text("Time saved", "Temps gagné"));
+    historyTitle_->setText(text("Prompt history", "Historique des prompts"));
+    refreshFigures();
+}
+
+void DashboardView::refreshFigures()
+{
+    cards_[0]->setValue(QString::number(promptCount()));
+    cards_[1]->setValue(QString::number(historyStore_.totalWords()));
+    cards_[2]->setValue(timeSavedDisplay());
+    pill_->setText(L_.entriesText(promptCount()));
+    pill_->setVisible(promptCount() > 0);
+}
+
+QList<PromptHistoryListRow*> DashboardView::rows() const
+{
+    QList<PromptHistoryListRow*> out;
+    for (int i = 0; i < rowsColumn_->count(); ++i)
+        if (auto* row = qobject_cast<PromptHistoryListRow*>(rowsColumn_->itemAt(i)->widget()))
+            out.append(row);
+    return out;
+}
+
+void DashboardView::rebuildHistory()
+{
+    const qsizetype keep = builtRows_;
+    while (QLayoutItem* item = rowsColumn_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    builtRows_ = 0;
+    if (empty_) {
+        empty_->hide();
+        empty_->deleteLater();
+        empty_ = nullptr;
+    }
+    if (historyStore_.history().isEmpty()) {
+        empty_ = new ZeredEmptyState(
+            QStringLiteral("text.bubble"), text("No prompts yet", "Aucun prompt pour l’instant"),
+            text("Use the floating bar (Alt+Space) to generate your first prompt.",
+                 "Utilise la barre flottante (Alt+Space) pour générer ton premier prompt."),
+            rowsBox_->parentWidget());
+        historyColumn_->addWidget(empty_);
+        return;
+    }
+    while (builtRows_ < std::max(keep, rowBatch) && builtRows_ < historyStore_.history().size())
+        buildMoreRows();
+    QTimer::singleShot(0, this, &DashboardView::buildRowsInView);
+}
+
+void DashboardView::buildMoreRows()
+{
+    const QList<PromptHistoryItem>& history = historyStore_.history();
+    const qsizetype end = std::min(history.size(), builtRows_ + rowBatch);
+    for (; builtRows_ < end; ++builtRows_) {
+        const PromptHistoryItem& item = history[builtRows_];
+        std::shared_ptr<HistoryRowState>& state = rowStates_[item.id];
+        if (!state)
+            state = std::make_shared<HistoryRowState>();
+        auto* row = new PromptHistoryListRow(
+            item, [this, item] { beginSaveTemplate(item); },
+            [this](const QUuid& id) { openDocument(id); }, state,
+            HistoryRowServices{vault_, clipboard_, L_}, rowsBox_);
+        rowsColumn_->addWidget(row);
+    }
+}
+
+void DashboardView::buildRowsInView()
+{
+    if (builtRows_ >= historyStore_.history().size())
+        return;
+    const int visibleBottom = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
+    const int builtBottom = rowsBox_->geometry().bottom();
+    if (builtBottom - visibleBottom < rowLookahead) {
+        buildMoreRows();
+        // Measured again once the new rows are laid out.
+        QTimer::singleShot(0, this, &DashboardView::buildRowsInView);
+    }
+}
+
+void DashboardView::resizeEvent(QResizeEvent*)
+{
+    background_->setGeometry(rect());
+    scroll_->setGeometry(rect());
+    if (sheet_)
+        sheet_->setGeometry(rect());
+}
+
+void DashboardView::beginSaveTemplate(const PromptHistoryItem& item)
+{
+    templateTitle_ = unicode::leftCharacters(item.originalIntent, 60);
+    selectedItem_ = item;
+    presentSheet(DashboardSheet::saveTemplate);
+}
+
+void DashboardView::saveSelectedItemAsTemplate()
+{
+    if (!selectedItem_)
+        return;
+    storeTemplate(QPointer<ChatViewModel>(&chatViewModel_), &historyStore_, *selectedItem_,
+                  templateTitle_);
+}
+
+void DashboardView::openDocument(const QUuid& id)
+{
+    chatViewModel_.setPendingVaultDocId(id);
+    if (onRequestVaultTab_)
+        onRequestVaultTab_();
+}
+
+void DashboardView::presentSheet(DashboardSheet sheet)
+{
+    if (sheet_) {
+        sheet_->hide();
+        sheet_->deleteLater();
+    }
+    activeSheet_ = sheet;
+    const auto dismiss = [this] { dismissSheet(); };
+    const auto series = DashboardStatistics::dailySeries(historyStore_.history());
+    switch (sheet) {
+    case DashboardSheet::saveTemplate:
+        sheet_ = new SaveTemplateSheet(
+            templateTitle_, [this](const QString& title) { templateTitle_ = title; },
+            [this] { saveSelectedItemAsTemplate(); }, dismiss, L_, this);
+        break;
+    case DashboardSheet::prompts:
+        sheet_ = PromptsDetailSheet(promptCount(), series.prompts, dismiss, L_, this);
+        break;
+    case DashboardSheet::words:
+        sheet_ = WordsDetailSheet(historyStore_.totalWords(), series.words, dismiss, L_, this);
+        break;
+    case DashboardSheet::timeSaved:
+        sheet_ = TimeSavedDetailSheet(timeSavedDisplay(),
+                                      DashboardStatistics::minutesSaved(promptCount()),
+                                      promptCount(), series.minutes, Color::zeredAccent(), dismiss,
+                                      L_, this);
+        break;
+    }
+    sheet_->setGeometry(rect());
+    sheet_->show();
+    sheet_->raise();
+}
+
+void DashboardView::dismissSheet()
+{
+    activeSheet_.reset();
+    if (sheet_) {
+        sheet_->hide();
+        sheet_->deleteLater();
+        sheet_ = nullptr;
+    }
+}
+
+} // namespace zered

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "backend/PromptHistoryItem.h"
+#include "dashboard/DashboardStatistics.h"
+#include "dashboard/PromptHistoryListRow.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace zered {
+
+class ChatViewModel;
+class ClipboardWriter;
+class ModalLayer;
+class PillButton;
+class PromptHistoryStore;
+class VaultService;
+class ZeredStatCard;
+class ZeredStrings;
+
+// What the dashboard uses besides its models; the process-wide ones where left empty.
+struct DashboardServices
+{
+    VaultService* vault = nullptr;
+    ClipboardWriter* clipboard = nullptr;
+};
+
+// The Dashboard tab: header, three stat cards that open their chart sheets, and the prompt
+// history, whose rows copy a prompt, save it as a template and open a used document in the
+// Vault tab. The figures are computed from the history at every change; the page loads nothing.
+class DashboardView : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class DashboardSheet { saveTemplate, prompts, words, timeSaved };
+
+    DashboardView(ChatViewModel& chatViewModel, std::function<void()> onRequestVaultTab,
+                  PromptHistoryStore& historyStore, ZeredStrings& L,
+                  DashboardServices services = {}, QWidget* parent = nullptr);
+    ~DashboardView() override;
+
+    // Figures.
+    qint64 promptCount() const;
+    QString timeSavedDisplay() const;
+    QList<ZeredDayCount> promptsByDay() const;
+    QList<ZeredDayCount> wordsByDay() const;
+    QList<ZeredDayCount> timeSavedByDay() const;
+
+    // Actions.
+    void beginSaveTemplate(const PromptHistoryItem& item);
+    void saveSelectedItemAsTemplate();
+    void openDocument(const QUuid& id);
+    void presentSheet(DashboardSheet sheet);
+    void dismissSheet();
+
+    // State.
+    std::optional<DashboardSheet> activeSheet() const { return activeSheet_; }
+    const std::optional<PromptHistoryItem>& selectedItem() const { return selectedItem_; }
+    const QString& templateTitle() const { return templateTitle_; }
+    void setTemplateTitle(const QString& title) { templateTitle_ = title; }
+
+    // Its widgets.
+    QList<ZeredStatCard*> statCards() const { return cards_; }
+    QList<PromptHistoryListRow*> rows() const;
+    QLabel* countPill() const { return pill_; }
+    QWidget* emptyState() const { return empty_; }
+    ModalLayer* sheet() const { return sheet_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void retranslate();
+    void refreshFigures();
+    void rebuildHistory();
+    void buildMoreRows();
+    void buildRowsInView();
+    QString text(const char* english, const char* french) const;
+
+    ChatViewModel& chatViewModel_;
+    std::function<void()> onRequestVaultTab_;
+    PromptHistoryStore& historyStore_;
+    ZeredStrings& L_;
+    VaultService& vault_;
+    // Made when no clipboard is given; declared before the reference that may point at it.
+    std::unique_ptr<ClipboardWriter> ownClipboard_;
+    ClipboardWriter& clipboard_;
+
+    std::optional<PromptHistoryItem> selectedItem_;
+    QString templateTitle_;
+    std::optional<DashboardSheet> activeSheet_;
+    QHash<QUuid, std::shared_ptr<HistoryRowState>> rowStates_;
+
+    QWidget* background_;
+    QScrollArea* scroll_;
+    QWidget* caption_;
+    QVBoxLayout* headerColumn_;
+    QLabel* title_;
+    QList<ZeredStatCard*> cards_;
+    QLabel* historyTitle_;
+    QLabel* pill_;
+    QVBoxLayout* historyColumn_;
+    QWidget* empty_ = nullptr;
+    QWidget* rowsBox_;
+    QVBoxLayout* rowsColumn_;
+    qsizetype builtRows_ = 0;
+    QPointer<ModalLayer> sheet_;
+};
+
+} // namespace zered

@@ -1,0 +1,335 @@
+#include "dashboard/TemplatesView.h"
+
+#include "backend/VaultService.h"
+#include "conversation/ChatViewModel.h"
+#include "dashboard/DashboardParts.h"
+#include "dashboard/TemplateCard.h"
+#include "design/ActivityIndicator.h"
+#include "design/Color.h"
+#include "design/PillButton.h"
+#include "design/RoundedBox.h"
+#include "design/ScrollStyle.h"
+#include "design/SharedViews.h"
+#include "design/ZeredStrings.h"
+#include "platform/x11/ClipboardWriter.h"
+#include "vault/DocumentFolderMenu.h"  // completes the detail view's inline folderMenu()
+#include "vault/VaultDocumentDetailView.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace zered {
+
+using namespace DashboardParts;
+
+namespace {
+// The Vault's document detail view, given no folders: a template keeps no answers and lives in
+// no folder here, so those two reports go nowhere.
+TemplateDetailFactory vaultDocumentDetail(ZeredStrings& strings, DocumentPreviewLoader* loader)
+{
+    return [&strings, loader](const VaultDocument& document, TemplateDetailCallbacks callbacks,
+                      QWidget* host) -> TemplateDetailPanel {
+        auto* view = new VaultDocumentDetailView(
+            document, {}, callbacks.onDismiss, callbacks.onDelete, callbacks.onRename,
+            [](const InteractiveResponse&) {},
+            [save = callbacks.onSave](const QString& title, const QString& content,
+                                      const InteractiveResponse&) { save(title, content); },
+            [](std::optional<QUuid>) {}, callbacks.onUpdateTags, host,
+            DocumentDetailServices{loader, &strings});
+        const QPointer<VaultDocumentDetailView> guarded(view);
+        return {view, [guarded](const VaultDocument& next) {
+                    if (guarded)
+                        guarded->setDocument(next);
+                }};
+    };
+}
+} // namespace
+
+TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
+                             TemplatesViewServices services, QWidget* parent)
+    : QWidget(parent), userId_(userId), chatViewModel_(&chatViewModel),
+      vault_(services.vault ? *services.vault : VaultService::shared()),
+      clipboard_(services.clipboard ? *services.clipboard
+                                    : *(ownClipboard_ = std::make_unique<QtClipboardWriter>())),
+      strings_(services.strings ? *services.strings : ZeredStrings::shared()),
+      detailFactory_(services.detail ? std::move(services.detail)
+                                     : vaultDocumentDetail(strings_, services.previewLoader))
+{
+    setObjectName(QStringLiteral("templatesView"));
+    background_ = new ZeredPageBackground(this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content_ = new ShadowCanvas;
+    column_ = new QVBoxLayout(content_);
+    column_->setContentsMargins(28, 96, 28, 40);
+    column_->setSpacing(32);
+    scroll->setWidget(content_);
+    ScrollStyle::makeQuiet(scroll);
+    scroll_ = scroll;
+
+    connect(&chatViewModel, &ChatViewModel::allVaultDocumentsChanged, this, &TemplatesView::rebuild);
+    connect(&strings_, &ZeredStrings::languageChanged, this, &TemplatesView::rebuild);
+    rebuild();
+}
+
+TemplatesView::~TemplatesView() = default;
+
+QList<VaultDocument> TemplatesView::templates() const
+{
+    QList<VaultDocument> out;
+    if (!chatViewModel_)
+        return out;
+    for (const VaultDocument& document : chatViewModel_->allVaultDocuments())
+        if (document.category.toRaw() == QLatin1String("template"))
+            out.append(document);
+    return out;
+}
+
+void TemplatesView::resizeEvent(QResizeEvent*)
+{
+    background_->setGeometry(rect());
+    scroll_->setGeometry(rect());
+    if (panel_.widget)
+        panel_.widget->setGeometry(rect());
+}
+
+void TemplatesView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        reloadTemplates();
+}
+
+void TemplatesView::rebuild()
+{
+    // Header: caption and title, the new-template button at the bottom of the row.
+    if (header_) {
+        header_->hide();
+        header_->deleteLater();
+    }
+    header_ = new QWidget(content_);
+    auto* headerRow = new QHBoxLayout(header_);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    auto* headings = new QVBoxLayout;
+    headings->setSpacing(8);
+    headings->addWidget(new ZeredSectionLabel(QStringLiteral("TEMPLATES"), header_), 0, Qt::AlignLeft);
+    headings->addWidget(label(text(strings_, QStringLiteral("Reusable prompts"),
+                                   QStringLiteral("Prompts réutilisables")),
+                              tracked(displayBlack(28), -0.5), Color::zeredTextPrimary(), header_));
+    headerRow->addLayout(headings);
+    headerRow->addStretch(1);
+    newButton_ = new PillButton(header_);
+    newButton_->setText(text(strings_, QStringLiteral("New Template →"),
+                             QStringLiteral("Nouveau template →")));
+    newButton_->setLook(capsuleLook(QStringLiteral("plus"), displayBold(13), Qt::white,
+                                    DashboardParts::title(), QMargins(18, 10, 18, 10)));
+    connect(newButton_, &QAbstractButton::clicked, this, &TemplatesView::newTemplate);
+    headerRow->addWidget(newButton_, 0, Qt::AlignBottom);
+    column_->insertWidget(0, header_);
+
+    if (body_) {
+        body_->hide();
+        body_->deleteLater();
+    }
+    body_ = new QWidget(content_);
+    empty_ = nullptr;
+    spinner_ = nullptr;
+    grid_ = nullptr;
+    auto* bodyLayout = new QVBoxLayout(body_);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    const QList<VaultDocument> list = templates();
+    if (isLoading_) {
+        // The spinner stands in for the grid even when templates are already known.
+        auto* row = new QHBoxLayout;
+        spinner_ = new ActivityIndicator(20, body_);
+        spinner_->setColor(Color::systemGray());
+        row->addStretch(1);
+        row->addWidget(spinner_);
+        row->addStretch(1);
+        bodyLayout->addSpacing(60);
+        bodyLayout->addLayout(row);
+    } else if (list.isEmpty()) {
+        empty_ = new TemplatesEmptyState([this] { newTemplate(); }, strings_, body_);
+        bodyLayout->addWidget(empty_);
+    } else {
+        grid_ = new QGridLayout;
+        grid_->setHorizontalSpacing(16);
+        grid_->setVerticalSpacing(16);
+        grid_->setColumnStretch(0, 1);
+        grid_->setColumnStretch(1, 1);
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const VaultDocument document = list[i];
+            auto* card = new TemplateCard(
+                document, [this, document] { deleteTemplateFromCard(document); }, clipboard_,
+                strings_, body_);
+            connect(card, &TemplateCard::opened, this, [this, document] { openTemplate(document); });
+            grid_->addWidget(card, int(i / 2), int(i % 2));
+        }
+        bodyLayout->addLayout(grid_);
+    }
+    bodyLayout->addStretch(1);
+    column_->insertWidget(1, body_, 1);
+}
+
+QList<TemplateCard*> TemplatesView::cards() const
+{
+    return body_ ? body_->findChildren<TemplateCard*>(QString(), Qt::FindDirectChildrenOnly)
+                 : QList<TemplateCard*>();
+}
+
+void TemplatesView::newTemplate()
+{
+    if (!chatViewModel_)
+        return;
+    chatViewModel_->setPreferredVaultCategory(VaultCategory::Template);
+    chatViewModel_->setIsShowingAddVaultItem(true);
+}
+
+void TemplatesView::openTemplate(const VaultDocument& templateDocument)
+{
+    setSelectedTemplate(templateDocument);
+}
+
+void TemplatesView::setSelectedTemplate(std::optional<VaultDocument> document)
+{
+    const bool sameDocument = document && selectedTemplate_ && document->id == selectedTemplate_->id;
+    selectedTemplate_ = std::move(document);
+    if (sameDocument && panel_.widget) {
+        if (panel_.setDocument)
+            panel_.setDocument(*selectedTemplate_);
+        return;
+    }
+    if (panel_.widget) {
+        panel_.widget->hide();
+        panel_.widget->deleteLater();
+        panel_ = {};
+    }
+    if (!selectedTemplate_ || !detailFactory_)
+        return;
+    const VaultDocument open = *selectedTemplate_;
+    TemplateDetailCallbacks callbacks;
+    callbacks.onDismiss = [this] { setSelectedTemplate(std::nullopt); };
+    callbacks.onDelete = [this, open] { deleteTemplateFromPanel(open); };
+    callbacks.onRename = [this, open](const QString& title) { renameTemplate(open, title); };
+    callbacks.onSave = [this, open](const QString& title, const QString& content) {
+        updateTemplateDocument(open, title, content);
+    };
+    callbacks.onUpdateTags = [this, open](const QStringList& tags) { updateTemplateTags(open, tags); };
+    panel_ = detailFactory_(open, std::move(callbacks), this);
+    if (panel_.widget) {
+        panel_.widget->setGeometry(rect());
+        panel_.widget->show();
+        panel_.widget->raise();
+    }
+}
+
+void TemplatesView::patchSelected(const QUuid& id, const std::function<void(VaultDocument&)>& change)
+{
+    if (!selectedTemplate_ || selectedTemplate_->id != id)
+        return;
+    VaultDocument patched = *selectedTemplate_;
+    change(patched);
+    setSelectedTemplate(patched);
+}
+
+// Each operation runs to its end even when the tab goes meanwhile: it holds what it needs and
+// touches the tab only while the tab is there.
+
+namespace {
+// One change through the Vault service, then the documents reloaded. A failure is dropped: the
+// reload shows what is stored.
+using Write = std::function<QCoro::Task<void>()>;
+
+QCoro::Task<void> writeThenReload(Write write,
+                                  QPointer<ChatViewModel> model)
+{
+    try {
+        QCoro::Task<void> running = write();
+        co_await running;
+    } catch (const std::exception&) {
+    }
+    if (model)
+        co_await model->fetchVaultDocumentsForMentions();
+}
+} // namespace
+
+QCoro::Task<void> TemplatesView::reloadTemplates()
+{
+    const QPointer<TemplatesView> self(this);
+    const QPointer<ChatViewModel> model = chatViewModel_;
+    isLoading_ = true;
+    rebuild();
+    if (model)
+        co_await model->fetchVaultDocumentsForMentions();
+    if (!self)
+        co_return;
+    isLoading_ = false;
+    rebuild();
+}
+
+QCoro::Task<void> TemplatesView::deleteTemplateFromCard(VaultDocument templateDocument)
+{
+    VaultService& vault = vault_;
+    const QUuid id = templateDocument.id;
+    const Write write = [&vault, id] { return vault.deleteDocument(id, std::nullopt); };
+    co_await writeThenReload(write, chatViewModel_);
+}
+
+QCoro::Task<void> TemplatesView::deleteTemplateFromPanel(VaultDocument templateDocument)
+{
+    const QPointer<TemplatesView> self(this);
+    VaultService& vault = vault_;
+    const QUuid id = templateDocument.id;
+    const Write write = [&vault, id] { return vault.deleteDocument(id, std::nullopt); };
+    co_await writeThenReload(write, chatViewModel_);
+    if (self)
+        self->setSelectedTemplate(std::nullopt);
+}
+
+QCoro::Task<void> TemplatesView::renameTemplate(VaultDocument templateDocument, QString title)
+{
+    const QPointer<TemplatesView> self(this);
+    VaultService& vault = vault_;
+    const QUuid id = templateDocument.id;
+    const Write write = [&vault, id, title] { return vault.renameDocument(id, title); };
+    co_await writeThenReload(write, chatViewModel_);
+    if (self)
+        self->patchSelected(id, [&](VaultDocument& d) { d.title = title; });
+}
+
+QCoro::Task<void> TemplatesView::updateTemplateDocument(VaultDocument templateDocument,
+                                                        QString title, QString content)
+{
+    const QPointer<TemplatesView> self(this);
+    VaultService& vault = vault_;
+    const QUuid id = templateDocument.id;
+    // No responses: the stored ones stay as they are.
+    const Write write = [&vault, id, title, content] {
+        return vault.updateDocument(id, title, content, std::nullopt);
+    };
+    co_await writeThenReload(write, chatViewModel_);
+    if (self)
+        self->patchSelected(id, [&](VaultDocument& d) {
+            d.title = title;
+            d.contentText = content;
+        });
+}
+
+QCoro::Task<void> TemplatesView::updateTemplateTags(VaultDocument templateDocument, QStringList tags)
+{
+    const QPointer<TemplatesView> self(this);
+    VaultService& vault = vault_;
+    const QUuid id = templateDocument.id;
+    const Write write = [&vault, id, tags] { return vault.updateTags(id, tags); };
+    co_await writeThenReload(write, chatViewModel_);
+    if (self)
+        self->patchSelected(id, [&](VaultDocument& d) { d.tags = tags; });
+}
+
+} // namespace zered

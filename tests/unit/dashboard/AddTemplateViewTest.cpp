@@ -1,0 +1,180 @@
+#include "DashboardFixture.h"
+
+#include "dashboard/AddTemplateView.h"
+#include "design/PillButton.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace zered;
+
+class AddTemplateViewTest : public QObject
+{
+    Q_OBJECT
+    QWidget* host = nullptr;
+    QList<VaultDocument> saved;
+    int dismissals = 0;
+
+    AddTemplateView* makeSheet()
+    {
+        auto* sheet = new AddTemplateView(
+            QUuid::fromString(QStringLiteral("{6f9619ff-8b86-4011-b42d-00c04fc964ff}")),
+            [this](const VaultDocument& d) { saved.append(d); }, [this] { ++dismissals; }, host);
+        sheet->show();
+        return sheet;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        host = new QWidget;
+        host->resize(900, 760);
+        host->show();
+        saved.clear();
+        dismissals = 0;
+    }
+    void cleanup() { delete host; }
+
+    // What a tag entry commits, typed (space or comma ends it) or submitted with Return.
+    void commitTagInput_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("submit");
+        QTest::addColumn<QStringList>("tags");
+        QTest::newRow("space commits") << QStringList{} << "design " << false << QStringList{"design"};
+        QTest::newRow("comma commits, slash removed")
+            << QStringList{} << "/design," << false << QStringList{"design"};
+        QTest::newRow("one slash removed") << QStringList{} << "//x" << true << QStringList{"/x"};
+        QTest::newRow("trimmed before the slash") << QStringList{} << "  /x  " << true << QStringList{"x"};
+        QTest::newRow("inner space kept") << QStringList{} << "/ x" << true << QStringList{" x"};
+        QTest::newRow("only separators") << QStringList{} << "/ ,," << true << QStringList{};
+        QTest::newRow("case-sensitive") << QStringList{"design"} << "Design" << true
+                                        << QStringList{"design", "Design"};
+        QTest::newRow("duplicate ignored") << QStringList{"design"} << "design" << true
+                                           << QStringList{"design"};
+        QTest::newRow("pasted comma stays") << QStringList{} << "a,b" << true << QStringList{"a,b"};
+    }
+    void commitTagInput()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, typed);
+        QFETCH(bool, submit);
+        QFETCH(QStringList, tags);
+        AddTemplateView* sheet = makeSheet();
+        for (const QString& tag : existing) {
+            sheet->tagField()->setText(tag);
+            sheet->commitTagInput();
+        }
+        if (submit) {
+            sheet->tagField()->setText(typed);
+            QTest::keyClick(sheet->tagField(), Qt::Key_Return);
+        } else {
+            QTest::keyClicks(sheet->tagField(), typed);
+        }
+        QCOMPARE(sheet->tags(), tags);
+        QCOMPARE(sheet->tagInput(), QString());
+        QCOMPARE(sheet->tagChips().size(), tags.size());
+    }
+
+    void saveBuildsOneTemplateAndStaysSaving()
+    {
+        AddTemplateView* sheet = makeSheet();
+        QVERIFY(!sheet->saveButton()->isEnabled());
+        QTest::keyClicks(sheet->titleField(), "  ");
+        QTest::keyClicks(sheet->contentEditor(), "Review this code.");
+        QTest::keyClicks(sheet->tagField(), "go ");
+        QVERIFY2(sheet->saveButton()->isEnabled(), "spaces count as a title");
+
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        sheet->saveTemplate();
+        QCOMPARE(saved.size(), 1);
+        const VaultDocument& d = saved.first();
+        QCOMPARE(d.title, QStringLiteral("  "));
+        QCOMPARE(d.contentText, std::optional<QString>(QStringLiteral("Review this code.")));
+        QCOMPARE(d.category, VaultCategory::Template);
+        QCOMPARE(d.tags, QStringList{"go"});
+        QCOMPARE(d.source, std::optional<QString>(QStringLiteral("manual")));
+        QCOMPARE(d.mimeType, std::optional<QString>(QStringLiteral("text/plain")));
+        QVERIFY(!d.folderId && !d.fileUrl && !d.interactiveResponses);
+
+        // Saving: the backdrop and Escape do nothing, Save stays disabled.
+        QVERIFY(sheet->isSaving());
+        QVERIFY(!sheet->saveButton()->isEnabled());
+        QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QCOMPARE(dismissals, 0);
+    }
+
+    void failureKeepsTheFieldsAndSaysWhy()
+    {
+        AddTemplateView* sheet = makeSheet();
+        QTest::keyClicks(sheet->titleField(), "Reviewer");
+        QTest::keyClicks(sheet->contentEditor(), "Text");
+        QTest::keyClicks(sheet->noteField(), "Fridays");
+        sheet->saveTemplate();
+        sheet->saveFailed(QStringLiteral("The network connection was lost."));
+        QVERIFY(!sheet->isSaving());
+        QCOMPARE(sheet->errorText(),
+                 QStringLiteral("Failed to save template: The network connection was lost."));
+        QCOMPARE(sheet->title(), QStringLiteral("Reviewer"));
+        QCOMPARE(sheet->content(), QStringLiteral("Text"));
+        QVERIFY(sheet->saveButton()->isEnabled());
+
+        // The next try hides the old failure and hands a new document over.
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QCOMPARE(saved.size(), 2);
+        QVERIFY(saved[1].id != saved[0].id);
+        QCOMPARE(saved[1].source, std::optional<QString>(QStringLiteral("Fridays")));
+        QCOMPARE(sheet->errorText(), QString());
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        QCOMPARE(dismissals, 1);
+    }
+
+    // The owner closes the sheet once the row is in and reloads the documents; a failed insert
+    // keeps the sheet, which says why.
+    void ownerStoresTheDocument()
+    {
+        DashboardFixture f;
+        f.backend.script("POST", DashboardFixture::documents,
+                         DashboardFixture::reply(500, QJsonObject{{"message", "disk full"}}));
+        f.backend.script("POST", DashboardFixture::documents, DashboardFixture::reply(201));
+        f.backend.script("GET", DashboardFixture::documents, DashboardFixture::reply(200, QJsonArray{}));
+        f.model.setUserId(DashboardFixture::user);
+        QTRY_COMPARE(f.backend.requestsTo("GET", DashboardFixture::documents).size(), 1);
+        f.model.setIsShowingAddVaultItem(true);
+        QPointer<AddTemplateView> sheet = new AddTemplateView(
+            DashboardFixture::user,
+            [&](const VaultDocument& d) { storeNewTemplate(d, f.vault, f.model, sheet); },
+            [] {}, host);
+        sheet->show();
+        QTest::keyClicks(sheet->titleField(), "Reviewer");
+        QTest::keyClicks(sheet->contentEditor(), "Text");
+
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!sheet->isSaving());
+        QVERIFY(sheet->errorText().startsWith(QStringLiteral("Failed to save template: ")));
+        QVERIFY(f.model.isShowingAddVaultItem());
+
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!f.model.isShowingAddVaultItem());
+        QTRY_COMPARE(f.backend.requestsTo("GET", DashboardFixture::documents).size(), 2);
+        QCOMPARE(f.backend.requestsTo("POST", DashboardFixture::documents).size(), 2);
+        delete sheet;
+    }
+
+    void backdropDismissesWhenIdle()
+    {
+        AddTemplateView* sheet = makeSheet();
+        QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(dismissals, 1);
+        QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+        QCOMPARE(dismissals, 2);
+    }
+};
+
+QTEST_MAIN(AddTemplateViewTest)
+#include "AddTemplateViewTest.moc"

@@ -1,0 +1,120 @@
+#include "dashboard/ChartDetailSheet.h"
+#include "StringsFixture.h"
+
+#include <QTest>
+
+#include <ctime>
+
+using namespace zered;
+
+namespace {
+
+QList<ZeredDayCount> days(const QList<QPair<QDate, qint64>>& counts)
+{
+    QList<ZeredDayCount> out;
+    for (const auto& [date, count] : counts)
+        out.append({QUuid::createUuid(), date.startOfDay(Qt::LocalTime), count});
+    return out;
+}
+
+} // namespace
+
+class ChartDetailSheetTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<StringsFixture> fixture;
+    QWidget* host = nullptr;
+    int dismissals = 0;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Paris");
+        tzset();
+    }
+    void init()
+    {
+        fixture = std::make_unique<StringsFixture>();
+        host = new QWidget;
+        host->resize(900, 800);
+        host->show();
+        dismissals = 0;
+    }
+    void cleanup()
+    {
+        delete host;
+        fixture.reset();
+    }
+
+    void figuresAndTextsFollowTheLanguage()
+    {
+        ChartDetailSheet* sheet = PromptsDetailSheet(
+            7, days({{QDate(2026, 3, 2), 3}, {QDate(2026, 3, 4), 2}, {QDate(2026, 3, 9), 2}}),
+            [this] { ++dismissals; }, fixture->strings, host);
+        sheet->show();
+        QVERIFY(sheet->texts().contains(QStringLiteral("2.3")));
+        QVERIFY(sheet->texts().contains(QStringLiteral("Activity per day")));
+        QCOMPARE(sheet->chart()->averageLabelText(), QStringLiteral("Average: 2.3"));
+        fixture->strings.setLanguage(QStringLiteral("fr"));
+        QVERIFY(sheet->texts().contains(QStringLiteral("TABLEAU DE BORD")));
+        QVERIFY(sheet->texts().contains(QStringLiteral("Activité par jour")));
+        QVERIFY(sheet->texts().contains(QStringLiteral("prompts / jour")));
+        QCOMPARE(sheet->chart()->averageLabelText(), QStringLiteral("Moyenne: 2.3"));
+        QCOMPARE(sheet->cardGeometry().width(), 520);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QCOMPARE(dismissals, 1);
+    }
+
+    void emptySeriesShowsTheBox()
+    {
+        ChartDetailSheet* sheet = TimeSavedDetailSheet(QStringLiteral("0 min"), 0, 0, {}, Qt::green,
+                                                       [] {}, fixture->strings, host);
+        sheet->show();
+        QVERIFY(!sheet->chart());
+        QCOMPARE(sheet->emptyBox()->height(), 160);
+        const QStringList texts = sheet->texts();
+        QVERIFY(texts.contains(QStringLiteral("0 min")));
+        QVERIFY(texts.contains(QStringLiteral("0min")));
+        QVERIFY(texts.contains(QStringLiteral("Generate prompts to see data")));
+    }
+
+    // The pointer selects the day under it (either half of its bar), a place outside the plotted
+    // dates keeps the selection, and leaving the chart clears it.
+    void pointerSelectsTheBarUnderIt()
+    {
+        ChartDetailSheet* sheet = WordsDetailSheet(
+            90, days({{QDate(2026, 3, 2), 40}, {QDate(2026, 3, 4), 20}, {QDate(2026, 3, 5), 30}}),
+            [] {}, fixture->strings, host);
+        sheet->show();
+        DailyBarChart* chart = sheet->chart();
+        QVERIFY(QTest::qWaitForWindowExposed(host));
+        const QRectF bar = chart->barRect(1);
+        QTest::mouseMove(chart, QPoint(int(bar.right() - 1), int(bar.center().y())));
+        QCOMPARE(chart->selectedDay()->count, 20);
+        QCOMPARE(chart->bubbleLines(), (QStringList{QStringLiteral("Mar 4"), QStringLiteral("20 mots")}));
+        chart->updateSelection(QPointF(chart->plotRect().right() + 3, 10));
+        QCOMPARE(chart->selectedDay()->count, 20);
+        chart->updateSelection(std::nullopt);
+        QVERIFY(!chart->selectedDay());
+    }
+
+    void axesLabelTheirValues()
+    {
+        ChartDetailSheet* sheet = TimeSavedDetailSheet(
+            QStringLiteral("1h 30min"), 90, 30,
+            days({{QDate(2026, 3, 1), 90}, {QDate(2026, 3, 3), 3}, {QDate(2026, 3, 31), 30}}),
+            Qt::green, [] {}, fixture->strings, host);
+        sheet->show();
+        QCOMPARE(sheet->chart()->valueLabels(),
+                 (QStringList{"0min", "25min", "50min", "1h 15min", "1h 40min"}));
+        QStringList dates;
+        for (const auto& [text, rect] : sheet->chart()->dateLabels()) {
+            dates.append(text);
+            QVERIFY(sheet->chart()->rect().contains(rect.toAlignedRect()));
+        }
+        QCOMPARE(dates, (QStringList{"Mar 1", "Mar 8", "Mar 15", "Mar 22", "Mar 29"}));
+    }
+};
+
+QTEST_MAIN(ChartDetailSheetTest)
+#include "ChartDetailSheetTest.moc"

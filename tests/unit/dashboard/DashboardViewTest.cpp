@@ -1,0 +1,156 @@
+#include "DashboardFixture.h"
+
+#include "dashboard/ChartDetailSheet.h"
+#include "dashboard/DashboardView.h"
+#include "dashboard/SaveTemplateSheet.h"
+#include "dashboard/ZeredStatCard.h"
+#include "design/PillButton.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace zered;
+
+namespace {
+PromptHistoryItem item(const QString& intent)
+{
+    PromptHistoryItem i;
+    i.id = QUuid::createUuid();
+    i.originalIntent = intent;
+    i.generatedPrompt = QStringLiteral("Write the weekly report.");
+    i.timestamp = QDateTime::currentDateTime().addSecs(-600);
+    return i;
+}
+} // namespace
+
+class DashboardViewTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<DashboardFixture> f;
+    std::unique_ptr<DashboardView> view;
+    QList<std::optional<QUuid>> pendingAtTabRequest;
+
+    void makeView()
+    {
+        view = std::make_unique<DashboardView>(
+            f->model, [this] { pendingAtTabRequest.append(f->model.pendingVaultDocId()); },
+            f->promptHistory, f->language.strings,
+            DashboardServices{&f->vault, &f->clipboard});
+        view->resize(1000, 800);
+        view->show();
+    }
+
+    void signIn()
+    {
+        f->backend.script("GET", DashboardFixture::documents, DashboardFixture::reply(200, QJsonArray{}));
+        f->model.setUserId(DashboardFixture::user);
+        QTRY_COMPARE(f->backend.requestsTo("GET", DashboardFixture::documents).size(), 1);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<DashboardFixture>();
+        pendingAtTabRequest.clear();
+    }
+    void cleanup()
+    {
+        view.reset();
+        f.reset();
+    }
+
+    void emptyHistory()
+    {
+        makeView();
+        QStringList values;
+        for (ZeredStatCard* card : view->statCards())
+            values.append(card->value());
+        QCOMPARE(values, (QStringList{"0", "0", "0 min"}));
+        QVERIFY(view->countPill()->isHidden());
+        QVERIFY(view->emptyState());
+        QTest::mouseClick(view->statCards()[2], Qt::LeftButton);
+        QCOMPARE(view->activeSheet(), std::optional(DashboardView::DashboardSheet::timeSaved));
+        QVERIFY(static_cast<ChartDetailSheet*>(view->sheet())->emptyBox());
+    }
+
+    void figuresFollowTheHistoryAndTheLanguage()
+    {
+        f->promptHistory.setHistory({item(QStringLiteral("one"))});
+        makeView();
+        QCOMPARE(view->countPill()->text(), QStringLiteral("1 entries"));
+        QCOMPARE(view->statCards()[1]->value(), QStringLiteral("4"));
+        f->language.strings.setLanguage(QStringLiteral("fr"));
+        QCOMPARE(view->countPill()->text(), QStringLiteral("1 entrées"));
+        QCOMPARE(view->statCards()[2]->label(), QStringLiteral("Temps gagné"));
+        f->promptHistory.setHistory({item("a"), item("b"), item("c")});
+        QCOMPARE(view->statCards()[0]->value(), QStringLiteral("3"));
+        QCOMPARE(view->statCards()[2]->value(), QStringLiteral("9 min"));
+        QCOMPARE(view->rows().size(), 3);
+    }
+
+    // The name starts as the first 60 characters of the intent, an emoji counting as one; a
+    // cancel keeps what was typed; a save stores the template and marks the row.
+    void saveAsTemplate()
+    {
+        const QString intent = QString(59, QLatin1Char('a')) + QStringLiteral("👩‍💻 and more after");
+        const PromptHistoryItem i = item(intent);
+        f->promptHistory.setHistory({i});
+        signIn();
+        f->backend.script("POST", DashboardFixture::documents, DashboardFixture::reply(201));
+        f->backend.script("PATCH", DashboardFixture::history, DashboardFixture::reply(204));
+        makeView();
+
+        view->beginSaveTemplate(i);
+        QCOMPARE(view->templateTitle(), QString(59, QLatin1Char('a')) + QStringLiteral("👩‍💻"));
+        auto* sheet = static_cast<SaveTemplateSheet*>(view->sheet());
+        sheet->nameField()->setText(QStringLiteral("Weekly"));
+        QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+        QCOMPARE(view->activeSheet(), std::optional(DashboardView::DashboardSheet::saveTemplate));
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        QVERIFY(!view->activeSheet());
+        QCOMPARE(view->templateTitle(), QStringLiteral("Weekly"));
+        QVERIFY(view->selectedItem());
+        QVERIFY(f->backend.requestsTo("POST", DashboardFixture::documents).isEmpty());
+
+        view->presentSheet(DashboardView::DashboardSheet::saveTemplate);
+        QTest::mouseClick(static_cast<SaveTemplateSheet*>(view->sheet())->saveButton(), Qt::LeftButton);
+        QVERIFY(!view->activeSheet());
+        QTRY_VERIFY(f->promptHistory.history().first().isSavedAsTemplate);
+        const auto inserts = f->backend.requestsTo("POST", DashboardFixture::documents);
+        QCOMPARE(inserts.size(), 1);
+        QCOMPARE(inserts[0].json().toObject().value("title").toString(), QStringLiteral("Weekly"));
+        QTRY_VERIFY(view->rows().first()->templateBadge());
+    }
+
+    void failedSaveLeavesTheRowUnmarked()
+    {
+        const PromptHistoryItem i = item(QStringLiteral("report"));
+        f->promptHistory.setHistory({i});
+        signIn();
+        f->backend.script("POST", DashboardFixture::documents,
+                          DashboardFixture::reply(500, QJsonObject{{"message", "down"}}));
+        makeView();
+        view->beginSaveTemplate(i);
+        QTest::mouseClick(static_cast<SaveTemplateSheet*>(view->sheet())->saveButton(), Qt::LeftButton);
+        QVERIFY(f->backend.waitForRequests(2));
+        QTest::qWait(100);
+        QVERIFY(!f->promptHistory.history().first().isSavedAsTemplate);
+        QVERIFY(f->backend.requestsTo("PATCH", DashboardFixture::history).isEmpty());
+        QVERIFY(!view->rows().first()->templateBadge());
+    }
+
+    void chipHandsTheDocumentToTheVaultTab()
+    {
+        const QUuid id = QUuid::createUuid();
+        PromptHistoryItem i = item(QStringLiteral("with a document"));
+        i.documentsUsed = {{id.toString(QUuid::WithoutBraces), QStringLiteral("Deck"), std::nullopt, std::nullopt}};
+        f->promptHistory.setHistory({i});
+        makeView();
+        view->rows().first()->compactChips()->chips().first()->click();
+        QCOMPARE(pendingAtTabRequest, (QList<std::optional<QUuid>>{id}));
+    }
+};
+
+QTEST_MAIN(DashboardViewTest)
+#include "DashboardViewTest.moc"

@@ -1,0 +1,209 @@
+#include "DashboardFixture.h"
+
+#include "dashboard/TemplateCard.h"
+#include "dashboard/TemplatesView.h"
+#include "design/ActivityIndicator.h"
+#include "design/PillButton.h"
+#include "backend/DocumentPreviewLoader.h"
+#include "vault/DocumentFolderMenu.h"  // completes the detail view's inline folderMenu()
+#include "vault/VaultDocumentDetailView.h"
+
+#include <QTest>
+
+using namespace zered;
+using Fixture = DashboardFixture;
+
+class TemplatesViewTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<DashboardFixture> f;
+    std::unique_ptr<TemplatesView> view;
+    // The panel the tab opened last: what it was given and what it was handed since.
+    TemplateDetailCallbacks panel;
+    QList<VaultDocument> panelDocuments;
+
+    void signIn(const QJsonArray& rows)
+    {
+        f->backend.script("GET", Fixture::documents, Fixture::reply(200, rows));
+        f->model.setUserId(Fixture::user);
+        QTRY_COMPARE(f->model.allVaultDocuments().size(), rows.size());
+    }
+
+    void makeView()
+    {
+        TemplatesViewServices services{&f->vault, &f->clipboard, &f->language.strings, {}};
+        services.detail = [this](const VaultDocument& d, TemplateDetailCallbacks callbacks, QWidget* host) {
+            panel = std::move(callbacks);
+            panelDocuments = {d};
+            return TemplateDetailPanel{new QWidget(host),
+                                       [this](const VaultDocument& next) { panelDocuments.append(next); }};
+        };
+        view = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
+        view->resize(1000, 800);
+        view->show();
+        QTRY_VERIFY(!view->isLoading());
+    }
+
+    QStringList cardTitles() const
+    {
+        QStringList out;
+        for (TemplateCard* card : view->cards())
+            out.append(card->templateDocument().title);
+        return out;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<DashboardFixture>();
+        panelDocuments.clear();
+    }
+    void cleanup()
+    {
+        view.reset();
+        f.reset();
+    }
+
+    // Only template documents, in the order of the list; a reload shows the spinner in place of
+    // the grid, and an empty list the empty state.
+    void listsTemplatesInOrder()
+    {
+        signIn({Fixture::documentRow(QUuid::createUuid(), "B template", "template"),
+                Fixture::documentRow(QUuid::createUuid(), "A note", "note"),
+                Fixture::documentRow(QUuid::createUuid(), "C template", "template")});
+        f->backend.script("GET", Fixture::documents,
+                          Fixture::reply(200, QJsonArray{Fixture::documentRow(QUuid::createUuid(), "B template", "template"),
+                                                         Fixture::documentRow(QUuid::createUuid(), "A note", "note"),
+                                                         Fixture::documentRow(QUuid::createUuid(), "C template", "template")},
+                                         true));
+        TemplatesViewServices services{&f->vault, &f->clipboard, &f->language.strings, {}};
+        view = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
+        view->show();
+        // A write makes the next list read go to the backend, where it waits.
+        f->backend.script("PATCH", Fixture::documents, Fixture::reply(204));
+        zered::testsupport::awaitTask(f->vault.renameDocument(QUuid::createUuid(), "x"));
+        view->reloadTemplates();
+        QTRY_COMPARE(f->backend.requestsTo("GET", Fixture::documents).size(), 2);
+        QVERIFY(view->isLoading() && view->spinner() && view->cards().isEmpty());
+        f->backend.releaseHeld();
+        QTRY_VERIFY(!view->isLoading());
+        QCOMPARE(cardTitles(), (QStringList{"B template", "C template"}));
+
+        f->model.setAllVaultDocuments({});
+        QVERIFY(view->emptyState() && view->cards().isEmpty());
+        view->emptyState()->createButton()->click();
+        QVERIFY(f->model.isShowingAddVaultItem());
+        QCOMPARE(f->model.preferredVaultCategory(), std::optional(VaultCategory::Template));
+    }
+
+    // Saving from the panel writes title and text and leaves the stored answers alone; the open
+    // panel takes the change only when it still shows that template.
+    void panelChanges()
+    {
+        const QUuid first = QUuid::createUuid();
+        const QUuid second = QUuid::createUuid();
+        signIn({Fixture::documentRow(first, "First", "template"), Fixture::documentRow(second, "Second", "template")});
+        f->backend.script("PATCH", Fixture::documents, Fixture::reply(204));
+        f->backend.script("DELETE", Fixture::documents, Fixture::reply(204));
+        makeView();
+
+        view->openTemplate(view->templates()[0]);
+        QVERIFY(view->detailPanel());
+        const TemplateDetailCallbacks firstPanel = panel;
+        firstPanel.onSave(QStringLiteral("First v2"), QStringLiteral("New text"));
+        QTRY_COMPARE(panelDocuments.size(), 2);
+        QCOMPARE(panelDocuments.last().title, QStringLiteral("First v2"));
+        QCOMPARE(panelDocuments.last().contentText, std::optional<QString>(QStringLiteral("New text")));
+        QJsonObject body = f->backend.requestsTo("PATCH", Fixture::documents).last().json().toObject();
+        QVERIFY(body.contains("updated_at"));
+        body.remove("updated_at");
+        QCOMPARE(body, (QJsonObject{{"title", "First v2"}, {"content_text", "New text"}}));
+
+        // Another template open meanwhile: a late rename of the first leaves it as it is.
+        view->openTemplate(view->templates()[1]);
+        const int handed = int(panelDocuments.size());
+        firstPanel.onRename(QStringLiteral("Renamed"));
+        QTRY_COMPARE(f->backend.requestsTo("PATCH", Fixture::documents).size(), 2);
+        QTest::qWait(50);
+        QCOMPARE(panelDocuments.size(), handed);
+        QCOMPARE(view->selectedTemplate()->title, QStringLiteral("Second"));
+
+        // Deleting from the panel closes it after the reload; a storage file is never removed.
+        panel.onDelete();
+        QTRY_VERIFY(!view->selectedTemplate());
+        const auto deletes = f->backend.requestsTo("DELETE", Fixture::documents);
+        QCOMPARE(deletes.size(), 1);
+        QCOMPARE(deletes[0].queryValue("id").toLower(), "eq." + second.toString(QUuid::WithoutBraces));
+        for (const auto& request : f->backend.requests())
+            QVERIFY(!request.path.startsWith("/storage/"));
+    }
+
+    // Left to itself the tab opens the Vault's document detail view, given no folders: its save
+    // writes the template and its close ends the selection.
+    void opensInTheVaultDetailView()
+    {
+        const QUuid id = QUuid::createUuid();
+        signIn({Fixture::documentRow(id, "Reviewer", "template")});
+        f->backend.script("PATCH", Fixture::documents, Fixture::reply(204));
+        DocumentPreviewLoader previews(f->client);
+        TemplatesViewServices services{&f->vault, &f->clipboard, &f->language.strings, {}, &previews};
+        view = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
+        view->resize(1000, 800);
+        view->show();
+        QTRY_VERIFY(!view->isLoading());
+
+        view->openTemplate(view->templates()[0]);
+        auto* detail = qobject_cast<VaultDocumentDetailView*>(view->detailPanel());
+        QVERIFY(detail && detail->isVisible());
+        QCOMPARE(detail->document().id, id);
+        detail->setEditedTitle(QStringLiteral("Reviewer v2"));
+        detail->updateDraftContent(QStringLiteral("Check the diff."));
+        detail->saveChanges();
+        QTRY_COMPARE(f->backend.requestsTo("PATCH", Fixture::documents).size(), 1);
+        const QJsonObject body = f->backend.requestsTo("PATCH", Fixture::documents)[0].json().toObject();
+        QCOMPARE(body.value("title").toString(), QStringLiteral("Reviewer v2"));
+        QCOMPARE(body.value("content_text").toString(), QStringLiteral("Check the diff."));
+        QTRY_COMPARE(view->selectedTemplate()->title, QStringLiteral("Reviewer v2"));
+        QCOMPARE(view->detailPanel(), detail);
+
+        QTest::mouseClick(detail->closeButton(), Qt::LeftButton);
+        QVERIFY(!view->selectedTemplate());
+        QVERIFY(!view->detailPanel());
+        view.reset(); // before the preview loader it was given
+    }
+
+    void cardCopiesItsText()
+    {
+        VaultDocument noText;
+        noText.title = QStringLiteral("Only a title");
+        VaultDocument emptyText = noText;
+        emptyText.contentText = QString();
+        VaultDocument withText = noText;
+        withText.contentText = QStringLiteral("The prompt");
+        for (const VaultDocument& d : {noText, emptyText, withText}) {
+            TemplateCard card(d, {}, f->clipboard, f->language.strings);
+            card.copyButton()->click();
+            QCOMPARE(bool(card.excerptView()), d.contentText && !d.contentText->isEmpty());
+        }
+        QCOMPARE(f->clipboard.texts, (QStringList{"Only a title", "", "The prompt"}));
+    }
+
+    void cardDeleteAndOpen()
+    {
+        int deletes = 0;
+        VaultDocument d;
+        d.title = QStringLiteral("T");
+        TemplateCard card(d, [&] { ++deletes; }, f->clipboard, f->language.strings);
+        card.resize(300, 200);
+        int opens = 0;
+        connect(&card, &TemplateCard::opened, this, [&] { ++opens; });
+        QTest::mouseClick(card.deleteButton(), Qt::LeftButton);
+        QCOMPARE(deletes, 1);
+        QCOMPARE(opens, 0);
+        QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(150, 100));
+        QCOMPARE(opens, 1);
+    }
+};
+
+QTEST_MAIN(TemplatesViewTest)
+#include "TemplatesViewTest.moc"
