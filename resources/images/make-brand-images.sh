@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the two brand pictures the window shows (our own artwork; the PNGs are committed):
 #   ZeredLogo.png        the app mark: a rounded "Z" in the brand gradient on the night gradient
-#   BrandGradientBG.png  the sign-in screen's backdrop: soft brand-colour light on the page colour
+#   BrandGradientBG.png  the backdrop of the sign-in screen and of the welcome page's dark half:
+#                        brand-colour light on the night colour
 # Needs ImageMagick; run once after changing it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,11 +33,14 @@ convert "$tmp/z.png" -channel A -evaluate multiply 0.55 +channel -blur 0x22 "$tm
 convert "$tmp/night.png" "$tmp/z-glow.png" -compose over -composite \
     "$tmp/z.png" -compose over -composite "${png[@]}" "$here/ZeredLogo.png"
 
-# The backdrop: brand colours as broad light, drawn small, blurred, then enlarged.
-convert -size 300x200 xc:'#F5F2EC' \
-    -fill '#D6FF6B' -draw "circle 40,30 150,30" \
-    -fill '#C9CCEF' -draw "circle 270,20 270,130" \
-    -fill '#F23FC9' -draw "circle 250,200 250,285" \
-    -fill '#FFB082' -draw "circle 40,190 40,270" \
-    -fill '#A8F26B' -draw "circle 160,110 160,150" \
+# The backdrop: brand colours as broad light on the night colour, drawn small, blurred, then
+# enlarged. It stays dark where text sits on it: the onboarding's welcome writes white on it
+# (under a light black veil), the sign-in screen writes black on it under a white veil.
+convert -size 300x200 xc:'#1E1245' \
+    -fill '#A8F26B' -draw "circle 0,0 55,0" \
+    -fill '#C9CCEF' -draw "circle 300,0 300,60" \
+    -fill '#F23FC9' -draw "circle 255,200 255,300" \
+    -fill '#FFB082' -draw "circle 20,200 20,250" \
+    -fill '#5A2DB8' -draw "circle 140,90 140,150" \
+    -fill '#C9CCEF' -draw "circle 150,20 150,62" \
     -blur 0x45 -resize 1200x800 "${png[@]}" "$here/BrandGradientBG.png"

@@ -3,9 +3,32 @@
 #include <QPainter>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zered {
+
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// The last line a limit allows: the rest of its paragraph as far as it fits, and an ellipsis
+// whenever more follows (a later line included), never the following lines run into it.
+QString elidedLastLine(const QString& rest, const QFontMetricsF& metrics, qreal width)
+{
+    const auto breakAt = std::find_if(rest.cbegin(), rest.cend(), isLineBreak);
+    if (breakAt == rest.cend())
+        return metrics.elidedText(rest.simplified(), Qt::ElideRight, width);
+    const QString withEllipsis = rest.left(breakAt - rest.cbegin()).simplified() + QChar(0x2026);
+    if (metrics.horizontalAdvance(withEllipsis) <= width)
+        return withEllipsis;
+    return metrics.elidedText(withEllipsis, Qt::ElideRight, width);
+}
+
+} // namespace
 
 StyledTextView::StyledTextView(QWidget* parent) : QWidget(parent)
 {
@@ -174,9 +197,8 @@ void StyledTextView::paintEvent(QPaintEvent*)
         const QFontMetricsF metrics(font);
         painter.setFont(font);
         painter.setPen(color_);
-        const QString rest = text_.mid(last.textStart()).simplified();
         painter.drawText(QPointF(0, last.y() + last.ascent()),
-                         metrics.elidedText(rest, Qt::ElideRight, width()));
+                         elidedLastLine(text_.mid(last.textStart()), metrics, width()));
     }
 }
 

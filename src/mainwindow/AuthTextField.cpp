@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QVariantAnimation>
 
 namespace zered {
@@ -115,10 +116,15 @@ void AuthTextField::setFocused(bool focused)
     if (isFocused_ == focused)
         return;
     isFocused_ = focused;
-    focusAnimation_->stop();
-    focusAnimation_->setStartValue(focusProgress_);
-    focusAnimation_->setEndValue(focused ? 1.0 : 0.0);
-    focusAnimation_->setDuration(int(kFocusMs * std::abs((focused ? 1.0 : 0.0) - focusProgress_)));
+    {
+        // A stopped animation keeps its time: new ends and duration would each report a value at
+        // the old progress, and the way left (hence the duration) would be measured from it.
+        const QSignalBlocker quiet(focusAnimation_);
+        focusAnimation_->stop();
+        focusAnimation_->setStartValue(focusProgress_);
+        focusAnimation_->setEndValue(focused ? 1.0 : 0.0);
+        focusAnimation_->setDuration(int(kFocusMs * std::abs((focused ? 1.0 : 0.0) - focusProgress_)));
+    }
     focusAnimation_->start();
 }
 

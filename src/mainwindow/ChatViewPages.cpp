@@ -5,7 +5,6 @@
 #include "dashboard/TemplatesView.h"
 #include "mainwindow/ChatView.h"
 #include "vault/AddVaultItemView.h"
-#include "vault/NewFolderView.h" // VaultView.h hands one out inline
 #include "vault/VaultView.h"
 
 namespace zered {

@@ -297,6 +297,11 @@ QAbstractButton* VaultView::newFolderButton() const
     return newFolder_;
 }
 
+NewFolderView* VaultView::newFolderSheet() const
+{
+    return newFolderSheet_;
+}
+
 QList<FolderFilterPill*> VaultView::folderPills() const
 {
     QList<FolderFilterPill*> pills;

@@ -108,7 +108,7 @@ public:
     VaultGridView* grid() const { return grid_; }
     QLabel* countLabel() const { return countLabel_; }
     PillButton* addButton() const { return addButton_; }
-    NewFolderView* newFolderSheet() const { return newFolderSheet_; }
+    NewFolderView* newFolderSheet() const;
     QWidget* contentWidget() const;
     QLabel* titleLabel() const { return title_; }
     // The open document's panel; null while none is open (also while one is leaving).

@@ -1,13 +1,17 @@
 #include "DashboardFixture.h"
 
+#include "conversation/StyledTextView.h"
+#include "dashboard/DashboardParts.h"
 #include "dashboard/TemplateCard.h"
 #include "dashboard/TemplatesView.h"
 #include "design/ActivityIndicator.h"
+#include "design/Fonts.h"
 #include "design/PillButton.h"
 #include "backend/DocumentPreviewLoader.h"
 #include "vault/DocumentFolderMenu.h"  // completes the detail view's inline folderMenu()
 #include "vault/VaultDocumentDetailView.h"
 
+#include <QLayout>
 #include <QTest>
 
 using namespace zered;
@@ -186,6 +190,45 @@ private Q_SLOTS:
             QCOMPARE(bool(card.excerptView()), d.contentText && !d.contentText->isEmpty());
         }
         QCOMPARE(f->clipboard.texts, (QStringList{"Only a title", "", "The prompt"}));
+    }
+
+    // The excerpt keeps the prompt's lines and stops at the third: an ellipsis says more follows,
+    // the later lines never run into it.
+    void cardExcerptKeepsItsLines_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("more lines") << "Context: one.\n- Goal: two.\n- Tone: three.\n- Output: four."
+                                    << "Context: one.\n- Goal: two.\n- Tone: three.\u2026";
+        QTest::newRow("three lines") << "Context: one.\r\n- Goal: two.\n- Tone: three."
+                                     << "Context: one.\n- Goal: two.\n- Tone: three.";
+    }
+
+    void cardExcerptKeepsItsLines()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, shown);
+        VaultDocument d;
+        d.title = QStringLiteral("T");
+        d.contentText = content;
+        TemplateCard card(d, {}, f->clipboard, f->language.strings);
+        card.resize(400, 260);
+        card.layout()->activate();
+        StyledTextView* excerpt = card.excerptView();
+        QCOMPARE(excerpt->lineCount(excerpt->width()), 3);
+
+        StyledTextView expected;
+        expected.setTextFont(Fonts::instrumentSans(12));
+        expected.setTextColor(DashboardParts::secondary());
+        expected.setPlainText(DashboardParts::withLineBreaks(shown));
+        expected.resize(excerpt->size());
+        const auto drawn = [](QWidget* view) {
+            QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            view->render(&image, {}, {}, QWidget::DrawChildren);
+            return image;
+        };
+        QCOMPARE(drawn(excerpt), drawn(&expected));
     }
 
     void cardDeleteAndOpen()

@@ -239,6 +239,28 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return email->focusProgress() == 0.0; }, 1000));
         QCOMPARE(email->iconColor(), Color::zeredGray());
     }
+
+    // Focus leaving half-way goes back from what is shown, over the share of time that way takes.
+    void focusRingReversedHalfWay()
+    {
+        AuthTextField* email = field("Email");
+        auto* animation = email->findChild<QVariantAnimation*>();
+        QVERIFY(animation);
+        QList<qreal> seen;
+        connect(animation, &QVariantAnimation::valueChanged, this,
+                [&](const QVariant& v) { seen.append(v.toReal()); });
+        email->lineEdit()->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return email->focusProgress() > 0.3 && email->focusProgress() < 0.8; }, 1000));
+        const qreal turned = email->focusProgress();
+        seen.clear();
+        field("Password")->lineEdit()->setFocus();
+        QVERIFY(!email->isFocused());
+        QVERIFY(!seen.isEmpty());
+        QVERIFY2(qAbs(seen.first() - turned) < 0.1, qPrintable(QString("%1, then %2").arg(turned).arg(seen.first())));
+        QVERIFY2(qAbs(animation->duration() - 150 * turned) <= 1.0,
+                 qPrintable(QString("%1 ms for %2 of the way").arg(animation->duration()).arg(turned)));
+        QVERIFY(QTest::qWaitFor([&] { return email->focusProgress() == 0.0; }, 1000));
+    }
 };
 
 QTEST_MAIN(AuthViewTest)
