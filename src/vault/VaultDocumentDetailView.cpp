@@ -202,6 +202,11 @@ VaultDocumentDetailView::VaultDocumentDetailView(
     rebuildContent();
 }
 
+DocumentFolderMenu* VaultDocumentDetailView::folderMenu() const
+{
+    return menu_;
+}
+
 VaultDocumentDetailView::~VaultDocumentDetailView()
 {
     if (menu_)

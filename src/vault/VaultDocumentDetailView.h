@@ -122,7 +122,7 @@ public:
     QList<QWidget*> badges() const;
     QLabel* folderNameLabel() const { return folderName_; }
     PillButton* changeFolderButton() const { return change_; }
-    DocumentFolderMenu* folderMenu() const { return menu_; }
+    DocumentFolderMenu* folderMenu() const;
     PillButton* tagsSaveButton() const { return tagsSave_; }
     PillButton* tagsEditButton() const { return tagsEdit_; }
     QLineEdit* tagField() const { return tagField_; }

@@ -8,7 +8,6 @@
 #include "design/Fonts.h"
 #include "design/PillButton.h"
 #include "backend/DocumentPreviewLoader.h"
-#include "vault/DocumentFolderMenu.h"  // completes the detail view's inline folderMenu()
 #include "vault/VaultDocumentDetailView.h"
 
 #include <QLayout>
