@@ -16,10 +16,30 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QTimer>
 #include <QWidget>
 
 namespace zered {
+
+namespace {
+
+// Alt+Space reaches the focused window as a lone Alt press and release (the Space goes to the
+// global grab). With the menu bar's Alt navigation, that arms the menu, and the next keys typed
+// into the window open it and pick its entries.
+class NoAltNavigationStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 AppDelegate::AppDelegate(Settings& settings, QObject* parent)
     : QObject(parent), settings_(settings)
@@ -75,6 +95,11 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::addApplicationMenu(QMainWindow* window)
 {
     QMenuBar* bar = window->menuBar();
+    if (!dynamic_cast<NoAltNavigationStyle*>(bar->style())) {
+        auto* style = new NoAltNavigationStyle;
+        style->setParent(bar);
+        bar->setStyle(style);
+    }
     const QString appName = QStringLiteral("Zered");
     QMenu* menu = nullptr;
     for (QAction* action : bar->actions()) {

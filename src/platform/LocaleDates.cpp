@@ -30,7 +30,12 @@ UDate wallClock(const QDateTime& when)
 
 QByteArray localeId(const QString& locale)
 {
-    return (locale.isEmpty() ? QLocale::system().name() : locale).toUtf8();
+    const QString name = locale.isEmpty() ? QLocale::system().name() : locale;
+    // A session with LANG=C names the "C" locale, which ICU knows only as its root data: plural
+    // rules fall away there ("1 days ago"). ICU's own name for that locale is en_US_POSIX.
+    if (name == u"C" || name == u"POSIX")
+        return QByteArrayLiteral("en_US_POSIX");
+    return name.toUtf8();
 }
 
 QString fromIcu(const UChar* buffer, int32_t length)

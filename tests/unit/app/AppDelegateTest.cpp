@@ -64,6 +64,14 @@ private Q_SLOTS:
 
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
+        // The hot key leaves a lone Alt press and release in the focused window: the menu stays
+        // closed and the next keys typed stay with the window.
+        QTest::keyPress(&window, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(&window, Qt::Key_Alt);
+        QTest::keyClick(&window, Qt::Key_Z);
+        QTest::keyClick(&window, Qt::Key_Return);
+        QVERIFY(!window.menuBar()->activeAction());
+        QVERIFY(!menu->isVisible());
         QTimer::singleShot(0, &window, [&window] { QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier); });
         // Only a quit ends this loop in time; the watchdog's code tells the two apart.
         QTimer watchdog;

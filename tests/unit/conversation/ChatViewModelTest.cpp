@@ -436,7 +436,9 @@ private Q_SLOTS:
         item.timestamp = QDateTime::currentDateTimeUtc();
         promptHistory->setHistory({item});
         model->setUserId(userA);
-        QTRY_COMPARE(backend->requestsTo("GET", documents).size(), 1);
+        // The first list must be in before the save, as the recording backend's list never holds
+        // the template: the saved document reaches the model through the patched list.
+        QTRY_VERIFY(vault->isCacheValid(userA));
 
         QVERIFY(awaitTask(model->saveHistoryItemAsTemplate(item, "Weekly report")));
 

@@ -67,6 +67,7 @@ private Q_SLOTS:
         QTest::newRow("weeks before days") << "en_US" << qint64(9 * 86400) << "1 wk. ago";
         QTest::newRow("french") << "fr_FR" << qint64(3 * 3600) << QString::fromUtf8("il y a 3\u00A0h");
         QTest::newRow("ahead") << "en_US" << qint64(-3 * 86400) << "in 3 days";
+        QTest::newRow("C locale keeps English plurals") << "C" << qint64(26 * 3600) << "1 day ago";
     }
     void shortRelative()
     {
