@@ -23,7 +23,7 @@ function(zered_library name dir)
 endfunction()
 
 # One test executable per source file. The label is the tree it lives in (unit, integration,
-# e2e); unit tests run offscreen.
+# e2e); unit and integration tests run offscreen.
 function(zered_test source)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "LIBS;ENV" ${ARGN})
     get_filename_component(_name ${source} NAME_WE)
@@ -34,7 +34,9 @@ function(zered_test source)
         set(ARG_TIMEOUT 120)
     endif()
     set(_env ${ARG_ENV})
-    if(ARG_LABEL STREQUAL "unit")
+    # The X server of a run belongs to the e2e tests, one at a time: a window another test maps
+    # there takes their pointer and keyboard focus, its clipboard replaces theirs.
+    if(ARG_LABEL STREQUAL "unit" OR ARG_LABEL STREQUAL "integration")
         list(APPEND _env QT_QPA_PLATFORM=offscreen)
     endif()
     set_tests_properties(${_name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}

@@ -13,8 +13,11 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPointer>
 #include <QScreen>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 using namespace zered;
@@ -59,18 +62,73 @@ QPoint centre(const QWidget* w)
     return w->mapToGlobal(w->rect().center());
 }
 
-void clickAt(QPoint p)
+// The widgets that mouse releases reached, in order. A release is handled within the dispatch
+// that delivers it, so once one shows here, what the click does has been done.
+class ReleaseLog : public QObject
 {
+public:
+    ReleaseLog() { qApp->installEventFilter(this); }
+    ~ReleaseLog() override { qApp->removeEventFilter(this); }
+
+    qsizetype count() const { return receivers_.size(); }
+
+    // Whether a release after the first `since` reached `w` or a widget inside it.
+    bool reached(const QWidget* w, qsizetype since) const
+    {
+        for (qsizetype i = since; i < receivers_.size(); ++i)
+            if (const QWidget* r = receivers_.at(i); r && (r == w || w->isAncestorOf(r)))
+                return true;
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType())
+            receivers_.append(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    QList<QPointer<QWidget>> receivers_;
+};
+
+ReleaseLog* releases = nullptr;
+
+// Clicks the middle of `w` through the X server and waits until the release has reached it
+// (locked widgets get their clicks too, and ignore them).
+[[nodiscard]] bool click(const QWidget* w)
+{
+    // The last click may have resized something (a chip's weight changes its width): aim at
+    // where the widget is now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QPoint p = centre(w);
     // --sync waits for the pointer to move: it would wait long for a move to where it is.
     if (QCursor::pos() != p)
         xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    const qsizetype before = releases->count();
     xdotool({"click", "1"});
-    QTest::qWait(150);
+    if (QTest::qWaitFor([&] { return releases->reached(w, before); }, 5000))
+        return true;
+    qWarning() << "the click on" << w << "at" << p << "did not reach it";
+    return false;
 }
 
-void click(const QWidget* w)
+// Where the slider's knob is drawn, as its style lays it out.
+QPoint knobCentre(const QSlider* track)
 {
-    clickAt(centre(w));
+    QStyleOptionSlider option;
+    option.initFrom(track);
+    option.orientation = track->orientation();
+    option.minimum = track->minimum();
+    option.maximum = track->maximum();
+    option.sliderPosition = track->sliderPosition();
+    option.sliderValue = track->value();
+    option.upsideDown = track->invertedAppearance() != (track->layoutDirection() == Qt::RightToLeft);
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    const QRect knob = track->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                      QStyle::SC_SliderHandle, track);
+    return track->mapToGlobal(knob.center());
 }
 
 // Shots of the screen for a person to look at, when E2E_SHOTS_DIR names a folder.
@@ -93,6 +151,13 @@ private Q_SLOTS:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server (run under scripts/with-desktop)");
+        releases = new ReleaseLog;
+    }
+
+    void cleanup()
+    {
+        delete releases;
+        releases = nullptr;
     }
 
     void noteAndFormAnsweredThroughTheXServer()
@@ -136,19 +201,20 @@ private Q_SLOTS:
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(300);
+        // The typing below goes where the X server's keyboard focus is.
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         shot(QStringLiteral("forms-open"));
 
         // The note: tick the first box, untick the second (its "[x]" in the text stays), untick
         // the first again.
         QList<QAbstractButton*> boxes = noteView->checkboxes();
         QCOMPARE(boxes.size(), 3);
-        click(boxes.at(0));
-        click(noteView->checkboxes().at(1));
+        QVERIFY(click(boxes.at(0)));
+        QVERIFY(click(noteView->checkboxes().at(1)));
         QCOMPARE(stored.size(), 2);
         QVERIFY(stored.last().contains("\n- [x] Write the release notes\n- [ ] Freeze the [x] branch\n"));
         shot(QStringLiteral("note-ticked"));
-        click(noteView->checkboxes().at(0));
+        QVERIFY(click(noteView->checkboxes().at(0)));
         QVERIFY(stored.last().contains("\n- [ ] Write the release notes\n- [ ] Freeze the [x] branch\n"));
         QList<bool> ticks;
         for (QAbstractButton* box : noteView->checkboxes())
@@ -164,28 +230,28 @@ private Q_SLOTS:
         QCOMPARE(slider->valueText(), QStringLiteral("2.5k €"));
         QVERIFY(single->chips().last()->y() > single->chips().first()->y()); // the chips wrap
 
-        click(toggle->control());
-        click(single->chips().at(0));
-        click(single->chips().at(1));
-        click(multi->rows().at(2));
-        click(multi->rows().at(0));
-        click(multi->rows().at(1));
-        click(multi->rows().at(1));
+        QVERIFY(click(toggle->control()));
+        QVERIFY(click(single->chips().at(0)));
+        QVERIFY(click(single->chips().at(1)));
+        QVERIFY(click(multi->rows().at(2)));
+        QVERIFY(click(multi->rows().at(0)));
+        QVERIFY(click(multi->rows().at(1)));
+        QVERIFY(click(multi->rows().at(1)));
         // Drag the knob to the far end of the track.
         QSlider* track = slider->slider();
-        const QPoint knob = track->mapToGlobal(
-            QPoint(10 + (track->width() - 20) * track->value() / track->maximum(), track->height() / 2));
+        const QPoint knob = knobCentre(track);
         const QPoint end = track->mapToGlobal(QPoint(track->width() - 2, track->height() / 2));
         xdotool({"mousemove", "--sync", QString::number(knob.x()), QString::number(knob.y()), "mousedown", "1"});
-        QTest::qWait(100);
+        QTRY_VERIFY(track->isSliderDown());
         // Not --sync: it can wait a long time for a pointer held by the slider's grab.
         xdotool({"mousemove", QString::number(end.x()), QString::number(end.y())});
-        QTest::qWait(100);
+        QTRY_COMPARE(track->value(), track->maximum());
         xdotool({"mouseup", "1"});
-        QTest::qWait(150);
-        click(text->field());
+        QTRY_VERIFY(!track->isSliderDown());
+        QVERIFY(click(text->field()));
+        QTRY_VERIFY(text->field()->hasFocus());
         xdotool({"type", "--delay", "20", "Ship it"});
-        QTest::qWait(300);
+        QTRY_COMPARE(text->field()->text(), QStringLiteral("Ship it"));
 
         const InteractiveResponse answers = form->responses();
         QCOMPARE(answers.toggleValues, (QMap<QString, bool>{{"notify", true}}));
@@ -196,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(slider->valueText(), QStringLiteral("5k €"));
         shot(QStringLiteral("forms-answered"));
 
-        click(form->submitButton());
+        QVERIFY(click(form->submitButton()));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first(), QStringLiteral("- Send a reminder to everyone the day before the launch?: Yes\n"
                                               "- Budget: 5000 €\n- How often?: Weekly\n"
@@ -204,9 +270,9 @@ private Q_SLOTS:
         QVERIFY(form->isLocked());
         QTRY_VERIFY(form->sentNote()->isVisible());
         // Locked: nothing more reaches the answers.
-        click(single->chips().at(3));
-        click(multi->rows().at(1));
-        click(toggle->control());
+        QVERIFY(click(single->chips().at(3)));
+        QVERIFY(click(multi->rows().at(1)));
+        QVERIFY(click(toggle->control()));
         QCOMPARE(form->responses(), answers);
         shot(QStringLiteral("forms-locked"));
     }

@@ -46,7 +46,7 @@ private Q_SLOTS:
         QProcess holder;
         holder.start(QStringLiteral(GRAB_HOLDER));
         QByteArray held;
-        QVERIFY(waitForLine(holder, held, "grabbed"));
+        QVERIFY2(waitForLine(holder, held, "grabbed", 15000), held.constData());
 
         Session session;
         QProcess zered;
