@@ -104,6 +104,7 @@ QCoro::Task<void> RealtimeChannel::subscribe()
     if (status_ == Status::Subscribed)
         co_return;
 
+    joinOutcomePending_ = true;
     if (client.isConnected())
         client.sendJoin(*this);
     else
@@ -142,7 +143,7 @@ void RealtimeChannel::handleJoinReply(const QJsonObject& payload)
         wantJoined_ = false;
         setStatus(Status::Unsubscribed);
         Q_EMIT errorOccurred(Error(Error::Kind::Other, message));
-        Q_EMIT joinFinished(false, message);
+        finishJoin(false, message);
         return;
     }
 
@@ -169,11 +170,11 @@ void RealtimeChannel::handleJoinReply(const QJsonObject& payload)
         wantJoined_ = false;
         setStatus(Status::Unsubscribed);
         Q_EMIT errorOccurred(Error(Error::Kind::Other, message));
-        Q_EMIT joinFinished(false, message);
+        finishJoin(false, message);
         return;
     }
     setStatus(Status::Subscribed);
-    Q_EMIT joinFinished(true, QString());
+    finishJoin(true, QString());
 }
 
 void RealtimeChannel::handleMessage(const QString& event, const QJsonObject& payload)
@@ -256,6 +257,17 @@ void RealtimeChannel::release()
         deleteLater();
 }
 
+void RealtimeChannel::finishJoin(bool ok, const QString& message)
+{
+    // The join's waits hear one outcome. A second signal queued before the first has resumed them
+    // (the server's answer right after an unsubscribe, say) would reach a wait that has ended and
+    // freed its awaiter.
+    if (!joinOutcomePending_)
+        return;
+    joinOutcomePending_ = false;
+    Q_EMIT joinFinished(ok, message);
+}
+
 QCoro::Task<void> RealtimeChannel::unsubscribe()
 {
     QPointer<RealtimeChannel> self(this);
@@ -264,7 +276,7 @@ QCoro::Task<void> RealtimeChannel::unsubscribe()
     for (Binding& b : bindings_)
         b.serverId.reset();
     if (status_ == Status::Subscribing)
-        Q_EMIT joinFinished(false, QStringLiteral("The channel was unsubscribed."));
+        finishJoin(false, QStringLiteral("The channel was unsubscribed."));
     if (!wasWanted && status_ == Status::Unsubscribed)
         co_return;
     RealtimeClient& client = client_;

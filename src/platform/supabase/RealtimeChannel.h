@@ -77,6 +77,7 @@ private:
     void handleJoinReply(const QJsonObject& payload);
     void handleMessage(const QString& event, const QJsonObject& payload);
     void setStatus(Status status);
+    void finishJoin(bool ok, const QString& message);
     void connectionLost();
     // Removed from its client: deleted once no join is awaited any more.
     void release();
@@ -88,6 +89,7 @@ private:
     QString joinRef_;
     bool wantJoined_ = false;
     int awaitingJoin_ = 0;
+    bool joinOutcomePending_ = false;
     bool removed_ = false;
 };
 
