@@ -1,6 +1,8 @@
 #include "design/ModalLayer.h"
 
-#include <QApplication>
+#include "design/ControlFeedback.h"
+#include "design/FocusTrap.h"
+
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
@@ -14,6 +16,9 @@ namespace zered {
 ModalLayer::ModalLayer(QWidget* host) : QWidget(host), card_(new QWidget(this))
 {
     setFocusPolicy(Qt::StrongFocus);
+    // The layer takes the keys while it is up, but it is no control of its own: no ring.
+    ControlFeedback::setOwnFocusLook(this);
+    new FocusTrap(this);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &ModalLayer::dismissRequested);
@@ -78,9 +83,6 @@ void ModalLayer::resizeEvent(QResizeEvent*)
 void ModalLayer::showEvent(QShowEvent*)
 {
     raise();
-    // Keys go to the layer (Escape) rather than to whatever had focus underneath.
-    if (!isAncestorOf(QApplication::focusWidget()))
-        setFocus(Qt::OtherFocusReason);
 }
 
 bool ModalLayer::eventFilter(QObject* watched, QEvent* event)

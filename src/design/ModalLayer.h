@@ -12,7 +12,8 @@ namespace zered {
 // with a backdrop and holds one card at its centre. The layer paints the card's shadow, fill and
 // border; the card widget only holds the content. A click on the backdrop (pressed and released
 // outside the card) and Escape ask for dismissal; the owner decides what happens. Nothing under
-// the layer receives the pointer or the keyboard while it is shown.
+// the layer receives the pointer or the keyboard while it is shown: Tab cycles through the card's
+// controls (FocusTrap), and focus returns to where it was when the layer goes.
 class ModalLayer : public QWidget
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "design/PillButton.h"
 
+#include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Symbols.h"
 
@@ -14,12 +15,17 @@ PillButton::PillButton(QWidget* parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    ControlFeedback::install();
 }
 
 void PillButton::setLook(const Look& look)
 {
     look_ = look;
-    setAccessibleName(text());
+    // The name follows the text unless the owner gave one of its own (an icon-only button).
+    if (accessibleName().isEmpty() || accessibleName() == shownName_) {
+        shownName_ = text();
+        setAccessibleName(shownName_);
+    }
     updateGeometry();
     update();
 }

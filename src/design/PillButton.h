@@ -53,6 +53,8 @@ protected:
 private:
     QSizeF markSize() const;
     Look look_;
+    // The accessible name this button gave itself from its text (not one its owner set).
+    QString shownName_;
 };
 
 } // namespace zered

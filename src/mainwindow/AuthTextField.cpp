@@ -1,6 +1,7 @@
 #include "mainwindow/AuthTextField.h"
 
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
@@ -74,8 +75,9 @@ AuthTextField::AuthTextField(const QString& placeholder, bool isSecure, const QS
     edit_->installEventFilter(this);
     row->addWidget(edit_, 1);
     connect(edit_, &QLineEdit::textChanged, this, &AuthTextField::textChanged);
-    // The row's own focus goes to its field.
+    // The row's own focus goes to its field, whose focused border is its focus ring.
     setFocusProxy(edit_);
+    ControlFeedback::setOwnFocusLook(edit_);
 
     focusAnimation_ = new QVariantAnimation(this);
     focusAnimation_->setDuration(kFocusMs);

@@ -2,6 +2,7 @@
 
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
@@ -173,7 +174,8 @@ public:
     {
         setText(title);
         setAccessibleName(title);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
+        ControlFeedback::setFocusRadius(this, 10);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     void setSelected(bool selected)
@@ -287,7 +289,8 @@ class PrimaryButton : public QAbstractButton
 public:
     explicit PrimaryButton(QWidget* parent) : QAbstractButton(parent)
     {
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
+        ControlFeedback::setFocusRadius(this, kButtonRadius);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         spinner_ = new ActivityIndicator(20, this);
         spinner_->setColor(Color::zeredTextPrimary());
@@ -338,7 +341,8 @@ public:
     {
         setText(QStringLiteral("Continue with Apple"));
         setAccessibleName(text());
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
+        ControlFeedback::setFocusRadius(this, kButtonRadius);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override { return {200, kButtonHeight}; }
@@ -373,7 +377,8 @@ public:
     {
         setText(title);
         setAccessibleName(title);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
+        ControlFeedback::setFocusRadius(this, 4);
         setFont(Fonts::instrumentSans(13));
     }
     QSize sizeHint() const override
@@ -544,6 +549,8 @@ AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
 
     scroll_ = new QScrollArea(this);
+    // A container, not a control: Tab goes from the switch through the fields to the buttons.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -626,6 +633,10 @@ AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
     appleButton_->setObjectName(QStringLiteral("authAppleButton"));
     cardLayout->addWidget(appleButton_);
     card->setDecorated(modeSwitch_, primaryButton_);
+    QWidget* order[] = {modeSwitch_->login(), modeSwitch_->signUp(), emailField_, passwordField_,
+                        confirmField_, forgotButton_, primaryButton_, appleButton_};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     auto* cardRow = new QHBoxLayout;
     cardRow->setContentsMargins(kCardOuterPadding, 0, kCardOuterPadding, 0);

@@ -1,0 +1,148 @@
+#include "design/FocusTrap.h"
+
+#include "design/ControlFeedback.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QWidget>
+
+namespace zered {
+
+namespace {
+
+// Newest last.
+QList<FocusTrap*>& engagedTraps()
+{
+    static QList<FocusTrap*> traps;
+    return traps;
+}
+
+bool isTabStop(const QWidget* w)
+{
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled()
+           && !w->focusProxy();
+}
+
+// A text editor that types the tab character keeps its Tab.
+bool keepsTab(const QWidget* w)
+{
+    if (const auto* edit = qobject_cast<const QTextEdit*>(w))
+        return !edit->tabChangesFocus() && !edit->isReadOnly();
+    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(w))
+        return !edit->tabChangesFocus() && !edit->isReadOnly();
+    return false;
+}
+
+} // namespace
+
+FocusTrap::FocusTrap(QWidget* layer) : QObject(layer), layer_(layer)
+{
+    ControlFeedback::install();
+    layer->installEventFilter(this);
+    if (layer->isVisible())
+        engage();
+}
+
+FocusTrap::~FocusTrap()
+{
+    // The layer is going away with its trap: only the list is touched here.
+    engagedTraps().removeAll(this);
+    if (engaged_ && before_ && !QApplication::focusWidget() && before_->isVisible())
+        before_->setFocus(Qt::OtherFocusReason);
+}
+
+FocusTrap* FocusTrap::holding(const QWidget* window)
+{
+    const QList<FocusTrap*>& traps = engagedTraps();
+    for (auto it = traps.rbegin(); it != traps.rend(); ++it)
+        if ((*it)->layer_->window() == window && (*it)->layer_->isVisible())
+            return *it;
+    return nullptr;
+}
+
+QList<QWidget*> FocusTrap::tabChain() const
+{
+    QList<QWidget*> chain;
+    for (QWidget* w = layer_->nextInFocusChain(); w && w != layer_; w = w->nextInFocusChain())
+        if (layer_->isAncestorOf(w) && isTabStop(w))
+            chain.append(w);
+    return chain;
+}
+
+bool FocusTrap::handleTab(QWidget* receiver, bool forward)
+{
+    if (!receiver)
+        return false;
+    FocusTrap* trap = holding(receiver->window());
+    if (!trap || (trap->layer_->isAncestorOf(receiver) && keepsTab(receiver)))
+        return false;
+    trap->moveFocus(QApplication::focusWidget(), forward);
+    return true;
+}
+
+void FocusTrap::moveFocus(QWidget* from, bool forward)
+{
+    const QList<QWidget*> chain = tabChain();
+    if (chain.isEmpty()) {
+        layer_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    qsizetype at = from ? chain.indexOf(from) : -1;
+    if (at < 0)
+        at = forward ? 0 : chain.size() - 1;
+    else
+        at = (at + (forward ? 1 : chain.size() - 1)) % chain.size();
+    QWidget* next = chain.at(at);
+    next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // What a scroll area does for Tab itself: bring the control into view.
+    for (QWidget* w = next->parentWidget(); w && w != layer_; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w))
+            area->ensureWidgetVisible(next);
+}
+
+void FocusTrap::engage()
+{
+    if (engaged_)
+        return;
+    engaged_ = true;
+    engagedTraps().removeAll(this);
+    engagedTraps().append(this);
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && layer_->isAncestorOf(focus))
+        return;
+    if (focus && focus->window() == layer_->window())
+        before_ = focus;
+    // Keys go to the layer rather than to whatever had focus underneath.
+    if (layer_->window()->isActiveWindow() || !focus)
+        layer_->setFocus(Qt::OtherFocusReason);
+}
+
+void FocusTrap::release()
+{
+    if (!engaged_)
+        return;
+    engaged_ = false;
+    engagedTraps().removeAll(this);
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusWasInside = !focus || focus == layer_ || layer_->isAncestorOf(focus);
+    if (focusWasInside && before_ && before_->isVisible() && before_->isEnabled()
+        && !holding(before_->window()))
+        before_->setFocus(Qt::OtherFocusReason);
+    before_.clear();
+}
+
+bool FocusTrap::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == layer_) {
+        if (event->type() == QEvent::Show)
+            engage();
+        else if (event->type() == QEvent::Hide)
+            release();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace zered
