@@ -4,6 +4,7 @@
 #include "backend/SecureValueCallback.h"
 #include "conversation/PermissionAlertCard.h"
 #include "design/Color.h"
+#include "design/FocusTrap.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -41,6 +42,7 @@ PermissionAlertModifier::PermissionAlertModifier(QWidget* content,
     setObjectName(QStringLiteral("permissionAlert"));
     // Every click over the content ends here, the dimmed part beside the card included.
     setAttribute(Qt::WA_NoMousePropagation);
+    new FocusTrap(this);
     dim_ = new DimmingLayer(this);
     dim_->hide();
     card_ = new PermissionAlertCard(this);

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QPointer>
+#include <QScrollArea>
 
 #include <algorithm>
 
@@ -259,6 +260,10 @@ protected:
         case QEvent::Polish:
             if (auto* button = qobject_cast<QAbstractButton*>(watched))
                 hookPress(button);
+            // A scroll area holding a page or a card is a container, not a control: Tab goes
+            // through the controls inside it (which it scrolls into view), not to it.
+            if (qobject_cast<QScrollArea*>(watched))
+                static_cast<QWidget*>(watched)->setFocusPolicy(Qt::NoFocus);
             break;
         default:
             break;

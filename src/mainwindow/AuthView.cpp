@@ -549,8 +549,6 @@ AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
 
     scroll_ = new QScrollArea(this);
-    // A container, not a control: Tab goes from the switch through the fields to the buttons.
-    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -2,6 +2,7 @@
 
 #include "conversation/EaseBlend.h"
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/SpringValue.h"
 #include "design/ZeredStrings.h"
@@ -39,6 +40,7 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        ControlFeedback::setFocusRadius(this, -1);
         connect(selected_, &SpringValue::changed, this, [this] {
             update();
             parentWidget()->update();

@@ -165,6 +165,58 @@ private Q_SLOTS:
         QVERIFY(!model->isLoading());
     }
 
+    // Without a mouse: Tab reaches every control in reading order, Space presses buttons.
+    void completableWithTheKeyboardAlone_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("sign-in") << QStringList{"tab authModeLogin", "tab authModeSignUp", "tab Email",
+                                                "type ada@example.com", "tab Password", "type pw",
+                                                "tab Forgot password?", "tab authPrimaryButton",
+                                                "space"}
+                                 << "/auth/v1/token";
+        QTest::newRow("sign-up") << QStringList{"tab authModeLogin", "tab authModeSignUp", "space",
+                                                "tab Email", "type ada@example.com", "tab Password",
+                                                "type pw", "tab Confirm Password", "type pw",
+                                                "tab authPrimaryButton", "space"}
+                                 << "/auth/v1/signup";
+    }
+    void completableWithTheKeyboardAlone()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, path);
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        backend->script("POST", path, RecordingBackend::Reply{200, {}, "application/json", true});
+        // From the screen itself, as before anything on it has focus.
+        view->setFocus();
+        auto focusName = [] {
+            QWidget* w = QApplication::focusWidget();
+            if (!w)
+                return QString();
+            return w->objectName() == QLatin1String("authTextFieldEdit") ? w->accessibleName()
+                                                                          : w->objectName().isEmpty()
+                                                                                ? w->accessibleName()
+                                                                                : w->objectName();
+        };
+        for (const QString& step : std::as_const(steps)) {
+            QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : view.get();
+            const QString arg = step.section(QLatin1Char(' '), 1);
+            if (step.startsWith(QLatin1String("tab "))) {
+                QTest::keyClick(at, Qt::Key_Tab);
+                QCOMPARE(focusName(), arg);
+            } else if (step.startsWith(QLatin1String("type "))) {
+                QTest::keyClicks(at, arg);
+            } else {
+                QTest::keyClick(at, Qt::Key_Space);
+            }
+        }
+        QVERIFY(backend->waitForRequests(1));
+        QCOMPARE(backend->requests().constLast().path, path);
+        backend->releaseHeld();
+        QVERIFY(QTest::qWaitFor([&] { return !model->isLoading(); }));
+    }
+
     void mismatchSendsAndShowsNothing()
     {
         view->setSignUp(true);
