@@ -1,6 +1,7 @@
 #include "onboarding/OBBranchQuestionPage.h"
 
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -27,6 +28,7 @@ BranchCard::BranchCard(const QString& emoji, const QString& label, QWidget* pare
 {
     setText(label);
     setAccessibleName(label);
+    ControlFeedback::setNoPressedLook(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* column = ob::vbox(this);
     column->setContentsMargins(16, 0, 16, 0);

@@ -1,6 +1,7 @@
 #include "onboarding/OnboardingBranch2.h"
 
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "onboarding/OBSidebar.h"
 #include "onboarding/OnboardingViewModel.h"
 
@@ -147,6 +148,7 @@ OnboardingBranch2::OnboardingBranch2(OnboardingViewModel& vm, QWidget* parent)
     auto* barLayout = ob::hbox(bar);
     barLayout->setContentsMargins(0, 20, 0, 20);
     continue_ = new ob::PillButton(QString(), ob::bold(14), bar);
+    ControlFeedback::setNoPressedLook(continue_);
     continue_->setPadding(28, 13);
     continue_->setShadowGeometry(14, QPointF(0, 5));
     barLayout->addStretch(1);

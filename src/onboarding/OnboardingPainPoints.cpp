@@ -1,6 +1,7 @@
 #include "onboarding/OnboardingPainPoints.h"
 
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "onboarding/OBSidebar.h"
 #include "onboarding/OnboardingViewModel.h"
 
@@ -131,6 +132,7 @@ OnboardingPainPoints::OnboardingPainPoints(OnboardingViewModel& vm, QWidget* par
     barLayout->addWidget(counterBox);
     barLayout->addStretch(1);
     continue_ = ob::accentButton(QStringLiteral("Continue"), ob::bold(14), 14, {0, 5}, bar);
+    ControlFeedback::setNoPressedLook(continue_);
     continue_->setTrailingSymbol(QStringLiteral("arrow.right"), 11, QFont::Bold, 6);
     continue_->setPadding(28, 13);
     barLayout->addWidget(continue_);
