@@ -2,6 +2,7 @@
 
 #include "conversation/StyledTextView.h"
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Symbols.h"
@@ -57,6 +58,10 @@ PaintedButton* answerButton(const QString& label, const QColor& fill, QWidget* p
     auto* button = new PaintedButton(parent);
     button->setText(label);
     button->setAccessibleName(label);
+    // The card is answered from the keyboard too; its buttons dim their labels themselves.
+    button->setFocusPolicy(Qt::TabFocus);
+    ControlFeedback::setFocusRadius(button, kButtonRadius);
+    ControlFeedback::setNoPressedLook(button);
     button->setFixedHeight(kButtonHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const QFont font = Fonts::system(15, QFont::DemiBold);

@@ -260,6 +260,30 @@ private Q_SLOTS:
         QCOMPARE(clicked.size(), 1);
     }
 
+    // Focus leaves what the card covers, Tab goes between its two buttons only, Space answers.
+    void answeredFromTheKeyboard()
+    {
+        QApplication::setActiveWindow(content.get());
+        QVERIFY(QTest::qWaitForWindowActive(content.get()));
+        f->acceptUpdates();
+        behind->setFocus(Qt::TabFocusReason);
+        request("OPENAI_KEY");
+        QVERIFY(!behind->hasFocus());
+        QList<QWidget*> visited;
+        for (int i = 0; i < 3; ++i) {
+            QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : content.get();
+            QTest::keyClick(at, Qt::Key_Tab);
+            visited.append(QApplication::focusWidget());
+        }
+        QCOMPARE(visited, (QList<QWidget*>{card()->denyButton(), card()->allowButton(),
+                                          card()->denyButton()}));
+        QTest::keyClick(card()->denyButton(), Qt::Key_Space);
+        QTRY_COMPARE(backend->requestsTo("PATCH", table).size(), 1);
+        // Gone, the card hands focus back to what had it.
+        QTRY_VERIFY(!overlay->isVisible());
+        QTRY_VERIFY(behind->hasFocus());
+    }
+
     void followsTheContentsSize()
     {
         request("OPENAI_KEY");
