@@ -139,9 +139,12 @@ HttpClient& ChatViewModel::streamingSession()
 
 void ChatViewModel::setUserId(std::optional<QUuid> id)
 {
+    const bool changed = userId_ != id;
     userId_ = id;
     if (userId_)
         fetchVaultDocumentsForMentions();
+    if (changed)
+        Q_EMIT userIdChanged();
 }
 
 void ChatViewModel::showVaultSaveToast()
