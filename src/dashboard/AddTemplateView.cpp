@@ -260,6 +260,9 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     contentBox->setBorder(border(), 0.5);
     contentPlaceholder_ = label(QStringLiteral("Paste the exact prompt text here..."),
                                 displayBold(14), faint(), contentBox);
+    // It lies over the editor outside any layout: sized to its text here, or it keeps a fresh
+    // label's width and cuts the sentence.
+    contentPlaceholder_->adjustSize();
     contentPlaceholder_->move(18, 22 - 6);
     fields->addWidget(section(QStringLiteral("PROMPT TEXT"), contentBox));
 
