@@ -425,9 +425,8 @@ private Q_SLOTS:
                                                      ? QByteArray(R"({"message":"disk full"})")
                                                      : QByteArray(),
                                                  "application/json", true});
-        // The sign-in's reload is in; the next one follows the first insert.
-        QTRY_VERIFY(!backend().requestsTo("GET", "/rest/v1/vault_documents").isEmpty());
-        const int reloads = int(backend().requestsTo("GET", "/rest/v1/vault_documents").size());
+        // The sign-in's reload has run its course: the next one follows the first insert.
+        awaitTask(model().fetchVaultDocumentsForMentions());
         model().setPreferredVaultCategory(isTemplate ? std::optional(VaultCategory::Template)
                                                      : std::nullopt);
 
@@ -456,6 +455,7 @@ private Q_SLOTS:
 
         // The first save lands.
         LogCapture log;
+        QSignalSpy reloaded(&model(), &ChatViewModel::allVaultDocumentsChanged);
         if (isTemplate) {
             backend().releaseHeld();
             // A busy machine may take its time.
@@ -463,9 +463,7 @@ private Q_SLOTS:
                 QTRY_COMPARE_WITH_TIMEOUT(
                     log.countStartingWith("[AddTemplateView] Template save failed: "), 1, 30000);
             else
-                QTRY_COMPARE_WITH_TIMEOUT(
-                    backend().requestsTo("GET", "/rest/v1/vault_documents").size(), reloads + 1,
-                    30000);
+                QTRY_VERIFY_WITH_TIMEOUT(!reloaded.isEmpty(), 30000);
         } else {
             QCOMPARE(vaultSaves.size(), 2);
             vaultSaves.first()(templateDocument());
