@@ -139,9 +139,12 @@ HttpClient& ChatViewModel::streamingSession()
 
 void ChatViewModel::setUserId(std::optional<QUuid> id)
 {
+    const bool changed = userId_ != id;
     userId_ = id;
     if (userId_)
         fetchVaultDocumentsForMentions();
+    if (changed)
+        Q_EMIT userIdChanged();
 }
 
 void ChatViewModel::showVaultSaveToast()
@@ -500,20 +503,24 @@ void ChatViewModel::stopStatusTask()
 QCoro::Task<void> ChatViewModel::runReply(HttpRequest request, QUuid conversationId)
 {
     const QPointer<ChatViewModel> self(this);
-    SupabaseConversationService& remote = remoteService_;
+    const QPointer<SupabaseConversationService> remote(&remoteService_);
     // The progress phases of this reply's conversation, until the reply has been handled; a
     // newer reply's follower replaces this one.
     stopStatusTask();
-    std::unique_ptr<ThinkingPhaseFeed> feed = remote.observeThinkingPhase(conversationId);
+    std::unique_ptr<ThinkingPhaseFeed> feed = remoteService_.observeThinkingPhase(conversationId);
+    // The channel this follower opened. It is left when the reply ends, also when the model has
+    // gone meanwhile (the service outlives it); a newer reply's channel is that reply's to leave.
+    const QPointer<RealtimeChannel> channel = remoteService_.statusChannel();
     connect(feed.get(), &ThinkingPhaseFeed::phaseReceived, this, &ChatViewModel::setThinkingPhase);
     feed->setParent(this);
-    statusTask_ = feed.release();
+    const QPointer<QObject> follower = feed.release();
+    statusTask_ = follower;
 
     co_await streamResponse(std::move(request), conversationId);
-    if (!self)
-        co_return;
-    stopStatusTask();
-    co_await remote.leaveStatusChannel();
+    if (self && follower && statusTask_ == follower)
+        stopStatusTask();
+    if (remote && channel && remote->statusChannel() == channel)
+        co_await remote->leaveStatusChannel();
 }
 
 void ChatViewModel::finishWithError(const QString& text, const QUuid& conversationId)

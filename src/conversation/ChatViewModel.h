@@ -149,7 +149,7 @@ public:
 
     const std::optional<QUuid>& userId() const { return userId_; }
     // Any id, the same one included, reloads the Vault documents in the background; none keeps
-    // them as they are.
+    // them as they are. Views built for a user hear of another one through userIdChanged.
     void setUserId(std::optional<QUuid> id);
 
     // Shows the Vault-save toast; it hides itself three seconds later.
@@ -218,6 +218,7 @@ Q_SIGNALS:
     void isShowingDocumentSuggestionsChanged();
     void documentSuggestionsChanged();
     void allVaultDocumentsChanged();
+    void userIdChanged();
 
 private:
     void openConversation(const QUuid& id, const QList<ChatMessage>& messages);

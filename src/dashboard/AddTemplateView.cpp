@@ -11,6 +11,7 @@
 #include "design/RoundedBox.h"
 #include "design/ScrollStyle.h"
 #include "model/Error.h"
+#include "platform/Log.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -259,6 +260,9 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     contentBox->setBorder(border(), 0.5);
     contentPlaceholder_ = label(QStringLiteral("Paste the exact prompt text here..."),
                                 displayBold(14), faint(), contentBox);
+    // It lies over the editor outside any layout: sized to its text here, or it keeps a fresh
+    // label's width and cuts the sentence.
+    contentPlaceholder_->adjustSize();
     contentPlaceholder_->move(18, 22 - 6);
     fields->addWidget(section(QStringLiteral("PROMPT TEXT"), contentBox));
 
@@ -497,21 +501,33 @@ void AddTemplateView::saveFailed(const QString& description)
     refreshSaveButton();
 }
 
+namespace {
+// Not cancelled, not replaced: the owner hides a sheet the moment it lets it go.
+bool isUp(const QPointer<AddTemplateView>& sheet)
+{
+    return sheet && !sheet->isHidden();
+}
+} // namespace
+
 QCoro::Task<void> storeNewTemplate(VaultDocument document, VaultService& vault,
                                    ChatViewModel& chatViewModel, QPointer<AddTemplateView> sheet)
 {
     const QPointer<ChatViewModel> model(&chatViewModel);
     // The sheet closes when the row is in, not after the tree-index call that follows it.
-    const std::function<void()> inserted = [model] {
+    std::function<void()> inserted = [model, sheet] {
         if (!model)
             return;
-        model->setIsShowingAddVaultItem(false);
+        if (isUp(sheet))
+            model->setIsShowingAddVaultItem(false);
         model->fetchVaultDocumentsForMentions();
     };
+    // Built before it is awaited: a temporary argument must not live across the suspension.
+    QCoro::Task<void> insert = vault.addDocument(std::move(document), std::move(inserted));
     try {
-        co_await vault.addDocument(document, inserted);
+        co_await std::move(insert);
     } catch (const Error& error) {
-        if (sheet)
+        zlog(QStringLiteral("[AddTemplateView] Template save failed: ") + error.description());
+        if (isUp(sheet))
             sheet->saveFailed(error.description());
     }
 }

@@ -93,9 +93,11 @@ private:
     QAbstractButton* save_;
 };
 
-// What the sheet's owner does with its document: stores it through `vault`; once the row is in,
-// closes the sheet (ChatViewModel::isShowingAddVaultItem) and reloads the documents the
-// Templates tab lists. A failed insert keeps the sheet, which shows why.
+// What the sheet's owner does with its document: stores it through `vault` and reloads the
+// documents the Templates tab lists. Each outcome goes to `sheet`, the sheet that asked, and only
+// while it is still up: once the row is in it closes (ChatViewModel::isShowingAddVaultItem); a
+// failed insert keeps it, and it says why. A sheet cancelled meanwhile hears nothing, and neither
+// does one opened after it: the document is stored all the same.
 QCoro::Task<void> storeNewTemplate(VaultDocument document, VaultService& vault,
                                    ChatViewModel& chatViewModel, QPointer<AddTemplateView> sheet);
 

@@ -27,10 +27,19 @@ namespace {
 constexpr qreal xLabelHeight = 18;
 constexpr qreal topInset = 6;
 constexpr qreal yLabelGap = 6;
+// The average label stands this far beyond the line's trailing end; the bubble this far above
+// the plot.
+constexpr qreal averageLabelGap = 8;
+constexpr qreal bubbleGap = 6;
 
 QFont axisFont()
 {
     return Fonts::instrumentSans(9, QFont::Medium);
+}
+
+QFont averageFont()
+{
+    return Fonts::instrumentSans(8, QFont::Medium);
 }
 
 QPen dashed(const QColor& color, qreal opacity, QList<qreal> pattern)
@@ -40,6 +49,41 @@ QPen dashed(const QColor& color, qreal opacity, QList<qreal> pattern)
     pen.setDashPattern(pattern);
     return pen;
 }
+
+// A transparent layer over the chart's host on which the chart draws what stands beyond its own
+// rectangle. It follows the host's size and lets every click through.
+class AnnotationLayer : public QWidget
+{
+public:
+    AnnotationLayer(const DailyBarChart* chart, QWidget* host) : QWidget(host), chart_(chart)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        host->installEventFilter(this);
+        setGeometry(host->rect());
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!chart_ || !chart_->isVisible())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        chart_->paintBubble(p, QPointF(chart_->mapTo(parentWidget(), QPoint())));
+    }
+
+private:
+    QPointer<const DailyBarChart> chart_;
+};
 
 } // namespace
 
@@ -75,18 +119,31 @@ QStringList DailyBarChart::valueLabels() const
     return labels;
 }
 
+QSizeF DailyBarChart::averageLabelSize() const
+{
+    const QFontMetricsF fm(averageFont());
+    return QSizeF(fm.horizontalAdvance(averageLabelText()) + 8, fm.height() + 4);
+}
+
 QRectF DailyBarChart::plotRect() const
 {
     const QFontMetricsF fm(axisFont());
     qreal labelWidth = 0;
     for (const double v : valueTicks_)
         labelWidth = std::max(labelWidth, fm.horizontalAdvance(valueLabel(v)));
-    return QRectF(0, topInset, width() - labelWidth - yLabelGap, height() - topInset - xLabelHeight);
+    // The trailing side holds the value labels and, beside the line's end, the average label.
+    const qreal trailing = std::max(labelWidth + yLabelGap,
+                                    averageLabelGap + averageLabelSize().width());
+    return QRectF(0, topInset, width() - trailing, height() - topInset - xLabelHeight);
 }
 
 QRectF DailyBarChart::barRect(qsizetype index) const
 {
-    const QRectF plot = plotRect();
+    return barRect(index, plotRect());
+}
+
+QRectF DailyBarChart::barRect(qsizetype index, const QRectF& plot) const
+{
     const double span = double(series_.domainEnd() - series_.domainStart());
     const auto xAt = [&](qint64 ms) {
         return plot.left() + double(ms - series_.domainStart()) / span * plot.width();
@@ -113,10 +170,12 @@ std::optional<ZeredDayCount> DailyBarChart::selectedDay() const
 
 void DailyBarChart::updateSelection(std::optional<QPointF> position)
 {
+    const std::optional<QRectF> before = bubbleRect();
     if (!position) {
         if (selected_) {
             selected_.reset();
             update();
+            updateBubble(before);
         }
         return;
     }
@@ -134,6 +193,26 @@ void DailyBarChart::updateSelection(std::optional<QPointF> position)
         return;
     selected_ = next;
     update();
+    updateBubble(before);
+}
+
+void DailyBarChart::updateBubble(const std::optional<QRectF>& before)
+{
+    if (!annotations_)
+        return;
+    // Only where the bubble was and is: the layer spans the whole host.
+    const QPoint origin = mapTo(annotations_->parentWidget(), QPoint());
+    for (const std::optional<QRectF>& r : {before, bubbleRect()}) {
+        if (r)
+            annotations_->update(r->translated(origin).toAlignedRect().adjusted(-8, -8, 8, 8));
+    }
+}
+
+void DailyBarChart::setAnnotationHost(QWidget* host)
+{
+    if (annotations_)
+        annotations_->deleteLater();
+    annotations_ = host ? new AnnotationLayer(this, host) : nullptr;
 }
 
 QList<QPair<QString, QRectF>> DailyBarChart::dateLabels() const
@@ -163,9 +242,89 @@ QString DailyBarChart::averageLabelText() const
     return ChartLogic::averageLabel(kind_, average_, strings_.isFrench());
 }
 
+qreal DailyBarChart::averageY(const QRectF& plot) const
+{
+    return plot.bottom() - average_ / yMax() * plot.height();
+}
+
+QRectF DailyBarChart::averageLabelRect() const
+{
+    const QRectF plot = plotRect();
+    const QSizeF size = averageLabelSize();
+    QRectF r(QPointF(plot.right() + averageLabelGap, averageY(plot) - size.height() / 2), size);
+    r.moveTop(std::clamp(r.top(), 0.0, std::max(0.0, plot.bottom() - size.height())));
+    return r;
+}
+
+QList<QPair<QString, QRectF>> DailyBarChart::drawnValueLabels() const
+{
+    QList<QPair<QString, QRectF>> labels;
+    const QRectF plot = plotRect();
+    const QFontMetricsF fm(axisFont());
+    const QRectF average = averageLabelRect();
+    for (const double v : valueTicks_) {
+        const QString text = valueLabel(v);
+        if (text.isEmpty())
+            continue;
+        const qreal y = plot.bottom() - v / yMax() * plot.height();
+        const QRectF r(plot.right() + yLabelGap, y - fm.height() / 2,
+                       fm.horizontalAdvance(text) + 1, fm.height());
+        if (r.intersects(average))
+            continue;
+        labels.append({text, r});
+    }
+    return labels;
+}
+
 QStringList DailyBarChart::bubbleLines() const
 {
     return selected_ ? ChartLogic::bubbleLines(kind_, *selected_) : QStringList();
+}
+
+std::optional<QRectF> DailyBarChart::bubbleRect() const
+{
+    if (!selected_)
+        return std::nullopt;
+    const QRectF plot = plotRect();
+    const double span = double(series_.domainEnd() - series_.domainStart());
+    const qreal x = plot.left()
+                    + double(selected_->date.toMSecsSinceEpoch() - series_.domainStart()) / span
+                          * plot.width();
+    const QStringList lines = bubbleLines();
+    const QFontMetricsF dfm(Fonts::instrumentSans(9));
+    const QFontMetricsF vfm(Fonts::instrumentSans(11, QFont::DemiBold));
+    const qreal textWidth = std::max(dfm.horizontalAdvance(lines.value(0)),
+                                     vfm.horizontalAdvance(lines.value(1)));
+    const QSizeF size(textWidth + 20, 6 + dfm.height() + 3 + vfm.height() + 6);
+    // Centred over the rule, its bottom a little above the plot; kept over the chart's width.
+    QRectF bubble(QPointF(x - size.width() / 2, plot.top() - bubbleGap - size.height()), size);
+    bubble.moveLeft(std::clamp(bubble.left(), 0.0, std::max(0.0, width() - size.width())));
+    return bubble;
+}
+
+void DailyBarChart::paintBubble(QPainter& p, QPointF origin) const
+{
+    const std::optional<QRectF> placed = bubbleRect();
+    if (!placed)
+        return;
+    const QRectF bubble = placed->translated(origin);
+    const QStringList lines = bubbleLines();
+    const QFont dateFont = Fonts::instrumentSans(9);
+    const QFont valueFont = Fonts::instrumentSans(11, QFont::DemiBold);
+    const QFontMetricsF dfm(dateFont);
+    const QFontMetricsF vfm(valueFont);
+    const QPainterPath shape = Glass::roundedRect(bubble, 8);
+    Glass::paintShadow(p, shape, Shadow{Color::withOpacity(Qt::black, 0.1), 6, QPointF(0, 2)});
+    p.fillPath(shape, Qt::white);
+    p.setFont(dateFont);
+    p.setPen(secondary());
+    p.drawText(QRectF(bubble.left() + 10, bubble.top() + 6, bubble.width() - 20 + 1, dfm.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, lines.value(0));
+    p.setFont(valueFont);
+    p.setPen(color_);
+    p.drawText(QRectF(bubble.left() + 10, bubble.top() + 6 + dfm.height() + 3,
+                      bubble.width() - 20 + 1, vfm.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, lines.value(1));
 }
 
 void DailyBarChart::mouseMoveEvent(QMouseEvent* event)
@@ -185,8 +344,9 @@ void DailyBarChart::resizeEvent(QResizeEvent*)
 
 void DailyBarChart::paintBars(QPainter& p, std::optional<qsizetype> solid) const
 {
+    const QRectF plot = plotRect();
     const auto paintOne = [&](qsizetype i, qreal bottomOpacity) {
-        const QRectF r = barRect(i);
+        const QRectF r = barRect(i, plot);
         if (r.height() <= 0)
             return;
         QLinearGradient gradient(r.topLeft(), r.bottomLeft());
@@ -211,22 +371,18 @@ void DailyBarChart::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF plot = plotRect();
-    const QFontMetricsF fm(axisFont());
     p.setFont(axisFont());
 
     // Grid and axis labels.
     QPen grid(border(), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    p.setPen(grid);
     for (const double v : valueTicks_) {
         const qreal y = plot.bottom() - v / yMax() * plot.height();
-        p.setPen(grid);
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        const QString text = valueLabel(v);
-        if (text.isEmpty())
-            continue;
-        p.setPen(faint());
-        p.drawText(QRectF(plot.right() + yLabelGap, y - fm.height() / 2, width(), fm.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, text);
     }
+    p.setPen(faint());
+    for (const auto& [text, rect] : drawnValueLabels())
+        p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, text);
     const double span = double(series_.domainEnd() - series_.domainStart());
     for (const qint64 tick : dateTicks_) {
         const qreal x = plot.left() + double(tick - series_.domainStart()) / span * plot.width();
@@ -239,7 +395,9 @@ void DailyBarChart::paintEvent(QPaintEvent*)
 
     // Bars: the resting look is kept as a picture, so a hover only paints the solid bar over it.
     const qreal dpr = devicePixelRatioF();
-    if (barsCache_.isNull() || barsCache_.size() != size() * dpr) {
+    // The plot narrows or widens with the average label's language.
+    if (barsCache_.isNull() || barsCache_.size() != size() * dpr || barsCachePlot_ != plot) {
+        barsCachePlot_ = plot;
         barsCache_ = QPixmap(size() * dpr);
         barsCache_.setDevicePixelRatio(dpr);
         barsCache_.fill(Qt::transparent);
@@ -261,55 +419,25 @@ void DailyBarChart::paintEvent(QPaintEvent*)
     if (selectedIndex)
         paintBars(p, selectedIndex);
 
-    // Average line and its label at the line's trailing end, kept inside the chart.
-    const qreal averageY = plot.bottom() - average_ / yMax() * plot.height();
+    // Average line, and its label beside the line's trailing end.
+    const qreal lineY = averageY(plot);
     p.setPen(dashed(color_, 0.6, {5, 5}));
-    p.drawLine(QPointF(plot.left(), averageY), QPointF(plot.right(), averageY));
-    const QFont averageFont = Fonts::instrumentSans(8, QFont::Medium);
-    const QFontMetricsF afm(averageFont);
-    const QString averageText = averageLabelText();
-    const QSizeF labelSize(afm.horizontalAdvance(averageText) + 8, afm.height() + 4);
-    // At the line's trailing end, inside the plot so that it hides no value label.
-    QRectF labelRect(QPointF(plot.right() - labelSize.width(), averageY - labelSize.height() - 2),
-                     labelSize);
-    labelRect.moveTop(std::clamp(labelRect.top(), 0.0, plot.bottom() - labelSize.height()));
+    p.drawLine(QPointF(plot.left(), lineY), QPointF(plot.right(), lineY));
+    const QRectF labelRect = averageLabelRect();
     p.fillPath(Glass::roundedRect(labelRect, 4), Color::white(0.8));
-    p.setFont(averageFont);
+    p.setFont(averageFont());
     p.setPen(Color::withOpacity(color_, 0.8));
-    p.drawText(labelRect, Qt::AlignCenter, averageText);
+    p.drawText(labelRect, Qt::AlignCenter, averageLabelText());
 
     if (!selected_)
         return;
-    // Selection: the dashed rule at the day's start and the bubble above it.
+    // Selection: the dashed rule at the day's start; its bubble stands above the plot, on the
+    // host's layer.
     const qreal x = plot.left()
                     + double(selected_->date.toMSecsSinceEpoch() - series_.domainStart()) / span
                           * plot.width();
     p.setPen(dashed(color_, 0.4, {4, 2}));
     p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-
-    const QStringList lines = bubbleLines();
-    const QFont dateFont = Fonts::instrumentSans(9);
-    const QFont valueFont = Fonts::instrumentSans(11, QFont::DemiBold);
-    const QFontMetricsF dfm(dateFont);
-    const QFontMetricsF vfm(valueFont);
-    const qreal textWidth = std::max(dfm.horizontalAdvance(lines.value(0)),
-                                     vfm.horizontalAdvance(lines.value(1)));
-    const QSizeF bubbleSize(textWidth + 20, dfm.height() + 3 + vfm.height() + 12);
-    QRectF bubble(QPointF(x - bubbleSize.width() / 2, plot.top()), bubbleSize);
-    bubble.moveLeft(std::clamp(bubble.left(), 0.0, width() - bubbleSize.width()));
-    const QPainterPath bubbleShape = Glass::roundedRect(bubble, 8);
-    Glass::paintShadow(p, bubbleShape,
-                                     Shadow{Color::withOpacity(Qt::black, 0.1), 6, QPointF(0, 2)});
-    p.fillPath(bubbleShape, Qt::white);
-    p.setFont(dateFont);
-    p.setPen(secondary());
-    p.drawText(QRectF(bubble.left() + 10, bubble.top() + 6, textWidth + 1, dfm.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, lines.value(0));
-    p.setFont(valueFont);
-    p.setPen(color_);
-    p.drawText(QRectF(bubble.left() + 10, bubble.top() + 6 + dfm.height() + 3, textWidth + 1,
-                      vfm.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, lines.value(1));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -476,6 +604,7 @@ ChartDetailSheet::ChartDetailSheet(ChartSheetFigures figures, std::function<void
     } else {
         chart_ = new DailyBarChart(figures_.kind, figures_.series, average_, c, strings, card());
         chartRow->addWidget(chart_);
+        chart_->setAnnotationHost(card());
     }
     column->addLayout(chartRow);
 

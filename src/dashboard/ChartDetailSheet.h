@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -17,9 +18,11 @@ namespace zered {
 class ZeredStrings;
 
 // The per-day bar chart of a sheet: one bar per day with a prompt (each spanning its day less a
-// small gap), a dashed average line with its label, grid lines with about five dates and four
-// values (on the trailing side), and under the pointer the nearest day's bar made solid with a
-// dashed rule and a bubble.
+// small gap), a dashed average line with its label beside the plot's trailing end, grid lines
+// with about five dates and four values (on the trailing side), and under the pointer the
+// nearest day's bar made solid with a dashed rule and a bubble above the plot. The bubble stands
+// beyond the chart's own rectangle, as an annotation over a chart does: it is drawn on a layer of
+// the host given to setAnnotationHost() (none: no bubble is drawn).
 class DailyBarChart : public QWidget
 {
     Q_OBJECT
@@ -35,10 +38,21 @@ public:
     QRectF plotRect() const;
     QRectF barRect(qsizetype index) const;
     QString averageLabelText() const;
+    // Where the average label is drawn: beside the plot, level with the line.
+    QRectF averageLabelRect() const;
     // The date labels under the plot as drawn: text and place.
     QList<QPair<QString, QRectF>> dateLabels() const;
     QStringList bubbleLines() const;
+    // Where the selection's bubble is drawn, in the chart's coordinates (above the plot, so above
+    // the chart's top); none without a selection.
+    std::optional<QRectF> bubbleRect() const;
     QStringList valueLabels() const;
+    // The value labels as drawn: one the average label would cover is left out.
+    QList<QPair<QString, QRectF>> drawnValueLabels() const;
+
+    void setAnnotationHost(QWidget* host);
+    // Paints the bubble with the chart's top-left corner at `origin` of the painter.
+    void paintBubble(QPainter& p, QPointF origin) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -48,8 +62,12 @@ protected:
 
 private:
     void paintBars(QPainter& p, std::optional<qsizetype> solid) const;
+    QRectF barRect(qsizetype index, const QRectF& plot) const;
     QString valueLabel(double value) const;
     double yMax() const;
+    QSizeF averageLabelSize() const;
+    qreal averageY(const QRectF& plot) const;
+    void updateBubble(const std::optional<QRectF>& before);
 
     DetailSheetKind kind_;
     ChartLogic::ChartSeries series_;
@@ -60,6 +78,8 @@ private:
     QList<qint64> dateTicks_;
     std::optional<ZeredDayCount> selected_;
     mutable QPixmap barsCache_;
+    mutable QRectF barsCachePlot_;
+    QPointer<QWidget> annotations_;
 };
 
 // What a chart sheet shows: its kind, totals and series as the dashboard computed them.

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -91,6 +90,10 @@ PromptHistoryListRow::PromptHistoryListRow(const PromptHistoryItem& item,
     rebuildMeta();
     rebuildExpanded();
 
+    connect(state_.get(), &HistoryRowState::titlesResolved, this, [this] {
+        rebuildMeta();
+        rebuildExpanded();
+    });
     if (!item_.documentsUsed.isEmpty() && !state_->didResolve) {
         state_->didResolve = true;
         resolveDocumentTitles();
@@ -126,7 +129,6 @@ QCoro::Task<void> PromptHistoryListRow::resolveDocumentTitles()
         co_return;
     // The state outlives the row (the list rebuilds its rows); the row may not.
     const std::shared_ptr<HistoryRowState> state = state_;
-    const QPointer<PromptHistoryListRow> self(this);
     VaultService& vault = services_.vault;
     QList<VaultDocument> documents;
     try {
@@ -137,10 +139,7 @@ QCoro::Task<void> PromptHistoryListRow::resolveDocumentTitles()
     for (const VaultDocument& document : documents)
         state->resolvedTitles.insert(document.id.toString(QUuid::WithoutBraces).toLower(),
                                      document.title);
-    if (self) {
-        self->rebuildMeta();
-        self->rebuildExpanded();
-    }
+    Q_EMIT state->titlesResolved();
 }
 
 void PromptHistoryListRow::rebuildMeta()

@@ -23,11 +23,18 @@ class VaultService;
 class ZeredStrings;
 
 // What a history row remembers across rebuilds of the list, kept per item id by the dashboard.
-struct HistoryRowState
+// The titles may arrive after the row that asked for them was rebuilt: whichever row shows the
+// item then hears of them.
+class HistoryRowState : public QObject
 {
+    Q_OBJECT
+public:
     bool isExpanded = false;
     ResolvedTitles resolvedTitles;
     bool didResolve = false;
+
+Q_SIGNALS:
+    void titlesResolved();
 };
 
 // Where a row finds what it uses; the dashboard passes its own.

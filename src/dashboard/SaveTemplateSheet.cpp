@@ -52,6 +52,8 @@ SaveTemplateSheet::SaveTemplateSheet(const QString& title,
     column->addLayout(texts);
 
     field_ = new QLineEdit(title, card());
+    // A long name opens showing its start, not scrolled to its end.
+    field_->setCursorPosition(0);
     field_->setFrame(false);
     field_->setFont(Fonts::instrumentSans(14));
     field_->setPlaceholderText(text(strings, QStringLiteral("Template name…"),

@@ -2,6 +2,7 @@
 
 #include "backend/VaultService.h"
 #include "conversation/ChatViewModel.h"
+#include "conversation/VaultAnswerWriter.h"
 #include "dashboard/DashboardParts.h"
 #include "dashboard/TemplateCard.h"
 #include "design/ActivityIndicator.h"
@@ -27,23 +28,27 @@ namespace zered {
 using namespace DashboardParts;
 
 namespace {
-// The Vault's document detail view, given no folders: a template keeps no answers and lives in
-// no folder here, so those two reports go nowhere.
+// The Vault's document detail view, reporting every change it offers to the tab.
 TemplateDetailFactory vaultDocumentDetail(ZeredStrings& strings, DocumentPreviewLoader* loader)
 {
-    return [&strings, loader](const VaultDocument& document, TemplateDetailCallbacks callbacks,
-                      QWidget* host) -> TemplateDetailPanel {
+    return [&strings, loader](const VaultDocument& document, const QList<VaultFolder>& folders,
+                              TemplateDetailCallbacks callbacks, QWidget* host) -> TemplateDetailPanel {
         auto* view = new VaultDocumentDetailView(
-            document, {}, callbacks.onDismiss, callbacks.onDelete, callbacks.onRename,
-            [](const InteractiveResponse&) {},
+            document, folders, callbacks.onDismiss, callbacks.onDelete, callbacks.onRename,
+            callbacks.onResponsesUpdate,
             [save = callbacks.onSave](const QString& title, const QString& content,
                                       const InteractiveResponse&) { save(title, content); },
-            [](std::optional<QUuid>) {}, callbacks.onUpdateTags, host,
+            callbacks.onMoveToFolder, callbacks.onUpdateTags, host,
             DocumentDetailServices{loader, &strings});
         const QPointer<VaultDocumentDetailView> guarded(view);
-        return {view, [guarded](const VaultDocument& next) {
+        return {view,
+                [guarded](const VaultDocument& next) {
                     if (guarded)
                         guarded->setDocument(next);
+                },
+                [guarded](const QList<VaultFolder>& next) {
+                    if (guarded)
+                        guarded->setFolders(next);
                 }};
     };
 }
@@ -56,6 +61,7 @@ TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
       clipboard_(services.clipboard ? *services.clipboard
                                     : *(ownClipboard_ = std::make_unique<QtClipboardWriter>())),
       strings_(services.strings ? *services.strings : ZeredStrings::shared()),
+      answers_(services.answers ? *services.answers : VaultAnswerWriter::shared()),
       detailFactory_(services.detail ? std::move(services.detail)
                                      : vaultDocumentDetail(strings_, services.previewLoader))
 {
@@ -193,7 +199,11 @@ void TemplatesView::newTemplate()
 
 void TemplatesView::openTemplate(const VaultDocument& templateDocument)
 {
-    setSelectedTemplate(templateDocument);
+    VaultDocument open = templateDocument;
+    if (const auto answers = answered_.constFind(open.id); answers != answered_.cend())
+        open.interactiveResponses = *answers;
+    setSelectedTemplate(open);
+    loadFolders();
 }
 
 void TemplatesView::setSelectedTemplate(std::optional<VaultDocument> document)
@@ -221,7 +231,13 @@ void TemplatesView::setSelectedTemplate(std::optional<VaultDocument> document)
         updateTemplateDocument(open, title, content);
     };
     callbacks.onUpdateTags = [this, open](const QStringList& tags) { updateTemplateTags(open, tags); };
-    panel_ = detailFactory_(open, std::move(callbacks), this);
+    callbacks.onResponsesUpdate = [this, open](const InteractiveResponse& responses) {
+        answerTemplate(open, responses);
+    };
+    callbacks.onMoveToFolder = [this, open](std::optional<QUuid> folderId) {
+        moveTemplate(open, folderId);
+    };
+    panel_ = detailFactory_(open, folders_, std::move(callbacks), this);
     if (panel_.widget) {
         panel_.widget->setGeometry(rect());
         panel_.widget->show();
@@ -229,7 +245,7 @@ void TemplatesView::setSelectedTemplate(std::optional<VaultDocument> document)
     }
 }
 
-void TemplatesView::patchSelected(const QUuid& id, const std::function<void(VaultDocument&)>& change)
+void TemplatesView::patchSelected(const QUuid& id, const Patch& change)
 {
     if (!selectedTemplate_ || selectedTemplate_->id != id)
         return;
@@ -242,10 +258,10 @@ void TemplatesView::patchSelected(const QUuid& id, const std::function<void(Vaul
 // touches the tab only while the tab is there.
 
 namespace {
+using Write = TemplatesView::Write;
+
 // One change through the Vault service, then the documents reloaded. A failure is dropped: the
 // reload shows what is stored.
-using Write = std::function<QCoro::Task<void>()>;
-
 QCoro::Task<void> writeThenReload(Write write,
                                   QPointer<ChatViewModel> model)
 {
@@ -288,34 +304,39 @@ QCoro::Task<void> TemplatesView::deleteTemplateFromPanel(VaultDocument templateD
     const QUuid id = templateDocument.id;
     const Write write = [&vault, id] { return vault.deleteDocument(id, std::nullopt); };
     co_await writeThenReload(write, chatViewModel_);
-    if (self)
+    // Closed meanwhile and another template opened: that one stays open.
+    if (self && self->selectedTemplate_ && self->selectedTemplate_->id == id)
         self->setSelectedTemplate(std::nullopt);
 }
 
-QCoro::Task<void> TemplatesView::renameTemplate(VaultDocument templateDocument, QString title)
+QCoro::Task<void> TemplatesView::change(QUuid id, Write write, Patch patch)
 {
     const QPointer<TemplatesView> self(this);
+    co_await writeThenReload(std::move(write), chatViewModel_);
+    if (self)
+        self->patchSelected(id, patch);
+}
+
+// The operations below start their change and hand back its task: nothing of theirs lives across
+// a suspension.
+
+QCoro::Task<void> TemplatesView::renameTemplate(VaultDocument templateDocument, QString title)
+{
     VaultService& vault = vault_;
     const QUuid id = templateDocument.id;
-    const Write write = [&vault, id, title] { return vault.renameDocument(id, title); };
-    co_await writeThenReload(write, chatViewModel_);
-    if (self)
-        self->patchSelected(id, [&](VaultDocument& d) { d.title = title; });
+    return change(id, [&vault, id, title] { return vault.renameDocument(id, title); },
+                  [title](VaultDocument& d) { d.title = title; });
 }
 
 QCoro::Task<void> TemplatesView::updateTemplateDocument(VaultDocument templateDocument,
                                                         QString title, QString content)
 {
-    const QPointer<TemplatesView> self(this);
     VaultService& vault = vault_;
     const QUuid id = templateDocument.id;
     // No responses: the stored ones stay as they are.
-    const Write write = [&vault, id, title, content] {
-        return vault.updateDocument(id, title, content, std::nullopt);
-    };
-    co_await writeThenReload(write, chatViewModel_);
-    if (self)
-        self->patchSelected(id, [&](VaultDocument& d) {
+    return change(
+        id, [&vault, id, title, content] { return vault.updateDocument(id, title, content, std::nullopt); },
+        [title, content](VaultDocument& d) {
             d.title = title;
             d.contentText = content;
         });
@@ -323,13 +344,50 @@ QCoro::Task<void> TemplatesView::updateTemplateDocument(VaultDocument templateDo
 
 QCoro::Task<void> TemplatesView::updateTemplateTags(VaultDocument templateDocument, QStringList tags)
 {
-    const QPointer<TemplatesView> self(this);
     VaultService& vault = vault_;
     const QUuid id = templateDocument.id;
-    const Write write = [&vault, id, tags] { return vault.updateTags(id, tags); };
-    co_await writeThenReload(write, chatViewModel_);
-    if (self)
-        self->patchSelected(id, [&](VaultDocument& d) { d.tags = tags; });
+    return change(id, [&vault, id, tags] { return vault.updateTags(id, tags); },
+                  [tags](VaultDocument& d) { d.tags = tags; });
+}
+
+QCoro::Task<void> TemplatesView::moveTemplate(VaultDocument templateDocument,
+                                              std::optional<QUuid> folderId)
+{
+    VaultService& vault = vault_;
+    const QUuid id = templateDocument.id;
+    return change(id, [&vault, id, folderId] { return vault.moveDocument(id, folderId); },
+                  [folderId](VaultDocument& d) { d.folderId = folderId; });
+}
+
+void TemplatesView::answerTemplate(const VaultDocument& templateDocument,
+                                   const InteractiveResponse& responses)
+{
+    // The open template takes the answers at once, so the panel counts them as kept (no Save
+    // for them); the writer stores them, the newest last.
+    answered_.insert(templateDocument.id, responses);
+    patchSelected(templateDocument.id, [&](VaultDocument& d) { d.interactiveResponses = responses; });
+    answers_.save(templateDocument.id, responses);
+}
+
+QCoro::Task<void> TemplatesView::loadFolders()
+{
+    const QPointer<TemplatesView> self(this);
+    VaultService& vault = vault_;
+    const QUuid user = userId_;
+    const quint64 load = ++folderLoads_;
+    QList<VaultFolder> folders;
+    try {
+        folders = co_await vault.fetchFolders(user);
+    } catch (const std::exception&) {
+        // The picker keeps what it offered.
+        co_return;
+    }
+    // A newer load decides; the panel open now is the one that gets them.
+    if (!self || load != self->folderLoads_)
+        co_return;
+    self->folders_ = folders;
+    if (self->panel_.setFolders)
+        self->panel_.setFolders(self->folders_);
 }
 
 } // namespace zered

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "model/InteractiveResponse.h"
 #include "model/VaultDocument.h"
+#include "model/VaultFolder.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QUuid>
@@ -25,6 +28,7 @@ class DocumentPreviewLoader;
 class PillButton;
 class TemplateCard;
 class TemplatesEmptyState;
+class VaultAnswerWriter;
 class VaultService;
 class ZeredStrings;
 
@@ -36,17 +40,21 @@ struct TemplateDetailCallbacks
     std::function<void(const QString& title)> onRename;
     std::function<void(const QString& title, const QString& content)> onSave;
     std::function<void(const QStringList& tags)> onUpdateTags;
+    std::function<void(const InteractiveResponse& responses)> onResponsesUpdate;
+    std::function<void(std::optional<QUuid> folderId)> onMoveToFolder;
 };
 
-// The panel a template opens in (the Vault's document detail view, given no folders), with the
-// way to hand it the tab's newest copy of the document.
+// The panel a template opens in (the Vault's document detail view), with the ways to hand it the
+// tab's newest copy of the document and the user's folders.
 struct TemplateDetailPanel
 {
     QWidget* widget = nullptr;
     std::function<void(const VaultDocument&)> setDocument;
+    std::function<void(const QList<VaultFolder>&)> setFolders;
 };
 using TemplateDetailFactory = std::function<TemplateDetailPanel(
-    const VaultDocument&, TemplateDetailCallbacks, QWidget* host)>;
+    const VaultDocument&, const QList<VaultFolder>& folders, TemplateDetailCallbacks,
+    QWidget* host)>;
 
 // What the tab uses besides the shared view model; the process-wide ones (and the Vault's
 // document detail view) where left empty.
@@ -58,17 +66,24 @@ struct TemplatesViewServices
     TemplateDetailFactory detail;
     // Where the Vault's detail view fetches previews.
     DocumentPreviewLoader* previewLoader = nullptr;
+    // Where the answers given in the panel are stored; it must outlive its writes.
+    VaultAnswerWriter* answers = nullptr;
 };
 
 // The Templates tab: the user's template documents as a two-column grid of cards, opened in
-// the document detail panel for renaming, editing and tagging, deleted from a card or the
-// panel, and a button that asks the main window for the new-template sheet. Every change goes
-// through VaultService and is followed by a reload of ChatViewModel::allVaultDocuments. A
-// failed change is dropped without a word (the grid then shows what is stored).
+// the document detail panel for renaming, editing, tagging, answering its questions and moving
+// it to one of the user's folders, deleted from a card or the panel, and a button that asks the
+// main window for the new-template sheet. Every change goes through VaultService and is followed
+// by a reload of ChatViewModel::allVaultDocuments; the answers are kept as a form's answers are
+// (VaultAnswerWriter: each change, newest wins). A failed change is dropped without a word (the
+// grid then shows what is stored).
 class TemplatesView : public QWidget
 {
     Q_OBJECT
 public:
+    using Write = std::function<QCoro::Task<void>()>;
+    using Patch = std::function<void(VaultDocument&)>;
+
     TemplatesView(QUuid userId, ChatViewModel& chatViewModel, TemplatesViewServices services = {},
                   QWidget* parent = nullptr);
     ~TemplatesView() override;
@@ -85,9 +100,14 @@ public:
     QCoro::Task<void> updateTemplateDocument(VaultDocument templateDocument, QString title,
                                              QString content);
     QCoro::Task<void> updateTemplateTags(VaultDocument templateDocument, QStringList tags);
+    QCoro::Task<void> moveTemplate(VaultDocument templateDocument, std::optional<QUuid> folderId);
+    void answerTemplate(const VaultDocument& templateDocument, const InteractiveResponse& responses);
+    // The user's folders, offered by the panel's folder picker.
+    QCoro::Task<void> loadFolders();
 
     bool isLoading() const { return isLoading_; }
     const std::optional<VaultDocument>& selectedTemplate() const { return selectedTemplate_; }
+    const QList<VaultFolder>& folders() const { return folders_; }
 
     // Its widgets (null while absent).
     QList<TemplateCard*> cards() const;
@@ -104,7 +124,9 @@ private:
     void rebuild();
     void setSelectedTemplate(std::optional<VaultDocument> document);
     // The open template takes a change only when it is the template that changed.
-    void patchSelected(const QUuid& id, const std::function<void(VaultDocument&)>& change);
+    void patchSelected(const QUuid& id, const Patch& change);
+    // One change through the Vault service, the reload, then the open template patched.
+    QCoro::Task<void> change(QUuid id, Write write, Patch patch);
 
     QUuid userId_;
     QPointer<ChatViewModel> chatViewModel_;
@@ -113,11 +135,16 @@ private:
     std::unique_ptr<ClipboardWriter> ownClipboard_;
     ClipboardWriter& clipboard_;
     ZeredStrings& strings_;
+    VaultAnswerWriter& answers_;
     TemplateDetailFactory detailFactory_;
 
     bool isLoading_ = false;
     bool reloadedOnShow_ = false;
     std::optional<VaultDocument> selectedTemplate_;
+    QList<VaultFolder> folders_;
+    quint64 folderLoads_ = 0;
+    // The answers given here, newer than the list until its next reload has them.
+    QHash<QUuid, InteractiveResponse> answered_;
 
     QWidget* background_;
     QWidget* scroll_;

@@ -20,8 +20,6 @@
 #include "mainwindow/PageParts.h"
 #include "mainwindow/SettingsView.h"
 #include "mainwindow/VaultSavedToast.h"
-#include "model/Error.h"
-#include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdateService.h"
 #include "promptbar/BarStyle.h"
@@ -32,6 +30,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace zered {
 
@@ -197,6 +197,7 @@ ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, Chat
             &ChatView::followAddItem);
     connect(&viewModel_, &ChatViewModel::preferredVaultCategoryChanged, this,
             &ChatView::followAddItem);
+    connect(&viewModel_, &ChatViewModel::userIdChanged, this, &ChatView::followUserId);
     connect(&L_, &ZeredStrings::languageChanged, this, &ChatView::retranslate);
     retranslate();
     followSidebarVisibility();
@@ -457,6 +458,15 @@ QWidget* ChatView::buildTab(ChatTab tab)
     return placeholderPage(QStringLiteral("wand.and.stars"), ChatTabs::title(tab, false), nullptr);
 }
 
+void ChatView::followUserId()
+{
+    // The Vault and templates tabs are built for one user, or ask to sign in without one; the
+    // id may arrive after the window (a token refresh over the network).
+    if (sidebarPage_ == SidebarPage::none && selectedTab_ != ChatTab::dashboard)
+        showDestination();
+    followAddItem();
+}
+
 QWidget* ChatView::signInPlaceholder(const QString& english, const QString& french)
 {
     auto* page = new QWidget;
@@ -488,15 +498,17 @@ void ChatView::followAddItem()
             addItemLayer_->deleteLater();
         }
         addItemIsTemplate_.reset();
+        addItemUser_.reset();
         return;
     }
-    if (addItemLayer_ && addItemIsTemplate_ == isTemplate)
+    if (addItemLayer_ && addItemIsTemplate_ == isTemplate && addItemUser_ == viewModel_.userId())
         return;
     if (addItemLayer_) {
         addItemLayer_->hide();
         addItemLayer_->deleteLater();
     }
     addItemIsTemplate_ = isTemplate;
+    addItemUser_ = viewModel_.userId();
     addItemLayer_ = buildAddItemLayer();
     addItemLayer_->setGeometry(mainArea_->rect());
     addItemLayer_->show();
@@ -510,14 +522,15 @@ QWidget* ChatView::buildAddItemLayer()
     const auto dismiss = [this] { dismissAddItem(); };
     QWidget* layer = nullptr;
     if (*addItemIsTemplate_ && pages_.addTemplate) {
-        layer = pages_.addTemplate(
-            userId, [this](const VaultDocument& document) { handleTemplateSave(document); },
-            dismiss, mainArea_, *this);
+        layer = pages_.addTemplate(userId, viewModel_, dismiss, mainArea_);
     } else if (!*addItemIsTemplate_ && pages_.addVaultItem) {
+        // The sheet's save ends after the sheet has gone; the layer is named once it exists.
+        auto asking = std::make_shared<QPointer<QWidget>>();
         layer = pages_.addVaultItem(
             userId, viewModel_.preferredVaultCategory(), this,
-            [this](const VaultDocument& document) { handleVaultItemSave(document); }, dismiss,
-            mainArea_);
+            [this, asking](const VaultDocument& document) { handleVaultItemSave(document, *asking); },
+            dismiss, mainArea_);
+        *asking = layer;
     } else {
         layer = addItemPlaceholder();
     }
@@ -550,33 +563,12 @@ void ChatView::dismissAddItem()
     viewModel_.setIsShowingAddVaultItem(false);
 }
 
-QCoro::Task<void> ChatView::handleTemplateSave(VaultDocument document)
+void ChatView::handleVaultItemSave(const VaultDocument&, const QPointer<QWidget>& sheet)
 {
-    const QPointer<ChatView> self(this);
-    const QPointer<ChatViewModel> model(&viewModel_);
-    VaultService& vault = vault_;
-    // The layer closes once the row is in; the tree-index call after it may take a while.
-    std::function<void()> onInserted = [model] {
-        if (!model)
-            return;
-        model->setIsShowingAddVaultItem(false);
-        model->fetchVaultDocumentsForMentions();
-    };
-    // Built before it is awaited: a temporary argument must not live across the suspension.
-    QCoro::Task<void> insert = vault.addDocument(std::move(document), std::move(onInserted));
-    try {
-        co_await std::move(insert);
-    } catch (const Error& error) {
-        // The layer stays open with what was typed, and says why.
-        zlog(QStringLiteral("[ChatView] Template save failed: ") + error.description());
-        if (self)
-            Q_EMIT self->templateSaveFailed(error.description());
-    }
-}
-
-void ChatView::handleVaultItemSave(const VaultDocument&)
-{
-    viewModel_.setIsShowingAddVaultItem(false);
+    // The add-to-Vault sheet lets itself go when its save begins: a sheet opened since then is
+    // another one, with its own typing, and stays.
+    if (sheet && sheet == addItemLayer_ && !sheet->isHidden())
+        viewModel_.setIsShowingAddVaultItem(false);
     viewModel_.setVaultSaveCount(viewModel_.vaultSaveCount() + 1);
     viewModel_.fetchVaultDocumentsForMentions();
 }

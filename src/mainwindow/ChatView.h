@@ -72,8 +72,8 @@ public:
     void closePage();
     void requestVaultTab();
     void dismissAddItem();
-    QCoro::Task<void> handleTemplateSave(VaultDocument document);
-    void handleVaultItemSave(const VaultDocument& document);
+    // `sheet` is the layer that asked; the window closes it only while it is still the one open.
+    void handleVaultItemSave(const VaultDocument& document, const QPointer<QWidget>& sheet);
     void hideToast();
     QCoro::Task<void> performSignOut();
 
@@ -91,10 +91,6 @@ public:
     // How far the sidebar is in: 0 gone, 1 fully in.
     double sidebarProgress() const;
 
-Q_SIGNALS:
-    // A template could not be stored; the new-template view stays open and can show why.
-    void templateSaveFailed(const QString& description);
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -107,6 +103,7 @@ private:
     void followSidebarVisibility();
     void followToast();
     void followAddItem();
+    void followUserId();
     void showDestination();
     QWidget* buildDestination();
     QWidget* buildTab(ChatTab tab);
@@ -143,6 +140,7 @@ private:
     SpringValue* toastPresence_;
     QPointer<QWidget> addItemLayer_;
     std::optional<bool> addItemIsTemplate_;
+    std::optional<QUuid> addItemUser_;
     PermissionAlertModifier* permissionCard_ = nullptr;
 };
 

@@ -3,9 +3,12 @@
 #include "dashboard/AddTemplateView.h"
 #include "dashboard/DashboardView.h"
 #include "dashboard/TemplatesView.h"
-#include "mainwindow/ChatView.h"
 #include "vault/AddVaultItemView.h"
 #include "vault/VaultView.h"
+
+#include <QPointer>
+
+#include <memory>
 
 namespace zered {
 
@@ -33,10 +36,17 @@ ChatViewPages ChatViewPages::standard(VaultService& vault, ZeredStrings& strings
         return new AddVaultItemView(userId, initialCategory, saveReceiver, std::move(onSave),
                                     std::move(onDismiss), host, services);
     };
-    pages.addTemplate = [](QUuid userId, SaveDocument onSave, Dismiss onDismiss, QWidget* host,
-                           ChatView& window) -> QWidget* {
-        auto* sheet = new AddTemplateView(userId, std::move(onSave), std::move(onDismiss), host);
-        QObject::connect(&window, &ChatView::templateSaveFailed, sheet, &AddTemplateView::saveFailed);
+    pages.addTemplate = [&vault](QUuid userId, ChatViewModel& model, Dismiss onDismiss,
+                                 QWidget* host) -> QWidget* {
+        // The sheet is named once it exists; each of its saves reports back to it alone.
+        auto asking = std::make_shared<QPointer<AddTemplateView>>();
+        auto* sheet = new AddTemplateView(
+            userId,
+            [&vault, &model, asking](const VaultDocument& document) {
+                storeNewTemplate(document, vault, model, *asking);
+            },
+            std::move(onDismiss), host);
+        *asking = sheet;
         return sheet;
     };
     return pages;

@@ -13,7 +13,6 @@ class QWidget;
 
 namespace zered {
 
-class ChatView;
 class ChatViewModel;
 class PromptHistoryStore;
 class VaultService;
@@ -43,12 +42,11 @@ struct ChatViewPages
                            QObject* saveReceiver, SaveDocument onSave, Dismiss onDismiss,
                            QWidget* host)>
         addVaultItem;
-    // The new-template sheet, a layer of `host`. `onSave` hands the document to the window, which
-    // stores it and closes the layer; when storing fails the window emits
-    // ChatView::templateSaveFailed(description) and the layer stays, so the maker connects that
-    // signal to whatever shows the reason.
-    std::function<QWidget*(QUuid userId, SaveDocument onSave, Dismiss onDismiss, QWidget* host,
-                           ChatView& window)>
+    // The new-template sheet, a layer of `host`. It stores the template it makes and closes
+    // itself through `chatViewModel` (ChatViewModel::isShowingAddVaultItem) once the row is in; a
+    // failed insert keeps it, and it says why. `onDismiss` hides the layer.
+    std::function<QWidget*(QUuid userId, ChatViewModel& chatViewModel, Dismiss onDismiss,
+                           QWidget* host)>
         addTemplate;
 
     // The makers of the application's own views, reading and writing through `vault` and

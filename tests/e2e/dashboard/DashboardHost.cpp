@@ -218,10 +218,16 @@ QCoro::Task<void> seed(Host& host, bool empty)
                  QStringLiteral("Write a status e-mail: three highlights, two risks, one ask."),
                  {QStringLiteral("email")}, 3),
         document(QStringLiteral("Blank idea"), VaultCategory::Template, QString(), {}, 1),
+        document(QStringLiteral("Cold outreach e-mail"), VaultCategory::Template,
+                 QStringLiteral("Write a first e-mail to a prospect.\n- [SLIDER:0-300, words] "
+                                "Length\n- [TOGGLE] Add a PS"),
+                 {QStringLiteral("sales")}, 2),
     };
     for (const VaultDocument& d : documents)
         co_await vault.addDocument(d);
     host.seeded = documents;
+    // A folder a template can move to.
+    co_await vault.createFolder(user, QStringLiteral("Sales"), std::nullopt);
 
     // Two to five prompts a day over the last two weeks, a few days skipped, some citing the
     // documents above by id only (the workflow records no title).
@@ -432,6 +438,30 @@ QCoro::Task<void> walk(Host& host, QString dir)
         QTest::mouseClick(last->deleteButton(), Qt::LeftButton);
         co_await pause(1500);
         shoot(dir, QStringLiteral("15e-templates-after-delete"));
+
+        // A template that asks questions: nothing to save on opening; its answers and a move to
+        // one of the user's folders are stored.
+        for (TemplateCard* card : templates->cards()) {
+            if (card->templateDocument().title != QLatin1String("Cold outreach e-mail"))
+                continue;
+            QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 80));
+            co_await pause(800);
+            shoot(dir, QStringLiteral("15f-template-questions"));
+            if (auto* detail = qobject_cast<VaultDocumentDetailView*>(templates->detailPanel())) {
+                say(QStringLiteral("template with questions: save shown %1")
+                        .arg(detail->saveButton()->isVisible()));
+                detail->toggleFolderPicker();
+                co_await pause(400);
+                shoot(dir, QStringLiteral("15g-template-folder-menu"));
+                if (!templates->folders().isEmpty())
+                    detail->moveToFolder(templates->folders().first());
+                co_await pause(1200);
+                shoot(dir, QStringLiteral("15h-template-moved"));
+                QTest::mouseClick(detail->closeButton(), Qt::LeftButton);
+                co_await pause(600);
+            }
+            break;
+        }
     }
 
     const QByteArray stop = qgetenv("ZERED_HOST_STOP_BACKEND");

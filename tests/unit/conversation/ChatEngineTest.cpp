@@ -521,11 +521,51 @@ private Q_SLOTS:
         model->setInputText(QStringLiteral("Write a cover letter"));
         model->sendMessage();
         QTRY_COMPARE(model->clarityScore(), 0.4);
+        QTRY_VERIFY(remote->statusChannel()
+                    && remote->statusChannel()->status() == RealtimeChannel::Status::Subscribed);
         model.reset();
-        // The reply's end finds no model: nothing is written, nothing is copied.
-        QTest::qWait(800);
+        // The reply's end finds no model: nothing is written, nothing is copied, and the status
+        // channel the reply followed is left all the same.
+        QTRY_VERIFY(!backend->realtimeMessages("phx_leave").isEmpty());
+        QCOMPARE(backend->realtimeMessages("phx_leave").last().value("topic").toString(),
+                 topic(conversation));
+        QTRY_VERIFY(!remote->statusChannel() && client->realtime().channels().isEmpty());
         QVERIFY(copies.isEmpty());
         QCOMPARE(storedLast()->sender, MessageSender::User);
+    }
+
+    // A reply that ends while a newer one streams leaves the newer one's phases and channel
+    // alone: those end with their own reply.
+    void earlierReplyLeavesTheNewerFollowerAlone()
+    {
+        signIn();
+        RecordingBackend::Reply first;
+        first.contentType = "application/x-ndjson";
+        first.body = R"({"message":"first","status":"success"})" "\n";
+        first.hold = true;
+        backend->script("POST", webhook, first);
+        // The newer reply's end is far off: the test ends before it.
+        RecordingBackend::Reply newer = streamed({R"({"clarity_score":40})" "\n"}, 200, 0);
+        newer.parts.append({600000, R"({"message":"second"})" "\n"});
+        backend->script("POST", webhook, newer);
+        open();
+        model->setInputText(QStringLiteral("First question"));
+        model->sendMessage();
+        QTRY_COMPARE(backend->requestsTo("POST", webhook).size(), 1);
+        model->setInputText(QStringLiteral("Second question"));
+        model->sendMessage();
+        QTRY_COMPARE(model->clarityScore(), 0.4);
+        const QPointer<QObject> newerFollower = model->statusTask();
+        QTRY_VERIFY(remote->statusChannel()
+                    && remote->statusChannel()->status() == RealtimeChannel::Status::Subscribed);
+        const QPointer<RealtimeChannel> newerChannel = remote->statusChannel();
+
+        backend->releaseHeld();
+        // The copy is the first reply's last step before its follower is let go.
+        QTRY_COMPARE(copies, QStringList{"first"});
+        QVERIFY(newerFollower && model->statusTask() == newerFollower.data());
+        QVERIFY(newerChannel && remote->statusChannel() == newerChannel.data());
+        QCOMPARE(newerChannel->status(), RealtimeChannel::Status::Subscribed);
     }
 
     void submittingAnswers_data()

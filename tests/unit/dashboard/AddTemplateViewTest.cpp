@@ -4,6 +4,7 @@
 #include "design/PillButton.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -164,6 +165,24 @@ private Q_SLOTS:
         QTRY_COMPARE(f.backend.requestsTo("GET", DashboardFixture::documents).size(), 2);
         QCOMPARE(f.backend.requestsTo("POST", DashboardFixture::documents).size(), 2);
         delete sheet;
+    }
+
+    // The prompt text's placeholder lies over the editor outside any layout: it is as wide as
+    // its sentence, and clicks go through it to the editor.
+    void placeholderShowsItsWholeSentence()
+    {
+        AddTemplateView* sheet = makeSheet();
+        QVERIFY(QTest::qWaitForWindowExposed(host));
+        QLabel* placeholder = nullptr;
+        for (QLabel* label : sheet->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Paste the exact prompt text here..."))
+                placeholder = label;
+        QVERIFY(placeholder && placeholder->isVisible());
+        QVERIFY(placeholder->width() >= placeholder->fontMetrics().horizontalAdvance(placeholder->text()));
+        QVERIFY(placeholder->parentWidget()->rect().contains(placeholder->geometry()));
+        QVERIFY(placeholder->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTest::keyClicks(sheet->contentEditor(), "x");
+        QVERIFY(placeholder->isHidden());
     }
 
     void backdropDismissesWhenIdle()

@@ -98,6 +98,67 @@ private Q_SLOTS:
         QVERIFY(!chart->selectedDay());
     }
 
+    // The average label stands beside the plot's trailing end, level with its line, and hides
+    // no value label; the hovered day's bubble stands above the plot, clear of the bars, drawn
+    // over the sheet beyond the chart's own rectangle.
+    void annotationsStandBesideAndAboveThePlot_data()
+    {
+        QTest::addColumn<int>("kind"); // DetailSheetKind
+        QTest::addColumn<QString>("language");
+        QTest::newRow("prompts") << int(DetailSheetKind::prompts) << "en";
+        QTest::newRow("words, French") << int(DetailSheetKind::words) << "fr";
+        QTest::newRow("time saved") << int(DetailSheetKind::timeSaved) << "en";
+    }
+    void annotationsStandBesideAndAboveThePlot()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, language);
+        fixture->strings.setLanguage(language);
+        // The first day is the tallest: its bar reaches the plot's top.
+        const auto series = days({{QDate(2026, 3, 2), 90}, {QDate(2026, 3, 4), 20}, {QDate(2026, 3, 9), 40}});
+        ChartDetailSheet* sheet = nullptr;
+        switch (DetailSheetKind(kind)) {
+        case DetailSheetKind::prompts:
+            sheet = PromptsDetailSheet(150, series, [] {}, fixture->strings, host);
+            break;
+        case DetailSheetKind::words:
+            sheet = WordsDetailSheet(150, series, [] {}, fixture->strings, host);
+            break;
+        case DetailSheetKind::timeSaved:
+            sheet = TimeSavedDetailSheet(QStringLiteral("2h 30min"), 150, 50, series, Qt::green,
+                                         [] {}, fixture->strings, host);
+            break;
+        }
+        sheet->setGeometry(host->rect());
+        sheet->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host));
+        DailyBarChart* chart = sheet->chart();
+        const QRectF plot = chart->plotRect();
+
+        const QRectF average = chart->averageLabelRect();
+        QVERIFY(average.left() >= plot.right() + 8 - 0.5);
+        QVERIFY(average.right() <= chart->width());
+        QVERIFY(average.center().y() > plot.top() && average.center().y() < plot.bottom());
+        for (const auto& [text, rect] : chart->drawnValueLabels())
+            QVERIFY2(!rect.intersects(average), qPrintable(text));
+
+        QVERIFY(!chart->bubbleRect());
+        const QRectF tallest = chart->barRect(0);
+        chart->updateSelection(tallest.center());
+        QVERIFY(chart->selectedDay());
+        QCOMPARE(chart->selectedDay()->count, 90);
+        const QRectF bubble = *chart->bubbleRect();
+        QVERIFY(bubble.bottom() <= plot.top() - 6 + 0.5);
+        QVERIFY(bubble.bottom() < tallest.top());
+        QVERIFY(bubble.top() < 0); // beyond the chart, over the section title's room
+        // Drawn there: the bubble's white over the sheet's grey.
+        const QPoint inBubble = chart->mapTo(sheet->card(), bubble.bottomRight().toPoint())
+                                - QPoint(4, 4);
+        QTRY_COMPARE(sheet->card()->grab().toImage().pixelColor(inBubble), QColor(Qt::white));
+        chart->updateSelection(std::nullopt);
+        QTRY_VERIFY(sheet->card()->grab().toImage().pixelColor(inBubble) != QColor(Qt::white));
+    }
+
     void axesLabelTheirValues()
     {
         ChartDetailSheet* sheet = TimeSavedDetailSheet(

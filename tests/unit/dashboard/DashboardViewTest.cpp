@@ -104,6 +104,11 @@ private Q_SLOTS:
         view->beginSaveTemplate(i);
         QCOMPARE(view->templateTitle(), QString(59, QLatin1Char('a')) + QStringLiteral("👩‍💻"));
         auto* sheet = static_cast<SaveTemplateSheet*>(view->sheet());
+        // The name is wider than its field: the field shows its start.
+        QLineEdit* name = sheet->nameField();
+        QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) > name->width());
+        name->grab(); // where a field scrolls to is settled as it paints
+        QCOMPARE(name->cursorPositionAt(QPoint(name->contentsRect().left() + 1, name->height() / 2)), 0);
         sheet->nameField()->setText(QStringLiteral("Weekly"));
         QTest::keyClick(sheet->nameField(), Qt::Key_Return);
         QCOMPARE(view->activeSheet(), std::optional(DashboardView::DashboardSheet::saveTemplate));

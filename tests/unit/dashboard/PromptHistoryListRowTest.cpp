@@ -111,6 +111,32 @@ private Q_SLOTS:
                     .isEmpty());
     }
 
+    // The list rebuilds its rows while the lookup runs on a slow backend: the row showing the
+    // item when the titles come learns them, though another row asked.
+    void rowBuiltDuringTheLookupLearnsTheTitles()
+    {
+        const QUuid id = QUuid::createUuid();
+        f->backend.script("GET", DashboardFixture::documents,
+                          DashboardFixture::reply(200, QJsonArray{DashboardFixture::documentRow(
+                                                           id, "Brand guide", "document")},
+                                                  true));
+        const PromptHistoryItem i =
+            item({{id.toString(QUuid::WithoutBraces), QString(), std::nullopt, std::nullopt}});
+        auto state = std::make_shared<HistoryRowState>();
+        std::unique_ptr<PromptHistoryListRow> asking(row(i, state));
+        QTRY_COMPARE(f->backend.requestsTo("GET", DashboardFixture::documents).size(), 1);
+        asking.reset();
+        std::unique_ptr<PromptHistoryListRow> rebuilt(row(i, state));
+        rebuilt->toggleExpanded();
+        const QString fallback = id.toString(QUuid::WithoutBraces).left(6);
+        QCOMPARE(rebuilt->compactChips()->chips()[0]->title(), fallback);
+
+        f->backend.releaseHeld();
+        QTRY_COMPARE(rebuilt->compactChips()->chips()[0]->title(), QStringLiteral("Brand guide"));
+        QCOMPARE(rebuilt->documentsSection()->chips()[0]->title(), QStringLiteral("Brand guide"));
+        QCOMPARE(f->backend.requestsTo("GET", DashboardFixture::documents).size(), 1);
+    }
+
     void failedLookupKeepsTheFallbacks()
     {
         f->backend.script("GET", DashboardFixture::documents, DashboardFixture::reply(500));

@@ -1,6 +1,7 @@
 #include "DashboardFixture.h"
 
 #include "conversation/StyledTextView.h"
+#include "conversation/VaultAnswerWriter.h"
 #include "dashboard/DashboardParts.h"
 #include "dashboard/TemplateCard.h"
 #include "dashboard/TemplatesView.h"
@@ -11,6 +12,7 @@
 #include "vault/VaultDocumentDetailView.h"
 
 #include <QLayout>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace zered;
@@ -35,11 +37,13 @@ class TemplatesViewTest : public QObject
     void makeView()
     {
         TemplatesViewServices services{&f->vault, &f->clipboard, &f->language.strings, {}};
-        services.detail = [this](const VaultDocument& d, TemplateDetailCallbacks callbacks, QWidget* host) {
+        services.detail = [this](const VaultDocument& d, const QList<VaultFolder>&,
+                                 TemplateDetailCallbacks callbacks, QWidget* host) {
             panel = std::move(callbacks);
             panelDocuments = {d};
             return TemplateDetailPanel{new QWidget(host),
-                                       [this](const VaultDocument& next) { panelDocuments.append(next); }};
+                                       [this](const VaultDocument& next) { panelDocuments.append(next); },
+                                       {}};
         };
         view = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
         view->resize(1000, 800);
@@ -141,7 +145,7 @@ private Q_SLOTS:
             QVERIFY(!request.path.startsWith("/storage/"));
     }
 
-    // Left to itself the tab opens the Vault's document detail view, given no folders: its save
+    // Left to itself the tab opens the Vault's document detail view: its save
     // writes the template and its close ends the selection.
     void opensInTheVaultDetailView()
     {
@@ -173,6 +177,99 @@ private Q_SLOTS:
         QVERIFY(!view->selectedTemplate());
         QVERIFY(!view->detailPanel());
         view.reset(); // before the preview loader it was given
+    }
+
+    // A template whose text asks questions opens with nothing to save (the slider's starting
+    // value is an answer, not an edit); each answer is stored as a form's answers are and stays
+    // when the template opens again; "Change" offers the user's folders and a move is stored.
+    void panelKeepsAnswersAndMoves()
+    {
+        const QUuid id = QUuid::createUuid();
+        const QUuid folder = QUuid::createUuid();
+        QJsonObject row = Fixture::documentRow(id, "Cold email", "template");
+        row.insert("content_text", "Write a cold email.\n- [SLIDER:0-100] Length\n- [TOGGLE] Add a PS");
+        signIn({row});
+        f->backend.script("GET", "/rest/v1/vault_folders",
+                          Fixture::reply(200, QJsonArray{QJsonObject{
+                                                  {"id", folder.toString(QUuid::WithoutBraces)},
+                                                  {"user_id", Fixture::user.toString(QUuid::WithoutBraces)},
+                                                  {"name", "Sales"},
+                                                  {"created_at", "2026-04-01T10:00:00Z"}}}));
+        f->backend.script("PATCH", Fixture::documents, Fixture::reply(204));
+        VaultAnswerWriter answers([this](QUuid document, InteractiveResponse responses) {
+            return f->vault.updateInteractiveResponses(document, std::move(responses));
+        });
+        DocumentPreviewLoader previews(f->client);
+        TemplatesViewServices services{&f->vault, &f->clipboard, &f->language.strings, {},
+                                       &previews, &answers};
+        view = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
+        view->resize(1000, 800);
+        view->show();
+        QTRY_VERIFY(!view->isLoading());
+        const auto patches = [this](const QString& key) {
+            QList<QJsonValue> values;
+            for (const auto& request : f->backend.requestsTo("PATCH", Fixture::documents))
+                if (request.json().toObject().contains(key))
+                    values.append(request.json().toObject().value(key));
+            return values;
+        };
+
+        view->openTemplate(view->templates()[0]);
+        auto* detail = qobject_cast<VaultDocumentDetailView*>(view->detailPanel());
+        QVERIFY(detail && detail->formView());
+        QTRY_VERIFY(detail->draftResponses().sliderValues);
+        QVERIFY(!detail->hasUnsavedChanges());
+        QTRY_COMPARE(patches("interactive_responses").size(), 1);
+        QCOMPARE(patches("interactive_responses")[0].toObject().value("sliderValues").toObject(),
+                 (QJsonObject{{"q0", 50}}));
+
+        InteractiveResponse answered = detail->draftResponses();
+        answered.toggleValues = QMap<QString, bool>{{"q1", true}};
+        detail->applyFormResponses(answered);
+        QVERIFY(!detail->hasUnsavedChanges());
+        QTRY_COMPARE(patches("interactive_responses").size(), 2);
+        QCOMPARE(patches("interactive_responses")[1].toObject().value("toggleValues").toObject(),
+                 (QJsonObject{{"q1", true}}));
+
+        QTRY_COMPARE(view->folders().size(), 1);
+        detail->moveToFolder(view->folders()[0]);
+        QCOMPARE(detail->currentFolderName(), QStringLiteral("Sales"));
+        QTRY_COMPARE(patches("folder_id").size(), 1);
+        QCOMPARE(QUuid::fromString(patches("folder_id")[0].toString()), folder);
+        QTRY_COMPARE(view->selectedTemplate()->folderId, std::optional(folder));
+
+        // Opened again (the list may not have the answers yet): they are there, nothing to save.
+        QTest::mouseClick(detail->closeButton(), Qt::LeftButton);
+        QVERIFY(!view->detailPanel());
+        view->openTemplate(view->templates()[0]);
+        detail = qobject_cast<VaultDocumentDetailView*>(view->detailPanel());
+        QCOMPARE(detail->draftResponses().toggleValues, answered.toggleValues);
+        QVERIFY(!detail->hasUnsavedChanges());
+        QTRY_VERIFY(!answers.isBusy(id));
+        view.reset(); // before the preview loader it was given
+    }
+
+    // Deleting from the panel on a slow backend while the user closed it and opened another
+    // template: that one stays open.
+    void lateDeleteLeavesTheNextPanelOpen()
+    {
+        const QUuid first = QUuid::createUuid();
+        const QUuid second = QUuid::createUuid();
+        signIn({Fixture::documentRow(first, "First", "template"),
+                Fixture::documentRow(second, "Second", "template")});
+        f->backend.script("DELETE", Fixture::documents, Fixture::reply(204, {}, true));
+        makeView();
+        view->openTemplate(view->templates()[0]);
+        panel.onDelete();
+        QTRY_COMPARE(f->backend.requestsTo("DELETE", Fixture::documents).size(), 1);
+        panel.onDismiss();
+        view->openTemplate(view->templates()[1]);
+        QSignalSpy reloaded(&f->model, &ChatViewModel::allVaultDocumentsChanged);
+        f->backend.releaseHeld();
+        // The delete's reload has landed, and the delete has run its course with it.
+        QTRY_COMPARE(reloaded.size(), 1);
+        QVERIFY(view->detailPanel());
+        QCOMPARE(view->selectedTemplate()->id, second);
     }
 
     void cardCopiesItsText()

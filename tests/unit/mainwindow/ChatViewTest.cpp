@@ -1,6 +1,8 @@
 #include "MainWindowFakes.h"
 
 #include "conversation/PermissionAlertModifier.h"
+#include "dashboard/AddTemplateView.h"
+#include "design/PillButton.h"
 #include "design/Motion.h"
 #include "design/SharedViews.h"
 #include "mainwindow/AccountView.h"
@@ -15,11 +17,15 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
 using namespace zered;
 using namespace zered::testsupport;
+
+Q_DECLARE_METATYPE(zered::ChatTab)
 
 namespace {
 const QUuid userA = PermissionRequestFixture::userA;
@@ -276,13 +282,13 @@ private Q_SLOTS:
             dismiss = std::move(onDismiss);
             return new QWidget(host);
         };
-        pages.addTemplate = [&](QUuid user, ChatViewPages::SaveDocument,
-                                ChatViewPages::Dismiss onDismiss, QWidget* host,
-                                ChatView& window) -> QWidget* {
+        pages.addTemplate = [&](QUuid user, ChatViewModel& m, ChatViewPages::Dismiss onDismiss,
+                                QWidget* host) -> QWidget* {
             makes.append("template");
             [&] {
                 QCOMPARE(user, userA);
-                QCOMPARE(&window, view.get());
+                QCOMPARE(&m, &model());
+                QCOMPARE(host, view->mainArea());
             }();
             dismiss = std::move(onDismiss);
             return new QWidget(host);
@@ -371,7 +377,7 @@ private Q_SLOTS:
         makeView(ChatTab::vault);
         model().setIsShowingAddVaultItem(true);
         QSignalSpy counts(&model(), &ChatViewModel::vaultSaveCountChanged);
-        view->handleVaultItemSave(templateDocument());
+        view->handleVaultItemSave(templateDocument(), view->addItemLayer());
         QCOMPARE(model().vaultSaveCount(), 1);
         QCOMPARE(counts.size(), 1);
         QVERIFY(!model().isShowingAddVaultItem());
@@ -380,46 +386,152 @@ private Q_SLOTS:
         QTRY_VERIFY(!backend().requestsTo("GET", "/rest/v1/vault_documents").isEmpty());
     }
 
-    void templateSave_data()
+    // A sheet's save ends on the slow backend after the user cancelled it and opened another
+    // sheet: the outcome is the first sheet's alone, the second keeps its typing (and no error).
+    void lateSaveLeavesTheNextSheetAlone_data()
     {
+        QTest::addColumn<QString>("sheet"); // template, vault item
         QTest::addColumn<int>("insertStatus");
-        QTest::addColumn<bool>("layerStays");
-        QTest::newRow("stored") << 201 << false;
-        QTest::newRow("refused") << 500 << true;
+        QTest::newRow("template stored") << "template" << 201;
+        QTest::newRow("template refused") << "template" << 500;
+        QTest::newRow("vault item stored") << "vault item" << 201;
     }
-    void templateSave()
+    void lateSaveLeavesTheNextSheetAlone()
     {
+        QFETCH(QString, sheet);
         QFETCH(int, insertStatus);
-        QFETCH(bool, layerStays);
-        makeView(ChatTab::templates);
+        const bool isTemplate = sheet == "template";
+        // The add-to-Vault sheet stands in: it lets itself go when its save begins and reports
+        // the stored item later, as the real one does after its upload and insert.
+        QList<ChatViewPages::SaveDocument> vaultSaves;
+        ChatViewPages pages;
+        pages.addTemplate = ChatViewPages::standard(*world->vault, *world->strings).addTemplate;
+        pages.addVaultItem = [&](QUuid, std::optional<VaultCategory>, QObject*,
+                                 ChatViewPages::SaveDocument onSave, ChatViewPages::Dismiss,
+                                 QWidget* host) -> QWidget* {
+            vaultSaves.append(std::move(onSave));
+            auto* typed = new QLineEdit(host);
+            typed->setObjectName("vaultItemSheet");
+            return typed;
+        };
+        view = std::make_unique<ChatView>(model(), world->session, ChatTab::dashboard,
+                                          SidebarPage::none, world->services(pages));
+        view->resize(1000, 700);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         backend().script("POST", "/rest/v1/vault_documents",
                          RecordingBackend::Reply{insertStatus,
                                                  insertStatus >= 400
                                                      ? QByteArray(R"({"message":"disk full"})")
-                                                     : QByteArray()});
-        model().setPreferredVaultCategory(VaultCategory::Template);
+                                                     : QByteArray(),
+                                                 "application/json", true});
+        // The sign-in's reload has run its course: the next one follows the first insert.
+        awaitTask(model().fetchVaultDocumentsForMentions());
+        model().setPreferredVaultCategory(isTemplate ? std::optional(VaultCategory::Template)
+                                                     : std::nullopt);
+
+        // The first sheet saves, then goes.
         model().setIsShowingAddVaultItem(true);
-        QPointer<QWidget> layer = view->addItemLayer();
-        QSignalSpy failures(view.get(), &ChatView::templateSaveFailed);
-        LogCapture log;
-        awaitTask(view->handleTemplateSave(templateDocument()));
-        QCOMPARE(model().isShowingAddVaultItem(), layerStays);
-        QCOMPARE(model().vaultSaveCount(), 0);
-        QVERIFY(!model().showVaultSuccessToast());
-        QCOMPARE(backend().requestsTo("POST", "/rest/v1/vault_documents").size(), 1);
-        if (layerStays) {
-            // The very layer that holds what was typed.
-            QCOMPARE(view->addItemLayer(), layer.data());
-            QCOMPARE(failures.size(), 1);
-            const QString description = failures.at(0).at(0).toString();
-            QVERIFY2(description.contains("disk full"), qPrintable(description));
-            QCOMPARE(log.countStartingWith("[ChatView] Template save failed: "), 1);
-            QVERIFY(log.contains("[ChatView] Template save failed: " + description));
-        } else {
-            QCOMPARE(failures.size(), 0);
-            QTRY_VERIFY(!view->addItemLayer());
-            QTRY_VERIFY(!backend().requestsTo("GET", "/rest/v1/vault_documents").isEmpty());
+        if (isTemplate) {
+            auto* first = qobject_cast<AddTemplateView*>(view->addItemLayer());
+            QVERIFY(first);
+            QTest::keyClicks(first->titleField(), "Reviewer");
+            QTest::keyClicks(first->contentEditor(), "Review this.");
+            QTest::mouseClick(first->saveButton(), Qt::LeftButton);
+            QTRY_COMPARE(backend().requestsTo("POST", "/rest/v1/vault_documents").size(), 1);
+            QTest::mouseClick(first->cancelButton(), Qt::LeftButton);
         }
+        view->dismissAddItem();
+        QTRY_VERIFY(!view->addItemLayer());
+
+        // The second sheet holds what the user typed there.
+        model().setIsShowingAddVaultItem(true);
+        const QPointer<QWidget> second = view->addItemLayer();
+        QVERIFY(second);
+        if (auto* sheet = qobject_cast<AddTemplateView*>(second.data())) {
+            QTest::keyClicks(sheet->titleField(), "Second");
+            QTest::keyClicks(sheet->contentEditor(), "Typed while the first one saved.");
+        }
+
+        // The first save lands.
+        LogCapture log;
+        QSignalSpy reloaded(&model(), &ChatViewModel::allVaultDocumentsChanged);
+        if (isTemplate) {
+            backend().releaseHeld();
+            // A busy machine may take its time.
+            if (insertStatus >= 400)
+                QTRY_COMPARE_WITH_TIMEOUT(
+                    log.countStartingWith("[AddTemplateView] Template save failed: "), 1, 30000);
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(!reloaded.isEmpty(), 30000);
+        } else {
+            QCOMPARE(vaultSaves.size(), 2);
+            vaultSaves.first()(templateDocument());
+            QCOMPARE(model().vaultSaveCount(), 1);
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(model().isShowingAddVaultItem());
+        QCOMPARE(view->addItemLayer(), second.data());
+        QVERIFY(second->isVisible());
+        if (auto* sheet = qobject_cast<AddTemplateView*>(second.data())) {
+            QCOMPARE(sheet->content(), QStringLiteral("Typed while the first one saved."));
+            QCOMPARE(sheet->errorText(), QString());
+            QVERIFY(!sheet->isSaving());
+
+            // Its own save is its own: stored, it closes.
+            RecordingBackend::Reply stored;
+            stored.status = 201;
+            backend().script("POST", "/rest/v1/vault_documents", stored);
+            QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+            QTRY_VERIFY(!model().isShowingAddVaultItem());
+            QTRY_VERIFY(!second);
+        }
+    }
+
+    // The Vault and templates tabs built before the user's id arrived (a token refresh over the
+    // network) follow it, and so does an open add-item layer.
+    void tabsFollowTheUserId_data()
+    {
+        QTest::addColumn<ChatTab>("tab");
+        QTest::addColumn<QString>("signedOut");
+        QTest::newRow("vault") << ChatTab::vault << "sign in: Sign in to access your Vault";
+        QTest::newRow("templates") << ChatTab::templates
+                                   << "sign in: Sign in to access your Templates";
+    }
+    void tabsFollowTheUserId()
+    {
+        QFETCH(ChatTab, tab);
+        QFETCH(QString, signedOut);
+        QList<QUuid> made;
+        ChatViewPages pages;
+        const auto maker = [&](QUuid user, ChatViewModel&) -> QWidget* {
+            made.append(user);
+            return new QLabel("tab");
+        };
+        pages.vault = maker;
+        pages.templates = maker;
+        model().setUserId(std::nullopt);
+        view = std::make_unique<ChatView>(model(), world->session, tab, SidebarPage::none,
+                                          world->services(pages));
+        view->resize(1000, 700);
+        view->show();
+        QCOMPARE(shownKind(view->destinationView()), signedOut);
+        model().setIsShowingAddVaultItem(true);
+        QVERIFY(!view->addItemLayer());
+
+        model().setUserId(userA);
+        QCOMPARE(made, QList<QUuid>{userA});
+        QCOMPARE(shownKind(view->destinationView()), QStringLiteral("other"));
+        QVERIFY(view->addItemLayer());
+        // The same id again changes nothing.
+        const QPointer<QWidget> layer = view->addItemLayer();
+        model().setUserId(userA);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(view->addItemLayer(), layer.data());
+
+        model().setUserId(std::nullopt);
+        QCOMPARE(shownKind(view->destinationView()), signedOut);
+        QTRY_VERIFY(!view->addItemLayer());
     }
 
     void toastClosesAtOnceOrAfterThreeSeconds()
