@@ -1,8 +1,7 @@
 #include "vault/VaultGridView.h"
 
-#include "design/Color.h"
 #include "design/Fonts.h"
-#include "design/Symbols.h"
+#include "vault/DeleteMenu.h"
 #include "vault/VaultCard.h"
 
 #include <QAccessible>
@@ -11,7 +10,6 @@
 #include <QPointer>
 #include <QWindow>
 #include <QFontMetricsF>
-#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmapCache>
@@ -585,12 +583,10 @@ void VaultGridView::contextMenuEvent(QContextMenuEvent* event)
     const QModelIndex index = indexAt(viewport()->mapFrom(this, event->pos()));
     if (!index.isValid())
         return;
-    const int row = index.row();
-    QMenu menu(this);
-    QAction* remove = menu.addAction(Symbols::icon(QStringLiteral("trash"), Color::zeredTextPrimary(), 14),
-                                     tr("Delete"));
-    if (menu.exec(event->globalPos()) == remove)
-        Q_EMIT deleteRequested(row);
+    // The cards may be filtered, reloaded or deleted while the menu is open: it names its
+    // document by id.
+    const QUuid id = model_->document(index.row()).id;
+    popUpDeleteMenu(this, event->globalPos(), tr("Delete"), [this, id] { Q_EMIT deleteRequested(id); });
 }
 
 } // namespace zered

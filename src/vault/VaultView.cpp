@@ -15,9 +15,10 @@
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
 #include "promptbar/BarStyle.h"
+#include "vault/DeleteMenu.h"
+#include "vault/DocumentFolderMenu.h"
 #include "vault/FolderFilterPill.h"
 #include "vault/NewFolderView.h"
-#include "vault/DocumentFolderMenu.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultEmptyState.h"
 #include "vault/VaultGridView.h"
@@ -28,7 +29,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -144,8 +144,11 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
         if (index.isValid())
             setSelectedDocument(grid_->gridModel()->document(index.row()));
     });
-    connect(grid_, &VaultGridView::deleteRequested, this,
-            [this](int row) { deleteDocument(grid_->gridModel()->document(row)); });
+    connect(grid_, &VaultGridView::deleteRequested, this, [this](const QUuid& id) {
+        // Gone from the list meanwhile: nothing to delete.
+        if (const std::optional<VaultDocument> document = loadedItem(id))
+            deleteDocument(*document);
+    });
 
     // The open document shows in its panel, which follows the folders too.
     connect(this, &VaultView::selectedDocumentChanged, this, &VaultView::refreshPanel);
@@ -422,13 +425,15 @@ void VaultView::rebuildFolderRow()
                                           Color::zeredTextPrimary());
         pill->setProperty("folderId", folder.id);
         pill->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(pill, &QWidget::customContextMenuRequested, this, [this, pill, folder](const QPoint& at) {
-            QMenu menu(pill);
-            QAction* remove = menu.addAction(
-                    Symbols::icon(QStringLiteral("trash"), Color::zeredTextPrimary(), 14),
-                    tr("Delete folder"));
-            if (menu.exec(pill->mapToGlobal(at)) == remove)
-                deleteFolder(folder);
+        // The row is rebuilt whenever the folders change, also while the menu is open: the
+        // menu belongs to the tab and names its folder by id.
+        connect(pill, &QWidget::customContextMenuRequested, this, [this, pill, id = folder.id](const QPoint& at) {
+            popUpDeleteMenu(this, pill->mapToGlobal(at), tr("Delete folder"), [this, id] {
+                const auto it = std::find_if(folders_.cbegin(), folders_.cend(),
+                                             [&id](const VaultFolder& f) { return f.id == id; });
+                if (it != folders_.cend())
+                    deleteFolder(*it);
+            });
         });
         folderRow_->addWidget(pill);
     }

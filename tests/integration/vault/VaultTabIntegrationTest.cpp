@@ -176,7 +176,7 @@ private Q_SLOTS:
         auto view = openTab();
         const int before = view->filteredCount();
         const VaultDocument byCard = view->filteredItems()[1];
-        Q_EMIT view->grid()->deleteRequested(1);
+        Q_EMIT view->grid()->deleteRequested(byCard.id);
         QTRY_COMPARE(view->filteredCount(), before - 1);
         const VaultDocument byPanel = view->filteredItems()[1];
         view->setSelectedDocument(byPanel);

@@ -15,8 +15,11 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -38,6 +41,67 @@ QStringList titles(const QList<VaultDocument>& documents)
     for (const VaultDocument& d : documents)
         out.append(d.title);
     return out;
+}
+
+// Steps run one after another from the event loop, each once its condition holds: also inside
+// a menu's own loop, so that a test can change the list under an open menu and then answer it.
+class Steps : public QObject
+{
+public:
+    struct Step
+    {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    explicit Steps(QList<Step> steps) : steps_(std::move(steps))
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            while (!steps_.isEmpty() && steps_.constFirst().ready())
+                steps_.takeFirst().act();
+            if (steps_.isEmpty())
+                timer_.stop();
+        });
+        timer_.start(5);
+    }
+    bool done() const { return steps_.isEmpty(); }
+
+private:
+    QTimer timer_;
+    QList<Step> steps_;
+};
+
+QMenu* shownMenu()
+{
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// Picks the menu's only item as the pointer does, or closes the menu.
+void answer(bool choose)
+{
+    QMenu* menu = shownMenu();
+    if (choose)
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().constFirst()).center());
+    else
+        QTest::keyClick(menu, Qt::Key_Escape);
+}
+
+void contextMenu(QWidget* widget, QPoint at)
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+}
+
+QStringList deletedIds(const RecordingBackend& backend, const QString& path)
+{
+    QStringList ids;
+    for (const RecordingBackend::Request& r : backend.requestsTo("DELETE", path))
+        ids.append(r.queryValue("id").toLower());
+    return ids;
+}
+
+QString eqId(const QUuid& id)
+{
+    return QStringLiteral("eq.") + lowerId(id);
 }
 
 } // namespace
@@ -340,7 +404,7 @@ private Q_SLOTS:
         // From a card: the open document stays open.
         f->backend->script("DELETE", documentsPath, jsonReply(204));
         view->setSelectedDocument(b);
-        Q_EMIT view->grid()->deleteRequested(0);
+        Q_EMIT view->grid()->deleteRequested(a.id);
         QTRY_COMPARE(view->filteredCount(), 1);
         QCOMPARE(view->selectedDocument()->title, QStringLiteral("B"));
     }
@@ -429,6 +493,126 @@ private Q_SLOTS:
         QVERIFY(view->folderPills()[0]->isSelected());
         // Its documents keep their folder in the list.
         QCOMPARE(view->viewModel().items()[0].folderId, std::optional(work));
+    }
+
+    // A folder's menu acts on the folder it was opened for, found by its id when the item is
+    // chosen: the row may have been rebuilt under the menu meanwhile.
+    void folderMenuActsOnItsFolder_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("choose");
+        QTest::addColumn<bool>("deletesIt");
+        QTest::newRow("another folder deleted, Delete chosen") << "delete other" << true << true;
+        QTest::newRow("another folder deleted, menu closed") << "delete other" << false << false;
+        QTest::newRow("folders reloaded, Delete chosen") << "reload" << true << true;
+        QTest::newRow("reloaded without it, Delete chosen") << "reload without it" << true << false;
+    }
+    void folderMenuActsOnItsFolder()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, choose);
+        QFETCH(bool, deletesIt);
+        open({});
+        f->backend->script("DELETE", foldersPath, jsonReply(204, {}, true));
+        f->backend->script("DELETE", foldersPath, jsonReply(204));
+        QCoro::Task<void> other;
+        if (meanwhile == "delete other") {
+            other = view->deleteFolder(view->folders()[0]);
+            QTRY_COMPARE(f->backend->requestsTo("DELETE", foldersPath).size(), 1);
+        } else {
+            QJsonArray rows{folderRow(work, "Work")};
+            if (meanwhile == "reload")
+                rows.append(folderRow(home, "Home"));
+            f->backend->script("GET", foldersPath, 200, rows);
+        }
+        const int left = meanwhile == "reload" ? 2 : 1;
+        Steps steps({{[] { return shownMenu() != nullptr; },
+                      [&] {
+                          if (meanwhile == "delete other")
+                              f->backend->releaseHeld();
+                          else
+                              view->loadFolders();
+                      }},
+                     {[&] { return view->folders().size() == left && view->folderPills().size() == left + 1; },
+                      [&] { answer(choose); }}});
+        FolderFilterPill* pill = view->folderPills()[2];
+        QCOMPARE(pill->text(), QStringLiteral("Home"));
+        contextMenu(pill, pill->rect().center());
+        QTRY_VERIFY(steps.done());
+        QTRY_VERIFY(!shownMenu());
+        // Anything the menu sent went out before this.
+        awaitTask(f->vault->fetchFolders(vaultUser));
+        QStringList expected;
+        if (meanwhile == "delete other")
+            expected.append(eqId(work));
+        if (deletesIt)
+            expected.append(eqId(home));
+        QTRY_COMPARE(deletedIds(*f->backend, foldersPath), expected);
+    }
+
+    // A card's menu deletes the document it was opened for, found by its id when "Delete" is
+    // chosen: the cards may have moved under the menu meanwhile.
+    void cardMenuDeletesItsDocument_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("choose");
+        QTest::addColumn<bool>("deletesIt");
+        QTest::newRow("a card before it deleted, Delete chosen") << 4 << "delete first" << true << true;
+        QTest::newRow("the last card, the list shrank, Delete chosen") << 3 << "delete first" << true << true;
+        QTest::newRow("a card before it deleted, menu closed") << 4 << "delete first" << false << false;
+        QTest::newRow("reloaded without it, Delete chosen") << 4 << "reload without it" << true << false;
+    }
+    void cardMenuDeletesItsDocument()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, choose);
+        QFETCH(bool, deletesIt);
+        const QStringList names{"Doc one", "Doc two", "Doc three", "Doc four"};
+        QList<VaultDocument> documents;
+        for (int i = 0; i < count; ++i)
+            documents.append(vaultDocument(names[i]));
+        open(documents);
+        const VaultDocument target = documents[2];
+        f->backend->script("DELETE", documentsPath, jsonReply(204, {}, true));
+        f->backend->script("DELETE", documentsPath, jsonReply(204));
+        QCoro::Task<void> other;
+        if (meanwhile == "delete first") {
+            other = view->deleteDocument(documents[0]);
+            QTRY_COMPARE(f->backend->requestsTo("DELETE", documentsPath).size(), 1);
+        } else {
+            invalidateCache();
+            QList<VaultDocument> without = documents;
+            without.removeAt(2);
+            f->backend->script("GET", documentsPath, 200, documentRows(without));
+        }
+        Steps steps({{[] { return shownMenu() != nullptr; },
+                      [&] {
+                          if (meanwhile == "delete first")
+                              f->backend->releaseHeld();
+                          else
+                              f->chat->setVaultSaveCount(f->chat->vaultSaveCount() + 1);
+                      }},
+                     {[&] { return !view->viewModel().isLoading() && view->filteredCount() == count - 1; },
+                      [&] { answer(choose); }}});
+        const QRect card = view->grid()->visualRect(view->grid()->gridModel()->index(2));
+        contextMenu(view->grid()->viewport(), card.center());
+        QTRY_VERIFY(steps.done());
+        QTRY_VERIFY(!shownMenu());
+        awaitTask(f->vault->fetchFolders(vaultUser));
+        QStringList expected;
+        if (meanwhile == "delete first")
+            expected.append(eqId(documents[0].id));
+        if (deletesIt)
+            expected.append(eqId(target.id));
+        QTRY_COMPARE(deletedIds(*f->backend, documentsPath), expected);
+        const auto listed = [&] {
+            const QList<VaultDocument>& items = view->viewModel().items();
+            return std::any_of(items.cbegin(), items.cend(), [&](const VaultDocument& d) { return d.id == target.id; });
+        };
+        if (deletesIt)
+            QTRY_VERIFY(!listed());
     }
 
     void addButtonsAskTheMainWindow()
