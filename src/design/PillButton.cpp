@@ -1,5 +1,6 @@
 #include "design/PillButton.h"
 
+#include "design/ButtonText.h"
 #include "design/Fonts.h"
 #include "design/Symbols.h"
 
@@ -19,7 +20,7 @@ PillButton::PillButton(QWidget* parent) : QAbstractButton(parent)
 void PillButton::setLook(const Look& look)
 {
     look_ = look;
-    setAccessibleName(text());
+    setAccessibleName(ButtonText::shown(text()));
     updateGeometry();
     update();
 }
@@ -41,7 +42,7 @@ QSize PillButton::sizeHint() const
 {
     const QFontMetricsF metrics(look_.font);
     const QSizeF mark = markSize();
-    const qreal textWidth = metrics.horizontalAdvance(text());
+    const qreal textWidth = metrics.horizontalAdvance(ButtonText::shown(text()));
     qreal width = textWidth + mark.width() + (mark.width() > 0 && textWidth > 0 ? look_.spacing : 0);
     qreal height = std::max(metrics.height(), mark.height());
     width += look_.padding.left() + look_.padding.right();
@@ -67,7 +68,8 @@ void PillButton::paintEvent(QPaintEvent*)
     const QRectF content = QRectF(rect()).marginsRemoved(QMarginsF(look_.padding));
     const QSizeF mark = markSize();
     const QFontMetricsF metrics(look_.font);
-    const qreal textWidth = metrics.horizontalAdvance(text());
+    const QString shown = ButtonText::shown(text());
+    const qreal textWidth = metrics.horizontalAdvance(shown);
     const qreal total = textWidth + mark.width() + (mark.width() > 0 && textWidth > 0 ? look_.spacing : 0);
     qreal x = content.left() + std::max(0.0, (content.width() - total) / 2);
     if (!look_.emoji.isEmpty()) {
@@ -86,7 +88,7 @@ void PillButton::paintEvent(QPaintEvent*)
     p.setPen(look_.textColor);
     p.drawText(QRectF(x, content.top(), content.right() - x, content.height()),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               metrics.elidedText(text(), Qt::ElideRight, content.right() - x + 1));
+               metrics.elidedText(shown, Qt::ElideRight, content.right() - x + 1));
 }
 
 } // namespace zered
