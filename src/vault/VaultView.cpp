@@ -2,6 +2,7 @@
 
 #include "backend/VaultService.h"
 #include "conversation/ChatViewModel.h"
+#include "conversation/VaultAnswerWriter.h"
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
@@ -65,6 +66,19 @@ private:
     QPointer<PillButton> piece_;
 };
 
+// The answer writer of a service, made on first use and living as long as the service: answers
+// submitted just before the tab goes are still stored.
+VaultAnswerWriter& answerWriterFor(VaultService& vault)
+{
+    if (auto* writer = vault.findChild<VaultAnswerWriter*>(QString(), Qt::FindDirectChildrenOnly))
+        return *writer;
+    return *new VaultAnswerWriter(
+            [&vault](QUuid documentId, InteractiveResponse responses) {
+                return vault.updateInteractiveResponses(documentId, std::move(responses));
+            },
+            &vault);
+}
+
 } // namespace
 
 VaultView::Content VaultView::contentChoice(bool isLoading, bool hasError, bool hasItems,
@@ -87,7 +101,8 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
       vault_(services.vault ? *services.vault : VaultService::shared()),
       strings_(services.strings ? *services.strings : ZeredStrings::shared()),
       previewLoader_(services.previewLoader),
-      viewModel_(new VaultViewModel(vault_, this))
+      viewModel_(new VaultViewModel(vault_, this)),
+      answers_(answerWriterFor(vault_))
 {
     setObjectName(QStringLiteral("vaultView"));
     setAccessibleName(QStringLiteral("Vault"));
@@ -552,6 +567,11 @@ void VaultView::refreshPanel()
             },
             this, DocumentDetailServices{previewLoader_, &strings_});
     panel_->setObjectName(QStringLiteral("vaultDocumentPanel"));
+    // Submitted answers are kept for the document this panel shows.
+    connect(panel_, &VaultDocumentDetailView::responsesSubmitted, this,
+            [this, panel = panel_.data()](const InteractiveResponse& responses) {
+                submitResponses(panel->document().id, responses);
+            });
     // In front of every other layer of the tab, the "Add to Vault" button included.
     panel_->raise();
     Transition::show(panel_, rise, Transition::springFor(panel_, spring));
@@ -664,9 +684,17 @@ void VaultView::applyResponses(const VaultDocument& document, const InteractiveR
     patchSelected(document.id, [&responses](VaultDocument& d) { d.interactiveResponses = responses; });
 }
 
+void VaultView::submitResponses(const QUuid& documentId, const InteractiveResponse& responses)
+{
+    answers_.save(documentId, responses);
+}
+
 QCoro::Task<void> VaultView::saveDocument(VaultDocument document, QString title, QString content,
                                           InteractiveResponse responses)
 {
+    // A submitted answer set still on its way must not land after these newer answers.
+    if (answers_.isBusy(document.id))
+        answers_.save(document.id, responses);
     const QPointer<VaultView> self(this);
     co_await viewModel_->saveDocument(document, title, content, responses);
     if (self) {

@@ -2,6 +2,10 @@
 // searching and filtering, the open document, pending documents from other tabs, folders.
 #include "VaultTabFixture.h"
 
+#include "../../support/VaultSeed.h"
+
+#include "conversation/InteractiveResponseView.h"
+#include "conversation/ToggleElementView.h"
 #include "design/Fonts.h"
 #include "design/Motion.h"
 #include "design/PillButton.h"
@@ -97,6 +101,15 @@ QStringList deletedIds(const RecordingBackend& backend, const QString& path)
     for (const RecordingBackend::Request& r : backend.requestsTo("DELETE", path))
         ids.append(r.queryValue("id").toLower());
     return ids;
+}
+
+// The answers a PATCH of the documents wrote, when it wrote any.
+std::optional<InteractiveResponse> writtenAnswers(const RecordingBackend::Request& request)
+{
+    const QJsonValue answers = request.json().toObject().value(QStringLiteral("interactive_responses"));
+    if (!answers.isObject())
+        return std::nullopt;
+    return InteractiveResponse::fromJson(answers.toObject());
 }
 
 QString eqId(const QUuid& id)
@@ -613,6 +626,59 @@ private Q_SLOTS:
         };
         if (deletesIt)
             QTRY_VERIFY(!listed());
+    }
+
+    // Submit keeps the form's answers: stored for the panel's document, one write at a time, the
+    // newest last, also when Save sends newer answers while a submitted set is on its way.
+    void submittedAnswersAreStored()
+    {
+        VaultDocument form = vaultDocument("Checklist");
+        form.interactiveElements = questionForm(0, 10);
+        open({form});
+        f->backend->script("PATCH", documentsPath, jsonReply(204, {}, true));
+        f->backend->script("PATCH", documentsPath, jsonReply(204));
+        view->setSelectedDocument(view->viewModel().items()[0]);
+        VaultDocumentDetailView* panel = view->detailPanel();
+        InteractiveResponseView* answers = panel->formView();
+        QVERIFY(answers && answers->isVisible());
+        auto* toggle = qobject_cast<ToggleElementView*>(answers->elementViews()[0])->control();
+        const auto patches = [&] { return f->backend->requestsTo("PATCH", documentsPath); };
+
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        const InteractiveResponse first = answers->responses();
+        QCOMPARE(first.toggleValues->value("notify"), true);
+        QCOMPARE(first.sliderValues->value("budget"), 5.0);
+        QTest::mouseClick(answers->submitButton(), Qt::LeftButton);
+        QTRY_COMPARE(patches().size(), 1);
+        QCOMPARE(patches()[0].queryValue("id").toLower(), eqId(form.id));
+        QCOMPARE(writtenAnswers(patches()[0]), std::optional(first));
+        // What was submitted is what the open document holds: nothing left to save.
+        QVERIFY(!panel->hasUnsavedChanges());
+
+        // Two more submits while the first is on its way: only the newest follows it.
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QTest::mouseClick(answers->submitButton(), Qt::LeftButton);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        const InteractiveResponse newest = answers->responses();
+        answers->submitButton()->click();
+        f->backend->releaseHeld();
+        QTRY_COMPARE(patches().size(), 2);
+        QCOMPARE(writtenAnswers(patches()[1]), std::optional(newest));
+
+        // A submit on its way, then a save with newer answers: those are stored last.
+        f->backend->script("PATCH", documentsPath, jsonReply(204, {}, true));
+        f->backend->script("PATCH", documentsPath, jsonReply(204));
+        QTest::mouseClick(answers->submitButton(), Qt::LeftButton);
+        QTRY_COMPARE(patches().size(), 3);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        panel->setEditedTitle("Checklist, saved");
+        panel->saveChanges();
+        QTRY_COMPARE(patches().size(), 4);
+        f->backend->releaseHeld();
+        QTRY_COMPARE(patches().size(), 5);
+        QCOMPARE(writtenAnswers(patches()[4]), std::optional(answers->responses()));
+        QCOMPARE(answers->responses().toggleValues->value("notify"), false);
+        QTRY_COMPARE(view->viewModel().items()[0].title, QStringLiteral("Checklist, saved"));
     }
 
     void addButtonsAskTheMainWindow()
