@@ -204,14 +204,20 @@ VaultGridView::VaultGridView(QWidget* parent) : QAbstractItemView(parent)
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
-    setItemDelegate(new VaultCardDelegate(this));
-    setAccessibleName(tr("Documents"));
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(gridFactory);
         return true;
     }();
     Q_UNUSED(factoryInstalled);
+    setItemDelegate(new VaultCardDelegate(this));
+    setAccessibleName(tr("Documents"));
     setModel(new VaultGridModel(this));
+    // With an assistive client listening, the interface is made as soon as the widget reports
+    // anything, even from a base class's constructor, when it cannot be the grid's yet; it
+    // would stay a plain scroll area for good, with no cards. Made again as the list of cards.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this);
+    if (made && !dynamic_cast<GridAccessible*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 VaultGridView::~VaultGridView()
