@@ -575,6 +575,7 @@ void VaultView::refreshPanel()
     // In front of every other layer of the tab, the "Add to Vault" button included.
     panel_->raise();
     Transition::show(panel_, rise, Transition::springFor(panel_, spring));
+    Transition::holdInputWhileArriving(panel_);
 }
 
 void VaultView::closeDocument()

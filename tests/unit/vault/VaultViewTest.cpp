@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -326,6 +327,42 @@ private Q_SLOTS:
         QCOMPARE(view->selectedDocument()->title, QStringLiteral("First"));
         QVERIFY(view->grid()->isMeasured(docs[0].id));
         view->closeDocument();
+        QVERIFY(!view->selectedDocument());
+    }
+
+    // A double click on a card opens its document once: the second click neither lands on the
+    // panel's backdrop nor reaches the panel while it rises; once it is in place, a click on
+    // the backdrop closes it.
+    void doubleClickOnACardOpensIt_data()
+    {
+        QTest::addColumn<bool>("rising");
+        QTest::newRow("panel at once") << false;
+        QTest::newRow("panel rising") << true;
+    }
+    void doubleClickOnACardOpensIt()
+    {
+        QFETCH(bool, rising);
+        open({vaultDocument("A"), vaultDocument("B")});
+        Transition::setEnabled(rising);
+        const auto still = qScopeGuard([] { Transition::setEnabled(false); });
+        QWindow* window = view->window()->windowHandle();
+        // Near the card's leading edge: outside the panel's card, on its backdrop.
+        const QRect card = view->grid()->visualRect(view->grid()->gridModel()->index(0));
+        const QPoint at = view->grid()->viewport()->mapTo(view->window(), QPoint(card.left() + 8, card.center().y()));
+        QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+        QVERIFY(view->selectedDocument().has_value());
+        QCOMPARE(view->selectedDocument()->title, QStringLiteral("A"));
+        VaultDocumentDetailView* panel = view->detailPanel();
+        QVERIFY(panel);
+        QCOMPARE(Transition::isRunning(panel), rising);
+        if (rising) {
+            // A click while it rises is not taken either.
+            QTest::mouseClick(window, Qt::LeftButton, {}, at);
+            QVERIFY(view->selectedDocument().has_value());
+            QTRY_VERIFY(!Transition::isRunning(panel));
+        }
+        QVERIFY(view->selectedDocument().has_value());
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
         QVERIFY(!view->selectedDocument());
     }
 
