@@ -501,6 +501,11 @@ void VaultView::setShowNewFolderSheet(bool show)
 
 void VaultView::appendFolder(const VaultFolder& folder)
 {
+    ++folderChanges_;
+    // A reload may have brought it already.
+    const QUuid id = folder.id;
+    if (std::any_of(folders_.cbegin(), folders_.cend(), [&id](const VaultFolder& f) { return f.id == id; }))
+        return;
     folders_.append(folder);
     rebuildFolderRow();
     Q_EMIT foldersChanged();
@@ -607,17 +612,27 @@ QCoro::Task<void> VaultView::loadFolders()
     const QPointer<VaultView> self(this);
     VaultService& vault = vault_;
     const QUuid userId = userId_;
-    QList<VaultFolder> folders;
-    try {
-        folders = co_await vault.fetchFolders(userId);
-    } catch (const std::exception&) {
-        // Shown as no folders at all.
-    }
-    if (!self)
+    const quint64 load = ++folderLoads_;
+    for (;;) {
+        const quint64 changes = folderChanges_;
+        QList<VaultFolder> folders;
+        try {
+            folders = co_await vault.fetchFolders(userId);
+        } catch (const std::exception&) {
+            // Shown as no folders at all.
+        }
+        // Gone, or a newer load under way: that one fills the row.
+        if (!self || self->folderLoads_ != load)
+            co_return;
+        // A folder made or deleted here meanwhile may be missing from this answer, or still in
+        // it: the list is read again.
+        if (self->folderChanges_ != changes)
+            continue;
+        self->folders_ = folders;
+        self->rebuildFolderRow();
+        Q_EMIT self->foldersChanged();
         co_return;
-    folders_ = folders;
-    rebuildFolderRow();
-    Q_EMIT foldersChanged();
+    }
 }
 
 std::optional<VaultDocument> VaultView::loadedItem(const QUuid& id) const
@@ -634,6 +649,16 @@ QCoro::Task<void> VaultView::openPendingDocument()
     const std::optional<QUuid> pending = chat_.pendingVaultDocId();
     if (!pending)
         co_return;
+    // The document the user opened while the tab was loading stays in front of them (with what
+    // they may have typed in it): a request from another screen, older than that choice, is
+    // dropped.
+    const auto anotherOpen = [](const VaultView& view, const QUuid& id) {
+        return view.selectedDocument_ && view.selectedDocument_->id != id;
+    };
+    if (anotherOpen(*this, *pending)) {
+        chat_.setPendingVaultDocId(std::nullopt);
+        co_return;
+    }
     if (const std::optional<VaultDocument> loaded = loadedItem(*pending)) {
         setSelectedDocument(loaded);
         chat_.setPendingVaultDocId(std::nullopt);
@@ -653,7 +678,7 @@ QCoro::Task<void> VaultView::openPendingDocument()
     // Gone, or asked for another document meanwhile: that request is handled by its own call.
     if (!self || !chat || chat->pendingVaultDocId() != pending)
         co_return;
-    if (!found.isEmpty())
+    if (!found.isEmpty() && !anotherOpen(*self, *pending))
         setSelectedDocument(found.constFirst());
     chat->setPendingVaultDocId(std::nullopt);
 }
@@ -737,6 +762,7 @@ QCoro::Task<void> VaultView::deleteFolder(VaultFolder folder)
     if (!deleted || !self)
         co_return;
     const QUuid id = folder.id;
+    ++self->folderChanges_;
     if (self->folders_.removeIf([&id](const VaultFolder& f) { return f.id == id; }) > 0) {
         self->rebuildFolderRow();
         Q_EMIT self->foldersChanged();

@@ -163,6 +163,10 @@ private:
     QPointer<VaultDocumentDetailView> panel_;
     // Bumped when the tab hides: a start-up task of an earlier showing stops at its next step.
     quint64 showing_ = 0;
+    // Folder list reads (the newest fills the row) and local folder changes (a read that spans
+    // one is made again).
+    quint64 folderLoads_ = 0;
+    quint64 folderChanges_ = 0;
 
     QScrollArea* scroll_;
     QLabel* title_ = nullptr;

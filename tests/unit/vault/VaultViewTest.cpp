@@ -40,6 +40,14 @@ namespace {
 const QUuid work = QUuid::fromString(QStringLiteral("44444444-4444-4444-8444-444444444444"));
 const QUuid home = QUuid::fromString(QStringLiteral("55555555-5555-4555-8555-555555555555"));
 
+QStringList folderNames(const QList<VaultFolder>& folders)
+{
+    QStringList out;
+    for (const VaultFolder& f : folders)
+        out.append(f.name);
+    return out;
+}
+
 QStringList titles(const QList<VaultDocument>& documents)
 {
     QStringList out;
@@ -716,6 +724,89 @@ private Q_SLOTS:
         QCOMPARE(writtenAnswers(patches()[4]), std::optional(answers->responses()));
         QCOMPARE(answers->responses().toggleValues->value("notify"), false);
         QTRY_COMPARE(view->viewModel().items()[0].title, QStringLiteral("Checklist, saved"));
+    }
+
+    // A folder made or deleted in the tab while the folder list is read is not undone by that
+    // read's older answer, and one the read has brought already is not listed twice.
+    void folderChangesOutliveASlowerRead_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("made while it reads") << "made" << QStringList{"Work", "Home", "Later"};
+        QTest::newRow("deleted while it reads") << "deleted" << QStringList{"Work"};
+        QTest::newRow("made after a read that had it") << "made after" << QStringList{"Work", "Home", "Later"};
+    }
+    void folderChangesOutliveASlowerRead()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, expected);
+        open({});
+        const QUuid laterId = QUuid::createUuid();
+        const VaultFolder later = *VaultFolder::fromJson(folderRow(laterId, "Later"));
+        const QJsonArray asItWas{folderRow(work, "Work"), folderRow(home, "Home")};
+        QJsonArray asItIs{folderRow(work, "Work")};
+        if (change != "deleted") {
+            asItIs.append(folderRow(home, "Home"));
+            asItIs.append(folderRow(laterId, "Later"));
+        }
+        if (change == "made after") {
+            f->backend->script("GET", foldersPath, 200, asItIs);
+            awaitTask(view->loadFolders());
+            view->appendFolder(later);
+        } else {
+            f->backend->script("GET", foldersPath, jsonReply(200, asItWas, true));
+            f->backend->script("GET", foldersPath, 200, asItIs);
+            QCoro::Task<void> read = view->loadFolders();
+            QTRY_COMPARE(f->backend->requestsTo("GET", foldersPath).size(), 2);
+            if (change == "made") {
+                view->appendFolder(later);
+            } else {
+                f->backend->script("DELETE", foldersPath, jsonReply(204));
+                awaitTask(view->deleteFolder(view->folders()[1]));
+            }
+            f->backend->releaseHeld();
+            awaitTask(std::move(read));
+        }
+        QCOMPARE(folderNames(view->folders()), expected);
+        QCOMPARE(view->folderPills().size(), expected.size() + 1);
+    }
+
+    // A document the user opens while the tab is still loading stays open: a request from
+    // another screen that lands later gives way to it.
+    void pendingRequestGivesWayToAnOpenedDocument_data()
+    {
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("listed, the folders still loading") << true;
+        QTest::newRow("fetched by its id") << false;
+    }
+    void pendingRequestGivesWayToAnOpenedDocument()
+    {
+        QFETCH(bool, listed);
+        const VaultDocument opened = vaultDocument("Opened by the user");
+        const VaultDocument asked = vaultDocument("Asked for elsewhere");
+        if (listed) {
+            f->chat->setPendingVaultDocId(asked.id);
+            f->backend->script("GET", documentsPath, 200, documentRows({opened, asked}));
+            f->backend->script("GET", foldersPath, jsonReply(200, QJsonArray{}, true));
+            view = std::make_unique<VaultView>(vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
+            view->resize(900, 800);
+            view->show();
+            QTRY_COMPARE(f->backend->requestsTo("GET", foldersPath).size(), 1);
+            QCOMPARE(view->content(), Content::Results);
+        } else {
+            open({opened});
+            f->backend->script("GET", documentsPath, jsonReply(200, documentRows({asked}), true));
+            f->chat->setPendingVaultDocId(asked.id);
+            QTRY_COMPARE(f->backend->requestsTo("GET", documentsPath).size(), 2);
+        }
+        const QRect card = view->grid()->visualRect(view->grid()->gridModel()->index(0));
+        QTest::mouseClick(view->grid()->viewport(), Qt::LeftButton, {}, card.center());
+        QCOMPARE(view->selectedDocument()->id, opened.id);
+        view->detailPanel()->setEditedTitle("Typed meanwhile");
+        f->backend->releaseHeld();
+        QTRY_VERIFY(!f->chat->pendingVaultDocId());
+        QCOMPARE(view->selectedDocument()->id, opened.id);
+        QCOMPARE(view->detailPanel()->editedTitle(), QStringLiteral("Typed meanwhile"));
     }
 
     void addButtonsAskTheMainWindow()
