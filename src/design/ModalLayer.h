@@ -11,8 +11,9 @@ namespace zered {
 // A modal layer inside a window: it covers its host widget whole (following its size), dims it
 // with a backdrop and holds one card at its centre. The layer paints the card's shadow, fill and
 // border; the card widget only holds the content. A click on the backdrop (pressed and released
-// outside the card, never the second click of a double click) and Escape ask for dismissal; the owner decides what happens. Nothing under
-// the layer receives the pointer or the keyboard while it is shown.
+// outside the card, never the second click of a double click) and Escape ask for dismissal; the
+// owner decides what happens. Nothing under the layer receives the pointer or the keyboard while
+// it is shown.
 class ModalLayer : public QWidget
 {
     Q_OBJECT

@@ -509,7 +509,9 @@ namespace {
 class InputHold : public QWidget
 {
 public:
-    explicit InputHold(QWidget* widget) : QWidget(widget), widget_(widget)
+    explicit InputHold(QWidget* widget)
+        : QWidget(widget)
+        , widget_(widget)
     {
         setObjectName(QStringLiteral("zeredInputHold"));
         setAttribute(Qt::WA_NoMousePropagation);
@@ -548,7 +550,8 @@ void holdInputWhileArriving(QWidget* widget)
 {
     if (!widget || !isRunning(widget))
         return;
-    if (auto* hold = widget->findChild<InputHold*>(QStringLiteral("zeredInputHold"), Qt::FindDirectChildrenOnly)) {
+    if (auto* hold = widget->findChild<InputHold*>(QStringLiteral("zeredInputHold"),
+                                                   Qt::FindDirectChildrenOnly)) {
         hold->raise();
         return;
     }

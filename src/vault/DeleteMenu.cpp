@@ -12,8 +12,8 @@ void popUpDeleteMenu(QWidget* owner, const QPoint& globalPos, const QString& lab
 {
     auto* menu = new QMenu(owner);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* remove = menu->addAction(Symbols::icon(QStringLiteral("trash"), Color::zeredTextPrimary(), 14),
-                                      label);
+    QAction* remove = menu->addAction(
+        Symbols::icon(QStringLiteral("trash"), Color::zeredTextPrimary(), 14), label);
     QObject::connect(remove, &QAction::triggered, owner, std::move(chosen));
     menu->popup(globalPos);
 }

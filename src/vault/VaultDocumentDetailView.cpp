@@ -600,10 +600,12 @@ void VaultDocumentDetailView::refreshInteractiveActions()
     contentColumn_->addWidget(actionsCard_);
 }
 
-InteractiveResponseView* VaultDocumentDetailView::makeForm(const QList<InteractiveElement>& elements)
+InteractiveResponseView*
+VaultDocumentDetailView::makeForm(const QList<InteractiveElement>& elements)
 {
-    auto* form = new InteractiveResponseView(elements, std::nullopt, std::nullopt, false, {}, draftResponses_,
-                                             [this](const InteractiveResponse& r) { applyFormResponses(r); });
+    auto* form = new InteractiveResponseView(
+        elements, std::nullopt, std::nullopt, false, {}, draftResponses_,
+        [this](const InteractiveResponse& r) { applyFormResponses(r); });
     // The form reports a Submit like any change; the host also hears that it was one.
     connect(form->submitButton(), &QAbstractButton::clicked, this,
             [this, form] { Q_EMIT responsesSubmitted(form->responses()); });

@@ -592,7 +592,8 @@ void VaultGridView::contextMenuEvent(QContextMenuEvent* event)
     // The cards may be filtered, reloaded or deleted while the menu is open: it names its
     // document by id.
     const QUuid id = model_->document(index.row()).id;
-    popUpDeleteMenu(this, event->globalPos(), tr("Delete"), [this, id] { Q_EMIT deleteRequested(id); });
+    popUpDeleteMenu(this, event->globalPos(), tr("Delete"),
+                    [this, id] { Q_EMIT deleteRequested(id); });
 }
 
 } // namespace zered

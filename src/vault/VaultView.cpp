@@ -442,14 +442,16 @@ void VaultView::rebuildFolderRow()
         pill->setContextMenuPolicy(Qt::CustomContextMenu);
         // The row is rebuilt whenever the folders change, also while the menu is open: the
         // menu belongs to the tab and names its folder by id.
-        connect(pill, &QWidget::customContextMenuRequested, this, [this, pill, id = folder.id](const QPoint& at) {
-            popUpDeleteMenu(this, pill->mapToGlobal(at), tr("Delete folder"), [this, id] {
-                const auto it = std::find_if(folders_.cbegin(), folders_.cend(),
-                                             [&id](const VaultFolder& f) { return f.id == id; });
-                if (it != folders_.cend())
-                    deleteFolder(*it);
-            });
-        });
+        connect(pill, &QWidget::customContextMenuRequested, this,
+                [this, pill, id = folder.id](const QPoint& at) {
+                    popUpDeleteMenu(this, pill->mapToGlobal(at), tr("Delete folder"), [this, id] {
+                        const auto it =
+                            std::find_if(folders_.cbegin(), folders_.cend(),
+                                         [&id](const VaultFolder& f) { return f.id == id; });
+                        if (it != folders_.cend())
+                            deleteFolder(*it);
+                    });
+                });
         folderRow_->addWidget(pill);
     }
     newFolder_ = new PillButton;
@@ -504,7 +506,8 @@ void VaultView::appendFolder(const VaultFolder& folder)
     ++folderChanges_;
     // A reload may have brought it already.
     const QUuid id = folder.id;
-    if (std::any_of(folders_.cbegin(), folders_.cend(), [&id](const VaultFolder& f) { return f.id == id; }))
+    if (std::any_of(folders_.cbegin(), folders_.cend(),
+                    [&id](const VaultFolder& f) { return f.id == id; }))
         return;
     folders_.append(folder);
     rebuildFolderRow();
