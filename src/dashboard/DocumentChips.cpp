@@ -2,6 +2,7 @@
 
 #include "conversation/FlowLayout.h"
 #include "dashboard/DashboardParts.h"
+#include "design/ButtonText.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
@@ -101,7 +102,7 @@ DocumentChipButton::DocumentChipButton(Style style, const QString& title, const 
     : QAbstractButton(parent), style_(style), title_(title), color_(color), chunksUsed_(chunksUsed),
       animation_(new QVariantAnimation(this))
 {
-    setText(title);
+    setText(ButtonText::escaped(title));
     setAccessibleName(title);
     setToolTip(title);
     setFocusPolicy(Qt::NoFocus);

@@ -123,6 +123,14 @@ void ModalLayer::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
+void ModalLayer::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second click of a double click is not one of its own: the first may have brought the
+    // layer up (a double click on whatever opens it), and it must not close it again.
+    pressedOnBackdrop_ = false;
+    event->accept();
+}
+
 void ModalLayer::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();

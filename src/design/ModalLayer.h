@@ -11,9 +11,10 @@ namespace zered {
 // A modal layer inside a window: it covers its host widget whole (following its size), dims it
 // with a backdrop and holds one card at its centre. The layer paints the card's shadow, fill and
 // border; the card widget only holds the content. A click on the backdrop (pressed and released
-// outside the card) and Escape ask for dismissal; the owner decides what happens. Nothing under
-// the layer receives the pointer or the keyboard while it is shown: Tab cycles through the card's
-// controls (FocusTrap), and focus returns to where it was when the layer goes.
+// outside the card, never the second click of a double click) and Escape ask for dismissal; the
+// owner decides what happens. Nothing under the layer receives the pointer or the keyboard while
+// it is shown: Tab cycles through the card's controls (FocusTrap), and focus returns to where it
+// was when the layer goes.
 class ModalLayer : public QWidget
 {
     Q_OBJECT
@@ -37,6 +38,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;

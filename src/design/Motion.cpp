@@ -82,6 +82,7 @@ QVariant SpringAnimation::interpolated(const QVariant& from, const QVariant& to,
 #include "design/Glass.h"
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -499,6 +500,62 @@ void setEnabled(bool on)
 bool isEnabled()
 {
     return enabled;
+}
+
+namespace {
+
+// Laid over an arriving widget, it takes every pointer event meant for the widget and its
+// children, and goes when the transition ends.
+class InputHold : public QWidget
+{
+public:
+    explicit InputHold(QWidget* widget)
+        : QWidget(widget)
+        , widget_(widget)
+    {
+        setObjectName(QStringLiteral("zeredInputHold"));
+        setAttribute(Qt::WA_NoMousePropagation);
+        setGeometry(widget->rect());
+        widget->installEventFilter(this);
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            setGeometry(widget_->rect());
+        else if (event->type() == QEvent::ChildAdded)
+            raise();
+        else if (event->type() == frameEventType() && !isRunning(widget_)) {
+            widget_->removeEventFilter(this);
+            hide();
+            deleteLater();
+        }
+        return false;
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+
+private:
+    QWidget* widget_;
+};
+
+} // namespace
+
+void holdInputWhileArriving(QWidget* widget)
+{
+    if (!widget || !isRunning(widget))
+        return;
+    if (auto* hold = widget->findChild<InputHold*>(QStringLiteral("zeredInputHold"),
+                                                   Qt::FindDirectChildrenOnly)) {
+        hold->raise();
+        return;
+    }
+    new InputHold(widget);
 }
 
 } // namespace Transition

@@ -149,6 +149,10 @@ void settleWithin(QWidget* scope);
 // The spring a change of this widget moves with: none without a compositor, inside a settled
 // scope, or when transitions are off.
 std::optional<Spring> springFor(const QWidget* widget, std::optional<Spring> spring);
+// A widget still arriving takes no pointer input until it is in place: the pointer meets it
+// where it will be, not where it is drawn, and the second click of the double click that brought
+// it must not answer it. Call right after show(); nothing happens when no transition runs.
+void holdInputWhileArriving(QWidget* widget);
 // Tests: when off, every transition applies its end state at once. On by default. Without a
 // compositing manager every change applies at once as well: a fading piece would show dark.
 void setEnabled(bool enabled);

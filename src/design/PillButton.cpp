@@ -1,5 +1,6 @@
 #include "design/PillButton.h"
 
+#include "design/ButtonText.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Symbols.h"
@@ -21,9 +22,9 @@ PillButton::PillButton(QWidget* parent) : QAbstractButton(parent)
 void PillButton::setLook(const Look& look)
 {
     look_ = look;
-    // The name follows the text unless the owner gave one of its own (an icon-only button).
+    // The name follows the shown text unless the owner gave one of its own (an icon-only button).
     if (accessibleName().isEmpty() || accessibleName() == shownName_) {
-        shownName_ = text();
+        shownName_ = ButtonText::shown(text());
         setAccessibleName(shownName_);
     }
     updateGeometry();
@@ -47,7 +48,7 @@ QSize PillButton::sizeHint() const
 {
     const QFontMetricsF metrics(look_.font);
     const QSizeF mark = markSize();
-    const qreal textWidth = metrics.horizontalAdvance(text());
+    const qreal textWidth = metrics.horizontalAdvance(ButtonText::shown(text()));
     qreal width = textWidth + mark.width() + (mark.width() > 0 && textWidth > 0 ? look_.spacing : 0);
     qreal height = std::max(metrics.height(), mark.height());
     width += look_.padding.left() + look_.padding.right();
@@ -73,7 +74,8 @@ void PillButton::paintEvent(QPaintEvent*)
     const QRectF content = QRectF(rect()).marginsRemoved(QMarginsF(look_.padding));
     const QSizeF mark = markSize();
     const QFontMetricsF metrics(look_.font);
-    const qreal textWidth = metrics.horizontalAdvance(text());
+    const QString shown = ButtonText::shown(text());
+    const qreal textWidth = metrics.horizontalAdvance(shown);
     const qreal total = textWidth + mark.width() + (mark.width() > 0 && textWidth > 0 ? look_.spacing : 0);
     qreal x = content.left() + std::max(0.0, (content.width() - total) / 2);
     if (!look_.emoji.isEmpty()) {
@@ -92,7 +94,7 @@ void PillButton::paintEvent(QPaintEvent*)
     p.setPen(look_.textColor);
     p.drawText(QRectF(x, content.top(), content.right() - x, content.height()),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               metrics.elidedText(text(), Qt::ElideRight, content.right() - x + 1));
+               metrics.elidedText(shown, Qt::ElideRight, content.right() - x + 1));
 }
 
 } // namespace zered

@@ -15,6 +15,7 @@ namespace zered {
 // mark (an emoji or a symbol) and a text, with an optional inner border and a shadow that the
 // ShadowHost above it paints. Its owner sets the whole look for each state; it keeps none of
 // its own. Chips, pills and filter pills are made of it.
+// Its text is a button text: user text goes in through ButtonText::escaped and shows as written.
 class PillButton : public QAbstractButton, public ShadowCaster
 {
     Q_OBJECT

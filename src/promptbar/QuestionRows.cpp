@@ -1,5 +1,6 @@
 #include "promptbar/QuestionRows.h"
 
+#include "design/ButtonText.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
@@ -84,7 +85,7 @@ void SwitchToggle::paintEvent(QPaintEvent*)
 QuestionChip::QuestionChip(const QString& option, bool showsCheckmark, QWidget* parent)
     : QAbstractButton(parent), option_(option), showsCheckmark_(showsCheckmark)
 {
-    setText(option);
+    setText(ButtonText::escaped(option));
     setAccessibleName(option);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);

@@ -1,5 +1,6 @@
 #include "vault/FolderFilterPill.h"
 
+#include "design/ButtonText.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 
@@ -10,7 +11,7 @@ FolderFilterPill::FolderFilterPill(const QString& label, const QString& icon, bo
                                    QWidget* parent)
     : PillButton(parent), icon_(icon), isSelected_(isSelected), accent_(accentColor)
 {
-    setText(label);
+    setText(ButtonText::escaped(label));
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action)
             action();
@@ -28,7 +29,7 @@ void FolderFilterPill::setSelected(bool selected)
 
 void FolderFilterPill::setLabel(const QString& label)
 {
-    setText(label);
+    setText(ButtonText::escaped(label));
     applyLook();
 }
 

@@ -1,5 +1,6 @@
 #include "vault/FolderPill.h"
 
+#include "design/ButtonText.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 
@@ -20,7 +21,7 @@ FolderPill::FolderPill(const QString& name, bool isSelected, std::function<void(
                        QWidget* parent)
     : PillButton(parent)
 {
-    setText(name);
+    setText(ButtonText::escaped(name));
     connect(this, &QAbstractButton::clicked, this, [action] {
         if (action)
             action();
@@ -34,7 +35,7 @@ void FolderPill::setSelected(bool selected)
     if (isSelected_ == selected)
         return;
     isSelected_ = selected;
-    const QColor colour = folderColor(text());
+    const QColor colour = folderColor(ButtonText::shown(text()));
     Look look;
     look.symbol = QStringLiteral("folder.fill");
     look.symbolSize = 11;

@@ -554,9 +554,7 @@ void VaultDocumentDetailView::rebuildContent()
     }
     case ContentChoice::Interactive: {
         contentColumn_->addWidget(DocumentSections::card(QStringLiteral("Interactive Content"), &column, false, content_));
-        form_ = new InteractiveResponseView(*document_.interactiveElements, std::nullopt, std::nullopt,
-                                            false, {}, draftResponses_,
-                                            [this](const InteractiveResponse& r) { applyFormResponses(r); });
+        form_ = makeForm(*document_.interactiveElements);
         form_->setProperty("elements", elementsKey(*document_.interactiveElements));
         column->addWidget(form_);
         break;
@@ -597,10 +595,21 @@ void VaultDocumentDetailView::refreshInteractiveActions()
         return;
     QVBoxLayout* column = nullptr;
     actionsCard_ = DocumentSections::card(QStringLiteral("Interactive Actions"), &column, true, content_);
-    form_ = new InteractiveResponseView(*parsed, std::nullopt, std::nullopt, false, {}, draftResponses_,
-                                        [this](const InteractiveResponse& r) { applyFormResponses(r); });
+    form_ = makeForm(*parsed);
     column->addWidget(form_);
     contentColumn_->addWidget(actionsCard_);
+}
+
+InteractiveResponseView*
+VaultDocumentDetailView::makeForm(const QList<InteractiveElement>& elements)
+{
+    auto* form = new InteractiveResponseView(
+        elements, std::nullopt, std::nullopt, false, {}, draftResponses_,
+        [this](const InteractiveResponse& r) { applyFormResponses(r); });
+    // The form reports a Submit like any change; the host also hears that it was one.
+    connect(form->submitButton(), &QAbstractButton::clicked, this,
+            [this, form] { Q_EMIT responsesSubmitted(form->responses()); });
+    return form;
 }
 
 // ---- host input ------------------------------------------------------------------------------

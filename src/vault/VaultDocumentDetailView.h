@@ -135,6 +135,11 @@ public:
     DocumentPreviewView* previewView() const { return preview_; }
     QWidget* contentArea() const { return content_; }
 
+Q_SIGNALS:
+    // "Submit" was pressed in a form of the content with these answers (reported through
+    // onResponsesUpdate as well): the host may keep them at once, as the user asked.
+    void responsesSubmitted(const InteractiveResponse& responses);
+
 private:
     void fillWorkingCopies();
     QWidget* buildHeader();
@@ -147,6 +152,7 @@ private:
     void refreshTexts();
     void rebuildContent();
     void refreshInteractiveActions();
+    InteractiveResponseView* makeForm(const QList<InteractiveElement>& elements);
     QString noFolderText() const;
 
     VaultDocument document_;

@@ -1,8 +1,7 @@
 #include "vault/VaultGridView.h"
 
-#include "design/Color.h"
 #include "design/Fonts.h"
-#include "design/Symbols.h"
+#include "vault/DeleteMenu.h"
 #include "vault/VaultCard.h"
 
 #include <QAccessible>
@@ -11,7 +10,6 @@
 #include <QPointer>
 #include <QWindow>
 #include <QFontMetricsF>
-#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmapCache>
@@ -206,14 +204,20 @@ VaultGridView::VaultGridView(QWidget* parent) : QAbstractItemView(parent)
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
-    setItemDelegate(new VaultCardDelegate(this));
-    setAccessibleName(tr("Documents"));
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(gridFactory);
         return true;
     }();
     Q_UNUSED(factoryInstalled);
+    setItemDelegate(new VaultCardDelegate(this));
+    setAccessibleName(tr("Documents"));
     setModel(new VaultGridModel(this));
+    // With an assistive client listening, the interface is made as soon as the widget reports
+    // anything, even from a base class's constructor, when it cannot be the grid's yet; it
+    // would stay a plain scroll area for good, with no cards. Made again as the list of cards.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this);
+    if (made && !dynamic_cast<GridAccessible*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 VaultGridView::~VaultGridView()
@@ -585,12 +589,11 @@ void VaultGridView::contextMenuEvent(QContextMenuEvent* event)
     const QModelIndex index = indexAt(viewport()->mapFrom(this, event->pos()));
     if (!index.isValid())
         return;
-    const int row = index.row();
-    QMenu menu(this);
-    QAction* remove = menu.addAction(Symbols::icon(QStringLiteral("trash"), Color::zeredTextPrimary(), 14),
-                                     tr("Delete"));
-    if (menu.exec(event->globalPos()) == remove)
-        Q_EMIT deleteRequested(row);
+    // The cards may be filtered, reloaded or deleted while the menu is open: it names its
+    // document by id.
+    const QUuid id = model_->document(index.row()).id;
+    popUpDeleteMenu(this, event->globalPos(), tr("Delete"),
+                    [this, id] { Q_EMIT deleteRequested(id); });
 }
 
 } // namespace zered

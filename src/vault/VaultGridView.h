@@ -84,8 +84,8 @@ public:
     void pressCard(int row);
 
 Q_SIGNALS:
-    // The card's context menu chose "Delete".
-    void deleteRequested(int row);
+    // "Delete" was chosen in the context menu of this document's card.
+    void deleteRequested(const QUuid& documentId);
     // Rows above the visible part changed height by `delta`: the page keeps its content still
     // by scrolling as much.
     void contentShiftedAbove(int delta);

@@ -2,6 +2,7 @@
 
 #include "backend/VaultService.h"
 #include "conversation/ChatViewModel.h"
+#include "conversation/VaultAnswerWriter.h"
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
@@ -15,9 +16,10 @@
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
 #include "promptbar/BarStyle.h"
+#include "vault/DeleteMenu.h"
+#include "vault/DocumentFolderMenu.h"
 #include "vault/FolderFilterPill.h"
 #include "vault/NewFolderView.h"
-#include "vault/DocumentFolderMenu.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultEmptyState.h"
 #include "vault/VaultGridView.h"
@@ -28,7 +30,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -65,6 +66,19 @@ private:
     QPointer<PillButton> piece_;
 };
 
+// The answer writer of a service, made on first use and living as long as the service: answers
+// submitted just before the tab goes are still stored.
+VaultAnswerWriter& answerWriterFor(VaultService& vault)
+{
+    if (auto* writer = vault.findChild<VaultAnswerWriter*>(QString(), Qt::FindDirectChildrenOnly))
+        return *writer;
+    return *new VaultAnswerWriter(
+            [&vault](QUuid documentId, InteractiveResponse responses) {
+                return vault.updateInteractiveResponses(documentId, std::move(responses));
+            },
+            &vault);
+}
+
 } // namespace
 
 VaultView::Content VaultView::contentChoice(bool isLoading, bool hasError, bool hasItems,
@@ -87,7 +101,8 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
       vault_(services.vault ? *services.vault : VaultService::shared()),
       strings_(services.strings ? *services.strings : ZeredStrings::shared()),
       previewLoader_(services.previewLoader),
-      viewModel_(new VaultViewModel(vault_, this))
+      viewModel_(new VaultViewModel(vault_, this)),
+      answers_(answerWriterFor(vault_))
 {
     setObjectName(QStringLiteral("vaultView"));
     setAccessibleName(QStringLiteral("Vault"));
@@ -144,8 +159,11 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
         if (index.isValid())
             setSelectedDocument(grid_->gridModel()->document(index.row()));
     });
-    connect(grid_, &VaultGridView::deleteRequested, this,
-            [this](int row) { deleteDocument(grid_->gridModel()->document(row)); });
+    connect(grid_, &VaultGridView::deleteRequested, this, [this](const QUuid& id) {
+        // Gone from the list meanwhile: nothing to delete.
+        if (const std::optional<VaultDocument> document = loadedItem(id))
+            deleteDocument(*document);
+    });
 
     // The open document shows in its panel, which follows the folders too.
     connect(this, &VaultView::selectedDocumentChanged, this, &VaultView::refreshPanel);
@@ -422,14 +440,18 @@ void VaultView::rebuildFolderRow()
                                           Color::zeredTextPrimary());
         pill->setProperty("folderId", folder.id);
         pill->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(pill, &QWidget::customContextMenuRequested, this, [this, pill, folder](const QPoint& at) {
-            QMenu menu(pill);
-            QAction* remove = menu.addAction(
-                    Symbols::icon(QStringLiteral("trash"), Color::zeredTextPrimary(), 14),
-                    tr("Delete folder"));
-            if (menu.exec(pill->mapToGlobal(at)) == remove)
-                deleteFolder(folder);
-        });
+        // The row is rebuilt whenever the folders change, also while the menu is open: the
+        // menu belongs to the tab and names its folder by id.
+        connect(pill, &QWidget::customContextMenuRequested, this,
+                [this, pill, id = folder.id](const QPoint& at) {
+                    popUpDeleteMenu(this, pill->mapToGlobal(at), tr("Delete folder"), [this, id] {
+                        const auto it =
+                            std::find_if(folders_.cbegin(), folders_.cend(),
+                                         [&id](const VaultFolder& f) { return f.id == id; });
+                        if (it != folders_.cend())
+                            deleteFolder(*it);
+                    });
+                });
         folderRow_->addWidget(pill);
     }
     newFolder_ = new PillButton;
@@ -481,6 +503,12 @@ void VaultView::setShowNewFolderSheet(bool show)
 
 void VaultView::appendFolder(const VaultFolder& folder)
 {
+    ++folderChanges_;
+    // A reload may have brought it already.
+    const QUuid id = folder.id;
+    if (std::any_of(folders_.cbegin(), folders_.cend(),
+                    [&id](const VaultFolder& f) { return f.id == id; }))
+        return;
     folders_.append(folder);
     rebuildFolderRow();
     Q_EMIT foldersChanged();
@@ -547,9 +575,15 @@ void VaultView::refreshPanel()
             },
             this, DocumentDetailServices{previewLoader_, &strings_});
     panel_->setObjectName(QStringLiteral("vaultDocumentPanel"));
+    // Submitted answers are kept for the document this panel shows.
+    connect(panel_, &VaultDocumentDetailView::responsesSubmitted, this,
+            [this, panel = panel_.data()](const InteractiveResponse& responses) {
+                submitResponses(panel->document().id, responses);
+            });
     // In front of every other layer of the tab, the "Add to Vault" button included.
     panel_->raise();
     Transition::show(panel_, rise, Transition::springFor(panel_, spring));
+    Transition::holdInputWhileArriving(panel_);
 }
 
 void VaultView::closeDocument()
@@ -581,17 +615,27 @@ QCoro::Task<void> VaultView::loadFolders()
     const QPointer<VaultView> self(this);
     VaultService& vault = vault_;
     const QUuid userId = userId_;
-    QList<VaultFolder> folders;
-    try {
-        folders = co_await vault.fetchFolders(userId);
-    } catch (const std::exception&) {
-        // Shown as no folders at all.
-    }
-    if (!self)
+    const quint64 load = ++folderLoads_;
+    for (;;) {
+        const quint64 changes = folderChanges_;
+        QList<VaultFolder> folders;
+        try {
+            folders = co_await vault.fetchFolders(userId);
+        } catch (const std::exception&) {
+            // Shown as no folders at all.
+        }
+        // Gone, or a newer load under way: that one fills the row.
+        if (!self || self->folderLoads_ != load)
+            co_return;
+        // A folder made or deleted here meanwhile may be missing from this answer, or still in
+        // it: the list is read again.
+        if (self->folderChanges_ != changes)
+            continue;
+        self->folders_ = folders;
+        self->rebuildFolderRow();
+        Q_EMIT self->foldersChanged();
         co_return;
-    folders_ = folders;
-    rebuildFolderRow();
-    Q_EMIT foldersChanged();
+    }
 }
 
 std::optional<VaultDocument> VaultView::loadedItem(const QUuid& id) const
@@ -608,6 +652,16 @@ QCoro::Task<void> VaultView::openPendingDocument()
     const std::optional<QUuid> pending = chat_.pendingVaultDocId();
     if (!pending)
         co_return;
+    // The document the user opened while the tab was loading stays in front of them (with what
+    // they may have typed in it): a request from another screen, older than that choice, is
+    // dropped.
+    const auto anotherOpen = [](const VaultView& view, const QUuid& id) {
+        return view.selectedDocument_ && view.selectedDocument_->id != id;
+    };
+    if (anotherOpen(*this, *pending)) {
+        chat_.setPendingVaultDocId(std::nullopt);
+        co_return;
+    }
     if (const std::optional<VaultDocument> loaded = loadedItem(*pending)) {
         setSelectedDocument(loaded);
         chat_.setPendingVaultDocId(std::nullopt);
@@ -627,7 +681,7 @@ QCoro::Task<void> VaultView::openPendingDocument()
     // Gone, or asked for another document meanwhile: that request is handled by its own call.
     if (!self || !chat || chat->pendingVaultDocId() != pending)
         co_return;
-    if (!found.isEmpty())
+    if (!found.isEmpty() && !anotherOpen(*self, *pending))
         setSelectedDocument(found.constFirst());
     chat->setPendingVaultDocId(std::nullopt);
 }
@@ -659,9 +713,17 @@ void VaultView::applyResponses(const VaultDocument& document, const InteractiveR
     patchSelected(document.id, [&responses](VaultDocument& d) { d.interactiveResponses = responses; });
 }
 
+void VaultView::submitResponses(const QUuid& documentId, const InteractiveResponse& responses)
+{
+    answers_.save(documentId, responses);
+}
+
 QCoro::Task<void> VaultView::saveDocument(VaultDocument document, QString title, QString content,
                                           InteractiveResponse responses)
 {
+    // A submitted answer set still on its way must not land after these newer answers.
+    if (answers_.isBusy(document.id))
+        answers_.save(document.id, responses);
     const QPointer<VaultView> self(this);
     co_await viewModel_->saveDocument(document, title, content, responses);
     if (self) {
@@ -703,6 +765,7 @@ QCoro::Task<void> VaultView::deleteFolder(VaultFolder folder)
     if (!deleted || !self)
         co_return;
     const QUuid id = folder.id;
+    ++self->folderChanges_;
     if (self->folders_.removeIf([&id](const VaultFolder& f) { return f.id == id; }) > 0) {
         self->rebuildFolderRow();
         Q_EMIT self->foldersChanged();

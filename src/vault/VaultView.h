@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace zered {
 
 class ChatViewModel;
+class VaultAnswerWriter;
 class DocumentPreviewLoader;
 class FolderFilterPill;
 class HorizontalScrollRow;
@@ -87,6 +88,9 @@ public:
     QCoro::Task<void> deleteDocument(VaultDocument document);
     QCoro::Task<void> renameDocument(VaultDocument document, QString title);
     void applyResponses(const VaultDocument& document, const InteractiveResponse& responses);
+    // The form's Submit: the answers are stored for that document at once (one write at a time
+    // per document, the newest last), also when the tab goes meanwhile.
+    void submitResponses(const QUuid& documentId, const InteractiveResponse& responses);
     QCoro::Task<void> saveDocument(VaultDocument document, QString title, QString content,
                                    InteractiveResponse responses);
     QCoro::Task<void> moveDocument(VaultDocument document, std::optional<QUuid> folderId);
@@ -145,6 +149,7 @@ private:
     ZeredStrings& strings_;
     DocumentPreviewLoader* previewLoader_;
     VaultViewModel* viewModel_;
+    VaultAnswerWriter& answers_;
     VaultSearch search_;
     QList<int> visible_;
     bool newItems_ = true;
@@ -158,6 +163,10 @@ private:
     QPointer<VaultDocumentDetailView> panel_;
     // Bumped when the tab hides: a start-up task of an earlier showing stops at its next step.
     quint64 showing_ = 0;
+    // Folder list reads (the newest fills the row) and local folder changes (a read that spans
+    // one is made again).
+    quint64 folderLoads_ = 0;
+    quint64 folderChanges_ = 0;
 
     QScrollArea* scroll_;
     QLabel* title_ = nullptr;

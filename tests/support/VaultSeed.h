@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/InteractiveElement.h"
+
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -29,5 +31,21 @@ struct VaultSeed
     static std::optional<VaultSeed> create(const QUrl& supabaseUrl, const QString& anonKey,
                                            const QString& tag = QStringLiteral("vault"));
 };
+
+// A stored form of two questions: the toggle "notify" and the slider "budget" from `min` to `max`.
+inline QList<InteractiveElement> questionForm(double min, double max)
+{
+    InteractiveElement notify;
+    notify.id = QStringLiteral("notify");
+    notify.type = InteractiveElementType::Toggle;
+    notify.label = QStringLiteral("Remind everyone?");
+    InteractiveElement budget;
+    budget.id = QStringLiteral("budget");
+    budget.type = InteractiveElementType::Slider;
+    budget.label = QStringLiteral("Budget");
+    budget.min = min;
+    budget.max = max;
+    return {notify, budget};
+}
 
 } // namespace zered::testsupport

@@ -35,11 +35,13 @@
 #include "vault/VaultViewModel.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -179,9 +181,29 @@ int main(int argc, char** argv)
     shoot("new-folder-empty");
     QTest::keyClicks(tab.newFolderSheet()->nameField(), "Archive");
     shoot("new-folder-named");
+    QTest::keyClicks(tab.newFolderSheet()->nameField(), " R&D");
     QTest::keyClick(tab.newFolderSheet()->nameField(), Qt::Key_Return);
     settle([&] { return tab.folders().size() == 4; });
     shoot("folder-created");
+    // The context menus, on the screen (they are windows of their own).
+    const auto shootScreen = [&](const QString& name) {
+        QTest::qWait(450);
+        const QString path = QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(++number, 2, 10, QLatin1Char('0')).arg(name));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+        say(QStringLiteral("shot %1").arg(path));
+    };
+    FolderFilterPill* made = tab.folderPills().constLast();
+    Q_EMIT made->customContextMenuRequested(made->rect().center());
+    shootScreen("folder-menu");
+    if (QWidget* menu = QApplication::activePopupWidget())
+        menu->close();
+    const QRect firstCard = tab.grid()->visualRect(tab.grid()->gridModel()->index(0));
+    QContextMenuEvent cardMenu(QContextMenuEvent::Mouse, firstCard.center(),
+                               tab.grid()->viewport()->mapToGlobal(firstCard.center()));
+    QApplication::sendEvent(tab.grid()->viewport(), &cardMenu);
+    shootScreen("card-menu");
+    if (QWidget* menu = QApplication::activePopupWidget())
+        menu->close();
     tab.deleteFolder(tab.folders().constLast());
     settle([&] { return tab.folders().size() == 3; });
     tab.scrollArea()->verticalScrollBar()->setValue(tab.scrollArea()->verticalScrollBar()->maximum());

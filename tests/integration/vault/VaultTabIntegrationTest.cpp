@@ -6,6 +6,8 @@
 #include "../../support/SignedInClient.h"
 #include "../../support/VaultSeed.h"
 
+#include "conversation/InteractiveResponseView.h"
+#include "conversation/ToggleElementView.h"
 #include "design/Fonts.h"
 #include "design/Motion.h"
 #include "vault/FolderFilterPill.h"
@@ -171,12 +173,48 @@ private Q_SLOTS:
         }));
     }
 
+    // The form's Submit stores its answers: a new tab (another session's read too) has them.
+    void submittedAnswersSurviveAReload()
+    {
+        VaultDocument form;
+        form.id = QUuid::createUuid();
+        form.userId = QUuid::fromString(seed->userId);
+        form.title = QStringLiteral("Launch questions");
+        form.category = VaultCategory::Note;
+        form.interactiveElements = questionForm(100, 300);
+        awaitTask(vault->addDocument(form));
+        const auto openForm = [&](VaultView& view) {
+            const QList<VaultDocument>& items = view.viewModel().items();
+            const auto it = std::find_if(items.cbegin(), items.cend(), [&](const VaultDocument& d) { return d.id == form.id; });
+            if (it == items.cend())
+                qFatal("the form document is not listed");
+            view.setSelectedDocument(*it);
+            return view.detailPanel()->formView();
+        };
+
+        auto view = openTab();
+        InteractiveResponseView* answers = openForm(*view);
+        QVERIFY(answers && answers->isVisible());
+        QTest::mouseClick(qobject_cast<ToggleElementView*>(answers->elementViews()[0])->control(), Qt::LeftButton);
+        const InteractiveResponse submitted = answers->responses();
+        QCOMPARE(submitted.toggleValues->value("notify"), true);
+        QCOMPARE(submitted.sliderValues->value("budget"), 200.0);
+        QTest::mouseClick(answers->submitButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(stored(form.id)->interactiveResponses == submitted, 15000);
+
+        view.reset();
+        auto again = openTab();
+        InteractiveResponseView* reopened = openForm(*again);
+        QCOMPARE(reopened->responses(), submitted);
+        QVERIFY(!again->detailPanel()->hasUnsavedChanges());
+    }
+
     void deletionsFromCardAndPanel()
     {
         auto view = openTab();
         const int before = view->filteredCount();
         const VaultDocument byCard = view->filteredItems()[1];
-        Q_EMIT view->grid()->deleteRequested(1);
+        Q_EMIT view->grid()->deleteRequested(byCard.id);
         QTRY_COMPARE(view->filteredCount(), before - 1);
         const VaultDocument byPanel = view->filteredItems()[1];
         view->setSelectedDocument(byPanel);

@@ -3,6 +3,8 @@
 
 #include "StringsFixture.h"
 
+#include "../../support/ButtonShortcut.h"
+
 #include <QTest>
 
 using namespace zered;
@@ -87,6 +89,16 @@ private Q_SLOTS:
         QVERIFY(opened.isEmpty());
         chips.chips()[0]->click();
         QCOMPARE(opened, QList<QUuid>{QUuid::fromString(uuidText)});
+    }
+
+    // A document's title is no Alt shortcut: "R&D notes" leaves Alt+D alone.
+    void ampersandInATitleIsNoShortcut()
+    {
+        QWidget window;
+        auto* chip = new DocumentChipButton(DocumentChipButton::Style::full, QStringLiteral("R&D notes"),
+                                            Color::zeredAccent(), std::nullopt, &window);
+        QVERIFY(!testsupport::altPresses(chip, Qt::Key_D));
+        QCOMPARE(chip->accessibleName(), QStringLiteral("R&D notes"));
     }
 
     void chunkCountOnlyFromOne()

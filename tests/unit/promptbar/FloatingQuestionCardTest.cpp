@@ -1,3 +1,5 @@
+#include "../../support/ButtonShortcut.h"
+
 #include "design/Fonts.h"
 #include "promptbar/FloatingQuestionCard.h"
 #include "promptbar/QuestionRows.h"
@@ -178,6 +180,15 @@ private Q_SLOTS:
 
     // The text field takes the focus from a click only, and its frame shows the accent while it
     // has it.
+    // An option's text is no Alt shortcut: "R&D" leaves Alt+D alone.
+    void ampersandInAnOptionIsNoShortcut()
+    {
+        QWidget window;
+        auto* option = new QuestionChip(QStringLiteral("R&D"), false, &window);
+        QVERIFY(!testsupport::altPresses(option, Qt::Key_D));
+        QCOMPARE(option->accessibleName(), QStringLiteral("R&D"));
+    }
+
     void textFieldFrameShowsTheFocus()
     {
         Recorder rec;

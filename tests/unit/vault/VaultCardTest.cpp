@@ -1,7 +1,11 @@
 // What a Vault card shows of its document, and how much room it takes.
 #include "VaultTabFixture.h"
 
+#include "../../support/ButtonShortcut.h"
+
 #include "design/Fonts.h"
+#include "vault/FolderFilterPill.h"
+#include "vault/FolderPill.h"
 #include "vault/VaultCard.h"
 
 #include <QImage>
@@ -75,6 +79,32 @@ private Q_SLOTS:
         QFETCH(QStringList, tags);
         QFETCH(QStringList, chips);
         QCOMPARE(VaultCard::tagChipTexts(tags), chips);
+    }
+
+    // A folder's name is shown and named as written; an "&" in it is no Alt shortcut.
+    void folderNamesAreNoShortcuts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("filter pill") << "filter";
+        QTest::newRow("filter pill, renamed") << "renamed";
+        QTest::newRow("add sheet's folder pill") << "sheet";
+    }
+    void folderNamesAreNoShortcuts()
+    {
+        QFETCH(QString, kind);
+        QWidget window;
+        PillButton* pill = nullptr;
+        if (kind == "sheet") {
+            pill = new FolderPill(QStringLiteral("R&D"), false, {}, &window);
+        } else {
+            auto* filter = new FolderFilterPill(kind == "renamed" ? QStringLiteral("Old") : QStringLiteral("R&D"),
+                                                QStringLiteral("folder"), false, {}, Qt::black, &window);
+            if (kind == "renamed")
+                filter->setLabel(QStringLiteral("R&D"));
+            pill = filter;
+        }
+        QVERIFY(!altPresses(pill, Qt::Key_D));
+        QCOMPARE(pill->accessibleName(), QStringLiteral("R&D"));
     }
 
     void categoryChipIsTheEnglishLabelInCapitals()

@@ -2,6 +2,10 @@
 // searching and filtering, the open document, pending documents from other tabs, folders.
 #include "VaultTabFixture.h"
 
+#include "../../support/VaultSeed.h"
+
+#include "conversation/InteractiveResponseView.h"
+#include "conversation/ToggleElementView.h"
 #include "design/Fonts.h"
 #include "design/Motion.h"
 #include "design/PillButton.h"
@@ -15,8 +19,12 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -32,12 +40,90 @@ namespace {
 const QUuid work = QUuid::fromString(QStringLiteral("44444444-4444-4444-8444-444444444444"));
 const QUuid home = QUuid::fromString(QStringLiteral("55555555-5555-4555-8555-555555555555"));
 
+QStringList folderNames(const QList<VaultFolder>& folders)
+{
+    QStringList out;
+    for (const VaultFolder& f : folders)
+        out.append(f.name);
+    return out;
+}
+
 QStringList titles(const QList<VaultDocument>& documents)
 {
     QStringList out;
     for (const VaultDocument& d : documents)
         out.append(d.title);
     return out;
+}
+
+// Steps run one after another from the event loop, each once its condition holds: also inside
+// a menu's own loop, so that a test can change the list under an open menu and then answer it.
+class Steps : public QObject
+{
+public:
+    struct Step
+    {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    explicit Steps(QList<Step> steps) : steps_(std::move(steps))
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            while (!steps_.isEmpty() && steps_.constFirst().ready())
+                steps_.takeFirst().act();
+            if (steps_.isEmpty())
+                timer_.stop();
+        });
+        timer_.start(5);
+    }
+    bool done() const { return steps_.isEmpty(); }
+
+private:
+    QTimer timer_;
+    QList<Step> steps_;
+};
+
+QMenu* shownMenu()
+{
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// Picks the menu's only item as the pointer does, or closes the menu.
+void answer(bool choose)
+{
+    QMenu* menu = shownMenu();
+    if (choose)
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().constFirst()).center());
+    else
+        QTest::keyClick(menu, Qt::Key_Escape);
+}
+
+void contextMenu(QWidget* widget, QPoint at)
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+}
+
+QStringList deletedIds(const RecordingBackend& backend, const QString& path)
+{
+    QStringList ids;
+    for (const RecordingBackend::Request& r : backend.requestsTo("DELETE", path))
+        ids.append(r.queryValue("id").toLower());
+    return ids;
+}
+
+// The answers a PATCH of the documents wrote, when it wrote any.
+std::optional<InteractiveResponse> writtenAnswers(const RecordingBackend::Request& request)
+{
+    const QJsonValue answers = request.json().toObject().value(QStringLiteral("interactive_responses"));
+    if (!answers.isObject())
+        return std::nullopt;
+    return InteractiveResponse::fromJson(answers.toObject());
+}
+
+QString eqId(const QUuid& id)
+{
+    return QStringLiteral("eq.") + lowerId(id);
 }
 
 } // namespace
@@ -252,6 +338,42 @@ private Q_SLOTS:
         QVERIFY(!view->selectedDocument());
     }
 
+    // A double click on a card opens its document once: the second click neither lands on the
+    // panel's backdrop nor reaches the panel while it rises; once it is in place, a click on
+    // the backdrop closes it.
+    void doubleClickOnACardOpensIt_data()
+    {
+        QTest::addColumn<bool>("rising");
+        QTest::newRow("panel at once") << false;
+        QTest::newRow("panel rising") << true;
+    }
+    void doubleClickOnACardOpensIt()
+    {
+        QFETCH(bool, rising);
+        open({vaultDocument("A"), vaultDocument("B")});
+        Transition::setEnabled(rising);
+        const auto still = qScopeGuard([] { Transition::setEnabled(false); });
+        QWindow* window = view->window()->windowHandle();
+        // Near the card's leading edge: outside the panel's card, on its backdrop.
+        const QRect card = view->grid()->visualRect(view->grid()->gridModel()->index(0));
+        const QPoint at = view->grid()->viewport()->mapTo(view->window(), QPoint(card.left() + 8, card.center().y()));
+        QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+        QVERIFY(view->selectedDocument().has_value());
+        QCOMPARE(view->selectedDocument()->title, QStringLiteral("A"));
+        VaultDocumentDetailView* panel = view->detailPanel();
+        QVERIFY(panel);
+        QCOMPARE(Transition::isRunning(panel), rising);
+        if (rising) {
+            // A click while it rises is not taken either.
+            QTest::mouseClick(window, Qt::LeftButton, {}, at);
+            QVERIFY(view->selectedDocument().has_value());
+            QTRY_VERIFY(!Transition::isRunning(panel));
+        }
+        QVERIFY(view->selectedDocument().has_value());
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        QVERIFY(!view->selectedDocument());
+    }
+
     // The open document shows in the panel, in front of the whole tab; its reports reach the
     // list and the panel follows the changed document.
     void thePanelShowsTheOpenDocumentAndReportsToTheTab()
@@ -340,7 +462,7 @@ private Q_SLOTS:
         // From a card: the open document stays open.
         f->backend->script("DELETE", documentsPath, jsonReply(204));
         view->setSelectedDocument(b);
-        Q_EMIT view->grid()->deleteRequested(0);
+        Q_EMIT view->grid()->deleteRequested(a.id);
         QTRY_COMPARE(view->filteredCount(), 1);
         QCOMPARE(view->selectedDocument()->title, QStringLiteral("B"));
     }
@@ -429,6 +551,262 @@ private Q_SLOTS:
         QVERIFY(view->folderPills()[0]->isSelected());
         // Its documents keep their folder in the list.
         QCOMPARE(view->viewModel().items()[0].folderId, std::optional(work));
+    }
+
+    // A folder's menu acts on the folder it was opened for, found by its id when the item is
+    // chosen: the row may have been rebuilt under the menu meanwhile.
+    void folderMenuActsOnItsFolder_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("choose");
+        QTest::addColumn<bool>("deletesIt");
+        QTest::newRow("another folder deleted, Delete chosen") << "delete other" << true << true;
+        QTest::newRow("another folder deleted, menu closed") << "delete other" << false << false;
+        QTest::newRow("folders reloaded, Delete chosen") << "reload" << true << true;
+        QTest::newRow("reloaded without it, Delete chosen") << "reload without it" << true << false;
+    }
+    void folderMenuActsOnItsFolder()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, choose);
+        QFETCH(bool, deletesIt);
+        open({});
+        f->backend->script("DELETE", foldersPath, jsonReply(204, {}, true));
+        f->backend->script("DELETE", foldersPath, jsonReply(204));
+        QCoro::Task<void> other;
+        if (meanwhile == "delete other") {
+            other = view->deleteFolder(view->folders()[0]);
+            QTRY_COMPARE(f->backend->requestsTo("DELETE", foldersPath).size(), 1);
+        } else {
+            QJsonArray rows{folderRow(work, "Work")};
+            if (meanwhile == "reload")
+                rows.append(folderRow(home, "Home"));
+            f->backend->script("GET", foldersPath, 200, rows);
+        }
+        const int left = meanwhile == "reload" ? 2 : 1;
+        Steps steps({{[] { return shownMenu() != nullptr; },
+                      [&] {
+                          if (meanwhile == "delete other")
+                              f->backend->releaseHeld();
+                          else
+                              view->loadFolders();
+                      }},
+                     {[&] { return view->folders().size() == left && view->folderPills().size() == left + 1; },
+                      [&] { answer(choose); }}});
+        FolderFilterPill* pill = view->folderPills()[2];
+        QCOMPARE(pill->text(), QStringLiteral("Home"));
+        contextMenu(pill, pill->rect().center());
+        QTRY_VERIFY(steps.done());
+        QTRY_VERIFY(!shownMenu());
+        // Anything the menu sent went out before this.
+        awaitTask(f->vault->fetchFolders(vaultUser));
+        QStringList expected;
+        if (meanwhile == "delete other")
+            expected.append(eqId(work));
+        if (deletesIt)
+            expected.append(eqId(home));
+        QTRY_COMPARE(deletedIds(*f->backend, foldersPath), expected);
+    }
+
+    // A card's menu deletes the document it was opened for, found by its id when "Delete" is
+    // chosen: the cards may have moved under the menu meanwhile.
+    void cardMenuDeletesItsDocument_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("choose");
+        QTest::addColumn<bool>("deletesIt");
+        QTest::newRow("a card before it deleted, Delete chosen") << 4 << "delete first" << true << true;
+        QTest::newRow("the last card, the list shrank, Delete chosen") << 3 << "delete first" << true << true;
+        QTest::newRow("a card before it deleted, menu closed") << 4 << "delete first" << false << false;
+        QTest::newRow("reloaded without it, Delete chosen") << 4 << "reload without it" << true << false;
+    }
+    void cardMenuDeletesItsDocument()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, choose);
+        QFETCH(bool, deletesIt);
+        const QStringList names{"Doc one", "Doc two", "Doc three", "Doc four"};
+        QList<VaultDocument> documents;
+        for (int i = 0; i < count; ++i)
+            documents.append(vaultDocument(names[i]));
+        open(documents);
+        const VaultDocument target = documents[2];
+        f->backend->script("DELETE", documentsPath, jsonReply(204, {}, true));
+        f->backend->script("DELETE", documentsPath, jsonReply(204));
+        QCoro::Task<void> other;
+        if (meanwhile == "delete first") {
+            other = view->deleteDocument(documents[0]);
+            QTRY_COMPARE(f->backend->requestsTo("DELETE", documentsPath).size(), 1);
+        } else {
+            invalidateCache();
+            QList<VaultDocument> without = documents;
+            without.removeAt(2);
+            f->backend->script("GET", documentsPath, 200, documentRows(without));
+        }
+        Steps steps({{[] { return shownMenu() != nullptr; },
+                      [&] {
+                          if (meanwhile == "delete first")
+                              f->backend->releaseHeld();
+                          else
+                              f->chat->setVaultSaveCount(f->chat->vaultSaveCount() + 1);
+                      }},
+                     {[&] { return !view->viewModel().isLoading() && view->filteredCount() == count - 1; },
+                      [&] { answer(choose); }}});
+        const QRect card = view->grid()->visualRect(view->grid()->gridModel()->index(2));
+        contextMenu(view->grid()->viewport(), card.center());
+        QTRY_VERIFY(steps.done());
+        QTRY_VERIFY(!shownMenu());
+        awaitTask(f->vault->fetchFolders(vaultUser));
+        QStringList expected;
+        if (meanwhile == "delete first")
+            expected.append(eqId(documents[0].id));
+        if (deletesIt)
+            expected.append(eqId(target.id));
+        QTRY_COMPARE(deletedIds(*f->backend, documentsPath), expected);
+        const auto listed = [&] {
+            const QList<VaultDocument>& items = view->viewModel().items();
+            return std::any_of(items.cbegin(), items.cend(), [&](const VaultDocument& d) { return d.id == target.id; });
+        };
+        if (deletesIt)
+            QTRY_VERIFY(!listed());
+    }
+
+    // Submit keeps the form's answers: stored for the panel's document, one write at a time, the
+    // newest last, also when Save sends newer answers while a submitted set is on its way.
+    void submittedAnswersAreStored()
+    {
+        VaultDocument form = vaultDocument("Checklist");
+        form.interactiveElements = questionForm(0, 10);
+        open({form});
+        f->backend->script("PATCH", documentsPath, jsonReply(204, {}, true));
+        f->backend->script("PATCH", documentsPath, jsonReply(204));
+        view->setSelectedDocument(view->viewModel().items()[0]);
+        VaultDocumentDetailView* panel = view->detailPanel();
+        InteractiveResponseView* answers = panel->formView();
+        QVERIFY(answers && answers->isVisible());
+        auto* toggle = qobject_cast<ToggleElementView*>(answers->elementViews()[0])->control();
+        const auto patches = [&] { return f->backend->requestsTo("PATCH", documentsPath); };
+
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        const InteractiveResponse first = answers->responses();
+        QCOMPARE(first.toggleValues->value("notify"), true);
+        QCOMPARE(first.sliderValues->value("budget"), 5.0);
+        QTest::mouseClick(answers->submitButton(), Qt::LeftButton);
+        QTRY_COMPARE(patches().size(), 1);
+        QCOMPARE(patches()[0].queryValue("id").toLower(), eqId(form.id));
+        QCOMPARE(writtenAnswers(patches()[0]), std::optional(first));
+        // What was submitted is what the open document holds: nothing left to save.
+        QVERIFY(!panel->hasUnsavedChanges());
+
+        // Two more submits while the first is on its way: only the newest follows it.
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QTest::mouseClick(answers->submitButton(), Qt::LeftButton);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        const InteractiveResponse newest = answers->responses();
+        answers->submitButton()->click();
+        f->backend->releaseHeld();
+        QTRY_COMPARE(patches().size(), 2);
+        QCOMPARE(writtenAnswers(patches()[1]), std::optional(newest));
+
+        // A submit on its way, then a save with newer answers: those are stored last.
+        f->backend->script("PATCH", documentsPath, jsonReply(204, {}, true));
+        f->backend->script("PATCH", documentsPath, jsonReply(204));
+        QTest::mouseClick(answers->submitButton(), Qt::LeftButton);
+        QTRY_COMPARE(patches().size(), 3);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        panel->setEditedTitle("Checklist, saved");
+        panel->saveChanges();
+        QTRY_COMPARE(patches().size(), 4);
+        f->backend->releaseHeld();
+        QTRY_COMPARE(patches().size(), 5);
+        QCOMPARE(writtenAnswers(patches()[4]), std::optional(answers->responses()));
+        QCOMPARE(answers->responses().toggleValues->value("notify"), false);
+        QTRY_COMPARE(view->viewModel().items()[0].title, QStringLiteral("Checklist, saved"));
+    }
+
+    // A folder made or deleted in the tab while the folder list is read is not undone by that
+    // read's older answer, and one the read has brought already is not listed twice.
+    void folderChangesOutliveASlowerRead_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("made while it reads") << "made" << QStringList{"Work", "Home", "Later"};
+        QTest::newRow("deleted while it reads") << "deleted" << QStringList{"Work"};
+        QTest::newRow("made after a read that had it") << "made after" << QStringList{"Work", "Home", "Later"};
+    }
+    void folderChangesOutliveASlowerRead()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, expected);
+        open({});
+        const QUuid laterId = QUuid::createUuid();
+        const VaultFolder later = *VaultFolder::fromJson(folderRow(laterId, "Later"));
+        const QJsonArray asItWas{folderRow(work, "Work"), folderRow(home, "Home")};
+        QJsonArray asItIs{folderRow(work, "Work")};
+        if (change != "deleted") {
+            asItIs.append(folderRow(home, "Home"));
+            asItIs.append(folderRow(laterId, "Later"));
+        }
+        if (change == "made after") {
+            f->backend->script("GET", foldersPath, 200, asItIs);
+            awaitTask(view->loadFolders());
+            view->appendFolder(later);
+        } else {
+            f->backend->script("GET", foldersPath, jsonReply(200, asItWas, true));
+            f->backend->script("GET", foldersPath, 200, asItIs);
+            QCoro::Task<void> read = view->loadFolders();
+            QTRY_COMPARE(f->backend->requestsTo("GET", foldersPath).size(), 2);
+            if (change == "made") {
+                view->appendFolder(later);
+            } else {
+                f->backend->script("DELETE", foldersPath, jsonReply(204));
+                awaitTask(view->deleteFolder(view->folders()[1]));
+            }
+            f->backend->releaseHeld();
+            awaitTask(std::move(read));
+        }
+        QCOMPARE(folderNames(view->folders()), expected);
+        QCOMPARE(view->folderPills().size(), expected.size() + 1);
+    }
+
+    // A document the user opens while the tab is still loading stays open: a request from
+    // another screen that lands later gives way to it.
+    void pendingRequestGivesWayToAnOpenedDocument_data()
+    {
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("listed, the folders still loading") << true;
+        QTest::newRow("fetched by its id") << false;
+    }
+    void pendingRequestGivesWayToAnOpenedDocument()
+    {
+        QFETCH(bool, listed);
+        const VaultDocument opened = vaultDocument("Opened by the user");
+        const VaultDocument asked = vaultDocument("Asked for elsewhere");
+        if (listed) {
+            f->chat->setPendingVaultDocId(asked.id);
+            f->backend->script("GET", documentsPath, 200, documentRows({opened, asked}));
+            f->backend->script("GET", foldersPath, jsonReply(200, QJsonArray{}, true));
+            view = std::make_unique<VaultView>(vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
+            view->resize(900, 800);
+            view->show();
+            QTRY_COMPARE(f->backend->requestsTo("GET", foldersPath).size(), 1);
+            QCOMPARE(view->content(), Content::Results);
+        } else {
+            open({opened});
+            f->backend->script("GET", documentsPath, jsonReply(200, documentRows({asked}), true));
+            f->chat->setPendingVaultDocId(asked.id);
+            QTRY_COMPARE(f->backend->requestsTo("GET", documentsPath).size(), 2);
+        }
+        const QRect card = view->grid()->visualRect(view->grid()->gridModel()->index(0));
+        QTest::mouseClick(view->grid()->viewport(), Qt::LeftButton, {}, card.center());
+        QCOMPARE(view->selectedDocument()->id, opened.id);
+        view->detailPanel()->setEditedTitle("Typed meanwhile");
+        f->backend->releaseHeld();
+        QTRY_VERIFY(!f->chat->pendingVaultDocId());
+        QCOMPARE(view->selectedDocument()->id, opened.id);
+        QCOMPARE(view->detailPanel()->editedTitle(), QStringLiteral("Typed meanwhile"));
     }
 
     void addButtonsAskTheMainWindow()

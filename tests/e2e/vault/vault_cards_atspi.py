@@ -1,0 +1,80 @@
+#!/usr/bin/python3
+"""Reads the Vault grid of a running program over AT-SPI, as a screen reader does.
+
+    vault_cards_atspi.py APP_NAME [--press TITLE]
+
+Finds the application whose name is APP_NAME on the accessibility bus, then the list named
+"Documents" in it, and prints one JSON object: {"list": true|false, "cards": [{"name", "role",
+"actions", "showing"}, ...], "pressed": true|false}. With --press it runs the "press" action of
+the card named TITLE (the way a screen reader opens it) before printing.
+"""
+import json
+import sys
+import time
+
+import pyatspi
+
+
+def find(node, test, depth=0):
+    if node is None or depth > 40:
+        return None
+    if test(node):
+        return node
+    for i in range(node.childCount):
+        found = find(node.getChildAtIndex(i), test, depth + 1)
+        if found is not None:
+            return found
+    return None
+
+
+def actions(node):
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def press(node):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i).lower() in ("press", "click"):
+            return action.doAction(i)
+    return False
+
+
+def main():
+    app_name = sys.argv[1]
+    wanted = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--press" else None
+    # Asking for the desktop starts the accessibility bus when nothing has yet; the program
+    # joins it once it hears of it.
+    app = None
+    deadline = time.monotonic() + 30
+    while app is None and time.monotonic() < deadline:
+        desktop = pyatspi.Registry.getDesktop(0)
+        app = next((a for a in desktop if a is not None and a.name == app_name), None)
+        if app is None:
+            time.sleep(0.1)
+    result = {"app": app is not None, "list": False, "cards": [], "pressed": False}
+    grid = None
+    if app is not None:
+        grid = find(app, lambda n: n.getRole() == pyatspi.ROLE_LIST and n.name == "Documents")
+    if grid is not None:
+        result["list"] = True
+        for i in range(grid.childCount):
+            card = grid.getChildAtIndex(i)
+            if card is None:
+                continue
+            result["cards"].append({
+                "name": card.name,
+                "role": card.getRoleName(),
+                "actions": actions(card),
+                "showing": card.getState().contains(pyatspi.STATE_SHOWING),
+            })
+            if wanted is not None and card.name == wanted:
+                result["pressed"] = bool(press(card))
+    print(json.dumps(result))
+
+
+if __name__ == "__main__":
+    main()
