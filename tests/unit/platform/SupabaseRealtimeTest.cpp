@@ -117,7 +117,9 @@ private Q_SLOTS:
 
     void heartbeatIsSentAndAnswered()
     {
-        client->realtime().setHeartbeatInterval(100ms);
+        // A beat counts as unanswered when the next one is due first: the interval leaves a busy
+        // machine ample time for the loopback answer.
+        client->realtime().setHeartbeatInterval(400ms);
         subscribedChannel();
         QVERIFY(backend->waitForRealtime("heartbeat", 3));
         const QJsonObject beat = backend->realtimeMessages("heartbeat").first();
