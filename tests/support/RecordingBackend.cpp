@@ -292,7 +292,8 @@ void RecordingBackend::sendTo(QWebSocket* socket, const QJsonObject& message)
     socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }
 
-void RecordingBackend::sendOnTopic(QWebSocket* socket, const QString& topic, const QJsonObject& message)
+void RecordingBackend::sendOnTopic(QWebSocket* socket, const QString& topic,
+                                   const QJsonObject& message)
 {
     const auto held = heldFrames_.find(topic);
     if (held != heldFrames_.end())
@@ -339,7 +340,7 @@ void RecordingBackend::onRealtimeMessage(QWebSocket* socket, const QString& text
     }
     if (event == QLatin1String("phx_join")) {
         if (delayJoinReplies_)
-            heldFrames_[topic];  // this reply and everything after it on the topic wait
+            heldFrames_[topic]; // this reply and everything after it on the topic wait
         if (refused_.contains(topic)) {
             reply(QJsonObject{{QStringLiteral("status"), QStringLiteral("error")},
                               {QStringLiteral("response"),
@@ -373,10 +374,11 @@ void RecordingBackend::onRealtimeMessage(QWebSocket* socket, const QString& text
         reply(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
                           {QStringLiteral("response"), QJsonObject{}}});
         // As the service does: the leave's reply, then the channel's close.
-        sendOnTopic(socket, topic, QJsonObject{{QStringLiteral("topic"), topic},
-                                   {QStringLiteral("event"), QStringLiteral("phx_close")},
-                                   {QStringLiteral("payload"), QJsonObject{}},
-                                   {QStringLiteral("ref"), ref}});
+        sendOnTopic(socket, topic,
+                    QJsonObject{{QStringLiteral("topic"), topic},
+                                {QStringLiteral("event"), QStringLiteral("phx_close")},
+                                {QStringLiteral("payload"), QJsonObject{}},
+                                {QStringLiteral("ref"), ref}});
         topicSocket_.remove(topic);
         return;
     }

@@ -301,7 +301,8 @@ QCoro::Task<void> RealtimeChannel::unsubscribe()
         // taken for a new join. The leave still goes out so that the server drops that join.
         finishJoin(false, QStringLiteral("The channel was unsubscribed."));
         if (client.forgetJoin(joinRef_))
-            client.send(topic(), QStringLiteral("phx_leave"), QJsonObject{}, client.makeRef(), joinRef_);
+            client.send(topic(), QStringLiteral("phx_leave"), QJsonObject{}, client.makeRef(),
+                        joinRef_);
         setStatus(Status::Unsubscribed);
         co_return;
     }

@@ -279,10 +279,12 @@ void RealtimeClient::onTextMessage(const QString& text)
     // A frame that names its join belongs to that join's channel alone: two channels of one topic
     // (a listener leaving while its successor joins) must not hear each other's replies.
     const QJsonValue joinRefValue = message.value(QLatin1String("join_ref"));
-    const QString joinRef = joinRefValue.isString()   ? joinRefValue.toString()
-                            : joinRefValue.isDouble() ? QString::number(qint64(joinRefValue.toDouble()))
-                                                      : QString();
-    const QList<QPointer<RealtimeChannel>> channels = channels_;  // a handler may remove channels
+    QString joinRef;
+    if (joinRefValue.isString())
+        joinRef = joinRefValue.toString();
+    else if (joinRefValue.isDouble())
+        joinRef = QString::number(qint64(joinRefValue.toDouble()));
+    const QList<QPointer<RealtimeChannel>> channels = channels_; // a handler may remove channels
     for (const auto& ch : channels) {
         if (!ch || ch->topic() != topic)
             continue;

@@ -391,7 +391,8 @@ void PrivateBackendTest::aKilledDatabaseLosesNoAnsweredWrite()
     client_.emplace(*backend_.env);
     // The gateway finds the database again on its own, a moment after it is back (longer on a
     // busy machine): until then it answers 503.
-    QTRY_VERIFY_WITH_TIMEOUT(client().rest("GET", "prompt_history?select=id", &user_).status != 503, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(client().rest("GET", "prompt_history?select=id", &user_).status != 503,
+                             60000);
     const HttpResult rows = client().rest("GET", "prompt_history?select=id", &user_);
     QCOMPARE(rows.status, 200);
     QSet<QString> kept;

@@ -27,8 +27,8 @@
 
 #include <QAbstractButton>
 #include <QPointer>
-#include <QSettings>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>

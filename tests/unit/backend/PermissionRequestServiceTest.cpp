@@ -297,7 +297,8 @@ private Q_SLOTS:
         for (QCoro::Task<void>& task : pending)
             awaitTask(std::move(task));
         QCOMPARE(f->client->realtime().channels().size(), 1);
-        QTRY_COMPARE(f->client->realtime().channels().first()->status(), RealtimeChannel::Status::Subscribed);
+        QTRY_COMPARE(f->client->realtime().channels().first()->status(),
+                     RealtimeChannel::Status::Subscribed);
         QCOMPARE(shown("A").keyName, QString("A"));
     }
 

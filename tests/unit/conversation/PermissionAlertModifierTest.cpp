@@ -8,9 +8,9 @@
 #include "design/Motion.h"
 #include "platform/Log.h"
 
+#include <QFontDatabase>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QFontDatabase>
 #include <QtTest>
 
 using namespace zered;

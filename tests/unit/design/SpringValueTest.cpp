@@ -39,7 +39,8 @@ private Q_SLOTS:
         animation->setCurrentTime(1);
         QVERIFY(!seen.isEmpty());
         const double first = seen.first().first().toDouble();
-        QVERIFY2(qAbs(first - turned) < 0.05, qPrintable(QString("%1, then %2").arg(turned).arg(first)));
+        QVERIFY2(qAbs(first - turned) < 0.05,
+                 qPrintable(QString("%1, then %2").arg(turned).arg(first)));
 
         animation->setCurrentTime(animation->duration());
         QCOMPARE(settled.size(), 1);

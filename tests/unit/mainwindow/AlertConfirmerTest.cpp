@@ -1,5 +1,5 @@
-#include "design/Color.h"
 #include "mainwindow/AlertConfirmer.h"
+#include "design/Color.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -22,7 +22,8 @@ private:
     int answer(const Alert& alert, Qt::Key key)
     {
         QList<int> answers;
-        AlertConfirmer::messageBoxes().present(window.get(), alert, [&answers](int i) { answers.append(i); });
+        AlertConfirmer::messageBoxes().present(window.get(), alert,
+                                               [&answers](int i) { answers.append(i); });
         auto* box = window->findChild<QMessageBox*>();
         if (!box || !QTest::qWaitForWindowExposed(box))
             return -2;
@@ -52,12 +53,15 @@ private Q_SLOTS:
         QTest::addColumn<Buttons>("buttons");
         QTest::addColumn<int>("onReturn");
         QTest::addColumn<int>("onEscape");
-        QTest::newRow("delete account") << Buttons{{"Cancel", Alert::Role::cancel}, {"Delete", Alert::Role::destructive}}
-                                        << 0 << 0;
-        QTest::newRow("destructive first") << Buttons{{"Delete", Alert::Role::destructive}, {"Cancel", Alert::Role::cancel}}
-                                           << 1 << 1;
-        QTest::newRow("send link") << Buttons{{"Cancel", Alert::Role::cancel}, {"Send link", Alert::Role::normal}}
-                                   << 1 << 0;
+        QTest::newRow("delete account")
+            << Buttons{{"Cancel", Alert::Role::cancel}, {"Delete", Alert::Role::destructive}} << 0
+            << 0;
+        QTest::newRow("destructive first")
+            << Buttons{{"Delete", Alert::Role::destructive}, {"Cancel", Alert::Role::cancel}} << 1
+            << 1;
+        QTest::newRow("send link")
+            << Buttons{{"Cancel", Alert::Role::cancel}, {"Send link", Alert::Role::normal}} << 1
+            << 0;
         QTest::newRow("OK only") << Buttons{{"OK", Alert::Role::cancel}} << 0 << 0;
     }
 
@@ -66,7 +70,8 @@ private Q_SLOTS:
         QFETCH(Buttons, buttons);
         QFETCH(int, onReturn);
         QFETCH(int, onEscape);
-        const Alert alert{QStringLiteral("Delete account"), QStringLiteral("This action is irreversible."), buttons};
+        const Alert alert{QStringLiteral("Delete account"),
+                          QStringLiteral("This action is irreversible."), buttons};
         QCOMPARE(answer(alert, Qt::Key_Escape), onEscape);
         QCOMPARE(answer(alert, Qt::Key_Return), onReturn);
     }
@@ -74,7 +79,8 @@ private Q_SLOTS:
     // The destructive button says so in red; the others keep the platform's text colour.
     void destructiveButtonIsRed()
     {
-        const Alert alert{QStringLiteral("Delete account"), QString(),
+        const Alert alert{QStringLiteral("Delete account"),
+                          QString(),
                           {{"Cancel", Alert::Role::cancel}, {"Delete", Alert::Role::destructive}}};
         AlertConfirmer::messageBoxes().present(window.get(), alert, {});
         auto* box = window->findChild<QMessageBox*>();

@@ -261,7 +261,8 @@ private Q_SLOTS:
         QVERIFY(!email->isFocused());
         QVERIFY(!seen.isEmpty());
         const qreal first = seen.first().first().toReal();
-        QVERIFY2(qAbs(first - turned) < 1e-6, qPrintable(QString("%1, then %2").arg(turned).arg(first)));
+        QVERIFY2(qAbs(first - turned) < 1e-6,
+                 qPrintable(QString("%1, then %2").arg(turned).arg(first)));
         QVERIFY2(qAbs(animation->duration() - 150 * turned) <= 1.0,
                  qPrintable(QString("%1 ms for %2 of the way").arg(animation->duration()).arg(turned)));
         animation->pause();

@@ -1,16 +1,16 @@
 // The file choosers list folders and every file whose name ends in one of their extensions,
 // whatever its case: the PDF chooser ".pdf", the Vault's document picker ".pdf" and ".docx".
+#include "platform/PdfChooser.h"
 #include "platform/DocumentFilePicker.h"
 #include "platform/ImagePicker.h"
-#include "platform/PdfChooser.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>

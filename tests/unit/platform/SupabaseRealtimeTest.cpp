@@ -277,7 +277,8 @@ private Q_SLOTS:
         awaitTask(probe->subscribe());
         QCOMPARE(ch->status(), RealtimeChannel::Status::Unsubscribed);
         for (const QList<QVariant>& change : status)
-            QVERIFY(change.first().value<RealtimeChannel::Status>() != RealtimeChannel::Status::Subscribed);
+            QVERIFY(change.first().value<RealtimeChannel::Status>() !=
+                    RealtimeChannel::Status::Subscribed);
     }
 
     void joinErrorIsSurfaced()

@@ -139,7 +139,7 @@ private Q_SLOTS:
         if (pasted)
             QTRY_COMPARE(f.sink.pastes, QStringList{QStringLiteral("guided prompt")});
         else
-            QTest::qWait(100);  // nothing may come: give it the time it would take
+            QTest::qWait(100); // nothing may come: give it the time it would take
         QCOMPARE(f.sink.pastes, pasted ? QStringList{QStringLiteral("guided prompt")} : QStringList{});
         QCOMPARE(log.lines(), pasted ? QStringList{kPasted} : QStringList{});
         // The floating panel and the window it remembered are left alone.
@@ -256,7 +256,8 @@ private Q_SLOTS:
         // second copy's own reset could...
         QTRY_VERIFY_WITH_TIMEOUT(!f.service.showCopiedToast(), 2000 + AutoPasteService::kToastMs);
         const qint64 fellAt = clock.elapsed();
-        QVERIFY2(fellAt >= AutoPasteService::kToastMs && fellAt < second + AutoPasteService::kToastMs,
+        QVERIFY2(fellAt >= AutoPasteService::kToastMs &&
+                     fellAt < second + AutoPasteService::kToastMs,
                  qPrintable(QString::number(fellAt)));
         // ...and the second copy's reset finds it already down: it stays down.
         QTest::qWait(2300);

@@ -115,7 +115,8 @@ private Q_SLOTS:
         // machine may take longer than the shrink's delay to get there).
         auto* work = wm.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(work && work->isActive());
-        QCOMPARE(work->interval(), slow ? WindowManager::kShrinkDelayMs : WindowManager::kGrowDelayMs);
+        QCOMPARE(work->interval(),
+                 slow ? WindowManager::kShrinkDelayMs : WindowManager::kGrowDelayMs);
         QTRY_COMPARE_WITH_TIMEOUT(wm.panel()->size(), QSize(300, int(height)), 2000);
         const qint64 took = clock.elapsed();
         if (slow)
@@ -130,7 +131,8 @@ private Q_SLOTS:
         wm.panel()->orderFront();
         QList<int> resizes;
         KeyablePanel* panel = wm.panel();
-        connect(panel, &KeyablePanel::didResize, this, [&resizes, panel] { resizes.append(panel->height()); });
+        connect(panel, &KeyablePanel::didResize, this,
+                [&resizes, panel] { resizes.append(panel->height()); });
         QElapsedTimer clock;
         clock.start();
         wm.scheduleResize(250, 80);
