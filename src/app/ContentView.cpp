@@ -155,6 +155,12 @@ void ContentView::updateRoute(bool animated)
     screen_ = makeScreen(next);
     setMinimumSize(minimumSizeFor(next));
     if (animated && Transition::isEnabled()) {
+        // Neither screen takes the pointer while they cross-fade: the second click of a double
+        // click that changed the route would otherwise press whatever of the new screen lies
+        // under it.
+        for (QWidget* w : {screen_.data(), outgoing_.data()})
+            if (w)
+                w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         setOpacity(screen_, 0);
         fade_->start();
     } else {
@@ -170,8 +176,10 @@ void ContentView::finishFade()
         outgoing_->deleteLater();
     }
     outgoing_ = nullptr;
-    if (screen_)
+    if (screen_) {
         screen_->setGraphicsEffect(nullptr);
+        screen_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
 }
 
 void ContentView::resizeEvent(QResizeEvent*)

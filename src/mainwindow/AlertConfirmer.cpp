@@ -1,5 +1,7 @@
 #include "mainwindow/AlertConfirmer.h"
 
+#include "design/Color.h"
+
 #include <QAbstractButton>
 #include <QGridLayout>
 #include <QLabel>
@@ -54,7 +56,9 @@ public:
                                           QSizePolicy::Expanding),
                           grid->rowCount(), 0, 1, grid->columnCount());
         QPushButton* cancel = nullptr;
+        QPushButton* action = nullptr;
         QPushButton* last = nullptr;
+        bool destructive = false;
         for (int i = 0; i < alert.buttons.size(); ++i) {
             const Alert::Button& b = alert.buttons[i];
             QPushButton* button = box->addButton(b.text, boxRole(b.role));
@@ -62,9 +66,21 @@ public:
             if (b.role == Alert::Role::cancel)
                 cancel = button;
             else
-                box->setDefaultButton(button); // Return presses the action, as alerts do
+                action = button;
+            if (b.role == Alert::Role::destructive) {
+                destructive = true;
+                QPalette red = button->palette();
+                red.setColor(QPalette::ButtonText, Color::systemRed());
+                button->setPalette(red);
+            }
             last = button;
         }
+        // Return presses the action, as alerts do, unless the action destroys something: one key
+        // press must not delete an account.
+        if (destructive && cancel)
+            box->setDefaultButton(cancel);
+        else if (action)
+            box->setDefaultButton(action);
         box->setEscapeButton(cancel ? cancel : last);
         QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
             QAbstractButton* pressed = box->clickedButton();

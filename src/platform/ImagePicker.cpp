@@ -1,5 +1,7 @@
 #include "platform/ImagePicker.h"
 
+#include "platform/OneFileDialog.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
@@ -8,19 +10,17 @@ namespace zered {
 
 std::optional<PickedImage> FileDialogImagePicker::pickImage(QWidget* parent)
 {
-    QFileDialog dialog(parent, QStringLiteral("Choisir une image"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    auto* dialog = new QFileDialog(parent, QStringLiteral("Choisir une image"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
     QStringList patterns;
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         patterns << QStringLiteral("*.") + QString::fromLatin1(format);
-    dialog.setNameFilter(QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
-    if (dialog.exec() != QDialog::Accepted)
+    dialog->setNameFilter(QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
+    const std::optional<QString> file = OneFileDialog::exec(dialog);
+    if (!file)
         return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
-        return std::nullopt;
-    return PickedImage{QImage(), nameFor(files.first()), files.first()};
+    return PickedImage{QImage(), nameFor(*file), *file};
 }
 
 std::optional<PickedImage> FileDialogImagePicker::load(const QString& path)

@@ -1,6 +1,7 @@
 #include "platform/OneFileDialog.h"
 
 #include <QFileDialog>
+#include <QPointer>
 
 namespace zered::OneFileDialog {
 
@@ -14,12 +15,22 @@ void configure(QFileDialog& dialog, const QString& nameFilter)
 
 std::optional<QString> run(QWidget* parent, const QString& nameFilter)
 {
-    QFileDialog dialog(parent);
-    configure(dialog, nameFilter);
-    if (dialog.exec() != QDialog::Accepted)
+    auto* dialog = new QFileDialog(parent);
+    configure(*dialog, nameFilter);
+    return exec(dialog);
+}
+
+std::optional<QString> exec(QFileDialog* dialog)
+{
+    // Never on the stack: a parent deleted inside the dialog's own event loop deletes its
+    // children, and a dialog on the stack would then be destroyed a second time.
+    const QPointer<QFileDialog> guard(dialog);
+    const int result = dialog->exec();
+    if (!guard)
         return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
+    const QStringList files = guard->selectedFiles();
+    delete guard.data();
+    if (result != QDialog::Accepted || files.isEmpty())
         return std::nullopt;
     return files.first();
 }

@@ -292,6 +292,27 @@ void RecordingBackend::sendTo(QWebSocket* socket, const QJsonObject& message)
     socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }
 
+void RecordingBackend::sendOnTopic(QWebSocket* socket, const QString& topic,
+                                   const QJsonObject& message)
+{
+    const auto held = heldFrames_.find(topic);
+    if (held != heldFrames_.end())
+        held->append({socket, message});
+    else
+        sendTo(socket, message);
+}
+
+void RecordingBackend::releaseJoinReplies()
+{
+    const auto held = std::exchange(heldFrames_, {});
+    for (const auto& frames : held) {
+        for (const auto& [socket, message] : frames) {
+            if (socket)
+                sendTo(socket, message);
+        }
+    }
+}
+
 void RecordingBackend::onRealtimeMessage(QWebSocket* socket, const QString& text)
 {
     const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
@@ -308,7 +329,7 @@ void RecordingBackend::onRealtimeMessage(QWebSocket* socket, const QString& text
                         {QStringLiteral("ref"), ref}};
         if (message.contains(QLatin1String("join_ref")))
             out.insert(QStringLiteral("join_ref"), message.value(QLatin1String("join_ref")));
-        sendTo(socket, out);
+        sendOnTopic(socket, topic, out);
     };
 
     if (event == QLatin1String("heartbeat")) {
@@ -318,6 +339,8 @@ void RecordingBackend::onRealtimeMessage(QWebSocket* socket, const QString& text
         return;
     }
     if (event == QLatin1String("phx_join")) {
+        if (delayJoinReplies_)
+            heldFrames_[topic]; // this reply and everything after it on the topic wait
         if (refused_.contains(topic)) {
             reply(QJsonObject{{QStringLiteral("status"), QStringLiteral("error")},
                               {QStringLiteral("response"),
@@ -351,10 +374,11 @@ void RecordingBackend::onRealtimeMessage(QWebSocket* socket, const QString& text
         reply(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
                           {QStringLiteral("response"), QJsonObject{}}});
         // As the service does: the leave's reply, then the channel's close.
-        sendTo(socket, QJsonObject{{QStringLiteral("topic"), topic},
-                                   {QStringLiteral("event"), QStringLiteral("phx_close")},
-                                   {QStringLiteral("payload"), QJsonObject{}},
-                                   {QStringLiteral("ref"), ref}});
+        sendOnTopic(socket, topic,
+                    QJsonObject{{QStringLiteral("topic"), topic},
+                                {QStringLiteral("event"), QStringLiteral("phx_close")},
+                                {QStringLiteral("payload"), QJsonObject{}},
+                                {QStringLiteral("ref"), ref}});
         topicSocket_.remove(topic);
         return;
     }

@@ -17,6 +17,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
@@ -112,6 +113,10 @@ public:
     // Join replies for this topic say "error" with the reason.
     void refuseJoins(const QString& topic, const QString& reason) { refused_.insert(topic, reason); }
     void setAnswerHeartbeats(bool answer) { answerHeartbeats_ = answer; }
+    // A slow server: join replies wait until releaseJoinReplies(), and whatever the server says
+    // on that topic after a held join waits behind it, in order (a leave's reply and close).
+    void setDelayJoinReplies(bool delay) { delayJoinReplies_ = delay; }
+    void releaseJoinReplies();
 
     // Sends a postgres_changes message for the topic's latest join, carrying the given ids (all
     // of that join's ids when empty) and data {type, schema, table, record, old_record, …}.
@@ -131,6 +136,8 @@ private:
     void onWebSocket();
     void onRealtimeMessage(QWebSocket* socket, const QString& text);
     void sendTo(QWebSocket* socket, const QJsonObject& message);
+    // Sends a frame of the topic now, or queues it behind a held join of that topic.
+    void sendOnTopic(QWebSocket* socket, const QString& topic, const QJsonObject& message);
     void sendParts(QTcpSocket* socket, const Reply& reply);
 
     std::unique_ptr<QAbstractHttpServer> server_;
@@ -147,6 +154,8 @@ private:
     QHash<QString, QWebSocket*> topicSocket_;
     QHash<QString, QString> refused_;
     bool answerHeartbeats_ = true;
+    bool delayJoinReplies_ = false;
+    QHash<QString, QList<std::pair<QPointer<QWebSocket>, QJsonObject>>> heldFrames_;  // by topic
     qint64 nextId_ = 1000;
 };
 

@@ -87,6 +87,8 @@ QCoro::Task<void> RealtimeChannel::subscribe()
     if (status_ == Status::Subscribed)
         co_return;
     QPointer<RealtimeChannel> self(this);
+    // Joining again ends a leave still under way: its answer belongs to the join before.
+    finishLeave();
     wantJoined_ = true;
     setStatus(Status::Subscribing);
 
@@ -131,6 +133,9 @@ QCoro::Task<void> RealtimeChannel::subscribe()
 
 void RealtimeChannel::handleJoinReply(const QJsonObject& payload)
 {
+    // A join given up while it was in flight: its late "ok" must not mark the channel joined.
+    if (!wantJoined_)
+        return;
     const QString status = payload.value(QLatin1String("status")).toString();
     const QJsonObject response = payload.value(QLatin1String("response")).toObject();
     if (status != QLatin1String("ok")) {
@@ -177,7 +182,8 @@ void RealtimeChannel::handleJoinReply(const QJsonObject& payload)
     finishJoin(true, QString());
 }
 
-void RealtimeChannel::handleMessage(const QString& event, const QJsonObject& payload)
+void RealtimeChannel::handleMessage(const QString& event, const QJsonObject& payload,
+                                    const QString& ref)
 {
     if (event == QLatin1String("postgres_changes")) {
         if (status_ != Status::Subscribed)
@@ -208,11 +214,10 @@ void RealtimeChannel::handleMessage(const QString& event, const QJsonObject& pay
         }
         return;
     }
-    if (event == QLatin1String("phx_reply") && status_ == Status::Unsubscribing) {
-        // The service follows the reply with phx_close: the leave ends here, once. A second
-        // leaveFinished would reach the waiting unsubscribe() after it has finished.
-        setStatus(Status::Unsubscribed);
-        Q_EMIT leaveFinished();
+    if (event == QLatin1String("phx_reply")) {
+        // Only the answer to the leave itself ends it (not that of a token push sent before).
+        if (status_ == Status::Unsubscribing && ref == leaveRef_)
+            finishLeave();
         return;
     }
     if (event == QLatin1String("system")) {
@@ -231,8 +236,10 @@ void RealtimeChannel::handleMessage(const QString& event, const QJsonObject& pay
         return;
     }
     if (event == QLatin1String("phx_close")) {
+        // The service may close without a join ref: then every channel of the topic hears it,
+        // and a leave of another channel of the same topic may end this one's too.
         if (status_ == Status::Unsubscribing)
-            Q_EMIT leaveFinished();
+            finishLeave();
         else if (!wantJoined_)
             setStatus(Status::Unsubscribed);
     }
@@ -241,7 +248,7 @@ void RealtimeChannel::handleMessage(const QString& event, const QJsonObject& pay
 void RealtimeChannel::connectionLost()
 {
     if (status_ == Status::Unsubscribing) {
-        Q_EMIT leaveFinished();
+        finishLeave();
         return;
     }
     if (wantJoined_)
@@ -268,6 +275,17 @@ void RealtimeChannel::finishJoin(bool ok, const QString& message)
     Q_EMIT joinFinished(ok, message);
 }
 
+void RealtimeChannel::finishLeave()
+{
+    // One outcome per leave, for the same reason as finishJoin: the waits resume through queued
+    // calls, and a second one would reach a wait that has ended.
+    if (!leaveOutcomePending_)
+        return;
+    leaveOutcomePending_ = false;
+    setStatus(Status::Unsubscribed);
+    Q_EMIT leaveFinished();
+}
+
 QCoro::Task<void> RealtimeChannel::unsubscribe()
 {
     QPointer<RealtimeChannel> self(this);
@@ -275,20 +293,36 @@ QCoro::Task<void> RealtimeChannel::unsubscribe()
     wantJoined_ = false;
     for (Binding& b : bindings_)
         b.serverId.reset();
-    if (status_ == Status::Subscribing)
-        finishJoin(false, QStringLiteral("The channel was unsubscribed."));
-    if (!wasWanted && status_ == Status::Unsubscribed)
-        co_return;
     RealtimeClient& client = client_;
-    if (!client.isConnected()) {
+    if (status_ == Status::Subscribing) {
+        // Left while the join is in flight: the channel ends now. The server answers the join
+        // before the leave, and neither answer concerns anyone any more; waiting for them would
+        // hold sign-out for a round trip, or for the whole join time-out when the late "ok" was
+        // taken for a new join. The leave still goes out so that the server drops that join.
+        finishJoin(false, QStringLiteral("The channel was unsubscribed."));
+        if (client.forgetJoin(joinRef_))
+            client.send(topic(), QStringLiteral("phx_leave"), QJsonObject{}, client.makeRef(),
+                        joinRef_);
         setStatus(Status::Unsubscribed);
         co_return;
     }
-    setStatus(Status::Unsubscribing);
-    client.send(topic(), QStringLiteral("phx_leave"), QJsonObject{}, client.makeRef(), joinRef_);
-    co_await qCoro(this, &RealtimeChannel::leaveFinished, client.joinTimeout_);
-    if (self)
-        setStatus(Status::Unsubscribed);
+    if (!wasWanted && status_ == Status::Unsubscribed)
+        co_return;
+    if (status_ != Status::Unsubscribing) {
+        if (!client.isConnected()) {
+            setStatus(Status::Unsubscribed);
+            co_return;
+        }
+        setStatus(Status::Unsubscribing);
+        leaveRef_ = client.makeRef();
+        leaveOutcomePending_ = true;
+        client.send(topic(), QStringLiteral("phx_leave"), QJsonObject{}, leaveRef_, joinRef_);
+    }
+    const QString leave = leaveRef_;
+    const auto outcome = co_await qCoro(this, &RealtimeChannel::leaveFinished, client.joinTimeout_);
+    // Unanswered: the leave ends here, unless a newer leave (after a new join) has taken its place.
+    if (self && !outcome && leaveRef_ == leave)
+        finishLeave();
 }
 
 } // namespace zered

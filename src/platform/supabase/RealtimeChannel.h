@@ -75,9 +75,10 @@ private:
 
     QJsonObject joinPayload(const QString& accessToken) const;
     void handleJoinReply(const QJsonObject& payload);
-    void handleMessage(const QString& event, const QJsonObject& payload);
+    void handleMessage(const QString& event, const QJsonObject& payload, const QString& ref);
     void setStatus(Status status);
     void finishJoin(bool ok, const QString& message);
+    void finishLeave();
     void connectionLost();
     // Removed from its client: deleted once no join is awaited any more.
     void release();
@@ -90,6 +91,8 @@ private:
     bool wantJoined_ = false;
     int awaitingJoin_ = 0;
     bool joinOutcomePending_ = false;
+    QString leaveRef_;
+    bool leaveOutcomePending_ = false;
     bool removed_ = false;
 };
 

@@ -249,6 +249,11 @@ void RealtimeClient::sendJoin(RealtimeChannel& channel)
     send(channel.topic(), QStringLiteral("phx_join"), channel.joinPayload(currentToken()), ref, ref);
 }
 
+bool RealtimeClient::forgetJoin(const QString& joinRef)
+{
+    return !joinRef.isEmpty() && pendingJoins_.remove(joinRef) > 0;
+}
+
 void RealtimeClient::onTextMessage(const QString& text)
 {
     const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
@@ -271,14 +276,21 @@ void RealtimeClient::onTextMessage(const QString& text)
             ch->handleJoinReply(payload);
         return;
     }
-    for (const auto& ch : channels_) {
+    // A frame that names its join belongs to that join's channel alone: two channels of one topic
+    // (a listener leaving while its successor joins) must not hear each other's replies.
+    const QJsonValue joinRefValue = message.value(QLatin1String("join_ref"));
+    QString joinRef;
+    if (joinRefValue.isString())
+        joinRef = joinRefValue.toString();
+    else if (joinRefValue.isDouble())
+        joinRef = QString::number(qint64(joinRefValue.toDouble()));
+    const QList<QPointer<RealtimeChannel>> channels = channels_; // a handler may remove channels
+    for (const auto& ch : channels) {
         if (!ch || ch->topic() != topic)
             continue;
-        // Messages of an earlier join of the same topic belong to a channel that has gone.
-        const QJsonValue joinRefValue = message.value(QLatin1String("join_ref"));
-        if (joinRefValue.isString() && !ch->joinRef_.isEmpty() && joinRefValue.toString() != ch->joinRef_)
+        if (!joinRef.isEmpty() && joinRef != ch->joinRef_)
             continue;
-        ch->handleMessage(event, payload);
+        ch->handleMessage(event, payload, ref);
     }
 }
 

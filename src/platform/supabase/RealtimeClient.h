@@ -65,6 +65,9 @@ private:
     void send(const QString& topic, const QString& event, const QJsonObject& payload,
               const QString& ref, const QString& joinRef = {});
     void sendJoin(RealtimeChannel& channel);
+    // Drops a join sent and not yet answered, so that its answer reaches nobody; true when there
+    // was one.
+    bool forgetJoin(const QString& joinRef);
     void onTextMessage(const QString& message);
     void onSocketConnected();
     void onSocketDisconnected();

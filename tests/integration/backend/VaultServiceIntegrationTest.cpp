@@ -152,10 +152,13 @@ private Q_SLOTS:
         QTRY_COMPARE(store.unsavedCount(), 0);
         const PromptHistoryItem added = store.history().first();
         store.markAsTemplate(added.id);
-        QTest::qWait(300);
 
+        // The mark goes out on its own: a fresh read shows it once it has landed.
         PromptHistoryStore fresh(*client);
-        awaitTask(fresh.load(userId));
+        QVERIFY(QTest::qWaitFor([&] {
+            awaitTask(fresh.load(userId));
+            return fresh.history().size() == 1 && fresh.history().first().isSavedAsTemplate;
+        }));
         QCOMPARE(fresh.history().size(), 1);
         const PromptHistoryItem loaded = fresh.history().first();
         QCOMPARE(loaded.id, added.id);

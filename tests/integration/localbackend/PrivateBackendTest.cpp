@@ -389,6 +389,10 @@ void PrivateBackendTest::aKilledDatabaseLosesNoAnsweredWrite()
     QString error;
     QVERIFY2(backend_.start(&error), qPrintable(error));
     client_.emplace(*backend_.env);
+    // The gateway finds the database again on its own, a moment after it is back (longer on a
+    // busy machine): until then it answers 503.
+    QTRY_VERIFY_WITH_TIMEOUT(client().rest("GET", "prompt_history?select=id", &user_).status != 503,
+                             60000);
     const HttpResult rows = client().rest("GET", "prompt_history?select=id", &user_);
     QCOMPARE(rows.status, 200);
     QSet<QString> kept;

@@ -95,7 +95,13 @@ void ScriptedRepliesTest::aDelayHoldsUpOnlyItsRequest()
     QElapsedTimer clock;
     clock.start();
     QNetworkReply* held = nam.post(request, GatewayClient::json({{"message", "x"}, {"userId", user}}));
-    QTest::qWait(100);
+    // The held request has reached the gateway (which records it before the delay).
+    QTRY_VERIFY([&] {
+        for (const QJsonValue& call : client_->admin("GET", "webhook-calls?kind=prompt").array())
+            if (call.toObject().value("body").toObject().value("userId").toString() == user)
+                return true;
+        return false;
+    }());
     // Meanwhile every other request is answered at once.
     QCOMPARE(client_->send("GET", client_->env().supabaseUrl() + "/health").status, 200);
     QVERIFY(prompt(GatewayClient::newId(), "another user's intent, long enough to be summarised now").status == 200);

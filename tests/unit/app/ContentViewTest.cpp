@@ -27,6 +27,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -214,6 +215,59 @@ private Q_SLOTS:
         signOut();
         signIn(bob);
         QCOMPARE(view->route(), Route::AuthenticatedRoot);
+    }
+
+    // The route cross-fades: a click that lands while the screens fade (the second click of the
+    // double click that signed in or finished the onboarding) presses nothing of the new screen.
+    void noClickLandsWhileTheRouteFades_data()
+    {
+        QTest::addColumn<bool>("signingIn");
+        QTest::newRow("signed in: to the main window") << true;
+        QTest::newRow("signed out: to the sign-in screen") << false;
+    }
+
+    void noClickLandsWhileTheRouteFades()
+    {
+        QFETCH(bool, signingIn);
+        markOnboardingCompleted(*settings, ada);
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        if (!signingIn)
+            signIn(ada);
+        Transition::setEnabled(true);
+        const auto transitionsOff = qScopeGuard([] { Transition::setEnabled(false); });
+        QPointer<QAbstractButton> target;
+        QPoint at;
+        int clicks = 0;
+        connect(
+            view.get(), &ContentView::routeChanged, this,
+            [&] {
+                QWidget* screen = view->screen();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                for (QAbstractButton* b : screen->findChildren<QAbstractButton*>()) {
+                    if (b->isVisibleTo(screen) && b->isEnabled() && !b->size().isEmpty()) {
+                        target = b;
+                        break;
+                    }
+                }
+                if (!target)
+                    return;
+                connect(target, &QAbstractButton::clicked, this, [&clicks] { ++clicks; });
+                at = target->mapTo(view.get(), target->rect().center());
+                QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, at);
+            },
+            Qt::SingleShotConnection);
+        if (signingIn)
+            signIn(ada);
+        else
+            awaitTask(model().signOut());
+        QCOMPARE(view->route(), signingIn ? Route::AuthenticatedRoot : Route::SignIn);
+        QVERIFY(target);
+        QCOMPARE(clicks, 0);
+
+        // In place, the same spot presses the button.
+        QTRY_VERIFY(!view->screen()->graphicsEffect());
+        QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, at);
+        QVERIFY2(clicks == 1, qPrintable(target ? target->accessibleName() : QString("gone")));
     }
 
     void gateAsksAgainUntilThereIsASession()

@@ -266,6 +266,42 @@ private Q_SLOTS:
         QCOMPARE(shownKeyName(), QString("B"));
     }
 
+    // Sign-out and account deletion stop the listener first: a stop while the join is still
+    // unanswered ends at once rather than after the join time-out.
+    void stopWhileJoiningEndsAtOnce()
+    {
+        backend->setDelayJoinReplies(true);
+        QCoro::Task<void> start = service->startListening(userA);
+        QVERIFY(backend->waitForRealtime("phx_join"));
+        QCoro::Task<void> stop = service->stopListening();
+        QVERIFY(stop.isReady());
+        QCOMPARE(service->userId(), std::nullopt);
+        QCOMPARE(f->client->realtime().channels().size(), 0);
+        awaitTask(std::move(start));
+        backend->releaseJoinReplies();
+    }
+
+    // Quick sign-ins and sign-outs: listeners of one topic come and go while earlier ones are
+    // still leaving or joining. Every wait ends, and the last listener hears its rows.
+    void startAndStopOverAndOver()
+    {
+        std::vector<QCoro::Task<void>> pending;
+        for (int i = 0; i < 20; ++i) {
+            if (i % 3 == 0)
+                awaitTask(service->startListening(userA));
+            else
+                pending.push_back(service->startListening(userA));
+            pending.push_back(service->stopListening());
+        }
+        pending.push_back(service->startListening(userA));
+        for (QCoro::Task<void>& task : pending)
+            awaitTask(std::move(task));
+        QCOMPARE(f->client->realtime().channels().size(), 1);
+        QTRY_COMPARE(f->client->realtime().channels().first()->status(),
+                     RealtimeChannel::Status::Subscribed);
+        QCOMPARE(shown("A").keyName, QString("A"));
+    }
+
     void refusedJoinStillReturns()
     {
         backend->refuseJoins(PermissionRequestFixture::topic, "no access");

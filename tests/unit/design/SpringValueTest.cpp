@@ -2,6 +2,7 @@
 #include "design/SpringValue.h"
 
 #include <QSignalSpy>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using namespace zered;
@@ -18,21 +19,33 @@ private Q_SLOTS:
     void retargetingStartsFromWhatIsShown()
     {
         SpringValue value(0);
-        QList<double> seen;
-        connect(&value, &SpringValue::changed, this, [&](double v) { seen.append(v); });
+        QSignalSpy seen(&value, &SpringValue::changed);
         QSignalSpy settled(&value, &SpringValue::settled);
         value.setTarget(1, Spring{0.3, 0.8});
-        QTRY_VERIFY(value.value() > 0.3 && value.value() < 0.9);
+        // The spring's clock is set rather than waited for: on a busy machine the first frame
+        // after a change of mind may come late and far along.
+        auto* animation = value.findChild<QVariantAnimation*>();
+        QVERIFY(animation);
+        animation->pause();
+        animation->setCurrentTime(animation->duration() / 4);
         const double turned = value.value();
+        QVERIFY2(turned > 0.3 && turned < 0.9, qPrintable(QString::number(turned)));
+
         seen.clear();
         value.setTarget(0, Spring{0.3, 0.8});
         QVERIFY(value.isRunning());
-        QTRY_VERIFY(!settled.isEmpty());
+        QCOMPARE(value.value(), turned);
+        animation->pause();
+        animation->setCurrentTime(1);
+        QVERIFY(!seen.isEmpty());
+        const double first = seen.first().first().toDouble();
+        QVERIFY2(qAbs(first - turned) < 0.05,
+                 qPrintable(QString("%1, then %2").arg(turned).arg(first)));
+
+        animation->setCurrentTime(animation->duration());
         QCOMPARE(settled.size(), 1);
         QCOMPARE(value.value(), 0.0);
         QVERIFY(!value.isRunning());
-        QVERIFY(!seen.isEmpty());
-        QVERIFY2(qAbs(seen.first() - turned) < 0.2, qPrintable(QString("%1, then %2").arg(turned).arg(seen.first())));
     }
 
     void jumpsWithoutASpringOrWithTransitionsOff()

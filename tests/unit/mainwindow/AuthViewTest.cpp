@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using namespace zered;
@@ -258,11 +260,11 @@ private Q_SLOTS:
         QCOMPARE(backend->requests().constLast().json().toObject(),
                  (QJsonObject{{"email", " Ada@Example.com"}, {"password", "pw "}}));
         QTest::mouseClick(primary(), Qt::LeftButton);
-        QTest::qWait(30);
-        QCOMPARE(authRequests(), 1);
         backend->releaseHeld();
         QVERIFY(QTest::qWaitFor([&] { return !model->isLoading(); }));
         QVERIFY(primary()->isEnabled() && appleButton()->isEnabled());
+        // The press made while busy sent nothing: the one request was answered, no other came.
+        QCOMPARE(authRequests(), 1);
     }
 
     void resetShowsNoConfirmation()
@@ -298,20 +300,26 @@ private Q_SLOTS:
         AuthTextField* email = field("Email");
         auto* animation = email->findChild<QVariantAnimation*>();
         QVERIFY(animation);
-        QList<qreal> seen;
-        connect(animation, &QVariantAnimation::valueChanged, this,
-                [&](const QVariant& v) { seen.append(v.toReal()); });
         email->lineEdit()->setFocus();
-        QVERIFY(QTest::qWaitFor([&] { return email->focusProgress() > 0.3 && email->focusProgress() < 0.8; }, 1000));
+        QTRY_VERIFY(email->isFocused());
+        // The ring's clock is set half-way rather than waited for.
+        animation->pause();
+        animation->setCurrentTime(animation->duration() / 2);
         const qreal turned = email->focusProgress();
-        seen.clear();
+        QVERIFY2(turned > 0.3 && turned < 0.8, qPrintable(QString::number(turned)));
+
+        QSignalSpy seen(animation, &QVariantAnimation::valueChanged);
         field("Password")->lineEdit()->setFocus();
         QVERIFY(!email->isFocused());
         QVERIFY(!seen.isEmpty());
-        QVERIFY2(qAbs(seen.first() - turned) < 0.1, qPrintable(QString("%1, then %2").arg(turned).arg(seen.first())));
+        const qreal first = seen.first().first().toReal();
+        QVERIFY2(qAbs(first - turned) < 1e-6,
+                 qPrintable(QString("%1, then %2").arg(turned).arg(first)));
         QVERIFY2(qAbs(animation->duration() - 150 * turned) <= 1.0,
                  qPrintable(QString("%1 ms for %2 of the way").arg(animation->duration()).arg(turned)));
-        QVERIFY(QTest::qWaitFor([&] { return email->focusProgress() == 0.0; }, 1000));
+        animation->pause();
+        animation->setCurrentTime(animation->duration());
+        QCOMPARE(email->focusProgress(), 0.0);
     }
 };
 

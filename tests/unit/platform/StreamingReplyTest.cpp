@@ -6,7 +6,6 @@
 
 #include "platform/net/StreamingReply.h"
 
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QtTest>
@@ -125,14 +124,12 @@ private Q_SLOTS:
 
     void linesComeAsTheirPartsArrive()
     {
-        // The second part comes 3 s later: the first line must not wait for it.
-        backend->script("POST", path, parts({{0, "first\n"}, {3000, "second\n"}}));
+        // The second part comes long after any wait of the test: the first line must not wait
+        // for it (awaitTask would give up first).
+        backend->script("POST", path, parts({{0, "first\n"}, {60000, "second\n"}}));
         const auto reply = client->stream(request());
-        QElapsedTimer clock;
-        clock.start();
         QCOMPARE(awaitTask(reply->head()), 200);
         QCOMPARE(awaitTask(reply->nextLine()), std::optional<QByteArray>("first"));
-        QVERIFY2(clock.elapsed() < 2500, "the first line waited for the rest of the body");
         reply->abort();
         QCOMPARE(awaitTask(reply->nextLine()), std::nullopt);
         QVERIFY(!reply->failed());
@@ -140,12 +137,10 @@ private Q_SLOTS:
 
     void errorStatusEndsAtTheHead()
     {
-        backend->script("POST", path, parts({{0, "oops\n"}, {10000, "more\n"}}, 500));
+        // The rest of the body comes long after any wait of the test: the head must not wait.
+        backend->script("POST", path, parts({{0, "oops\n"}, {60000, "more\n"}}, 500));
         const auto reply = client->stream(request());
-        QElapsedTimer clock;
-        clock.start();
         QCOMPARE(awaitTask(reply->head()), 500);
-        QVERIFY(clock.elapsed() < 5000);
         reply->abort();
     }
 

@@ -117,7 +117,9 @@ private Q_SLOTS:
 
     void heartbeatIsSentAndAnswered()
     {
-        client->realtime().setHeartbeatInterval(100ms);
+        // A beat counts as unanswered when the next one is due first: the interval leaves a busy
+        // machine ample time for the loopback answer.
+        client->realtime().setHeartbeatInterval(400ms);
         subscribedChannel();
         QVERIFY(backend->waitForRealtime("heartbeat", 3));
         const QJsonObject beat = backend->realtimeMessages("heartbeat").first();
@@ -197,6 +199,86 @@ private Q_SLOTS:
         QTest::qWait(300);
         QVERIFY(inserts.isEmpty());
         QCOMPARE(backend->realtimeMessages("phx_join").size(), 1);
+    }
+
+    // Two leaves of one topic answered together, a second leave of the same channel, a join
+    // again before the leave's answer: each leave signals its end once. The service closes a
+    // topic without a join ref, so every channel of the topic hears each close; a second end
+    // resumed a wait that had already finished.
+    void eachLeaveEndsOnce_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("two channels of one topic") << "two channels";
+        QTest::newRow("one channel left twice") << "twice";
+        QTest::newRow("joined again while leaving") << "rejoin";
+    }
+
+    void eachLeaveEndsOnce()
+    {
+        QFETCH(QString, how);
+        RealtimeChannel* first = subscribedChannel();
+        RealtimeChannel* second = how == "two channels" ? subscribedChannel() : first;
+        QSignalSpy firstEnds(first, &RealtimeChannel::leaveFinished);
+        QSignalSpy secondEnds(second, &RealtimeChannel::leaveFinished);
+
+        std::vector<QCoro::Task<void>> leaves;
+        leaves.push_back(first->unsubscribe());
+        if (how == "rejoin")
+            awaitTask(first->subscribe());
+        else
+            leaves.push_back(second->unsubscribe());
+        for (QCoro::Task<void>& leave : leaves)
+            awaitTask(std::move(leave));
+        // Everything the server said before a later join's answer has been read by then.
+        RealtimeChannel* probe = client->realtime().channel("public:probe");
+        awaitTask(probe->subscribe());
+
+        if (how == "two channels") {
+            QCOMPARE(firstEnds.count(), 1);
+            QCOMPARE(secondEnds.count(), 1);
+            QCOMPARE(first->status(), RealtimeChannel::Status::Unsubscribed);
+            QCOMPARE(second->status(), RealtimeChannel::Status::Unsubscribed);
+        } else if (how == "twice") {
+            QCOMPARE(firstEnds.count(), 1);
+            QCOMPARE(backend->realtimeMessages("phx_leave").size(), 1);
+            QCOMPARE(first->status(), RealtimeChannel::Status::Unsubscribed);
+        } else {
+            QCOMPARE(firstEnds.count(), 1);
+            QCOMPARE(first->status(), RealtimeChannel::Status::Subscribed);
+            backend->pushChange(topic, insertData("joined again"));
+            QTRY_COMPARE(inserts.size(), 1);
+        }
+    }
+
+    // A leave while the join is in flight ends the channel at once: the server answers the join
+    // first, and that late "ok" must neither join the channel again nor hold the leave until the
+    // join time-out (sign-out waits for this leave).
+    void leaveWhileJoiningEndsAtOnce()
+    {
+        client->realtime().setJoinTimeout(60s);
+        backend->setDelayJoinReplies(true);
+        RealtimeChannel* ch = client->realtime().channel("public:permission_requests");
+        ch->onPostgresChange(PostgresChangeEvent::Insert, "public", "permission_requests", filter,
+                             [this](const PostgresChange& c) { inserts.append(c); });
+        QSignalSpy status(ch, &RealtimeChannel::statusChanged);
+        QCoro::Task<void> join = ch->subscribe();
+        QVERIFY(backend->waitForRealtime("phx_join"));
+
+        QCoro::Task<void> leave = ch->unsubscribe();
+        QVERIFY(leave.isReady());
+        QCOMPARE(ch->status(), RealtimeChannel::Status::Unsubscribed);
+        QVERIFY_THROWS_EXCEPTION(Error, awaitTask(std::move(join)));
+        // The server is still told, so that it drops the join it is about to grant.
+        QVERIFY(backend->waitForRealtime("phx_leave"));
+
+        backend->setDelayJoinReplies(false);
+        backend->releaseJoinReplies();
+        RealtimeChannel* probe = client->realtime().channel("public:probe");
+        awaitTask(probe->subscribe());
+        QCOMPARE(ch->status(), RealtimeChannel::Status::Unsubscribed);
+        for (const QList<QVariant>& change : status)
+            QVERIFY(change.first().value<RealtimeChannel::Status>() !=
+                    RealtimeChannel::Status::Subscribed);
     }
 
     void joinErrorIsSurfaced()

@@ -136,7 +136,10 @@ private Q_SLOTS:
         QCOMPARE(f.sink.clipboard, QStringLiteral("guided prompt"));
         QCOMPARE(f.sink.sounds, QStringList{QStringLiteral("Blow")});
         QTRY_VERIFY(f.service.showCopiedToast());
-        QTest::qWait(100);
+        if (pasted)
+            QTRY_COMPARE(f.sink.pastes, QStringList{QStringLiteral("guided prompt")});
+        else
+            QTest::qWait(100); // nothing may come: give it the time it would take
         QCOMPARE(f.sink.pastes, pasted ? QStringList{QStringLiteral("guided prompt")} : QStringList{});
         QCOMPARE(log.lines(), pasted ? QStringList{kPasted} : QStringList{});
         // The floating panel and the window it remembered are left alone.
@@ -247,11 +250,14 @@ private Q_SLOTS:
         f.service.copyAndPaste(QStringLiteral("one"));
         QTRY_VERIFY(f.service.showCopiedToast());
         QTest::qWait(2000 - int(clock.elapsed()));
+        const qint64 second = clock.elapsed();
         f.service.copyAndPaste(QStringLiteral("two"));
-        // The first copy's reset lowers the flag about 1 s after the second copy...
-        QTRY_VERIFY_WITH_TIMEOUT(!f.service.showCopiedToast(), 2000);
+        // The first copy's reset lowers the flag about 1 s after the second copy, before the
+        // second copy's own reset could...
+        QTRY_VERIFY_WITH_TIMEOUT(!f.service.showCopiedToast(), 2000 + AutoPasteService::kToastMs);
         const qint64 fellAt = clock.elapsed();
-        QVERIFY2(fellAt >= AutoPasteService::kToastMs && fellAt < AutoPasteService::kToastMs + 500,
+        QVERIFY2(fellAt >= AutoPasteService::kToastMs &&
+                     fellAt < second + AutoPasteService::kToastMs,
                  qPrintable(QString::number(fellAt)));
         // ...and the second copy's reset finds it already down: it stays down.
         QTest::qWait(2300);

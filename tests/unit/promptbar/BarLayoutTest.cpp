@@ -56,10 +56,19 @@ struct Bar
     }
 
     QRect in(const QWidget* w) const { return QRect(w->mapTo(&root, QPoint()), w->size()); }
+    // Settled: no transition under way, and nothing moved over a turn of the event loop (a
+    // change may reach the bar only on the next turn, and its layout on the one after).
     void settle()
     {
-        QTRY_VERIFY(root.findChildren<QGraphicsEffect*>().isEmpty());
-        QTest::qWait(20);
+        QList<QRect> before;
+        QTRY_VERIFY([&] {
+            QList<QRect> now;
+            for (const QWidget* w : root.findChildren<QWidget*>())
+                now.append(w->isVisible() ? in(w) : QRect());
+            const bool still = now == before && root.findChildren<QGraphicsEffect*>().isEmpty();
+            before = now;
+            return still;
+        }());
     }
 };
 

@@ -40,7 +40,8 @@ void hover(QWidget* w, bool inside)
     }
 }
 
-// Lets the card's frame timer look at the clock.
+// Lets the card's frame timer look at the clock: for what must NOT happen. What must happen is
+// waited for.
 void settle()
 {
     QTest::qWait(40);
@@ -187,8 +188,7 @@ private Q_SLOTS:
         QCOMPARE(dismissed, 0);
 
         clock.advance(100); // 15 s after the card appeared
-        settle();
-        QCOMPARE(dismissed, 1);
+        QTRY_COMPARE(dismissed, 1);
         clock.advance(10000);
         settle();
         QCOMPARE(dismissed, 1);
@@ -204,8 +204,7 @@ private Q_SLOTS:
         settle();
         QCOMPARE(dismissed, 0);
         clock.advance(10);
-        settle();
-        QCOMPARE(dismissed, 1);
+        QTRY_COMPARE(dismissed, 1);
     }
 
     void hoverAfterTheFillIsFullDismissesOnLeave()
@@ -255,8 +254,7 @@ private Q_SLOTS:
         clock.advance(5000);
         QTest::qWait(60);
         window.show();
-        settle();
-        QCOMPARE(dismissed, 1);
+        QTRY_COMPARE(dismissed, 1);
     }
 };
 

@@ -283,10 +283,9 @@ private Q_SLOTS:
         Recorder rec;
         auto card = makeCard({choice("c", InteractiveElementType::SingleChoice, {"One", "Two"})}, rec);
         card->resize(1200, 400);
-        QTest::qWait(1);
-        QVERIFY(card->scrollArea()->width() <= 420);
+        QTRY_VERIFY(card->scrollArea()->width() <= 420);
         card->resize(100, 400);
-        QVERIFY(card->scrollArea()->width() >= 320);
+        QTRY_VERIFY(card->scrollArea()->width() >= 320);
     }
 
     void tallFormsScroll()

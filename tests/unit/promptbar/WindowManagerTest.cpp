@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 using namespace zered;
@@ -110,12 +111,16 @@ private Q_SLOTS:
         wm.scheduleResize(300, height);
         // Nothing happens synchronously, whatever the direction.
         QCOMPARE(wm.panel()->size(), QSize(250, 100));
+        // A growth is not held back as a shrink is (asked of the timer, not measured: a busy
+        // machine may take longer than the shrink's delay to get there).
+        auto* work = wm.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(work && work->isActive());
+        QCOMPARE(work->interval(),
+                 slow ? WindowManager::kShrinkDelayMs : WindowManager::kGrowDelayMs);
         QTRY_COMPARE_WITH_TIMEOUT(wm.panel()->size(), QSize(300, int(height)), 2000);
         const qint64 took = clock.elapsed();
         if (slow)
             QVERIFY2(took >= WindowManager::kShrinkDelayMs, qPrintable(QString::number(took)));
-        else
-            QVERIFY2(took < WindowManager::kShrinkDelayMs, qPrintable(QString::number(took)));
         verifyAnchored(wm);
     }
 
@@ -124,20 +129,20 @@ private Q_SLOTS:
         WindowManager wm;
         wm.setupPanel(plainContent());
         wm.panel()->orderFront();
-        int resizes = 0;
-        connect(wm.panel(), &KeyablePanel::didResize, this, [&] { ++resizes; });
+        QList<int> resizes;
+        KeyablePanel* panel = wm.panel();
+        connect(panel, &KeyablePanel::didResize, this,
+                [&resizes, panel] { resizes.append(panel->height()); });
         QElapsedTimer clock;
         clock.start();
         wm.scheduleResize(250, 80);
         QTest::qWait(100);
         wm.scheduleResize(250, 70);
-        QTest::qWait(WindowManager::kShrinkDelayMs - 100 + 60);
-        // The first request would have run by now; it was replaced.
-        QCOMPARE(wm.panel()->height(), 100);
         QTRY_COMPARE_WITH_TIMEOUT(wm.panel()->height(), 70, 2000);
+        // The first request never ran (it would have come first), and the last one waited its
+        // full delay from when it came.
+        QCOMPARE(resizes, QList<int>{70});
         QVERIFY(clock.elapsed() >= 100 + WindowManager::kShrinkDelayMs);
-        QTest::qWait(50);
-        QCOMPARE(resizes, 1);
     }
 
     void scheduledResizeWithoutPanelIsHarmless()

@@ -71,8 +71,11 @@ private Q_SLOTS:
         QCOMPARE(sheet->createButton()->isEnabled(), enabled);
         QCOMPARE(sheet->createButton()->look().fill, enabled ? QColor(Qt::black) : Color::hex("#A1A1A6"));
         QTest::keyClick(sheet->nameField(), Qt::Key_Return);
-        QTest::qWait(50);
-        QCOMPARE(f->backend->requestsTo("POST", foldersPath).size(), enabled ? 1 : 0);
+        QCOMPARE(sheet->isSaving(), enabled);
+        if (enabled)
+            QTRY_COMPARE(f->backend->requestsTo("POST", foldersPath).size(), 1);
+        else
+            QVERIFY(f->backend->requestsTo("POST", foldersPath).isEmpty());
     }
 
     void sendsTheNameOnceAndCallsBackBeforeClosing()
@@ -87,14 +90,14 @@ private Q_SLOTS:
         QTest::keyClick(sheet->nameField(), Qt::Key_Return);
         sheet->createButton()->click();
         QTRY_COMPARE(f->backend->requestsTo("POST", foldersPath).size(), 1);
-        QTest::qWait(50);
-        QCOMPARE(f->backend->requestsTo("POST", foldersPath).size(), 1);
         const QJsonObject body = f->backend->requestsTo("POST", foldersPath)[0].json().toObject();
         QCOMPARE(body.value("name").toString(), QStringLiteral("  Spaced  "));
         QCOMPARE(body.value("user_id").toString().toLower(), lowerId(vaultUser));
         QVERIFY(!body.contains("parent_id"));
         f->backend->releaseHeld();
         QTRY_COMPARE(events, (QStringList{"onCreate", "dismiss"}));
+        // The presses made while saving sent nothing: one request was answered, and only one came.
+        QCOMPARE(f->backend->requestsTo("POST", foldersPath).size(), 1);
         QCOMPARE(created.constFirst().id, id);
         QVERIFY(!sheet->isSaving());
     }
