@@ -178,10 +178,14 @@ ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, Chat
                 effect->setOpacity(std::clamp(value, 0.0, 1.0));
     });
     connect(pageFade_, &SpringValue::settled, this, [this] {
-        if (destination_)
+        if (destination_) {
             destination_->setGraphicsEffect(nullptr);
-        if (leaving_)
+            destination_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        }
+        if (leaving_) {
+            leaving_->hide();
             leaving_->deleteLater();
+        }
     });
     connect(toastPresence_, &SpringValue::changed, this, &ChatView::layoutMainArea);
     connect(toastPresence_, &SpringValue::settled, this, [this] {
@@ -399,12 +403,16 @@ void ChatView::showDestination()
     const bool animated = previous && isVisible() && Motion::currentAnimation()
                           && Transition::isEnabled();
     if (animated) {
-        // The new page fades in over the old one, which goes once it is covered.
+        // The new page fades in over the old one, which goes once it is covered. Until then
+        // neither takes the pointer: a second click of a double click must not land on a page
+        // that is still arriving, nor on the one that is leaving.
         leaving_ = previous;
+        leaving_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        next->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* effect = new QGraphicsOpacityEffect(next);
         effect->setOpacity(0);
         next->setGraphicsEffect(effect);
-        pageFade_->setTarget(0, std::nullopt);
+        pageFade_->jumpTo(0);
         pageFade_->setTarget(1, Motion::currentAnimation());
     } else if (previous) {
         // Hidden now, deleted later: the page may be running the very click that closed it.

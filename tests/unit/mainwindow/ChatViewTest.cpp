@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
@@ -164,6 +165,51 @@ private Q_SLOTS:
         QTRY_COMPARE(view->findChildren<AccountView*>().size()
                          + view->findChildren<SettingsView*>().size(),
                      page == SidebarPage::none ? 0 : 1);
+    }
+
+    // With transitions on, each way of changing the page cross-fades: the new page arrives
+    // transparent over the old one, neither takes the pointer while the fade runs (a second
+    // click of a double click must not land on either), and once it is in place the old page is
+    // gone and the new one is drawn directly and takes clicks.
+    void pageChangesCrossFade_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("switcher") << "switcher";
+        QTest::newRow("sidebar entry") << "sidebar";
+        QTest::newRow("page back") << "back";
+        QTest::newRow("dashboard's Vault request") << "vault";
+    }
+    void pageChangesCrossFade()
+    {
+        QFETCH(QString, trigger);
+        Transition::setEnabled(true);
+        const auto off = qScopeGuard([] { Transition::setEnabled(false); });
+        makeView(ChatTab::dashboard, trigger == "back" ? SidebarPage::settings : SidebarPage::none);
+        model().setIsSidebarVisible(true);
+        QTRY_VERIFY(!view->sidebar()->isHidden() && view->sidebarProgress() == 1.0);
+        const QPointer<QWidget> before = view->destinationView();
+        if (trigger == "switcher")
+            view->tabSwitcher()->button(ChatTab::templates)->click();
+        else if (trigger == "sidebar")
+            view->sidebar()->accountLink()->click();
+        else if (trigger == "back")
+            qobject_cast<SettingsView*>(before.data())->backButton()->click();
+        else
+            view->requestVaultTab();
+        QWidget* after = view->destinationView();
+        QVERIFY(after && after != before);
+
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(after->graphicsEffect());
+        QVERIFY2(fade, "the new page is drawn at full strength at once");
+        QVERIFY(fade->opacity() < 0.5);
+        QVERIFY(before && before->isVisible());
+        const QPoint middle = view->mainArea()->rect().center();
+        QCOMPARE(view->mainArea()->childAt(middle), nullptr);
+
+        QTRY_VERIFY(!before);
+        QVERIFY(!after->graphicsEffect());
+        QWidget* hit = view->mainArea()->childAt(middle);
+        QVERIFY(hit == after || after->isAncestorOf(hit));
     }
 
     void sidebarComesAndGoesWithTheModel()
