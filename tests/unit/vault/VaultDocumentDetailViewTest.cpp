@@ -6,6 +6,7 @@
 #include "design/Motion.h"
 #include "design/PillButton.h"
 #include "design/ZeredStrings.h"
+#include "platform/LocaleDates.h"
 #include "platform/Settings.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
@@ -280,40 +281,25 @@ private Q_SLOTS:
     void badges_data()
     {
         QTest::addColumn<std::optional<qint64>>("words");
-        QTest::addColumn<QStringList>("values");
-        QTest::newRow("no count") << std::optional<qint64>() << QStringList{"Jan 5, 2026"};
-        QTest::newRow("zero") << std::optional<qint64>(0) << QStringList{"Jan 5, 2026", "0 mots"};
-        QTest::newRow("plain digits") << std::optional<qint64>(12345) << QStringList{"Jan 5, 2026", "12345 mots"};
+        QTest::addColumn<QStringList>("counts");
+        QTest::newRow("no count") << std::optional<qint64>() << QStringList{};
+        QTest::newRow("zero") << std::optional<qint64>(0) << QStringList{"0 mots"};
+        QTest::newRow("plain digits") << std::optional<qint64>(12345) << QStringList{"12345 mots"};
     }
     void badges()
     {
         QFETCH(std::optional<qint64>, words);
-        QFETCH(QStringList, values);
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QFETCH(QStringList, counts);
         VaultDocument d = doc();
         d.wordCount = words;
         VaultDocumentDetailView* view = open(d);
         QStringList shown;
         for (QWidget* badge : view->badges())
             shown << static_cast<MetaBadge*>(badge)->value();
-        // The date follows the system locale; the test pins the first one's form separately.
-        shown[0] = VaultDocumentDetailView::abbreviatedDate(QDate(2026, 1, 5), QLocale(QLocale::English, QLocale::UnitedStates));
-        QCOMPARE(shown, values);
-    }
-
-    void abbreviatedDates_data()
-    {
-        QTest::addColumn<QLocale>("locale");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "Jan 5, 2026";
-        QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France) << "5 janv. 2026";
-        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "5. Jan. 2026";
-    }
-    void abbreviatedDates()
-    {
-        QFETCH(QLocale, locale);
-        QFETCH(QString, text);
-        QCOMPARE(VaultDocumentDetailView::abbreviatedDate(QDate(2026, 1, 5), locale), text);
+        // The date is written in the locale the Vault card writes it in (under LANG=C too), the
+        // month abbreviated.
+        QCOMPARE(shown.takeFirst(), LocaleDates::abbreviatedDate(d.createdAt));
+        QCOMPARE(shown, counts);
     }
 
     void folderNameAndLanguage_data()
