@@ -3,6 +3,7 @@
 #include "backend/DocumentPreviewLoader.h"
 #include "conversation/InteractiveResponseView.h"
 #include "conversation/RichMessageView.h"
+#include "design/Glass.h"
 #include "design/Motion.h"
 #include "design/PillButton.h"
 #include "design/ZeredStrings.h"
@@ -361,6 +362,48 @@ private Q_SLOTS:
         QCOMPARE(view->currentFolderId(), moved);
         QVERIFY(!view->showFolderPicker());
         QTRY_VERIFY(!view->folderMenu());
+    }
+
+    // A name longer than the menu is shortened with an ellipsis inside its entry, never cut
+    // mid-letter; where the desktop composites, the popover casts a shadow around its outline.
+    void folderMenuShortensLongNamesAndCastsAShadow_data()
+    {
+        QTest::addColumn<bool>("compositor");
+        QTest::newRow("compositor") << true;
+        QTest::newRow("no compositor") << false;
+    }
+    void folderMenuShortensLongNamesAndCastsAShadow()
+    {
+        QFETCH(bool, compositor);
+        Glass::setTranslucentOverride(compositor ? 1 : 0);
+        const auto automatic = qScopeGuard([] { Glass::setTranslucentOverride(-1); });
+        const QString longName = QStringLiteral("A very long folder name for clients and their contracts");
+        QWidget anchor;
+        anchor.resize(60, 24);
+        anchor.show();
+        DocumentFolderMenu menu({VaultFolder{folderA, {}, longName, std::nullopt, {}}}, std::nullopt,
+                                QStringLiteral("No folder"), {});
+        menu.popUp(&anchor);
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QAbstractButton* entry = menu.entries().at(1);
+        QCOMPARE(entry->accessibleName(), longName);
+        QLabel* name = nullptr;
+        for (QLabel* label : entry->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                name = label;
+        QVERIFY(name);
+        QVERIFY2(name->text().endsWith(QChar(0x2026)), qPrintable(name->text()));
+        QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= name->width());
+        const QRect shown(name->mapTo(&menu, QPoint()), name->size());
+        QVERIFY(entry->geometry().contains(shown));
+
+        // Below the outline's bottom edge: the shadow where the desktop composites, the window's
+        // own edge (nothing drawn) where it does not.
+        const QImage picture = menu.grab().toImage();
+        const int belowOutline = entry->geometry().bottom() + 16;
+        QCOMPARE(belowOutline < picture.height(), compositor);
+        if (compositor)
+            QVERIFY(qAlpha(picture.pixel(menu.width() / 2, belowOutline)) > 0);
     }
 
     void folderMenuClosedWithoutChoice()
