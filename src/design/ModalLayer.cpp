@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QShortcut>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zered {
@@ -57,8 +58,13 @@ void ModalLayer::setCardStyle(const QColor& fill, qreal cornerRadius, const QCol
 
 QRect ModalLayer::cardGeometry() const
 {
-    const QSizeF size = fractional_ ? QSizeF(width() * cardSize_.width(), height() * cardSize_.height())
-                                    : cardSize_;
+    QSizeF size = fractional_ ? QSizeF(width() * cardSize_.width(), height() * cardSize_.height())
+                              : cardSize_;
+    // A host smaller than the card keeps the whole card in view, its corners clear of the
+    // edges; the card's content scrolls into what is left.
+    if (!fractional_)
+        size = size.boundedTo(QSizeF(std::max(0, width() - 2 * kEdgeRoom),
+                                     std::max(0, height() - 2 * kEdgeRoom)));
     const int w = int(std::lround(size.width()));
     const int h = int(std::lround(size.height()));
     return QRect((width() - w) / 2, (height() - h) / 2, w, h);

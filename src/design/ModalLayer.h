@@ -17,10 +17,13 @@ class ModalLayer : public QWidget
 {
     Q_OBJECT
 public:
+    // Room kept between a fixed-size card and the host's edges when the host is smaller.
+    static constexpr int kEdgeRoom = 16;
+
     explicit ModalLayer(QWidget* host);
 
     void setBackdropColor(const QColor& color);
-    // A fixed card size, or fractions of the layer's size.
+    // A fixed card size (at most the layer's size less the edge room), or fractions of it.
     void setCardSize(QSizeF size);
     void setCardFraction(qreal width, qreal height);
     void setCardStyle(const QColor& fill, qreal cornerRadius, const QColor& border = Qt::transparent,
