@@ -1,6 +1,7 @@
 #include "mainwindow/AuthView.h"
 
 #include "design/ActivityIndicator.h"
+#include "design/BundledImages.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
@@ -537,7 +538,7 @@ private:
 using namespace authview;
 
 AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
-    : QWidget(parent), model_(authViewModel), background_(QStringLiteral(":/images/BrandGradientBG.png"))
+    : QWidget(parent), model_(authViewModel), background_(BundledImages::pixmap(backdropPath()))
 {
     setObjectName(QStringLiteral("authView"));
     auto* outer = new QVBoxLayout(this);
@@ -659,6 +660,11 @@ AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
 }
 
 AuthView::~AuthView() = default;
+
+QString AuthView::backdropPath()
+{
+    return QStringLiteral(":/images/BrandGradientBG.png");
+}
 
 bool AuthView::isReady(bool isLoading, const QString& email, const QString& password)
 {

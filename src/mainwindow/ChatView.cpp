@@ -409,6 +409,8 @@ void ChatView::showDestination()
         leaving_ = previous;
         leaving_->setAttribute(Qt::WA_TransparentForMouseEvents);
         next->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Its first picture before the fade's clock starts: the fade then begins where it should.
+        Transition::prepare(next);
         auto* effect = new QGraphicsOpacityEffect(next);
         effect->setOpacity(0);
         next->setGraphicsEffect(effect);

@@ -216,6 +216,27 @@ private Q_SLOTS:
         QCOMPARE(view->route(), Route::AuthenticatedRoot);
     }
 
+    // While the routes cross-fade neither screen takes the pointer (a second click on "Login"
+    // must not land on the arriving main window); once the new one is in place it does.
+    void routeFadeTakesNoPointerUntilInPlace()
+    {
+        Transition::setEnabled(true);
+        const auto off = qScopeGuard([] { Transition::setEnabled(false); });
+        markOnboardingCompleted(*settings, ada);
+        const QPointer<QWidget> leaving = view->screen();
+        bool blockedWhileFading = false;
+        connect(view.get(), &ContentView::routeChanged, this, [&] {
+            blockedWhileFading = view->screen()->testAttribute(Qt::WA_TransparentForMouseEvents) && leaving
+                                 && leaving->testAttribute(Qt::WA_TransparentForMouseEvents);
+        });
+        signIn(ada);
+        QCOMPARE(view->route(), Route::AuthenticatedRoot);
+        QVERIFY(blockedWhileFading);
+        QTRY_VERIFY(!leaving);
+        QVERIFY(!view->screen()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        signOut(); // which hides the floating panel again, as the other tests expect
+    }
+
     void gateAsksAgainUntilThereIsASession()
     {
         OnboardingGateView gate(model(), [] {}, nullptr, makeOnboarding());
