@@ -9,10 +9,15 @@
 namespace zered {
 
 // A modal layer inside a window: it covers its host widget whole (following its size), dims it
-// with a backdrop and holds one card at its centre. The layer paints the card's shadow, fill and
-// border; the card widget only holds the content. A click on the backdrop (pressed and released
-// outside the card) and Escape ask for dismissal; the owner decides what happens. Nothing under
-// the layer receives the pointer or the keyboard while it is shown.
+// with a backdrop and holds one card at the host's centre. The layer paints the card's shadow,
+// fill and border; the card widget only holds the content. A click on the backdrop (pressed and
+// released outside the card) and Escape ask for dismissal; the owner decides what happens.
+// Nothing under the layer receives the pointer or the keyboard while it is shown.
+//
+// A window whose pieces float over its pages (the main window's top bar) marks the area they
+// share as a cover area: a layer whose host lies inside it covers the whole area, floating pieces
+// included, while its card still sits on the host. Such a layer goes when its host goes and
+// hides when its host hides.
 class ModalLayer : public QWidget
 {
     Q_OBJECT
@@ -22,8 +27,12 @@ public:
 
     explicit ModalLayer(QWidget* host);
 
+    static void markCoverArea(QWidget* area);
+    // What the layer is about: the card sits on it (the layer may cover more).
+    QWidget* host() const { return host_; }
+
     void setBackdropColor(const QColor& color);
-    // A fixed card size (at most the layer's size less the edge room), or fractions of it.
+    // A fixed card size (at most the host's size less the edge room), or fractions of the host's.
     void setCardSize(QSizeF size);
     void setCardFraction(qreal width, qreal height);
     void setCardStyle(const QColor& fill, qreal cornerRadius, const QColor& border = Qt::transparent,
@@ -46,7 +55,9 @@ protected:
 
 private:
     void placeCard();
+    QRect hostRect() const;
 
+    QWidget* host_;
     QWidget* card_;
     QColor backdrop_ = QColor(0, 0, 0, 77);
     bool fractional_ = false;
@@ -57,6 +68,7 @@ private:
     qreal borderWidth_ = 1;
     Shadow shadow_;
     bool pressedOnBackdrop_ = false;
+    bool hiddenWithHost_ = false;
 };
 
 } // namespace zered

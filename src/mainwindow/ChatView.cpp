@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace zered {
@@ -137,6 +138,9 @@ ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, Chat
 {
     setObjectName(QStringLiteral("chatView"));
     mainArea_->setObjectName(QStringLiteral("mainArea"));
+    // A sheet a page opens dims the whole main area, the top bar floating over the page included.
+    ModalLayer::markCoverArea(mainArea_);
+    mainArea_->installEventFilter(this);
 
     // The floating top bar: it paints its pieces' shadows, and only its pieces take clicks.
     auto* topBar = new TopBar(mainArea_);
@@ -302,13 +306,43 @@ void ChatView::layoutMainArea()
 
 void ChatView::keepCardOnTop()
 {
-    // The access-request card covers everything in the main area, the add-item layer included.
+    // Over the page: the top bar, the sheets the page opens (they dim the bar too), the toast,
+    // the add-item layer, and the access-request card over everything.
+    const QScopedValueRollback restacking(restacking_, true);
     topBar_->raise();
+    for (ModalLayer* sheet : pageSheets(destination_))
+        sheet->raise();
     if (toast_)
         toast_->raise();
     if (addItemLayer_)
         addItemLayer_->raise();
     permissionCard_->raise();
+}
+
+QList<ModalLayer*> ChatView::pageSheets(const QWidget* page) const
+{
+    QList<ModalLayer*> sheets;
+    if (!page)
+        return sheets;
+    for (ModalLayer* layer : mainArea_->findChildren<ModalLayer*>(Qt::FindDirectChildrenOnly)) {
+        if (layer->host() && (layer->host() == page || page->isAncestorOf(layer->host())))
+            sheets.append(layer);
+    }
+    return sheets;
+}
+
+bool ChatView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mainArea_ && event->type() == QEvent::ChildAdded) {
+        // A page's sheet arrives in the main area: it is stacked as soon as it raises itself.
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            child->installEventFilter(this);
+    } else if (!restacking_ && (event->type() == QEvent::ZOrderChange || event->type() == QEvent::Show)
+               && watched != addItemLayer_ && qobject_cast<ModalLayer*>(watched)
+               && static_cast<QWidget*>(watched)->parentWidget() == mainArea_) {
+        keepCardOnTop();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // --- sidebar ---------------------------------------------------------------------------------
@@ -423,6 +457,10 @@ void ChatView::showDestination()
     }
     next->show();
     next->stackUnder(topBar_);
+    // A sheet the leaving page had open goes under the arriving page with it.
+    if (leaving_)
+        for (ModalLayer* sheet : pageSheets(leaving_))
+            sheet->stackUnder(next);
     keepCardOnTop();
 }
 

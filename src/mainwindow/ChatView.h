@@ -19,6 +19,7 @@ class AlertConfirmer;
 class ChatViewModel;
 class GlassIconButton;
 class LiquidGlassToggle;
+class ModalLayer;
 class PermissionAlertModifier;
 class PermissionRequestService;
 class PromptHistoryStore;
@@ -55,7 +56,7 @@ public:
     // The spring of the sidebar, the page switch and the Vault request.
     static constexpr Spring pageSpring{0.3, 0.8};
     // The default animation, for the toast's close button.
-    static constexpr Spring defaultSpring{0.5, 1.0};
+    static constexpr Spring defaultSpring = Motion::defaultSpring;
 
     ChatView(ChatViewModel& viewModel, AccountSession& authViewModel,
              ChatTab selectedTab = ChatTab::dashboard, SidebarPage sidebarPage = SidebarPage::none,
@@ -97,6 +98,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void retranslate();
@@ -115,6 +117,8 @@ private:
     QWidget* addItemPlaceholder();
     void updateTopBar();
     void keepCardOnTop();
+    // The sheets a page has open over the main area.
+    QList<ModalLayer*> pageSheets(const QWidget* page) const;
 
     ChatViewModel& viewModel_;
     AccountSession& authViewModel_;
@@ -144,6 +148,7 @@ private:
     QPointer<QWidget> addItemLayer_;
     std::optional<bool> addItemIsTemplate_;
     PermissionAlertModifier* permissionCard_ = nullptr;
+    bool restacking_ = false;
 };
 
 } // namespace zered

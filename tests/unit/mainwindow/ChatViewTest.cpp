@@ -1,6 +1,7 @@
 #include "MainWindowFakes.h"
 
 #include "conversation/PermissionAlertModifier.h"
+#include "design/ModalLayer.h"
 #include "design/Motion.h"
 #include "design/SharedViews.h"
 #include "mainwindow/AccountView.h"
@@ -210,6 +211,48 @@ private Q_SLOTS:
         QVERIFY(!after->graphicsEffect());
         QWidget* hit = view->mainArea()->childAt(middle);
         QVERIFY(hit == after || after->isAncestorOf(hit));
+    }
+
+    // A sheet a page opens dims the whole main area: the top bar floating over the page lies
+    // behind its backdrop and takes no click (a click there is one on the backdrop), while the
+    // toast still comes over it. The card stays on the page, and the sheet goes with its page.
+    void pageSheetCoversTheTopBar()
+    {
+        QPointer<QWidget> page;
+        ChatViewPages pages;
+        pages.vault = [&page](QUuid, ChatViewModel&) -> QWidget* {
+            page = new QWidget;
+            return page;
+        };
+        view = std::make_unique<ChatView>(model(), world->session, ChatTab::vault, SidebarPage::none,
+                                          world->services(pages));
+        view->resize(800, 600);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(page);
+        auto* sheet = new ModalLayer(page);
+        sheet->setCardFraction(0.7, 0.85);
+        const QPointer<ModalLayer> alive(sheet);
+        int dismissed = 0;
+        connect(sheet, &ModalLayer::dismissRequested, this, [&dismissed] { ++dismissed; });
+        sheet->show();
+        QCOMPARE(sheet->geometry(), view->mainArea()->rect());
+        QCOMPARE(sheet->cardGeometry(), QRect(120, 45, 560, 510));
+
+        const QPoint toggle = view->sidebarToggle()->mapTo(view.get(), view->sidebarToggle()->rect().center());
+        QCOMPARE(view->childAt(toggle), static_cast<QWidget*>(sheet));
+        QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, toggle);
+        QCOMPARE(dismissed, 1);
+        QVERIFY(!model().isSidebarVisible());
+
+        model().setShowVaultSuccessToast(true);
+        QVERIFY(view->toast());
+        const QPoint toast = view->toast()->mapTo(view.get(), view->toast()->rect().center());
+        QWidget* hit = view->childAt(toast);
+        QVERIFY(hit == view->toast() || view->toast()->isAncestorOf(hit));
+
+        view->selectTab(ChatTab::dashboard);
+        QTRY_VERIFY(!alive);
     }
 
     void sidebarComesAndGoesWithTheModel()
