@@ -413,7 +413,15 @@ void VaultDocumentDetailView::refreshHeader()
 
 void VaultDocumentDetailView::refreshSaveButton()
 {
-    Transition::setShown(saveButton_, hasUnsavedChanges(), kPopIn, kPopIn);
+    // Save comes and goes with its scale and fade whatever changed the drafts (a keystroke, the
+    // first answer a slider reports): the default animation when the change brought none.
+    std::optional<Spring> spring;
+    if (isVisible())
+        spring = Motion::currentAnimation().value_or(Motion::defaultSpring);
+    if (hasUnsavedChanges())
+        Transition::show(saveButton_, kPopIn, spring);
+    else
+        Transition::hide(saveButton_, kPopIn, spring);
     PillButton::Look look = saveButton_->look();
     // While saving the spinner takes the symbol's place.
     look.symbolColor = isSaving_ ? QColor(Qt::transparent) : QColor(Qt::white);

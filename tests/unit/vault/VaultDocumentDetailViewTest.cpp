@@ -146,6 +146,25 @@ private Q_SLOTS:
         QVERIFY(!view->saveButton()->isVisible());
     }
 
+    // With transitions on, Save grows in and shrinks away with its scale and fade whatever
+    // changed the drafts, a keystroke included (it popped in at once).
+    void saveComesAndGoesWithItsTransition()
+    {
+        Transition::setEnabled(true);
+        const auto off = qScopeGuard([] { Transition::setEnabled(false); });
+        VaultDocumentDetailView* view = open(doc());
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        view->startTitleEdit();
+        QTest::keyClicks(view->titleField(), QStringLiteral("!"));
+        QVERIFY(view->saveButton()->isVisible());
+        QVERIFY2(Transition::isRunning(view->saveButton()), "Save appeared at once");
+        QTRY_VERIFY(!Transition::isRunning(view->saveButton()));
+        QVERIFY(view->saveButton()->isVisible());
+        QTest::keyClick(view->titleField(), Qt::Key_Backspace);
+        QVERIFY(Transition::isRunning(view->saveButton()));
+        QTRY_VERIFY(view->saveButton()->isHidden());
+    }
+
     void commitTitleEdit_data()
     {
         QTest::addColumn<QString>("typed");
