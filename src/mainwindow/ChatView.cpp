@@ -177,20 +177,17 @@ ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, Chat
             sidebar_->deleteLater();
     });
     connect(pageFade_, &SpringValue::changed, this, [this](double value) {
+        // Once the new page is drawn at full strength the fade is over: an opacity effect held at
+        // exactly 1 while the spring overshoots let the old page show through again.
+        if (value >= 1.0) {
+            finishPageFade();
+            return;
+        }
         if (destination_)
             if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(destination_->graphicsEffect()))
-                effect->setOpacity(std::clamp(value, 0.0, 1.0));
+                effect->setOpacity(std::max(value, 0.0));
     });
-    connect(pageFade_, &SpringValue::settled, this, [this] {
-        if (destination_) {
-            destination_->setGraphicsEffect(nullptr);
-            destination_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        }
-        if (leaving_) {
-            leaving_->hide();
-            leaving_->deleteLater();
-        }
-    });
+    connect(pageFade_, &SpringValue::settled, this, &ChatView::finishPageFade);
     connect(toastPresence_, &SpringValue::changed, this, &ChatView::layoutMainArea);
     connect(toastPresence_, &SpringValue::settled, this, [this] {
         if (toastPresence_->value() <= 0 && toast_)
@@ -462,6 +459,19 @@ void ChatView::showDestination()
         for (ModalLayer* sheet : pageSheets(leaving_))
             sheet->stackUnder(next);
     keepCardOnTop();
+}
+
+void ChatView::finishPageFade()
+{
+    if (destination_ && qobject_cast<QGraphicsOpacityEffect*>(destination_->graphicsEffect())) {
+        destination_->setGraphicsEffect(nullptr);
+        destination_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
+    if (leaving_) {
+        leaving_->hide();
+        leaving_->deleteLater();
+        leaving_ = nullptr;
+    }
 }
 
 QWidget* ChatView::buildDestination()

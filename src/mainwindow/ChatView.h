@@ -110,6 +110,7 @@ private:
     void followToast();
     void followAddItem();
     void showDestination();
+    void finishPageFade();
     QWidget* buildDestination();
     QWidget* buildTab(ChatTab tab);
     QWidget* signInPlaceholder(const QString& english, const QString& french);

@@ -207,7 +207,15 @@ private Q_SLOTS:
         const QPoint middle = view->mainArea()->rect().center();
         QCOMPARE(view->mainArea()->childAt(middle), nullptr);
 
-        QTRY_VERIFY(!before);
+        // Until the old page goes, the new one is under way or done: never held at full
+        // strength through its effect (the old page then showed through again).
+        bool heldAtFull = false;
+        QVERIFY(QTest::qWaitFor([&] {
+            if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(after->graphicsEffect()))
+                heldAtFull = heldAtFull || effect->opacity() >= 1.0;
+            return !before;
+        }));
+        QVERIFY(!heldAtFull);
         QVERIFY(!after->graphicsEffect());
         QWidget* hit = view->mainArea()->childAt(middle);
         QVERIFY(hit == after || after->isAncestorOf(hit));
