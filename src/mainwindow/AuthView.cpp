@@ -155,8 +155,14 @@ private:
     void setProgress(qreal progress)
     {
         progress_ = progress;
-        if (effect_)
-            effect_->setOpacity(std::clamp(progress, 0.0, 1.0));
+        // Arrived at full strength it is drawn directly: an effect held at exactly 1 while the
+        // spring overshoots can let what lies under it show through.
+        if (effect_ && shown_ && progress >= 1.0) {
+            content_->setGraphicsEffect(nullptr);
+            effect_ = nullptr;
+        } else if (effect_) {
+            effect_->setOpacity(std::max(progress, 0.0));
+        }
         updateGeometry();
     }
 

@@ -172,10 +172,9 @@ private Q_SLOTS:
         QCOMPARE(confirm->visibleRegion(), QRegion(confirm->rect()));
         QCOMPARE(forgot->visibleRegion(), QRegion(forgot->rect()));
         // At rest: the confirmation in its place, whole; the link gone.
-        QTRY_VERIFY(!confirm->graphicsEffect());
+        QTRY_VERIFY(!forgot->isVisibleTo(view.get()) && !confirm->graphicsEffect());
         QVERIFY(shown("Confirm Password"));
         QCOMPARE(confirm->visibleRegion(), QRegion(confirm->rect()));
-        QVERIFY(!forgot->isVisibleTo(view.get()));
     }
 
     void returnSendsNothing()
