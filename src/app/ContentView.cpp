@@ -2,6 +2,7 @@
 
 #include "app/OnboardingGateView.h"
 #include "app/SessionSplashView.h"
+#include "design/BundledImages.h"
 #include "design/Fonts.h"
 #include "design/Motion.h"
 #include "mainwindow/AuthView.h"
@@ -39,7 +40,7 @@ ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
     // Screens that set no font of their own get the window's body face.
     setFont(Fonts::instrumentSans(14));
 
-    fade_ = new QVariantAnimation(this);
+    fade_ = new PacedAnimation(this);
     fade_->setStartValue(0.0);
     fade_->setEndValue(1.0);
     fade_->setDuration(kRouteFadeMs);
@@ -57,6 +58,9 @@ ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
 
     route_ = routeFor(authViewModel_->isCheckingSession(), authViewModel_->isAuthenticated(),
                       hasCompletedOnboarding_);
+    // The sign-in screen's backdrop is decoded while the splash shows: leaving the splash then
+    // does not wait for it.
+    BundledImages::prefetch(AuthView::backdropPath());
     screen_ = makeScreen(route_);
     setMinimumSize(minimumSizeFor(route_));
 }
@@ -155,12 +159,14 @@ void ContentView::updateRoute(bool animated)
     screen_ = makeScreen(next);
     setMinimumSize(minimumSizeFor(next));
     if (animated && Transition::isEnabled()) {
-        // Neither screen takes the pointer while they cross-fade: the second click of a double
-        // click that changed the route would otherwise press whatever of the new screen lies
-        // under it.
+        // The new screen's first picture is made while the old one still shows, so the fade
+        // starts from it rather than stalling on it. Neither screen takes the pointer until the
+        // new one is in place: the second click of a double click that changed the route would
+        // otherwise press whatever of the new screen lies under it.
+        Transition::prepare(screen_);
         for (QWidget* w : {screen_.data(), outgoing_.data()})
             if (w)
-                w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+                w->setAttribute(Qt::WA_TransparentForMouseEvents);
         setOpacity(screen_, 0);
         fade_->start();
     } else {

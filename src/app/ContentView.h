@@ -8,11 +8,11 @@
 #include <QWidget>
 #include <optional>
 
-class QVariantAnimation;
 
 namespace zered {
 
 class AuthViewModel;
+class PacedAnimation;
 class Settings;
 
 // The whole content of the main window. It owns the sign-in model and shows, from what the
@@ -69,7 +69,7 @@ private:
     Route route_ = Route::Splash;
     QPointer<QWidget> screen_;
     QPointer<QWidget> outgoing_;
-    QVariantAnimation* fade_;
+    PacedAnimation* fade_;
 };
 
 } // namespace zered

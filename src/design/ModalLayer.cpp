@@ -9,11 +9,30 @@
 #include <QPainter>
 #include <QShortcut>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zered {
 
-ModalLayer::ModalLayer(QWidget* host) : QWidget(host), card_(new QWidget(this))
+namespace {
+const char* const kCoverArea = "zeredModalCoverArea";
+
+QWidget* coverAreaFor(QWidget* host)
+{
+    for (QWidget* w = host; w && !w->isWindow(); w = w->parentWidget())
+        if (w->property(kCoverArea).toBool())
+            return w;
+    return host;
+}
+} // namespace
+
+void ModalLayer::markCoverArea(QWidget* area)
+{
+    area->setProperty(kCoverArea, true);
+}
+
+ModalLayer::ModalLayer(QWidget* host)
+    : QWidget(coverAreaFor(host)), host_(host), card_(new QWidget(this))
 {
     setFocusPolicy(Qt::StrongFocus);
     // The layer takes the keys while it is up, but it is no control of its own: no ring.
@@ -22,11 +41,23 @@ ModalLayer::ModalLayer(QWidget* host) : QWidget(host), card_(new QWidget(this))
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &ModalLayer::dismissRequested);
-    if (host) {
+    if (QWidget* area = parentWidget()) {
+        area->installEventFilter(this);
+        setGeometry(area->rect());
+    }
+    if (host && host != parentWidget()) {
+        // Not the host's child: it follows the host's place, and goes with the host.
         host->installEventFilter(this);
-        setGeometry(host->rect());
+        connect(host, &QObject::destroyed, this, [this] { delete this; });
     }
     raise();
+}
+
+QRect ModalLayer::hostRect() const
+{
+    if (!host_ || host_ == parentWidget())
+        return rect();
+    return QRect(host_->mapTo(parentWidget(), QPoint()) - pos(), host_->size());
 }
 
 void ModalLayer::setBackdropColor(const QColor& color)
@@ -62,11 +93,18 @@ void ModalLayer::setCardStyle(const QColor& fill, qreal cornerRadius, const QCol
 
 QRect ModalLayer::cardGeometry() const
 {
-    const QSizeF size = fractional_ ? QSizeF(width() * cardSize_.width(), height() * cardSize_.height())
-                                    : cardSize_;
+    const QRect area = hostRect();
+    QSizeF size = fractional_
+                      ? QSizeF(area.width() * cardSize_.width(), area.height() * cardSize_.height())
+                      : cardSize_;
+    // A host smaller than the card keeps the whole card in view, its corners clear of the
+    // edges; the card's content scrolls into what is left.
+    if (!fractional_)
+        size = size.boundedTo(QSizeF(std::max(0, area.width() - 2 * kEdgeRoom),
+                                     std::max(0, area.height() - 2 * kEdgeRoom)));
     const int w = int(std::lround(size.width()));
     const int h = int(std::lround(size.height()));
-    return QRect((width() - w) / 2, (height() - h) / 2, w, h);
+    return QRect(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h);
 }
 
 void ModalLayer::placeCard()
@@ -89,6 +127,29 @@ bool ModalLayer::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
+    if (watched == host_ && host_ != parentWidget()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            placeCard();
+            break;
+        case QEvent::Hide:
+            // Only the host's own hiding (a page leaving), not its window's.
+            if (host_->isHidden() && !isHidden()) {
+                hiddenWithHost_ = true;
+                hide();
+            }
+            break;
+        case QEvent::Show:
+            if (hiddenWithHost_) {
+                hiddenWithHost_ = false;
+                show();
+            }
+            break;
+        default:
+            break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -57,7 +57,27 @@ int settleMs(Spring s)
 
 namespace zered {
 
-SpringAnimation::SpringAnimation(Spring spring, QObject* parent) : QVariantAnimation(parent)
+void PacedAnimation::updateCurrentTime(int currentTime)
+{
+    if (!pacing_ && state() == Running && currentTime > shownTime_ + maxFrameMs) {
+        // Comes back here with the paced time, which the next frame goes on from.
+        pacing_ = true;
+        setCurrentTime(shownTime_ + maxFrameMs);
+        pacing_ = false;
+        return;
+    }
+    shownTime_ = currentTime;
+    QVariantAnimation::updateCurrentTime(currentTime);
+}
+
+void PacedAnimation::updateState(QAbstractAnimation::State newState, QAbstractAnimation::State oldState)
+{
+    if (oldState == Stopped && newState == Running)
+        shownTime_ = 0;
+    QVariantAnimation::updateState(newState, oldState);
+}
+
+SpringAnimation::SpringAnimation(Spring spring, QObject* parent) : PacedAnimation(parent)
 {
     setSpring(spring);
 }
@@ -82,6 +102,7 @@ QVariant SpringAnimation::interpolated(const QVariant& from, const QVariant& to,
 #include "design/Glass.h"
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -244,6 +265,9 @@ public:
             done_ = std::move(done);
         else if (show)
             done_ = {};
+        // An entrance from nothing: its first picture is made before the clock starts.
+        if (show && !effect_ && widget_->isHidden())
+            prepare(widget_);
         // Leaving from rest: the picture (and the room) it has now is what fades.
         const bool freezeNow = !show && !effect_ && widget_->isVisible();
         QPixmap picture;
@@ -490,6 +514,20 @@ bool isRunning(const QWidget* widget)
 {
     const Driver* driver = widget ? driverOf(widget) : nullptr;
     return driver && driver->running();
+}
+
+void prepare(QWidget* widget)
+{
+    if (!widget || widget->size().isEmpty())
+        return;
+    widget->ensurePolished();
+    if (QLayout* layout = widget->layout())
+        layout->activate();
+    const qreal dpr = widget->devicePixelRatioF();
+    QPixmap scratch((QSizeF(widget->size()) * dpr).toSize());
+    scratch.setDevicePixelRatio(dpr);
+    scratch.fill(Qt::transparent);
+    widget->render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
 }
 
 void setEnabled(bool on)

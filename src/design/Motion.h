@@ -29,6 +29,8 @@ struct EaseInOut
 };
 
 namespace Motion {
+// The platform's default animation: a critically damped spring of half a second.
+inline constexpr Spring defaultSpring{0.5, 1.0};
 // Time until the spring is within 0.1 % of its target.
 int settleMs(Spring spring);
 // Position of the spring at time t seconds (0 at rest, 1 at the target).
@@ -46,10 +48,31 @@ void withAnimation(Spring spring, const std::function<void()>& change);
 std::optional<Spring> currentAnimation();
 } // namespace Motion
 
+// An animation whose clock moves on by at most a long frame's time from one frame to the next.
+// When the window is busy (a screen being built, a first paint of many pieces) the motion waits
+// for it instead of jumping ahead, so a transition is seen whole however slow the machine is.
+class PacedAnimation : public QVariantAnimation
+{
+    Q_OBJECT
+public:
+    // The most one frame moves the clock on: three frames at 60 Hz.
+    static constexpr int maxFrameMs = 50;
+
+    using QVariantAnimation::QVariantAnimation;
+
+protected:
+    void updateCurrentTime(int currentTime) override;
+    void updateState(QAbstractAnimation::State newState, QAbstractAnimation::State oldState) override;
+
+private:
+    int shownTime_ = 0;
+    bool pacing_ = false;
+};
+
 // An animation that moves its value like the spring, overshoot included, and runs until the spring
 // has settled. (A spline easing curve would be the obvious tool, but copying one corrupts the heap
 // in Qt 6.4.)
-class SpringAnimation : public QVariantAnimation
+class SpringAnimation : public PacedAnimation
 {
     Q_OBJECT
 public:
@@ -139,6 +162,10 @@ void setShown(QWidget* widget, bool shown, const TransitionStyle& in, const Tran
               std::function<void()> doneHiding = {});
 // Whether a transition of this widget is under way.
 bool isRunning(const QWidget* widget);
+// Does now what the first frames of a transition would otherwise do against its clock: polishes
+// and lays out the widget and draws it once where nobody sees it, which loads its fonts, images
+// and shadows into their caches. Call it before the widget's transition starts (show() does).
+void prepare(QWidget* widget);
 // Sent to a widget on every frame of its transition, so that whatever is drawn for it elsewhere
 // (its shadow) follows.
 QEvent::Type frameEventType();

@@ -45,6 +45,14 @@ void SpringValue::setTarget(double target, std::optional<Spring> spring)
     animation_->start();
 }
 
+void SpringValue::jumpTo(double value)
+{
+    if (animation_)
+        animation_->stop();
+    target_ = value;
+    apply(value);
+}
+
 void SpringValue::apply(double value)
 {
     if (value == value_)

@@ -22,6 +22,9 @@ public:
     bool isRunning() const;
     // From what is shown now; without a spring the value jumps to the target.
     void setTarget(double target, std::optional<Spring> spring);
+    // Puts the value here at once as the start of the move that follows: nothing has come to
+    // rest, so unlike a jump it reports no settle.
+    void jumpTo(double value);
 
 Q_SIGNALS:
     void changed(double value);

@@ -1,6 +1,7 @@
 #include "mainwindow/AuthView.h"
 
 #include "design/ActivityIndicator.h"
+#include "design/BundledImages.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
@@ -80,10 +81,14 @@ namespace authview {
 
 // A piece that grows into its place (height and opacity) under the current spring, or appears
 // and goes at once outside an animation. Its gap above is part of it, so a hidden piece leaves
-// no spacing behind.
+// no spacing behind. While it moves, the piece is drawn whole over the card at its place (fading)
+// rather than cut by the room it has so far.
 class SpringReveal : public QWidget
 {
 public:
+    // Where the moving piece is drawn: an ancestor that holds the rows around it.
+    void setOverlay(QWidget* overlay) { overlay_ = overlay; }
+
     SpringReveal(QWidget* content, int gapAbove, bool shown, QWidget* parent)
         : QWidget(parent), content_(content), gap_(gapAbove), shown_(shown), progress_(shown ? 1 : 0)
     {
@@ -112,7 +117,11 @@ public:
             settle();
             return;
         }
+        if (overlay_ && content_->parentWidget() != overlay_)
+            content_->setParent(overlay_);
+        place();
         content_->show();
+        content_->raise();
         if (!effect_) {
             effect_ = new QGraphicsOpacityEffect(content_);
             content_->setGraphicsEffect(effect_);
@@ -132,17 +141,29 @@ public:
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
 protected:
-    void resizeEvent(QResizeEvent*) override
-    {
-        content_->setGeometry(0, gap_, width(), content_->sizeHint().height());
-    }
+    void resizeEvent(QResizeEvent*) override { place(); }
+    void moveEvent(QMoveEvent*) override { place(); }
 
 private:
+    void place()
+    {
+        const QRect at(0, gap_, width(), content_->sizeHint().height());
+        content_->setGeometry(content_->parentWidget() == this
+                                  ? at
+                                  : at.translated(mapTo(content_->parentWidget(), QPoint())));
+    }
+
     void setProgress(qreal progress)
     {
         progress_ = progress;
-        if (effect_)
-            effect_->setOpacity(std::clamp(progress, 0.0, 1.0));
+        // Arrived at full strength it is drawn directly: an effect held at exactly 1 while the
+        // spring overshoots can let what lies under it show through.
+        if (effect_ && shown_ && progress >= 1.0) {
+            content_->setGraphicsEffect(nullptr);
+            effect_ = nullptr;
+        } else if (effect_) {
+            effect_->setOpacity(std::max(progress, 0.0));
+        }
         updateGeometry();
     }
 
@@ -153,6 +174,9 @@ private:
             content_->setGraphicsEffect(nullptr);
             effect_ = nullptr;
         }
+        if (content_->parentWidget() != this)
+            content_->setParent(this);
+        place();
         content_->setVisible(shown_);
         progress_ = shown_ ? 1 : 0;
         updateGeometry();
@@ -164,6 +188,7 @@ private:
     qreal progress_;
     SpringAnimation* animation_;
     QGraphicsOpacityEffect* effect_ = nullptr;
+    QWidget* overlay_ = nullptr;
 };
 
 // One segment of the mode switch: its title, bold while selected.
@@ -542,7 +567,7 @@ private:
 using namespace authview;
 
 AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
-    : QWidget(parent), model_(authViewModel), background_(QStringLiteral(":/images/BrandGradientBG.png"))
+    : QWidget(parent), model_(authViewModel), background_(BundledImages::pixmap(backdropPath()))
 {
     setObjectName(QStringLiteral("authView"));
     auto* outer = new QVBoxLayout(this);
@@ -620,6 +645,8 @@ AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
     forgotReveal_ = new SpringReveal(forgotRow, kFieldSpacing, true, fields);
     fieldsLayout->addWidget(forgotReveal_);
     cardLayout->addWidget(fields);
+    confirmReveal_->setOverlay(card);
+    forgotReveal_->setOverlay(card);
 
     errorRow_ = new ErrorRow(card);
     cardLayout->addWidget(errorRow_);
@@ -668,6 +695,11 @@ AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
 }
 
 AuthView::~AuthView() = default;
+
+QString AuthView::backdropPath()
+{
+    return QStringLiteral(":/images/BrandGradientBG.png");
+}
 
 bool AuthView::isReady(bool isLoading, const QString& email, const QString& password)
 {

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -137,6 +138,9 @@ ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, Chat
 {
     setObjectName(QStringLiteral("chatView"));
     mainArea_->setObjectName(QStringLiteral("mainArea"));
+    // A sheet a page opens dims the whole main area, the top bar floating over the page included.
+    ModalLayer::markCoverArea(mainArea_);
+    mainArea_->installEventFilter(this);
 
     // The floating top bar: it paints its pieces' shadows, and only its pieces take clicks.
     auto* topBar = new TopBar(mainArea_);
@@ -173,16 +177,17 @@ ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, Chat
             sidebar_->deleteLater();
     });
     connect(pageFade_, &SpringValue::changed, this, [this](double value) {
+        // Once the new page is drawn at full strength the fade is over: an opacity effect held at
+        // exactly 1 while the spring overshoots let the old page show through again.
+        if (value >= 1.0) {
+            finishPageFade();
+            return;
+        }
         if (destination_)
             if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(destination_->graphicsEffect()))
-                effect->setOpacity(std::clamp(value, 0.0, 1.0));
+                effect->setOpacity(std::max(value, 0.0));
     });
-    connect(pageFade_, &SpringValue::settled, this, [this] {
-        if (destination_)
-            destination_->setGraphicsEffect(nullptr);
-        if (leaving_)
-            leaving_->deleteLater();
-    });
+    connect(pageFade_, &SpringValue::settled, this, &ChatView::finishPageFade);
     connect(toastPresence_, &SpringValue::changed, this, &ChatView::layoutMainArea);
     connect(toastPresence_, &SpringValue::settled, this, [this] {
         if (toastPresence_->value() <= 0 && toast_)
@@ -299,13 +304,43 @@ void ChatView::layoutMainArea()
 
 void ChatView::keepCardOnTop()
 {
-    // The access-request card covers everything in the main area, the add-item layer included.
+    // Over the page: the top bar, the sheets the page opens (they dim the bar too), the toast,
+    // the add-item layer, and the access-request card over everything.
+    const QScopedValueRollback restacking(restacking_, true);
     topBar_->raise();
+    for (ModalLayer* sheet : pageSheets(destination_))
+        sheet->raise();
     if (toast_)
         toast_->raise();
     if (addItemLayer_)
         addItemLayer_->raise();
     permissionCard_->raise();
+}
+
+QList<ModalLayer*> ChatView::pageSheets(const QWidget* page) const
+{
+    QList<ModalLayer*> sheets;
+    if (!page)
+        return sheets;
+    for (ModalLayer* layer : mainArea_->findChildren<ModalLayer*>(Qt::FindDirectChildrenOnly)) {
+        if (layer->host() && (layer->host() == page || page->isAncestorOf(layer->host())))
+            sheets.append(layer);
+    }
+    return sheets;
+}
+
+bool ChatView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mainArea_ && event->type() == QEvent::ChildAdded) {
+        // A page's sheet arrives in the main area: it is stacked as soon as it raises itself.
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            child->installEventFilter(this);
+    } else if (!restacking_ && (event->type() == QEvent::ZOrderChange || event->type() == QEvent::Show)
+               && watched != addItemLayer_ && qobject_cast<ModalLayer*>(watched)
+               && static_cast<QWidget*>(watched)->parentWidget() == mainArea_) {
+        keepCardOnTop();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // --- sidebar ---------------------------------------------------------------------------------
@@ -400,12 +435,18 @@ void ChatView::showDestination()
     const bool animated = previous && isVisible() && Motion::currentAnimation()
                           && Transition::isEnabled();
     if (animated) {
-        // The new page fades in over the old one, which goes once it is covered.
+        // The new page fades in over the old one, which goes once it is covered. Until then
+        // neither takes the pointer: a second click of a double click must not land on a page
+        // that is still arriving, nor on the one that is leaving.
         leaving_ = previous;
+        leaving_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        next->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Its first picture before the fade's clock starts: the fade then begins where it should.
+        Transition::prepare(next);
         auto* effect = new QGraphicsOpacityEffect(next);
         effect->setOpacity(0);
         next->setGraphicsEffect(effect);
-        pageFade_->setTarget(0, std::nullopt);
+        pageFade_->jumpTo(0);
         pageFade_->setTarget(1, Motion::currentAnimation());
     } else if (previous) {
         // Hidden now, deleted later: the page may be running the very click that closed it.
@@ -414,7 +455,24 @@ void ChatView::showDestination()
     }
     next->show();
     next->stackUnder(topBar_);
+    // A sheet the leaving page had open goes under the arriving page with it.
+    if (leaving_)
+        for (ModalLayer* sheet : pageSheets(leaving_))
+            sheet->stackUnder(next);
     keepCardOnTop();
+}
+
+void ChatView::finishPageFade()
+{
+    if (destination_ && qobject_cast<QGraphicsOpacityEffect*>(destination_->graphicsEffect())) {
+        destination_->setGraphicsEffect(nullptr);
+        destination_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
+    if (leaving_) {
+        leaving_->hide();
+        leaving_->deleteLater();
+        leaving_ = nullptr;
+    }
 }
 
 QWidget* ChatView::buildDestination()

@@ -19,6 +19,7 @@ class AlertConfirmer;
 class ChatViewModel;
 class GlassIconButton;
 class LiquidGlassToggle;
+class ModalLayer;
 class PermissionAlertModifier;
 class PermissionRequestService;
 class PromptHistoryStore;
@@ -55,7 +56,7 @@ public:
     // The spring of the sidebar, the page switch and the Vault request.
     static constexpr Spring pageSpring{0.3, 0.8};
     // The default animation, for the toast's close button.
-    static constexpr Spring defaultSpring{0.5, 1.0};
+    static constexpr Spring defaultSpring = Motion::defaultSpring;
 
     ChatView(ChatViewModel& viewModel, AccountSession& authViewModel,
              ChatTab selectedTab = ChatTab::dashboard, SidebarPage sidebarPage = SidebarPage::none,
@@ -93,6 +94,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void retranslate();
@@ -105,6 +107,7 @@ private:
     void followAddItem();
     void followUserId();
     void showDestination();
+    void finishPageFade();
     QWidget* buildDestination();
     QWidget* buildTab(ChatTab tab);
     QWidget* signInPlaceholder(const QString& english, const QString& french);
@@ -112,6 +115,8 @@ private:
     QWidget* addItemPlaceholder();
     void updateTopBar();
     void keepCardOnTop();
+    // The sheets a page has open over the main area.
+    QList<ModalLayer*> pageSheets(const QWidget* page) const;
 
     ChatViewModel& viewModel_;
     AccountSession& authViewModel_;
@@ -142,6 +147,7 @@ private:
     std::optional<bool> addItemIsTemplate_;
     std::optional<QUuid> addItemUser_;
     PermissionAlertModifier* permissionCard_ = nullptr;
+    bool restacking_ = false;
 };
 
 } // namespace zered

@@ -11,6 +11,9 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace zered::LocaleDates {
 
@@ -74,18 +77,20 @@ UDateFormat* longDateFormat(const QByteArray& locale)
     return it->second.get();
 }
 
-UDateFormat* dayMonthFormat(const QByteArray& locale)
+// The locale's best pattern for an ICU skeleton (which fields, not their order or punctuation).
+UDateFormat* skeletonFormat(const QByteArray& locale, std::u16string_view skeleton)
 {
-    static std::map<QByteArray, DateFormat> cache;
-    auto it = cache.find(locale);
+    static std::map<std::pair<QByteArray, std::u16string>, DateFormat> cache;
+    const auto key = std::make_pair(locale, std::u16string(skeleton));
+    auto it = cache.find(key);
     if (it == cache.end()) {
         UDateFormat* format = nullptr;
         UErrorCode status = U_ZERO_ERROR;
         UDateTimePatternGenerator* generator = udatpg_open(locale.constData(), &status);
         std::array<UChar, 64> pattern{};
-        const UChar skeleton[] = u"dMMM";
-        const int32_t length = udatpg_getBestPattern(generator, skeleton, 4, pattern.data(),
-                                                     int32_t(pattern.size()), &status);
+        const int32_t length =
+            udatpg_getBestPattern(generator, skeleton.data(), int32_t(skeleton.size()),
+                                  pattern.data(), int32_t(pattern.size()), &status);
         udatpg_close(generator);
         if (U_SUCCESS(status)) {
             format = udat_open(UDAT_PATTERN, UDAT_PATTERN, locale.constData(), utcId, utcIdLength,
@@ -93,7 +98,7 @@ UDateFormat* dayMonthFormat(const QByteArray& locale)
             if (U_FAILURE(status))
                 format = nullptr;
         }
-        it = cache.emplace(locale, DateFormat(format)).first;
+        it = cache.emplace(key, DateFormat(format)).first;
     }
     return it->second.get();
 }
@@ -133,9 +138,14 @@ QString longDate(const QDateTime& when, const QString& locale)
     return formatDate(longDateFormat(localeId(locale)), wallClock(when));
 }
 
+QString abbreviatedDate(const QDateTime& when, const QString& locale)
+{
+    return formatDate(skeletonFormat(localeId(locale), u"yMMMd"), wallClock(when));
+}
+
 QString dayMonth(const QDateTime& when, const QString& locale)
 {
-    return formatDate(dayMonthFormat(localeId(locale)), wallClock(when));
+    return formatDate(skeletonFormat(localeId(locale), u"dMMM"), wallClock(when));
 }
 
 QString shortRelative(const QDateTime& when, const QDateTime& now, const QString& locale)

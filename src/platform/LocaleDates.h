@@ -12,6 +12,9 @@ namespace LocaleDates {
 
 // The locale's long date without the time: "January 5, 2026", "5 janvier 2026".
 QString longDate(const QDateTime& when, const QString& locale = {});
+// The locale's date with the month abbreviated, without the time: "Jan 5, 2026",
+// "5 janv. 2026", "5. Jan. 2026".
+QString abbreviatedDate(const QDateTime& when, const QString& locale = {});
 // Day number and abbreviated month in the locale's order: "Jan 5", "5 Jan", "5 janv.".
 QString dayMonth(const QDateTime& when, const QString& locale = {});
 // How long ago (or ahead) `when` is from `now`, in the largest calendar unit that is not zero

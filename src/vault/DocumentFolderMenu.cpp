@@ -21,6 +21,14 @@ constexpr int arrowHalf = 9;
 constexpr qreal cornerRadius = 10;
 constexpr int menuWidth = 220;
 
+// A popover floats over the window: where the desktop composites, it casts a shadow around its
+// outline (without a compositor the window is cut to its outline and casts none).
+const Shadow& menuShadow()
+{
+    static const Shadow shadow{Color::withOpacity(Qt::black, 0.18), 16, QPointF(0, 4)};
+    return shadow;
+}
+
 // One entry: a symbol, the name as given, and a check mark on the current folder.
 QAbstractButton* entry(const QString& symbol, const QColor& symbolColor, const QString& name,
                        bool current, QWidget* parent)
@@ -36,7 +44,11 @@ QAbstractButton* entry(const QString& symbol, const QColor& symbolColor, const Q
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
     row->addWidget(BarUi::symbol(symbol, symbolColor, 12, Symbols::Weight::regular, button));
-    row->addWidget(BarUi::text(name, Fonts::system(13), Color::hex(QStringLiteral("#1C1C1E")), button), 1);
+    // A long name ends in an ellipsis within the menu's width rather than being cut mid-letter.
+    auto* label = new ElidedLabel(name, Qt::ElideRight, button);
+    label->setFont(Fonts::system(13));
+    BarUi::setTextColor(label, Color::hex(QStringLiteral("#1C1C1E")));
+    row->addWidget(label, 1);
     auto* check = BarUi::symbol(QStringLiteral("checkmark"), Color::zeredTextPrimary(), 11,
                                 Symbols::Weight::semibold, button);
     check->setVisible(current);
@@ -58,8 +70,10 @@ DocumentFolderMenu::DocumentFolderMenu(const QList<VaultFolder>& folders,
         setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Dossier"));
 
+    if (testAttribute(Qt::WA_TranslucentBackground))
+        room_ = menuShadow().fullMargins();
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(arrowDepth, 0, 0, 0);
+    column->setContentsMargins(room_.left() + arrowDepth, room_.top(), room_.right(), room_.bottom());
     column->setSpacing(4);
     auto* caption = BarUi::text(QStringLiteral("Dossier"), Fonts::system(11, QFont::DemiBold),
                                 Color::systemGray(), this);
@@ -90,18 +104,19 @@ DocumentFolderMenu::DocumentFolderMenu(const QList<VaultFolder>& folders,
         column->addWidget(button);
     }
     column->addSpacing(8);
-    setFixedWidth(menuWidth + arrowDepth);
+    setFixedWidth(menuWidth + arrowDepth + room_.left() + room_.right());
 }
 
 QPainterPath DocumentFolderMenu::outline() const
 {
-    const QRectF body = QRectF(rect()).adjusted(arrowDepth, 0, 0, 0);
+    const QRectF area = QRectF(rect()).marginsRemoved(room_);
+    const QRectF body = area.adjusted(arrowDepth, 0, 0, 0);
     QPainterPath path = Glass::roundedRect(body, cornerRadius);
-    const qreal mid = height() / 2.0;
+    const qreal mid = area.center().y();
     QPainterPath arrow;
-    arrow.moveTo(arrowDepth + 1, mid - arrowHalf);
-    arrow.lineTo(0, mid);
-    arrow.lineTo(arrowDepth + 1, mid + arrowHalf);
+    arrow.moveTo(area.left() + arrowDepth + 1, mid - arrowHalf);
+    arrow.lineTo(area.left(), mid);
+    arrow.lineTo(area.left() + arrowDepth + 1, mid + arrowHalf);
     arrow.closeSubpath();
     return path.united(arrow);
 }
@@ -110,9 +125,10 @@ void DocumentFolderMenu::popUp(QWidget* anchor)
 {
     adjustSize();
     const QPoint edge = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height() / 2));
-    QPoint topLeft(edge.x() + 2, edge.y() - height() / 2);
+    // The arrow's tip two points off the button's edge; the shadow's room lies around the outline.
+    QPoint topLeft(edge.x() + 2 - room_.left(), edge.y() - height() / 2);
     if (QScreen* screen = anchor->screen()) {
-        const QRect area = screen->availableGeometry();
+        const QRect area = screen->availableGeometry().marginsAdded(room_);
         topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - height())));
     }
     move(topLeft);
@@ -131,6 +147,7 @@ void DocumentFolderMenu::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, testAttribute(Qt::WA_TranslucentBackground));
     const QPainterPath shape = outline();
+    Glass::paintShadow(p, shape, menuShadow());
     p.fillPath(shape, Qt::white);
     p.setPen(QPen(Color::separator(), 1));
     p.drawPath(shape);

@@ -3,6 +3,7 @@
 #include "model/VaultFolder.h"
 
 #include <QList>
+#include <QMargins>
 #include <QUuid>
 #include <QWidget>
 
@@ -43,6 +44,8 @@ private:
 
     Choice onChoose_;
     QList<QAbstractButton*> entries_;
+    // Room around the outline for its shadow (none without a compositor).
+    QMargins room_;
 };
 
 } // namespace zered

@@ -13,6 +13,7 @@
 #include "design/ScrollStyle.h"
 #include "design/ZeredStrings.h"
 #include "model/QuestionParser.h"
+#include "platform/LocaleDates.h"
 #include "promptbar/BarStyle.h"
 #include "vault/DocumentContentSections.h"
 #include "vault/DocumentFolderMenu.h"
@@ -125,18 +126,6 @@ VaultDocumentDetailView::ContentChoice VaultDocumentDetailView::contentChoice(
     if (d.interactiveElements)
         return d.interactiveElements->isEmpty() ? ContentChoice::Nothing : ContentChoice::Interactive;
     return ContentChoice::Empty;
-}
-
-QString VaultDocumentDetailView::abbreviatedDate(const QDate& date, const QLocale& locale)
-{
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    // Without the weekday and whatever separates it from the rest.
-    static const QRegularExpression weekday(QStringLiteral("d{4}[^dMy]*"));
-    format.remove(weekday);
-    static const QRegularExpression trailingWeekday(QStringLiteral("[^dMy']*d{4}"));
-    format.remove(trailingWeekday);
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return locale.toString(date, format.trimmed());
 }
 
 // ---- construction -------------------------------------------------------------------------------
@@ -413,7 +402,7 @@ void VaultDocumentDetailView::refreshHeader()
         delete item;
     }
     badges->addWidget(new MetaBadge(QStringLiteral("calendar"),
-                                    abbreviatedDate(document_.createdAt.toLocalTime().date()), badgeRow_));
+                                    LocaleDates::abbreviatedDate(document_.createdAt), badgeRow_));
     if (document_.wordCount)
         badges->addWidget(new MetaBadge(QStringLiteral("text.alignleft"),
                                         QString::number(*document_.wordCount) + QStringLiteral(" mots"),
@@ -424,7 +413,15 @@ void VaultDocumentDetailView::refreshHeader()
 
 void VaultDocumentDetailView::refreshSaveButton()
 {
-    Transition::setShown(saveButton_, hasUnsavedChanges(), kPopIn, kPopIn);
+    // Save comes and goes with its scale and fade whatever changed the drafts (a keystroke, the
+    // first answer a slider reports): the default animation when the change brought none.
+    std::optional<Spring> spring;
+    if (isVisible())
+        spring = Motion::currentAnimation().value_or(Motion::defaultSpring);
+    if (hasUnsavedChanges())
+        Transition::show(saveButton_, kPopIn, spring);
+    else
+        Transition::hide(saveButton_, kPopIn, spring);
     PillButton::Look look = saveButton_->look();
     // While saving the spinner takes the symbol's place.
     look.symbolColor = isSaving_ ? QColor(Qt::transparent) : QColor(Qt::white);

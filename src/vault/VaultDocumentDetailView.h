@@ -6,9 +6,7 @@
 #include "model/VaultDocument.h"
 #include "model/VaultFolder.h"
 
-#include <QDate>
 #include <QList>
-#include <QLocale>
 #include <QPointer>
 #include <QStringList>
 #include <QUuid>
@@ -77,9 +75,6 @@ public:
     // previewed (anything else counts as an address that does not parse).
     static ContentChoice contentChoice(const VaultDocument& document,
                                        const std::function<bool(const QUrl&)>& isFetchable);
-    // The platform's abbreviated date: the locale's long form without the weekday, the month
-    // shortened ("Jan 5, 2026", "5 janv. 2026").
-    static QString abbreviatedDate(const QDate& date, const QLocale& locale = QLocale::system());
 
     // The view's operations.
     bool hasUnsavedChanges() const;

@@ -246,11 +246,6 @@ QString VaultUploadProgressBanner::titleText() const
     return look(shownStep_).title;
 }
 
-QString VaultUploadProgressBanner::failureText() const
-{
-    return shownStep_.kind() == VaultUploadStep::Kind::Failed ? shownStep_.message() : QString();
-}
-
 QColor VaultUploadProgressBanner::dotColor(int number) const
 {
     const int i = std::clamp(number, 1, 3) - 1;
@@ -263,8 +258,6 @@ int VaultUploadProgressBanner::cardHeight() const
     qreal column = QFontMetricsF(titleFont()).height();
     const qreal line = QFontMetricsF(lineFont()).height();
     if (!progress_.documentTitle().isEmpty())
-        column += 2 + line;
-    if (!failureText().isEmpty())
         column += 2 + line;
     return std::max(minimumCardHeight, int(std::ceil(std::max<qreal>(iconBlock, column))) + 24);
 }
@@ -375,17 +368,15 @@ void VaultUploadProgressBanner::paintEvent(QPaintEvent*)
         }
     }
 
-    // Texts: the step title, the document's title, the failure's reason.
+    // Texts: the step title and the document's title. A failure's own message is not shown: the
+    // title already says the import failed.
     const qreal left = block.right() + 12;
     const qreal width = std::max<qreal>(0, right - trailingWidth - 12 - left);
     const QFontMetricsF titleMetrics(titleFont());
     const QFontMetricsF lineMetrics(lineFont());
     const QString document = progress_.documentTitle();
-    const QString failure = failureText();
     qreal column = titleMetrics.height();
     if (!document.isEmpty())
-        column += 2 + lineMetrics.height();
-    if (!failure.isEmpty())
         column += 2 + lineMetrics.height();
     qreal y = card.center().y() - column / 2;
     p.setFont(titleFont());
@@ -412,13 +403,6 @@ void VaultUploadProgressBanner::paintEvent(QPaintEvent*)
         p.setPen(Color::zeredTextSecondary());
         p.drawText(QRectF(left, y, width, lineMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    lineMetrics.elidedText(document, Qt::ElideMiddle, width));
-        y += lineMetrics.height();
-    }
-    if (!failure.isEmpty()) {
-        y += 2;
-        p.setPen(now.color);
-        p.drawText(QRectF(left, y, width, lineMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   lineMetrics.elidedText(failure, Qt::ElideRight, width));
     }
 }
 

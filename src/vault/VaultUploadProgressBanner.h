@@ -43,8 +43,6 @@ public:
     // What shows now.
     QString titleText() const;
     QString documentTitleText() const { return progress_.documentTitle(); }
-    // The failure's message, or empty.
-    QString failureText() const;
     QColor dotColor(int number) const;
     qreal iconScale() const { return iconScale_; }
     bool iconBounced() const { return iconBounced_; }

@@ -3,6 +3,7 @@
 
 #include <QGraphicsEffect>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
 
 using namespace zered;
@@ -43,6 +44,26 @@ private Q_SLOTS:
         QCOMPARE(animation.currentValue().toDouble(), 100.0);
         QCOMPARE(highest > 100.0, overshoots);
         QVERIFY(highest < 200.0);
+    }
+
+    // A frame that comes late (the window busy building what it shows) moves the motion on by
+    // one long frame at most: what was to be seen meanwhile is seen next, not skipped.
+    void aLateFrameDoesNotSkipTheMotion()
+    {
+        SpringAnimation animation({1.0, 1.0});
+        animation.setStartValue(0.0);
+        animation.setEndValue(1.0);
+        QList<int> frames;
+        connect(&animation, &QVariantAnimation::valueChanged, this,
+                [&] { frames.append(animation.currentTime()); });
+        animation.start();
+        QTRY_VERIFY(frames.size() >= 2);
+        const int before = frames.last();
+        QThread::msleep(300); // busy
+        QTRY_VERIFY(frames.last() != before);
+        QVERIFY2(frames.last() - before <= PacedAnimation::maxFrameMs,
+                 qPrintable(QStringLiteral("from %1 ms to %2 ms").arg(before).arg(frames.last())));
+        QVERIFY(animation.state() == QAbstractAnimation::Running);
     }
 
     void easeInOutIsTheStandardCurve()

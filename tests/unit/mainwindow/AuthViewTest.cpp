@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QVariantAnimation>
@@ -154,6 +155,28 @@ private Q_SLOTS:
         QCOMPARE(field("Password")->text(), QString("secret"));
         QVERIFY(errorShown());
         QCOMPARE(errorLabel()->text(), QString("Invalid login credentials"));
+    }
+
+    // While the mode switch moves, a row that comes or goes is drawn whole, fading, never cut
+    // by the room it has so far.
+    void modeSwitchDrawsRowsWhole()
+    {
+        Transition::setEnabled(true);
+        const auto off = qScopeGuard([] { Transition::setEnabled(false); });
+        QWidget* confirm = field("Confirm Password");
+        QWidget* forgot = button("Forgot password?");
+        const auto halfWay = [](QWidget* w) {
+            auto* fade = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+            return fade && fade->opacity() > 0.2 && fade->opacity() < 0.8;
+        };
+        QTest::mouseClick(view->findChild<QAbstractButton*>("authModeSignUp"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return halfWay(confirm); }, 5000));
+        QCOMPARE(confirm->visibleRegion(), QRegion(confirm->rect()));
+        QCOMPARE(forgot->visibleRegion(), QRegion(forgot->rect()));
+        // At rest: the confirmation in its place, whole; the link gone.
+        QTRY_VERIFY(!forgot->isVisibleTo(view.get()) && !confirm->graphicsEffect());
+        QVERIFY(shown("Confirm Password"));
+        QCOMPARE(confirm->visibleRegion(), QRegion(confirm->rect()));
     }
 
     void returnSendsNothing()

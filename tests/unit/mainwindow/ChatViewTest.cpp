@@ -2,6 +2,7 @@
 
 #include "conversation/PermissionAlertModifier.h"
 #include "dashboard/AddTemplateView.h"
+#include "design/ModalLayer.h"
 #include "design/PillButton.h"
 #include "design/Motion.h"
 #include "design/SharedViews.h"
@@ -16,6 +17,7 @@
 #include "platform/Log.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -170,6 +172,101 @@ private Q_SLOTS:
         QTRY_COMPARE(view->findChildren<AccountView*>().size()
                          + view->findChildren<SettingsView*>().size(),
                      page == SidebarPage::none ? 0 : 1);
+    }
+
+    // With transitions on, each way of changing the page cross-fades: the new page arrives
+    // transparent over the old one, neither takes the pointer while the fade runs (a second
+    // click of a double click must not land on either), and once it is in place the old page is
+    // gone and the new one is drawn directly and takes clicks.
+    void pageChangesCrossFade_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("switcher") << "switcher";
+        QTest::newRow("sidebar entry") << "sidebar";
+        QTest::newRow("page back") << "back";
+        QTest::newRow("dashboard's Vault request") << "vault";
+    }
+    void pageChangesCrossFade()
+    {
+        QFETCH(QString, trigger);
+        Transition::setEnabled(true);
+        const auto off = qScopeGuard([] { Transition::setEnabled(false); });
+        makeView(ChatTab::dashboard, trigger == "back" ? SidebarPage::settings : SidebarPage::none);
+        model().setIsSidebarVisible(true);
+        QTRY_VERIFY(!view->sidebar()->isHidden() && view->sidebarProgress() == 1.0);
+        const QPointer<QWidget> before = view->destinationView();
+        if (trigger == "switcher")
+            view->tabSwitcher()->button(ChatTab::templates)->click();
+        else if (trigger == "sidebar")
+            view->sidebar()->accountLink()->click();
+        else if (trigger == "back")
+            qobject_cast<SettingsView*>(before.data())->backButton()->click();
+        else
+            view->requestVaultTab();
+        QWidget* after = view->destinationView();
+        QVERIFY(after && after != before);
+
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(after->graphicsEffect());
+        QVERIFY2(fade, "the new page is drawn at full strength at once");
+        QVERIFY(fade->opacity() < 0.5);
+        QVERIFY(before && before->isVisible());
+        const QPoint middle = view->mainArea()->rect().center();
+        QCOMPARE(view->mainArea()->childAt(middle), nullptr);
+
+        // Until the old page goes, the new one is under way or done: never held at full
+        // strength through its effect (the old page then showed through again).
+        bool heldAtFull = false;
+        QVERIFY(QTest::qWaitFor([&] {
+            if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(after->graphicsEffect()))
+                heldAtFull = heldAtFull || effect->opacity() >= 1.0;
+            return !before;
+        }));
+        QVERIFY(!heldAtFull);
+        QVERIFY(!after->graphicsEffect());
+        QWidget* hit = view->mainArea()->childAt(middle);
+        QVERIFY(hit == after || after->isAncestorOf(hit));
+    }
+
+    // A sheet a page opens dims the whole main area: the top bar floating over the page lies
+    // behind its backdrop and takes no click (a click there is one on the backdrop), while the
+    // toast still comes over it. The card stays on the page, and the sheet goes with its page.
+    void pageSheetCoversTheTopBar()
+    {
+        QPointer<QWidget> page;
+        ChatViewPages pages;
+        pages.vault = [&page](QUuid, ChatViewModel&) -> QWidget* {
+            page = new QWidget;
+            return page;
+        };
+        view = std::make_unique<ChatView>(model(), world->session, ChatTab::vault, SidebarPage::none,
+                                          world->services(pages));
+        view->resize(800, 600);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(page);
+        auto* sheet = new ModalLayer(page);
+        sheet->setCardFraction(0.7, 0.85);
+        const QPointer<ModalLayer> alive(sheet);
+        int dismissed = 0;
+        connect(sheet, &ModalLayer::dismissRequested, this, [&dismissed] { ++dismissed; });
+        sheet->show();
+        QCOMPARE(sheet->geometry(), view->mainArea()->rect());
+        QCOMPARE(sheet->cardGeometry(), QRect(120, 45, 560, 510));
+
+        const QPoint toggle = view->sidebarToggle()->mapTo(view.get(), view->sidebarToggle()->rect().center());
+        QCOMPARE(view->childAt(toggle), static_cast<QWidget*>(sheet));
+        QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, toggle);
+        QCOMPARE(dismissed, 1);
+        QVERIFY(!model().isSidebarVisible());
+
+        model().setShowVaultSuccessToast(true);
+        QVERIFY(view->toast());
+        const QPoint toast = view->toast()->mapTo(view.get(), view->toast()->rect().center());
+        QWidget* hit = view->childAt(toast);
+        QVERIFY(hit == view->toast() || view->toast()->isAncestorOf(hit));
+
+        view->selectTab(ChatTab::dashboard);
+        QTRY_VERIFY(!alive);
     }
 
     void sidebarComesAndGoesWithTheModel()

@@ -41,19 +41,26 @@ private Q_SLOTS:
         QCOMPARE(LocaleDates::dayMonth(when, locale), expected);
     }
 
-    void longDate_data()
+    // The long date (the Vault card's) and the abbreviated one (the document panel's) in the
+    // same locale differ only in the month's length.
+    void dates_data()
     {
         QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("en_US") << "en_US" << "March 14, 2026";
-        QTest::newRow("fr_FR") << "fr_FR" << "14 mars 2026";
+        QTest::addColumn<QString>("longForm");
+        QTest::addColumn<QString>("abbreviated");
+        QTest::newRow("en_US") << "en_US" << "March 14, 2026" << "Mar 14, 2026";
+        QTest::newRow("C") << "C" << "March 14, 2026" << "Mar 14, 2026";
+        QTest::newRow("fr_FR") << "fr_FR" << "14 mars 2026" << "14 mars 2026";
+        QTest::newRow("de_DE") << "de_DE" << "14. März 2026" << "14. März 2026";
     }
-    void longDate()
+    void dates()
     {
         QFETCH(QString, locale);
-        QFETCH(QString, expected);
+        QFETCH(QString, longForm);
+        QFETCH(QString, abbreviated);
         const QDateTime when(QDate(2026, 3, 14), QTime(0, 10), Qt::LocalTime);
-        QCOMPARE(LocaleDates::longDate(when, locale), expected);
+        QCOMPARE(LocaleDates::longDate(when, locale), longForm);
+        QCOMPARE(LocaleDates::abbreviatedDate(when, locale), abbreviated);
     }
 
     void shortRelative_data()

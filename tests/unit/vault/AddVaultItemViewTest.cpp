@@ -355,6 +355,23 @@ private Q_SLOTS:
         QVERIFY(!progress->isVisible());
     }
 
+    // The window's minimum is 600 high, less than the card's 620: the card stays whole in view,
+    // its sections scroll, and the footer's buttons stay within reach.
+    void fitsAWindowShorterThanTheCard()
+    {
+        host->resize(800, 600);
+        AddVaultItemView* view = sheet();
+        QTRY_COMPARE(view->size(), host->size());
+        const QRect card = view->cardGeometry();
+        QVERIFY2(view->rect().adjusted(8, 8, -8, -8).contains(card),
+                 qPrintable(QStringLiteral("card %1,%2 %3x%4").arg(card.x()).arg(card.y()).arg(card.width()).arg(card.height())));
+        QCOMPARE(card.width(), 480);
+        for (QWidget* button : {static_cast<QWidget*>(view->saveButton()), static_cast<QWidget*>(view->closeButton())}) {
+            const QRect shown(button->mapTo(view, QPoint()), button->size());
+            QVERIFY(card.contains(shown));
+        }
+    }
+
     void saveDismissesFirstThenHandsOverCopies()
     {
         backend->script("GET", folders, 200, QJsonArray{folderRow("f0f0f0f0-1111-4222-8333-444444444444", "Clients")});

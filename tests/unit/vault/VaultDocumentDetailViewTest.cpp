@@ -3,9 +3,11 @@
 #include "backend/DocumentPreviewLoader.h"
 #include "conversation/InteractiveResponseView.h"
 #include "conversation/RichMessageView.h"
+#include "design/Glass.h"
 #include "design/Motion.h"
 #include "design/PillButton.h"
 #include "design/ZeredStrings.h"
+#include "platform/LocaleDates.h"
 #include "platform/Settings.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
@@ -144,6 +146,25 @@ private Q_SLOTS:
         QVERIFY(!view->saveButton()->isVisible());
     }
 
+    // With transitions on, Save grows in and shrinks away with its scale and fade whatever
+    // changed the drafts, a keystroke included (it popped in at once).
+    void saveComesAndGoesWithItsTransition()
+    {
+        Transition::setEnabled(true);
+        const auto off = qScopeGuard([] { Transition::setEnabled(false); });
+        VaultDocumentDetailView* view = open(doc());
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        view->startTitleEdit();
+        QTest::keyClicks(view->titleField(), QStringLiteral("!"));
+        QVERIFY(view->saveButton()->isVisible());
+        QVERIFY2(Transition::isRunning(view->saveButton()), "Save appeared at once");
+        QTRY_VERIFY(!Transition::isRunning(view->saveButton()));
+        QVERIFY(view->saveButton()->isVisible());
+        QTest::keyClick(view->titleField(), Qt::Key_Backspace);
+        QVERIFY(Transition::isRunning(view->saveButton()));
+        QTRY_VERIFY(view->saveButton()->isHidden());
+    }
+
     void commitTitleEdit_data()
     {
         QTest::addColumn<QString>("typed");
@@ -280,40 +301,25 @@ private Q_SLOTS:
     void badges_data()
     {
         QTest::addColumn<std::optional<qint64>>("words");
-        QTest::addColumn<QStringList>("values");
-        QTest::newRow("no count") << std::optional<qint64>() << QStringList{"Jan 5, 2026"};
-        QTest::newRow("zero") << std::optional<qint64>(0) << QStringList{"Jan 5, 2026", "0 mots"};
-        QTest::newRow("plain digits") << std::optional<qint64>(12345) << QStringList{"Jan 5, 2026", "12345 mots"};
+        QTest::addColumn<QStringList>("counts");
+        QTest::newRow("no count") << std::optional<qint64>() << QStringList{};
+        QTest::newRow("zero") << std::optional<qint64>(0) << QStringList{"0 mots"};
+        QTest::newRow("plain digits") << std::optional<qint64>(12345) << QStringList{"12345 mots"};
     }
     void badges()
     {
         QFETCH(std::optional<qint64>, words);
-        QFETCH(QStringList, values);
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QFETCH(QStringList, counts);
         VaultDocument d = doc();
         d.wordCount = words;
         VaultDocumentDetailView* view = open(d);
         QStringList shown;
         for (QWidget* badge : view->badges())
             shown << static_cast<MetaBadge*>(badge)->value();
-        // The date follows the system locale; the test pins the first one's form separately.
-        shown[0] = VaultDocumentDetailView::abbreviatedDate(QDate(2026, 1, 5), QLocale(QLocale::English, QLocale::UnitedStates));
-        QCOMPARE(shown, values);
-    }
-
-    void abbreviatedDates_data()
-    {
-        QTest::addColumn<QLocale>("locale");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "Jan 5, 2026";
-        QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France) << "5 janv. 2026";
-        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "5. Jan. 2026";
-    }
-    void abbreviatedDates()
-    {
-        QFETCH(QLocale, locale);
-        QFETCH(QString, text);
-        QCOMPARE(VaultDocumentDetailView::abbreviatedDate(QDate(2026, 1, 5), locale), text);
+        // The date is written in the locale the Vault card writes it in (under LANG=C too), the
+        // month abbreviated.
+        QCOMPARE(shown.takeFirst(), LocaleDates::abbreviatedDate(d.createdAt));
+        QCOMPARE(shown, counts);
     }
 
     void folderNameAndLanguage_data()
@@ -375,6 +381,48 @@ private Q_SLOTS:
         QCOMPARE(view->currentFolderId(), moved);
         QVERIFY(!view->showFolderPicker());
         QTRY_VERIFY(!view->folderMenu());
+    }
+
+    // A name longer than the menu is shortened with an ellipsis inside its entry, never cut
+    // mid-letter; where the desktop composites, the popover casts a shadow around its outline.
+    void folderMenuShortensLongNamesAndCastsAShadow_data()
+    {
+        QTest::addColumn<bool>("compositor");
+        QTest::newRow("compositor") << true;
+        QTest::newRow("no compositor") << false;
+    }
+    void folderMenuShortensLongNamesAndCastsAShadow()
+    {
+        QFETCH(bool, compositor);
+        Glass::setTranslucentOverride(compositor ? 1 : 0);
+        const auto automatic = qScopeGuard([] { Glass::setTranslucentOverride(-1); });
+        const QString longName = QStringLiteral("A very long folder name for clients and their contracts");
+        QWidget anchor;
+        anchor.resize(60, 24);
+        anchor.show();
+        DocumentFolderMenu menu({VaultFolder{folderA, {}, longName, std::nullopt, {}}}, std::nullopt,
+                                QStringLiteral("No folder"), {});
+        menu.popUp(&anchor);
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QAbstractButton* entry = menu.entries().at(1);
+        QCOMPARE(entry->accessibleName(), longName);
+        QLabel* name = nullptr;
+        for (QLabel* label : entry->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                name = label;
+        QVERIFY(name);
+        QVERIFY2(name->text().endsWith(QChar(0x2026)), qPrintable(name->text()));
+        QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= name->width());
+        const QRect shown(name->mapTo(&menu, QPoint()), name->size());
+        QVERIFY(entry->geometry().contains(shown));
+
+        // Below the outline's bottom edge: the shadow where the desktop composites, the window's
+        // own edge (nothing drawn) where it does not.
+        const QImage picture = menu.grab().toImage();
+        const int belowOutline = entry->geometry().bottom() + 16;
+        QCOMPARE(belowOutline < picture.height(), compositor);
+        if (compositor)
+            QVERIFY(qAlpha(picture.pixel(menu.width() / 2, belowOutline)) > 0);
     }
 
     void folderMenuClosedWithoutChoice()

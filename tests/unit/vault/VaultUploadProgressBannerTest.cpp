@@ -1,5 +1,5 @@
 // The upload banner shows the import's step from the progress service: texts, colours, dots, the
-// bounce on reaching ready, the failure's reason, and where it sits.
+// bounce on reaching ready, and where it sits.
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Motion.h"
@@ -28,12 +28,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("color");
         QTest::addColumn<int>("filled");
-        QTest::addColumn<QString>("failure");
-        QTest::newRow("uploading") << VaultUploadStep::uploading() << "Uploading" << "#567efc" << 1 << "";
-        QTest::newRow("processing") << VaultUploadStep::processing() << "Processing" << "#ff9f0a" << 2 << "";
-        QTest::newRow("ready") << VaultUploadStep::ready() << "Added to Vault" << "#34c759" << 3 << "";
-        QTest::newRow("failed") << VaultUploadStep::failed("Processing failed") << "Upload Failed" << "#eb5e5e"
-                                << 0 << "Processing failed";
+        QTest::newRow("uploading") << VaultUploadStep::uploading() << "Uploading" << "#567efc" << 1;
+        QTest::newRow("processing") << VaultUploadStep::processing() << "Processing" << "#ff9f0a" << 2;
+        QTest::newRow("ready") << VaultUploadStep::ready() << "Added to Vault" << "#34c759" << 3;
+        QTest::newRow("upload failed") << VaultUploadStep::failed("Upload failed") << "Upload Failed"
+                                       << "#eb5e5e" << 0;
+        QTest::newRow("processing failed") << VaultUploadStep::failed("Processing failed")
+                                           << "Upload Failed" << "#eb5e5e" << 0;
     }
     void steps()
     {
@@ -41,22 +42,20 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, color);
         QFETCH(int, filled);
-        QFETCH(QString, failure);
         VaultUploadProgressService progress;
         QWidget window;
         window.resize(900, 600);
         VaultUploadProgressBanner banner(&progress, &window);
         progress.begin("Report.pdf");
+        const int twoLines = banner.cardRect().height();
         progress.setStep(step);
         QCOMPARE(banner.titleText(), title);
         QCOMPARE(VaultUploadProgressBanner::look(step).color.name(), color);
-        QCOMPARE(banner.failureText(), failure);
         for (int n = 1; n <= 3; ++n)
             QCOMPARE(banner.dotColor(n), n <= filled ? QColor(color) : Color::zeredLightGray());
-        // A failure takes a third line.
-        const int withFailure = banner.cardRect().height();
-        progress.setStep(VaultUploadStep::uploading());
-        QCOMPARE(banner.cardRect().height() < withFailure, !failure.isEmpty());
+        // Every step shows two lines, its title and the document's: a failure's message would
+        // only say again what the title says ("Upload Failed", "Upload failed").
+        QCOMPARE(banner.cardRect().height(), twoLines);
     }
 
     void bouncesOnlyWhenAnImportReachesReady()

@@ -1,0 +1,470 @@
+// How the window's screens arrive: the sign-in screen giving way to the main window, the splash
+// giving way to the sign-in screen and to the main window, a page of the main window giving way
+// to another, and a PDF's document panel rising over the Vault tab. For each, from the moment
+// the change begins:
+//   held    how long the GUI thread was busy before the first frame of the transition
+//           (a spinner on screen stands still that long),
+//   jump    the largest step of the transition from one frame to the next (100 % is a cut),
+//   frames  how many frames showed the transition under way,
+//   gap     the longest time between two of its frames.
+// Goal: no jump over a quarter of the transition, gaps within a few frames (50 ms).
+//
+//   build/bench/app/ScreenTransitionBench [width height] [launches]
+//
+// On the X server that DISPLAY names (offscreen without one), against the recording backend of the
+// tests; each case runs in several fresh processes and the median is reported with every run.
+#include "../../tests/unit/vault/VaultTabFixture.h"
+
+#include "app/AuthenticatedRootView.h"
+#include "app/ContentView.h"
+#include "backend/PermissionRequestService.h"
+#include "backend/PromptHistoryItem.h"
+#include "backend/PromptHistoryStore.h"
+#include "backend/SupabaseConversationService.h"
+#include "backend/VaultService.h"
+#include "conversation/ChatViewModel.h"
+#include "conversation/ConversationStore.h"
+#include "design/Fonts.h"
+#include "design/Motion.h"
+#include "mainwindow/AuthViewModel.h"
+#include "mainwindow/ChatView.h"
+#include "platform/Log.h"
+#include "platform/OnboardingFlag.h"
+#include "platform/Settings.h"
+#include "platform/secrets/CoffreFortStore.h"
+#include "platform/secrets/MemorySessionStore.h"
+#include "platform/supabase/SupabaseClient.h"
+#include "promptbar/WindowManager.h"
+#include "support/FakeSecretItemSource.h"
+#include "vault/VaultDocumentDetailView.h"
+#include "vault/VaultView.h"
+#include "vault/VaultViewModel.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace zered;
+using namespace zered::testsupport;
+
+namespace {
+
+const QString anonKey = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl");
+const QUuid ada = vaultUser;
+const QString pdfPath = QStringLiteral("/storage/v1/object/public/vault-files/ada/report.pdf");
+
+QSize windowSize{880, 600};
+
+struct Run
+{
+    double held = 0;  // ms
+    double jump = 1; // 0 … 1
+    int frames = 0;
+    double gap = 0; // ms
+};
+
+// Watches the frames of one window from a starting moment: when each is painted and how far the
+// transition had come then (`progress` answers 1 once it is over).
+class FrameWatch : public QObject
+{
+public:
+    FrameWatch(QWidget* window, std::function<double()> progress)
+        : widget_(window), window_(window->windowHandle()), progress_(std::move(progress))
+    {
+        // Qt asks for a frame on the window or on its widget, depending on the platform.
+        window_->installEventFilter(this);
+        widget_->installEventFilter(this);
+    }
+
+    void start()
+    {
+        clock_.start();
+        times_.clear();
+        seen_.clear();
+        running_ = true;
+    }
+    bool over() const { return !seen_.empty() && seen_.back() >= 1.0; }
+
+    Run result() const
+    {
+        Run run;
+        if (times_.empty())
+            return run;
+        run.held = times_.front();
+        run.jump = seen_.front();
+        double previous = 0;
+        for (size_t i = 0; i < times_.size(); ++i) {
+            run.gap = std::max(run.gap, times_[i] - previous);
+            previous = times_[i];
+            if (i > 0)
+                run.jump = std::max(run.jump, seen_[i] - seen_[i - 1]);
+            if (seen_[i] < 1.0)
+                ++run.frames;
+        }
+        return run;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (running_ && !inside_ && (watched == window_ || watched == widget_)
+            && event->type() == QEvent::UpdateRequest) {
+            // What this frame shows, then the frame painted: its end is when it is on screen.
+            const double progress = std::clamp(progress_(), 0.0, 1.0);
+            inside_ = true;
+            static_cast<QObject*>(watched)->event(event);
+            inside_ = false;
+            times_.push_back(clock_.nsecsElapsed() / 1e6);
+            seen_.push_back(progress);
+            if (progress >= 1.0)
+                running_ = false;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    QWindow* window_;
+    std::function<double()> progress_;
+    QElapsedTimer clock_;
+    std::vector<double> times_;
+    std::vector<double> seen_;
+    bool running_ = false;
+    bool inside_ = false;
+};
+
+double opacityOf(QWidget* widget)
+{
+    if (!widget)
+        return 0;
+    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect()))
+        return effect->opacity();
+    if (auto* effect = qobject_cast<TransitionEffect*>(widget->graphicsEffect()))
+        return effect->opacity();
+    return 1;
+}
+
+QByteArray reportPdf(int pages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&writer);
+    QFont font = painter.font();
+    font.setPointSize(11);
+    painter.setFont(font);
+    const int lineHeight = painter.fontMetrics().height();
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        for (int line = 0; line < 50; ++line)
+            painter.drawText(QPointF(600, 600 + line * lineHeight * 1.4),
+                             QStringLiteral("Page %1, line %2: quarterly figures, the roadmap and what "
+                                            "the team learnt from the launch.")
+                                 .arg(page + 1)
+                                 .arg(line + 1));
+    }
+    return bytes;
+}
+
+QJsonArray historyRows(int count)
+{
+    QJsonArray rows;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < count; ++i) {
+        PromptHistoryItem item;
+        item.id = QUuid::createUuid();
+        item.originalIntent = QStringLiteral("Write a follow-up to the client about invoice %1").arg(i);
+        item.generatedPrompt = QStringLiteral("You are an assistant. Draft a short, friendly e-mail …");
+        item.timestamp = now.addSecs(-qint64(i) * 5400);
+        rows.append(item.toJson());
+    }
+    return rows;
+}
+
+// A window over a recording backend that answers what a signed-in user's screens ask for.
+struct World
+{
+    QTemporaryDir dir;
+    RecordingBackend backend;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<SupabaseClient> client;
+    std::unique_ptr<VaultService> vault;
+    std::unique_ptr<PromptHistoryStore> history;
+    std::unique_ptr<ConversationStore> conversations;
+    std::unique_ptr<SupabaseConversationService> remote;
+    FakeSecretItemSource keyring;
+    std::unique_ptr<CoffreFortStore> secrets;
+    std::unique_ptr<PermissionRequestService> permissions;
+
+    bool start(bool storedSession)
+    {
+        if (!backend.start())
+            return false;
+        settings = std::make_unique<Settings>(std::make_unique<QSettings>(
+            dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
+        markOnboardingCompleted(*settings, ada);
+        backend.script("POST", "/auth/v1/token", 200, sessionJson(ada, "a", "r"));
+        backend.script("GET", "/auth/v1/user", 200,
+                       QJsonObject{{"id", lowerId(ada)}, {"email", "ada@example.com"}});
+        backend.script("GET", "/rest/v1/conversations", 200, QJsonArray{});
+        backend.script("POST", "/rest/v1/conversations", 201, QJsonArray{});
+        backend.script("GET", "/rest/v1/prompt_history", 200, historyRows(120));
+        QList<VaultDocument> documents;
+        for (int i = 0; i < 40; ++i)
+            documents.append(vaultDocument(QStringLiteral("Meeting notes %1").arg(i), VaultCategory::Note,
+                                           QStringLiteral("What we agreed on, item %1.").arg(i)));
+        backend.script("GET", documentsPath, 200, documentRows(documents));
+        backend.script("GET", foldersPath, 200, QJsonArray{});
+        auto store = std::make_unique<MemorySessionStore>();
+        if (storedSession) {
+            awaitTask(store->save(QStringLiteral("sb-127-auth-token"),
+                                       QJsonDocument(sessionJson(ada, "a0", "r0")).toJson()));
+        }
+        client = std::make_unique<SupabaseClient>(backend.url(), anonKey, std::move(store));
+        vault = std::make_unique<VaultService>(*client, backend.url());
+        history = std::make_unique<PromptHistoryStore>(*client);
+        conversations = std::make_unique<ConversationStore>(dir.filePath(QStringLiteral("conversations")));
+        remote = std::make_unique<SupabaseConversationService>(*client);
+        client->realtime().setJoinTimeout(std::chrono::seconds(2));
+        secrets = std::make_unique<CoffreFortStore>(CoffreFortStore::defaultService, keyring);
+        permissions = std::make_unique<PermissionRequestService>(*client, *secrets, backend.url());
+        return true;
+    }
+
+    SignedInServices services()
+    {
+        SignedInServices s;
+        s.makeChatViewModel = [this](QObject* parent) {
+            return new ChatViewModel(*vault, *history, *conversations, *remote, *settings, parent);
+        };
+        s.permissions = permissions.get();
+        s.mainWindow.history = history.get();
+        s.mainWindow.vault = vault.get();
+        s.mainWindow.settings = settings.get();
+        return s;
+    }
+
+    ~World()
+    {
+        permissions.reset();
+        secrets.reset();
+        remote.reset();
+        conversations.reset();
+        history.reset();
+        vault.reset();
+        client.reset();
+    }
+};
+
+bool waitFor(const std::function<bool()>& condition, int ms = 20000)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
+// The route fade: the incoming screen's opacity.
+Run routeChange(bool storedSession, ContentView::Route from, ContentView::Route to)
+{
+    World world;
+    if (!world.start(storedSession))
+        return {};
+    auto* model = new AuthViewModel(&world.client->auth(), world.history.get(), nullptr);
+    ContentView* view = nullptr;
+    FrameWatch* watch = nullptr;
+    // Connected before the window's own reaction: the change begins here.
+    const auto begin = [&] {
+        if (watch)
+            watch->start();
+    };
+    QObject::connect(model, &AuthViewModel::isAuthenticatedChanged, begin);
+    QObject::connect(model, &AuthViewModel::isCheckingSessionChanged, begin);
+    view = new ContentView(model, *world.settings, world.services());
+    view->resize(windowSize);
+    view->winId(); // the window exists before it is shown, so its first frames are seen
+    watch = new FrameWatch(view, [view, to] { return view->route() == to ? opacityOf(view->screen()) : 0.0; });
+    view->show();
+    QTest::qWaitForWindowExposed(view);
+    Run run;
+    if (from == ContentView::Route::SignIn) {
+        if (!waitFor([&] { return view->route() == ContentView::Route::SignIn; }))
+            return {};
+        QTest::qWait(400);
+        awaitTask(model->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
+    }
+    if (!waitFor([&] { return watch->over(); }))
+        std::fprintf(stderr, "the transition did not end\n");
+    run = watch->result();
+    QTest::qWait(300);
+    delete watch;
+    delete view;
+    return run;
+}
+
+// The page fade of the main window, dashboard to Vault tab.
+Run pageChange()
+{
+    World world;
+    if (!world.start(true))
+        return {};
+    auto* model = new AuthViewModel(&world.client->auth(), world.history.get(), nullptr);
+    ContentView view(model, *world.settings, world.services());
+    view.resize(windowSize);
+    view.show();
+    QTest::qWaitForWindowExposed(&view);
+    if (!waitFor([&] { return view.route() == ContentView::Route::AuthenticatedRoot; }))
+        return {};
+    auto* root = qobject_cast<AuthenticatedRootView*>(view.screen());
+    QTest::qWait(600);
+    ChatView& chat = root->chatView();
+    FrameWatch watch(&view, [&chat] {
+        return chat.selectedTab() == ChatTab::vault ? opacityOf(chat.destinationView()) : 0.0;
+    });
+    watch.start();
+    chat.selectTab(ChatTab::vault);
+    if (!waitFor([&] { return watch.over(); }))
+        std::fprintf(stderr, "the page change did not end\n");
+    return watch.result();
+}
+
+// The document panel rising: its fade (the move goes with it).
+Run pdfPanel(int pages)
+{
+    VaultTabFixture fixture;
+    if (!fixture.start())
+        return {};
+    VaultDocument pdf = vaultDocument(QStringLiteral("Quarterly report"), VaultCategory::Document);
+    QUrl url = fixture.backend->url();
+    url.setPath(pdfPath);
+    pdf.fileUrl = url.toString();
+    pdf.mimeType = QStringLiteral("application/pdf");
+    fixture.backend->script("GET", documentsPath, 200, documentRows({pdf}));
+    fixture.backend->script("GET", foldersPath, 200, QJsonArray{});
+    fixture.backend->script("GET", pdfPath, RecordingBackend::Reply{200, reportPdf(pages), "application/pdf", false});
+    fixture.chat->setUserId(ada);
+    VaultView view(ada, *fixture.chat, VaultViewServices{fixture.vault, fixture.strings, fixture.previewLoader});
+    view.resize(windowSize);
+    view.show();
+    QTest::qWaitForWindowExposed(&view);
+    if (!waitFor([&] { return view.viewModel().items().size() == 1; }))
+        return {};
+    QTest::qWait(300);
+    FrameWatch watch(&view, [&view] { return opacityOf(view.detailPanel()); });
+    watch.start();
+    view.setSelectedDocument(pdf);
+    if (!waitFor([&] { return watch.over(); }))
+        std::fprintf(stderr, "the panel did not come to rest\n");
+    const Run run = watch.result();
+    QTest::qWait(500);
+    return run;
+}
+
+// Each case runs in a process of its own, as a person meets it: the first screen change of a
+// launch also pays for what is loaded and laid out the first time.
+int runCase(const QString& name)
+{
+    using Route = ContentView::Route;
+    Run run;
+    if (name == QLatin1String("signin"))
+        run = routeChange(false, Route::SignIn, Route::AuthenticatedRoot);
+    else if (name == QLatin1String("splash-signin"))
+        run = routeChange(false, Route::Splash, Route::SignIn);
+    else if (name == QLatin1String("splash-main"))
+        run = routeChange(true, Route::Splash, Route::AuthenticatedRoot);
+    else if (name == QLatin1String("page"))
+        run = pageChange();
+    else if (name == QLatin1String("pdf"))
+        run = pdfPanel(12);
+    else
+        return 2;
+    std::printf("result %f %f %d %f\n", run.held, run.jump, run.frames, run.gap);
+    return 0;
+}
+
+Run runChild(const QString& self, const QString& name)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(self, {QStringLiteral("--case"), name, QString::number(windowSize.width()),
+                       QString::number(windowSize.height())});
+    child.waitForFinished(120000);
+    Run run;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("result "))
+            continue;
+        const QList<QByteArray> parts = line.split(' ');
+        run = Run{parts.value(1).toDouble(), parts.value(2).toDouble(), parts.value(3).toInt(),
+                  parts.value(4).toDouble()};
+    }
+    return run;
+}
+
+void report(const QString& self, const char* label, const QString& name, int runs)
+{
+    std::vector<Run> all;
+    for (int i = 0; i < runs; ++i)
+        all.push_back(runChild(self, name));
+    const auto median = [&all](auto field) {
+        std::vector<double> values;
+        for (const Run& r : all)
+            values.push_back(double(field(r)));
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const Run m{median([](const Run& r) { return r.held; }), median([](const Run& r) { return r.jump; }),
+                int(median([](const Run& r) { return r.frames; })), median([](const Run& r) { return r.gap; })};
+    std::printf("%-26s held %5.0f ms  jump %4.0f %%  frames %3d  gap %5.0f ms   (held/jump/gap:", label,
+                m.held, m.jump * 100, m.frames, m.gap);
+    for (const Run& r : all)
+        std::printf(" %.0f/%.0f%%/%.0f", r.held, r.jump * 100, r.gap);
+    std::printf(")\n");
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // On the X server when one is named (scripts/with-desktop), offscreen otherwise.
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = app.arguments();
+    QString single;
+    if (args.size() >= 3 && args.at(1) == QLatin1String("--case")) {
+        single = args.at(2);
+        args.remove(1, 2);
+    }
+    if (args.size() >= 3)
+        windowSize = QSize(args.at(1).toInt(), args.at(2).toInt());
+    const int runs = args.size() >= 4 ? std::max(1, args.at(3).toInt()) : 5;
+    if (!single.isEmpty()) {
+        Fonts::registerBundledFonts();
+        setLogSink([](const QString&) {});
+        WindowManager::shared().setupPanel(new QWidget);
+        return runCase(single);
+    }
+    const QString self = QCoreApplication::applicationFilePath();
+    std::printf("window %dx%d, %d launches each\n", windowSize.width(), windowSize.height(), runs);
+    report(self, "splash -> sign-in", QStringLiteral("splash-signin"), runs);
+    report(self, "sign-in -> main window", QStringLiteral("signin"), runs);
+    report(self, "splash -> main window", QStringLiteral("splash-main"), runs);
+    report(self, "dashboard -> Vault tab", QStringLiteral("page"), runs);
+    report(self, "PDF panel (12 pages)", QStringLiteral("pdf"), runs);
+    return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+namespace zered {
+
+// Large bundled pictures that a screen needs the moment it is built (the sign-in screen's
+// backdrop): decoded on a worker thread ahead of time, while an earlier screen shows, so that
+// building the screen does not hold the window while a picture is decoded.
+namespace BundledImages {
+
+// Starts decoding the picture at `path` (a resource path) on a worker thread; once per path.
+void prefetch(const QString& path);
+// The picture: the prefetched one (waiting for the worker if it is not done yet), otherwise
+// decoded now.
+QPixmap pixmap(const QString& path);
+
+} // namespace BundledImages
+
+} // namespace zered
