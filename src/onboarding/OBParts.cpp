@@ -8,6 +8,7 @@
 #include <QBoxLayout>
 #include <QScrollBar>
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRegularExpression>
@@ -749,6 +750,11 @@ void HoverButton::leaveEvent(QEvent* event)
 {
     QAbstractButton::leaveEvent(event);
     setHovered(false);
+}
+
+void HoverButton::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->ignore();
 }
 
 void HoverButton::setHovered(bool hovered)

@@ -323,7 +323,8 @@ private:
 // ---- buttons ---------------------------------------------------------------------------------
 
 // A button that knows whether the pointer is over it; subclasses paint it. The plain style of
-// the design: no bezel, no pressed highlight.
+// the design: no bezel, no pressed highlight. It answers single clicks: the second press of a
+// double click does nothing, here or on whatever took this button's place after the first.
 class HoverButton : public QAbstractButton
 {
     Q_OBJECT
@@ -337,6 +338,7 @@ Q_SIGNALS:
 protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void setHovered(bool hovered);
 
 private:

@@ -197,6 +197,9 @@ void OnboardingView::showStep()
     transitionSign_ = vm_->direction() >= 1 ? 1 : -1;
     page_ = createPage();
     page_->setGeometry(rect());
+    // A page still sliding in is drawn away from where it lies: until it is in place it takes
+    // no pointer input, so the second click of a double click never answers its question.
+    page_->setAttribute(Qt::WA_TransparentForMouseEvents, leaving_ != nullptr);
     page_->show();
     if (leaving_)
         leaving_->stackUnder(page_);
@@ -224,8 +227,10 @@ void OnboardingView::applyTransition(qreal progress)
 
 void OnboardingView::finishTransition()
 {
-    if (page_)
+    if (page_) {
         page_->setGraphicsEffect(nullptr);
+        page_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
     delete leaving_;
 }
 

@@ -219,6 +219,37 @@ private Q_SLOTS:
         QCOMPARE(s.vm().direction(), 1);
     }
 
+    // The document question's states swap in place: the second click of a double click on "I'll
+    // create one" lands on the no-document state and must not answer it.
+    void documentQuestionDoubleClickAnswersOnce()
+    {
+        Screen s;
+        s.view->resize(880, 600);
+        s.vm().goTo(OnboardingStep::Branching3);
+        auto* page = s.page<OnboardingBranch3>();
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        auto rectOf = [&](QWidget* w) { return QRect(w->mapTo(s.view.get(), QPoint()), w->size()); };
+        auto show = [&](bool noDocument) {
+            s.vm().setShowNoDocumentWarning(noDocument);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        };
+        // A point of the card with an answer of the no-document state under it.
+        QAbstractButton* card = page->cards()[3];
+        show(true);
+        QPoint at;
+        for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+            if (b->isVisible())
+                if (const QRect both = rectOf(b) & rectOf(card); !both.isEmpty())
+                    at = both.center();
+        show(false);
+        QVERIFY(!at.isNull());
+
+        QTest::mouseDClick(s.view->windowHandle(), Qt::LeftButton, {}, at);
+        QVERIFY(page->showsNoDocumentState());
+        QCOMPARE(s.vm().readyFileType(), std::optional(ReadyFileType::Nothing));
+        QCOMPARE(s.vm().step(), OnboardingStep::Branching3);
+    }
+
     void aDocumentCardLeadsToTheDropPage()
     {
         Screen s;

@@ -4,6 +4,9 @@
 
 #include "onboarding/OBSidebar.h"
 #include "onboarding/OnboardingDone.h"
+#include "onboarding/OnboardingPainPoints.h"
+#include "onboarding/OnboardingRoleSelect.h"
+#include "onboarding/OnboardingWelcome.h"
 #include "platform/Log.h"
 #include "platform/OnboardingFlag.h"
 #include "design/Color.h"
@@ -120,6 +123,65 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!s.view->isTransitioning(), 2000);
         QCOMPARE(s.view->incomingOffset(), 0.0);
         QVERIFY(!s.view->leavingPage());
+    }
+
+    // The first click of a double click moves on; the second lands where the next page will be,
+    // on one of its answers, and must not give it.
+    void doubleClickDuringAPageChangeAnswersOnce_data()
+    {
+        QTest::addColumn<OnboardingStep>("from");
+        QTest::addColumn<OnboardingStep>("to");
+        // Two clicks too far apart in time to make a double click, both inside the page change.
+        QTest::addColumn<bool>("twoClicks");
+        for (bool twoClicks : {false, true}) {
+            const char* how = twoClicks ? ", two clicks" : ", double click";
+            QTest::addRow("Get started%s", how) << OnboardingStep::Welcome << OnboardingStep::RoleSelect << twoClicks;
+            QTest::addRow("a role card%s", how) << OnboardingStep::RoleSelect << OnboardingStep::Branching1 << twoClicks;
+            QTest::addRow("pain points' Continue%s", how)
+                << OnboardingStep::PainPoints << OnboardingStep::Branching3 << twoClicks;
+        }
+    }
+    void doubleClickDuringAPageChangeAnswersOnce()
+    {
+        QFETCH(OnboardingStep, from);
+        QFETCH(OnboardingStep, to);
+        QFETCH(bool, twoClicks);
+        Screen s;
+        s.view->resize(880, 600);
+        if (from != OnboardingStep::Welcome)
+            s.vm().goTo(from);
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        QAbstractButton* button = nullptr;
+        if (auto* welcome = s.page<OnboardingWelcome>())
+            button = welcome->startButton();
+        else if (auto* roles = s.page<OnboardingRoleSelect>())
+            button = roles->cards().at(5);
+        else if (auto* pains = s.page<OnboardingPainPoints>())
+            button = pains->continueButton();
+        QVERIFY(button);
+        const QPoint at = button->mapTo(s.view.get(), button->rect().center());
+        const std::optional<UserRole> role = s.vm().userRole();
+
+        ob::Tween::setMotionEnabled(true);
+        if (twoClicks) {
+            QTest::mouseClick(s.view->windowHandle(), Qt::LeftButton, {}, at);
+            QVERIFY(s.view->isTransitioning());
+            QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+            QTest::mouseClick(s.view->windowHandle(), Qt::LeftButton, {}, at);
+        } else {
+            QTest::mouseDClick(s.view->windowHandle(), Qt::LeftButton, {}, at);
+        }
+        QCOMPARE(s.vm().step(), to);
+        QTRY_VERIFY(!s.view->isTransitioning());
+        QCOMPARE(s.vm().step(), to);
+        QCOMPARE(s.vm().userRole(), from == OnboardingStep::RoleSelect ? std::optional(UserRole::Marketer) : role);
+        QCOMPARE(s.vm().branch(), std::nullopt);
+        QCOMPARE(s.vm().readyFileType(), std::nullopt);
+        // Where the second click landed, the page now in place has an answer.
+        QWidget* under = s.view->childAt(at);
+        while (under && !qobject_cast<QAbstractButton*>(under))
+            under = under->parentWidget();
+        QVERIFY2(under, "the second click must land on an answer of the next page");
     }
 
     void closingButtonCompletesOnce()
