@@ -72,6 +72,10 @@ OnboardingPromptFlow::OnboardingPromptFlow(OnboardingViewModel& onboarding,
     connect(bar_, &DesktopViewModel::isThinkingChanged, this, [this] {
         QTimer::singleShot(0, this, [this, thinking = bar_->isThinking()] { onThinkingChange(thinking); });
     });
+    // A reset (the bar's ↻) empties the bar while a request may still be on its way.
+    connect(bar_, &DesktopViewModel::conversationIdChanged, this, [this] {
+        QTimer::singleShot(0, this, [this] { onSessionReset(); });
+    });
     connect(bar_, &DesktopViewModel::interactiveElementsChanged, this, [this] {
         QTimer::singleShot(0, this, [this, elements = bar_->interactiveElements()] {
             onQuestionsChange(elements);
@@ -122,6 +126,9 @@ void OnboardingPromptFlow::onThinkingChange(bool thinking)
     if (thinking) {
         setTutorialStep(PromptTutorialStep::Thinking);
         wasThinking_ = true;
+        // What ends this thinking decides whether a prompt came back: not a prompt that a
+        // request from before a reset left behind.
+        bar_->setLastBuiltPrompt(QString());
         anyRequestStarted_ = true;
         // One request at a time on the bar's model: whatever started now replaces a resend.
         dropPendingResend();
@@ -154,6 +161,18 @@ void OnboardingPromptFlow::onThinkingChange(bool thinking)
         scheduleResend();
     else
         giveUp();
+}
+
+void OnboardingPromptFlow::onSessionReset()
+{
+    // The user started over: the page no longer waits for what was asked before. The thinking
+    // that the reset ended is no failure to resend, and a resend still pending is dropped. A
+    // reply still on its way is the bar's to handle, as after any reset.
+    wasThinking_ = false;
+    dropPendingResend();
+    autoRetryCount_ = 0;
+    if (tutorialStep_ == PromptTutorialStep::Thinking)
+        setTutorialStep(PromptTutorialStep::TypeHere);
 }
 
 void OnboardingPromptFlow::onQuestionsChange(const QList<InteractiveElement>& elements)

@@ -67,6 +67,7 @@ private:
     void onIntentTextChange(const QString& text);
     void onThinkingChange(bool thinking);
     void onQuestionsChange(const QList<InteractiveElement>& elements);
+    void onSessionReset();
     void setTutorialStep(PromptTutorialStep step);
     void scheduleResend();
     void resend();

@@ -281,6 +281,42 @@ private Q_SLOTS:
         QCOMPARE(f.transport.sent.size(), 2);
     }
 
+    // The bar's reset while the prompt is being built (or a resend waits) ends the page's wait:
+    // nothing is sent again; a reply still on its way is handled by the bar as after any reset.
+    void resetWhileBuildingSendsNothingAgain_data()
+    {
+        QTest::addColumn<bool>("inFlight");
+        QTest::newRow("request in flight") << true;
+        QTest::newRow("resend pending") << false;
+    }
+    void resetWhileBuildingSendsNothingAgain()
+    {
+        QFETCH(bool, inFlight);
+        Fixture f;
+        f.transport.script = {{inFlight ? ScriptedTransport::prompt("P") : ScriptedTransport::status(500),
+                               inFlight ? 150ms : 10ms}};
+        f.send("plan my week");
+        QTRY_COMPARE(f.flow->tutorialStep(), Step::Thinking);
+        if (!inFlight)
+            QTRY_VERIFY(f.flow->isResendPending());
+        f.bar().startNewSession();
+        QTRY_COMPARE(f.flow->tutorialStep(), Step::TypeHere);
+        QVERIFY(!f.flow->isResendPending());
+        QCOMPARE(f.flow->autoRetryCount(), 0);
+        f.settle(kDelays.resend.count() + 300);
+        QCOMPARE(f.transport.sent.size(), 1);
+        QCOMPARE(f.paster.delivered, inFlight ? QStringList{"P"} : QStringList{});
+        QCOMPARE(f.bar().inputText(), QString());
+
+        // The next intent is the user's again, with its own resends.
+        f.transport.script = {{ScriptedTransport::status(500)}, {ScriptedTransport::prompt("Q")}};
+        f.send("draft the newsletter");
+        QTRY_COMPARE(f.flow->tutorialStep(), Step::ShowPrompt);
+        QCOMPARE(f.transport.sent.size(), 3);
+        QCOMPARE(f.transport.body(2).value("message").toString(), QStringLiteral("draft the newsletter"));
+        QCOMPARE(f.flow->builtPrompt(), QStringLiteral("Q"));
+    }
+
     void nothingHappensOnceThePageIsGone_data()
     {
         QTest::addColumn<bool>("inFlight");
