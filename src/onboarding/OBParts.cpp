@@ -216,7 +216,7 @@ void Tween::step(qreal progress)
 
 // ---- effect ----------------------------------------------------------------------------------
 
-Effect::Effect(QObject* parent) : TransitionEffect(parent) {}
+Effect::Effect(QWidget* widget) : TransitionEffect(widget), widget_(widget) {}
 
 void Effect::setShadow(const Shadow& shadow, ShapeFor shape)
 {
@@ -243,7 +243,9 @@ void Effect::draw(QPainter* painter)
         painter->save();
         painter->setOpacity(painter->opacity() * opacity());
         painter->setTransform(transformFor(source), true);
-        Glass::paintShadow(*painter, shape_(source), shadow_);
+        // The painter draws into the effect's buffer: whether the shadow can show is a question
+        // for the widget's window.
+        Glass::paintShadow(*painter, shape_(source), shadow_, widget_);
         painter->restore();
     }
     TransitionEffect::draw(painter);

@@ -118,12 +118,14 @@ private:
 
 // A transition effect that also paints, behind its widget, the soft shadow of a shape; the shadow
 // reaches outside the widget's rectangle (into its parent), so it takes no room in any layout.
+// The shadow shows wherever the widget's window can show one, as every shadow of the design.
 class Effect : public TransitionEffect
 {
     Q_OBJECT
 public:
     using ShapeFor = std::function<QPainterPath(const QRectF& bounds)>;
-    explicit Effect(QObject* parent = nullptr);
+    // Owned by and drawn for `widget`.
+    explicit Effect(QWidget* widget);
 
     void setOpacity(qreal value) { setState(value, offset(), scale()); }
     void setOffset(QPointF value) { setState(opacity(), value, scale()); }
@@ -137,6 +139,7 @@ protected:
     void draw(QPainter* painter) override;
 
 private:
+    QPointer<QWidget> widget_;
     Shadow shadow_;
     ShapeFor shape_;
 };

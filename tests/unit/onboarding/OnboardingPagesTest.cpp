@@ -16,6 +16,7 @@
 #include "onboarding/OnboardingPainPoints.h"
 #include "onboarding/OnboardingPromptBuild.h"
 #include "onboarding/OnboardingRoleSelect.h"
+#include "onboarding/OnboardingWelcome.h"
 #include "onboarding/TutorialArrow.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/PromptBarView.h"
@@ -38,6 +39,7 @@ class OnboardingPagesTest : public QObject
 
 private Q_SLOTS:
     void init() { ob::Tween::setMotionEnabled(false); }
+    void cleanup() { Glass::setTranslucentOverride(-1); }
 
     void roleGridKeepsTheRoleOrder()
     {
@@ -424,6 +426,45 @@ private Q_SLOTS:
         QCOMPARE(page->bar()->tooltip()->parentWidget(), page);
         QCOMPARE(ShadowHost::floatingHostFor(page->bar()), page);
         Glass::setTranslucentOverride(-1);
+    }
+
+    // The onboarding's window is opaque: its glows and shadows show whether or not a compositing
+    // manager runs (the effect that paints them draws off the widget, into a buffer).
+    void shadowsShowWithoutACompositor_data()
+    {
+        QTest::addColumn<OnboardingStep>("step");
+        QTest::addColumn<int>("translucent");  // the compositor: 0 none, 1 running
+        for (int translucent : {0, 1}) {
+            const char* compositor = translucent ? "compositor" : "no compositor";
+            QTest::addRow("Get started, %s", compositor) << OnboardingStep::Welcome << translucent;
+            QTest::addRow("pain points' Continue, %s", compositor) << OnboardingStep::PainPoints << translucent;
+            QTest::addRow("progress capsule, %s", compositor) << OnboardingStep::PromptBuild << translucent;
+        }
+    }
+    void shadowsShowWithoutACompositor()
+    {
+        QFETCH(OnboardingStep, step);
+        QFETCH(int, translucent);
+        Glass::setTranslucentOverride(translucent);
+        Screen s;
+        s.transport.delay = 10s;
+        if (step != OnboardingStep::Welcome)
+            s.vm().goTo(step);
+        QWidget* piece = nullptr;
+        if (auto* welcome = s.page<OnboardingWelcome>())
+            piece = welcome->startButton();
+        else if (auto* pains = s.page<OnboardingPainPoints>())
+            piece = pains->continueButton();
+        else if (auto* guided = s.page<OnboardingPromptBuild>()) {
+            guided->flow().desktopViewModel().sendPrompt(QStringLiteral("plan my week"));
+            piece = guided->progressCapsule();
+        }
+        QTRY_VERIFY(piece && piece->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // Just under the piece's bottom edge, on the white page: the glow's colour.
+        const QPoint under = piece->mapTo(s.view.get(), QPoint(piece->width() / 2, piece->height() + 3));
+        const QColor seen = pixel(s.view.get(), under);
+        QVERIFY2(seen.blue() < 240, qPrintable(seen.name()));
     }
 
     void guidedPageShowsTheQuestions()
