@@ -58,7 +58,7 @@ ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
     route_ = routeFor(authViewModel_->isCheckingSession(), authViewModel_->isAuthenticated(),
                       hasCompletedOnboarding_);
     screen_ = makeScreen(route_);
-    setMinimumSize(minimumSizeFor(route_));
+    updateMinimumSize();
 }
 
 ContentView::ContentView(QWidget* parent)
@@ -153,7 +153,7 @@ void ContentView::updateRoute(bool animated)
     route_ = next;
     outgoing_ = screen_;
     screen_ = makeScreen(next);
-    setMinimumSize(minimumSizeFor(next));
+    updateMinimumSize();
     if (animated && Transition::isEnabled()) {
         setOpacity(screen_, 0);
         fade_->start();
@@ -172,6 +172,23 @@ void ContentView::finishFade()
     outgoing_ = nullptr;
     if (screen_)
         screen_->setGraphicsEffect(nullptr);
+}
+
+void ContentView::updateMinimumSize()
+{
+    QSize minimum = minimumSizeFor(route_);
+    if (screen_)
+        minimum = minimum.expandedTo(screen_->minimumSizeHint()).expandedTo(screen_->minimumSize());
+    setMinimumSize(minimum);
+}
+
+bool ContentView::event(QEvent* event)
+{
+    // The screens are no items of a layout: a screen whose needs change (the onboarding behind
+    // its gate, a page of it) asks this view directly.
+    if (event->type() == QEvent::LayoutRequest)
+        updateMinimumSize();
+    return QWidget::event(event);
 }
 
 void ContentView::resizeEvent(QResizeEvent*)

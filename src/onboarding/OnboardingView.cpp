@@ -14,6 +14,7 @@
 #include "onboarding/OnboardingViewModel.h"
 #include "onboarding/OnboardingWelcome.h"
 
+#include <QLayout>
 #include <QPainter>
 
 namespace zered {
@@ -203,6 +204,7 @@ void OnboardingView::showStep()
     page_->show();
     if (leaving_)
         leaving_->stackUnder(page_);
+    pageNeedsChanged();
     Q_EMIT pageChanged(page_);
     if (leaving_) {
         applyTransition(0);
@@ -240,6 +242,34 @@ void OnboardingView::resizeEvent(QResizeEvent*)
         page_->setGeometry(rect());
     if (leaving_)
         leaving_->setGeometry(rect());
+    // Text wraps differently at another width: the page may need another height.
+    pageNeedsChanged();
+}
+
+int OnboardingView::pageMinimumHeight(int width) const
+{
+    if (!page_)
+        return 0;
+    if (QLayout* layout = page_->layout())
+        return layout->hasHeightForWidth() ? layout->totalMinimumHeightForWidth(width)
+                                           : layout->totalMinimumSize().height();
+    return page_->minimumSizeHint().height();
+}
+
+void OnboardingView::pageNeedsChanged()
+{
+    const QSize needed(kMinimumWidth,
+                       std::max(kMinimumHeight, pageMinimumHeight(std::max(width(), kMinimumWidth))));
+    if (needed != minimumSize())
+        setMinimumSize(needed);
+}
+
+bool OnboardingView::event(QEvent* event)
+{
+    // The page is no item of a layout: a change of what it needs reaches this view alone.
+    if (event->type() == QEvent::LayoutRequest)
+        pageNeedsChanged();
+    return QWidget::event(event);
 }
 
 void OnboardingView::paintEvent(QPaintEvent*)

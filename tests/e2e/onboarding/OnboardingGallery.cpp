@@ -58,6 +58,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QCoro/QCoroTimer>
 
 using namespace zered;
@@ -195,10 +196,16 @@ int main(int argc, char** argv)
         const QStringList p = commands.takeFirst().split(' ');
         size = QSize(p.value(1).toInt(), p.value(2).toInt());
     }
+    // In a window of its own under a layout, as the app hosts it: a page that needs more room
+    // than the window has makes the window grow.
+    QWidget window;
+    auto* windowLayout = new QVBoxLayout(&window);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
     OnboardingView view(QUuid::createUuid(), [] { qInfo("[gallery] onComplete"); }, services, flowFactory, &paste);
-    view.resize(size);
-    view.show();
-    QTest::qWaitForWindowExposed(&view);
+    windowLayout->addWidget(&view);
+    window.resize(size);
+    window.show();
+    QTest::qWaitForWindowExposed(&window);
     QTest::qWait(300);
     OnboardingViewModel& vm = view.viewModel();
     auto page = [&] { return view.currentPage(); };
@@ -295,13 +302,13 @@ int main(int argc, char** argv)
         } else if (verb == QLatin1String("wait")) {
             QTest::qWait(rest.toInt());
         } else if (verb == QLatin1String("shot")) {
-            shoot(view, rest);
+            shoot(window, rest);
         } else if (verb == QLatin1String("strip")) {
             const QStringList p = rest.split(' ');
             const int frames = p.value(1).toInt();
             const int every = p.value(2).toInt();
             for (int i = 0; i < frames; ++i) {
-                shoot(view, QStringLiteral("%1-%2.png").arg(p.value(0)).arg(i, 2, 10, QLatin1Char('0')));
+                shoot(window, QStringLiteral("%1-%2.png").arg(p.value(0)).arg(i, 2, 10, QLatin1Char('0')));
                 QTest::qWait(every);
             }
         } else if (verb == QLatin1String("quit")) {

@@ -11,6 +11,9 @@
 #include "platform/OnboardingFlag.h"
 #include "design/Color.h"
 
+#include <QAbstractScrollArea>
+#include <QLayout>
+
 using namespace zered;
 using namespace onboardingtest;
 
@@ -182,6 +185,56 @@ private Q_SLOTS:
         while (under && !qobject_cast<QAbstractButton*>(under))
             under = under->parentWidget();
         QVERIFY2(under, "the second click must land on an answer of the next page");
+    }
+
+    // At the smallest window every page lays its rows out at the heights they need (text that
+    // wraps, a card's padding, a figure's captions): the window grows instead, and only what the
+    // page lets scroll (the tools grid) may be shorter than its content.
+    void nothingIsSqueezedAtTheSmallestWindow_data()
+    {
+        QTest::addColumn<OnboardingStep>("step");
+        QTest::addColumn<int>("elapsed");
+        QTest::newRow("welcome") << OnboardingStep::Welcome << 0;
+        QTest::newRow("role") << OnboardingStep::RoleSelect << 0;
+        QTest::newRow("whom for") << OnboardingStep::Branching1 << 0;
+        QTest::newRow("tools") << OnboardingStep::Branching2 << 0;
+        QTest::newRow("pain points") << OnboardingStep::PainPoints << 0;
+        QTest::newRow("document question") << OnboardingStep::Branching3 << 0;
+        QTest::newRow("drop") << OnboardingStep::VaultDrag << 0;
+        QTest::newRow("guided prompt") << OnboardingStep::PromptBuild << 0;
+        QTest::newRow("calculator, measured") << OnboardingStep::Calculator << 42;
+        QTest::newRow("calculator, not measured") << OnboardingStep::Calculator << 0;
+        QTest::newRow("closing") << OnboardingStep::Done << 0;
+    }
+    void nothingIsSqueezedAtTheSmallestWindow()
+    {
+        QFETCH(OnboardingStep, step);
+        QFETCH(int, elapsed);
+        Screen s;
+        s.vm().setElapsedSeconds(elapsed);
+        if (step != OnboardingStep::Welcome)
+            s.vm().goTo(step);
+        s.view->resize(OnboardingView::kMinimumWidth, OnboardingView::kMinimumHeight);
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget* page = s.view->currentPage();
+        QCOMPARE(page->size(), s.view->size());
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !w->parentWidget()->layout()
+                || w->parentWidget()->layout()->indexOf(w) < 0)
+                continue;
+            bool scrolls = false;
+            for (QWidget* up = w->parentWidget(); up != page && !scrolls; up = up->parentWidget())
+                scrolls = qobject_cast<QAbstractScrollArea*>(up) != nullptr;
+            if (scrolls)
+                continue;
+            const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
+            QVERIFY2(w->height() >= needed, qPrintable(QStringLiteral("%1 (%2): %3 high, needs %4")
+                                                      .arg(QString::fromLatin1(w->metaObject()->className()),
+                                                           w->accessibleName())
+                                                      .arg(w->height())
+                                                      .arg(needed)));
+        }
     }
 
     void closingButtonCompletesOnce()
