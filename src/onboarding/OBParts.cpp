@@ -243,10 +243,19 @@ void Effect::draw(QPainter* painter)
         painter->save();
         painter->setOpacity(painter->opacity() * opacity());
         painter->setTransform(transformFor(source), true);
-        // The painter draws into the effect's buffer: whether the shadow can show is a question
-        // for the widget's window.
+        // The painter draws on a buffer (the window's backing store, a parent's picture), not
+        // on the widget: whether the shadow can show is a question for the widget's window.
         Glass::paintShadow(*painter, shape_(source), shadow_, widget_);
         painter->restore();
+    }
+    if (!isFrozen() && opacity() >= 1.0 && offset().isNull() && scale() == 1.0) {
+        // At rest, Qt's own drawing of the source may reuse a picture of the widget kept from
+        // before it or a parent moved (a page sliding in, a block rising), and shows it at the
+        // old place for a frame or more. A picture taken now is always where the widget is.
+        QPoint origin;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &origin, NoPad);
+        painter->drawPixmap(origin, pixmap);
+        return;
     }
     TransitionEffect::draw(painter);
 }
@@ -328,6 +337,26 @@ void setShown(QWidget* widget, bool shown, qreal rise, std::optional<Curve> curv
         fade->deleteLater();
     });
     fade->animateTo(0, *curve);
+}
+
+LeavingPicture::LeavingPicture(const QPixmap& picture, QWidget* parent) : QWidget(parent), picture_(picture)
+{
+    setObjectName(QStringLiteral("leavingPicture"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LeavingPicture::setState(qreal opacity, QPointF offset)
+{
+    opacity_ = opacity;
+    offset_ = offset;
+    update();
+}
+
+void LeavingPicture::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setOpacity(opacity_);
+    p.drawPixmap(offset_, picture_);
 }
 
 namespace {

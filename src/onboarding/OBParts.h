@@ -177,6 +177,25 @@ private:
 // out, with the curve; without a curve the change applies at once.
 void setShown(QWidget* widget, bool shown, qreal rise, std::optional<Curve> curve);
 
+// What is left of a view that goes: its last picture, moving and fading away above what takes
+// its place, transparent to the pointer.
+class LeavingPicture : public QWidget
+{
+    Q_OBJECT
+public:
+    LeavingPicture(const QPixmap& picture, QWidget* parent);
+    void setState(qreal opacity, QPointF offset);
+    QPointF offset() const { return offset_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QPixmap picture_;
+    qreal opacity_ = 1;
+    QPointF offset_;
+};
+
 // Runs `action` the first time `widget` is shown.
 void onFirstShow(QWidget* widget, std::function<void()> action);
 

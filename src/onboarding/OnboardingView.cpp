@@ -14,6 +14,7 @@
 #include "onboarding/OnboardingViewModel.h"
 #include "onboarding/OnboardingWelcome.h"
 
+#include <QCoreApplication>
 #include <QLayout>
 #include <QPainter>
 
@@ -49,36 +50,6 @@ QPalette lightPalette()
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, Color::obTextTertiary());
     return palette;
 }
-
-// What is left of the page that goes: its last picture, sliding and fading away.
-class LeavingPage : public QWidget
-{
-public:
-    LeavingPage(const QPixmap& picture, QWidget* parent) : QWidget(parent), picture_(picture)
-    {
-        setObjectName(QStringLiteral("leavingPage"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setState(qreal opacity, qreal offset)
-    {
-        opacity_ = opacity;
-        offset_ = offset;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setOpacity(opacity_);
-        p.drawPixmap(QPointF(offset_, 0), picture_);
-    }
-
-private:
-    QPixmap picture_;
-    qreal opacity_ = 1;
-    qreal offset_ = 0;
-};
 
 } // namespace
 
@@ -120,6 +91,27 @@ void OnboardingView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     vm_->userId = userId_;
+    if (window() != paintedWindow_) {
+        if (paintedWindow_)
+            paintedWindow_->removeEventFilter(this);
+        paintedWindow_ = window();
+        paintedWindow_->installEventFilter(this);
+    }
+}
+
+bool OnboardingView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == paintedWindow_ && event->type() == QEvent::UpdateRequest && !settlingLayouts_) {
+        // Geometry first, then paint: layouts still pending settle now, so no frame shows a
+        // piece where it was before a change (the bar's capsule after Send or Reset, a capsule
+        // of the typing layout as it comes back). A layout that changes size asks its parent's
+        // only once it has run: one pass per level of nesting.
+        settlingLayouts_ = true;
+        for (int level = 0; level < 12; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        settlingLayouts_ = false;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* OnboardingView::createPage()
@@ -184,7 +176,7 @@ void OnboardingView::showStep()
     }
     if (page_) {
         if (isVisible() && ob::Tween::motionEnabled()) {
-            auto* leaving = new LeavingPage(page_->grab(), this);
+            auto* leaving = new ob::LeavingPicture(page_->grab(), this);
             leaving->setGeometry(rect());
             leaving->show();
             leaving_ = leaving;
@@ -223,8 +215,8 @@ void OnboardingView::applyTransition(qreal progress)
         effect->setOpacity(progress);
         effect->setOffset(QPointF(distance * (1 - progress), 0));
     }
-    if (auto* leaving = static_cast<LeavingPage*>(leaving_.data()))
-        leaving->setState(1 - progress, -distance * progress);
+    if (auto* leaving = static_cast<ob::LeavingPicture*>(leaving_.data()))
+        leaving->setState(1 - progress, QPointF(-distance * progress, 0));
 }
 
 void OnboardingView::finishTransition()

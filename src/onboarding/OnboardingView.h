@@ -54,6 +54,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -78,6 +79,8 @@ private:
     QPointer<QWidget> leaving_;
     ob::Tween* transition_;
     int transitionSign_ = 1;
+    QPointer<QWidget> paintedWindow_;
+    bool settlingLayouts_ = false;
 };
 
 } // namespace zered

@@ -193,6 +193,17 @@ private Q_SLOTS:
         QCOMPARE(s.vm().step(), OnboardingStep::Branching3);
     }
 
+    // A rising card is drawn below its place: the surface under it reaches that far, so the
+    // last one is never cut while it rises.
+    void painPointCardsRiseOnTheirSurface()
+    {
+        Screen s;
+        s.vm().goTo(OnboardingStep::PainPoints);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (PainPointCard* card : s.page<OnboardingPainPoints>()->cards())
+            QVERIFY(card->parentWidget()->rect().contains(card->geometry().translated(0, 16)));
+    }
+
     void documentQuestionStates()
     {
         Screen s;
@@ -382,13 +393,15 @@ private Q_SLOTS:
         page->bar()->switchToTextMode();
         QTest::keyClicks(page->bar()->textInput(), QStringLiteral("launch mail"));
         QTRY_COMPARE(page->flow().tutorialStep(), Step::SendIt);
-        QCOMPARE(hintText(), QStringLiteral("Ctrl+\u21A9 to send \u2014 Zered builds the complete prompt."));
+        QTRY_COMPARE(hintText(), QStringLiteral("Ctrl+\u21A9 to send \u2014 Zered builds the complete prompt."));
 
-        // thinking
+        // thinking: sending empties the bar on the way, but the hint to type never comes back
+        // in between; the one about sending goes
         QTest::keyClick(page->bar()->textInput(), Qt::Key_Return, Qt::ControlModifier);
         QTRY_COMPARE(page->flow().tutorialStep(), Step::Thinking);
         QVERIFY(page->progressCapsule()->isVisible());
-        QCOMPARE(hintText(), QString());
+        QTRY_COMPARE(hintText(), QString());
+        QVERIFY(page->hint() && page->hint()->label().startsWith(QStringLiteral("Ctrl+")));
 
         // showPrompt: the result with the sidebar at step 6, the toast from the delivery
         QTRY_COMPARE(page->flow().tutorialStep(), Step::ShowPrompt);
@@ -404,8 +417,60 @@ private Q_SLOTS:
         QTest::mouseClick(page->continueButton(), Qt::LeftButton);
         QCOMPARE(page->flow().tutorialStep(), Step::Done);
         QVERIFY(!page->showsResult());
-        QCOMPARE(hintText(), QString());
+        QTRY_COMPARE(hintText(), QString());
         QTRY_COMPARE(s.vm().step(), OnboardingStep::Calculator);
+    }
+
+    // The result comes in from the bottom edge and takes no click until it is in place; after
+    // "Continue →" it leaves the same way while the typing layout fades in where it stands.
+    void guidedResultComesAndGoesByTheBottom()
+    {
+        Screen s;
+        s.delays.advance = 10s;  // the calculator comes only once this test has looked
+        s.transport.script = {ScriptedTransport::prompt(QStringLiteral("Write the launch e-mail."))};
+        s.vm().goTo(OnboardingStep::PromptBuild);
+        auto* page = s.page<OnboardingPromptBuild>();
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        auto layoutOf = [page](QWidget* w) {
+            while (w->parentWidget() != page)
+                w = w->parentWidget();
+            return w;
+        };
+        QWidget* guided = layoutOf(page->bar());
+        QWidget* result = layoutOf(page->continueButton());
+        auto rise = [](QWidget* w) {
+            auto* effect = qobject_cast<ob::Effect*>(w->graphicsEffect());
+            return effect ? effect->offset().y() : 0.0;
+        };
+        SteppedTime time;
+        ob::Tween::setMotionEnabled(true);
+        page->flow().desktopViewModel().sendPrompt(QStringLiteral("launch mail"));
+        QTRY_VERIFY(page->showsResult());
+        time.advanceBy(16);
+        QVERIFY(rise(result) > 0);
+        QVERIFY(result->testAttribute(Qt::WA_TransparentForMouseEvents));
+        for (int frame = 0; frame < 40; ++frame)
+            time.advanceBy(16);
+        QCOMPARE(rise(result), 0.0);
+        QVERIFY(!result->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        QTest::mouseClick(page->continueButton(), Qt::LeftButton);
+        QVERIFY(!page->showsResult());
+        auto* leaving = page->findChild<ob::LeavingPicture*>();
+        QVERIFY(leaving && leaving->isVisible());
+        time.advanceBy(16);
+        qreal lastDrop = leaving->offset().y();
+        for (int frame = 0; frame < 10; ++frame) {
+            time.advanceBy(16);
+            QCOMPARE(rise(guided), 0.0);
+            QVERIFY(leaving->offset().y() > lastDrop);
+            lastDrop = leaving->offset().y();
+        }
+        QVERIFY(guided->testAttribute(Qt::WA_TransparentForMouseEvents));
+        for (int frame = 0; frame < 30; ++frame)
+            time.advanceBy(16);
+        QVERIFY(!page->findChild<ob::LeavingPicture*>());
+        QVERIFY(!guided->testAttribute(Qt::WA_TransparentForMouseEvents));
     }
 
     // The bar was made for the translucent floating panel; on the page, an opaque surface, its

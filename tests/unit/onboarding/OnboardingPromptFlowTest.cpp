@@ -204,8 +204,9 @@ private Q_SLOTS:
         QCOMPARE(f.bar().inputText(), QStringLiteral("plan my week"));
         for (qsizetype i = 0; i < 3; ++i)
             QCOMPARE(f.transport.body(i).value("message").toString(), QStringLiteral("plan my week"));
-        // The send empties the bar before the thinking starts.
-        QCOMPARE(steps, (QList<Step>{Step::SendIt, Step::TypeHere, Step::Thinking, Step::TypeHere, Step::SendIt}));
+        // The send empties the bar and starts thinking in one go, and the last failure gives up
+        // and puts the intent back in one go: the steps in between are never announced.
+        QCOMPARE(steps, (QList<Step>{Step::SendIt, Step::Thinking, Step::SendIt}));
         f.settle();
         QCOMPARE(f.transport.sent.size(), 3);
         QVERIFY(f.paster.delivered.isEmpty());

@@ -3,7 +3,10 @@
 #include "OnboardingScreenFixture.h"
 
 #include "onboarding/OBSidebar.h"
+#include "onboarding/OnboardingBranch3.h"
 #include "onboarding/OnboardingDone.h"
+#include "onboarding/OnboardingPromptBuild.h"
+#include "promptbar/PromptBarView.h"
 #include "onboarding/OnboardingPainPoints.h"
 #include "onboarding/OnboardingRoleSelect.h"
 #include "onboarding/OnboardingWelcome.h"
@@ -12,10 +15,20 @@
 #include "design/Color.h"
 
 #include <QAbstractScrollArea>
+#include <QBackingStore>
 #include <QLayout>
 
 using namespace zered;
 using namespace onboardingtest;
+
+namespace {
+// What the window shows now: its backing store after a paint.
+QImage shownFrame(QWidget* window)
+{
+    window->repaint();
+    return static_cast<QImage*>(window->backingStore()->paintDevice())->copy();
+}
+} // namespace
 
 Q_DECLARE_METATYPE(zered::OnboardingStep)
 
@@ -234,6 +247,103 @@ private Q_SLOTS:
                                                            w->accessibleName())
                                                       .arg(w->height())
                                                       .arg(needed)));
+        }
+    }
+
+    // A button that paints a glow keeps a graphics effect at rest. Nested in a block that still
+    // rises after its page has slid in, it was drawn for several frames where it had been
+    // during the slide ("Start using Zered" far right of its place, "Get started" off too).
+    void restingButtonsAreDrawnWhereTheyAre_data()
+    {
+        QTest::addColumn<OnboardingStep>("from");
+        QTest::addColumn<OnboardingStep>("to");
+        QTest::newRow("Start using Zered") << OnboardingStep::Calculator << OnboardingStep::Done;
+        QTest::newRow("Get started") << OnboardingStep::RoleSelect << OnboardingStep::Welcome;
+    }
+    void restingButtonsAreDrawnWhereTheyAre()
+    {
+        QFETCH(OnboardingStep, from);
+        QFETCH(OnboardingStep, to);
+        Screen s;
+        s.view->resize(880, 600);
+        s.vm().goTo(from);
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        SteppedTime time;
+        ob::Tween::setMotionEnabled(true);
+        s.vm().goTo(to);
+        QAbstractButton* button = nullptr;
+        if (auto* done = s.page<OnboardingDone>())
+            button = done->startButton();
+        else if (auto* welcome = s.page<OnboardingWelcome>())
+            button = welcome->startButton();
+        QVERIFY(button);
+        // The surface the button lies on, plain on the button's row but for the button.
+        QWidget* surface = button->parentWidget();
+        while (surface != s.view->currentPage() && !qobject_cast<ob::Surface*>(surface))
+            surface = surface->parentWidget();
+        // Every frame once the page is in place, while the blocks still rise: nothing of the
+        // button is drawn on its row away from its place.
+        int checked = 0;
+        for (int frame = 0; frame < 40; ++frame) {
+            time.advanceBy(16);
+            QCoreApplication::processEvents();
+            if (s.view->isTransitioning())
+                continue;
+            const QRect place(button->mapTo(s.view.get(), QPoint()), button->size());
+            const QRect row(surface->mapTo(s.view.get(), QPoint()), surface->size());
+            const QImage shown = shownFrame(s.view.get());
+            const qreal dpr = shown.devicePixelRatio();
+            const int y = place.center().y();
+            const QColor plain = shown.pixelColor((QPointF(row.left() + 2, y) * dpr).toPoint());
+            for (int x = row.left() + 2; x < row.right() - 2; ++x) {
+                if (x > place.left() - 40 && x < place.right() + 40)
+                    continue;
+                const QColor seen = shown.pixelColor((QPointF(x, y) * dpr).toPoint());
+                QVERIFY2(near(seen, plain, 12), qPrintable(QStringLiteral("frame %1, x %2: %3 on %4")
+                                                               .arg(frame).arg(x).arg(seen.name(), plain.name())));
+            }
+            ++checked;
+        }
+        QVERIFY(checked > 5);
+    }
+
+    // Every frame shows the page laid out as its latest change asks: sending or resetting the
+    // guided prompt's bar moves pieces around, and no frame shows them where they were.
+    void framesShowSettledLayouts_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("send") << false;
+        QTest::newRow("reset") << true;
+    }
+    void framesShowSettledLayouts()
+    {
+        QFETCH(bool, reset);
+        Screen s;
+        s.view->resize(880, 600);
+        s.transport.delay = 10s;
+        s.vm().goTo(OnboardingStep::PromptBuild);
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        auto* page = s.page<OnboardingPromptBuild>();
+        page->bar()->switchToTextMode();
+        QTest::keyClicks(page->bar()->textInput(), QStringLiteral("plan my week"));
+        QTest::qWait(100);
+        SteppedTime time;
+        ob::Tween::setMotionEnabled(true);
+        if (reset)
+            page->bar()->resetAction();
+        else
+            QTest::keyClick(page->bar()->textInput(), Qt::Key_Return);
+        for (int frame = 0; frame < 30; ++frame) {
+            // The frame the window paints now, with whatever the change left pending...
+            time.advanceBy(16);
+            page->update();
+            QCoreApplication::sendPostedEvents(s.view.get(), QEvent::UpdateRequest);
+            const QImage shown = static_cast<QImage*>(s.view->backingStore()->paintDevice())->copy();
+            // ...is the frame of the same moment with every layout settled.
+            for (int level = 0; level < 12; ++level)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QVERIFY2(shownFrame(s.view.get()) == shown, qPrintable(QStringLiteral("frame %1").arg(frame)));
+            QCoreApplication::processEvents();
         }
     }
 
