@@ -808,6 +808,13 @@ PillButton::PillButton(const QString& text, const QFont& font, QWidget* parent)
     }, this);
 }
 
+PillButton::~PillButton()
+{
+    // The shadow's outline asks this button for its shape: the effect goes while the button is
+    // still whole (the base destructor repaints a focused button on its way out).
+    setGraphicsEffect(nullptr);
+}
+
 void PillButton::setLabel(const QString& text)
 {
     if (text == this->text())

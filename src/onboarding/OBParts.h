@@ -380,6 +380,7 @@ public:
         QColor shadow;
     };
     PillButton(const QString& text, const QFont& font, QWidget* parent = nullptr);
+    ~PillButton() override;
 
     void setTrailingSymbol(const QString& symbol, qreal pointSize, QFont::Weight weight, qreal spacing);
     void setLeadingSymbol(const QString& symbol, qreal pointSize, QFont::Weight weight, qreal spacing);
