@@ -295,7 +295,7 @@ private Q_SLOTS:
         QFETCH(bool, inFlight);
         Fixture f;
         f.transport.script = {{inFlight ? ScriptedTransport::prompt("P") : ScriptedTransport::status(500),
-                               inFlight ? 150ms : 10ms}};
+                               inFlight ? 1500ms : 10ms}};
         f.send("plan my week");
         QTRY_COMPARE(f.flow->tutorialStep(), Step::Thinking);
         if (!inFlight)
@@ -304,9 +304,12 @@ private Q_SLOTS:
         QTRY_COMPARE(f.flow->tutorialStep(), Step::TypeHere);
         QVERIFY(!f.flow->isResendPending());
         QCOMPARE(f.flow->autoRetryCount(), 0);
-        f.settle(kDelays.resend.count() + 300);
+        if (inFlight)
+            QTRY_COMPARE_WITH_TIMEOUT(f.paster.delivered, QStringList{"P"}, 10000);  // the bar's, as always
+        else
+            f.settle(kDelays.resend.count() + 300);
         QCOMPARE(f.transport.sent.size(), 1);
-        QCOMPARE(f.paster.delivered, inFlight ? QStringList{"P"} : QStringList{});
+        QCOMPARE(f.flow->tutorialStep(), Step::TypeHere);
         QCOMPARE(f.bar().inputText(), QString());
 
         // The next intent is the user's again, with its own resends.

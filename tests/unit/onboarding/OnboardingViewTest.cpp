@@ -229,9 +229,10 @@ private Q_SLOTS:
             s.vm().goTo(step);
         s.view->resize(OnboardingView::kMinimumWidth, OnboardingView::kMinimumHeight);
         QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QWidget* page = s.view->currentPage();
-        QCOMPARE(page->size(), s.view->size());
+        QTRY_COMPARE(s.view->size(), s.view->minimumSize());
+        QTRY_COMPARE(page->size(), s.view->size());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (QWidget* w : page->findChildren<QWidget*>()) {
             if (!w->isVisible() || !w->parentWidget()->layout()
                 || w->parentWidget()->layout()->indexOf(w) < 0)
