@@ -62,7 +62,7 @@ ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
     // does not wait for it.
     BundledImages::prefetch(AuthView::backdropPath());
     screen_ = makeScreen(route_);
-    setMinimumSize(minimumSizeFor(route_));
+    updateMinimumSize();
 }
 
 ContentView::ContentView(QWidget* parent)
@@ -157,7 +157,7 @@ void ContentView::updateRoute(bool animated)
     route_ = next;
     outgoing_ = screen_;
     screen_ = makeScreen(next);
-    setMinimumSize(minimumSizeFor(next));
+    updateMinimumSize();
     if (animated && Transition::isEnabled()) {
         // The new screen's first picture is made while the old one still shows, so the fade
         // starts from it rather than stalling on it. Neither screen takes the pointer until the
@@ -186,6 +186,23 @@ void ContentView::finishFade()
         screen_->setGraphicsEffect(nullptr);
         screen_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     }
+}
+
+void ContentView::updateMinimumSize()
+{
+    QSize minimum = minimumSizeFor(route_);
+    if (screen_)
+        minimum = minimum.expandedTo(screen_->minimumSizeHint()).expandedTo(screen_->minimumSize());
+    setMinimumSize(minimum);
+}
+
+bool ContentView::event(QEvent* event)
+{
+    // The screens are no items of a layout: a screen whose needs change (the onboarding behind
+    // its gate, a page of it) asks this view directly.
+    if (event->type() == QEvent::LayoutRequest)
+        updateMinimumSize();
+    return QWidget::event(event);
 }
 
 void ContentView::resizeEvent(QResizeEvent*)

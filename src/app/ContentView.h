@@ -18,8 +18,8 @@ class Settings;
 // The whole content of the main window. It owns the sign-in model and shows, from what the
 // model publishes and the signed-in user's onboarding flag, one of four screens: the splash
 // while the stored session is checked, the onboarding gate, the signed-in root, or the sign-in
-// screen. Route changes cross-fade over 0.3 s; the minimum size follows the route. At sign-out
-// the floating panel is hidden.
+// screen. Route changes cross-fade over 0.3 s; the minimum size is the larger of the route's
+// and the shown screen's own. At sign-out the floating panel is hidden.
 class ContentView : public QWidget
 {
     Q_OBJECT
@@ -38,6 +38,7 @@ public:
     ~ContentView() override;
 
     static Route routeFor(bool isCheckingSession, bool isAuthenticated, bool hasCompletedOnboarding);
+    // The route's own minimum; the window's is at least the shown screen's too.
     static QSize minimumSizeFor(Route route);
 
     AuthViewModel& authViewModel() const { return *authViewModel_; }
@@ -55,9 +56,11 @@ Q_SIGNALS:
     void routeChanged(zered::ContentView::Route route);
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void updateMinimumSize();
     void updateRoute(bool animated);
     QWidget* makeScreen(Route route);
     void finishFade();

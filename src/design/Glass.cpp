@@ -196,9 +196,10 @@ void paintInnerBorder(QPainter& p, const QPainterPath& shape, const QColor& colo
     p.restore();
 }
 
-void paintShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
+namespace {
+void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
 {
-    if (shadow.isNull() || shape.isEmpty() || !blends(p))
+    if (shadow.isNull() || shape.isEmpty())
         return;
     const QRectF bounds = shape.boundingRect();
     const int blur = int(std::ceil(shadow.radius));
@@ -234,6 +235,19 @@ void paintShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
         tp.fillRect(tinted.rect(), shadow.color);
     }
     p.drawImage(bounds.topLeft() + shadow.offset - QPointF(blur, blur), tinted);
+}
+} // namespace
+
+void paintShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
+{
+    if (blends(p))
+        drawShadow(p, shape, shadow);
+}
+
+void paintShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow, const QWidget* onto)
+{
+    if (blends(onto))
+        drawShadow(p, shape, shadow);
 }
 
 void paintLightMaterial(QPainter& p, const QPainterPath& shape)

@@ -92,8 +92,13 @@ void fillOutline(QPainter& painter, const QPainterPath& shape, const QBrush& bru
 // A border of the given width drawn inside the shape.
 void paintInnerBorder(QPainter& painter, const QPainterPath& shape, const QColor& color,
                       qreal width = 1.0);
-// The blurred shadow of a shape; cached per size so repaints cost one image draw.
+// The blurred shadow of a shape; cached per size so repaints cost one image draw. Shown where
+// what the painter draws on blends.
 void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow);
+// The same, shown where `onto` blends: for a painter that draws a widget's picture off the
+// widget (a graphics effect's buffer), whose device says nothing of the widget's window.
+void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow,
+                 const QWidget* onto);
 
 // The ultra-thin material in its light appearance, as the main window's floating controls wear
 // it whatever the desktop theme: a light frosting over what lies behind inside the same window.

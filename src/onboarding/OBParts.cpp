@@ -8,6 +8,7 @@
 #include <QBoxLayout>
 #include <QScrollBar>
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRegularExpression>
@@ -215,7 +216,7 @@ void Tween::step(qreal progress)
 
 // ---- effect ----------------------------------------------------------------------------------
 
-Effect::Effect(QObject* parent) : TransitionEffect(parent) {}
+Effect::Effect(QWidget* widget) : TransitionEffect(widget), widget_(widget) {}
 
 void Effect::setShadow(const Shadow& shadow, ShapeFor shape)
 {
@@ -242,8 +243,19 @@ void Effect::draw(QPainter* painter)
         painter->save();
         painter->setOpacity(painter->opacity() * opacity());
         painter->setTransform(transformFor(source), true);
-        Glass::paintShadow(*painter, shape_(source), shadow_);
+        // The painter draws on a buffer (the window's backing store, a parent's picture), not
+        // on the widget: whether the shadow can show is a question for the widget's window.
+        Glass::paintShadow(*painter, shape_(source), shadow_, widget_);
         painter->restore();
+    }
+    if (!isFrozen() && opacity() >= 1.0 && offset().isNull() && scale() == 1.0) {
+        // At rest, Qt's own drawing of the source may reuse a picture of the widget kept from
+        // before it or a parent moved (a page sliding in, a block rising), and shows it at the
+        // old place for a frame or more. A picture taken now is always where the widget is.
+        QPoint origin;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &origin, NoPad);
+        painter->drawPixmap(origin, pixmap);
+        return;
     }
     TransitionEffect::draw(painter);
 }
@@ -325,6 +337,26 @@ void setShown(QWidget* widget, bool shown, qreal rise, std::optional<Curve> curv
         fade->deleteLater();
     });
     fade->animateTo(0, *curve);
+}
+
+LeavingPicture::LeavingPicture(const QPixmap& picture, QWidget* parent) : QWidget(parent), picture_(picture)
+{
+    setObjectName(QStringLiteral("leavingPicture"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LeavingPicture::setState(qreal opacity, QPointF offset)
+{
+    opacity_ = opacity;
+    offset_ = offset;
+    update();
+}
+
+void LeavingPicture::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setOpacity(opacity_);
+    p.drawPixmap(offset_, picture_);
 }
 
 namespace {
@@ -751,6 +783,11 @@ void HoverButton::leaveEvent(QEvent* event)
     setHovered(false);
 }
 
+void HoverButton::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->ignore();
+}
+
 void HoverButton::setHovered(bool hovered)
 {
     if (hovered == hovered_)
@@ -769,6 +806,13 @@ PillButton::PillButton(const QString& text, const QFont& font, QWidget* parent)
         update();
         updateShadow();
     }, this);
+}
+
+PillButton::~PillButton()
+{
+    // The shadow's outline asks this button for its shape: the effect goes while the button is
+    // still whole (the base destructor repaints a focused button on its way out).
+    setGraphicsEffect(nullptr);
 }
 
 void PillButton::setLabel(const QString& text)

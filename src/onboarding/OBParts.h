@@ -118,12 +118,14 @@ private:
 
 // A transition effect that also paints, behind its widget, the soft shadow of a shape; the shadow
 // reaches outside the widget's rectangle (into its parent), so it takes no room in any layout.
+// The shadow shows wherever the widget's window can show one, as every shadow of the design.
 class Effect : public TransitionEffect
 {
     Q_OBJECT
 public:
     using ShapeFor = std::function<QPainterPath(const QRectF& bounds)>;
-    explicit Effect(QObject* parent = nullptr);
+    // Owned by and drawn for `widget`.
+    explicit Effect(QWidget* widget);
 
     void setOpacity(qreal value) { setState(value, offset(), scale()); }
     void setOffset(QPointF value) { setState(opacity(), value, scale()); }
@@ -137,6 +139,7 @@ protected:
     void draw(QPainter* painter) override;
 
 private:
+    QPointer<QWidget> widget_;
     Shadow shadow_;
     ShapeFor shape_;
 };
@@ -173,6 +176,25 @@ private:
 // Shows a widget that enters (fading in while it rises by `rise`) or hides one after it has faded
 // out, with the curve; without a curve the change applies at once.
 void setShown(QWidget* widget, bool shown, qreal rise, std::optional<Curve> curve);
+
+// What is left of a view that goes: its last picture, moving and fading away above what takes
+// its place, transparent to the pointer.
+class LeavingPicture : public QWidget
+{
+    Q_OBJECT
+public:
+    LeavingPicture(const QPixmap& picture, QWidget* parent);
+    void setState(qreal opacity, QPointF offset);
+    QPointF offset() const { return offset_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QPixmap picture_;
+    qreal opacity_ = 1;
+    QPointF offset_;
+};
 
 // Runs `action` the first time `widget` is shown.
 void onFirstShow(QWidget* widget, std::function<void()> action);
@@ -323,7 +345,8 @@ private:
 // ---- buttons ---------------------------------------------------------------------------------
 
 // A button that knows whether the pointer is over it; subclasses paint it. The plain style of
-// the design: no bezel, no pressed highlight.
+// the design: no bezel, no pressed highlight. It answers single clicks: the second press of a
+// double click does nothing, here or on whatever took this button's place after the first.
 class HoverButton : public QAbstractButton
 {
     Q_OBJECT
@@ -337,6 +360,7 @@ Q_SIGNALS:
 protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void setHovered(bool hovered);
 
 private:
@@ -356,6 +380,7 @@ public:
         QColor shadow;
     };
     PillButton(const QString& text, const QFont& font, QWidget* parent = nullptr);
+    ~PillButton() override;
 
     void setTrailingSymbol(const QString& symbol, qreal pointSize, QFont::Weight weight, qreal spacing);
     void setLeadingSymbol(const QString& symbol, qreal pointSize, QFont::Weight weight, qreal spacing);

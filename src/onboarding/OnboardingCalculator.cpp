@@ -182,7 +182,13 @@ OnboardingCalculator::OnboardingCalculator(OnboardingViewModel& vm, QWidget* par
 
     auto* card = buildSavingsCard();
     card->setParent(content);
-    column->addWidget(card, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment: the card's wrapped lines are measured
+    // at its own width, so its natural height is the one it is given.
+    auto* cardRow = ob::hbox(nullptr);
+    cardRow->addStretch(1);
+    cardRow->addWidget(card);
+    cardRow->addStretch(1);
+    column->addLayout(cardRow);
 
     forward_ = ob::accentButton(QStringLiteral("Continue \u2192"), ob::bold(15), 18, {0, 6}, content);
     forward_->setPadding(40, 15);
@@ -312,7 +318,9 @@ QWidget* OnboardingCalculator::buildSavingsCard()
     });
     card->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     card->setFixedWidth(660);
-    card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As high as its content at that width: a fixed policy would take the unwrapped height and
+    // cut the columns' wrapped lines; nothing above it offers more room than that.
+    card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     ob::effectOf(card)->setShadow(Shadow{QColor(0, 0, 0, int(0.04 * 255)), 12, QPointF(0, 4)},
                                   [](const QRectF& r) { return Glass::roundedRect(r, 20); });
     auto* row = ob::hbox(card);

@@ -101,19 +101,20 @@ OnboardingPainPoints::OnboardingPainPoints(OnboardingViewModel& vm, QWidget* par
     column->addWidget(ob::pageHeader(QStringLiteral("STEP 4 OF 6"), QStringLiteral("What brings\nyou here?"),
                                      QStringLiteral("Select everything that frustrates you today."),
                                      QMargins(44, 44, 44, 28), content));
-    auto* list = new QWidget(content);
-    auto* listLayout = ob::vbox(list, 10);
+    // The cards lie on the content itself, not in a box of their own: a card rising into place
+    // is drawn below its slot, which a box just its list's height would cut.
+    auto* listLayout = ob::vbox(nullptr, 10);
     listLayout->setContentsMargins(44, 0, 44, 0);
     const QList<PainPointOption> options = vm_.painPointOptions();
     QList<ob::Entrance*> entrances;
     for (const PainPointOption& option : options) {
-        auto* card = new PainPointCard(option, list);
+        auto* card = new PainPointCard(option, content);
         listLayout->addWidget(card);
         connect(card, &QAbstractButton::clicked, this, [this, id = option.id] { vm_.togglePainPoint(id); });
         cards_.append(card);
         entrances.append(new ob::Entrance(card, 16));
     }
-    column->addWidget(list);
+    column->addLayout(listLayout);
     column->addStretch(1);
 
     auto* bar = new QWidget(content);

@@ -246,14 +246,39 @@ void OnboardingPromptBuild::updateLayoutForStep(bool animated)
 {
     const bool result = flow_->tutorialStep() == Step::ShowPrompt;
     if (result != showsResult()) {
-        layouts_->setCurrentWidget(result ? result_ : guided_);
+        QWidget* outgoing = result ? guided_ : result_;
+        QWidget* incoming = result ? result_ : guided_;
+        // The layout that goes leaves as a picture of itself above the one that comes.
+        delete leaving_;
+        if (animated && ob::Tween::motionEnabled() && isVisible()) {
+            auto* leaving = new ob::LeavingPicture(outgoing->grab(), this);
+            leaving->setGeometry(outgoing->geometry());
+            leaving_ = leaving;
+        }
+        layouts_->setCurrentWidget(incoming);
         prompt_->setText(shownPrompt());
-        if (animated && ob::Tween::motionEnabled()) {
-            // The result rises in from the bottom edge as it fades in; the typing layout the same.
-            QWidget* incoming = result ? result_ : guided_;
-            auto* entrance = new ob::Entrance(incoming, height());
-            connect(entrance, &ob::Entrance::arrived, entrance, &QObject::deleteLater);
-            entrance->run(ob::Curve::easeOut(0.4));
+        if (leaving_) {
+            leaving_->show();
+            leaving_->raise();
+            // The result comes in from the bottom edge and leaves the same way, fading; the
+            // typing layout only fades. Until it is in place the incoming layout takes no clicks.
+            const qreal in = result ? height() : 0;
+            const qreal out = result ? 0 : height();
+            incoming->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+            auto* entrance = new ob::Entrance(incoming, in);
+            auto* leaving = static_cast<ob::LeavingPicture*>(leaving_.data());
+            auto* away = new ob::Tween(0, [leaving, out](qreal t) {
+                leaving->setState(1 - t, QPointF(0, out * t));
+            }, leaving);
+            connect(entrance, &ob::Entrance::arrived, this,
+                    [entrance, incoming, picture = QPointer<QWidget>(leaving)] {
+                        incoming->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+                        delete picture;
+                        entrance->deleteLater();
+                    });
+            const ob::Curve curve = ob::Curve::easeOut(0.4);
+            entrance->run(curve);
+            away->animateTo(1, curve);
         }
     }
     updateHint(animated);

@@ -75,6 +75,7 @@ private:
     QWidget* copied_;
     QWidget* progress_;
     QWidget* hintSlot_;
+    QPointer<QWidget> leaving_;
     QPointer<TutorialArrow> hint_;
     QPointer<QWidget> questionCard_;
     QList<InteractiveElement> cardElements_;

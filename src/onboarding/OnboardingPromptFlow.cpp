@@ -67,15 +67,17 @@ OnboardingPromptFlow::OnboardingPromptFlow(OnboardingViewModel& onboarding,
     // sets the prompt): each handler runs once the change is complete, with the value it
     // announced, in the order the changes were made.
     connect(bar_, &DesktopViewModel::inputTextChanged, this, [this] {
-        QTimer::singleShot(0, this, [this, text = bar_->inputText()] { onIntentTextChange(text); });
+        handleLater([this, text = bar_->inputText()] { onIntentTextChange(text); });
     });
     connect(bar_, &DesktopViewModel::isThinkingChanged, this, [this] {
-        QTimer::singleShot(0, this, [this, thinking = bar_->isThinking()] { onThinkingChange(thinking); });
+        handleLater([this, thinking = bar_->isThinking()] { onThinkingChange(thinking); });
+    });
+    // A reset (the bar's ↻) empties the bar while a request may still be on its way.
+    connect(bar_, &DesktopViewModel::conversationIdChanged, this, [this] {
+        handleLater([this] { onSessionReset(); });
     });
     connect(bar_, &DesktopViewModel::interactiveElementsChanged, this, [this] {
-        QTimer::singleShot(0, this, [this, elements = bar_->interactiveElements()] {
-            onQuestionsChange(elements);
-        });
+        handleLater([this, elements = bar_->interactiveElements()] { onQuestionsChange(elements); });
     });
 }
 
@@ -96,7 +98,29 @@ void OnboardingPromptFlow::setTutorialStep(PromptTutorialStep step)
     if (tutorialStep_ == step)
         return;
     tutorialStep_ = step;
-    Q_EMIT tutorialStepChanged();
+    if (!handling_)
+        Q_EMIT tutorialStepChanged();
+}
+
+void OnboardingPromptFlow::handleLater(std::function<void()> handler)
+{
+    pending_.append(std::move(handler));
+    if (pending_.size() == 1)
+        QTimer::singleShot(0, this, &OnboardingPromptFlow::handlePending);
+}
+
+void OnboardingPromptFlow::handlePending()
+{
+    // One change of the bar often passes through a step on its way to another (a send empties
+    // the bar, then starts thinking): the page hears where the steps end up, never a step
+    // between, so no hint shows for a moment that nobody asked for.
+    const PromptTutorialStep before = tutorialStep_;
+    handling_ = true;
+    while (!pending_.isEmpty())
+        pending_.takeFirst()();
+    handling_ = false;
+    if (tutorialStep_ != before)
+        Q_EMIT tutorialStepChanged();
 }
 
 template <typename Send>
@@ -122,6 +146,9 @@ void OnboardingPromptFlow::onThinkingChange(bool thinking)
     if (thinking) {
         setTutorialStep(PromptTutorialStep::Thinking);
         wasThinking_ = true;
+        // What ends this thinking decides whether a prompt came back: not a prompt that a
+        // request from before a reset left behind.
+        bar_->setLastBuiltPrompt(QString());
         anyRequestStarted_ = true;
         // One request at a time on the bar's model: whatever started now replaces a resend.
         dropPendingResend();
@@ -154,6 +181,18 @@ void OnboardingPromptFlow::onThinkingChange(bool thinking)
         scheduleResend();
     else
         giveUp();
+}
+
+void OnboardingPromptFlow::onSessionReset()
+{
+    // The user started over: the page no longer waits for what was asked before. The thinking
+    // that the reset ended is no failure to resend, and a resend still pending is dropped. A
+    // reply still on its way is the bar's to handle, as after any reset.
+    wasThinking_ = false;
+    dropPendingResend();
+    autoRetryCount_ = 0;
+    if (tutorialStep_ == PromptTutorialStep::Thinking)
+        setTutorialStep(PromptTutorialStep::TypeHere);
 }
 
 void OnboardingPromptFlow::onQuestionsChange(const QList<InteractiveElement>& elements)

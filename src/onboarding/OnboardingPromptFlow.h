@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 
 namespace zered {
 
@@ -67,7 +68,11 @@ private:
     void onIntentTextChange(const QString& text);
     void onThinkingChange(bool thinking);
     void onQuestionsChange(const QList<InteractiveElement>& elements);
+    void onSessionReset();
     void setTutorialStep(PromptTutorialStep step);
+    // Runs the handlers of the bar's changes once its change is complete, together.
+    void handleLater(std::function<void()> handler);
+    void handlePending();
     void scheduleResend();
     void resend();
     void autoSkip();
@@ -88,6 +93,8 @@ private:
     bool questionsRoundDone_ = false;
     int autoRetryCount_ = 0;
 
+    QList<std::function<void()>> pending_;
+    bool handling_ = false;
     bool anyRequestStarted_ = false;
     bool pageStartedRequest_ = false;
     QString intent_;          // the text of the user's own last send

@@ -14,6 +14,8 @@
 #include "onboarding/OnboardingViewModel.h"
 #include "onboarding/OnboardingWelcome.h"
 
+#include <QCoreApplication>
+#include <QLayout>
 #include <QPainter>
 
 namespace zered {
@@ -48,36 +50,6 @@ QPalette lightPalette()
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, Color::obTextTertiary());
     return palette;
 }
-
-// What is left of the page that goes: its last picture, sliding and fading away.
-class LeavingPage : public QWidget
-{
-public:
-    LeavingPage(const QPixmap& picture, QWidget* parent) : QWidget(parent), picture_(picture)
-    {
-        setObjectName(QStringLiteral("leavingPage"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setState(qreal opacity, qreal offset)
-    {
-        opacity_ = opacity;
-        offset_ = offset;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setOpacity(opacity_);
-        p.drawPixmap(QPointF(offset_, 0), picture_);
-    }
-
-private:
-    QPixmap picture_;
-    qreal opacity_ = 1;
-    qreal offset_ = 0;
-};
 
 } // namespace
 
@@ -119,6 +91,27 @@ void OnboardingView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     vm_->userId = userId_;
+    if (window() != paintedWindow_) {
+        if (paintedWindow_)
+            paintedWindow_->removeEventFilter(this);
+        paintedWindow_ = window();
+        paintedWindow_->installEventFilter(this);
+    }
+}
+
+bool OnboardingView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == paintedWindow_ && event->type() == QEvent::UpdateRequest && !settlingLayouts_) {
+        // Geometry first, then paint: layouts still pending settle now, so no frame shows a
+        // piece where it was before a change (the bar's capsule after Send or Reset, a capsule
+        // of the typing layout as it comes back). A layout that changes size asks its parent's
+        // only once it has run: one pass per level of nesting.
+        settlingLayouts_ = true;
+        for (int level = 0; level < 12; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        settlingLayouts_ = false;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* OnboardingView::createPage()
@@ -183,7 +176,7 @@ void OnboardingView::showStep()
     }
     if (page_) {
         if (isVisible() && ob::Tween::motionEnabled()) {
-            auto* leaving = new LeavingPage(page_->grab(), this);
+            auto* leaving = new ob::LeavingPicture(page_->grab(), this);
             leaving->setGeometry(rect());
             leaving->show();
             leaving_ = leaving;
@@ -197,9 +190,13 @@ void OnboardingView::showStep()
     transitionSign_ = vm_->direction() >= 1 ? 1 : -1;
     page_ = createPage();
     page_->setGeometry(rect());
+    // A page still sliding in is drawn away from where it lies: until it is in place it takes
+    // no pointer input, so the second click of a double click never answers its question.
+    page_->setAttribute(Qt::WA_TransparentForMouseEvents, leaving_ != nullptr);
     page_->show();
     if (leaving_)
         leaving_->stackUnder(page_);
+    pageNeedsChanged();
     Q_EMIT pageChanged(page_);
     if (leaving_) {
         applyTransition(0);
@@ -218,14 +215,16 @@ void OnboardingView::applyTransition(qreal progress)
         effect->setOpacity(progress);
         effect->setOffset(QPointF(distance * (1 - progress), 0));
     }
-    if (auto* leaving = static_cast<LeavingPage*>(leaving_.data()))
-        leaving->setState(1 - progress, -distance * progress);
+    if (auto* leaving = static_cast<ob::LeavingPicture*>(leaving_.data()))
+        leaving->setState(1 - progress, QPointF(-distance * progress, 0));
 }
 
 void OnboardingView::finishTransition()
 {
-    if (page_)
+    if (page_) {
         page_->setGraphicsEffect(nullptr);
+        page_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
     delete leaving_;
 }
 
@@ -235,6 +234,34 @@ void OnboardingView::resizeEvent(QResizeEvent*)
         page_->setGeometry(rect());
     if (leaving_)
         leaving_->setGeometry(rect());
+    // Text wraps differently at another width: the page may need another height.
+    pageNeedsChanged();
+}
+
+int OnboardingView::pageMinimumHeight(int width) const
+{
+    if (!page_)
+        return 0;
+    if (QLayout* layout = page_->layout())
+        return layout->hasHeightForWidth() ? layout->totalMinimumHeightForWidth(width)
+                                           : layout->totalMinimumSize().height();
+    return page_->minimumSizeHint().height();
+}
+
+void OnboardingView::pageNeedsChanged()
+{
+    const QSize needed(kMinimumWidth,
+                       std::max(kMinimumHeight, pageMinimumHeight(std::max(width(), kMinimumWidth))));
+    if (needed != minimumSize())
+        setMinimumSize(needed);
+}
+
+bool OnboardingView::event(QEvent* event)
+{
+    // The page is no item of a layout: a change of what it needs reaches this view alone.
+    if (event->type() == QEvent::LayoutRequest)
+        pageNeedsChanged();
+    return QWidget::event(event);
 }
 
 void OnboardingView::paintEvent(QPaintEvent*)

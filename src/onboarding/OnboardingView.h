@@ -18,7 +18,8 @@ class Tween;
 // The onboarding screen: one page at a time, the page of the model's step, each step a new page
 // with fresh state. A step change slides the new page in from the trailing edge (from the
 // leading edge when going back) while the old one slides out the other way, both fading, over
-// 0.3 s. Always drawn light, never smaller than 880 × 580.
+// 0.3 s. Always drawn light, never smaller than 880 × 580, nor than the page shown needs to lay
+// its fixed rows out at their natural heights.
 class OnboardingView : public QWidget
 {
     Q_OBJECT
@@ -52,6 +53,8 @@ Q_SIGNALS:
     void pageChanged(QWidget* page);
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -62,6 +65,10 @@ private:
     void showStep();
     void finishTransition();
     void applyTransition(qreal progress);
+    // The height the page's layout needs at a width, its fixed rows unsqueezed.
+    int pageMinimumHeight(int width) const;
+    // The minimum size: what the screen needs, or the page shown if it needs more.
+    void pageNeedsChanged();
 
     QUuid userId_;
     std::function<void()> onComplete_;
@@ -72,6 +79,8 @@ private:
     QPointer<QWidget> leaving_;
     ob::Tween* transition_;
     int transitionSign_ = 1;
+    QPointer<QWidget> paintedWindow_;
+    bool settlingLayouts_ = false;
 };
 
 } // namespace zered

@@ -304,8 +304,10 @@ void OnboardingViewModel::pickPDF()
     QWidget* parent = qobject_cast<QApplication*>(QCoreApplication::instance())
                           ? QApplication::activeWindow()
                           : nullptr;
+    // The dialog runs an event loop of its own, in which the onboarding may go (a sign-out).
+    QPointer<OnboardingViewModel> self(this);
     const std::optional<QString> path = services_.chooser->choosePdf(parent);
-    if (path)
+    if (self && path)
         handleDroppedFile({QUrl::fromLocalFile(*path)});
 }
 

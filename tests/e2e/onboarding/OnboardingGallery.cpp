@@ -24,7 +24,11 @@
 //   attach                       opens the bar's attachment menu
 //   type <text>                  types into the bar
 //   reply prompt|questions|fail  queues the bar's next answer (delay: "replydelay <ms>")
-//   send                         Return in the bar
+//   send | reset                 Return in the bar, the bar's reset button
+//   frames <prefix> <count>      from now on, the next <count> frames the window paints, each
+//                                captured from the X server right after it was painted
+//   nowait                       the next command is followed at once by the one after it
+//                                (a strip that starts with the frame right after a change)
 //   toast                        the "Prompt copied" capsule
 //   wait <ms>, shot <png>, strip <prefix> <frames> <ms between>, quit
 #include "../../support/FakePasteSink.h"
@@ -58,6 +62,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QCoro/QCoroTimer>
 
 using namespace zered;
@@ -150,6 +155,38 @@ QList<QAbstractButton*> buttonsOf(QWidget* page)
     return buttons;
 }
 
+// Captures the frames a window paints: after each paint request it has served, what the X
+// server shows.
+class FrameRecorder : public QObject
+{
+public:
+    FrameRecorder(QWidget& window, QString prefix, int count)
+        : window_(window), prefix_(std::move(prefix)), left_(count)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && left_ > 0) {
+            --left_;
+            // After the paint this request makes.
+            QTimer::singleShot(0, this, [this, n = taken_++] {
+                const QPixmap shot = window_.screen()->grabWindow(window_.winId());
+                shot.save(QStringLiteral("%1-%2.png").arg(prefix_).arg(n, 2, 10, QLatin1Char('0')));
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    QString prefix_;
+    int left_;
+    int taken_ = 0;
+};
+
 void shoot(QWidget& window, const QString& path)
 {
     QApplication::processEvents();
@@ -195,14 +232,21 @@ int main(int argc, char** argv)
         const QStringList p = commands.takeFirst().split(' ');
         size = QSize(p.value(1).toInt(), p.value(2).toInt());
     }
+    // In a window of its own under a layout, as the app hosts it: a page that needs more room
+    // than the window has makes the window grow.
+    QWidget window;
+    auto* windowLayout = new QVBoxLayout(&window);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
     OnboardingView view(QUuid::createUuid(), [] { qInfo("[gallery] onComplete"); }, services, flowFactory, &paste);
-    view.resize(size);
-    view.show();
-    QTest::qWaitForWindowExposed(&view);
+    windowLayout->addWidget(&view);
+    window.resize(size);
+    window.show();
+    QTest::qWaitForWindowExposed(&window);
     QTest::qWait(300);
     OnboardingViewModel& vm = view.viewModel();
     auto page = [&] { return view.currentPage(); };
 
+    int skipWait = 0;
     for (const QString& command : std::as_const(commands)) {
         const QString verb = command.section(' ', 0, 0);
         const QString rest = command.section(' ', 1);
@@ -290,24 +334,35 @@ int main(int argc, char** argv)
         } else if (verb == QLatin1String("send")) {
             if (auto* build = qobject_cast<OnboardingPromptBuild*>(page()))
                 QTest::keyClick(build->bar()->textInput(), Qt::Key_Return);
+        } else if (verb == QLatin1String("reset")) {
+            if (auto* build = qobject_cast<OnboardingPromptBuild*>(page()))
+                build->bar()->resetAction();
+        } else if (verb == QLatin1String("frames")) {
+            const QStringList p = rest.split(' ');
+            new FrameRecorder(window, p.value(0), p.value(1).toInt());
+        } else if (verb == QLatin1String("nowait")) {
+            skipWait = 2;
         } else if (verb == QLatin1String("toast")) {
             paste.showToast();
         } else if (verb == QLatin1String("wait")) {
             QTest::qWait(rest.toInt());
         } else if (verb == QLatin1String("shot")) {
-            shoot(view, rest);
+            shoot(window, rest);
         } else if (verb == QLatin1String("strip")) {
             const QStringList p = rest.split(' ');
             const int frames = p.value(1).toInt();
             const int every = p.value(2).toInt();
             for (int i = 0; i < frames; ++i) {
-                shoot(view, QStringLiteral("%1-%2.png").arg(p.value(0)).arg(i, 2, 10, QLatin1Char('0')));
+                shoot(window, QStringLiteral("%1-%2.png").arg(p.value(0)).arg(i, 2, 10, QLatin1Char('0')));
                 QTest::qWait(every);
             }
         } else if (verb == QLatin1String("quit")) {
             break;
         }
-        QTest::qWait(30);
+        if (skipWait > 0)
+            --skipWait;
+        else
+            QTest::qWait(30);
     }
     return 0;
 }

@@ -354,7 +354,7 @@ private Q_SLOTS:
         QVERIFY(!guided->flow().desktopViewModel().isThinking());
         QTRY_VERIFY(guided->bar()->textInput()->isVisible());
         QVERIFY(!guided->showsResult());
-        QVERIFY(guided->hint() && guided->hint()->isVisible());
+        QTRY_VERIFY(guided->hint() && guided->hint()->isVisible());
         const QJsonArray calls = gateway->admin("GET", "webhook-calls?kind=prompt").array();
         int mine = 0;
         for (const QJsonValue& call : calls)

@@ -270,6 +270,39 @@ private Q_SLOTS:
         QVERIFY2(clicks == 1, qPrintable(target ? target->accessibleName() : QString("gone")));
     }
 
+    // The window's minimum is the larger of the route's and the shown screen's own: the
+    // onboarding needs 880 points across, and more height where a page's fixed rows need it.
+    void minimumSizeIsTheRoutesOrTheScreens_data()
+    {
+        QTest::addColumn<int>("where");  // 0 signed out, 1 onboarded, 2 onboarding, 3 its role page
+        QTest::addColumn<QSize>("minimum");  // empty: what the page needs, above 600
+        QTest::newRow("sign-in screen") << 0 << QSize(500, 600);
+        QTest::newRow("main window") << 1 << QSize(800, 600);
+        QTest::newRow("onboarding") << 2 << QSize(880, 600);
+        QTest::newRow("onboarding, a page taller than the window") << 3 << QSize();
+    }
+    void minimumSizeIsTheRoutesOrTheScreens()
+    {
+        QFETCH(int, where);
+        QFETCH(QSize, minimum);
+        if (where == 1)
+            markOnboardingCompleted(*settings, ada);
+        if (where > 0)
+            signIn(ada);
+        if (where >= 2) {
+            auto* gate = qobject_cast<OnboardingGateView*>(view->screen());
+            QVERIFY(gate);
+            QTRY_VERIFY(gate->onboarding());
+            auto* onboarding = qobject_cast<OnboardingView*>(gate->onboarding());
+            if (where == 3) {
+                onboarding->viewModel().goTo(OnboardingStep::RoleSelect);
+                minimum = onboarding->minimumSize();
+                QVERIFY(minimum.height() > 600);
+            }
+        }
+        QTRY_COMPARE(view->minimumSize(), minimum);
+    }
+
     void gateAsksAgainUntilThereIsASession()
     {
         OnboardingGateView gate(model(), [] {}, nullptr, makeOnboarding());

@@ -68,9 +68,13 @@ class FakeChooser final : public PdfChooser
 public:
     std::optional<QString> next;
     int asked = 0;
+    // Runs while the dialog is up (its own event loop runs anything meanwhile).
+    std::function<void()> whileOpen;
     std::optional<QString> choosePdf(QWidget*) override
     {
         ++asked;
+        if (whileOpen)
+            whileOpen();
         return next;
     }
 };
@@ -197,6 +201,21 @@ private Q_SLOTS:
         f.vm->pickPDF();
         QCOMPARE(f.vm->droppedFileName(), std::optional<QString>(QStringLiteral("chosen.pdf")));
         f.waitForReveal();
+    }
+
+    // The file dialog runs an event loop of its own: the onboarding may go meanwhile (a sign-out),
+    // and the file chosen then goes nowhere.
+    void aFileChosenAfterTheOnboardingWentGoesNowhere()
+    {
+        Fixture f;
+        f.scriptVault();
+        f.chooser.next = f.pdf(QStringLiteral("chosen.pdf"));
+        f.chooser.whileOpen = [&f] { f.vm.reset(); };
+        OnboardingViewModel* vm = f.vm.get();
+        vm->pickPDF();
+        QVERIFY(!f.vm);
+        QTest::qWait(100);
+        QVERIFY(f.backend.requestsTo("POST", upload).isEmpty());
     }
 
     void names_data()

@@ -16,6 +16,7 @@
 #include "onboarding/OnboardingPainPoints.h"
 #include "onboarding/OnboardingPromptBuild.h"
 #include "onboarding/OnboardingRoleSelect.h"
+#include "onboarding/OnboardingWelcome.h"
 #include "onboarding/TutorialArrow.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/PromptBarView.h"
@@ -38,6 +39,7 @@ class OnboardingPagesTest : public QObject
 
 private Q_SLOTS:
     void init() { ob::Tween::setMotionEnabled(false); }
+    void cleanup() { Glass::setTranslucentOverride(-1); }
 
     void roleGridKeepsTheRoleOrder()
     {
@@ -191,6 +193,17 @@ private Q_SLOTS:
         QCOMPARE(s.vm().step(), OnboardingStep::Branching3);
     }
 
+    // A rising card is drawn below its place: the surface under it reaches that far, so the
+    // last one is never cut while it rises.
+    void painPointCardsRiseOnTheirSurface()
+    {
+        Screen s;
+        s.vm().goTo(OnboardingStep::PainPoints);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (PainPointCard* card : s.page<OnboardingPainPoints>()->cards())
+            QVERIFY(card->parentWidget()->rect().contains(card->geometry().translated(0, 16)));
+    }
+
     void documentQuestionStates()
     {
         Screen s;
@@ -217,6 +230,37 @@ private Q_SLOTS:
         QCOMPARE(s.vm().step(), OnboardingStep::PromptBuild);
         QVERIFY(!s.vm().showNoDocumentWarning());
         QCOMPARE(s.vm().direction(), 1);
+    }
+
+    // The document question's states swap in place: the second click of a double click on "I'll
+    // create one" lands on the no-document state and must not answer it.
+    void documentQuestionDoubleClickAnswersOnce()
+    {
+        Screen s;
+        s.view->resize(880, 600);
+        s.vm().goTo(OnboardingStep::Branching3);
+        auto* page = s.page<OnboardingBranch3>();
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        auto rectOf = [&](QWidget* w) { return QRect(w->mapTo(s.view.get(), QPoint()), w->size()); };
+        auto show = [&](bool noDocument) {
+            s.vm().setShowNoDocumentWarning(noDocument);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        };
+        // A point of the card with an answer of the no-document state under it.
+        QAbstractButton* card = page->cards()[3];
+        show(true);
+        QPoint at;
+        for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+            if (b->isVisible())
+                if (const QRect both = rectOf(b) & rectOf(card); !both.isEmpty())
+                    at = both.center();
+        show(false);
+        QVERIFY(!at.isNull());
+
+        QTest::mouseDClick(s.view->windowHandle(), Qt::LeftButton, {}, at);
+        QVERIFY(page->showsNoDocumentState());
+        QCOMPARE(s.vm().readyFileType(), std::optional(ReadyFileType::Nothing));
+        QCOMPARE(s.vm().step(), OnboardingStep::Branching3);
     }
 
     void aDocumentCardLeadsToTheDropPage()
@@ -349,13 +393,15 @@ private Q_SLOTS:
         page->bar()->switchToTextMode();
         QTest::keyClicks(page->bar()->textInput(), QStringLiteral("launch mail"));
         QTRY_COMPARE(page->flow().tutorialStep(), Step::SendIt);
-        QCOMPARE(hintText(), QStringLiteral("Ctrl+\u21A9 to send \u2014 Zered builds the complete prompt."));
+        QTRY_COMPARE(hintText(), QStringLiteral("Ctrl+\u21A9 to send \u2014 Zered builds the complete prompt."));
 
-        // thinking
+        // thinking: sending empties the bar on the way, but the hint to type never comes back
+        // in between; the one about sending goes
         QTest::keyClick(page->bar()->textInput(), Qt::Key_Return, Qt::ControlModifier);
         QTRY_COMPARE(page->flow().tutorialStep(), Step::Thinking);
         QVERIFY(page->progressCapsule()->isVisible());
-        QCOMPARE(hintText(), QString());
+        QTRY_COMPARE(hintText(), QString());
+        QVERIFY(page->hint() && page->hint()->label().startsWith(QStringLiteral("Ctrl+")));
 
         // showPrompt: the result with the sidebar at step 6, the toast from the delivery
         QTRY_COMPARE(page->flow().tutorialStep(), Step::ShowPrompt);
@@ -371,8 +417,60 @@ private Q_SLOTS:
         QTest::mouseClick(page->continueButton(), Qt::LeftButton);
         QCOMPARE(page->flow().tutorialStep(), Step::Done);
         QVERIFY(!page->showsResult());
-        QCOMPARE(hintText(), QString());
+        QTRY_COMPARE(hintText(), QString());
         QTRY_COMPARE(s.vm().step(), OnboardingStep::Calculator);
+    }
+
+    // The result comes in from the bottom edge and takes no click until it is in place; after
+    // "Continue →" it leaves the same way while the typing layout fades in where it stands.
+    void guidedResultComesAndGoesByTheBottom()
+    {
+        Screen s;
+        s.delays.advance = 10s;  // the calculator comes only once this test has looked
+        s.transport.script = {ScriptedTransport::prompt(QStringLiteral("Write the launch e-mail."))};
+        s.vm().goTo(OnboardingStep::PromptBuild);
+        auto* page = s.page<OnboardingPromptBuild>();
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        auto layoutOf = [page](QWidget* w) {
+            while (w->parentWidget() != page)
+                w = w->parentWidget();
+            return w;
+        };
+        QWidget* guided = layoutOf(page->bar());
+        QWidget* result = layoutOf(page->continueButton());
+        auto rise = [](QWidget* w) {
+            auto* effect = qobject_cast<ob::Effect*>(w->graphicsEffect());
+            return effect ? effect->offset().y() : 0.0;
+        };
+        SteppedTime time;
+        ob::Tween::setMotionEnabled(true);
+        page->flow().desktopViewModel().sendPrompt(QStringLiteral("launch mail"));
+        QTRY_VERIFY(page->showsResult());
+        time.advanceBy(16);
+        QVERIFY(rise(result) > 0);
+        QVERIFY(result->testAttribute(Qt::WA_TransparentForMouseEvents));
+        for (int frame = 0; frame < 40; ++frame)
+            time.advanceBy(16);
+        QCOMPARE(rise(result), 0.0);
+        QVERIFY(!result->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        QTest::mouseClick(page->continueButton(), Qt::LeftButton);
+        QVERIFY(!page->showsResult());
+        auto* leaving = page->findChild<ob::LeavingPicture*>();
+        QVERIFY(leaving && leaving->isVisible());
+        time.advanceBy(16);
+        qreal lastDrop = leaving->offset().y();
+        for (int frame = 0; frame < 10; ++frame) {
+            time.advanceBy(16);
+            QCOMPARE(rise(guided), 0.0);
+            QVERIFY(leaving->offset().y() > lastDrop);
+            lastDrop = leaving->offset().y();
+        }
+        QVERIFY(guided->testAttribute(Qt::WA_TransparentForMouseEvents));
+        for (int frame = 0; frame < 30; ++frame)
+            time.advanceBy(16);
+        QVERIFY(!page->findChild<ob::LeavingPicture*>());
+        QVERIFY(!guided->testAttribute(Qt::WA_TransparentForMouseEvents));
     }
 
     // The bar was made for the translucent floating panel; on the page, an opaque surface, its
@@ -393,6 +491,45 @@ private Q_SLOTS:
         QCOMPARE(page->bar()->tooltip()->parentWidget(), page);
         QCOMPARE(ShadowHost::floatingHostFor(page->bar()), page);
         Glass::setTranslucentOverride(-1);
+    }
+
+    // The onboarding's window is opaque: its glows and shadows show whether or not a compositing
+    // manager runs (the effect that paints them draws off the widget, into a buffer).
+    void shadowsShowWithoutACompositor_data()
+    {
+        QTest::addColumn<OnboardingStep>("step");
+        QTest::addColumn<int>("translucent");  // the compositor: 0 none, 1 running
+        for (int translucent : {0, 1}) {
+            const char* compositor = translucent ? "compositor" : "no compositor";
+            QTest::addRow("Get started, %s", compositor) << OnboardingStep::Welcome << translucent;
+            QTest::addRow("pain points' Continue, %s", compositor) << OnboardingStep::PainPoints << translucent;
+            QTest::addRow("progress capsule, %s", compositor) << OnboardingStep::PromptBuild << translucent;
+        }
+    }
+    void shadowsShowWithoutACompositor()
+    {
+        QFETCH(OnboardingStep, step);
+        QFETCH(int, translucent);
+        Glass::setTranslucentOverride(translucent);
+        Screen s;
+        s.transport.delay = 10s;
+        if (step != OnboardingStep::Welcome)
+            s.vm().goTo(step);
+        QWidget* piece = nullptr;
+        if (auto* welcome = s.page<OnboardingWelcome>())
+            piece = welcome->startButton();
+        else if (auto* pains = s.page<OnboardingPainPoints>())
+            piece = pains->continueButton();
+        else if (auto* guided = s.page<OnboardingPromptBuild>()) {
+            guided->flow().desktopViewModel().sendPrompt(QStringLiteral("plan my week"));
+            piece = guided->progressCapsule();
+        }
+        QTRY_VERIFY(piece && piece->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // Just under the piece's bottom edge, on the white page: the glow's colour.
+        const QPoint under = piece->mapTo(s.view.get(), QPoint(piece->width() / 2, piece->height() + 3));
+        const QColor seen = pixel(s.view.get(), under);
+        QVERIFY2(seen.blue() < 240, qPrintable(seen.name()));
     }
 
     void guidedPageShowsTheQuestions()

@@ -204,8 +204,9 @@ private Q_SLOTS:
         QCOMPARE(f.bar().inputText(), QStringLiteral("plan my week"));
         for (qsizetype i = 0; i < 3; ++i)
             QCOMPARE(f.transport.body(i).value("message").toString(), QStringLiteral("plan my week"));
-        // The send empties the bar before the thinking starts.
-        QCOMPARE(steps, (QList<Step>{Step::SendIt, Step::TypeHere, Step::Thinking, Step::TypeHere, Step::SendIt}));
+        // The send empties the bar and starts thinking in one go, and the last failure gives up
+        // and puts the intent back in one go: the steps in between are never announced.
+        QCOMPARE(steps, (QList<Step>{Step::SendIt, Step::Thinking, Step::SendIt}));
         f.settle();
         QCOMPARE(f.transport.sent.size(), 3);
         QVERIFY(f.paster.delivered.isEmpty());
@@ -279,6 +280,45 @@ private Q_SLOTS:
         QTRY_COMPARE(f.flow->tutorialStep(), Step::ShowPrompt);
         f.settle();
         QCOMPARE(f.transport.sent.size(), 2);
+    }
+
+    // The bar's reset while the prompt is being built (or a resend waits) ends the page's wait:
+    // nothing is sent again; a reply still on its way is handled by the bar as after any reset.
+    void resetWhileBuildingSendsNothingAgain_data()
+    {
+        QTest::addColumn<bool>("inFlight");
+        QTest::newRow("request in flight") << true;
+        QTest::newRow("resend pending") << false;
+    }
+    void resetWhileBuildingSendsNothingAgain()
+    {
+        QFETCH(bool, inFlight);
+        Fixture f;
+        f.transport.script = {{inFlight ? ScriptedTransport::prompt("P") : ScriptedTransport::status(500),
+                               inFlight ? 1500ms : 10ms}};
+        f.send("plan my week");
+        QTRY_COMPARE(f.flow->tutorialStep(), Step::Thinking);
+        if (!inFlight)
+            QTRY_VERIFY(f.flow->isResendPending());
+        f.bar().startNewSession();
+        QTRY_COMPARE(f.flow->tutorialStep(), Step::TypeHere);
+        QVERIFY(!f.flow->isResendPending());
+        QCOMPARE(f.flow->autoRetryCount(), 0);
+        if (inFlight)
+            QTRY_COMPARE_WITH_TIMEOUT(f.paster.delivered, QStringList{"P"}, 10000);  // the bar's, as always
+        else
+            f.settle(kDelays.resend.count() + 300);
+        QCOMPARE(f.transport.sent.size(), 1);
+        QCOMPARE(f.flow->tutorialStep(), Step::TypeHere);
+        QCOMPARE(f.bar().inputText(), QString());
+
+        // The next intent is the user's again, with its own resends.
+        f.transport.script = {{ScriptedTransport::status(500)}, {ScriptedTransport::prompt("Q")}};
+        f.send("draft the newsletter");
+        QTRY_COMPARE(f.flow->tutorialStep(), Step::ShowPrompt);
+        QCOMPARE(f.transport.sent.size(), 3);
+        QCOMPARE(f.transport.body(2).value("message").toString(), QStringLiteral("draft the newsletter"));
+        QCOMPARE(f.flow->builtPrompt(), QStringLiteral("Q"));
     }
 
     void nothingHappensOnceThePageIsGone_data()

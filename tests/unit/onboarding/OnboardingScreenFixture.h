@@ -13,6 +13,7 @@
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/PromptTransport.h"
 
+#include <QAbstractAnimation>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -87,6 +88,8 @@ struct Screen
     std::unique_ptr<ToastPaster> paster;
     ScriptedTransport transport;
     int completions = 0;
+    // The guided page's pauses: resend, automatic skip, advance after "Continue →".
+    OnboardingPromptFlow::Delays delays{60ms, 30ms, 30ms};
     std::unique_ptr<OnboardingView> view;
 
     explicit Screen(OnboardingServices services = {})
@@ -104,7 +107,7 @@ struct Screen
             bar.settings = settings.get();
             bar.webhookUrl = QUrl(QStringLiteral("http://127.0.0.1:9/webhook/prompt"));
             bar.retryDelay = 10ms;
-            return new OnboardingPromptFlow(vm, bar, OnboardingPromptFlow::Delays{60ms, 30ms, 30ms}, parent);
+            return new OnboardingPromptFlow(vm, bar, delays, parent);
         };
         view = std::make_unique<OnboardingView>(userA, [this] { ++completions; }, services, flow, paste.get());
         view->resize(1100, 720);
@@ -116,6 +119,26 @@ struct Screen
     {
         return qobject_cast<Page*>(view->currentPage());
     }
+};
+
+// Animation time that moves only when the test says so: a frame at an exact moment of a
+// transition, however busy the machine.
+class SteppedTime : public QAnimationDriver
+{
+public:
+    SteppedTime() { install(); }
+    ~SteppedTime() override { uninstall(); }
+    void advanceBy(qint64 ms)
+    {
+        // Animations started since the last step join the clock first.
+        QCoreApplication::processEvents();
+        now_ += ms;
+        advance();
+    }
+    qint64 elapsed() const override { return now_; }
+
+private:
+    qint64 now_ = 0;
 };
 
 // The colour painted at a point of a widget.
