@@ -1,4 +1,5 @@
 #include "../../support/FakePasteSink.h"
+#include "../../support/SteppedTime.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
@@ -10,8 +11,13 @@
 #include "promptbar/FloatingRootParts.h"
 #include "promptbar/FloatingRootView.h"
 #include "promptbar/InputCapsule.h"
+#include "promptbar/KeyablePanel.h"
 #include "promptbar/PromptBarView.h"
+#include "promptbar/PromptTransport.h"
+#include "promptbar/WindowManager.h"
 
+#include <QBackingStore>
+#include <QCoro/QCoroTimer>
 #include <QCursor>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -21,8 +27,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+
 using namespace zered;
 using zered::testsupport::FakePasteSink;
+using zered::testsupport::SteppedTime;
 
 namespace {
 
@@ -37,6 +46,26 @@ VaultDocument document(const QString& title, const QString& category)
                                                 {"updated_at", "2025-01-01T10:00:00Z"}});
 }
 
+// A workflow still building the prompt while the test looks: the bar keeps thinking.
+class BuildingWorkflow final : public PromptTransport
+{
+public:
+    QCoro::Task<PromptTransportResult> send(PreparedPromptRequest) override
+    {
+        co_await QCoro::sleepFor(std::chrono::hours(1));
+        co_return PromptTransportResult{
+            PromptTransportResult::Outcome::Failed, 0, {}, QStringLiteral("no answer")};
+    }
+};
+
+DesktopViewModelServices withWorkflow(PromptTransport& workflow)
+{
+    DesktopViewModelServices services;
+    services.transport = &workflow;
+    services.webhookUrl = QUrl(QStringLiteral("http://127.0.0.1:9/webhook/prompt"));
+    return services;
+}
+
 // The real bar and cards in the root, as the floating panel hosts them.
 struct Bar
 {
@@ -44,15 +73,35 @@ struct Bar
     Settings settings{std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat)};
     FakePasteSink sink;
     AutoPasteService paste{settings, sink, sink, sink, sink, nullptr};
-    DesktopViewModel model{DesktopViewModelServices{}};
+    BuildingWorkflow workflow;
+    DesktopViewModel model{withWorkflow(workflow)};
     FloatingRootView root{&model, paste, FloatingRootView::defaultComponents()};
     PromptBarView* bar = qobject_cast<PromptBarView*>(root.barView());
+    std::unique_ptr<WindowManager> windows;
 
     Bar()
     {
         settings.registerDefaults({{QLatin1String(SettingsKey::autoPaste), false}});
         model.setAllVaultItems({document("Quarterly report", "document"), document("Weekly report", "template")});
         root.show();
+    }
+
+    ~Bar()
+    {
+        // The panel gives the root back before it goes.
+        if (windows) {
+            root.hide();
+            root.setParent(nullptr);
+        }
+    }
+
+    // In the floating panel, as the app shows it.
+    KeyablePanel* inPanel()
+    {
+        windows = std::make_unique<WindowManager>();
+        windows->setupPanel(&root);
+        windows->panel()->orderFront();
+        return QTest::qWaitForWindowExposed(windows->panel()) ? windows->panel() : nullptr;
     }
 
     QRect in(const QWidget* w) const { return QRect(w->mapTo(&root, QPoint()), w->size()); }
@@ -70,6 +119,58 @@ struct Bar
             return still;
         }());
     }
+};
+
+// Two pixels that a person can tell apart (a faint shadow's edge cannot be).
+bool differs(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))}) > 8;
+}
+
+QImage backingStoreImage(QWidget* window)
+{
+    return static_cast<QImage*>(window->backingStore()->paintDevice())->copy();
+}
+
+// Hands every frame a window paints, as it painted it, to `seen`: its backing store right after
+// each repaint asked of it and each exposure.
+class FrameRecorder : public QObject
+{
+public:
+    FrameRecorder(QWidget* window, std::function<void(const QImage&)> seen)
+        : window_(window)
+        , seen_(std::move(seen))
+    {
+        window_->installEventFilter(this);
+        window_->windowHandle()->installEventFilter(this);
+    }
+    ~FrameRecorder() override
+    {
+        window_->removeEventFilter(this);
+        window_->windowHandle()->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool paints = (watched == window_ && event->type() == QEvent::UpdateRequest) ||
+                            (watched == window_->windowHandle() && event->type() == QEvent::Expose);
+        if (!paints || inside_)
+            return false;
+        // The event runs its whole course (the window's own handling included), then the frame
+        // it produced is looked at; what the looking paints is no frame of its own.
+        inside_ = true;
+        QCoreApplication::sendEvent(watched, event);
+        seen_(backingStoreImage(window_));
+        inside_ = false;
+        return true;
+    }
+
+private:
+    QWidget* window_;
+    std::function<void(const QImage&)> seen_;
+    bool inside_ = false;
 };
 
 void compositorRows()
@@ -156,32 +257,85 @@ private Q_SLOTS:
         QCOMPARE(b.in(b.bar).top() - b.in(b.root.thinkingRow()).bottom() - 1, 6);
     }
 
-    // Sending is one change: the capsule is gone in the first frame after it, never fading over
-    // the thinking row that takes its place, even on a desktop that animates.
-    void sendShowsNoFrameOfTheCapsule()
+    // Every frame the panel paints after Send or Reset shows the bar laid out as that change
+    // asks, never a piece where it was before; after Send the capsule is gone in the first
+    // frame, never fading over the thinking row that takes its place.
+    void framesAfterSendOrReset_data()
     {
-        Glass::setTranslucentOverride(1);
+        QTest::addColumn<bool>("compositor");
+        QTest::addColumn<bool>("reset");
+        for (const bool compositor : {true, false}) {
+            const char* desktop = compositor ? "compositor" : "no compositor";
+            QTest::addRow("send, %s", desktop) << compositor << false;
+            QTest::addRow("reset, %s", desktop) << compositor << true;
+        }
+    }
+
+    void framesAfterSendOrReset()
+    {
+        QFETCH(bool, compositor);
+        QFETCH(bool, reset);
+        Glass::setTranslucentOverride(compositor ? 1 : 0);
         Bar b;
+        KeyablePanel* panel = b.inPanel();
+        QVERIFY(panel);
         b.bar->switchToTextMode();
         b.model.setInputText(QStringLiteral("Draft the update"));
         b.settle();
-        // The panel keeps the root's bottom edge in place: compare from there.
-        const QRect capsule = b.in(b.bar->capsule()).translated(0, -b.root.height());
-        b.bar->sendAction();
-        for (int frame = 0; frame < 12; ++frame) {
-            QTest::qWait(16);
-            const QImage image = b.root.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-            QRegion stale(capsule.translated(0, b.root.height()));
-            stale -= QRegion(b.in(b.bar->micButton()->parentWidget()));
+        // The panel has grown around the bar, whose picture it held back until then.
+        QTRY_COMPARE(panel->size(), b.root.size());
+        b.settle();
+        // The panel keeps its bottom centre in place: compare from there.
+        auto fromBottomCentre = [panel](const QWidget* w) {
+            return QRect(w->mapTo(panel, QPoint()) - QPoint(panel->width() / 2, panel->height()),
+                         w->size());
+        };
+        const QRect capsule = fromBottomCentre(b.bar->capsule());
+
+        SteppedTime time;
+        int frames = 0;
+        FrameRecorder recorder(panel, [&](const QImage& shown) {
+            ++frames;
+            const QString frame = QStringLiteral("frame %1").arg(frames);
+            // The same moment with every layout settled, painted again, is what was shown.
+            for (int level = 0; level < 12; ++level)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            panel->repaint();
+            QVERIFY2(backingStoreImage(panel) == shown,
+                     qPrintable(frame + QStringLiteral(": a piece out of place")));
+            if (reset)
+                return;
+            QRegion stale(capsule.translated(panel->width() / 2, panel->height()));
+            stale -= QRegion(QRect(b.bar->micButton()->parentWidget()->mapTo(panel, QPoint()),
+                                   b.bar->micButton()->parentWidget()->size()));
             if (QWidget* thinking = b.root.thinkingRow())
-                stale -= QRegion(b.in(thinking));
+                stale -= QRegion(QRect(thinking->mapTo(panel, QPoint()), thinking->size()));
+            // What the window shows where nothing is painted: its top corner, far above the bar
+            // (transparent, or black where the window has no alpha).
+            const QRgb empty = shown.pixel(0, 0);
+            const qreal dpr = shown.devicePixelRatio();
             int painted = 0;
             for (const QRect& r : stale)
-                for (int y = r.top(); y <= r.bottom() && y < image.height(); ++y)
-                    for (int x = r.left(); x <= r.right() && x < image.width(); ++x)
-                        painted += qAlpha(image.pixel(x, y)) > 8;
-            QVERIFY2(painted == 0, qPrintable(QStringLiteral("frame %1: %2 pixels").arg(frame).arg(painted)));
-        }
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x) {
+                        const QPoint at = (QPointF(x, y) * dpr).toPoint();
+                        painted += shown.valid(at) && differs(shown.pixel(at), empty);
+                    }
+            QVERIFY2(painted == 0,
+                     qPrintable(frame + QStringLiteral(": %1 pixels of the capsule").arg(painted)));
+        });
+        if (reset)
+            b.bar->resetAction();
+        else
+            b.bar->sendAction();
+        QCOMPARE(b.model.isThinking(), !reset);
+        for (int step = 0; step < 40 && !QTest::currentTestFailed(); ++step)
+            time.advanceBy(16);
+        for (int step = 0; step < 200 && b.bar->capsule()->isVisibleTo(&b.root); ++step)
+            time.advanceBy(16);
+        QVERIFY(!b.bar->capsule()->isVisibleTo(&b.root));
+        QVERIFY(frames > 0);
+        QCOMPARE(b.model.isThinking(), !reset);
     }
 
     // Without a compositor the window is cut to a one-bit outline: no shadow is drawn, and the
