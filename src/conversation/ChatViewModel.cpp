@@ -11,13 +11,13 @@
 #include "model/Uuids.h"
 #include "platform/AppConfig.h"
 #include "platform/Log.h"
+#include "platform/NamedTimer.h"
 #include "platform/Settings.h"
 #include "platform/net/StreamingReply.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
 #include <algorithm>
 #include <concepts>
 
@@ -151,8 +151,8 @@ void ChatViewModel::showVaultSaveToast()
 {
     setShowVaultSuccessToast(true);
     // Each call hides the toast three seconds after itself, whatever came between.
-    QTimer::singleShot(vaultToastDuration, Qt::PreciseTimer, this,
-                       [this] { setShowVaultSuccessToast(false); });
+    runOnceAfter(this, QStringLiteral("vaultToastHide"), vaultToastDuration,
+                 [this] { setShowVaultSuccessToast(false); });
 }
 
 QCoro::Task<void> ChatViewModel::fetchVaultDocumentsForMentions()

@@ -1,6 +1,7 @@
 #include "promptbar/AutoPasteService.h"
 
 #include "platform/Log.h"
+#include "platform/NamedTimer.h"
 #include "platform/Settings.h"
 #include "platform/Sound.h"
 #include "platform/x11/ActiveWindow.h"
@@ -103,7 +104,8 @@ void AutoPasteService::showToast()
     // Raised on a later turn of the event loop; each rise has its own fall, never cancelled.
     QTimer::singleShot(0, this, [this] {
         setShowCopiedToast(true);
-        QTimer::singleShot(kToastMs, Qt::PreciseTimer, this, [this] { setShowCopiedToast(false); });
+        runOnceAfter(this, QStringLiteral("copiedToastHide"), std::chrono::milliseconds(kToastMs),
+                     [this] { setShowCopiedToast(false); });
     });
 }
 

@@ -11,7 +11,6 @@
 #include "platform/supabase/SupabaseClient.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
@@ -494,23 +493,33 @@ private Q_SLOTS:
         QVERIFY(!model->showVaultSuccessToast());
     }
 
-    void toastShownTwiceTwoSecondsApart()
+    // Each call hides the toast three seconds after itself: a second call two seconds later
+    // does not put off the first one's hide, and its own hide then changes nothing.
+    void eachToastHidesThreeSecondsAfterItsCall()
     {
-        QElapsedTimer clock;
-        clock.start();
+        auto hides = [this] {
+            return model->findChildren<QTimer*>(QStringLiteral("vaultToastHide"));
+        };
         model->showVaultSaveToast();
-        QTest::qWait(2000);
         model->showVaultSaveToast();
-        const qint64 second = clock.elapsed();
+        const QList<QTimer*> pending = hides();
+        QCOMPARE(pending.size(), 2);
+        for (const QTimer* hide : pending) {
+            QVERIFY(hide->isActive() && hide->isSingleShot());
+            QCOMPARE(hide->intervalAsDuration(), ChatViewModel::vaultToastDuration);
+        }
         QVERIFY(model->showVaultSuccessToast());
-        // The first call's hide ends it, a second before the second call's would.
-        QTRY_VERIFY_WITH_TIMEOUT(!model->showVaultSuccessToast(), 5000);
-        const qint64 hidden = clock.elapsed();
-        QVERIFY2(hidden >= 3000 && hidden < second + 3000, qPrintable(QString::number(hidden)));
         QSignalSpy changes(model.get(), &ChatViewModel::showVaultSuccessToastChanged);
-        QTest::qWait(int(second + 3300 - clock.elapsed()));
+        // The first call's three seconds are up.
+        pending.first()->start(0);
+        QTRY_VERIFY(!model->showVaultSuccessToast());
+        QCOMPARE(changes.size(), 1);
+        QTRY_COMPARE(hides(), QList<QTimer*>{pending.last()});
+        QVERIFY(pending.last()->isActive());
+        pending.last()->start(0);
+        QTRY_VERIFY(hides().isEmpty());
         QVERIFY(!model->showVaultSuccessToast());
-        QCOMPARE(changes.size(), 0);
+        QCOMPARE(changes.size(), 1);
     }
 
     void newestVaultFetchWins()

@@ -647,11 +647,18 @@ private Q_SLOTS:
         QVERIFY(!model().showVaultSuccessToast());
         QTRY_VERIFY(!view->toast());
 
+        // Left alone, it goes when the model's three seconds are up, and not before.
         model().showVaultSaveToast();
         QVERIFY(view->toast());
-        QTest::qWait(2500);
-        QVERIFY(view->toast());
-        QTRY_VERIFY_WITH_TIMEOUT(!view->toast(), 1500);
+        const QList<QTimer*> hides =
+            model().findChildren<QTimer*>(QStringLiteral("vaultToastHide"));
+        QVERIFY(!hides.isEmpty());
+        for (QTimer* hide : hides) {
+            QCOMPARE(hide->intervalAsDuration(), ChatViewModel::vaultToastDuration);
+            QVERIFY(view->toast());
+            hide->start(0);
+        }
+        QTRY_VERIFY(!view->toast());
     }
 
     void signOutStopsTheRequestsFirst()

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -245,23 +246,29 @@ private Q_SLOTS:
     {
         Fixture f;
         f.settings.setValue(QLatin1String(SettingsKey::autoPaste), false);
-        QElapsedTimer clock;
-        clock.start();
+        auto falls = [&f] {
+            return f.service.findChildren<QTimer*>(QStringLiteral("copiedToastHide"));
+        };
         f.service.copyAndPaste(QStringLiteral("one"));
         QTRY_VERIFY(f.service.showCopiedToast());
-        QTest::qWait(2000 - int(clock.elapsed()));
-        const qint64 second = clock.elapsed();
         f.service.copyAndPaste(QStringLiteral("two"));
-        // The first copy's reset lowers the flag about 1 s after the second copy, before the
+        QTRY_COMPARE(falls().size(), 2);
+        const QList<QTimer*> pending = falls();
+        for (const QTimer* fall : pending) {
+            QVERIFY(fall->isActive());
+            QCOMPARE(fall->interval(), AutoPasteService::kToastMs);
+        }
+        // The first copy's reset lowers the flag when its three seconds are up, before the
         // second copy's own reset could...
-        QTRY_VERIFY_WITH_TIMEOUT(!f.service.showCopiedToast(), 2000 + AutoPasteService::kToastMs);
-        const qint64 fellAt = clock.elapsed();
-        QVERIFY2(fellAt >= AutoPasteService::kToastMs &&
-                     fellAt < second + AutoPasteService::kToastMs,
-                 qPrintable(QString::number(fellAt)));
+        pending.first()->start(0);
+        QTRY_VERIFY(!f.service.showCopiedToast());
         // ...and the second copy's reset finds it already down: it stays down.
-        QTest::qWait(2300);
+        QSignalSpy changes(&f.service, &AutoPasteService::showCopiedToastChanged);
+        QVERIFY(pending.last()->isActive());
+        pending.last()->start(0);
+        QTRY_VERIFY(falls().isEmpty());
         QVERIFY(!f.service.showCopiedToast());
+        QCOMPARE(changes.size(), 0);
     }
 
     void withoutPanelThePasteStillHappens()
