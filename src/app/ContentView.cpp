@@ -165,8 +165,7 @@ void ContentView::updateRoute(bool animated)
         // otherwise press whatever of the new screen lies under it.
         Transition::prepare(screen_);
         for (QWidget* w : {screen_.data(), outgoing_.data()})
-            if (w)
-                w->setAttribute(Qt::WA_TransparentForMouseEvents);
+            Transition::holdInput(w);
         setOpacity(screen_, 0);
         fade_->start();
     } else {
@@ -184,7 +183,7 @@ void ContentView::finishFade()
     outgoing_ = nullptr;
     if (screen_) {
         screen_->setGraphicsEffect(nullptr);
-        screen_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        Transition::releaseInput(screen_);
     }
 }
 

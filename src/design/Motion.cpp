@@ -542,34 +542,59 @@ bool isEnabled()
 
 namespace {
 
-// Laid over an arriving widget, it takes every pointer event meant for the widget and its
-// children, and goes when the transition ends.
+// Laid just above a held widget among its siblings, it takes every pointer event meant for the
+// widget or any of its children (whatever their own stacking), and goes with the hold. Events
+// stop here: they do not fall through to whatever lies under the widget.
 class InputHold : public QWidget
 {
 public:
-    explicit InputHold(QWidget* widget)
-        : QWidget(widget)
+    InputHold(QWidget* widget, bool untilArrived)
+        : QWidget(widget->parentWidget())
         , widget_(widget)
+        , untilArrived_(untilArrived)
     {
         setObjectName(QStringLiteral("zeredInputHold"));
         setAttribute(Qt::WA_NoMousePropagation);
-        setGeometry(widget->rect());
         widget->installEventFilter(this);
-        raise();
-        show();
+        connect(widget, &QObject::destroyed, this, &InputHold::release);
+        follow();
+    }
+
+    QWidget* widget() const { return widget_; }
+    void setUntilArrived(bool untilArrived) { untilArrived_ = untilArrived; }
+
+    void release()
+    {
+        if (widget_)
+            widget_->removeEventFilter(this);
+        widget_ = nullptr;
+        hide();
+        deleteLater();
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Resize)
-            setGeometry(widget_->rect());
-        else if (event->type() == QEvent::ChildAdded)
-            raise();
-        else if (event->type() == frameEventType() && !isRunning(widget_)) {
-            widget_->removeEventFilter(this);
-            hide();
-            deleteLater();
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ZOrderChange:
+            follow();
+            break;
+        case QEvent::ParentChange:
+            if (!widget_->parentWidget()) {
+                release();
+                break;
+            }
+            setParent(widget_->parentWidget());
+            follow();
+            break;
+        default:
+            if (event->type() == frameEventType() && untilArrived_ && !isRunning(widget_))
+                release();
+            break;
         }
         return false;
     }
@@ -579,21 +604,63 @@ protected:
     void wheelEvent(QWheelEvent* event) override { event->accept(); }
 
 private:
-    QWidget* widget_;
+    // Over the widget's rectangle, directly above it: what its siblings put above it stays above.
+    void follow()
+    {
+        if (!widget_ || following_)
+            return;
+        following_ = true;
+        setGeometry(widget_->geometry());
+        setVisible(widget_->isVisibleTo(parentWidget()));
+        stackUnder(widget_);
+        widget_->stackUnder(this);
+        following_ = false;
+    }
+
+    QPointer<QWidget> widget_;
+    bool untilArrived_;
+    bool following_ = false;
 };
+
+InputHold* holdOf(const QWidget* widget)
+{
+    if (!widget || !widget->parentWidget())
+        return nullptr;
+    for (auto* hold : widget->parentWidget()->findChildren<InputHold*>(
+             QStringLiteral("zeredInputHold"), Qt::FindDirectChildrenOnly))
+        if (hold->widget() == widget)
+            return hold;
+    return nullptr;
+}
 
 } // namespace
 
+void holdInput(QWidget* widget)
+{
+    if (!widget || !widget->parentWidget())
+        return;
+    if (InputHold* hold = holdOf(widget))
+        hold->setUntilArrived(false);
+    else
+        new InputHold(widget, false);
+}
+
+void releaseInput(QWidget* widget)
+{
+    if (InputHold* hold = holdOf(widget))
+        hold->release();
+}
+
+bool holdsInput(const QWidget* widget)
+{
+    return holdOf(widget) != nullptr;
+}
+
 void holdInputWhileArriving(QWidget* widget)
 {
-    if (!widget || !isRunning(widget))
+    if (!widget || !widget->parentWidget() || !isRunning(widget) || holdOf(widget))
         return;
-    if (auto* hold = widget->findChild<InputHold*>(QStringLiteral("zeredInputHold"),
-                                                   Qt::FindDirectChildrenOnly)) {
-        hold->raise();
-        return;
-    }
-    new InputHold(widget);
+    new InputHold(widget, true);
 }
 
 } // namespace Transition

@@ -178,7 +178,15 @@ void settleWithin(QWidget* scope);
 std::optional<Spring> springFor(const QWidget* widget, std::optional<Spring> spring);
 // A widget still arriving takes no pointer input until it is in place: the pointer meets it
 // where it will be, not where it is drawn, and the second click of the double click that brought
-// it must not answer it. Call right after show(); nothing happens when no transition runs.
+// it must not answer it. The pointer input meant for the widget and its children is taken and
+// dropped (it does not fall through to what lies under it). A widget without a parent is never
+// held.
+// holdInput() holds until releaseInput() (or until the widget goes); holdInputWhileArriving()
+// until the widget's transition ends: call it right after show(), nothing happens when no
+// transition runs.
+void holdInput(QWidget* widget);
+void releaseInput(QWidget* widget);
+bool holdsInput(const QWidget* widget);
 void holdInputWhileArriving(QWidget* widget);
 // Tests: when off, every transition applies its end state at once. On by default. Without a
 // compositing manager every change applies at once as well: a fading piece would show dark.

@@ -439,8 +439,8 @@ void ChatView::showDestination()
         // neither takes the pointer: a second click of a double click must not land on a page
         // that is still arriving, nor on the one that is leaving.
         leaving_ = previous;
-        leaving_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        next->setAttribute(Qt::WA_TransparentForMouseEvents);
+        Transition::holdInput(leaving_);
+        Transition::holdInput(next);
         // Its first picture before the fade's clock starts: the fade then begins where it should.
         Transition::prepare(next);
         auto* effect = new QGraphicsOpacityEffect(next);
@@ -466,7 +466,7 @@ void ChatView::finishPageFade()
 {
     if (destination_ && qobject_cast<QGraphicsOpacityEffect*>(destination_->graphicsEffect())) {
         destination_->setGraphicsEffect(nullptr);
-        destination_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        Transition::releaseInput(destination_);
     }
     if (leaving_) {
         leaving_->hide();

@@ -264,7 +264,7 @@ void OnboardingPromptBuild::updateLayoutForStep(bool animated)
             // typing layout only fades. Until it is in place the incoming layout takes no clicks.
             const qreal in = result ? height() : 0;
             const qreal out = result ? 0 : height();
-            incoming->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+            Transition::holdInput(incoming);
             auto* entrance = new ob::Entrance(incoming, in);
             auto* leaving = static_cast<ob::LeavingPicture*>(leaving_.data());
             auto* away = new ob::Tween(0, [leaving, out](qreal t) {
@@ -272,7 +272,7 @@ void OnboardingPromptBuild::updateLayoutForStep(bool animated)
             }, leaving);
             connect(entrance, &ob::Entrance::arrived, this,
                     [entrance, incoming, picture = QPointer<QWidget>(leaving)] {
-                        incoming->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+                        Transition::releaseInput(incoming);
                         delete picture;
                         entrance->deleteLater();
                     });

@@ -192,10 +192,11 @@ void OnboardingView::showStep()
     page_->setGeometry(rect());
     // A page still sliding in is drawn away from where it lies: until it is in place it takes
     // no pointer input, so the second click of a double click never answers its question.
-    page_->setAttribute(Qt::WA_TransparentForMouseEvents, leaving_ != nullptr);
     page_->show();
-    if (leaving_)
+    if (leaving_) {
+        Transition::holdInput(page_);
         leaving_->stackUnder(page_);
+    }
     pageNeedsChanged();
     Q_EMIT pageChanged(page_);
     if (leaving_) {
@@ -223,7 +224,7 @@ void OnboardingView::finishTransition()
 {
     if (page_) {
         page_->setGraphicsEffect(nullptr);
-        page_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        Transition::releaseInput(page_);
     }
     delete leaving_;
 }

@@ -2,6 +2,8 @@
 #include "design/Motion.h"
 
 #include <QGraphicsEffect>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
@@ -233,6 +235,52 @@ private Q_SLOTS:
         panel.setAttribute(Qt::WA_TranslucentBackground);
         QVERIFY(!Glass::blends(&panel));
         Glass::setTranslucentOverride(-1);
+    }
+
+    // A held widget takes no pointer input, whatever its children do with their own stacking,
+    // and what lies under it gets none either; released, or gone, the pointer reaches what is
+    // there again.
+    void heldWidgetTakesNoPointerInput()
+    {
+        QWidget window;
+        window.resize(200, 200);
+        auto* under = new QPushButton(&window);
+        under->setGeometry(0, 0, 200, 200);
+        auto* page = new QWidget(&window);
+        page->setGeometry(0, 0, 200, 200);
+        auto* button = new QPushButton(page);
+        button->setGeometry(50, 50, 100, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy underClicks(under, &QPushButton::clicked);
+        QSignalSpy clicks(button, &QPushButton::clicked);
+        auto click = [&window](QPoint at) {
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, at);
+        };
+
+        Transition::holdInput(page);
+        QVERIFY(Transition::holdsInput(page));
+        auto* late = new QPushButton(page);
+        late->setGeometry(0, 0, 40, 40);
+        late->show();
+        late->raise();
+        QSignalSpy lateClicks(late, &QPushButton::clicked);
+        page->raise();
+        page->move(0, 10);
+        click(QPoint(100, 100));
+        click(QPoint(20, 30));
+        QCOMPARE(clicks.size() + lateClicks.size() + underClicks.size(), 0);
+
+        Transition::releaseInput(page);
+        QVERIFY(!Transition::holdsInput(page));
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(100, 100));
+        QCOMPARE(clicks.size(), 1);
+
+        Transition::holdInput(page);
+        delete page;
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(100, 100));
+        QCOMPARE(underClicks.size(), 1);
     }
 };
 

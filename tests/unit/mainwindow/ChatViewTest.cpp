@@ -211,7 +211,12 @@ private Q_SLOTS:
         QVERIFY(fade->opacity() < 0.5);
         QVERIFY(before && before->isVisible());
         const QPoint middle = view->mainArea()->rect().center();
-        QCOMPARE(view->mainArea()->childAt(middle), nullptr);
+        QVERIFY(Transition::holdsInput(after) && Transition::holdsInput(before));
+        const auto onAPage = [&](QWidget* hit) {
+            return hit && (hit == after || after->isAncestorOf(hit) || hit == before ||
+                           before->isAncestorOf(hit));
+        };
+        QVERIFY(!onAPage(view->mainArea()->childAt(middle)));
 
         // Until the old page goes, the new one is under way or done: never held at full
         // strength through its effect (the old page then showed through again).
@@ -223,6 +228,7 @@ private Q_SLOTS:
         }));
         QVERIFY(!heldAtFull);
         QVERIFY(!after->graphicsEffect());
+        QVERIFY(!Transition::holdsInput(after));
         QWidget* hit = view->mainArea()->childAt(middle);
         QVERIFY(hit == after || after->isAncestorOf(hit));
     }

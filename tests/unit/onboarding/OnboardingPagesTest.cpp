@@ -448,11 +448,16 @@ private Q_SLOTS:
         QTRY_VERIFY(page->showsResult());
         time.advanceBy(16);
         QVERIFY(rise(result) > 0);
-        QVERIFY(result->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(Transition::holdsInput(result));
+        // A click where "Continue →" is going to be is not taken while it rises.
+        QTest::mouseClick(
+            s.view->windowHandle(), Qt::LeftButton, {},
+            page->continueButton()->mapTo(s.view.get(), page->continueButton()->rect().center()));
+        QVERIFY(page->showsResult());
         for (int frame = 0; frame < 40; ++frame)
             time.advanceBy(16);
         QCOMPARE(rise(result), 0.0);
-        QVERIFY(!result->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(!Transition::holdsInput(result));
 
         QTest::mouseClick(page->continueButton(), Qt::LeftButton);
         QVERIFY(!page->showsResult());
@@ -466,11 +471,11 @@ private Q_SLOTS:
             QVERIFY(leaving->offset().y() > lastDrop);
             lastDrop = leaving->offset().y();
         }
-        QVERIFY(guided->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(Transition::holdsInput(guided));
         for (int frame = 0; frame < 30; ++frame)
             time.advanceBy(16);
         QVERIFY(!page->findChild<ob::LeavingPicture*>());
-        QVERIFY(!guided->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(!Transition::holdsInput(guided));
     }
 
     // The bar was made for the translucent floating panel; on the page, an opaque surface, its
