@@ -397,11 +397,13 @@ private Q_SLOTS:
 
         // thinking: sending empties the bar on the way, but the hint to type never comes back
         // in between; the one about sending goes
+        s.transport.hold();
         QTest::keyClick(page->bar()->textInput(), Qt::Key_Return, Qt::ControlModifier);
         QTRY_COMPARE(page->flow().tutorialStep(), Step::Thinking);
         QVERIFY(page->progressCapsule()->isVisible());
         QTRY_COMPARE(hintText(), QString());
         QVERIFY(page->hint() && page->hint()->label().startsWith(QStringLiteral("Ctrl+")));
+        s.transport.release();
 
         // showPrompt: the result with the sidebar at step 6, the toast from the delivery
         QTRY_COMPARE(page->flow().tutorialStep(), Step::ShowPrompt);

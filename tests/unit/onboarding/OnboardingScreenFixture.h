@@ -3,6 +3,7 @@
 // What the onboarding's widget tests share: a screen on a model without network, the guided
 // page's bar model on a scripted workflow, a paste service on fakes and a way to read pixels.
 #include "../../support/FakePasteSink.h"
+#include "../../support/SteppedTime.h"
 #include "OnboardingTestValues.h"
 
 #include "onboarding/OBParts.h"
@@ -36,11 +37,17 @@ public:
     QList<PromptTransportResult> script;
     std::chrono::milliseconds delay{20};
     int sent = 0;
+    // While held, answers wait until the test has looked at the state before them; one still
+    // held when the test ends never comes.
+    void hold() { *held_ = true; }
+    void release() { *held_ = false; }
 
     QCoro::Task<PromptTransportResult> send(PreparedPromptRequest) override
     {
         ++sent;
         co_await QCoro::sleepFor(delay);
+        for (const std::shared_ptr<bool> held = held_; *held;)
+            co_await QCoro::sleepFor(5ms);
         if (script.isEmpty())
             co_return PromptTransportResult{PromptTransportResult::Outcome::Failed, 0, {}, QStringLiteral("refused")};
         co_return script.takeFirst();
@@ -61,6 +68,9 @@ public:
                     .toJson(),
                 {}};
     }
+
+private:
+    std::shared_ptr<bool> held_ = std::make_shared<bool>(false);
 };
 
 // Delivers a prompt the way the onboarding does: the toast of the paste service on fakes.
@@ -121,25 +131,7 @@ struct Screen
     }
 };
 
-// Animation time that moves only when the test says so: a frame at an exact moment of a
-// transition, however busy the machine.
-class SteppedTime : public QAnimationDriver
-{
-public:
-    SteppedTime() { install(); }
-    ~SteppedTime() override { uninstall(); }
-    void advanceBy(qint64 ms)
-    {
-        // Animations started since the last step join the clock first.
-        QCoreApplication::processEvents();
-        now_ += ms;
-        advance();
-    }
-    qint64 elapsed() const override { return now_; }
-
-private:
-    qint64 now_ = 0;
-};
+using zered::testsupport::SteppedTime;
 
 // The colour painted at a point of a widget.
 inline QColor pixel(QWidget* widget, QPoint at)

@@ -130,13 +130,16 @@ private Q_SLOTS:
         Screen s;
         s.vm().goTo(from);
         QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        SteppedTime time;
         ob::Tween::setMotionEnabled(true);
         s.vm().goTo(to);
         QVERIFY(s.view->isTransitioning());
         QVERIFY(s.view->leavingPage());
-        QTest::qWait(60);
+        time.advanceBy(60);
         QVERIFY(s.view->incomingOffset() * side > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.view->isTransitioning(), 2000);
+        for (int frame = 0; frame < 100 && s.view->isTransitioning(); ++frame)
+            time.advanceBy(16);
+        QVERIFY(!s.view->isTransitioning());
         QCOMPARE(s.view->incomingOffset(), 0.0);
         QVERIFY(!s.view->leavingPage());
     }
@@ -321,13 +324,13 @@ private Q_SLOTS:
         QFETCH(bool, reset);
         Screen s;
         s.view->resize(880, 600);
-        s.transport.delay = 10s;
+        s.transport.hold();
         s.vm().goTo(OnboardingStep::PromptBuild);
         QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
         auto* page = s.page<OnboardingPromptBuild>();
         page->bar()->switchToTextMode();
         QTest::keyClicks(page->bar()->textInput(), QStringLiteral("plan my week"));
-        QTest::qWait(100);
+        QTRY_COMPARE(page->flow().tutorialStep(), OnboardingPromptFlow::PromptTutorialStep::SendIt);
         SteppedTime time;
         ob::Tween::setMotionEnabled(true);
         if (reset)
