@@ -456,6 +456,7 @@ private Q_SLOTS:
         QCOMPARE(storedLast()->text, text);
         QVERIFY(copies.isEmpty());
         // Only the user message reaches the backend.
+        QTRY_VERIFY(!backend->requestsTo("POST", messagesPath).isEmpty());
         QTest::qWait(200);
         const auto stored = backend->requestsTo("POST", messagesPath);
         QCOMPARE(stored.size(), 1);

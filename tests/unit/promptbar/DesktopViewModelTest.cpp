@@ -712,9 +712,9 @@ void DesktopViewModelTest::barFollowsTheSignedInUser()
     model->setUserId(alice);
     model->fetchVaultItems();
     user_.change(bob);
+    QTRY_COMPARE(model->userId(), std::optional<QUuid>(bob));
     QTRY_VERIFY(!model->isFetchingVaultItems());
     QTest::qWait(20);
-    QCOMPARE(model->userId(), std::optional<QUuid>(bob));
     for (const auto& item : model->allVaultItems())
         QVERIFY(item.title.startsWith(QStringLiteral("Bob")));
 }

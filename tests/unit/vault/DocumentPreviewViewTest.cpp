@@ -13,7 +13,6 @@
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPdfWriter>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
 
@@ -197,7 +196,8 @@ private Q_SLOTS:
         QTest::newRow("converts") << "out=$7; in=$8; test -s \"$in\" && printf '%%PDF-1.4 stand-in' > \"$out/document.pdf\"" << 10000 << true;
         QTest::newRow("fails") << "exit 3" << 10000 << false;
         QTest::newRow("writes no pdf") << "printf 'nope' > \"$7/document.pdf\"" << 10000 << false;
-        QTest::newRow("runs too long") << "sleep 5" << 300 << false;
+        // Far longer than the test may wait: only the time-out ends it.
+        QTest::newRow("runs too long") << "exec sleep 600" << 300 << false;
     }
     void conversionThroughAStandIn()
     {
@@ -211,12 +211,9 @@ private Q_SLOTS:
         file.write(("#!/bin/sh\n" + script + "\n").toUtf8());
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QElapsedTimer clock;
-        clock.start();
         const auto pdf = testsupport::awaitTask(DocumentPreviewLoader::convertToPdf(
             QByteArray("PK docx"), program, std::chrono::milliseconds(timeoutMs)));
         QCOMPARE(pdf.has_value(), converted);
-        QVERIFY(clock.elapsed() < 4000);
 
         if (!converted)
             return;
