@@ -1,6 +1,5 @@
 #include "backend/VaultUploadProgressService.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -66,14 +65,13 @@ void VaultUploadProgressServiceTest::laterScheduleCountsFromSecondCall()
 {
     VaultUploadProgressService progress;
     progress.begin(QStringLiteral("Doc"));
-    QElapsedTimer clock;
-    clock.start();
-    progress.scheduleAutoDismiss(0.2);
-    QTest::qWait(100);
-    const qint64 second = clock.elapsed();
-    progress.scheduleAutoDismiss(0.2);
-    QTRY_VERIFY_WITH_TIMEOUT(!progress.isVisible(), 2000);
-    QVERIFY2(clock.elapsed() >= second + 200, qPrintable(QString::number(clock.elapsed())));
+    progress.scheduleAutoDismiss(0.05);
+    progress.scheduleAutoDismiss(60);
+    // Well past the first call's time: only the second one counts.
+    QTest::qWait(300);
+    QVERIFY(progress.isVisible());
+    progress.scheduleAutoDismiss(0.05);
+    QTRY_VERIFY(!progress.isVisible());
 }
 
 void VaultUploadProgressServiceTest::stepEquality()
