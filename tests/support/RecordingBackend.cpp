@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <utility>
+
 namespace zered::testsupport {
 
 namespace {
@@ -211,10 +213,26 @@ void RecordingBackend::sendParts(QTcpSocket* socket, const Reply& reply)
     // Written straight to the socket: the head now, then one chunk per part at its time.
     socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\nContent-Type: "
                   + reply.contentType + "\r\nTransfer-Encoding: chunked\r\n\r\n");
-    const QPointer<QTcpSocket> connection(socket);
+    sendPartsFrom(socket, reply, 0);
+}
+
+void RecordingBackend::sendPartsFrom(const QPointer<QTcpSocket>& connection, const Reply& reply,
+                                     qsizetype from)
+{
     int at = 0;
-    for (qsizetype i = 0; i < reply.parts.size(); ++i) {
+    for (qsizetype i = from; i < reply.parts.size(); ++i) {
         const Part& part = reply.parts[i];
+        if (part.afterMs == held) {
+            // Waits, behind the parts before it, for releaseHeld(): with none under way, it
+            // waits from the moment the request is recorded.
+            if (at == 0)
+                heldParts_.append({connection, reply, i});
+            else
+                QTimer::singleShot(at, this, [this, connection, reply, i] {
+                    heldParts_.append({connection, reply, i});
+                });
+            return;
+        }
         at += part.afterMs;
         const bool last = i + 1 == reply.parts.size();
         QTimer::singleShot(at, this, [connection, part, last, cut = reply.cutAfterParts] {
@@ -234,6 +252,10 @@ void RecordingBackend::sendParts(QTcpSocket* socket, const Reply& reply)
 
 void RecordingBackend::releaseHeld()
 {
+    for (HeldParts parts : std::exchange(heldParts_, {})) {
+        parts.reply.parts[parts.from].afterMs = 0;
+        sendPartsFrom(parts.connection, parts.reply, parts.from);
+    }
     auto held = std::move(held_);
     held_.clear();
     for (auto& [responder, reply] : held)

@@ -57,9 +57,10 @@ public:
     // One piece of a body sent over time.
     struct Part
     {
-        int afterMs = 0;  // after the head, or after the part before
+        int afterMs = 0;  // after the head, or after the part before; `held`: at releaseHeld()
         QByteArray bytes;
     };
+    static constexpr int held = -1;
 
     struct Reply
     {
@@ -89,7 +90,8 @@ public:
     void script(const QByteArray& method, const QString& path, int status, const QJsonValue& json);
 
     const QList<Request>& requests() const { return requests_; }
-    // Answers the requests held so far with the status and body of their scripted replies.
+    // Answers the requests held so far with the status and body of their scripted replies, and
+    // sends the held parts of the bodies under way (with whatever parts follow them).
     void releaseHeld();
     QList<Request> requestsTo(const QByteArray& method, const QString& path) const;
     void clear() { requests_.clear(); }
@@ -139,6 +141,7 @@ private:
     // Sends a frame of the topic now, or queues it behind a held join of that topic.
     void sendOnTopic(QWebSocket* socket, const QString& topic, const QJsonObject& message);
     void sendParts(QTcpSocket* socket, const Reply& reply);
+    void sendPartsFrom(const QPointer<QTcpSocket>& connection, const Reply& reply, qsizetype from);
 
     std::unique_ptr<QAbstractHttpServer> server_;
     quint16 port_ = 0;
@@ -146,6 +149,13 @@ private:
     QHash<QString, QList<Reply>> scripted_;
     QHash<QString, int> used_;
     std::vector<std::pair<std::unique_ptr<QHttpServerResponder>, Reply>> held_;
+    struct HeldParts
+    {
+        QPointer<QTcpSocket> connection;
+        Reply reply;
+        qsizetype from;
+    };
+    QList<HeldParts> heldParts_;
 
     QList<QWebSocket*> sockets_;
     QList<QUrl> socketUrls_;

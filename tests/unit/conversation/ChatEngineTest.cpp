@@ -227,7 +227,7 @@ private Q_SLOTS:
 
     void sendingShowsTheReplyInProgress()
     {
-        backend->script("POST", webhook, streamed({R"({"message":"late"})"}, 200, 3000));
+        backend->script("POST", webhook, streamed({R"({"message":"late"})"}, 200, RecordingBackend::held));
         open();
         model->setInputText(QStringLiteral("A title that is much longer than forty characters, surely"));
         model->setSelectedDocuments({document("{11111111-0000-4000-8000-000000000009}", "N",
@@ -243,6 +243,8 @@ private Q_SLOTS:
         QCOMPARE(model->history().first().title,
                  QStringLiteral("A title that is much longer than forty c"));
         QCOMPARE(storedLast()->text, model->messages().first().text);
+        QTRY_COMPARE(backend->requestsTo("POST", webhook).size(), 1);
+        backend->releaseHeld();
         QTRY_VERIFY_WITH_TIMEOUT(replyDone(), 10000);
         QCOMPARE(model->messages().size(), 2);
     }
@@ -466,10 +468,10 @@ private Q_SLOTS:
     void phasesFollowTheConversationWhileTheReplyStreams()
     {
         signIn();
-        // The second part comes late, so phases can be pushed meanwhile.
+        // The second part waits, so phases can be pushed meanwhile.
         RecordingBackend::Reply slow =
             streamed({R"({"status":"thinking","clarity_score":40})" "\n"}, 200, 0);
-        slow.parts.append({4000, R"({"message":"Here","status":"success"})" "\n"});
+        slow.parts.append({RecordingBackend::held, R"({"message":"Here","status":"success"})" "\n"});
         backend->script("POST", webhook, slow);
         open();
         model->setInputText(QStringLiteral("Write a cover letter for a designer job"));
@@ -502,6 +504,7 @@ private Q_SLOTS:
         QTRY_COMPARE(model->thinkingPhase(), std::optional(ThinkingPhase(ThinkingPhase::Llm)));
 
         // Once the reply is handled the follower stops and the channel is left.
+        backend->releaseHeld();
         QTRY_VERIFY_WITH_TIMEOUT(replyDone(), 10000);
         QCOMPARE(model->messages().last().text, QStringLiteral("Here"));
         QCOMPARE(model->thinkingPhase(), std::nullopt);
@@ -516,8 +519,9 @@ private Q_SLOTS:
     void modelGoneWhileTheReplyStreams()
     {
         signIn();
-        backend->script("POST", webhook,
-                        streamed({R"({"clarity_score":40})" "\n", R"({"message":"late"})"}, 200, 300));
+        RecordingBackend::Reply slow = streamed({R"({"clarity_score":40})" "\n"}, 200, 0);
+        slow.parts.append({RecordingBackend::held, R"({"message":"late"})"});
+        backend->script("POST", webhook, slow);
         open();
         model->setInputText(QStringLiteral("Write a cover letter"));
         model->sendMessage();
@@ -525,6 +529,7 @@ private Q_SLOTS:
         QTRY_VERIFY(remote->statusChannel()
                     && remote->statusChannel()->status() == RealtimeChannel::Status::Subscribed);
         model.reset();
+        backend->releaseHeld();
         // The reply's end finds no model: nothing is written, nothing is copied, and the status
         // channel the reply followed is left all the same.
         QTRY_VERIFY(!backend->realtimeMessages("phx_leave").isEmpty());
