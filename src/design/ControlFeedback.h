@@ -29,6 +29,11 @@ void setFocusFrame(QWidget* widget, QWidget* frame);
 void setOwnFocusLook(QWidget* widget);
 // The button shows no pressed look (its Part asks for none, or it draws its own).
 void setNoPressedLook(QAbstractButton* button);
+// Tab goes through the controls inside `container` in the order they sit in it, where the
+// container stands in the window's order (or right after the controls of `after`), also those it
+// makes later (a row rebuilt after a load, a page built when its tab is chosen), which would
+// otherwise come last in the window.
+void keepTabOrder(QWidget* container, QWidget* after = nullptr);
 
 // The opacity a held button is drawn at.
 constexpr qreal pressedOpacity = 0.7;

@@ -1,5 +1,6 @@
 #include "vault/VaultGridView.h"
 
+#include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "vault/DeleteMenu.h"
 #include "vault/VaultCard.h"
@@ -204,6 +205,7 @@ VaultGridView::VaultGridView(QWidget* parent) : QAbstractItemView(parent)
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
+    ControlFeedback::setFocusRadius(this, VaultCard::cornerRadius);
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(gridFactory);
         return true;

@@ -153,8 +153,9 @@ private Q_SLOTS:
         Screen screen;
         ControlFeedback::setOwnFocusLook(screen.field);
         screen.show();
-        screen.first->setFocus();
-        QTest::keyClick(screen.first, Qt::Key_Tab);
+        screen.window.setFocus();
+        QTest::keyClick(&screen.window, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), screen.field);
         QCoreApplication::processEvents();
         QVERIFY(!ControlFeedback::focusRingTarget());
