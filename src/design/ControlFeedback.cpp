@@ -540,6 +540,11 @@ void setOwnFocusLook(QWidget* widget)
     widget->setProperty(kOwnLook, true);
 }
 
+bool hasOwnFocusLook(const QWidget* widget)
+{
+    return widget->property(kOwnLook).toBool();
+}
+
 void setNoPressedLook(QAbstractButton* button)
 {
     button->setProperty(kNoPress, true);

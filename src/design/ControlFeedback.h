@@ -27,6 +27,7 @@ void setFocusRadius(QWidget* widget, qreal radius);
 void setFocusFrame(QWidget* widget, QWidget* frame);
 // The widget draws its own focus state (the sign-in fields): no ring around it.
 void setOwnFocusLook(QWidget* widget);
+bool hasOwnFocusLook(const QWidget* widget);
 // The button shows no pressed look (its Part asks for none, or it draws its own).
 void setNoPressedLook(QAbstractButton* button);
 // Tab goes through the controls inside `container` in the order they sit in it, where the
