@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWindow>
 #include <QFontMetricsF>
@@ -584,6 +585,18 @@ void VaultGridView::paintEvent(QPaintEvent* event)
         option.rect = cardRect(row);
         itemDelegate()->paint(&painter, option, model_->index(row));
     }
+}
+
+void VaultGridView::keyPressEvent(QKeyEvent* event)
+{
+    // Space opens the current card as Return does, as it presses a focused button.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier
+        && currentIndex().isValid()) {
+        if (!event->isAutoRepeat())
+            Q_EMIT activated(currentIndex());
+        return;
+    }
+    QAbstractItemView::keyPressEvent(event);
 }
 
 void VaultGridView::contextMenuEvent(QContextMenuEvent* event)
