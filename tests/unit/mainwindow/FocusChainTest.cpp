@@ -117,6 +117,13 @@ private Q_SLOTS:
             << "New folder";
         QTest::newRow("templates tab") << "templates" << bar + QStringList{"New Template →"}
                                        << "New Template →";
+        // The prompt editor lets Tab go on rather than typing it. Save waits for a name.
+        QTest::newRow("new-template sheet")
+            << "new template"
+            << QStringList{"Close", "Name your prompt (e.g. Code Reviewer)",
+                           "Type /tag and press space", "Prompt text", "When should you use this?",
+                           "Cancel"}
+            << "Cancel";
         // Over the dashboard: nothing of the tab or the top bar behind it is reached. The
         // folders arrive after the sheet is up and their pills are made again: they keep their
         // place above the footer. Save waits for a title.
@@ -182,7 +189,11 @@ private Q_SLOTS:
         window->show();
         QApplication::setActiveWindow(window.get());
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        if (screen == QLatin1String("add to Vault")) {
+        if (screen == QLatin1String("new template")) {
+            world.model->setPreferredVaultCategory(VaultCategory::Template);
+            world.model->setIsShowingAddVaultItem(true);
+            QTRY_VERIFY(chat->addItemLayer());
+        } else if (screen == QLatin1String("add to Vault")) {
             world.model->setIsShowingAddVaultItem(true);
             const auto foldersShown = [chat] {
                 if (!chat->addItemLayer())
