@@ -2,6 +2,7 @@
 
 #include "conversation/StyledTextView.h"
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 
 #include <QEvent>
@@ -41,6 +42,8 @@ TextElementView::TextElementView(const InteractiveElement& element, Binding<QStr
     field_->setPalette(palette);
     inside->addWidget(field_);
     column->addWidget(frame_);
+    ControlFeedback::setFocusFrame(field_, frame_);
+    ControlFeedback::setFocusRadius(frame_, 12);
 
     refresh();
     // Only the user's edits are answers; Return adds nothing to them.

@@ -249,6 +249,8 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     contentEditor_ = new QPlainTextEdit(form);
     contentEditor_->setFrameShape(QFrame::NoFrame);
     contentEditor_->setAccessibleName(QStringLiteral("Prompt text"));
+    // A prompt has no use for tab characters: Tab leaves the editor, or the keyboard is stuck in it.
+    contentEditor_->setTabChangesFocus(true);
     contentEditor_->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: transparent; color: #1C1C1E; }"));
     contentEditor_->viewport()->setAutoFillBackground(false);

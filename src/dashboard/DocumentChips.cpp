@@ -105,7 +105,7 @@ DocumentChipButton::DocumentChipButton(Style style, const QString& title, const 
     setText(ButtonText::escaped(title));
     setAccessibleName(title);
     setToolTip(title);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     animation_->setDuration(150);
     animation_->setEasingCurve(QEasingCurve::InOutQuad);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

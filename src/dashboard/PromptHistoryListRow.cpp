@@ -4,6 +4,7 @@
 #include "conversation/StyledTextView.h"
 #include "dashboard/DashboardParts.h"
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/PillButton.h"
 #include "design/ZeredStrings.h"
@@ -85,6 +86,8 @@ PromptHistoryListRow::PromptHistoryListRow(const PromptHistoryItem& item,
 
     expanded_ = new QWidget(this);
     new QVBoxLayout(expanded_);
+    // The chips and the expanded part are made again as titles arrive and the row opens.
+    ControlFeedback::keepTabOrder(this);
     column->addWidget(expanded_);
 
     rebuildMeta();

@@ -6,6 +6,7 @@
 #include "design/Motion.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,8 +40,10 @@ ZeredStatCard::ZeredStatCard(const QString& label, const QString& value, const Q
     setAccessibleName(label);
     setMinimumHeight(120);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    if (onTap_)
+    if (onTap_) {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
     connect(spring_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         progress_ = v.toReal();
         update();
@@ -128,6 +131,16 @@ void ZeredStatCard::mouseReleaseEvent(QMouseEvent* event)
     pressed_ = false;
     if (click && onTap_)
         onTap_();
+}
+
+void ZeredStatCard::keyPressEvent(QKeyEvent* event)
+{
+    // Space taps a focused card, as it presses a button.
+    if (onTap_ && event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        onTap_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QPainterPath ZeredStatCard::shadowShape() const

@@ -14,7 +14,8 @@ namespace zered {
 class SpringAnimation;
 
 // One figure of the dashboard: symbol, value and label on a white card. With an action it
-// follows the pointer (accent border and shadow, 1 % larger, black arrow) and a click runs it.
+// follows the pointer (accent border and shadow, 1 % larger, black arrow) and a click runs it,
+// as Space does once Tab has reached the card.
 class ZeredStatCard : public QWidget, public ShadowCaster
 {
     Q_OBJECT
@@ -40,6 +41,7 @@ protected:
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setHovered(bool hovered);

@@ -4,17 +4,24 @@
 #include "design/FocusTrap.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
+#include "design/RoundedBox.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPathStroker>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -34,14 +41,16 @@ constexpr qreal kLine = 1.5;
 constexpr qreal kBand = 2.5;
 constexpr int kMargin = 6;
 
-QPainterPath outlineOf(const QWidget* frame)
+// `area` is the frame's whole rectangle, or the current item of a list.
+QPainterPath outlineOf(const QWidget* frame, const QRect& area)
 {
-    if (const auto* caster = dynamic_cast<const ShadowCaster*>(frame)) {
+    const auto* caster = dynamic_cast<const ShadowCaster*>(frame);
+    if (caster && area == frame->rect()) {
         const QPainterPath shape = caster->shadowShape();
         if (!shape.isEmpty())
             return shape;
     }
-    const QRectF r(frame->rect());
+    const QRectF r(QPointF(), area.size());
     const QVariant radius = frame->property(kRadius);
     const qreal value = radius.isValid() ? radius.toReal() : std::min(8.0, r.height() / 2);
     return value < 0 ? Glass::capsule(r) : Glass::roundedRect(r, value);
@@ -73,8 +82,22 @@ public:
 
     void follow(QWidget* target, QWidget* frame)
     {
+        const bool moved = target != target_ || frame != frame_;
         target_ = target;
         frame_ = frame;
+        if (!moved)
+            return place();
+        // In a list the ring goes around the current item and follows it.
+        disconnect(current_);
+        auto* items = qobject_cast<QAbstractItemView*>(frame);
+        if (items && items->selectionModel())
+            current_ = connect(items->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                               [this] {
+                                   bringIntoView();
+                                   place();
+                               });
+        if (frame)
+            bringIntoView();
         place();
     }
 
@@ -106,7 +129,7 @@ protected:
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = outlineOf(frame_).translated(kMargin, kMargin);
+        const QPainterPath shape = outlineOf(frame_, area()).translated(kMargin, kMargin);
         const QPainterPath inner = grown(shape, kGap);
         const QPainterPath line = grown(shape, kGap + kLine);
         const QPainterPath band = grown(shape, kGap + kLine + kBand);
@@ -116,18 +139,20 @@ protected:
 
 private:
     // The ring lives in the nearest ancestor with room for it whole, so a control flush with
-    // its container's edge is still ringed all round; a scroll area's viewport clips it as it
-    // clips the control.
-    static QWidget* roomFor(QWidget* frame)
+    // its container's edge is still ringed all round. A scroll area's viewport clips the ring as
+    // it clips the control while part of the control is scrolled away; a control shown whole
+    // (one at the top of the content, flush with the viewport) is ringed whole over the edge.
+    static QWidget* roomFor(QWidget* frame, const QRect& area)
     {
         QWidget* host = frame->parentWidget();
         while (true) {
-            const QRect ring(frame->mapTo(host, QPoint(-kMargin, -kMargin)),
-                             frame->size().grownBy(QMargins(kMargin, kMargin, kMargin, kMargin)));
+            const QRect at(frame->mapTo(host, area.topLeft()), area.size());
+            const QRect ring = at.marginsAdded(QMargins(kMargin, kMargin, kMargin, kMargin));
             QWidget* up = host->parentWidget();
             const bool viewport = up && qobject_cast<QAbstractScrollArea*>(up)
                                   && static_cast<QAbstractScrollArea*>(up)->viewport() == host;
-            if (host->rect().contains(ring) || host->isWindow() || viewport || !up)
+            if (host->rect().contains(ring) || host->isWindow() || !up
+                || (viewport && !host->rect().contains(at)))
                 return host;
             host = up;
         }
@@ -146,6 +171,32 @@ private:
             watched_.append(w);
     }
 
+    // What the ring surrounds, in the frame's coordinates.
+    QRect area() const
+    {
+        if (const auto* items = qobject_cast<const QAbstractItemView*>(frame_.data())) {
+            const QRect item = items->visualRect(items->currentIndex());
+            if (item.isValid())
+                return item.translated(items->viewport()->mapTo(items, QPoint()));
+        }
+        return frame_->rect();
+    }
+
+    // Every scroll area around the control shows it whole with its ring, whichever way focus
+    // came (a Tab from outside the area, a trap of a layer, an arrow key in a list).
+    void bringIntoView()
+    {
+        const QRect whole = area();
+        for (QWidget* w = frame_->parentWidget(); w; w = w->parentWidget()) {
+            auto* scroll = qobject_cast<QScrollArea*>(w);
+            if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(frame_))
+                continue;
+            const QPoint centre = frame_->mapTo(scroll->widget(), whole.center());
+            scroll->ensureVisible(centre.x(), centre.y(), whole.width() / 2 + kMargin,
+                                  whole.height() / 2 + kMargin);
+        }
+    }
+
     void place()
     {
         if (!frame_ || !target_ || !frame_->parentWidget()) {
@@ -153,7 +204,8 @@ private:
             hide();
             return;
         }
-        QWidget* host = roomFor(frame_);
+        const QRect whole = area();
+        QWidget* host = roomFor(frame_, whole);
         // From the control up to the host's child that holds it: each of them moving moves it.
         QList<QWidget*> chain;
         QWidget* branch = frame_;
@@ -166,8 +218,8 @@ private:
         watch(chain);
         if (parentWidget() != host)
             setParent(host);
-        setGeometry(QRect(frame_->mapTo(host, QPoint(-kMargin, -kMargin)),
-                          frame_->size().grownBy(QMargins(kMargin, kMargin, kMargin, kMargin))));
+        setGeometry(QRect(frame_->mapTo(host, whole.topLeft()), whole.size())
+                        .marginsAdded(QMargins(kMargin, kMargin, kMargin, kMargin)));
         // Just above the branch: over the control's neighbours, under whatever covers it.
         const QObjectList& siblings = host->children();
         QWidget* above = nullptr;
@@ -189,6 +241,7 @@ private:
     QPointer<QWidget> target_;
     QPointer<QWidget> frame_;
     QPointer<QWidget> branch_;
+    QMetaObject::Connection current_;
     QList<QPointer<QWidget>> watched_;
 };
 
@@ -207,6 +260,12 @@ public:
         return *controller;
     }
 
+    void keepOrder(QWidget* container, QWidget* after)
+    {
+        ordered_.removeIf([container](const Ordered& o) { return o.container == container; });
+        ordered_.append({container, after, after != nullptr});
+    }
+
     QWidget* ringTarget() const { return ring_ ? ring_->target() : nullptr; }
     QWidget* ring() const { return ring_; }
 
@@ -221,9 +280,13 @@ public:
             return;
         }
         auto* frame = qobject_cast<QWidget*>(focus->property(kFrame).value<QObject*>());
+        if (!frame)
+            frame = boxOf(focus);
+        if (!frame)
+            frame = focus;
         if (!ring_)
             ring_ = new FocusRingView;
-        ring_->follow(focus, frame ? frame : focus);
+        ring_->follow(focus, frame);
     }
 
 protected:
@@ -235,8 +298,21 @@ protected:
             const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
             if (!tab || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
                 break;
+            if (watched->isWidgetType())
+                sortContainers(static_cast<QWidget*>(watched)->window());
             if (!keyboard_) {
                 keyboard_ = true;
+                // Focus the window placed by itself (on a control when it came to the front)
+                // has not been seen: the first Tab shows it there rather than moving on from
+                // it. A text field shows its caret, so Tab leaves it as usual.
+                QWidget* focus = QApplication::focusWidget();
+                if (focus && focus == unseen_ && wearsRing(focus) && !isTextInput(focus)) {
+                    const FocusTrap* trap = FocusTrap::holding(focus->window());
+                    if (!trap || trap->layer()->isAncestorOf(focus)) {
+                        refresh();
+                        return true;
+                    }
+                }
                 // Focus may stay where it is (one control): the ring comes all the same.
                 QMetaObject::invokeMethod(this, &Controller::refresh, Qt::QueuedConnection);
             }
@@ -253,6 +329,18 @@ protected:
             }
             break;
         case QEvent::FocusIn:
+            if (!watched->isWidgetType())
+                break;
+            switch (static_cast<QFocusEvent*>(event)->reason()) {
+            case Qt::ActiveWindowFocusReason:
+            case Qt::OtherFocusReason:
+                unseen_ = static_cast<QWidget*>(watched);
+                break;
+            default:
+                unseen_.clear();
+            }
+            refresh();
+            break;
         case QEvent::FocusOut:
             if (watched->isWidgetType())
                 refresh();
@@ -272,6 +360,64 @@ protected:
     }
 
 private:
+    static bool isTextInput(const QWidget* w)
+    {
+        return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w)
+               || qobject_cast<const QPlainTextEdit*>(w);
+    }
+
+    // A text field laid in a rounded box is drawn as that box: the ring goes around the box.
+    static QWidget* boxOf(QWidget* field)
+    {
+        return isTextInput(field) ? qobject_cast<RoundedBox*>(field->parentWidget()) : nullptr;
+    }
+
+    // Done as Tab is pressed, before focus moves: cheap (a few rows of a few controls) and
+    // nothing to follow while the rows change.
+    void sortContainers(const QWidget* window)
+    {
+        ordered_.removeIf([](const Ordered& o) { return !o.container || (o.hasAfter && !o.after); });
+        for (const Ordered& o : std::as_const(ordered_)) {
+            if (o.container->window() != window)
+                continue;
+            QWidget* previous = o.after ? lastStopIn(o.after) : stopBefore(o.container);
+            const QList<QWidget*> inside = o.container->findChildren<QWidget*>();
+            for (QWidget* w : inside) {
+                if (!previous)
+                    break;
+                if (!isStop(w))
+                    continue;
+                QWidget::setTabOrder(previous, w);
+                previous = w;
+            }
+        }
+    }
+
+    static bool isStop(const QWidget* w)
+    {
+        return !w->isWindow() && (w->focusPolicy() & Qt::TabFocus);
+    }
+
+    // The last control before the container in the window's order.
+    static QWidget* stopBefore(QWidget* container)
+    {
+        for (QWidget* w = container->previousInFocusChain(); w && w != container;
+             w = w->previousInFocusChain())
+            if (w->focusPolicy() != Qt::NoFocus && !container->isAncestorOf(w))
+                return w;
+        return nullptr;
+    }
+
+    // The last control of a piece, in the order it is read.
+    static QWidget* lastStopIn(QWidget* piece)
+    {
+        const QList<QWidget*> inside = piece->findChildren<QWidget*>();
+        for (auto it = inside.crbegin(); it != inside.crend(); ++it)
+            if (isStop(*it))
+                return *it;
+        return isStop(piece) ? piece : nullptr;
+    }
+
     static bool wearsRing(const QWidget* w)
     {
         return !w->isWindow() && w->parentWidget() && !w->property(kOwnLook).toBool()
@@ -346,7 +492,16 @@ private:
     }
 
     bool keyboard_ = false;
+    // The control that took focus without a key or a click of the user's.
+    QPointer<QWidget> unseen_;
     QPointer<FocusRingView> ring_;
+    struct Ordered
+    {
+        QPointer<QWidget> container;
+        QPointer<QWidget> after;
+        bool hasAfter = false;
+    };
+    QList<Ordered> ordered_;
     QHash<QAbstractButton*, Dimmed> dimmed_;
 };
 
@@ -385,9 +540,19 @@ void setOwnFocusLook(QWidget* widget)
     widget->setProperty(kOwnLook, true);
 }
 
+bool hasOwnFocusLook(const QWidget* widget)
+{
+    return widget->property(kOwnLook).toBool();
+}
+
 void setNoPressedLook(QAbstractButton* button)
 {
     button->setProperty(kNoPress, true);
+}
+
+void keepTabOrder(QWidget* container, QWidget* after)
+{
+    Controller::instance().keepOrder(container, after);
 }
 
 QWidget* focusRingTarget()

@@ -27,8 +27,14 @@ void setFocusRadius(QWidget* widget, qreal radius);
 void setFocusFrame(QWidget* widget, QWidget* frame);
 // The widget draws its own focus state (the sign-in fields): no ring around it.
 void setOwnFocusLook(QWidget* widget);
+bool hasOwnFocusLook(const QWidget* widget);
 // The button shows no pressed look (its Part asks for none, or it draws its own).
 void setNoPressedLook(QAbstractButton* button);
+// Tab goes through the controls inside `container` in the order they sit in it, where the
+// container stands in the window's order (or right after the controls of `after`), also those it
+// makes later (a row rebuilt after a load, a page built when its tab is chosen), which would
+// otherwise come last in the window.
+void keepTabOrder(QWidget* container, QWidget* after = nullptr);
 
 // The opacity a held button is drawn at.
 constexpr qreal pressedOpacity = 0.7;

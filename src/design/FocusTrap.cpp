@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -95,12 +94,8 @@ void FocusTrap::moveFocus(QWidget* from, bool forward)
         at = forward ? 0 : chain.size() - 1;
     else
         at = (at + (forward ? 1 : chain.size() - 1)) % chain.size();
-    QWidget* next = chain.at(at);
-    next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    // What a scroll area does for Tab itself: bring the control into view.
-    for (QWidget* w = next->parentWidget(); w && w != layer_; w = w->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(w))
-            area->ensureWidgetVisible(next);
+    // (ControlFeedback brings the control into view with its ring.)
+    chain.at(at)->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 void FocusTrap::engage()

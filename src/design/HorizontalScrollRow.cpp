@@ -1,5 +1,6 @@
 #include "design/HorizontalScrollRow.h"
 
+#include "design/ControlFeedback.h"
 #include "design/RoundedBox.h"
 #include "design/ScrollStyle.h"
 
@@ -24,6 +25,7 @@ HorizontalScrollRow::HorizontalScrollRow(int spacing, QMargins margins, QWidget*
     row_->addStretch(1);
     setWidget(content);
     ScrollStyle::makeQuiet(this);
+    ControlFeedback::keepTabOrder(this);
 }
 
 void HorizontalScrollRow::addWidget(QWidget* widget)

@@ -94,6 +94,7 @@ class AccountRow : public PaintedButton, public ShadowCaster
 public:
     explicit AccountRow(QWidget* parent) : PaintedButton(parent)
     {
+        setFocusPolicy(Qt::TabFocus);
         setPainter([](QPainter& p, const QRectF& r, bool, bool) {
             const QPainterPath shape = Glass::roundedRect(r, 16);
             p.fillPath(shape, Qt::white);

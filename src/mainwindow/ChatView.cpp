@@ -6,6 +6,7 @@
 #include "conversation/ChatViewModel.h"
 #include "conversation/PermissionAlertModifier.h"
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/ModalLayer.h"
 #include "design/RoundedBox.h"
@@ -455,6 +456,8 @@ void ChatView::showDestination()
     }
     next->show();
     next->stackUnder(topBar_);
+    // Read after the top bar, whenever it was built.
+    ControlFeedback::keepTabOrder(next, topBar_);
     // A sheet the leaving page had open goes under the arriving page with it.
     if (leaving_)
         for (ModalLayer* sheet : pageSheets(leaving_))

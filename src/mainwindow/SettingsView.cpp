@@ -236,6 +236,7 @@ QWidget* SettingsView::buildGeneralCard()
 
     checkRow_ = new PaintedButton(card);
     checkRow_->setObjectName(QStringLiteral("checkForUpdatesRow"));
+    checkRow_->setFocusPolicy(Qt::TabFocus);
     QHBoxLayout* checkLayout = rowLayout(checkRow_);
     checkIcon_ = PageParts::symbol(QStringLiteral("cloud.download.fill"), 16,
                                    Color::zeredTextPrimary(), kIconWidth, checkRow_);

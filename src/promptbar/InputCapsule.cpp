@@ -1,6 +1,7 @@
 #include "promptbar/InputCapsule.h"
 
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
@@ -210,6 +211,8 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
     inputLayout->setContentsMargins(6, 0, 4, 0);
     input_ = new PromptTextEdit(inputHolder);
     inputLayout->addWidget(input_);
+    // The capsule is the field: the ring goes around it, not around the bare text.
+    ControlFeedback::setFocusFrame(input_, this);
     row_->addWidget(inputHolder);
 
     // Expand and send.

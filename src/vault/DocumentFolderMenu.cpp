@@ -35,6 +35,7 @@ QAbstractButton* entry(const QString& symbol, const QColor& symbolColor, const Q
 {
     auto* button = new PaintedButton(parent);
     button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setAccessibleName(name);
     button->setPainter([button](QPainter& p, const QRectF& r, bool hovered, bool) {
         if (hovered || button->hasFocus())

@@ -1,5 +1,6 @@
 #include "vault/VaultGridView.h"
 
+#include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "vault/DeleteMenu.h"
 #include "vault/VaultCard.h"
@@ -7,6 +8,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWindow>
 #include <QFontMetricsF>
@@ -204,6 +206,7 @@ VaultGridView::VaultGridView(QWidget* parent) : QAbstractItemView(parent)
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
+    ControlFeedback::setFocusRadius(this, VaultCard::cornerRadius);
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(gridFactory);
         return true;
@@ -582,6 +585,18 @@ void VaultGridView::paintEvent(QPaintEvent* event)
         option.rect = cardRect(row);
         itemDelegate()->paint(&painter, option, model_->index(row));
     }
+}
+
+void VaultGridView::keyPressEvent(QKeyEvent* event)
+{
+    // Space opens the current card as Return does, as it presses a focused button.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier
+        && currentIndex().isValid()) {
+        if (!event->isAutoRepeat())
+            Q_EMIT activated(currentIndex());
+        return;
+    }
+    QAbstractItemView::keyPressEvent(event);
 }
 
 void VaultGridView::contextMenuEvent(QContextMenuEvent* event)

@@ -6,6 +6,7 @@
 #include "dashboard/ZeredStatCard.h"
 #include "design/PillButton.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -154,6 +155,35 @@ private Q_SLOTS:
         makeView();
         view->rows().first()->compactChips()->chips().first()->click();
         QCOMPARE(pendingAtTabRequest, (QList<std::optional<QUuid>>{id}));
+    }
+
+    // Without a mouse: Tab reaches the three cards and a row's document chip in reading order,
+    // Space opens a card's chart and hands a chip's document to the Vault tab.
+    void theCardsAndChipsWorkFromTheKeyboard()
+    {
+        const QUuid id = QUuid::createUuid();
+        PromptHistoryItem i = item(QStringLiteral("with a document"));
+        i.documentsUsed = {{id.toString(QUuid::WithoutBraces), QStringLiteral("Deck"), std::nullopt, std::nullopt}};
+        f->promptHistory.setHistory({i});
+        makeView();
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        view->setFocus();
+        QStringList reached;
+        for (int n = 0; n < 5; ++n) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget()->accessibleName();
+        }
+        QCOMPARE(reached, (QStringList{"Prompts generated", "Words added", "Time saved", "Deck", "Expand"}));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(pendingAtTabRequest, (QList<std::optional<QUuid>>{id}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), view->statCards()[1]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(view->activeSheet(), std::optional(DashboardView::DashboardSheet::words));
     }
 };
 

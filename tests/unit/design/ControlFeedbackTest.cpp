@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -148,13 +150,43 @@ private Q_SLOTS:
             QCOMPARE(around(&screen.window, target), before);
     }
 
+    // A control shown whole at the top of a scroll area (flush with its viewport's edge) is
+    // ringed whole, over the viewport's edge; one scrolled partly away is clipped with it.
+    void aControlShownWholeAtAScrollEdgeIsRingedWhole()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(20, 20, 20, 20);
+        auto* area = new QScrollArea(&window);
+        area->setFrameShape(QFrame::NoFrame);
+        auto* content = new QWidget;
+        content->resize(340, 600);
+        auto* card = new PlainButton(content);
+        card->move(0, 0);
+        area->setWidget(content);
+        column->addWidget(area);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.setFocus();
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QTRY_COMPARE(ControlFeedback::focusRingTarget(), static_cast<QWidget*>(card));
+        QWidget* ring = ControlFeedback::focusRingView();
+        QVERIFY(ring->parentWidget()->rect().contains(ring->geometry()));
+
+        area->verticalScrollBar()->setValue(10);
+        QTRY_COMPARE(ring->parentWidget(), area->viewport());
+    }
+
     void aControlWithItsOwnFocusLookWearsNoRing()
     {
         Screen screen;
         ControlFeedback::setOwnFocusLook(screen.field);
         screen.show();
-        screen.first->setFocus();
-        QTest::keyClick(screen.first, Qt::Key_Tab);
+        screen.window.setFocus();
+        QTest::keyClick(&screen.window, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), screen.field);
         QCoreApplication::processEvents();
         QVERIFY(!ControlFeedback::focusRingTarget());

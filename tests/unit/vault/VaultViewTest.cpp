@@ -6,6 +6,7 @@
 
 #include "conversation/InteractiveResponseView.h"
 #include "conversation/ToggleElementView.h"
+#include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Motion.h"
 #include "design/PillButton.h"
@@ -372,6 +373,42 @@ private Q_SLOTS:
         QVERIFY(view->selectedDocument().has_value());
         QTest::mouseClick(window, Qt::LeftButton, {}, at);
         QVERIFY(!view->selectedDocument());
+    }
+
+    // From the keyboard: the ring goes around the current card, not the whole grid, and
+    // follows it; Return and Space open it as a click does.
+    void aCardOpensFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void aCardOpensFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        open({vaultDocument("A"), vaultDocument("B")});
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        VaultGridView* grid = view->grid();
+        QTRY_COMPARE(grid->model()->rowCount(), 2);
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        grid->setFocus(Qt::TabFocusReason);
+        // The ring comes once the keyboard moves focus: Tab away and back.
+        QTest::keyClick(grid, Qt::Key_Tab);
+        grid->setFocus(Qt::TabFocusReason);
+        grid->setCurrentIndex(grid->model()->index(1, 0));
+        QTRY_COMPARE(ControlFeedback::focusRingTarget(), static_cast<QWidget*>(grid));
+        const auto onWindow = [this](QWidget* w, const QRect& r) {
+            return QRect(w->mapTo(view.get(), r.topLeft()), r.size());
+        };
+        QWidget* ring = ControlFeedback::focusRingView();
+        const QRect card = onWindow(grid->viewport(), grid->visualRect(grid->model()->index(1, 0)));
+        QTRY_VERIFY(onWindow(ring, ring->rect()).contains(card));
+        QVERIFY(!onWindow(ring, ring->rect()).contains(onWindow(grid, grid->rect())));
+
+        QTest::keyClick(grid, Qt::Key(key));
+        QTRY_VERIFY(view->selectedDocument().has_value());
+        QCOMPARE(view->selectedDocument()->title, QStringLiteral("B"));
     }
 
     // The open document shows in the panel, in front of the whole tab; its reports reach the

@@ -1,0 +1,231 @@
+// Tab through whole screens: every control that does something is reached once, in the order it
+// is read, nothing hidden or decorative in between, and the order closes on itself (a sheet keeps
+// it inside).
+#include "../vault/VaultFixture.h"
+#include "MainWindowFakes.h"
+
+#include "design/ControlFeedback.h"
+#include "design/FocusTrap.h"
+#include "design/Motion.h"
+#include "design/PillButton.h"
+#include "mainwindow/AccountView.h"
+#include "mainwindow/AuthView.h"
+#include "mainwindow/AuthViewModel.h"
+#include "mainwindow/ChatView.h"
+#include "mainwindow/ChatViewPages.h"
+#include "mainwindow/SettingsView.h"
+#include "vault/AddVaultItemView.h"
+#include "vault/FolderPill.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+using namespace zered;
+using namespace zered::testsupport;
+
+namespace {
+
+const QUuid user = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+
+QJsonObject folderRow(const QString& id, const QString& name)
+{
+    return QJsonObject{{"id", id}, {"user_id", user.toString(QUuid::WithoutBraces)}, {"name", name},
+                       {"parent_id", QJsonValue::Null}, {"created_at", "2026-04-01T10:00:00Z"}};
+}
+
+// The names Tab reaches, one press at a time, from what has focus now. Each control reached is
+// shown, enabled, inside the layer that holds the keyboard (if one does), and ringed.
+QStringList tabThrough(int presses, QWidget* window)
+{
+    QStringList names;
+    for (int i = 0; i < presses; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus) {
+            names << QStringLiteral("<nothing>");
+            continue;
+        }
+        const QString name = focus->accessibleName();
+        names << name;
+        [&] {
+            QVERIFY2(focus->isVisible() && focus->isEnabled(), qPrintable(name));
+            if (const FocusTrap* trap = FocusTrap::holding(window))
+                QVERIFY2(trap->layer()->isAncestorOf(focus), qPrintable(name));
+            // (The sign-in fields draw their own focused look.)
+            if (ControlFeedback::hasOwnFocusLook(focus))
+                return;
+            QTRY_COMPARE(ControlFeedback::focusRingTarget(), focus);
+            QWidget* ring = ControlFeedback::focusRingView();
+            QVERIFY2(ring->isVisible(), qPrintable(name));
+            // Around the control, or around the box a field is drawn in.
+            const QRect control(focus->mapTo(window, QPoint()), focus->size());
+            const QRect ringed(ring->mapTo(window, QPoint()), ring->size());
+            QVERIFY2(ringed.intersects(control), qPrintable(name));
+        }();
+        if (QTest::currentTestFailed())
+            break;
+    }
+    return names;
+}
+
+} // namespace
+
+class FocusChainTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { Transition::setEnabled(false); }
+
+    void tabGoesThroughTheScreenInReadingOrder_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QStringList>("order");
+        // Pressed with Space at the end of the round: it acts as a click on it does.
+        QTest::addColumn<QString>("press");
+        // The disabled "Forgot password?" and primary button (nothing typed yet) are no stops.
+        QTest::newRow("sign-in") << "sign-in"
+                                 << QStringList{"Login", "Sign Up", "Email", "Password",
+                                                "Continue with Apple"}
+                                 << "Sign Up";
+        QTest::newRow("sign-up") << "sign-up"
+                                 << QStringList{"Login", "Sign Up", "Email", "Password",
+                                                "Confirm Password", "Continue with Apple"}
+                                 << "Login";
+        // Whole cards that are buttons.
+        QTest::newRow("account page") << "account"
+                                      << QStringList{"Back", "Change password", "Sign out",
+                                                     "Delete account"}
+                                      << "Sign out";
+        QTest::newRow("settings page")
+            << "settings"
+            << QStringList{"Back", "Auto-paste prompts", "Sound effects", "Français", "English",
+                           "Automatic updates", "Check for updates now", "Website", "Privacy",
+                           "Terms", "Contact", "FAQ"}
+            << "Sound effects";
+        // The top bar, then the tab's own controls.
+        const QStringList bar{"Sidebar", "Dashboard", "Vault", "Templates", "Sign out"};
+        QTest::newRow("dashboard tab")
+            << "dashboard" << bar + QStringList{"Prompts generated", "Words added", "Time saved"}
+            << "Vault";
+        QTest::newRow("Vault tab")
+            << "vault" << bar + QStringList{"Search your Vault…", "All", "New folder", "Add to Vault"}
+            << "New folder";
+        QTest::newRow("templates tab") << "templates" << bar + QStringList{"New Template →"}
+                                       << "New Template →";
+        // The prompt editor lets Tab go on rather than typing it. Save waits for a name.
+        QTest::newRow("new-template sheet")
+            << "new template"
+            << QStringList{"Close", "Name your prompt (e.g. Code Reviewer)",
+                           "Type /tag and press space", "Prompt text", "When should you use this?",
+                           "Cancel"}
+            << "Cancel";
+        // Over the dashboard: nothing of the tab or the top bar behind it is reached. The
+        // folders arrive after the sheet is up and their pills are made again: they keep their
+        // place above the footer. Save waits for a title.
+        QTest::newRow("add-to-Vault sheet")
+            << "add to Vault"
+            << QStringList{"Close", "Note", "Document", "Image", "Code", "Finance", "Project",
+                           "Research", "Personal", "Reference", "Browse",
+                           "Give this item a name...", "Add a tag, press Return...", "None",
+                           "Clients", "Cancel"}
+            << "Code";
+    }
+    void tabGoesThroughTheScreenInReadingOrder()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QStringList, order);
+        QFETCH(QString, press);
+
+        MainWindowWorld world;
+        // With an update feed, so that the manual check is offered.
+        QVERIFY(world.start(QStringLiteral("/feed.xml")));
+        std::optional<AuthViewModel> auth;
+        std::optional<VaultFixture> vault;
+        std::unique_ptr<QWidget> window;
+        ChatView* chat = nullptr;
+        if (screen.startsWith(QLatin1String("sign-"))) {
+            auth.emplace(&world.permissions.client->auth(), nullptr, nullptr);
+            QVERIFY(QTest::qWaitFor([&] { return !auth->isCheckingSession(); }));
+            auto* view = new AuthView(*auth);
+            view->setSignUp(screen == QLatin1String("sign-up"));
+            window.reset(view);
+        } else if (screen == QLatin1String("account")) {
+            window = std::make_unique<AccountView>(
+                world.session, *world.history, *world.strings, [] {},
+                AccountViewServices{world.permissions.service.get(), &world.confirmer, {}});
+        } else if (screen == QLatin1String("settings")) {
+            window = std::make_unique<SettingsView>([] {}, *world.strings, *world.updates,
+                                                    *world.settings);
+        } else {
+            ChatViewPages pages = ChatViewPages::standard(*world.vault, *world.strings);
+            if (screen == QLatin1String("add to Vault")) {
+                vault.emplace();
+                QVERIFY(vault->start());
+                vault->backend->script(
+                    "GET", "/rest/v1/vault_folders", 200,
+                    QJsonArray{folderRow("f0f0f0f0-1111-4222-8333-444444444444", "Clients")});
+                pages.addVaultItem = [&vault](QUuid userId, std::optional<VaultCategory> category,
+                                              QObject* receiver, ChatViewPages::SaveDocument onSave,
+                                              ChatViewPages::Dismiss onDismiss, QWidget* host) {
+                    return new AddVaultItemView(
+                        userId, category, receiver, std::move(onSave), std::move(onDismiss), host,
+                        AddVaultItemServices{vault->vault.get(), vault->saver.get(), nullptr});
+                };
+            }
+            world.model->setUserId(user);
+            const ChatTab tab = screen == QLatin1String("vault")       ? ChatTab::vault
+                                : screen == QLatin1String("templates") ? ChatTab::templates
+                                                                       : ChatTab::dashboard;
+            chat = new ChatView(*world.model, world.session, tab, SidebarPage::none,
+                                world.services(std::move(pages)));
+            window.reset(chat);
+        }
+        window->resize(900, 1400);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        if (screen == QLatin1String("new template")) {
+            world.model->setPreferredVaultCategory(VaultCategory::Template);
+            world.model->setIsShowingAddVaultItem(true);
+            QTRY_VERIFY(chat->addItemLayer());
+        } else if (screen == QLatin1String("add to Vault")) {
+            world.model->setIsShowingAddVaultItem(true);
+            const auto foldersShown = [chat] {
+                if (!chat->addItemLayer())
+                    return false;
+                const QList<FolderPill*> pills = chat->addItemLayer()->findChildren<FolderPill*>();
+                return std::any_of(pills.cbegin(), pills.cend(), [](const FolderPill* pill) {
+                    return pill->accessibleName() == QLatin1String("Clients");
+                });
+            };
+            QTRY_VERIFY(foldersShown());
+        } else {
+            // From the screen itself, as before anything on it has focus.
+            window->setFocus();
+        }
+
+        // Round once and back to the first (compared as one line: a failure shows it whole).
+        const QStringList reached = tabThrough(order.size() + 1, window.get());
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(reached.join(QLatin1String(" | ")),
+                 (QStringList(order) << order.first()).join(QLatin1String(" | ")));
+
+        // Space on a control reached by Tab is a click on it.
+        while (QApplication::focusWidget()->accessibleName() != press)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        QVERIFY(button);
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        QTest::keyClick(button, Qt::Key_Space);
+        QCOMPARE(clicked.count(), 1);
+    }
+};
+
+QTEST_MAIN(FocusChainTest)
+#include "FocusChainTest.moc"
