@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -8,6 +9,8 @@
 #include <QStringList>
 #include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace zered::testsupport {
 
@@ -69,8 +72,10 @@ protected:
             kind = "queued call";
             break;
         case QEvent::Timer:
-            if (!isKeepAlive(receiver))
-                kind = "timer";
+            if (const int interval = intervalOf(receiver, static_cast<QTimerEvent*>(event)->timerId());
+                !isKeepAlive(receiver, interval)) {
+                ++work_[QStringLiteral("timer (%1 ms) on %2").arg(interval).arg(describe(receiver))];
+            }
             break;
         default:
             break;
@@ -81,14 +86,25 @@ protected:
     }
 
 private:
-    // The session's refresh and the realtime socket's heartbeat tick tens of seconds apart
-    // whatever is shown, as does Qt's own pixmap cache: none of it is a screen's work.
-    static bool isKeepAlive(QObject* receiver)
+    // The session's refresh, the realtime socket's heartbeat and a join's time limit (a
+    // process-wide channel's, started by an earlier screen, may run out under any later one) are
+    // tens of seconds long whatever is shown, as is Qt's own pixmap cache: none of it is a
+    // screen's work.
+    static bool isKeepAlive(QObject* receiver, int interval)
     {
-        if (qstrcmp(receiver->metaObject()->className(), "QPMCache") == 0)
-            return true;
-        const auto* timer = qobject_cast<QTimer*>(receiver);
-        return timer && timer->interval() >= 10000;
+        return qstrcmp(receiver->metaObject()->className(), "QPMCache") == 0 || interval >= 10000;
+    }
+
+    // The interval the timer was started with (-1 when it is no longer registered).
+    static int intervalOf(QObject* receiver, int timerId)
+    {
+        const auto* dispatcher = QAbstractEventDispatcher::instance(receiver->thread());
+        if (!dispatcher)
+            return -1;
+        const QList<QAbstractEventDispatcher::TimerInfo> timers = dispatcher->registeredTimers(receiver);
+        const auto it = std::find_if(timers.cbegin(), timers.cend(),
+                                     [timerId](const auto& timer) { return timer.timerId == timerId; });
+        return it == timers.cend() ? -1 : it->interval;
     }
 
     static QString describe(QObject* object)

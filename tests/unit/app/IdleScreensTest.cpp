@@ -41,6 +41,9 @@ struct Window
     {
         if (!world.start(signedIn))
             return false;
+        // The recording backend has no realtime socket: a channel's join waits out its time
+        // limit, a network wait like the heartbeat's, not something the screen does.
+        world.client->realtime().setJoinTimeout(std::chrono::seconds(30));
         view = std::make_unique<ContentView>(
             new AuthViewModel(&world.client->auth(), world.history.get(), nullptr), *world.settings,
             world.services());
