@@ -57,6 +57,7 @@ private:
         bool elided = false; // the last line is drawn elided, not from the layout
     };
     const Laid& laidOut(int width) const;
+    Laid layOut(int width) const;
     void changed();
 
     QString text_;
@@ -68,6 +69,7 @@ private:
     int maximumLines_ = 0;
     Qt::Alignment alignment_ = Qt::AlignLeft;
     mutable Laid laid_;
+    mutable QSize hint_;
 };
 
 } // namespace zered
