@@ -10,7 +10,6 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zered {
@@ -211,12 +210,6 @@ RichMessageView::RichMessageView(const QString& content, const QUuid& messageId,
 {
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(6);
-    // A timer, not a queued call: queued calls posted one after the other would all run before
-    // the window could paint.
-    buildLater_ = new QTimer(this);
-    buildLater_->setSingleShot(true);
-    buildLater_->setInterval(0);
-    connect(buildLater_, &QTimer::timeout, this, [this] { buildBlocks(kBlocksPerTurn); });
     // Extra height, if the owner gives any, stays below the last block.
     column_->addStretch(1);
     rebuild();
@@ -248,10 +241,10 @@ bool RichMessageView::isTicked(const MarkdownBlock& block) const
 void RichMessageView::rebuild()
 {
     const QList<MarkdownBlock> blocks = parseMarkdown(content_);
-    if (sameShape(blocks, blocks_)) {
+    if (sameShape(blocks, blocks_) && blocks_.size() == blockViews_.size()) {
         // Only marks changed (the owner stored a click): the rows stay and keep their motion.
         blocks_ = blocks;
-        for (qsizetype i = 0; i < blockViews_.size(); ++i) {
+        for (qsizetype i = 0; i < blocks_.size(); ++i) {
             if (auto* row = dynamic_cast<CheckboxRow*>(blockViews_.at(i))) {
                 row->setBlock(blocks_.at(i));
                 row->showTicked(isTicked(blocks_.at(i)), true);
@@ -267,14 +260,7 @@ void RichMessageView::rebuild()
     }
     blockViews_.clear();
     blocks_ = blocks;
-    buildBlocks(kBlocksAtOnce);
-}
-
-void RichMessageView::buildBlocks(qsizetype count)
-{
-    const qsizetype end = std::min(blocks_.size(), blockViews_.size() + count);
-    while (blockViews_.size() < end) {
-        const MarkdownBlock& block = blocks_.at(blockViews_.size());
+    for (const MarkdownBlock& block : std::as_const(blocks_)) {
         QWidget* view = nullptr;
         switch (block.kind) {
         case MarkdownBlock::Kind::Header:
@@ -304,11 +290,6 @@ void RichMessageView::buildBlocks(qsizetype count)
                                                                                   : Qt::AlignLeft;
         column_->insertWidget(column_->count() - 1, view, 0, alignment);
     }
-    // A long note builds what shows first now and the rest a slice per turn of the event loop,
-    // each well within a frame: hundreds of blocks at once held the window for a tenth of a
-    // second and more. A slice builds from whatever the text is by then.
-    if (blockViews_.size() < blocks_.size())
-        buildLater_->start();
 }
 
 void RichMessageView::click(const MarkdownBlock& clicked)

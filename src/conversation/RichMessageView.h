@@ -10,7 +10,6 @@
 #include <functional>
 
 class QAbstractButton;
-class QTimer;
 class QVBoxLayout;
 
 namespace zered {
@@ -37,19 +36,12 @@ public:
     QUuid messageId() const { return messageId_; }
 
     QList<MarkdownBlock> blocks() const { return blocks_; }
-    // The checkbox rows built so far, in order; checked is what the box shows.
+    // The checkbox rows, in order; checked is what the box shows.
     QList<QAbstractButton*> checkboxes() const;
-    // Whether every block of the text has its view yet: a long text shows its first blocks at
-    // once (more than a screenful) and gets the others over the next turns of the event loop.
-    bool isComplete() const { return blockViews_.size() == blocks_.size(); }
-
-    static constexpr qsizetype kBlocksAtOnce = 80;
-    static constexpr qsizetype kBlocksPerTurn = 40;
 
 private:
     class CheckboxRow;
     void rebuild();
-    void buildBlocks(qsizetype count);
     void click(const MarkdownBlock& block);
     bool isTicked(const MarkdownBlock& block) const;
 
@@ -60,7 +52,6 @@ private:
     QList<MarkdownBlock> blocks_;
     QList<QWidget*> blockViews_;
     QVBoxLayout* column_;
-    QTimer* buildLater_;
 };
 
 } // namespace zered

@@ -97,6 +97,7 @@ void StyledTextView::setAlignment(Qt::Alignment alignment)
 void StyledTextView::changed()
 {
     laid_.width = -1;
+    heights_.clear();
     hint_ = QSize();
     updateGeometry();
     update();
@@ -164,7 +165,20 @@ int StyledTextView::lineCount(int width) const
 
 int StyledTextView::heightForWidth(int width) const
 {
-    return int(std::ceil(laidOut(width).height));
+    // Layouts ask for the height at several widths in a pass (the scroll area's with and without
+    // its bar, the column's own): each width is laid out once, and the layout at the shown width
+    // stays for the paint. Laying the text out again at every question made each pass over a
+    // long note cost as much as building it.
+    width = std::max(width, 1);
+    if (laid_.width == width && laid_.layout)
+        return int(std::ceil(laid_.height));
+    if (const auto it = heights_.constFind(width); it != heights_.cend())
+        return *it;
+    if (heights_.size() >= 8)
+        heights_.clear();
+    const int height = int(std::ceil(layOut(width).height));
+    heights_.insert(width, height);
+    return height;
 }
 
 QSize StyledTextView::sizeHint() const

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QTextLayout>
 #include <QWidget>
 
@@ -69,6 +70,7 @@ private:
     int maximumLines_ = 0;
     Qt::Alignment alignment_ = Qt::AlignLeft;
     mutable Laid laid_;
+    mutable QHash<int, int> heights_; // heightForWidth's answers, by width
     mutable QSize hint_;
 };
 

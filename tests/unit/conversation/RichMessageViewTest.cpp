@@ -102,45 +102,6 @@ private Q_SLOTS:
         QCOMPARE(owner.received,
                  (QStringList{"- [ ] done [x] twice", "- [x] done [x] twice"}));
     }
-
-    void longNoteShowsItsStartAtOnceAndTheRestOverTheNextTurns()
-    {
-        // 600 task lines: far more than a screenful, and more than one turn's share.
-        QStringList lines;
-        for (int i = 0; i < 600; ++i)
-            lines << QStringLiteral("- [ ] task %1").arg(i);
-        Owner owner;
-        RichMessageView view(lines.join('\n'), QUuid::createUuid(), owner.callback());
-        owner.view = &view;
-        view.resize(600, 400);
-        view.show();
-        QCOMPARE(view.blocks().size(), 600);
-        QCOMPARE(view.checkboxes().size(), RichMessageView::kBlocksAtOnce);
-        QVERIFY(!view.isComplete());
-
-        // A click stored while the rest is still coming keeps the rows built and the order.
-        click(view, 2);
-        QCOMPARE(owner.received.size(), 1);
-        QVERIFY(owner.received.last().startsWith(QStringLiteral("- [ ] task 0\n- [ ] task 1\n- [x] task 2\n")));
-        QTRY_VERIFY(view.isComplete());
-        QCOMPARE(view.checkboxes().size(), 600);
-        QCOMPARE(view.checkboxes().at(2)->isChecked(), true);
-        QCOMPARE(view.checkboxes().at(599)->accessibleName(), QStringLiteral("task 599"));
-        click(view, 599);
-        QVERIFY(owner.received.last().endsWith(QStringLiteral("- [x] task 599")));
-        QCOMPARE(shown(view).count(true), 2);
-
-        // Another text while building starts over from that text.
-        QStringList other;
-        for (int i = 0; i < 300; ++i)
-            other << QStringLiteral("- [x] other %1").arg(i);
-        view.setContent(lines.join('\n'));
-        view.setContent(other.join('\n'));
-        QTRY_VERIFY(view.isComplete());
-        QCOMPARE(view.checkboxes().size(), 300);
-        QCOMPARE(view.checkboxes().last()->accessibleName(), QStringLiteral("other 299"));
-        QCOMPARE(shown(view).count(true), 300);
-    }
 };
 
 QTEST_MAIN(RichMessageViewTest)
