@@ -13,29 +13,19 @@
 //
 // On the X server that DISPLAY names (offscreen without one), against the recording backend of the
 // tests; each case runs in several fresh processes and the median is reported with every run.
-#include "../../tests/unit/vault/VaultTabFixture.h"
+#include "../../tests/unit/app/SignedInWorld.h"
 
 #include "app/AuthenticatedRootView.h"
 #include "app/ContentView.h"
-#include "backend/PermissionRequestService.h"
-#include "backend/PromptHistoryItem.h"
-#include "backend/PromptHistoryStore.h"
-#include "backend/SupabaseConversationService.h"
 #include "backend/VaultService.h"
-#include "conversation/ChatViewModel.h"
-#include "conversation/ConversationStore.h"
 #include "design/Fonts.h"
 #include "design/Motion.h"
 #include "mainwindow/AuthViewModel.h"
 #include "mainwindow/ChatView.h"
 #include "platform/Log.h"
-#include "platform/OnboardingFlag.h"
 #include "platform/Settings.h"
-#include "platform/secrets/CoffreFortStore.h"
-#include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "promptbar/WindowManager.h"
-#include "support/FakeSecretItemSource.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultView.h"
 #include "vault/VaultViewModel.h"
@@ -47,8 +37,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
 
@@ -183,96 +171,6 @@ QByteArray reportPdf(int pages)
     return bytes;
 }
 
-QJsonArray historyRows(int count)
-{
-    QJsonArray rows;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (int i = 0; i < count; ++i) {
-        PromptHistoryItem item;
-        item.id = QUuid::createUuid();
-        item.originalIntent = QStringLiteral("Write a follow-up to the client about invoice %1").arg(i);
-        item.generatedPrompt = QStringLiteral("You are an assistant. Draft a short, friendly e-mail …");
-        item.timestamp = now.addSecs(-qint64(i) * 5400);
-        rows.append(item.toJson());
-    }
-    return rows;
-}
-
-// A window over a recording backend that answers what a signed-in user's screens ask for.
-struct World
-{
-    QTemporaryDir dir;
-    RecordingBackend backend;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<SupabaseClient> client;
-    std::unique_ptr<VaultService> vault;
-    std::unique_ptr<PromptHistoryStore> history;
-    std::unique_ptr<ConversationStore> conversations;
-    std::unique_ptr<SupabaseConversationService> remote;
-    FakeSecretItemSource keyring;
-    std::unique_ptr<CoffreFortStore> secrets;
-    std::unique_ptr<PermissionRequestService> permissions;
-
-    bool start(bool storedSession)
-    {
-        if (!backend.start())
-            return false;
-        settings = std::make_unique<Settings>(std::make_unique<QSettings>(
-            dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
-        markOnboardingCompleted(*settings, ada);
-        backend.script("POST", "/auth/v1/token", 200, sessionJson(ada, "a", "r"));
-        backend.script("GET", "/auth/v1/user", 200,
-                       QJsonObject{{"id", lowerId(ada)}, {"email", "ada@example.com"}});
-        backend.script("GET", "/rest/v1/conversations", 200, QJsonArray{});
-        backend.script("POST", "/rest/v1/conversations", 201, QJsonArray{});
-        backend.script("GET", "/rest/v1/prompt_history", 200, historyRows(120));
-        QList<VaultDocument> documents;
-        for (int i = 0; i < 40; ++i)
-            documents.append(vaultDocument(QStringLiteral("Meeting notes %1").arg(i), VaultCategory::Note,
-                                           QStringLiteral("What we agreed on, item %1.").arg(i)));
-        backend.script("GET", documentsPath, 200, documentRows(documents));
-        backend.script("GET", foldersPath, 200, QJsonArray{});
-        auto store = std::make_unique<MemorySessionStore>();
-        if (storedSession) {
-            awaitTask(store->save(QStringLiteral("sb-127-auth-token"),
-                                       QJsonDocument(sessionJson(ada, "a0", "r0")).toJson()));
-        }
-        client = std::make_unique<SupabaseClient>(backend.url(), anonKey, std::move(store));
-        vault = std::make_unique<VaultService>(*client, backend.url());
-        history = std::make_unique<PromptHistoryStore>(*client);
-        conversations = std::make_unique<ConversationStore>(dir.filePath(QStringLiteral("conversations")));
-        remote = std::make_unique<SupabaseConversationService>(*client);
-        client->realtime().setJoinTimeout(std::chrono::seconds(2));
-        secrets = std::make_unique<CoffreFortStore>(CoffreFortStore::defaultService, keyring);
-        permissions = std::make_unique<PermissionRequestService>(*client, *secrets, backend.url());
-        return true;
-    }
-
-    SignedInServices services()
-    {
-        SignedInServices s;
-        s.makeChatViewModel = [this](QObject* parent) {
-            return new ChatViewModel(*vault, *history, *conversations, *remote, *settings, parent);
-        };
-        s.permissions = permissions.get();
-        s.mainWindow.history = history.get();
-        s.mainWindow.vault = vault.get();
-        s.mainWindow.settings = settings.get();
-        return s;
-    }
-
-    ~World()
-    {
-        permissions.reset();
-        secrets.reset();
-        remote.reset();
-        conversations.reset();
-        history.reset();
-        vault.reset();
-        client.reset();
-    }
-};
-
 bool waitFor(const std::function<bool()>& condition, int ms = 20000)
 {
     return QTest::qWaitFor(condition, ms);
@@ -281,7 +179,7 @@ bool waitFor(const std::function<bool()>& condition, int ms = 20000)
 // The route fade: the incoming screen's opacity.
 Run routeChange(bool storedSession, ContentView::Route from, ContentView::Route to)
 {
-    World world;
+    SignedInWorld world;
     if (!world.start(storedSession))
         return {};
     auto* model = new AuthViewModel(&world.client->auth(), world.history.get(), nullptr);
@@ -319,7 +217,7 @@ Run routeChange(bool storedSession, ContentView::Route from, ContentView::Route 
 // The page fade of the main window, dashboard to Vault tab.
 Run pageChange()
 {
-    World world;
+    SignedInWorld world;
     if (!world.start(true))
         return {};
     auto* model = new AuthViewModel(&world.client->auth(), world.history.get(), nullptr);

@@ -58,9 +58,9 @@ ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
 
     route_ = routeFor(authViewModel_->isCheckingSession(), authViewModel_->isAuthenticated(),
                       hasCompletedOnboarding_);
-    // The sign-in screen's backdrop is decoded while the splash shows: leaving the splash then
-    // does not wait for it.
-    BundledImages::prefetch(AuthView::backdropPath());
+    // The backdrop of the sign-in screen and of the onboarding's welcome page is decoded while
+    // the splash shows: leaving the splash then does not wait for it.
+    BundledImages::prefetch(BundledImages::brandBackdropPath());
     screen_ = makeScreen(route_);
     updateMinimumSize();
 }

@@ -97,6 +97,8 @@ void StyledTextView::setAlignment(Qt::Alignment alignment)
 void StyledTextView::changed()
 {
     laid_.width = -1;
+    heights_.clear();
+    hint_ = QSize();
     updateGeometry();
     update();
 }
@@ -104,15 +106,20 @@ void StyledTextView::changed()
 const StyledTextView::Laid& StyledTextView::laidOut(int width) const
 {
     width = std::max(width, 1);
-    if (laid_.width == width && laid_.layout)
-        return laid_;
-    laid_ = Laid{};
-    laid_.width = width;
-    laid_.layout = std::make_unique<QTextLayout>(text_, font_);
+    if (laid_.width != width || !laid_.layout)
+        laid_ = layOut(width);
+    return laid_;
+}
+
+StyledTextView::Laid StyledTextView::layOut(int width) const
+{
+    Laid laid;
+    laid.width = width;
+    laid.layout = std::make_unique<QTextLayout>(text_, font_);
     QTextOption option(alignment_ & Qt::AlignHorizontal_Mask);
     // Long words break anywhere rather than run out of the block.
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    laid_.layout->setTextOption(option);
+    laid.layout->setTextOption(option);
 
     QList<QTextLayout::FormatRange> formats;
     int start = 0;
@@ -127,28 +134,28 @@ const StyledTextView::Laid& StyledTextView::laidOut(int width) const
         formats.append({start, int(run.text.size()), format});
         start += int(run.text.size());
     }
-    laid_.layout->setFormats(formats);
+    laid.layout->setFormats(formats);
 
-    laid_.layout->beginLayout();
+    laid.layout->beginLayout();
     qreal y = 0;
     for (;;) {
-        QTextLine line = laid_.layout->createLine();
+        QTextLine line = laid.layout->createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        if (laid_.lines > 0)
+        if (laid.lines > 0)
             y += lineSpacing_;
         line.setPosition(QPointF(0, y));
         y += line.height();
-        ++laid_.lines;
-        if (maximumLines_ > 0 && laid_.lines == maximumLines_) {
-            laid_.elided = line.textStart() + line.textLength() < text_.size();
+        ++laid.lines;
+        if (maximumLines_ > 0 && laid.lines == maximumLines_) {
+            laid.elided = line.textStart() + line.textLength() < text_.size();
             break;
         }
     }
-    laid_.layout->endLayout();
-    laid_.height = y;
-    return laid_;
+    laid.layout->endLayout();
+    laid.height = y;
+    return laid;
 }
 
 int StyledTextView::lineCount(int width) const
@@ -158,11 +165,29 @@ int StyledTextView::lineCount(int width) const
 
 int StyledTextView::heightForWidth(int width) const
 {
-    return int(std::ceil(laidOut(width).height));
+    // Layouts ask for the height at several widths in a pass (the scroll area's with and without
+    // its bar, the column's own): each width is laid out once, and the layout at the shown width
+    // stays for the paint. Laying the text out again at every question made each pass over a
+    // long note cost as much as building it.
+    width = std::max(width, 1);
+    if (laid_.width == width && laid_.layout)
+        return int(std::ceil(laid_.height));
+    if (const auto it = heights_.constFind(width); it != heights_.cend())
+        return *it;
+    if (heights_.size() >= 8)
+        heights_.clear();
+    const int height = int(std::ceil(layOut(width).height));
+    heights_.insert(width, height);
+    return height;
 }
 
 QSize StyledTextView::sizeHint() const
 {
+    // Kept until the text or its look changes, and laid out apart from the text as shown: asked
+    // on every layout pass, measuring a long text each time and replacing the layout at the
+    // shown width made the next paint or pass lay the whole text out again.
+    if (hint_.isValid())
+        return hint_;
     // The text's width on one line (as far as the line limit allows, that is the ideal width);
     // the layout narrows it and asks for the height at the width it gives.
     const QFontMetricsF metrics(font_);
@@ -173,7 +198,8 @@ QSize StyledTextView::sizeHint() const
     for (const StyledRun& run : runs_)
         width += (run.style == StyledRun::Style::Bold ? boldMetrics : metrics).horizontalAdvance(run.text);
     const int w = std::max(1, int(std::ceil(width)) + 1);
-    return {w, heightForWidth(w)};
+    hint_ = QSize(w, int(std::ceil(layOut(w).height)));
+    return hint_;
 }
 
 QSize StyledTextView::minimumSizeHint() const

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QTextLayout>
 #include <QWidget>
 
@@ -57,6 +58,7 @@ private:
         bool elided = false; // the last line is drawn elided, not from the layout
     };
     const Laid& laidOut(int width) const;
+    Laid layOut(int width) const;
     void changed();
 
     QString text_;
@@ -68,6 +70,8 @@ private:
     int maximumLines_ = 0;
     Qt::Alignment alignment_ = Qt::AlignLeft;
     mutable Laid laid_;
+    mutable QHash<int, int> heights_; // heightForWidth's answers, by width
+    mutable QSize hint_;
 };
 
 } // namespace zered

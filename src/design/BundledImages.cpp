@@ -16,6 +16,11 @@ QHash<QString, QFuture<QImage>>& decoding()
 }
 } // namespace
 
+QString brandBackdropPath()
+{
+    return QStringLiteral(":/images/BrandGradientBG.png");
+}
+
 void prefetch(const QString& path)
 {
     if (decoding().contains(path))
@@ -29,6 +34,18 @@ QPixmap pixmap(const QString& path)
     if (it == decoding().cend())
         return QPixmap(path);
     return QPixmap::fromImage(it->result());
+}
+
+QPixmap filling(const QPixmap& picture, QSize size, qreal devicePixelRatio)
+{
+    const QSize target = size * devicePixelRatio;
+    if (picture.isNull() || target.isEmpty())
+        return {};
+    const QPixmap filled = picture.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QPixmap cropped = filled.copy((filled.width() - target.width()) / 2,
+                                  (filled.height() - target.height()) / 2, target.width(), target.height());
+    cropped.setDevicePixelRatio(devicePixelRatio);
+    return cropped;
 }
 
 } // namespace zered::BundledImages

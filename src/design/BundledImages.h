@@ -10,11 +10,18 @@ namespace zered {
 // building the screen does not hold the window while a picture is decoded.
 namespace BundledImages {
 
+// The brand backdrop behind the sign-in screen and the onboarding's welcome page.
+QString brandBackdropPath();
+
 // Starts decoding the picture at `path` (a resource path) on a worker thread; once per path.
 void prefetch(const QString& path);
 // The picture: the prefetched one (waiting for the worker if it is not done yet), otherwise
 // decoded now.
 QPixmap pixmap(const QString& path);
+// `picture` scaled to cover `size` (logical pixels at `devicePixelRatio`) and cropped to it,
+// centred: a backdrop. Smooth scaling of a large picture costs more than a frame, so a screen
+// keeps the result for its size rather than scaling in every paint.
+QPixmap filling(const QPixmap& picture, QSize size, qreal devicePixelRatio);
 
 } // namespace BundledImages
 

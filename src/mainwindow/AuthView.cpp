@@ -567,7 +567,7 @@ private:
 using namespace authview;
 
 AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
-    : QWidget(parent), model_(authViewModel), background_(BundledImages::pixmap(backdropPath()))
+    : QWidget(parent), model_(authViewModel), background_(BundledImages::pixmap(BundledImages::brandBackdropPath()))
 {
     setObjectName(QStringLiteral("authView"));
     auto* outer = new QVBoxLayout(this);
@@ -696,11 +696,6 @@ AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
 
 AuthView::~AuthView() = default;
 
-QString AuthView::backdropPath()
-{
-    return QStringLiteral(":/images/BrandGradientBG.png");
-}
-
 bool AuthView::isReady(bool isLoading, const QString& email, const QString& password)
 {
     return !isLoading && !email.isEmpty() && !password.isEmpty();
@@ -750,15 +745,8 @@ void AuthView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     if (!background_.isNull()) {
-        const QSize target = size() * devicePixelRatioF();
-        if (scaledBackground_.size() != target) {
-            // Scaled to fill and cropped to the window, centred.
-            QPixmap filled = background_.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            scaledBackground_ = filled.copy((filled.width() - target.width()) / 2,
-                                            (filled.height() - target.height()) / 2, target.width(),
-                                            target.height());
-            scaledBackground_.setDevicePixelRatio(devicePixelRatioF());
-        }
+        if (scaledBackground_.size() != size() * devicePixelRatioF())
+            scaledBackground_ = BundledImages::filling(background_, size(), devicePixelRatioF());
         p.drawPixmap(0, 0, scaledBackground_);
     }
     p.fillRect(rect(), Color::white(0.55));

@@ -34,8 +34,6 @@ public:
 
     // Ready: not busy, and both the e-mail and the password hold something (spaces count).
     static bool isReady(bool isLoading, const QString& email, const QString& password);
-    // The backdrop picture, large enough to be worth decoding ahead of time (BundledImages).
-    static QString backdropPath();
 
     bool isSignUp() const { return isSignUp_; }
     // Switches the mode under the screen's spring; the typed values and the error stay.

@@ -70,11 +70,18 @@ OBBouncingDots::OBBouncingDots(const QColor& accent, QWidget* parent) : QWidget(
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (int i = 0; i < 3; ++i)
         dots_.append(new ob::Tween(0, [this](qreal) { update(); }, this));
-    ob::onFirstShow(this, [this] {
-        active_ = true;
-        for (int i = 0; i < dots_.size(); ++i)
-            dots_[i]->loop(0, 1, ob::Curve::easeInOut(0.38, i * 0.13), true);
-    });
+    ob::whileShown(
+        this,
+        [this] {
+            active_ = true;
+            for (int i = 0; i < dots_.size(); ++i)
+                dots_[i]->loop(0, 1, ob::Curve::easeInOut(0.38, i * 0.13), true);
+        },
+        [this] {
+            active_ = false;
+            for (ob::Tween* dot : std::as_const(dots_))
+                dot->setNow(0);
+        });
 }
 
 QSize OBBouncingDots::sizeHint() const
@@ -146,11 +153,18 @@ OBAnalysisLoader::OBAnalysisLoader(const QColor& accent, QWidget* parent) : QWid
     captionRow->addStretch(1);
     column->addWidget(caption);
 
-    ob::onFirstShow(this, [this] {
-        for (int i = 0; i < pulses_.size(); ++i)
-            pulses_[i]->loop(0, 1, ob::Curve::easeInOut(0.9, i * 0.12), true);
-        scan_->loop(0, 1, ob::Curve::linear(1.4), false);
-    });
+    ob::whileShown(
+        this,
+        [this] {
+            for (int i = 0; i < pulses_.size(); ++i)
+                pulses_[i]->loop(0, 1, ob::Curve::easeInOut(0.9, i * 0.12), true);
+            scan_->loop(0, 1, ob::Curve::linear(1.4), false);
+        },
+        [this] {
+            for (ob::Tween* pulse : std::as_const(pulses_))
+                pulse->setNow(0);
+            scan_->setNow(0);
+        });
 }
 
 // ---- rows ------------------------------------------------------------------------------------

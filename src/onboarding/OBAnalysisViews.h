@@ -14,6 +14,7 @@ class OBBouncingDots : public QWidget
     Q_OBJECT
 public:
     explicit OBBouncingDots(const QColor& accent, QWidget* parent = nullptr);
+    // Bouncing: only while shown.
     bool isActive() const { return active_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -396,6 +396,41 @@ void onFirstShow(QWidget* widget, std::function<void()> action)
     new FirstShow(widget, std::move(action));
 }
 
+namespace {
+class ShownWatch : public QObject
+{
+public:
+    ShownWatch(QWidget* widget, std::function<void()> shown, std::function<void()> hidden)
+        : QObject(widget)
+        , shown_(std::move(shown))
+        , hidden_(std::move(hidden))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            shown_();
+        else if (event->type() == QEvent::Hide)
+            hidden_();
+        return false;
+    }
+
+private:
+    std::function<void()> shown_;
+    std::function<void()> hidden_;
+};
+} // namespace
+
+void whileShown(QWidget* widget, std::function<void()> shown, std::function<void()> hidden)
+{
+    if (widget->isVisible())
+        shown();
+    new ShownWatch(widget, std::move(shown), std::move(hidden));
+}
+
 // ---- text ------------------------------------------------------------------------------------
 
 Text::Text(const QString& text, const QFont& font, const QColor& color, QWidget* parent)

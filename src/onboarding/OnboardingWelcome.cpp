@@ -1,5 +1,6 @@
 #include "onboarding/OnboardingWelcome.h"
 
+#include "design/BundledImages.h"
 #include "design/Color.h"
 #include "onboarding/OBParts.h"
 #include "onboarding/OnboardingViewModel.h"
@@ -13,35 +14,44 @@ namespace zered {
 namespace {
 
 // The dark half's backdrop: the brand picture filling the half, darkened from top to bottom.
+// The picture is decoded on a worker ahead of time; the half is composed once for its size and
+// then only copied, since smoothly scaling the picture costs more than a frame.
 class DarkHalf : public QWidget
 {
 public:
     explicit DarkHalf(QWidget* parent)
-        : QWidget(parent), picture_(ob::Picture::image(QStringLiteral("BrandGradientBG")))
+        : QWidget(parent), picture_(BundledImages::pixmap(BundledImages::brandBackdropPath()))
     {
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (backdrop_.size() != size() * devicePixelRatioF())
+            backdrop_ = compose();
         QPainter p(this);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(0, 0, backdrop_);
+    }
+
+private:
+    QPixmap compose() const
+    {
+        QPixmap backdrop(size() * devicePixelRatioF());
+        backdrop.setDevicePixelRatio(devicePixelRatioF());
+        QPainter p(&backdrop);
         p.fillRect(rect(), Color::obDark());
-        if (!picture_.isNull()) {
-            const QSizeF filled = QSizeF(picture_.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
-            const QRectF target(QPointF((width() - filled.width()) / 2, (height() - filled.height()) / 2),
-                                filled);
-            p.drawPixmap(target, picture_, QRectF(picture_.rect()));
-        }
+        p.drawPixmap(0, 0, BundledImages::filling(picture_, size(), devicePixelRatioF()));
         QLinearGradient shade(0, 0, 0, height());
         shade.setColorAt(0.0, QColor(0, 0, 0, int(0.32 * 255)));
         shade.setColorAt(0.5, QColor(0, 0, 0, int(0.18 * 255)));
         shade.setColorAt(1.0, QColor(0, 0, 0, int(0.40 * 255)));
         p.fillRect(rect(), shade);
+        return backdrop;
     }
 
-private:
     QPixmap picture_;
+    QPixmap backdrop_;
 };
 
 QWidget* propRow(const OBDarkProp& prop, QWidget* parent)

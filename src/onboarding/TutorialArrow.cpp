@@ -84,7 +84,9 @@ TutorialArrow::TutorialArrow(const QString& label, Direction direction, QWidget*
         layout->addWidget(arrow_, 0, centre);
     }
 
-    ob::onFirstShow(this, [this] { bounce_->loop(0, 1, ob::Curve::easeInOut(0.7), true); });
+    ob::whileShown(
+        this, [this] { bounce_->loop(0, 1, ob::Curve::easeInOut(0.7), true); },
+        [this] { bounce_->setNow(0); });
 }
 
 } // namespace zered

@@ -129,6 +129,11 @@ QSize FloatingRootView::sizeHint() const
 void FloatingRootView::reportSize(bool force)
 {
     stack_->invalidate();
+    reportLaidOutSize(force);
+}
+
+void FloatingRootView::reportLaidOutSize(bool force)
+{
     const QSize size = stack_->sizeHint();
     if (size.isEmpty() || (!force && size == lastReported_))
         return;
@@ -146,8 +151,10 @@ bool FloatingRootView::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
     // A child that changed its own size (a card growing with its text) re-lays the stack out.
+    // The layout has just been laid out with the fresh hints: invalidating it here would ask for
+    // another pass, and so on for ever while the panel shows.
     if (event->type() == QEvent::LayoutRequest)
-        reportSize();
+        reportLaidOutSize(false);
     return handled;
 }
 

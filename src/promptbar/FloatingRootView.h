@@ -84,6 +84,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void reportLaidOutSize(bool force);
     void updateToast();
     void updateThinking();
     void updateQuestionCard();

@@ -21,6 +21,16 @@ public:
     }
     qint64 elapsed() const override { return now_; }
 
+protected:
+    // The animation clock stops while nothing moves and counts from nought when it starts
+    // again, as the platform's does; counting on, the first animation after a pause would take
+    // the whole pause as its first step.
+    void start() override
+    {
+        now_ = 0;
+        QAnimationDriver::start();
+    }
+
 private:
     qint64 now_ = 0;
 };

@@ -1,0 +1,235 @@
+// Work that would hold the GUI thread longer than a frame (16 ms) when a screen is built or
+// painted, and what is left of it there now:
+//   Backdrop/Decode             decoding the brand picture (1200 x 800 PNG) — on a worker, while
+//                               the splash shows (BundledImages)
+//   Backdrop/ToPixmap           what the GUI thread still does with the decoded picture
+//   Backdrop/ScaledInPaint      a paint that scales the picture to an 550 x 704 half (as the
+//                               welcome page did in every paint)
+//   Backdrop/ComposedOnce       the same paint from the half composed once for its size
+//   Welcome/BuildAndPaint       the onboarding's first page built and painted at 1100 x 720
+//   Logo/Decode                 the 512 x 512 logo the onboarding's sidebar and the main window
+//                               decode once
+//   Note/KB:<n>/closing:0       a Vault note's detail panel built, laid out and painted, for
+//                               notes of 1, 20 and 100 KB (the seeded Vault's longest is 20 KB)
+//   Note/KB:<n>/closing:1       the same panel going
+//   Note/LongestLaterTurn/KB:<n> the longest turn of the event loop after the opened panel's
+//                               first frame (its later layout passes and paints)
+// Offscreen. Goal: every row that runs on the GUI thread under 16 ms.
+//
+//   build/bench/app/GuiThreadWorkBench
+#include "backend/DocumentPreviewLoader.h"
+#include "design/BundledImages.h"
+#include "design/Fonts.h"
+#include "model/VaultDocument.h"
+#include "onboarding/OnboardingViewModel.h"
+#include "onboarding/OnboardingWelcome.h"
+#include "platform/Settings.h"
+#include "platform/secrets/MemorySessionStore.h"
+#include "platform/supabase/SupabaseClient.h"
+#include "vault/VaultDocumentDetailView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <benchmark/benchmark.h>
+
+using namespace zered;
+
+namespace {
+
+const QString logoPath = QStringLiteral(":/images/ZeredLogo.png");
+const QSize halfSize(550, 704);
+
+void backdropDecode(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QImage(BundledImages::brandBackdropPath()));
+}
+BENCHMARK(backdropDecode)->Name("Backdrop/Decode")->Unit(benchmark::kMillisecond);
+
+void backdropToPixmap(benchmark::State& state)
+{
+    const QImage decoded(BundledImages::brandBackdropPath());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QPixmap::fromImage(decoded));
+}
+BENCHMARK(backdropToPixmap)->Name("Backdrop/ToPixmap")->Unit(benchmark::kMillisecond);
+
+void backdropScaledInPaint(benchmark::State& state)
+{
+    const QPixmap picture(BundledImages::brandBackdropPath());
+    QImage target(halfSize, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&target);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF filled = QSizeF(picture.size()).scaled(halfSize, Qt::KeepAspectRatioByExpanding);
+        p.drawPixmap(QRectF(QPointF((halfSize.width() - filled.width()) / 2,
+                                    (halfSize.height() - filled.height()) / 2),
+                            filled),
+                     picture, QRectF(picture.rect()));
+    }
+}
+BENCHMARK(backdropScaledInPaint)->Name("Backdrop/ScaledInPaint")->Unit(benchmark::kMillisecond);
+
+void backdropComposedOnce(benchmark::State& state)
+{
+    const QPixmap composed = BundledImages::filling(QPixmap(BundledImages::brandBackdropPath()), halfSize, 1.0);
+    QImage target(halfSize, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&target);
+        p.drawPixmap(0, 0, composed);
+    }
+}
+BENCHMARK(backdropComposedOnce)->Name("Backdrop/ComposedOnce")->Unit(benchmark::kMillisecond);
+
+void welcomeBuildAndPaint(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    Settings settings(std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat));
+    OnboardingServices services;
+    services.settings = &settings;
+    OnboardingViewModel vm(services);
+    BundledImages::prefetch(BundledImages::brandBackdropPath());
+    for (auto _ : state) {
+        OnboardingWelcome page(vm);
+        page.resize(1100, 720);
+        benchmark::DoNotOptimize(page.grab());
+    }
+}
+BENCHMARK(welcomeBuildAndPaint)->Name("Welcome/BuildAndPaint")->Unit(benchmark::kMillisecond);
+
+void logoDecode(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QImage(logoPath));
+}
+BENCHMARK(logoDecode)->Name("Logo/Decode")->Unit(benchmark::kMillisecond);
+
+// A note as people write them: short paragraphs, bullets and a few checkboxes.
+QString note(int kilobytes)
+{
+    static const QStringList lines{
+        QStringLiteral("# Interview with the café owner"),
+        QStringLiteral("She opens at seven and the first hour is the busiest of the day, mostly regulars."),
+        QStringLiteral("- The card machine fails when the network is slow"),
+        QStringLiteral("- [ ] Ask for last year's figures"),
+        QStringLiteral("- [x] Send the summary to the team"),
+        QStringLiteral("Pricing is set once a year; suppliers change more often than that."),
+    };
+    QString text;
+    for (int i = 0; text.size() < kilobytes * 1024; ++i)
+        text += lines[i % lines.size()] + QLatin1Char('\n');
+    return text;
+}
+
+// A note of `kilobytes` and what its detail panel needs around it. Nothing is fetched for a
+// note: the preview loader only has to exist.
+struct NoteScene
+{
+    explicit NoteScene(int kilobytes)
+        : client(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("anon"),
+                 std::make_unique<MemorySessionStore>()),
+          loader(client)
+    {
+        document.id = QUuid::createUuid();
+        document.userId = QUuid::createUuid();
+        document.title = QStringLiteral("Research interview notes");
+        document.category = VaultCategory::Note;
+        document.contentText = note(kilobytes);
+        document.createdAt = document.updatedAt = QDateTime::currentDateTimeUtc();
+        host.resize(880, 600);
+        host.show();
+        // The first panel pays once for the fonts and the window's first frame: not measured.
+        delete open();
+        QCoreApplication::processEvents();
+    }
+    VaultDocumentDetailView* open()
+    {
+        auto* view = new VaultDocumentDetailView(document, {}, {}, {}, {}, {}, {}, {}, {}, &host,
+                                                 DocumentDetailServices{&loader, nullptr});
+        view->resize(680, 560);
+        view->show();
+        return view;
+    }
+
+    VaultDocument document;
+    SupabaseClient client;
+    DocumentPreviewLoader loader;
+    QWidget host;
+};
+
+void noteDetail(benchmark::State& state)
+{
+    NoteScene scene(int(state.range(0)));
+    const bool closing = state.range(1) != 0;
+    QImage frame(QSize(680, 560), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        if (closing)
+            state.PauseTiming();
+        VaultDocumentDetailView* view = scene.open();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        view->render(&frame);
+        if (closing) // what the open panel left to do is done before it goes
+            QCoreApplication::sendPostedEvents();
+        if (closing)
+            state.ResumeTiming();
+        else
+            state.PauseTiming();
+        delete view;
+        QCoreApplication::sendPostedEvents();
+        if (!closing)
+            state.ResumeTiming();
+    }
+}
+BENCHMARK(noteDetail)
+    ->Name("Note")
+    ->ArgNames({"KB", "closing"})
+    ->ArgsProduct({{1, 20, 100}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The longest turn of the event loop once an opened note has been built and shown: what its
+// later layout passes and paints cost.
+void noteRest(benchmark::State& state)
+{
+    NoteScene scene(int(state.range(0)));
+    for (auto _ : state) {
+        VaultDocumentDetailView* view = scene.open();
+        QCoreApplication::sendPostedEvents();
+        double longest = 0;
+        QElapsedTimer turn;
+        for (int i = 0; i < 200; ++i) {
+            turn.start();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, turn.nsecsElapsed() / 1e9);
+        }
+        state.SetIterationTime(longest);
+        delete view;
+        QCoreApplication::sendPostedEvents();
+    }
+}
+BENCHMARK(noteRest)
+    ->Name("Note/LongestLaterTurn")
+    ->ArgNames({"KB"})
+    ->Arg(20)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Fonts::registerBundledFonts();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

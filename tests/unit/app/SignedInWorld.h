@@ -1,0 +1,128 @@
+#pragma once
+
+// The window's services over a recording backend that answers what a signed-in user's screens
+// ask for: a session, an empty conversation list, a long prompt history, forty notes and no
+// folder. For the window's tests and benchmarks.
+#include "../../support/FakeSecretItemSource.h"
+#include "../vault/VaultTabFixture.h"
+
+#include "app/AuthenticatedRootView.h"
+#include "backend/PermissionRequestService.h"
+#include "backend/PromptHistoryItem.h"
+#include "backend/PromptHistoryStore.h"
+#include "backend/SupabaseConversationService.h"
+#include "backend/VaultService.h"
+#include "conversation/ChatViewModel.h"
+#include "conversation/ConversationStore.h"
+#include "platform/OnboardingFlag.h"
+#include "platform/Settings.h"
+#include "platform/secrets/CoffreFortStore.h"
+#include "platform/secrets/MemorySessionStore.h"
+#include "platform/supabase/SupabaseClient.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace zered::testsupport {
+
+inline QJsonArray historyRows(int count, const QUuid& user)
+{
+    QJsonArray rows;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < count; ++i) {
+        PromptHistoryItem item;
+        item.id = QUuid::createUuid();
+        item.originalIntent =
+            QStringLiteral("Write a follow-up to the client about invoice %1").arg(i);
+        item.generatedPrompt =
+            QStringLiteral("You are an assistant. Draft a short, friendly e-mail …");
+        item.timestamp = now.addSecs(-qint64(i) * 5400);
+        rows.append(PromptHistoryStore::insertRow(item, user));
+    }
+    return rows;
+}
+
+struct SignedInWorld
+{
+    // The signed-in user (the Vault fixtures' user, so their rows fit).
+    inline static const QUuid user = vaultUser;
+
+    QTemporaryDir dir;
+    RecordingBackend backend;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<SupabaseClient> client;
+    std::unique_ptr<VaultService> vault;
+    std::unique_ptr<PromptHistoryStore> history;
+    std::unique_ptr<ConversationStore> conversations;
+    std::unique_ptr<SupabaseConversationService> remote;
+    FakeSecretItemSource keyring;
+    std::unique_ptr<CoffreFortStore> secrets;
+    std::unique_ptr<PermissionRequestService> permissions;
+
+    // With a stored session the window signs in by itself; without one it shows the sign-in
+    // screen, whose password sign-in the backend accepts. False when the backend cannot listen.
+    bool start(bool storedSession)
+    {
+        if (!backend.start())
+            return false;
+        settings = std::make_unique<Settings>(std::make_unique<QSettings>(
+            dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
+        markOnboardingCompleted(*settings, user);
+        backend.script("POST", "/auth/v1/token", 200, sessionJson(user, "a", "r"));
+        backend.script("GET", "/auth/v1/user", 200,
+                       QJsonObject{{"id", lowerId(user)}, {"email", "ada@example.com"}});
+        backend.script("GET", "/rest/v1/conversations", 200, QJsonArray{});
+        backend.script("POST", "/rest/v1/conversations", 201, QJsonArray{});
+        backend.script("GET", "/rest/v1/prompt_history", 200, historyRows(120, user));
+        QList<VaultDocument> documents;
+        for (int i = 0; i < 40; ++i)
+            documents.append(vaultDocument(QStringLiteral("Meeting notes %1").arg(i),
+                                           VaultCategory::Note,
+                                           QStringLiteral("What we agreed on, item %1.").arg(i)));
+        backend.script("GET", documentsPath, 200, documentRows(documents));
+        backend.script("GET", foldersPath, 200, QJsonArray{});
+        auto store = std::make_unique<MemorySessionStore>();
+        if (storedSession) {
+            awaitTask(store->save(QStringLiteral("sb-127-auth-token"),
+                                  QJsonDocument(sessionJson(user, "a0", "r0")).toJson()));
+        }
+        client = std::make_unique<SupabaseClient>(
+            backend.url(), QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl"),
+            std::move(store));
+        vault = std::make_unique<VaultService>(*client, backend.url());
+        history = std::make_unique<PromptHistoryStore>(*client);
+        conversations =
+            std::make_unique<ConversationStore>(dir.filePath(QStringLiteral("conversations")));
+        remote = std::make_unique<SupabaseConversationService>(*client);
+        client->realtime().setJoinTimeout(std::chrono::seconds(2));
+        secrets = std::make_unique<CoffreFortStore>(CoffreFortStore::defaultService, keyring);
+        permissions = std::make_unique<PermissionRequestService>(*client, *secrets, backend.url());
+        return true;
+    }
+
+    SignedInServices services()
+    {
+        SignedInServices s;
+        s.makeChatViewModel = [this](QObject* parent) {
+            return new ChatViewModel(*vault, *history, *conversations, *remote, *settings, parent);
+        };
+        s.permissions = permissions.get();
+        s.mainWindow.history = history.get();
+        s.mainWindow.vault = vault.get();
+        s.mainWindow.settings = settings.get();
+        return s;
+    }
+
+    ~SignedInWorld()
+    {
+        permissions.reset();
+        secrets.reset();
+        remote.reset();
+        conversations.reset();
+        history.reset();
+        vault.reset();
+        client.reset();
+    }
+};
+
+} // namespace zered::testsupport
