@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -310,18 +311,30 @@ int RichMessageView::blockHeight(const MarkdownBlock& block, int width)
 int RichMessageView::estimate(const MarkdownBlock& block, int width) const
 {
     // A guess from the text's length, for the blocks not measured yet; a poor guess only moves the
-    // scroll bar's handle until they are.
+    // scroll bar's handle until they are. Layouts ask for whole notes at several widths in a pass:
+    // the fonts' figures are looked up once per kind of block.
+    struct Guess
+    {
+        qreal lineHeight, lineSpacing, charWidth;
+        int indent, markHeight, margins;
+    };
+    static QHash<int, Guess> guesses;
     if (block.kind == MarkdownBlock::Kind::Divider)
         return dividerHeight;
-    const Shape shape = shapeOf(block);
+    const int key = int(block.kind) * 8 + (block.kind == MarkdownBlock::Kind::Header ? block.level : 0);
+    auto guess = guesses.constFind(key);
+    if (guess == guesses.cend()) {
+        const Shape shape = shapeOf(block);
+        const QFontMetricsF metrics(shape.font);
+        guess = guesses.insert(key, {metrics.height(), shape.lineSpacing, metrics.averageCharWidth(),
+                                     shape.indent, shape.markHeight, shape.topMargin + shape.bottomMargin});
+    }
     if (width <= 0)
         width = nominalWidth;
-    const qreal lineHeight =
-        shape.font.pixelSize() > 0 ? shape.font.pixelSize() * 1.25 : shape.font.pointSizeF() * 1.7;
-    const qreal perLine = std::max<qreal>(1, (width - shape.indent) / (lineHeight * 0.45));
+    const qreal perLine = std::max<qreal>(1, (width - guess->indent) / std::max<qreal>(1, guess->charWidth));
     const int lines = std::max(1, int(std::ceil(block.text.size() / perLine)));
-    const int text = int(std::ceil(lines * lineHeight + (lines - 1) * shape.lineSpacing));
-    return shape.topMargin + std::max(text, shape.markHeight) + shape.bottomMargin;
+    const int text = int(std::ceil(lines * guess->lineHeight + (lines - 1) * guess->lineSpacing));
+    return guess->margins + std::max(text, guess->markHeight);
 }
 
 int RichMessageView::total() const
