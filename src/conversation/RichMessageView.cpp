@@ -346,9 +346,10 @@ int RichMessageView::total() const
 
 int RichMessageView::heightForWidth(int width) const
 {
-    if (width == width_)
+    // Only the width shown is measured; others are asked while a layout settles, and the heights
+    // at the width shown are the best guess for them.
+    if (width_ > 0)
         return total();
-    // Only the width shown is measured; others are asked while a layout settles.
     int height = 0;
     for (const MarkdownBlock& block : blocks_)
         height += estimate(block, width) + columnSpacing;
@@ -465,10 +466,13 @@ void RichMessageView::resizeEvent(QResizeEvent*)
 {
     if (width() != width_) {
         // Every block wraps anew: the built ones are measured as they are placed, the rest a few
-        // at a time.
+        // at a time. Until then a block keeps its height at the last width, a closer guess than
+        // its length gives while a window is resized step by step.
+        const bool first = width_ <= 0;
         width_ = width();
         for (qsizetype i = 0; i < blocks_.size(); ++i) {
-            heights_[i] = estimate(blocks_.at(i), width_);
+            if (first)
+                heights_[i] = estimate(blocks_.at(i), width_);
             measured_[i] = false;
         }
         unmeasured_ = blocks_.size();

@@ -176,6 +176,9 @@ private Q_SLOTS:
         };
         QTRY_VERIFY(atEnd());
         QVERIFY(view->checkboxes().size() < 100);
+        // Narrower, every block wraps anew and the end is reached again.
+        area.resize(170, 300);
+        QTRY_VERIFY(view->width() < 170 && atEnd());
         click(*view, int(view->checkboxes().size()) - 1);
         QCOMPARE(owner.received.last(),
                  QString(note).replace(note.lastIndexOf("- [ ]"), 5, "- [x]"));
