@@ -111,22 +111,51 @@ const StyledTextView::Laid& StyledTextView::laidOut(int width) const
     return laid_;
 }
 
+struct StyledTextView::Look
+{
+    QFont font;
+    QColor color;
+    bool strikeOut = false;
+    qreal lineSpacing = 0;
+    int maximumLines = 0;
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
 StyledTextView::Laid StyledTextView::layOut(int width) const
+{
+    return layOut(text_, runs_,
+                  Look{font_, color_, strikeOut_, lineSpacing_, maximumLines_, alignment_}, width);
+}
+
+int StyledTextView::heightFor(const QList<StyledRun>& runs, const QFont& font, qreal lineSpacing,
+                              int width)
+{
+    QString text;
+    for (const StyledRun& run : runs)
+        text += run.text;
+    return int(
+        std::ceil(layOut(text, runs, Look{font, Qt::black, false, lineSpacing, 0, Qt::AlignLeft},
+                         std::max(width, 1))
+                      .height));
+}
+
+StyledTextView::Laid StyledTextView::layOut(const QString& text, const QList<StyledRun>& runs,
+                                            const Look& look, int width)
 {
     Laid laid;
     laid.width = width;
-    laid.layout = std::make_unique<QTextLayout>(text_, font_);
-    QTextOption option(alignment_ & Qt::AlignHorizontal_Mask);
+    laid.layout = std::make_unique<QTextLayout>(text, look.font);
+    QTextOption option(look.alignment & Qt::AlignHorizontal_Mask);
     // Long words break anywhere rather than run out of the block.
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     laid.layout->setTextOption(option);
 
     QList<QTextLayout::FormatRange> formats;
     int start = 0;
-    for (const StyledRun& run : runs_) {
+    for (const StyledRun& run : runs) {
         QTextCharFormat format;
-        format.setForeground(color_);
-        format.setFontStrikeOut(strikeOut_);
+        format.setForeground(look.color);
+        format.setFontStrikeOut(look.strikeOut);
         if (run.style == StyledRun::Style::Bold)
             format.setFontWeight(QFont::Bold);
         else if (run.style == StyledRun::Style::Italic)
@@ -144,12 +173,12 @@ StyledTextView::Laid StyledTextView::layOut(int width) const
             break;
         line.setLineWidth(width);
         if (laid.lines > 0)
-            y += lineSpacing_;
+            y += look.lineSpacing;
         line.setPosition(QPointF(0, y));
         y += line.height();
         ++laid.lines;
-        if (maximumLines_ > 0 && laid.lines == maximumLines_) {
-            laid.elided = line.textStart() + line.textLength() < text_.size();
+        if (look.maximumLines > 0 && laid.lines == look.maximumLines) {
+            laid.elided = line.textStart() + line.textLength() < text.size();
             break;
         }
     }

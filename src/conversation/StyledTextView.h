@@ -39,6 +39,10 @@ public:
 
     // Lines the text takes at a width (after the limit).
     int lineCount(int width) const;
+    // The height a view with these runs, font and gap would take at a width, without one: a long
+    // note measures the blocks it has not built.
+    static int heightFor(const QList<StyledRun>& runs, const QFont& font, qreal lineSpacing,
+                         int width);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -57,8 +61,11 @@ private:
         qreal height = 0;
         bool elided = false; // the last line is drawn elided, not from the layout
     };
+    struct Look;
     const Laid& laidOut(int width) const;
     Laid layOut(int width) const;
+    static Laid layOut(const QString& text, const QList<StyledRun>& runs, const Look& look,
+                       int width);
     void changed();
 
     QString text_;

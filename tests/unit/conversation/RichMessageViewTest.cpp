@@ -3,6 +3,8 @@
 #include "design/Motion.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace zered;
@@ -101,6 +103,91 @@ private Q_SLOTS:
         QCOMPARE(shown(view), QList<bool>{true});
         QCOMPARE(owner.received,
                  (QStringList{"- [ ] done [x] twice", "- [x] done [x] twice"}));
+    }
+
+    void blocksNotBuiltAreMeasuredAsTheyWouldBeShown_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 90;
+        QTest::newRow("middle") << 260;
+        QTest::newRow("wide") << 640;
+    }
+
+    void blocksNotBuiltAreMeasuredAsTheyWouldBeShown()
+    {
+        QFETCH(int, width);
+        const QString words =
+            QStringLiteral("a **long** line of *words* that wraps at a narrow width, ").repeated(3);
+        QWidget host;
+        host.resize(700, 3000);
+        auto* view = new RichMessageView("# " + words + "\n## h2\n### h3\n" + words + "\n- " +
+                                             words + "\n- [x] " + words + "\n- [ ] x\n12. " +
+                                             words + "\n3. y\n---\n\nlast",
+                                         QUuid(), {}, &host);
+        view->setGeometry(0, 0, width, 3000);
+        host.show();
+        // Blocks let go before the view was shown leave later.
+        QTRY_COMPARE(view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(),
+                     view->blocks().size());
+        const QList<QWidget*> built = view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (qsizetype i = 0; i < built.size(); ++i) {
+            const QWidget* block = built.at(i);
+            const int own =
+                block->hasHeightForWidth() ? block->heightForWidth(width) : block->minimumHeight();
+            QCOMPARE(RichMessageView::blockHeight(view->blocks().at(i), width), own);
+            QCOMPARE(block->height(), own);
+        }
+    }
+
+    void longNoteBuildsWhatIsShownAndReachesItsEnd()
+    {
+        QStringList lines;
+        for (int i = 0; i < 400; ++i)
+            lines << QStringLiteral("- [ ] task %1").arg(i)
+                  << QStringLiteral("Some **text** between tasks.");
+        lines << QStringLiteral("- [ ] last task");
+        const QString note = lines.join('\n');
+        Owner owner;
+        owner.stores = false;
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.resize(400, 300);
+        auto* view = new RichMessageView(note, QUuid(), owner.callback());
+        owner.view = view;
+        area.setWidget(view);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QTRY_VERIFY(!view->checkboxes().isEmpty());
+        QVERIFY(view->checkboxes().size() < 100);
+        click(*view, 0);
+        QCOMPARE(owner.received.last(), QString(note).replace(0, 5, "- [x]"));
+
+        // Scrolled to the end, once every block is measured, the last row ends the view and shows.
+        QScrollBar* bar = area.verticalScrollBar();
+        const auto atEnd = [&] {
+            bar->setValue(bar->maximum());
+            const QList<QAbstractButton*> boxes = view->checkboxes();
+            if (boxes.isEmpty() || boxes.last()->accessibleName() != QLatin1String("last task"))
+                return false;
+            QAbstractButton* last = boxes.last();
+            return last->geometry().bottom() + 1 == view->height() &&
+                   last->mapTo(area.viewport(), QPoint(0, last->height())).y() ==
+                       area.viewport()->height();
+        };
+        QTRY_VERIFY(atEnd());
+        QVERIFY(view->checkboxes().size() < 100);
+        // Narrower, every block wraps anew and the end is reached again.
+        area.resize(170, 300);
+        QTRY_VERIFY(view->width() < 170 && atEnd());
+        click(*view, int(view->checkboxes().size()) - 1);
+        QCOMPARE(owner.received.last(),
+                 QString(note).replace(note.lastIndexOf("- [ ]"), 5, "- [x]"));
+
+        // Back at the top, the first box, built anew, still shows its click.
+        bar->setValue(0);
+        QTRY_COMPARE(view->checkboxes().first()->accessibleName(), QStringLiteral("task 0"));
+        QVERIFY(view->checkboxes().first()->isChecked());
+        QVERIFY(!view->checkboxes().at(1)->isChecked());
     }
 };
 
