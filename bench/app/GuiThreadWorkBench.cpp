@@ -14,10 +14,12 @@
 //   Note/KB:<n>/closing:1       the same panel going
 //   Note/LongestLaterTurn/KB:<n> the longest turn of the event loop after the opened panel's
 //                               first frame (its later layout passes and paints)
+//   Excerpt/KB:<n>              a template card's three-line excerpt of a 1 or 100 KB prompt
 // Offscreen. Goal: every row that runs on the GUI thread under 16 ms.
 //
 //   build/bench/app/GuiThreadWorkBench
 #include "backend/DocumentPreviewLoader.h"
+#include "conversation/StyledTextView.h"
 #include "design/BundledImages.h"
 #include "design/Fonts.h"
 #include "model/VaultDocument.h"
@@ -190,6 +192,29 @@ BENCHMARK(noteDetail)
     ->Name("Note")
     ->ArgNames({"KB", "closing"})
     ->ArgsProduct({{1, 20, 100}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// A template card's three-line excerpt of a long prompt: built, measured and painted as the
+// card does it.
+void excerpt(benchmark::State& state)
+{
+    const QString text = note(int(state.range(0)));
+    QImage frame(QSize(360, 60), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        StyledTextView view;
+        view.setTextFont(Fonts::instrumentSans(12));
+        view.setMaximumLines(3);
+        view.setPlainText(text);
+        benchmark::DoNotOptimize(view.sizeHint());
+        view.resize(360, view.heightForWidth(360));
+        view.render(&frame);
+    }
+}
+BENCHMARK(excerpt)
+    ->Name("Excerpt")
+    ->ArgNames({"KB"})
+    ->Arg(1)
+    ->Arg(100)
     ->Unit(benchmark::kMillisecond);
 
 // The longest turn of the event loop once an opened note has been built and shown: what its

@@ -28,6 +28,11 @@ QString elidedLastLine(const QString& rest, const QFontMetricsF& metrics, qreal 
     return metrics.elidedText(withEllipsis, Qt::ElideRight, width);
 }
 
+// A line holds fewer characters than this at any width a view is given; a text shown on a
+// few lines is laid out and measured from its start only, so a long prompt behind a three-line
+// excerpt costs what its excerpt does.
+constexpr int kCharactersPerLine = 1024;
+
 } // namespace
 
 StyledTextView::StyledTextView(QWidget* parent) : QWidget(parent)
@@ -144,7 +149,10 @@ StyledTextView::Laid StyledTextView::layOut(const QString& text, const QList<Sty
 {
     Laid laid;
     laid.width = width;
-    laid.layout = std::make_unique<QTextLayout>(text, look.font);
+    const QString shown = look.maximumLines > 0
+                              ? text.left(qsizetype(look.maximumLines) * kCharactersPerLine)
+                              : text;
+    laid.layout = std::make_unique<QTextLayout>(shown, look.font);
     QTextOption option(look.alignment & Qt::AlignHorizontal_Mask);
     // Long words break anywhere rather than run out of the block.
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -160,7 +168,9 @@ StyledTextView::Laid StyledTextView::layOut(const QString& text, const QList<Sty
             format.setFontWeight(QFont::Bold);
         else if (run.style == StyledRun::Style::Italic)
             format.setFontItalic(true);
-        formats.append({start, int(run.text.size()), format});
+        if (start >= shown.size())
+            break;
+        formats.append({start, int(std::min(run.text.size(), shown.size() - start)), format});
         start += int(run.text.size());
     }
     laid.layout->setFormats(formats);
@@ -224,8 +234,15 @@ QSize StyledTextView::sizeHint() const
     bold.setWeight(QFont::Bold);
     const QFontMetricsF boldMetrics(bold);
     qreal width = 0;
-    for (const StyledRun& run : runs_)
-        width += (run.style == StyledRun::Style::Bold ? boldMetrics : metrics).horizontalAdvance(run.text);
+    qsizetype left = maximumLines_ > 0 ? qsizetype(maximumLines_) * kCharactersPerLine
+                                       : text_.size();
+    for (const StyledRun& run : runs_) {
+        if (left <= 0)
+            break;
+        width += (run.style == StyledRun::Style::Bold ? boldMetrics : metrics)
+                     .horizontalAdvance(run.text.left(left));
+        left -= run.text.size();
+    }
     const int w = std::max(1, int(std::ceil(width)) + 1);
     hint_ = QSize(w, int(std::ceil(layOut(w).height)));
     return hint_;
@@ -253,7 +270,8 @@ void StyledTextView::paintEvent(QPaintEvent*)
         painter.setFont(font);
         painter.setPen(color_);
         painter.drawText(QPointF(0, last.y() + last.ascent()),
-                         elidedLastLine(text_.mid(last.textStart()), metrics, width()));
+                         elidedLastLine(text_.mid(last.textStart(), 2 * kCharactersPerLine),
+                                        metrics, width()));
     }
 }
 

@@ -298,6 +298,9 @@ private Q_SLOTS:
                                     << "Context: one.\n- Goal: two.\n- Tone: three.\u2026";
         QTest::newRow("three lines") << "Context: one.\r\n- Goal: two.\n- Tone: three."
                                      << "Context: one.\n- Goal: two.\n- Tone: three.";
+        QTest::newRow("long prompt")
+            << "Context: one.\n- Goal: two.\n- Tone: three.\n" + QString("Output: four. ").repeated(8000)
+            << "Context: one.\n- Goal: two.\n- Tone: three.\u2026";
     }
 
     void cardExcerptKeepsItsLines()
