@@ -10,12 +10,51 @@
 #include <QStandardPaths>
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace zered {
+
+namespace {
+
+// Far beyond any conversation a person keeps; a larger file is not read into memory.
+constexpr qint64 kLargestFile = 64LL * 1024 * 1024;
+
+// The bytes of a conversation file, or nothing when the entry is not a regular file of a sane
+// size. A pipe, socket or device named "*.json" (or a link to one) would block the read, or
+// never end it, for as long as the program runs: the open never waits, and the type and size are
+// read from what was opened, not from the name.
+std::optional<QByteArray> readRegularFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kLargestFile)
+        return std::nullopt;
+    const QByteArray bytes = file.read(kLargestFile + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > kLargestFile)
+        return std::nullopt;
+    return bytes;
+}
+
+// Conversations are the user's own: nobody else on the computer reads the folders or the files.
+constexpr QFileDevice::Permissions kOwnerFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+} // namespace
 
 ConversationStore::ConversationStore(QString directory)
     : directory_(std::move(directory))
 {
     QDir().mkpath(directory_);
+    QFile::setPermissions(directory_, kOwnerFolder);
 }
 
 ConversationStore& ConversationStore::shared()
@@ -49,14 +88,11 @@ QList<ConversationRecord> ConversationStore::loadAll(const std::optional<QUuid>&
         // Exactly ".json": "A.JSON" and "a.json.bak" are not conversations.
         if (entry.suffix() != QLatin1String("json"))
             continue;
-        QFile file(entry.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
+        const std::optional<QByteArray> bytes = readRegularFile(entry.filePath());
+        if (!bytes)
             continue;
         QJsonParseError parseError{};
-        const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+        const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject())
             continue;
         if (auto record = ConversationRecord::fromJson(document.object()))
@@ -75,12 +111,18 @@ void ConversationStore::save(const ConversationRecord& record,
     const QString folder = folderFor(userId);
     // A user's folder is made on their first save, but only inside an existing conversations
     // folder: one removed while the program runs is not brought back.
-    if (userId && !QFileInfo(folder).isDir() && !QDir(directory_).mkdir(Uuids::upper(*userId)))
-        return;
+    if (userId && !QFileInfo(folder).isDir()) {
+        if (!QDir(directory_).mkdir(Uuids::upper(*userId)))
+            return;
+        QFile::setPermissions(folder, kOwnerFolder);
+    }
     const QByteArray bytes = QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented);
     QSaveFile file(folder + QLatin1Char('/') + Uuids::upper(record.id) + QStringLiteral(".json"));
     if (!file.open(QIODevice::WriteOnly))
         return;
+    // The temporary file gets the owner's rights alone before anything is written into it; the
+    // commit renames it into place with them.
+    ::fchmod(file.handle(), S_IRUSR | S_IWUSR);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return;

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 using namespace zered;
 
 namespace {
@@ -263,6 +266,36 @@ private Q_SLOTS:
         QCOMPARE(titles(store.loadAll(userB)), QStringList{"B one"});
         QCOMPARE(titles(store.loadAll()), QStringList{"signed out"});
         QVERIFY(store.loadAll(QUuid::createUuid()).isEmpty());
+    }
+
+    // Only regular files are read: a pipe or a link to an endless device named like a
+    // conversation would hold the read (and the window) for as long as the program runs.
+    void readsRegularFilesOnly()
+    {
+        ConversationStore store(folder());
+        store.save(record("kept", QDateTime::currentDateTimeUtc()));
+        QCOMPARE(::mkfifo(QFile::encodeName(folder() + "/pipe.json").constData(), 0600), 0);
+        QVERIFY(QFile::link("/dev/zero", folder() + "/zero.json"));
+        QVERIFY(QFile::link(folder() + "/pipe.json", folder() + "/to-pipe.json"));
+        QCOMPARE(titles(store.loadAll()), QStringList{"kept"});
+    }
+
+    // Nobody else on the computer reads a user's conversations.
+    void filesAreTheOwnersAlone()
+    {
+        const auto mode = [](const QString& path) {
+            struct stat status {};
+            return ::stat(QFile::encodeName(path).constData(), &status) == 0
+                       ? int(status.st_mode & 0777)
+                       : -1;
+        };
+        ConversationStore store(folder());
+        const ConversationRecord saved = record("mine", QDateTime::currentDateTimeUtc());
+        store.save(saved, userA);
+        store.save(saved, userA); // over an existing file too
+        QCOMPARE(mode(folder()), 0700);
+        QCOMPARE(mode(store.folderFor(userA)), 0700);
+        QCOMPARE(mode(store.folderFor(userA) + '/' + upper(saved.id) + ".json"), 0600);
     }
 };
 
