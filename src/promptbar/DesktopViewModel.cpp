@@ -337,9 +337,12 @@ QCoro::Task<void> DesktopViewModel::performRequest(PreparedPromptRequest request
     if (!latest)
         co_return;
     setIsThinking(false);
-    // After a reset the bar belongs to the new session.
-    if (session == sessionGeneration_)
+    // After a reset the bar belongs to the new session. A failed attempt is no start of what
+    // follows: the next prompt is recorded with the intent sent for it, not with this one.
+    if (session == sessionGeneration_) {
+        sessionOriginalIntent.reset();
         restoreAfterFailure(sent);
+    }
 }
 
 void DesktopViewModel::restoreAfterFailure(const SentInput& sent)

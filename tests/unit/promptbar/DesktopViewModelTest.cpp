@@ -187,6 +187,8 @@ private Q_SLOTS:
     void failedRequestPutsTheIntentBack_data();
     void failedRequestPutsTheIntentBack();
     void failedRequestKeepsWhatTheUserTypedSince();
+    void aFailedAttemptIsNoFollowUp_data();
+    void aFailedAttemptIsNoFollowUp();
     void restoreAfterFailure_data();
     void restoreAfterFailure();
     void resetWhileThinkingStillDeliversThePrompt();
@@ -490,6 +492,36 @@ void DesktopViewModelTest::failedRequestKeepsWhatTheUserTypedSince()
     model->setInputText(QStringLiteral("new words"));
     settle(*model);
     QCOMPARE(model->inputText(), QStringLiteral("new words"));
+}
+
+// The prompt that finally comes is recorded with the intent that asked for it, not with the
+// one of an attempt that failed before it.
+void DesktopViewModelTest::aFailedAttemptIsNoFollowUp_data()
+{
+    QTest::addColumn<bool>("typedMeanwhile");
+    QTest::newRow("text given back, then edited") << false;
+    QTest::newRow("new words typed while it ran") << true;
+}
+
+void DesktopViewModelTest::aFailedAttemptIsNoFollowUp()
+{
+    QFETCH(bool, typedMeanwhile);
+    auto model = makeModel();
+    transport_.script = {{PromptTransportResult::Outcome::Response, 502, {}, {}},
+                         FakeTransport::ok("The prompt")};
+    model->sendPrompt(QStringLiteral("failed intent"));
+    if (typedMeanwhile)
+        model->setInputText(QStringLiteral("new words"));
+    settle(*model);
+    if (!typedMeanwhile) {
+        QCOMPARE(model->inputText(), QStringLiteral("failed intent"));
+        model->setInputText(QStringLiteral("new words"));
+    }
+    model->sendPrompt();
+    settle(*model);
+    QCOMPARE(history_.entries.size(), 1);
+    QCOMPARE(history_.entries[0].intent, QStringLiteral("new words"));
+    QCOMPARE(history_.entries[0].prompt, QStringLiteral("The prompt"));
 }
 
 void DesktopViewModelTest::restoreAfterFailure_data()
