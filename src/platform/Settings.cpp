@@ -1,12 +1,45 @@
 #include "platform/Settings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace zered {
+
+namespace {
+
+// The settings are the user's own: their folder is theirs alone and the file is made readable by
+// them alone before anything is written to it (later saves keep the file's rights).
+void keepToTheOwner(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+    ::close(fd);
+}
+
+} // namespace
 
 Settings::Settings(std::unique_ptr<QSettings> store, QObject* parent)
     : QObject(parent), store_(std::move(store))
 {
+    if (QFileInfo(store_->fileName()).isAbsolute())
+        keepToTheOwner(store_->fileName());
 }
 
 Settings::~Settings() = default;

@@ -1,10 +1,14 @@
 #include "platform/Settings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace zered;
 
@@ -96,6 +100,42 @@ private Q_SLOTS:
         QCOMPARE(settings->boolValue(kSound, false), true);
         QCOMPARE(changed.count(), 2);
         QCOMPARE(changed.at(0).at(0).toString(), kSound);
+    }
+
+    // Nobody else on the computer reads the user's settings, new or kept from before.
+    void theFileIsTheOwnersAlone_data()
+    {
+        QTest::addColumn<bool>("existedBefore");
+        QTest::newRow("new") << false;
+        QTest::newRow("kept from before") << true;
+    }
+    void theFileIsTheOwnersAlone()
+    {
+        QFETCH(bool, existedBefore);
+        const auto mode = [](const QString& path) {
+            struct stat status {};
+            return ::stat(QFile::encodeName(path).constData(), &status) == 0
+                       ? int(status.st_mode & 0777)
+                       : -1;
+        };
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("RudivUD/Zered.ini"));
+        if (existedBefore) {
+            QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("RudivUD"))));
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("[General]\nzered_language=fr\n");
+            old.close();
+            QVERIFY(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                       | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        auto settings = openSettings(file);
+        settings->setValue(kSound, false);
+        settings->sync();
+        QCOMPARE(mode(file), 0600);
+        QCOMPARE(mode(dir.filePath(QStringLiteral("RudivUD"))), 0700);
+        QCOMPARE(settings->stringValue(QStringLiteral("zered_language")),
+                 existedBefore ? QStringLiteral("fr") : QString());
     }
 };
 
