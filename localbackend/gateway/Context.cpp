@@ -93,9 +93,11 @@ std::optional<DbError> Context::beginAs(const Caller& caller)
     return std::nullopt;
 }
 
-void Context::finish(bool commit)
+std::optional<DbError> Context::finish(bool commit)
 {
-    api().exec(commit ? "COMMIT" : "ROLLBACK");
+    // A deferred check or a lost connection shows only here: the write is not kept then.
+    const DbResult end = api().exec(commit ? "COMMIT" : "ROLLBACK");
+    return end.error;
 }
 
 QString isoNow()

@@ -65,7 +65,8 @@ public:
     // Opens a transaction on the api connection as the caller: row security applies and
     // auth.uid() reads the caller's claims. Close it with finish().
     std::optional<DbError> beginAs(const Caller& caller);
-    void finish(bool commit);
+    // The commit's error, when it failed: nothing was kept then.
+    std::optional<DbError> finish(bool commit);
 
     // Where a stored object's bytes live; empty when the name is not a safe relative path.
     QString objectFile(const QString& bucket, const QString& name) const;

@@ -11,6 +11,8 @@ namespace {
 
 const QSet<QString> kReserved = {"select", "order", "limit", "offset", "on_conflict", "columns"};
 const QSet<QString> kOperators = {"eq", "neq", "gt", "gte", "lt", "lte", "like", "ilike", "is", "in"};
+// PostgreSQL's bound on the entries of a row it returns.
+constexpr int kMaxColumnsListed = 1664;
 
 struct Prefer
 {
@@ -57,7 +59,14 @@ std::variant<Query, Reply> Rest::parseQuery(const Request& request, const Table&
     Query parsed;
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     auto columnList = [&](const QString& text, QStringList& out) -> std::optional<Reply> {
-        for (QString item : text.split(QLatin1Char(','))) {
+        const QStringList items = text.split(QLatin1Char(','));
+        // PostgreSQL refuses longer row lists with an internal error: say what is wrong instead.
+        if (items.size() > kMaxColumnsListed)
+            return Rest::error(400, "PGRST100",
+                               QStringLiteral("too many columns listed (%1): at most %2")
+                                   .arg(items.size())
+                                   .arg(kMaxColumnsListed));
+        for (QString item : items) {
             item = item.trimmed();
             if (item == QLatin1String("*")) {
                 out.clear();
@@ -420,13 +429,14 @@ std::variant<Statement, Reply> Rest::plan(const Request& request, const Table& t
     Statement s;
     s.okStatus = 201;
     s.returnBody = prefer.representation;
-    s.params = {doc.isArray() ? request.body : "[" + request.body + "]"};
     QByteArray statement;
     if (columns.isEmpty()) {
         if (rows.size() != 1)
             return error(400, "PGRST102", QStringLiteral("All object keys must match"));
+        // It reads no body: a parameter it does not use is refused by the server.
         statement = "INSERT INTO " + table.qualified() + " AS _z DEFAULT VALUES";
     } else {
+        s.params = {doc.isArray() ? request.body : "[" + request.body + "]"};
         QList<QByteArray> quoted;
         for (const QString& c : columns)
             quoted.append(quoteIdent(c));
@@ -496,7 +506,8 @@ Reply Rest::run(const Request& request, const Caller& caller, const Statement& s
                      QStringLiteral("JSON object requested, multiple (or no) rows returned"),
                      QStringLiteral("The result contains %1 rows").arg(count));
     }
-    context_.finish(true);
+    if (auto e = context_.finish(true))
+        return fromDbError(*e, caller);
     const QByteArray range = count == 0 ? QByteArray("*/*")
                                         : "0-" + QByteArray::number(count - 1) + "/*";
     const int okStatus = statement.okStatus;
@@ -560,7 +571,8 @@ Reply Rest::rpc(const Request& request, const Caller& caller, const QString& fun
         context_.finish(false);
         return fromDbError(*result.error, caller);
     }
-    context_.finish(true);
+    if (auto e = context_.finish(true))
+        return fromDbError(*e, caller);
     for (const QString& f : files) {
         if (!f.isEmpty())
             QFile::remove(f);

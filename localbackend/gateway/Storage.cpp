@@ -169,7 +169,12 @@ Reply Storage::upload(const Request& request, const Caller& caller, const QStrin
         context_.finish(false);
         return storageError(500, QStringLiteral("Internal"), QStringLiteral("Could not store the object"));
     }
-    context_.finish(true);
+    if (auto e = context_.finish(true)) {
+        // A new object's bytes leave with its row; an overwrite cannot be taken back here.
+        if (!upsert)
+            QFile::remove(file);
+        return fromDb(*e);
+    }
     return Reply::json(200, QJsonObject{{"Key", bucket + QLatin1Char('/') + name},
                                         {"Id", QString::fromUtf8(r.value(0, 0))}});
 }
@@ -236,7 +241,8 @@ Reply Storage::removeMany(const Request& request, const Caller& caller, const QS
         context_.finish(false);
         return fromDb(*r.error);
     }
-    context_.finish(true);
+    if (auto e = context_.finish(true))
+        return fromDb(*e);
     for (int i = 0; i < r.rows.size(); ++i) {
         const QString name = QString::fromUtf8(r.value(i, 0));
         QFile::remove(context_.objectFile(bucket, name));

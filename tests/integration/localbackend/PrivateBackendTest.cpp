@@ -114,6 +114,7 @@ private Q_SLOTS:
     void schemaChangesReachTheCatalog();
     void aSlowStatementHoldsNobodyElse();
     void signUpsWaitForConfirmationWhenAskedTo();
+    void aRefusedCommitIsNoSuccess();
     void aKilledDatabaseLosesNoAnsweredWrite();
     // Last: it keeps this address from signing in for minutes.
     void failedSignInsAreLimitedPerAddress();
@@ -400,6 +401,30 @@ void PrivateBackendTest::aKilledDatabaseLosesNoAnsweredWrite()
         kept.insert(row.toObject().value("id").toString());
     const QSet<QString> lost = answered - kept;
     QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 answered writes lost").arg(lost.size()).arg(answered.size())));
+}
+
+// A check PostgreSQL makes only at COMMIT: the write is refused after its statement succeeded.
+void PrivateBackendTest::aRefusedCommitIsNoSuccess()
+{
+    QVERIFY(backend_.psql(
+        "create table public.private_ledger (id uuid primary key, parent uuid references "
+        "public.private_ledger (id) deferrable initially deferred); "
+        "grant select, insert on public.private_ledger to authenticated"));
+    QTRY_COMPARE_WITH_TIMEOUT(client().rest("GET", "private_ledger?select=id", &user_).status, 200, 5000);
+
+    const QString id = GatewayClient::newId();
+    const QByteArray orphan = GatewayClient::json({{"id", id}, {"parent", GatewayClient::newId()}});
+    const HttpResult refused = client().rest("POST", "private_ledger", &user_, orphan);
+    QVERIFY2(refused.status == 409, refused.body.constData());
+    QCOMPARE(refused.object().value("code").toString(), QStringLiteral("23503"));
+    QVERIFY(refused.object().value("message").toString().contains("private_ledger"));
+    QCOMPARE(client().rest("GET", "private_ledger?select=id", &user_).array().size(), 0);
+
+    // The same row with a parent that exists is kept.
+    const QByteArray root = GatewayClient::json({{"id", id}, {"parent", id}});
+    QCOMPARE(client().rest("POST", "private_ledger", &user_, root).status, 201);
+    QCOMPARE(client().rest("GET", "private_ledger?select=id", &user_).array().size(), 1);
+    QVERIFY(backend_.psql("drop table public.private_ledger"));
 }
 
 QTEST_GUILESS_MAIN(PrivateBackendTest)

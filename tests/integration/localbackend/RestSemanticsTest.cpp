@@ -190,6 +190,10 @@ void RestSemanticsTest::badInput_data()
     QTest::newRow("delete without filter") << QByteArray("DELETE") << "vault_folders" << QByteArray() << 400 << "21000";
     QTest::newRow("update without filter") << QByteArray("PATCH") << "vault_folders" << QByteArray(R"({"name":"x"})") << 400 << "21000";
     QTest::newRow("not null violated") << QByteArray("POST") << "vault_folders" << QByteArray(R"({"name":null})") << 400 << "23502";
+    QTest::newRow("empty object") << QByteArray("POST") << "vault_folders" << QByteArray("{}") << 400 << "23502";
+    QTest::newRow("thousands of columns") << QByteArray("GET")
+                                          << "vault_folders?select=id" + QString(",name").repeated(2000)
+                                          << QByteArray() << 400 << "PGRST100";
     QTest::newRow("unknown function") << QByteArray("POST") << "rpc/pg_sleep" << QByteArray("{}") << 404 << "PGRST202";
 }
 
