@@ -339,6 +339,26 @@ private Q_SLOTS:
         QCOMPARE(unicode::leftCharacters(combining, 6000), QString(5999, 'a') + QString::fromUtf16(u"e\u0301"));
     }
 
+    void extractionStopsOnceEnoughTextIsRead()
+    {
+        Fixture f(false);
+        QStringList pages;
+        for (int p = 0; p < 30; ++p) {
+            QString text;
+            for (int i = 0; text.size() < 1000; ++i)
+                text += QStringLiteral("Page %1 line %2 ").arg(p).arg(i);
+            pages << text;
+        }
+        const QString path = f.pdf(QStringLiteral("many.pdf"), pages);
+        const QString whole = pdfText(path);
+        QVERIFY(whole.size() > 25000);
+        const QString start = pdfText(path, 6000);
+        QVERIFY(unicode::characterCount(start) >= 6000);
+        QVERIFY(whole.startsWith(start));
+        // Only the page that reaches the limit is read past it.
+        QVERIFY2(start.size() < 6000 + 1200, qPrintable(QString::number(start.size())));
+    }
+
     void revealIsPacedWordByWord()
     {
         Fixture f(false, OnboardingDelays{25ms, 60ms, {}});
