@@ -119,21 +119,33 @@ QString pathExtension(const QString& fileName)
     return name.mid(dot + 1);
 }
 
-// Reads a user's file off the GUI thread.
-QFuture<std::optional<QByteArray>> readFileAsync(const QString& path)
+// A user's file as read for upload: its bytes, or why there are none.
+struct ReadFile
 {
-    auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
-    QFuture<std::optional<QByteArray>> future = promise->future();
+    std::optional<QByteArray> data;  // none: it could not be opened or read
+    bool tooLarge = false;
+};
+
+// Reads a user's file off the GUI thread, measured first: a file over `limit` is not read at
+// all, and one that grows past it while being read costs no more memory than one at the limit.
+QFuture<ReadFile> readFileAsync(const QString& path, qint64 limit)
+{
+    auto promise = std::make_shared<QPromise<ReadFile>>();
+    QFuture<ReadFile> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, path] {
+    QThreadPool::globalInstance()->start([promise, path, limit] {
+        ReadFile result;
         QFile file(path);
-        std::optional<QByteArray> data;
-        if (file.open(QIODevice::ReadOnly)) {
-            QByteArray bytes = file.readAll();
-            if (file.error() == QFileDevice::NoError)
-                data = std::move(bytes);
+        if (file.size() > limit) {
+            result.tooLarge = true;
+        } else if (file.open(QIODevice::ReadOnly)) {
+            QByteArray bytes = file.read(limit + 1);
+            if (bytes.size() > limit)
+                result.tooLarge = true;
+            else if (file.error() == QFileDevice::NoError)
+                result.data = std::move(bytes);
         }
-        promise->addResult(std::move(data));
+        promise->addResult(std::move(result));
         promise->finish();
     });
     return future;
@@ -558,8 +570,16 @@ QString VaultService::storagePath(const QUuid& userId, const QUuid& documentId,
 QCoro::Task<VaultUploadResult> VaultService::uploadFile(QString localFile, QUuid userId,
                                                         QUuid documentId)
 {
-    const std::optional<QByteArray> data = co_await readFileAsync(localFile);
+    // The whole file is held in memory to be sent, so its size is bounded before it is read.
+    const ReadFile read = co_await readFileAsync(localFile, maximumUploadBytes);
+    const std::optional<QByteArray>& data = read.data;
     const QString fileName = QFileInfo(localFile).fileName();
+    if (read.tooLarge) {
+        throw Error(Error::Kind::Other,
+                    QString::fromUtf8("The file “%1” is larger than 50 MB, the most the Vault takes.")
+                        .arg(fileName),
+                    0, fileTooLargeCode);
+    }
     if (!data) {
         throw Error(Error::Kind::NotFound,
                     QString::fromUtf8("The file “%1” couldn’t be opened.").arg(fileName));

@@ -106,7 +106,11 @@ public:
     QCoro::Task<void> deleteFolder(QUuid id);
 
     // File storage. The caller makes the document id, uploads, then adds the document; when the
-    // add fails it removes the uploaded object again with removeFile().
+    // add fails it removes the uploaded object again with removeFile(). A file larger than
+    // maximumUploadBytes is refused before any of it is read, with an Error whose code is
+    // fileTooLargeCode.
+    static constexpr qint64 maximumUploadBytes = qint64(50) * 1024 * 1024;
+    static inline const QString fileTooLargeCode = QStringLiteral("file_too_large");
     QCoro::Task<VaultUploadResult> uploadFile(QString localFile, QUuid userId, QUuid documentId);
     QCoro::Task<void> removeFile(QString filePath);
     static QString storagePath(const QUuid& userId, const QUuid& documentId, const QString& fileName);

@@ -16,21 +16,30 @@ public:
     static VaultUploadStep uploading() { return VaultUploadStep(Kind::Uploading); }
     static VaultUploadStep processing() { return VaultUploadStep(Kind::Processing); }
     static VaultUploadStep ready() { return VaultUploadStep(Kind::Ready); }
-    static VaultUploadStep failed(const QString& message) { return VaultUploadStep(Kind::Failed, message); }
+    // `reason`, when given, tells the user what to change and replaces the document's title on the
+    // banner's second line.
+    static VaultUploadStep failed(const QString& message, const QString& reason = {})
+    {
+        VaultUploadStep step(Kind::Failed, message);
+        step.reason_ = reason;
+        return step;
+    }
 
     Kind kind() const { return kind_; }
     // The text to show for a failure; empty for the other steps.
     const QString& message() const { return message_; }
+    const QString& reason() const { return reason_; }
 
     friend bool operator==(const VaultUploadStep& a, const VaultUploadStep& b)
     {
-        return a.kind_ == b.kind_ && (a.kind_ != Kind::Failed || a.message_ == b.message_);
+        return a.kind_ == b.kind_ && (a.kind_ != Kind::Failed || (a.message_ == b.message_ && a.reason_ == b.reason_));
     }
 
 private:
     explicit VaultUploadStep(Kind kind, QString message = {}) : kind_(kind), message_(std::move(message)) {}
     Kind kind_ = Kind::Uploading;
     QString message_;
+    QString reason_;
 };
 
 // State of the upload banner for the whole program. The import sheet drives it; the banner only

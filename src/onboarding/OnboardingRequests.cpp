@@ -136,7 +136,7 @@ QCoro::Task<ExtractedContext> analyzeDocument(QNetworkAccessManager& network, QU
                                               QString anonKey, QString path)
 {
     const QString fileName = QFileInfo(path).fileName();
-    QFuture<QString> extraction = pdfTextAsync(path);
+    QFuture<QString> extraction = pdfTextAsync(path, analysisTextLimit);
     const QString text = co_await extraction;
     if (text.isEmpty())
         co_return fallbackContext(fileName);

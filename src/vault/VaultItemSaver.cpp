@@ -61,14 +61,17 @@ QCoro::Task<void> VaultItemSaver::run(VaultItemDraft draft, QPointer<QObject> re
     std::optional<VaultUploadResult> uploaded;
     if (draft.localFile) {
         QString failure;
+        QString reason;
         try {
             uploaded = co_await vault_.uploadFile(*draft.localFile, draft.userId, documentId);
         } catch (const Error& error) {
             failure = error.description();
+            if (error.code() == VaultService::fileTooLargeCode)
+                reason = QStringLiteral("File too large (max 50 MB)");
         }
         if (!uploaded) {
             zlog(QStringLiteral("[AddVaultItemView] File upload failed: ") + failure);
-            progress_.setStep(VaultUploadStep::failed(QStringLiteral("Upload failed")));
+            progress_.setStep(VaultUploadStep::failed(QStringLiteral("Upload failed"), reason));
             progress_.scheduleAutoDismiss(5);
             Q_EMIT finished(documentId, false);
             co_return;

@@ -253,11 +253,18 @@ QColor VaultUploadProgressBanner::dotColor(int number) const
     return Color::mix(dotsFrom_[i], dotsTo_[i], t);
 }
 
+QString VaultUploadProgressBanner::lineText() const
+{
+    if (shownStep_.kind() == VaultUploadStep::Kind::Failed && !shownStep_.reason().isEmpty())
+        return shownStep_.reason();
+    return progress_.documentTitle();
+}
+
 int VaultUploadProgressBanner::cardHeight() const
 {
     qreal column = QFontMetricsF(titleFont()).height();
     const qreal line = QFontMetricsF(lineFont()).height();
-    if (!progress_.documentTitle().isEmpty())
+    if (!lineText().isEmpty())
         column += 2 + line;
     return std::max(minimumCardHeight, int(std::ceil(std::max<qreal>(iconBlock, column))) + 24);
 }
@@ -369,12 +376,12 @@ void VaultUploadProgressBanner::paintEvent(QPaintEvent*)
     }
 
     // Texts: the step title and the document's title. A failure's own message is not shown: the
-    // title already says the import failed.
+    // title already says the import failed; its reason, when it has one, takes the second line.
     const qreal left = block.right() + 12;
     const qreal width = std::max<qreal>(0, right - trailingWidth - 12 - left);
     const QFontMetricsF titleMetrics(titleFont());
     const QFontMetricsF lineMetrics(lineFont());
-    const QString document = progress_.documentTitle();
+    const QString document = lineText();
     qreal column = titleMetrics.height();
     if (!document.isEmpty())
         column += 2 + lineMetrics.height();

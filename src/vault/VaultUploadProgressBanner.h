@@ -42,6 +42,8 @@ public:
 
     // What shows now.
     QString titleText() const;
+    // The second line: the document's title, or a failure's reason when it gives one.
+    QString lineText() const;
     QString documentTitleText() const { return progress_.documentTitle(); }
     QColor dotColor(int number) const;
     qreal iconScale() const { return iconScale_; }

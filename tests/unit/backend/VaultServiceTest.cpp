@@ -580,6 +580,32 @@ private Q_SLOTS:
         QVERIFY(backend->requests().isEmpty());
     }
 
+    void oversizedFileIsRefusedUnread_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("one byte over") << VaultService::maximumUploadBytes + 1;
+        QTest::newRow("1.5 GB") << qint64(1536) * 1024 * 1024;
+    }
+
+    void oversizedFileIsRefusedUnread()
+    {
+        QFETCH(qint64, size);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("Scan.pdf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));  // sparse: the disk holds none of it
+        file.close();
+        try {
+            awaitTask(vault->uploadFile(file.fileName(), userA, docId));
+            QFAIL("an oversized file was uploaded");
+        } catch (const Error& error) {
+            QCOMPARE(error.code(), VaultService::fileTooLargeCode);
+            QCOMPARE(error.message(),
+                     QString::fromUtf8("The file “Scan.pdf” is larger than 50 MB, the most the Vault takes."));
+        }
+        QVERIFY(backend->requests().isEmpty());
+    }
+
     void removeFileForCleanup()
     {
         backend->script("DELETE", "/storage/v1/object/vault-files", 500, QJsonObject{{"message", "x"}});

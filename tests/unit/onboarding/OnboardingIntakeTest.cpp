@@ -39,6 +39,19 @@ const QString analysis = QStringLiteral("/functions/v1/analyze-document");
 const QString uploadError = QStringLiteral("[Onboarding] Vault upload error: ");
 const QString analysisError = QStringLiteral("[Onboarding] AI analysis error: ");
 
+// `count` page texts of about `size` characters each, numbered lines ending in `tail`.
+QStringList textPages(int count, int size, const QString& tail = {})
+{
+    QStringList pages;
+    for (int p = 0; p < count; ++p) {
+        QString text;
+        for (int i = 0; text.size() < size; ++i)
+            text += QStringLiteral("Page %1 line %2 ").arg(p).arg(i) + tail;
+        pages << text;
+    }
+    return pages;
+}
+
 // A PDF whose pages carry the given texts; an empty list gives one page with a picture only.
 QString writePdf(const QString& path, const QStringList& pages)
 {
@@ -319,14 +332,7 @@ private Q_SLOTS:
     void onlyTheFirstSixThousandCharactersGo()
     {
         Fixture f(false);
-        QStringList pages;
-        for (int p = 0; p < 4; ++p) {
-            QString text;
-            for (int i = 0; text.size() < 2500; ++i)
-                text += QStringLiteral("Page %1 line %2 café ").arg(p).arg(i);
-            pages << text;
-        }
-        const QString path = f.pdf(QStringLiteral("long.pdf"), pages);
+        const QString path = f.pdf(QStringLiteral("long.pdf"), textPages(4, 2500, QStringLiteral("café ")));
         const QString whole = pdfText(path);
         QVERIFY(whole.size() > 8000);
         f.drop(path);
@@ -337,6 +343,19 @@ private Q_SLOTS:
 
         const QString combining = QString(5999, 'a') + QString::fromUtf16(u"e\u0301xyz");
         QCOMPARE(unicode::leftCharacters(combining, 6000), QString(5999, 'a') + QString::fromUtf16(u"e\u0301"));
+    }
+
+    void extractionStopsOnceEnoughTextIsRead()
+    {
+        Fixture f(false);
+        const QString path = f.pdf(QStringLiteral("many.pdf"), textPages(30, 1000));
+        const QString whole = pdfText(path);
+        QVERIFY(whole.size() > 25000);
+        const QString start = pdfText(path, 6000);
+        QVERIFY(unicode::characterCount(start) >= 6000);
+        QVERIFY(whole.startsWith(start));
+        // Only the page that reaches the limit is read past it.
+        QVERIFY2(start.size() < 6000 + 1200, qPrintable(QString::number(start.size())));
     }
 
     void revealIsPacedWordByWord()

@@ -25,7 +25,9 @@ QString stepName(const VaultUploadStep& step)
     case VaultUploadStep::Kind::Uploading: return QStringLiteral("uploading");
     case VaultUploadStep::Kind::Processing: return QStringLiteral("processing");
     case VaultUploadStep::Kind::Ready: return QStringLiteral("ready");
-    case VaultUploadStep::Kind::Failed: return QStringLiteral("failed:") + step.message();
+    case VaultUploadStep::Kind::Failed:
+        return QStringLiteral("failed:") + step.message()
+               + (step.reason().isEmpty() ? QString() : QStringLiteral(" / ") + step.reason());
     }
     return {};
 }
@@ -151,6 +153,25 @@ private Q_SLOTS:
         QCOMPARE(steps, (QStringList{"failed:Upload failed"}));
         QVERIFY(progress->hasPendingDismissal());
         QTRY_VERIFY_WITH_TIMEOUT(!progress->isVisible(), 7000);
+    }
+
+    void oversizedFileIsRefusedWithItsReason()
+    {
+        const QString path = dir.filePath(QStringLiteral("Scan.pdf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(1536) * 1024 * 1024));  // sparse: nothing is written
+        file.close();
+        LogCapture log;
+        QObject receiver;
+        bool stored = true;
+        const QList<VaultDocument> saved = save(draft(path), &receiver, &stored);
+        QVERIFY(!stored);
+        QVERIFY(saved.isEmpty());
+        QVERIFY(backend->requests().isEmpty());
+        QVERIFY(log.contains(QStringLiteral("[AddVaultItemView] File upload failed: The file “Scan.pdf” "
+                                            "is larger than 50 MB, the most the Vault takes.")));
+        QCOMPARE(steps, (QStringList{"failed:Upload failed / File too large (max 50 MB)"}));
     }
 
     void insertFailureRemovesTheUploadedFile_data()
