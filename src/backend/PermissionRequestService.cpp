@@ -110,13 +110,36 @@ void PermissionRequestService::receive(quint64 generation, const QJsonObject& ro
         setActiveRequest(*request);
 }
 
+PermissionRequestService::MissingSecret::MissingSecret(const QString& keyName)
+    : Error(Kind::NotFound, QStringLiteral("No keyring item named \"%1\"").arg(keyName))
+{}
+
 QCoro::Task<std::optional<QString>> PermissionRequestService::respond(PermissionRequest request,
                                                                       bool granted)
 {
     if (!userId_)
         co_return std::nullopt;
     const QPointer<PermissionRequestService> self(this);
-    CoffreFortStore& keychain = keychain_;
+    const QUuid user = *userId_;
+
+    // The secret is read before anything is written: a row marked "granted" with nothing sent
+    // would tell the workflow the user allowed what it never receives. A locked keyring, no
+    // keyring at all or no such item leaves the row pending, for another try or a Deny.
+    std::optional<QString> value;
+    if (granted) {
+        const QList<SensitiveMemoryItem> items = co_await keychain_.loadAll();
+        for (const SensitiveMemoryItem& item : items) {
+            if (item.keyName == request.keyName) {
+                value = item.secureValue;
+                break;
+            }
+        }
+        // The read may wait on an unlock prompt: the user may have signed out meanwhile.
+        if (!self || self->userId_ != user)
+            co_return std::nullopt;
+        if (!value)
+            throw MissingSecret(request.keyName);
+    }
 
     const UpdateRow update{granted ? QStringLiteral("granted") : QStringLiteral("denied"), now_()};
     PostgrestQuery query = db_.from(QStringLiteral("permission_requests"));
@@ -125,17 +148,7 @@ QCoro::Task<std::optional<QString>> PermissionRequestService::respond(Permission
 
     if (self && self->activeRequest_ && self->activeRequest_->id == request.id)
         self->setActiveRequest(std::nullopt);
-    if (!granted)
-        co_return std::nullopt;
-
-    const QList<SensitiveMemoryItem> items = co_await keychain.loadAll();
-    for (const SensitiveMemoryItem& item : items) {
-        if (item.keyName == request.keyName) {
-            QString value = item.secureValue;
-            co_return value;
-        }
-    }
-    co_return std::nullopt;
+    co_return value;
 }
 
 } // namespace zered

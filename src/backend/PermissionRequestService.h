@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Error.h"
 #include "model/PermissionRequest.h"
 
 #include <QCoro/QCoroTask>
@@ -57,12 +58,21 @@ public:
     // has begun are dropped.
     QCoro::Task<void> stopListening();
 
+    // No keyring item has the requested key name.
+    class MissingSecret : public Error
+    {
+    public:
+        explicit MissingSecret(const QString& keyName);
+    };
+
     // Writes the decision ("granted" or "denied" with the resolution time) to the request's row
-    // and clears the shown request when it is still this one. When allowed, returns the secret
-    // value of the first keyring item whose key name equals the request's exactly, or none when
-    // no item has it. Not listening: returns none and writes nothing. Throws the backend's error
-    // when the row update fails (the shown request stays) and the keyring's error when the read
-    // fails (the row already says "granted").
+    // and clears the shown request when it is still this one. When allowed, the keyring is read
+    // first and the row is written only once the secret of the first item whose key name equals
+    // the request's exactly is in hand; that value is returned. Not listening, or no longer
+    // listening to this user once the keyring has answered: returns none and writes nothing.
+    // Throws, writing nothing and keeping the shown request, the keyring's KeychainError when it
+    // cannot be read (locked, absent) and MissingSecret when no item has the key name; throws the
+    // backend's error when the row update fails (the shown request stays).
     QCoro::Task<std::optional<QString>> respond(PermissionRequest request, bool granted);
 
     // Sends allowed secrets to the workflow; owned here so a send outlives the card.

@@ -130,6 +130,12 @@ PermissionAlertCard::PermissionAlertCard(QWidget* parent)
     details->addWidget(reason_);
     column->addLayout(details);
 
+    problem_ = textView(Fonts::system(13, QFont::Medium), Color::systemRed(), Qt::AlignHCenter,
+                        this);
+    problem_->setObjectName(QStringLiteral("problem"));
+    problem_->hide();
+    column->addWidget(problem_);
+
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 10, 0, 0);
     buttons->setSpacing(12);
@@ -150,12 +156,27 @@ void PermissionAlertCard::setRequest(const PermissionRequest& request)
     reason_->setPlainText(hasReason ? QStringLiteral("Reason: \"%1\"").arg(*request.reason)
                                     : QString());
     reason_->setVisible(hasReason);
+    problem_->setPlainText(QString());
+    problem_->hide();
     // The nested layouts keep their measures until told: the card's height is asked for right
     // after this, not at the next layout pass.
     pill_->updateGeometry();
     details_->invalidate();
     layout()->invalidate();
     updateGeometry();
+}
+
+void PermissionAlertCard::setProblem(const QString& text)
+{
+    problem_->setPlainText(text);
+    problem_->setVisible(!text.isEmpty());
+    layout()->invalidate();
+    updateGeometry();
+}
+
+QString PermissionAlertCard::problemText() const
+{
+    return problem_->isVisibleTo(this) ? problem_->text() : QString();
 }
 
 QMargins PermissionAlertCard::shadowMargins()

@@ -26,6 +26,12 @@ public:
     // Shows the request's key name and, when it has one that is not empty, its reason.
     void setRequest(const PermissionRequest& request);
 
+    // A line over the buttons saying why the last answer did not go through; empty hides it.
+    // A new request clears it.
+    void setProblem(const QString& text);
+    // Empty while the line is hidden.
+    QString problemText() const;
+
     // Room around the card for its shadow.
     static QMargins shadowMargins();
     // The card itself within the widget.
@@ -52,6 +58,7 @@ private:
     QLayout* details_;
     StyledTextView* keyName_;
     StyledTextView* reason_;
+    StyledTextView* problem_;
     PaintedButton* deny_;
     PaintedButton* allow_;
 };

@@ -5,6 +5,7 @@
 #include "conversation/PermissionAlertCard.h"
 #include "design/Color.h"
 #include "design/FocusTrap.h"
+#include "platform/secrets/CoffreFortStore.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -109,6 +110,8 @@ void PermissionAlertModifier::decide(bool granted)
         return;
     const PermissionRequest request = *shown_;
     deciding_.insert(request.id);
+    card_->setProblem(QString());
+    placeCard();
     answer(QPointer<PermissionAlertModifier>(this), service_, request, granted);
 }
 
@@ -117,14 +120,27 @@ QCoro::Task<void> PermissionAlertModifier::answer(QPointer<PermissionAlertModifi
                                                   PermissionRequest request, bool granted)
 {
     std::optional<QString> value;
+    QString problem;
     try {
         value = co_await service.respond(request, granted);
+    } catch (const CoffreFortStore::KeychainError&) {
+        problem = QStringLiteral("Your keyring is locked or not available. Unlock it and press "
+                                 "Allow again, or Deny.");
+    } catch (const PermissionRequestService::MissingSecret&) {
+        problem = QStringLiteral("\"%1\" is not in your keyring. Add it and press Allow again, "
+                                 "or Deny.")
+                      .arg(request.keyName);
     } catch (const std::exception&) {
-        // A failed update leaves the card up for another press; a failed keyring read comes
-        // after the row was marked and the card went. Neither has anything to tell the user.
+        // A failed update leaves the card up for another press.
     }
-    if (view)
+    if (view) {
         view->deciding_.remove(request.id);
+        // Nothing was written: the request is still pending and the card still up for it.
+        if (!problem.isEmpty() && view->shown_ && view->shown_->id == request.id) {
+            view->card_->setProblem(problem);
+            view->placeCard();
+        }
+    }
     // The sender belongs to the service: the secret still goes out when the card is gone.
     if (value)
         service.secureValueCallback().sendSecureValue(*value, request);

@@ -16,7 +16,9 @@
 #include "backend/VaultService.h"
 #include "conversation/ChatViewModel.h"
 #include "conversation/ConversationStore.h"
+#include "conversation/PermissionAlertCard.h"
 #include "design/Fonts.h"
+#include "design/Glass.h"
 #include "design/ZeredStrings.h"
 #include "mainwindow/AccountSession.h"
 #include "mainwindow/AccountView.h"
@@ -210,6 +212,11 @@ int main(int argc, char** argv)
             permissions.push(PermissionRequestFixture::row(QStringLiteral("OPENAI_KEY"), "pending",
                                                            PermissionRequestFixture::userA,
                                                            QStringLiteral("To call the API")));
+            delay = 400;
+        } else if (verb == QLatin1String("allow")) {
+            // The gallery's keyring holds nothing: Allow shows why it cannot go through.
+            if (auto* card = window.findChild<PermissionAlertCard*>())
+                card->allowButton()->click();
             delay = 400;
         } else if (verb == QLatin1String("wait")) {
             delay = rest.toInt();

@@ -136,7 +136,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("granted");
         QTest::addColumn<QString>("status");
         QTest::newRow("deny") << "GITHUB_TOKEN" << false << "denied";
-        QTest::newRow("allow, no such item") << "NOT_IN_KEYRING" << true << "granted";
+        // Nothing to send: the row is not marked and the request stays for another answer.
+        QTest::newRow("allow, no such item") << "NOT_IN_KEYRING" << true << "pending";
     }
 
     void denyAndMissingItemSendNothing()
@@ -147,8 +148,14 @@ private Q_SLOTS:
         keyring.add("GITHUB_TOKEN", "ghp-int");
         fileWithAdmin(user.id, keyName);
         const PermissionRequest request = waitForShown(keyName);
-        QCOMPARE(awaitTask(service->respond(request, granted)), std::nullopt);
-        QCOMPARE(service->activeRequest(), std::nullopt);
+        if (granted) {
+            QVERIFY_THROWS_EXCEPTION(PermissionRequestService::MissingSecret,
+                                     awaitTask(service->respond(request, granted)));
+            QCOMPARE(service->activeRequest(), std::optional<PermissionRequest>(request));
+        } else {
+            QCOMPARE(awaitTask(service->respond(request, granted)), std::nullopt);
+            QCOMPARE(service->activeRequest(), std::nullopt);
+        }
         QCOMPARE(storedRow(request.id).value("status").toString(), status);
         QCOMPARE(callbacksFor(request.id).size(), 0);
     }

@@ -136,10 +136,6 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("value");
         QTest::newRow("match") << Items{{"OTHER", "o"}, {"OPENAI_KEY", "sk-1"}} << "OPENAI_KEY"
                                << std::optional<QString>("sk-1");
-        QTest::newRow("no item") << Items{{"OTHER", "o"}} << "OPENAI_KEY"
-                                 << std::optional<QString>();
-        QTest::newRow("letter case differs")
-            << Items{{"openai_key", "sk-1"}} << "OPENAI_KEY" << std::optional<QString>();
         QTest::newRow("two matches: the first")
             << Items{{"K", "first"}, {"K", "second"}} << "K" << std::optional<QString>("first");
     }
@@ -189,7 +185,6 @@ private Q_SLOTS:
         const PermissionRequest request = shown("A");
         QVERIFY_THROWS_EXCEPTION(Error, awaitTask(service->respond(request, true)));
         QCOMPARE(service->activeRequest(), std::optional<PermissionRequest>(request));
-        QCOMPARE(f->keyring.reads, 0);
         // The request can be answered again.
         QCOMPARE(awaitTask(service->respond(request, true)), std::optional<QString>("secret"));
         QCOMPARE(service->activeRequest(), std::nullopt);
@@ -207,15 +202,41 @@ private Q_SLOTS:
         QCOMPARE(shownKeyName(), QString("B"));
     }
 
-    void keyringFailureAfterTheRowWasMarked()
+    // Without the secret in hand nothing is written: the row stays pending and the request shown,
+    // and once the keyring gives the secret the same request is allowed.
+    void allowWithoutTheSecretWritesNothing_data()
     {
+        QTest::addColumn<Items>("items");
+        QTest::addColumn<std::optional<qint32>>("keyringError");
+        QTest::newRow("keyring locked") << Items{{"A", "secret"}} << std::optional<qint32>(2);
+        QTest::newRow("no keyring") << Items{} << std::optional<qint32>(1);
+        QTest::newRow("no item") << Items{{"OTHER", "o"}} << std::optional<qint32>();
+        QTest::newRow("letter case differs") << Items{{"a", "o"}} << std::optional<qint32>();
+    }
+
+    void allowWithoutTheSecretWritesNothing()
+    {
+        QFETCH(Items, items);
+        QFETCH(std::optional<qint32>, keyringError);
         f->acceptUpdates();
-        f->keyring.add("A", "secret");
-        f->keyring.errorCode = 2;
+        for (const auto& [key, secret] : items)
+            f->keyring.add(key, secret);
+        f->keyring.errorCode = keyringError;
         listen();
         const PermissionRequest request = shown("A");
-        QVERIFY_THROWS_EXCEPTION(CoffreFortStore::KeychainError,
-                                 awaitTask(service->respond(request, true)));
+        if (keyringError)
+            QVERIFY_THROWS_EXCEPTION(CoffreFortStore::KeychainError,
+                                     awaitTask(service->respond(request, true)));
+        else
+            QVERIFY_THROWS_EXCEPTION(PermissionRequestService::MissingSecret,
+                                     awaitTask(service->respond(request, true)));
+        QCOMPARE(f->keyring.reads, 1);
+        QCOMPARE(backend->requestsTo("PATCH", table).size(), 0);
+        QCOMPARE(service->activeRequest(), std::optional<PermissionRequest>(request));
+
+        f->keyring.errorCode.reset();
+        f->keyring.add("A", "secret");
+        QCOMPARE(awaitTask(service->respond(request, true)), std::optional<QString>("secret"));
         QCOMPARE(backend->requestsTo("PATCH", table).size(), 1);
         QCOMPARE(service->activeRequest(), std::nullopt);
     }

@@ -148,6 +148,9 @@ private Q_SLOTS:
         QVERIFY(lines("keyName") > 1);
         QVERIFY(lines("reason") > 1);
         for (QWidget* child : card()->findChildren<QWidget*>()) {
+            // A hidden line has no place of its own.
+            if (!child->isVisibleTo(card()))
+                continue;
             const QRect r(child->mapTo(card(), QPoint(0, 0)), child->size());
             QVERIFY2(cardRect.contains(r), qPrintable(child->metaObject()->className()));
         }
@@ -158,18 +161,9 @@ private Q_SLOTS:
         verifyCentred();
     }
 
-    void allow_data()
-    {
-        QTest::addColumn<bool>("inKeyring");
-        QTest::newRow("item found") << true;
-        QTest::newRow("no such item") << false;
-    }
-
     void allow()
     {
-        QFETCH(bool, inKeyring);
-        if (inKeyring)
-            f->keyring.add("OPENAI_KEY", "sk-live-1");
+        f->keyring.add("OPENAI_KEY", "sk-live-1");
         f->keyring.add("OTHER", "x");
         f->acceptUpdates();
         LogCapture log;
@@ -179,22 +173,82 @@ private Q_SLOTS:
         QTRY_VERIFY(!overlay->isVisible());
         QCOMPARE(backend->requestsTo("PATCH", table).first().json().toObject().value("status"),
                  QJsonValue("granted"));
-        if (inKeyring) {
-            QTRY_COMPARE(backend->requestsTo("POST", webhook).size(), 1);
-            QCOMPARE(backend->requestsTo("POST", webhook).first().json(),
-                     QJsonValue(QJsonObject{
-                         {"permissionRequestId", shown.id.toString(QUuid::WithoutBraces)},
-                         {"keyName", "OPENAI_KEY"},
-                         {"secureValue", "sk-live-1"},
-                         {"userId", "0f8fad5b-d9cb-469f-a165-70867728950e"},
-                         {"type", "coffre_fort_callback"}}));
-            QTRY_COMPARE(log.countStartingWith("[PermissionAlert] Secure value successfully sent"),
-                         1);
-        } else {
-            QTRY_COMPARE(f->keyring.reads, 1);
-            QTest::qWait(100);
-            QCOMPARE(backend->requestsTo("POST", webhook).size(), 0);
+        QTRY_COMPARE(backend->requestsTo("POST", webhook).size(), 1);
+        QCOMPARE(backend->requestsTo("POST", webhook).first().json(),
+                 QJsonValue(QJsonObject{
+                     {"permissionRequestId", shown.id.toString(QUuid::WithoutBraces)},
+                     {"keyName", "OPENAI_KEY"},
+                     {"secureValue", "sk-live-1"},
+                     {"userId", "0f8fad5b-d9cb-469f-a165-70867728950e"},
+                     {"type", "coffre_fort_callback"}}));
+        QTRY_COMPARE(log.countStartingWith("[PermissionAlert] Secure value successfully sent"), 1);
+        QCOMPARE(card()->problemText(), QString());
+    }
+
+    // Allow without the secret in hand: nothing is written or sent, the card stays up saying
+    // why, and the request can still be answered.
+    void allowWithoutTheSecretKeepsTheCard_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("keyring locked or absent")
+            << true << "Your keyring is locked or not available. Unlock it and press Allow "
+                       "again, or Deny.";
+        QTest::newRow("no such item")
+            << false << "\"OPENAI_KEY\" is not in your keyring. Add it and press Allow again, "
+                        "or Deny.";
+    }
+
+    void allowWithoutTheSecretKeepsTheCard()
+    {
+        QFETCH(bool, locked);
+        QFETCH(QString, problem);
+        f->keyring.add("OTHER", "x");
+        if (locked) {
+            f->keyring.add("OPENAI_KEY", "sk-live-1");
+            f->keyring.errorCode = 2;
         }
+        f->acceptUpdates();
+        request("OPENAI_KEY");
+        const int height = card()->height();
+
+        QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
+        QTRY_COMPARE(card()->problemText(), problem);
+        QCOMPARE(f->keyring.reads, 1);
+        QVERIFY(cardShown());
+        QVERIFY(card()->height() > height);
+        verifyCentred();
+        QCOMPARE(backend->requestsTo("PATCH", table).size(), 0);
+        QCOMPARE(backend->requestsTo("POST", webhook).size(), 0);
+
+        // Deny still answers it.
+        QTest::mouseClick(card()->denyButton(), Qt::LeftButton);
+        QTRY_VERIFY(!overlay->isVisible());
+        QCOMPARE(backend->requestsTo("PATCH", table).size(), 1);
+        QCOMPARE(backend->requestsTo("PATCH", table).first().json().toObject().value("status"),
+                 QJsonValue("denied"));
+        QCOMPARE(backend->requestsTo("POST", webhook).size(), 0);
+    }
+
+    // Once the keyring gives the secret, Allow goes through and the message goes.
+    void allowAgainOnceUnlocked()
+    {
+        f->keyring.add("OPENAI_KEY", "sk-live-1");
+        f->keyring.errorCode = 2;
+        f->acceptUpdates();
+        request("OPENAI_KEY");
+        QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
+        QTRY_VERIFY(!card()->problemText().isEmpty());
+
+        f->keyring.errorCode.reset();
+        QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
+        QTRY_VERIFY(!overlay->isVisible());
+        QTRY_COMPARE(backend->requestsTo("POST", webhook).size(), 1);
+        QCOMPARE(backend->requestsTo("PATCH", table).first().json().toObject().value("status"),
+                 QJsonValue("granted"));
+        // A newer request starts without the message.
+        request("GITHUB_TOKEN");
+        QCOMPARE(card()->problemText(), QString());
     }
 
     void denySendsNothing()
