@@ -4,23 +4,27 @@
 
 #include <QRegularExpression>
 
+#include <vector>
+
 namespace zered {
 
 namespace {
 
-// Inline runs stay within a line: "." stops at every kind of line break, not only at "\n".
-const QString kNotLineBreak = QStringLiteral("[^\\n\\x{0B}\\f\\r\\x{85}\\x{2028}\\x{2029}]");
-
-const QRegularExpression& boldRun()
+// Inline runs stay within a line: they never cross any kind of line break, not only "\n".
+bool isLineBreak(QChar c)
 {
-    static const QRegularExpression re(QStringLiteral("\\*\\*(%1+?)\\*\\*").arg(kNotLineBreak));
-    return re;
-}
-
-const QRegularExpression& italicRun()
-{
-    static const QRegularExpression re(QStringLiteral("\\*(%1+?)\\*").arg(kNotLineBreak));
-    return re;
+    switch (c.unicode()) {
+    case u'\n':
+    case 0x0B:
+    case u'\f':
+    case u'\r':
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
 }
 
 const QRegularExpression& numberedItem()
@@ -111,26 +115,64 @@ QList<MarkdownBlock> parseMarkdown(const QString& content)
 
 QList<StyledRun> styledText(const QString& text)
 {
+    // Runs are found left to right: the first "**" that closes later on its line (the nearest
+    // closing pair, its text not empty) anywhere in the rest is bold, and only with no bold left
+    // the first "*" that closes is italic; an italic run before a bold one stays plain, asterisks
+    // and all. Where each run starts and closes is worked out once for the whole text, in one
+    // pass from its end: looking for the next run in the rest again at every run took minutes
+    // on a long line of asterisks.
     QList<StyledRun> runs;
-    QString rest = text;
-    while (!rest.isEmpty()) {
-        // Bold is looked for over the whole rest first: an italic run before a bold one stays
-        // plain, asterisks and all.
-        QRegularExpressionMatch m = boldRun().match(rest);
-        QString marker = QStringLiteral("**");
+    const qsizetype n = text.size();
+    // Text that is not well-formed UTF-16 has never been styled: shown as written.
+    if (!QStringView(text).isValidUtf16()) {
+        appendRun(runs, text, StyledRun::Style::Plain);
+        return runs;
+    }
+    const auto star = [&](qsizetype i) { return i < n && text.at(i) == u'*'; };
+    const auto pair = [&](qsizetype i) { return star(i) && star(i + 1); };
+
+    // For each position: the next line break, "**" and "*" at or after it (n for none), then
+    // where the first bold and italic run opening at or after it close (n for none).
+    std::vector<qsizetype> nextBreak(n + 1, n), nextPair(n + 1, n), nextStar(n + 1, n);
+    std::vector<qsizetype> boldOpen(n + 1, n), italicOpen(n + 1, n);
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        nextBreak[i] = isLineBreak(text.at(i)) ? i : nextBreak[i + 1];
+        nextPair[i] = pair(i) ? i : nextPair[i + 1];
+        nextStar[i] = star(i) ? i : nextStar[i + 1];
+    }
+    const auto boldClose = [&](qsizetype open) {
+        const qsizetype close = open + 3 <= n ? nextPair[open + 3] : n;
+        return close < n && nextBreak[open + 2] >= close ? close : n;
+    };
+    const auto italicClose = [&](qsizetype open) {
+        const qsizetype close = open + 2 <= n ? nextStar[open + 2] : n;
+        return close < n && nextBreak[open + 1] >= close ? close : n;
+    };
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        boldOpen[i] = pair(i) && boldClose(i) < n ? i : boldOpen[i + 1];
+        italicOpen[i] = star(i) && italicClose(i) < n ? i : italicOpen[i + 1];
+    }
+
+    qsizetype at = 0;
+    while (at < n) {
+        qsizetype open = boldOpen[at];
+        qsizetype end = 0;
+        QString marker;
         StyledRun::Style style = StyledRun::Style::Bold;
-        if (!m.hasMatch()) {
-            m = italicRun().match(rest);
+        if (open < n) {
+            end = boldClose(open) + 2;
+            marker = QStringLiteral("**");
+        } else if (open = italicOpen[at]; open < n) {
+            end = italicClose(open) + 1;
             marker = QStringLiteral("*");
             style = StyledRun::Style::Italic;
-        }
-        if (!m.hasMatch()) {
-            appendRun(runs, rest, StyledRun::Style::Plain);
+        } else {
+            appendRun(runs, text.mid(at), StyledRun::Style::Plain);
             break;
         }
-        appendRun(runs, rest.left(m.capturedStart(0)), StyledRun::Style::Plain);
-        appendRun(runs, m.captured(0).remove(marker), style);
-        rest = rest.mid(m.capturedEnd(0));
+        appendRun(runs, text.mid(at, open - at), StyledRun::Style::Plain);
+        appendRun(runs, text.mid(open, end - open).remove(marker), style);
+        at = end;
     }
     return runs;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace zered {
 
@@ -158,9 +159,22 @@ StyledTextView::Laid StyledTextView::layOut(const QString& text, const QList<Sty
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     laid.layout->setTextOption(option);
 
+    // One range for each change of style, not for each run: runs of one style side by side (a
+    // line of many short bold runs) would otherwise each cost the layout a range of its own.
     QList<QTextLayout::FormatRange> formats;
     int start = 0;
+    std::optional<StyledRun::Style> lastStyle;
     for (const StyledRun& run : runs) {
+        if (start >= shown.size())
+            break;
+        const int from = start;
+        const int length = int(std::min(run.text.size(), shown.size() - from));
+        start += int(run.text.size());
+        if (lastStyle == run.style) {
+            formats.last().length += length;
+            continue;
+        }
+        lastStyle = run.style;
         QTextCharFormat format;
         format.setForeground(look.color);
         format.setFontStrikeOut(look.strikeOut);
@@ -168,10 +182,7 @@ StyledTextView::Laid StyledTextView::layOut(const QString& text, const QList<Sty
             format.setFontWeight(QFont::Bold);
         else if (run.style == StyledRun::Style::Italic)
             format.setFontItalic(true);
-        if (start >= shown.size())
-            break;
-        formats.append({start, int(std::min(run.text.size(), shown.size() - start)), format});
-        start += int(run.text.size());
+        formats.append({from, length, format});
     }
     laid.layout->setFormats(formats);
 

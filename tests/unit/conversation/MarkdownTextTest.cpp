@@ -1,5 +1,7 @@
 #include "conversation/MarkdownText.h"
+#include "support/RegexInlineStyler.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace zered;
@@ -111,6 +113,24 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QList<StyledRun>, runs);
         QCOMPARE(styledText(text), runs);
+    }
+
+    // Short lines drawn from the characters that matter (asterisks, every kind of line break,
+    // a lone and a paired surrogate) style as the two patterns read them.
+    void stylesAsThePatternsOnRandomLines()
+    {
+        const QList<QString> pieces = {"*",    "**",   "a",      " ",      QString(QChar(0xD83D)),
+                                       "\n",   "\r",   "\u2028", "\u0085", "\U0001F600", "\u00E9"};
+        QRandomGenerator random(30);
+        for (int round = 0; round < 20000; ++round) {
+            QString text;
+            const int count = int(random.bounded(12));
+            for (int i = 0; i < count; ++i)
+                text += pieces.at(random.bounded(int(pieces.size())));
+            QCOMPARE(styledText(text), regexStyledText(text));
+        }
+        const QString asterisks = QString("*a").repeated(500);
+        QCOMPARE(styledText(asterisks), regexStyledText(asterisks));
     }
 
     void rewritesTheClickedLine_data()
