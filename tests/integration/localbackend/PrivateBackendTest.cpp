@@ -1,6 +1,7 @@
 // What needs a backend of its own, started here with the user's defaults (durable writes) and a
 // short idle time: PostgreSQL killed during writes, the gateway's files and log lines, idle
-// connections, the per-address sign-in limit, schema changes and a slow statement.
+// connections, sign-in limits on the one address every local client shares, schema changes and a
+// slow statement.
 
 #include "GatewayClient.h"
 
@@ -116,8 +117,7 @@ private Q_SLOTS:
     void signUpsWaitForConfirmationWhenAskedTo();
     void aRefusedCommitIsNoSuccess();
     void aKilledDatabaseLosesNoAnsweredWrite();
-    // Last: it keeps this address from signing in for minutes.
-    void failedSignInsAreLimitedPerAddress();
+    void guessesLockOnlyTheGuessedAccount();
 
 private:
     GatewayClient& client() { return *client_; }
@@ -227,19 +227,24 @@ void PrivateBackendTest::idleConnectionsAreClosed()
     QCOMPARE(reply.status, status);
 }
 
-void PrivateBackendTest::failedSignInsAreLimitedPerAddress()
+void PrivateBackendTest::guessesLockOnlyTheGuessedAccount()
 {
-    // Distinct unknown addresses: only the limit of the client's address can stop them.
-    auto attempt = [&](int i) {
+    // Every local client signs in from 127.0.0.1: a guesser there holds back the accounts it
+    // guesses at, never everyone's.
+    auto signIn = [&](const QString& email, const char* password) {
         return client().send("POST", url("/auth/v1/token?grant_type=password"),
-                             GatewayClient::json({{"email", QStringLiteral("guess-%1@example.test").arg(i)},
-                                                  {"password", "guessed"}}));
+                             GatewayClient::json({{"email", email}, {"password", password}}));
     };
-    for (int i = 0; i < 30; ++i)
-        QCOMPARE(attempt(i).status, 400);
-    const HttpResult limited = attempt(30);
+    const TestUser guessed = client().signUp("guessed");
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(signIn(guessed.email, "wrong").status, 400);
+    const HttpResult limited = signIn(guessed.email, "correct horse");
     QCOMPARE(limited.status, 429);
     QVERIFY(limited.header("retry-after").toInt() > 0);
+    // Past what one address was once allowed, spread over addresses without accounts.
+    for (int i = 0; i < 30; ++i)
+        QCOMPARE(signIn(GatewayClient::uniqueEmail("guess"), "guessed").status, 400);
+    QCOMPARE(signIn(user_.email, "correct horse").status, 200);
 }
 
 void PrivateBackendTest::schemaChangesReachTheCatalog()
