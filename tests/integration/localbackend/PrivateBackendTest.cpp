@@ -92,6 +92,28 @@ public:
             ::kill(pid, SIGKILL);
     }
 
+    // A clean restart of PostgreSQL on its port, the gateway left running.
+    bool restartDatabase()
+    {
+        const QString pgdata = QFile::exists(QDir(dataDir()).filePath("pgdata.path"))
+                                   ? read("pgdata.path")
+                                   : QDir(dataDir()).filePath(QStringLiteral("pg"));
+        QStringList command{QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl"), "-D", pgdata,
+                            "-m", "fast", "-w", "-t", "60", "restart", "-l", pgdata + "/postgres.log"};
+        const QString owner = QFileInfo(pgdata).owner();
+        if (owner != qEnvironmentVariable("USER", QStringLiteral("root")))
+            command = QStringList{QStringLiteral("-u"), owner, QStringLiteral("--")} + command;
+        else
+            command.prepend(QStringLiteral("--"));
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("runuser"), command);
+        const bool done = p.waitForFinished(90000) && p.exitCode() == 0;
+        if (!done)
+            qWarning("%s", p.readAll().constData());
+        return done;
+    }
+
     std::optional<LocalBackendEnv> env;
 
 private:
@@ -115,6 +137,7 @@ private Q_SLOTS:
     void schemaChangesReachTheCatalog();
     void aSlowStatementHoldsNobodyElse();
     void signUpsWaitForConfirmationWhenAskedTo();
+    void aRestartedDatabaseCostsNoRequest();
     void aRefusedCommitIsNoSuccess();
     void aKilledDatabaseLosesNoAnsweredWrite();
     void guessesLockOnlyTheGuessedAccount();
@@ -406,6 +429,36 @@ void PrivateBackendTest::aKilledDatabaseLosesNoAnsweredWrite()
         kept.insert(row.toObject().value("id").toString());
     const QSet<QString> lost = answered - kept;
     QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 answered writes lost").arg(lost.size()).arg(answered.size())));
+}
+
+void PrivateBackendTest::aRestartedDatabaseCostsNoRequest()
+{
+    auto signIn = [&] {
+        return client().send("POST", url("/auth/v1/token?grant_type=password"),
+                             GatewayClient::json({{"email", user_.email}, {"password", "correct horse"}}));
+    };
+    // Every worker has a connection open before the restart: requests in parallel take them all.
+    QNetworkAccessManager nam;
+    int open = 0;
+    for (int i = 0; i < 16; ++i) {
+        QNetworkRequest r{QUrl(url("/rest/v1/prompt_history?select=id"))};
+        r.setRawHeader("apikey", backend_.env->anonKey().toUtf8());
+        r.setRawHeader("Authorization", "Bearer " + user_.accessToken.toUtf8());
+        QNetworkReply* reply = nam.get(r);
+        connect(reply, &QNetworkReply::finished, this, [&open, reply] {
+            open += reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+            reply->deleteLater();
+        });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(open, 16, 30000);
+
+    QVERIFY(backend_.restartDatabase());
+    for (int i = 0; i < 16; ++i) {
+        const HttpResult in = signIn();
+        QVERIFY2(in.status == 200, qPrintable(QString::number(in.status) + " " + in.body));
+        const HttpResult rows = client().rest("GET", "prompt_history?select=id", &user_);
+        QVERIFY2(rows.status == 200, qPrintable(QString::number(rows.status) + " " + rows.body));
+    }
 }
 
 // A check PostgreSQL makes only at COMMIT: the write is refused after its statement succeeded.
