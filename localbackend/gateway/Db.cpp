@@ -1,6 +1,7 @@
 #include "Db.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 #include <vector>
 
 namespace zered::localbackend {
@@ -41,9 +42,28 @@ bool Db::connect(QString* error)
     return true;
 }
 
+bool Db::closedWhileIdle()
+{
+    // Only between transactions: a transaction cannot go on over a new connection.
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
+        return false;
+    // A server that restarted or stopped has closed the socket (after a last word, when it shut
+    // down cleanly). Found before the statement is sent, the statement goes over a new
+    // connection instead of failing with a connection that only seemed open.
+    // Each read takes what is there: the last word first, the end of the stream on a later one.
+    for (int reads = 0; reads < 8; ++reads) {
+        pollfd socket{PQsocket(conn_), POLLIN, 0};
+        if (socket.fd < 0 || ::poll(&socket, 1, 0) <= 0)
+            return false;
+        if (!PQconsumeInput(conn_) || PQstatus(conn_) != CONNECTION_OK)
+            return true;
+    }
+    return false;
+}
+
 bool Db::ensureConnected()
 {
-    if (conn_ && PQstatus(conn_) == CONNECTION_OK)
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK && !closedWhileIdle())
         return true;
     if (conn_)
         PQreset(conn_);

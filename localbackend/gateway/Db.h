@@ -55,6 +55,7 @@ public:
 
 private:
     bool ensureConnected();
+    bool closedWhileIdle();
     QByteArray conninfo_;
     pg_conn* conn_ = nullptr;
 };

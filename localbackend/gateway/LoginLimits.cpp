@@ -4,6 +4,16 @@
 
 namespace zered::localbackend {
 
+namespace {
+
+// Whether failures from this peer say anything about the peer rather than about everyone.
+bool distinctAddress(const QHostAddress& peer)
+{
+    return !peer.isLoopback();
+}
+
+} // namespace
+
 LoginLimits::LoginLimits(Limit perAddress, Limit perEmail)
     : perAddress_(perAddress), perEmail_(perEmail)
 {
@@ -53,7 +63,7 @@ qint64 LoginLimits::retryAfter(const QHostAddress& peer, const QString& email)
 {
     QMutexLocker lock(&mutex_);
     const auto now = Clock::now();
-    return qMax(wait(byAddress_, peer.toString(), perAddress_, now),
+    return qMax(distinctAddress(peer) ? wait(byAddress_, peer.toString(), perAddress_, now) : 0,
                 email.isEmpty() ? 0 : wait(byEmail_, email, perEmail_, now));
 }
 
@@ -61,7 +71,8 @@ void LoginLimits::failed(const QHostAddress& peer, const QString& email)
 {
     QMutexLocker lock(&mutex_);
     const auto now = Clock::now();
-    record(byAddress_, peer.toString(), perAddress_, now);
+    if (distinctAddress(peer))
+        record(byAddress_, peer.toString(), perAddress_, now);
     if (!email.isEmpty())
         record(byEmail_, email, perEmail_, now);
 }

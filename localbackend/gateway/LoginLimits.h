@@ -11,7 +11,9 @@ namespace zered::localbackend {
 
 // Failed sign-ins counted per address and per e-mail over a sliding window, as the hosted
 // service limits them: past the limit every attempt is refused with 429, right or wrong, until
-// the oldest failure leaves the window. Shared by the worker threads.
+// the oldest failure leaves the window. Loopback peers are counted per e-mail only: every local
+// client shares that address, so a limit on it would let one process lock every account out.
+// Shared by the worker threads.
 class LoginLimits
 {
 public:

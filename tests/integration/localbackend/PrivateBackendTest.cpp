@@ -1,6 +1,7 @@
 // What needs a backend of its own, started here with the user's defaults (durable writes) and a
 // short idle time: PostgreSQL killed during writes, the gateway's files and log lines, idle
-// connections, the per-address sign-in limit, schema changes and a slow statement.
+// connections, sign-in limits on the one address every local client shares, schema changes and a
+// slow statement.
 
 #include "GatewayClient.h"
 
@@ -91,6 +92,28 @@ public:
             ::kill(pid, SIGKILL);
     }
 
+    // A clean restart of PostgreSQL on its port, the gateway left running.
+    bool restartDatabase()
+    {
+        const QString pgdata = QFile::exists(QDir(dataDir()).filePath("pgdata.path"))
+                                   ? read("pgdata.path")
+                                   : QDir(dataDir()).filePath(QStringLiteral("pg"));
+        QStringList command{QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl"), "-D", pgdata,
+                            "-m", "fast", "-w", "-t", "60", "restart", "-l", pgdata + "/postgres.log"};
+        const QString owner = QFileInfo(pgdata).owner();
+        if (owner != qEnvironmentVariable("USER", QStringLiteral("root")))
+            command = QStringList{QStringLiteral("-u"), owner, QStringLiteral("--")} + command;
+        else
+            command.prepend(QStringLiteral("--"));
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("runuser"), command);
+        const bool done = p.waitForFinished(90000) && p.exitCode() == 0;
+        if (!done)
+            qWarning("%s", p.readAll().constData());
+        return done;
+    }
+
     std::optional<LocalBackendEnv> env;
 
 private:
@@ -114,10 +137,10 @@ private Q_SLOTS:
     void schemaChangesReachTheCatalog();
     void aSlowStatementHoldsNobodyElse();
     void signUpsWaitForConfirmationWhenAskedTo();
+    void aRestartedDatabaseCostsNoRequest();
     void aRefusedCommitIsNoSuccess();
     void aKilledDatabaseLosesNoAnsweredWrite();
-    // Last: it keeps this address from signing in for minutes.
-    void failedSignInsAreLimitedPerAddress();
+    void guessesLockOnlyTheGuessedAccount();
 
 private:
     GatewayClient& client() { return *client_; }
@@ -227,19 +250,24 @@ void PrivateBackendTest::idleConnectionsAreClosed()
     QCOMPARE(reply.status, status);
 }
 
-void PrivateBackendTest::failedSignInsAreLimitedPerAddress()
+void PrivateBackendTest::guessesLockOnlyTheGuessedAccount()
 {
-    // Distinct unknown addresses: only the limit of the client's address can stop them.
-    auto attempt = [&](int i) {
+    // Every local client signs in from 127.0.0.1: a guesser there holds back the accounts it
+    // guesses at, never everyone's.
+    auto signIn = [&](const QString& email, const char* password) {
         return client().send("POST", url("/auth/v1/token?grant_type=password"),
-                             GatewayClient::json({{"email", QStringLiteral("guess-%1@example.test").arg(i)},
-                                                  {"password", "guessed"}}));
+                             GatewayClient::json({{"email", email}, {"password", password}}));
     };
-    for (int i = 0; i < 30; ++i)
-        QCOMPARE(attempt(i).status, 400);
-    const HttpResult limited = attempt(30);
+    const TestUser guessed = client().signUp("guessed");
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(signIn(guessed.email, "wrong").status, 400);
+    const HttpResult limited = signIn(guessed.email, "correct horse");
     QCOMPARE(limited.status, 429);
     QVERIFY(limited.header("retry-after").toInt() > 0);
+    // Past what one address was once allowed, spread over addresses without accounts.
+    for (int i = 0; i < 30; ++i)
+        QCOMPARE(signIn(GatewayClient::uniqueEmail("guess"), "guessed").status, 400);
+    QCOMPARE(signIn(user_.email, "correct horse").status, 200);
 }
 
 void PrivateBackendTest::schemaChangesReachTheCatalog()
@@ -401,6 +429,36 @@ void PrivateBackendTest::aKilledDatabaseLosesNoAnsweredWrite()
         kept.insert(row.toObject().value("id").toString());
     const QSet<QString> lost = answered - kept;
     QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 answered writes lost").arg(lost.size()).arg(answered.size())));
+}
+
+void PrivateBackendTest::aRestartedDatabaseCostsNoRequest()
+{
+    auto signIn = [&] {
+        return client().send("POST", url("/auth/v1/token?grant_type=password"),
+                             GatewayClient::json({{"email", user_.email}, {"password", "correct horse"}}));
+    };
+    // Every worker has a connection open before the restart: requests in parallel take them all.
+    QNetworkAccessManager nam;
+    int open = 0;
+    for (int i = 0; i < 16; ++i) {
+        QNetworkRequest r{QUrl(url("/rest/v1/prompt_history?select=id"))};
+        r.setRawHeader("apikey", backend_.env->anonKey().toUtf8());
+        r.setRawHeader("Authorization", "Bearer " + user_.accessToken.toUtf8());
+        QNetworkReply* reply = nam.get(r);
+        connect(reply, &QNetworkReply::finished, this, [&open, reply] {
+            open += reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+            reply->deleteLater();
+        });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(open, 16, 30000);
+
+    QVERIFY(backend_.restartDatabase());
+    for (int i = 0; i < 16; ++i) {
+        const HttpResult in = signIn();
+        QVERIFY2(in.status == 200, qPrintable(QString::number(in.status) + " " + in.body));
+        const HttpResult rows = client().rest("GET", "prompt_history?select=id", &user_);
+        QVERIFY2(rows.status == 200, qPrintable(QString::number(rows.status) + " " + rows.body));
+    }
 }
 
 // A check PostgreSQL makes only at COMMIT: the write is refused after its statement succeeded.
