@@ -52,7 +52,10 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(Glass::capsule(QRectF(rect())), Color::white(0.1 + 0.25 * highlight_.value()));
+        // A key name over several lines keeps the single line's round ends, not a disc.
+        const qreal radius = std::min(height(), 36) / 2.0;
+        p.fillPath(Glass::roundedRect(QRectF(rect()), radius),
+                   Color::white(0.1 + 0.25 * highlight_.value()));
     }
 
 private:
