@@ -5,11 +5,16 @@
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Motion.h"
+#include "design/ScrollStyle.h"
+#include "design/SpringValue.h"
 #include "design/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace zered {
@@ -20,18 +25,26 @@ constexpr int kPadding = 24;
 constexpr qreal kCornerRadius = 24;
 constexpr int kButtonHeight = 44;
 constexpr qreal kButtonRadius = 10;
+// The message, the key name and a few lines of reason; anything longer scrolls.
+constexpr int kDetailsMaxHeight = 170;
+// Enough to see that there is more and scroll to it.
+constexpr int kDetailsMinHeight = 48;
+// The lit pill of a request that has just arrived eases back as Allow becomes ready.
+constexpr Spring kHighlightSpring{0.6, 1.0};
 
 Shadow cardShadow()
 {
     return Shadow{Color::withOpacity(Qt::black, 0.3), 20, QPointF(0, 10)};
 }
 
-// The key-name pill: a white-at-10 % capsule that hugs its two texts.
+// The key-name pill: a white-at-10 % capsule that hugs its two texts, lit brighter (up to 35 %)
+// while the request it names has only just arrived.
 class Pill : public QWidget
 {
 public:
-    explicit Pill(QWidget* parent)
+    explicit Pill(const SpringValue& highlight, QWidget* parent)
         : QWidget(parent)
+        , highlight_(highlight)
     {}
 
 protected:
@@ -39,8 +52,14 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(Glass::capsule(QRectF(rect())), Color::white(0.1));
+        // A key name over several lines keeps the single line's round ends, not a disc.
+        const qreal radius = std::min(height(), 36) / 2.0;
+        p.fillPath(Glass::roundedRect(QRectF(rect()), radius),
+                   Color::white(0.1 + 0.25 * highlight_.value()));
     }
+
+private:
+    const SpringValue& highlight_;
 };
 
 StyledTextView* textView(const QFont& font, const QColor& color, Qt::Alignment alignment,
@@ -65,13 +84,16 @@ PaintedButton* answerButton(const QString& label, const QColor& fill, QWidget* p
     button->setFixedHeight(kButtonHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const QFont font = Fonts::system(15, QFont::DemiBold);
-    button->setPainter([label, fill, font](QPainter& p, const QRectF& r, bool, bool pressed) {
-        p.fillPath(Glass::roundedRect(r, kButtonRadius), fill);
-        // A plain button dims its label while pressed.
-        p.setPen(Color::white(pressed ? 0.6 : 1.0));
-        p.setFont(font);
-        p.drawText(r, Qt::AlignCenter, label);
-    });
+    button->setPainter(
+        [button, label, fill, font](QPainter& p, const QRectF& r, bool, bool pressed) {
+            if (!button->isEnabled())
+                p.setOpacity(0.4);
+            p.fillPath(Glass::roundedRect(r, kButtonRadius), fill);
+            // A plain button dims its label while pressed.
+            p.setPen(Color::white(pressed ? 0.6 : 1.0));
+            p.setFont(font);
+            p.drawText(r, Qt::AlignCenter, label);
+        });
     return button;
 }
 
@@ -100,14 +122,21 @@ PermissionAlertCard::PermissionAlertCard(QWidget* parent)
     title->setPlainText(QStringLiteral("Vodude Rure Access Request"));
     column->addWidget(title);
 
-    auto* details = new QVBoxLayout;
-    details_ = details;
+    highlight_ = new SpringValue(0, this);
+    detailsScroll_ = new QScrollArea(this);
+    detailsScroll_->setObjectName(QStringLiteral("details"));
+    detailsScroll_->setWidgetResizable(true);
+    detailsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    detailsScroll_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    detailsBox_ = new QWidget;
+    auto* details = new QVBoxLayout(detailsBox_);
+    details->setContentsMargins(0, 0, 0, 0);
     details->setSpacing(8);
-    auto* message = textView(Fonts::system(14), Color::white(0.7), Qt::AlignHCenter, this);
+    auto* message = textView(Fonts::system(14), Color::white(0.7), Qt::AlignHCenter, detailsBox_);
     message->setPlainText(QStringLiteral("Rudiv UD needs access to your secure data to respond:"));
     details->addWidget(message);
 
-    auto* pill = new Pill(this);
+    auto* pill = new Pill(*highlight_, detailsBox_);
     pill_ = pill;
     auto* pillRow = new QHBoxLayout(pill);
     pillRow->setContentsMargins(16, 8, 16, 8);
@@ -124,11 +153,14 @@ PermissionAlertCard::PermissionAlertCard(QWidget* parent)
     pillRow->addWidget(keyName_, 1, Qt::AlignVCenter);
     details->addWidget(pill, 0, Qt::AlignHCenter);
 
-    reason_ = textView(Fonts::monospaced(13), Color::white(0.6), Qt::AlignHCenter, this);
+    reason_ = textView(Fonts::monospaced(13), Color::white(0.6), Qt::AlignHCenter, detailsBox_);
     reason_->setObjectName(QStringLiteral("reason"));
     reason_->hide();
     details->addWidget(reason_);
-    column->addLayout(details);
+    detailsScroll_->setWidget(detailsBox_);
+    ScrollStyle::makeQuiet(detailsScroll_, Color::white(0.3));
+    column->addWidget(detailsScroll_);
+    connect(highlight_, &SpringValue::changed, pill_, qOverload<>(&QWidget::update));
 
     problem_ = textView(Fonts::system(13, QFont::Medium), Color::systemRed(), Qt::AlignHCenter,
                         this);
@@ -161,9 +193,25 @@ void PermissionAlertCard::setRequest(const PermissionRequest& request)
     // The nested layouts keep their measures until told: the card's height is asked for right
     // after this, not at the next layout pass.
     pill_->updateGeometry();
-    details_->invalidate();
+    detailsBox_->layout()->invalidate();
     layout()->invalidate();
     updateGeometry();
+    detailsScroll_->verticalScrollBar()->setValue(0);
+}
+
+void PermissionAlertCard::setAllowReady(bool ready)
+{
+    allow_->setEnabled(ready);
+    if (ready)
+        highlight_->setTarget(0, Transition::isEnabled() ? std::optional(kHighlightSpring)
+                                                         : std::nullopt);
+    else
+        highlight_->jumpTo(1);
+}
+
+qreal PermissionAlertCard::requestHighlight() const
+{
+    return highlight_->value();
 }
 
 void PermissionAlertCard::setProblem(const QString& text)
@@ -189,10 +237,24 @@ QRect PermissionAlertCard::cardRect() const
     return rect().marginsRemoved(shadowMargins());
 }
 
-int PermissionAlertCard::heightForCardWidth(int cardWidth) const
+int PermissionAlertCard::fitToCardWidth(int cardWidth, int maxHeight)
 {
     const QMargins m = shadowMargins();
-    return layout()->totalHeightForWidth(cardWidth + m.left() + m.right());
+    const int widgetWidth = cardWidth + m.left() + m.right();
+    const QMargins inset = layout()->contentsMargins();
+    const int detailsWidth = widgetWidth - inset.left() - inset.right();
+    int detailsHeight =
+        std::min(detailsBox_->layout()->totalHeightForWidth(detailsWidth), kDetailsMaxHeight);
+    detailsScroll_->setFixedHeight(detailsHeight);
+    layout()->invalidate();
+    const int height = layout()->totalHeightForWidth(widgetWidth);
+    if (height <= maxHeight)
+        return height;
+    // A short window takes the room from the texts, never from the buttons.
+    detailsHeight = std::max(kDetailsMinHeight, detailsHeight - (height - maxHeight));
+    detailsScroll_->setFixedHeight(detailsHeight);
+    layout()->invalidate();
+    return layout()->totalHeightForWidth(widgetWidth);
 }
 
 QString PermissionAlertCard::keyNameText() const

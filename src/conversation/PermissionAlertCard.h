@@ -7,10 +7,12 @@
 
 class QLabel;
 class QLayout;
+class QScrollArea;
 
 namespace zered {
 
 class PaintedButton;
+class SpringValue;
 class StyledTextView;
 
 // The access-request card: which secret the workflow asks for, why, and the two answers. It
@@ -36,8 +38,16 @@ public:
     static QMargins shadowMargins();
     // The card itself within the widget.
     QRect cardRect() const;
-    // The widget's height when the card is `cardWidth` wide.
-    int heightForCardWidth(int cardWidth) const;
+    // Fits the card to `cardWidth` and at most `maxHeight` (the widget's, shadow included) and
+    // returns the widget's height. The key name and reason scroll within a few lines' room, less
+    // when the window is short: whatever they hold, the buttons stay on the card.
+    int fitToCardWidth(int cardWidth, int maxHeight);
+
+    // While not ready Allow takes no press and the request's texts are lit: a request that has
+    // only just taken the card over is not allowed by a click meant for the one before.
+    void setAllowReady(bool ready);
+    // How lit the request's texts are, from 0 (at rest) to 1.
+    qreal requestHighlight() const;
 
     QString keyNameText() const;
     // Empty while the reason line is hidden.
@@ -55,7 +65,9 @@ protected:
 
 private:
     QWidget* pill_;
-    QLayout* details_;
+    QWidget* detailsBox_;
+    QScrollArea* detailsScroll_;
+    SpringValue* highlight_;
     StyledTextView* keyName_;
     StyledTextView* reason_;
     StyledTextView* problem_;

@@ -52,6 +52,15 @@ PermissionAlertModifier::PermissionAlertModifier(QWidget* content,
     setGeometry(content->rect());
     content->installEventFilter(this);
 
+    allowDelay_ = new QTimer(this);
+    allowDelay_->setObjectName(QStringLiteral("allowDelay"));
+    allowDelay_->setSingleShot(true);
+    allowDelay_->setInterval(allowDelayMs);
+    connect(allowDelay_, &QTimer::timeout, this, [this] {
+        allowDelay_->stop();
+        card_->setAllowReady(true);
+    });
+
     connect(card_, &PermissionAlertCard::denyClicked, this, [this] { decide(false); });
     connect(card_, &PermissionAlertCard::allowClicked, this, [this] { decide(true); });
     connect(&service_, &PermissionRequestService::activeRequestChanged, this,
@@ -65,9 +74,14 @@ void PermissionAlertModifier::follow()
     const bool wasShown = shown_.has_value();
     if (active) {
         // A newer request takes the card's texts over without another entrance.
+        const bool isNew = !shown_ || shown_->id != active->id;
         shown_ = active;
         card_->setRequest(*active);
         placeCard();
+        if (isNew) {
+            card_->setAllowReady(false);
+            allowDelay_->start();
+        }
         if (wasShown)
             return;
         setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -80,6 +94,7 @@ void PermissionAlertModifier::follow()
     if (!wasShown)
         return;
     shown_.reset();
+    allowDelay_->stop();
     // On its way out the overlay no longer holds the window.
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     Transition::hide(dim_, TransitionStyle::fadeOnly(), spring);
@@ -94,7 +109,7 @@ void PermissionAlertModifier::placeCard()
     const QMargins m = PermissionAlertCard::shadowMargins();
     const int cardWidth = std::min(PermissionAlertCard::maxCardWidth, width());
     const int widgetWidth = cardWidth + m.left() + m.right();
-    const int widgetHeight = card_->heightForCardWidth(cardWidth);
+    const int widgetHeight = card_->fitToCardWidth(cardWidth, height() + m.top() + m.bottom());
     const int cardHeight = widgetHeight - m.top() - m.bottom();
     const QPoint cardTopLeft((width() - cardWidth) / 2, (height() - cardHeight) / 2);
     card_->setGeometry(
@@ -107,6 +122,8 @@ void PermissionAlertModifier::placeCard()
 void PermissionAlertModifier::decide(bool granted)
 {
     if (!shown_ || deciding_.contains(shown_->id))
+        return;
+    if (granted && allowDelay_->isActive())
         return;
     const PermissionRequest request = *shown_;
     deciding_.insert(request.id);

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QUuid>
 #include <QWidget>
 #include <optional>
@@ -18,12 +19,17 @@ class PermissionRequestService;
 // Lays the access-request card over a content widget while the permission-request service holds
 // a request: the content is dimmed, the card is centred over it, and the overlay takes every
 // click (one beside the card does nothing). Deny and Allow answer the request shown; an allowed
-// secret goes to the workflow through the service's callback sender.
+// secret goes to the workflow through the service's callback sender. A request that has just
+// come on the card (a newer one takes it over in place) cannot be allowed for a moment, so that
+// a click meant for what was there before does not allow it.
+
 class PermissionAlertModifier : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr Spring spring{0.4, 0.8};
+    // How long a request is on the card before Allow takes a press.
+    static constexpr int allowDelayMs = 1000;
 
     // Becomes a child of `content` and follows its size.
     PermissionAlertModifier(QWidget* content, PermissionRequestService& service);
@@ -49,6 +55,8 @@ private:
     QWidget* dim_;
     PermissionAlertCard* card_;
     QPointF cardAnchor_{0.5, 0.5};
+    // Runs from the moment a request comes on the card until Allow is ready ("allowDelay").
+    QTimer* allowDelay_;
     std::optional<PermissionRequest> shown_;
     // Requests whose decision is on its way: further presses on them are ignored.
     QSet<QUuid> deciding_;

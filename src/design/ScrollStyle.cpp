@@ -5,27 +5,34 @@
 
 namespace zered::ScrollStyle {
 
-void thinIndicators(QAbstractScrollArea* area)
+void thinIndicators(QAbstractScrollArea* area, const QColor& indicator)
 {
-    const QString style = QStringLiteral(
-        "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px 1px 2px 0; }"
-        "QScrollBar:horizontal { height: 8px; background: transparent; margin: 0 2px 1px 2px; }"
-        "QScrollBar::handle { background: rgba(0, 0, 0, 0.28); border-radius: 3px; }"
-        "QScrollBar::handle:vertical { min-height: 28px; }"
-        "QScrollBar::handle:horizontal { min-width: 28px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
-        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
+    const QString style =
+        QStringLiteral(
+            "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px 1px 2px 0; }"
+            "QScrollBar:horizontal { height: 8px; background: transparent; margin: 0 2px 1px 2px; }"
+            "QScrollBar::handle { background: %1; border-radius: 3px; }"
+            "QScrollBar::handle:vertical { min-height: 28px; }"
+            "QScrollBar::handle:horizontal { min-width: 28px; }"
+            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; "
+            "background: none; }"
+            "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+            .arg(QStringLiteral("rgba(%1, %2, %3, %4)")
+                     .arg(indicator.red())
+                     .arg(indicator.green())
+                     .arg(indicator.blue())
+                     .arg(indicator.alpha()));
     area->verticalScrollBar()->setStyleSheet(style);
     area->horizontalScrollBar()->setStyleSheet(style);
 }
 
-void makeQuiet(QScrollArea* area)
+void makeQuiet(QScrollArea* area, const QColor& indicator)
 {
     area->setFrameShape(QFrame::NoFrame);
     area->viewport()->setAutoFillBackground(false);
     if (QWidget* content = area->widget())
         content->setAutoFillBackground(false);
-    thinIndicators(area);
+    thinIndicators(area, indicator);
 }
 
 } // namespace zered::ScrollStyle

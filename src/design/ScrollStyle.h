@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+
 class QAbstractScrollArea;
 class QScrollArea;
 
@@ -9,8 +11,9 @@ namespace zered {
 // shows through), and a thin rounded scroll indicator instead of the desktop's arrowed bar.
 namespace ScrollStyle {
 // After setWidget(): QScrollArea gives its content a filled background, taken back here.
-void makeQuiet(QScrollArea* area);
-void thinIndicators(QAbstractScrollArea* area);
+// The indicator is dark for light cards; a dark card passes a light one.
+void makeQuiet(QScrollArea* area, const QColor& indicator = QColor(0, 0, 0, 71));
+void thinIndicators(QAbstractScrollArea* area, const QColor& indicator = QColor(0, 0, 0, 71));
 } // namespace ScrollStyle
 
 } // namespace zered

@@ -209,9 +209,14 @@ int main(int argc, char** argv)
             if (auto* area = page->findChild<QScrollArea*>())
                 area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + rest.toInt());
         } else if (verb == QLatin1String("request")) {
-            permissions.push(PermissionRequestFixture::row(QStringLiteral("OPENAI_KEY"), "pending",
-                                                           PermissionRequestFixture::userA,
-                                                           QStringLiteral("To call the API")));
+            // "request [KEY [reason length]]": a hostile request can name a long key and reason.
+            const QString key = rest.section(' ', 0, 0);
+            const int reasonLength = rest.section(' ', 1, 1).toInt();
+            permissions.push(PermissionRequestFixture::row(
+                key.isEmpty() ? QStringLiteral("OPENAI_KEY") : key, "pending",
+                PermissionRequestFixture::userA,
+                reasonLength ? QStringLiteral("deploy ").repeated(reasonLength / 7)
+                             : QStringLiteral("To call the API")));
             delay = 400;
         } else if (verb == QLatin1String("allow")) {
             // The gallery's keyring holds nothing: Allow shows why it cannot go through.

@@ -10,6 +10,8 @@
 
 #include <QFontDatabase>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -34,14 +36,34 @@ private:
     QPushButton* behind = nullptr;
     PermissionAlertModifier* overlay = nullptr;
 
-    // Files a pending request and waits until the card shows it.
-    PermissionRequest request(const QString& keyName, QJsonValue reason = QJsonValue::Null)
+    // Files a pending request and waits until the card shows it; `settled`: and it has been on
+    // the card long enough to be allowed.
+    PermissionRequest request(const QString& keyName, QJsonValue reason = QJsonValue::Null,
+                              bool settled = true)
     {
         const QUuid id = QUuid::createUuid();
         f->push(PermissionRequestFixture::row(keyName, "pending", PermissionRequestFixture::userA,
                                               reason, id));
         [&] { QTRY_VERIFY(overlay->shownRequest() && overlay->shownRequest()->id == id); }();
+        if (settled)
+            endAllowDelay();
         return *overlay->shownRequest();
+    }
+
+    // The moment a new request waits before it can be allowed, ended now instead of waited for.
+    void endAllowDelay()
+    {
+        auto* delay = overlay->findChild<QTimer*>(QStringLiteral("allowDelay"));
+        QVERIFY(delay);
+        QVERIFY(delay->isActive());
+        QMetaObject::invokeMethod(delay, "timeout");
+        QVERIFY(!delay->isActive());
+    }
+
+    // The button's rectangle in the content's coordinates.
+    QRect inContent(const QWidget* w) const
+    {
+        return QRect(w->mapTo(content.get(), QPoint(0, 0)), w->size());
     }
 
     PermissionAlertCard* card() const { return overlay->card(); }
@@ -147,18 +169,121 @@ private Q_SLOTS:
         QCOMPARE(cardRect.width(), cardWidth);
         QVERIFY(lines("keyName") > 1);
         QVERIFY(lines("reason") > 1);
+        // What shows of each child (texts past a few lines scroll) lies on the card.
         for (QWidget* child : card()->findChildren<QWidget*>()) {
             // A hidden line has no place of its own.
             if (!child->isVisibleTo(card()))
                 continue;
-            const QRect r(child->mapTo(card(), QPoint(0, 0)), child->size());
-            QVERIFY2(cardRect.contains(r), qPrintable(child->metaObject()->className()));
+            const QRect r = child->visibleRegion().boundingRect().translated(
+                child->mapTo(card(), QPoint(0, 0)));
+            QVERIFY2(r.isEmpty() || cardRect.contains(r),
+                     qPrintable(child->metaObject()->className()));
         }
         // A newer request with short texts takes the card over at its own height.
         const int tall = card()->height();
         request("SHORT");
         QVERIFY(card()->height() < tall);
         verifyCentred();
+    }
+
+    // Whatever the texts hold, the card and both its buttons stay inside the window, the texts
+    // keep to a few lines' room and the rest of them is reached by scrolling.
+    void hugeTextsKeepTheButtonsInView_data()
+    {
+        QTest::addColumn<int>("keyLength");
+        QTest::addColumn<int>("reasonLength");
+        QTest::addColumn<QSize>("contentSize");
+        QTest::newRow("huge reason") << 12 << 100 * 1024 << QSize(800, 600);
+        QTest::newRow("huge key name") << 20 * 1024 << 0 << QSize(800, 600);
+        QTest::newRow("both, short window") << 20 * 1024 << 100 * 1024 << QSize(500, 330);
+    }
+
+    void hugeTextsKeepTheButtonsInView()
+    {
+        QFETCH(int, keyLength);
+        QFETCH(int, reasonLength);
+        QFETCH(QSize, contentSize);
+        content->resize(contentSize);
+        const QString reason = QStringLiteral("deploy ").repeated(reasonLength / 7);
+        request(QString(keyLength, QLatin1Char('K')),
+                reasonLength ? QJsonValue(reason) : QJsonValue::Null, false);
+        const QRect cardInContent = card()->cardRect().translated(card()->pos());
+        QVERIFY(content->rect().contains(cardInContent));
+        for (const QWidget* button : {static_cast<QWidget*>(card()->denyButton()),
+                                      static_cast<QWidget*>(card()->allowButton())}) {
+            QVERIFY(button->isVisible());
+            QVERIFY2(cardInContent.contains(inContent(button)),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                    .arg(button->accessibleName())
+                                    .arg(inContent(button).x())
+                                    .arg(inContent(button).y())
+                                    .arg(button->width())
+                                    .arg(button->height())));
+        }
+        // Nothing is cut off: the whole text is there to scroll to.
+        QCOMPARE(card()->keyNameText().size(), keyLength);
+        if (reasonLength)
+            QVERIFY(card()->reasonText().contains(reason));
+        auto* details = card()->findChild<QScrollArea*>(QStringLiteral("details"));
+        QVERIFY(details);
+        QVERIFY(details->verticalScrollBar()->maximum() > 0);
+
+        // Allow still answers the request it shows.
+        endAllowDelay();
+        f->acceptUpdates();
+        QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
+        QTRY_VERIFY(!overlay->isVisible());
+        QCOMPARE(backend->requestsTo("PATCH", table).first().json().toObject().value("status"),
+                 QJsonValue("granted"));
+    }
+
+    // A newer request takes the card over under the pointer: a click at once, meant for the
+    // request read before, allows nothing; once it has been on the card a moment, Allow answers
+    // the newer request.
+    void swappedRequestIsNotAllowedAtOnce_data()
+    {
+        QTest::addColumn<bool>("thenAllow");
+        QTest::newRow("then denied") << false;
+        QTest::newRow("then allowed") << true;
+    }
+
+    void swappedRequestIsNotAllowedAtOnce()
+    {
+        QFETCH(bool, thenAllow);
+        f->keyring.add("HARMLESS", "h");
+        f->keyring.add("GITHUB_TOKEN", "ghp-secret");
+        f->acceptUpdates();
+        request("HARMLESS", "to say hello");
+        QVERIFY(card()->allowButton()->isEnabled());
+        const PermissionRequest newer = request("GITHUB_TOKEN", QJsonValue::Null, false);
+        QCOMPARE(card()->keyNameText(), QString("GITHUB_TOKEN"));
+        // The swap shows: the newer request's pill is lit and Allow is dimmed.
+        QVERIFY(card()->requestHighlight() > 0);
+        QVERIFY(!card()->allowButton()->isEnabled());
+
+        QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
+        QTest::keyClick(card()->allowButton(), Qt::Key_Space);
+        QVERIFY(cardShown());
+        endAllowDelay();
+        QVERIFY(card()->allowButton()->isEnabled());
+        QTest::mouseClick(thenAllow ? card()->allowButton() : card()->denyButton(), Qt::LeftButton);
+        QTRY_VERIFY(!overlay->isVisible());
+        // One answer went out, the one given after the moment, for the newer request.
+        const auto patches = backend->requestsTo("PATCH", table);
+        QCOMPARE(patches.size(), 1);
+        QCOMPARE(patches.first().json().toObject().value("status"),
+                 QJsonValue(thenAllow ? "granted" : "denied"));
+        QCOMPARE(patches.first().queryValue("id").toLower(),
+                 "eq." + newer.id.toString(QUuid::WithoutBraces));
+        if (thenAllow) {
+            QTRY_COMPARE(backend->requestsTo("POST", webhook).size(), 1);
+            const QJsonObject sent = backend->requestsTo("POST", webhook).first().json().toObject();
+            QCOMPARE(sent.value("keyName"), QJsonValue("GITHUB_TOKEN"));
+            QCOMPARE(sent.value("permissionRequestId"),
+                     QJsonValue(newer.id.toString(QUuid::WithoutBraces)));
+        } else {
+            QCOMPARE(f->keyring.reads, 0);
+        }
     }
 
     void allow()
@@ -334,7 +459,7 @@ private Q_SLOTS:
             visited.append(QApplication::focusWidget());
         }
         QCOMPARE(visited, (QList<QWidget*>{card()->denyButton(), card()->allowButton(),
-                                          card()->denyButton()}));
+                                           card()->denyButton()}));
         QTest::keyClick(card()->denyButton(), Qt::Key_Space);
         QTRY_COMPARE(backend->requestsTo("PATCH", table).size(), 1);
         // Gone, the card hands focus back to what had it.
