@@ -229,6 +229,7 @@ private Q_SLOTS:
         QVERIFY(details->verticalScrollBar()->maximum() > 0);
 
         // Allow still answers the request it shows.
+        f->keyring.add(QString(keyLength, QLatin1Char('K')), "value");
         endAllowDelay();
         f->acceptUpdates();
         QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
