@@ -73,7 +73,8 @@ class VaultItemSaverTest : public QObject
         QSignalSpy finished(saver, &VaultItemSaver::finished);
         saver->setNextDocumentId(docId);
         saver->save(d, receiver, [&saved](const VaultDocument& doc) { saved.append(doc); });
-        if (!finished.wait(10000))
+        // A save refused before anything is sent may end inside the call itself.
+        if (finished.isEmpty() && !finished.wait(10000))
             qFatal("the save did not end");
         if (stored)
             *stored = finished.first().at(1).toBool();
