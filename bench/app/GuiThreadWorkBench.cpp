@@ -15,6 +15,10 @@
 //   Note/LongestLaterTurn/KB:<n> the longest turn of the event loop after the opened panel's
 //                               first frame (its later layout passes and paints)
 //   Excerpt/KB:<n>              a template card's three-line excerpt of a 1 or 100 KB prompt
+//   Pdf/LoadHere/pages:<n>      a PDF preview loaded and shown as it once was, all on the GUI
+//                               thread (500 pages: the most a preview shows; 20,000: a hostile file)
+//   Pdf/Preview/pages:<n>       the GUI thread's share now: the document loads on a worker (a file
+//                               of too many pages is not loaded) and only the view is set here
 // Offscreen. Goal: every row that runs on the GUI thread under 16 ms.
 //
 //   build/bench/app/GuiThreadWorkBench
@@ -31,7 +35,13 @@
 #include "vault/VaultDocumentDetailView.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHash>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPdfWriter>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -244,6 +254,72 @@ BENCHMARK(noteRest)
     ->Arg(100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+QByteArray pdfOfPages(int pages)
+{
+    static QHash<int, QByteArray> made;
+    if (made.contains(pages))
+        return made.value(pages);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        for (int page = 1; page <= pages; ++page) {
+            if (page > 1)
+                writer.newPage();
+            painter.drawRect(100, 100, 200, 50);
+        }
+    }
+    made.insert(pages, bytes);
+    return bytes;
+}
+
+void pdfLoadHere(benchmark::State& state)
+{
+    const QByteArray bytes = pdfOfPages(int(state.range(0)));
+    for (auto _ : state) {
+        QPdfView view;
+        view.resize(600, 800);
+        view.setPageMode(QPdfView::PageMode::MultiPage);
+        view.setZoomMode(QPdfView::ZoomMode::FitToWidth);
+        QPdfDocument document;
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        document.load(&buffer);
+        view.setDocument(&document);
+        QCoreApplication::processEvents();
+        view.setDocument(nullptr);
+    }
+}
+BENCHMARK(pdfLoadHere)->Name("Pdf/LoadHere")->ArgNames({"pages"})->Arg(500)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void pdfPreview(benchmark::State& state)
+{
+    const QByteArray bytes = pdfOfPages(int(state.range(0)));
+    for (auto _ : state) {
+        // Only the GUI thread's share is timed: the wait for the worker is not.
+        state.PauseTiming();
+        DocumentPreview preview;
+        QEventLoop loop;
+        [](QByteArray pdf, DocumentPreview& out, QEventLoop& loop) -> QCoro::Task<void> {
+            out = co_await DocumentPreviewLoader::openPdf(pdf);
+            loop.quit();
+        }(bytes, preview, loop);
+        loop.exec();
+        state.ResumeTiming();
+        QPdfView view;
+        view.resize(600, 800);
+        view.setPageMode(QPdfView::PageMode::MultiPage);
+        view.setZoomMode(QPdfView::ZoomMode::FitToWidth);
+        view.setDocument(preview.document.get());
+        QCoreApplication::processEvents();
+        view.setDocument(nullptr);
+    }
+}
+BENCHMARK(pdfPreview)->Name("Pdf/Preview")->ArgNames({"pages"})->Arg(500)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

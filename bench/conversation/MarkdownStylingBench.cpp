@@ -4,6 +4,7 @@
 // whole rest of the line), the usual note in a few milliseconds.
 
 #include "conversation/MarkdownText.h"
+#include "conversation/RichMessageView.h"
 #include "conversation/StyledTextView.h"
 #include "support/RegexInlineStyler.h"
 
@@ -72,6 +73,14 @@ void BM_LayOutAsterisks(benchmark::State& state)
     layOut(state, asterisks());
 }
 BENCHMARK(BM_LayOutAsterisks)->Unit(benchmark::kMillisecond);
+// What the note shows of that line: its beginning, cut where the layout would cost too much.
+void BM_LayOutAsterisksAsShown(benchmark::State& state)
+{
+    const QList<StyledRun> runs = RichMessageView::shownRuns(asterisks(), true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StyledTextView::heightFor(runs, QFont(), 4, 640));
+}
+BENCHMARK(BM_LayOutAsterisksAsShown)->Unit(benchmark::kMillisecond);
 // The same characters unstyled: what the layout of so long a line costs without the ranges.
 void BM_LayOutAsterisksUnstyled(benchmark::State& state)
 {

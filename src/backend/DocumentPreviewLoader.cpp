@@ -4,11 +4,14 @@
 #include "model/Error.h"
 #include "platform/supabase/SupabaseClient.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPdfDocument>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
@@ -35,6 +38,50 @@ std::optional<QByteArray> readFile(const QString& path, qint64 limit)
 bool looksLikePdf(const QByteArray& data)
 {
     return data.startsWith("%PDF-");
+}
+
+// Page objects written out plainly ("/Type /Page", not "/Pages"): a lower bound of the pages,
+// found without loading. PDFium checks every page of a document as it loads it, which takes
+// minutes and gigabytes for a few hundred thousand pages.
+qsizetype plainPageObjects(const QByteArray& data, qsizetype stopAt)
+{
+    qsizetype count = 0;
+    for (qsizetype at = data.indexOf("/Type"); at >= 0 && count <= stopAt;
+         at = data.indexOf("/Type", at + 5)) {
+        qsizetype i = at + 5;
+        while (i < data.size() &&
+               (data[i] == ' ' || data[i] == '\r' || data[i] == '\n' || data[i] == '\t'))
+            ++i;
+        if (data.mid(i, 5) == "/Page" && (i + 5 >= data.size() || data[i + 5] != 's'))
+            ++count;
+    }
+    return count;
+}
+
+struct OpenedPdf
+{
+    QPdfDocument* document = nullptr; // moved to the asking thread; null when not kept
+    int pageCount = 0;
+};
+
+OpenedPdf openOnWorker(const QByteArray& bytes, QThread* home)
+{
+    const qsizetype plain = plainPageObjects(bytes, DocumentPreviewLoader::maxPages);
+    if (plain > DocumentPreviewLoader::maxPages)
+        return {nullptr, int(plain)};
+    auto document = std::make_unique<QPdfDocument>();
+    auto* buffer = new QBuffer(document.get());
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    document->load(buffer);
+    if (document->status() != QPdfDocument::Status::Ready)
+        return {};
+    const int pages = document->pageCount();
+    if (pages > DocumentPreviewLoader::maxPages)
+        return {nullptr, pages};
+    // Only the thread an object lives in can give it away.
+    document->moveToThread(home);
+    return {document.release(), pages};
 }
 
 } // namespace
@@ -145,6 +192,24 @@ QCoro::Task<std::optional<QByteArray>> DocumentPreviewLoader::convertToPdf(
     co_return std::optional<QByteArray>(*pdf);
 }
 
+QCoro::Task<DocumentPreview> DocumentPreviewLoader::openPdf(QByteArray pdf)
+{
+    DocumentPreview preview;
+    if (!looksLikePdf(pdf))
+        co_return preview;
+    QThread* home = QThread::currentThread();
+    // The worker's result is never dropped unseen: a document it hands over is owned at once.
+    const OpenedPdf opened = co_await QtConcurrent::run(openOnWorker, pdf, home);
+    preview.pageCount = opened.pageCount;
+    if (!opened.document)
+        co_return preview;
+    preview.kind = DocumentPreview::Kind::Pdf;
+    preview.pdf = pdf;
+    preview.document =
+        std::shared_ptr<QPdfDocument>(opened.document, [](QPdfDocument* d) { d->deleteLater(); });
+    co_return preview;
+}
+
 QCoro::Task<QString> DocumentPreviewLoader::keepCopy(QByteArray data, QString fileName)
 {
     if (!copies_)
@@ -173,24 +238,24 @@ QCoro::Task<DocumentPreview> DocumentPreviewLoader::load(QUrl url, QString mimeT
     } catch (const Error&) {
         co_return preview;
     }
-    if (looksLikePdf(data)) {
-        preview.kind = DocumentPreview::Kind::Pdf;
-        preview.pdf = data;
-        co_return preview;
-    }
-    if (!mimeType.contains(QLatin1String("word")))
-        co_return preview;
-    if (!officeProgram_.isEmpty()) {
-        const std::optional<QByteArray> pdf =
-            co_await convertToPdf(data, officeProgram_, conversionTimeout);
-        if (pdf) {
-            preview.kind = DocumentPreview::Kind::Pdf;
-            preview.pdf = *pdf;
-        }
-        co_return preview;
-    }
     // Named first: GCC 12 destroys a temporary that lives across a co_await twice.
     const QString name = fileName.isEmpty() ? url.fileName() : fileName;
+    std::optional<QByteArray> pdf;
+    if (looksLikePdf(data))
+        pdf = data;
+    else if (!mimeType.contains(QLatin1String("word")))
+        co_return preview;
+    else if (!officeProgram_.isEmpty()) {
+        pdf = co_await convertToPdf(data, officeProgram_, conversionTimeout);
+        if (!pdf)
+            co_return preview;
+    }
+    if (pdf) {
+        preview = co_await openPdf(*pdf);
+        if (preview.kind != DocumentPreview::Kind::Nothing || preview.pageCount == 0)
+            co_return preview;
+        // Too many pages to show: the stored file itself opens elsewhere.
+    }
     const QString copy = co_await keepCopy(data, name);
     if (!copy.isEmpty()) {
         preview.kind = DocumentPreview::Kind::File;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class QPdfDocument;
+
 namespace zered {
 
 class SupabaseClient;
@@ -21,11 +23,17 @@ struct DocumentPreview
     enum class Kind {
         Nothing, // the fetch or the conversion failed: the preview stays empty
         Pdf,     // `pdf` holds a PDF to show (the file itself, or a Word file converted)
-        File,    // a Word file that cannot be shown here: `localCopy` opens it elsewhere
+        File,    // a file that cannot be shown here (a Word file without a converter, a PDF of
+                 // too many pages): `localCopy` opens it elsewhere
     };
     Kind kind = Kind::Nothing;
     QByteArray pdf;
     QString localCopy;
+    // Pdf: `pdf` loaded, on a worker thread, and handed to the thread that asked; it goes (later)
+    // once the last holder lets go, so a view still rendering its pages can keep it.
+    std::shared_ptr<QPdfDocument> document;
+    // A PDF's pages; when over DocumentPreviewLoader::maxPages the kind is File.
+    int pageCount = 0;
 };
 
 // Fetches a Vault file for the detail view's preview, through the backend client and only from
@@ -40,6 +48,9 @@ public:
     static constexpr qint64 maxBytes = 50LL * 1024 * 1024;
     static constexpr std::chrono::seconds fetchTimeout{60};
     static constexpr std::chrono::seconds conversionTimeout{60};
+    // Beyond this the preview would spend seconds laying out pages and hundreds of megabytes
+    // holding them: the file is offered to open elsewhere instead.
+    static constexpr int maxPages = 500;
 
     explicit DocumentPreviewLoader(SupabaseClient& client, QObject* parent = nullptr);
     ~DocumentPreviewLoader() override;
@@ -63,6 +74,10 @@ public:
     // program is missing, fails or runs past the time-out.
     static QCoro::Task<std::optional<QByteArray>> convertToPdf(QByteArray word, QString program,
                                                                std::chrono::milliseconds timeout);
+
+    // Loads a PDF away from the calling thread and hands it back to it; nothing when the bytes
+    // are no PDF. A document of more than maxPages pages is not kept: only its count comes back.
+    static QCoro::Task<DocumentPreview> openPdf(QByteArray pdf);
 
     // Tests: which program converts (empty: none).
     void setOfficeProgram(const QString& program) { officeProgram_ = program; }

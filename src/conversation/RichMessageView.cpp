@@ -6,12 +6,14 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "model/UnicodeText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -92,10 +94,7 @@ StyledTextView* textView(const QString& text, bool styled, const QFont& font, qr
     view->setTextFont(font);
     view->setLineSpacing(lineSpacing);
     view->setTextColor(Color::zeredTextPrimary());
-    if (styled)
-        view->setRuns(styledText(text));
-    else
-        view->setPlainText(text);
+    view->setRuns(RichMessageView::shownRuns(text, styled));
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     return view;
 }
@@ -295,14 +294,51 @@ bool RichMessageView::isTicked(const MarkdownBlock& block) const
     return block.checked != flipped_.contains(block.line);
 }
 
+QList<StyledRun> RichMessageView::shownRuns(const QString& text, bool styled)
+{
+    QList<StyledRun> runs =
+        styled ? styledText(text) : QList<StyledRun>{{text, StyledRun::Style::Plain}};
+    // The text layout's cost grows faster than the line: past a screenful of characters or a few
+    // hundred changes of style, the rest of the line is left out, and the line says so. The
+    // note's text itself stays whole.
+    qsizetype shown = 0;
+    qsizetype kept = 0;
+    while (kept < runs.size() && kept < maxRunsShown &&
+           shown + runs.at(kept).text.size() <= maxCharactersShown) {
+        shown += runs.at(kept).text.size();
+        ++kept;
+    }
+    if (kept == runs.size())
+        return runs;
+    qsizetype hidden = 0;
+    if (kept < maxRunsShown) {
+        // The run that crosses the limit shows its beginning, never half a surrogate pair.
+        QString& crossing = runs[kept].text;
+        qsizetype cut = maxCharactersShown - shown;
+        if (cut > 0 && crossing.at(cut - 1).isHighSurrogate())
+            --cut;
+        hidden += unicode::characterCount(QStringView(crossing).sliced(cut));
+        crossing.truncate(cut);
+        if (cut > 0)
+            ++kept;
+        else
+            runs.removeAt(kept);
+    }
+    for (qsizetype i = kept; i < runs.size(); ++i)
+        hidden += unicode::characterCount(runs.at(i).text);
+    runs.resize(kept);
+    runs.append({QStringLiteral("…\u2028(%1 more characters of this line are not shown here)")
+                     .arg(QLocale().toString(hidden)),
+                 StyledRun::Style::Italic});
+    return runs;
+}
+
 int RichMessageView::blockHeight(const MarkdownBlock& block, int width)
 {
     if (block.kind == MarkdownBlock::Kind::Divider)
         return dividerHeight;
     const Shape shape = shapeOf(block);
-    const QList<StyledRun> runs = shape.styled
-                                      ? styledText(block.text)
-                                      : QList<StyledRun>{{block.text, StyledRun::Style::Plain}};
+    const QList<StyledRun> runs = shownRuns(block.text, shape.styled);
     const int text =
         StyledTextView::heightFor(runs, shape.font, shape.lineSpacing, width - shape.indent);
     return shape.topMargin + std::max(text, shape.markHeight) + shape.bottomMargin;

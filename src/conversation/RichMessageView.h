@@ -44,6 +44,11 @@ public:
     // The checkbox rows built now (those near what is shown), in order; checked is what the box
     // shows.
     QList<QAbstractButton*> checkboxes() const;
+    // What a line shows: its styled runs, cut where its layout would cost more than a frame, with
+    // a last run saying how much is left out.
+    static constexpr qsizetype maxCharactersShown = 4000;
+    static constexpr qsizetype maxRunsShown = 400;
+    static QList<StyledRun> shownRuns(const QString& text, bool styled);
     // The height a block takes at a width, built or not.
     static int blockHeight(const MarkdownBlock& block, int width);
 

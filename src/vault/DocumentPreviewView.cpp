@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLocale>
 #include <QPainterPath>
 #include <QPdfDocument>
 #include <QPdfView>
@@ -52,6 +53,10 @@ DocumentPreviewView::DocumentPreviewView(const QUrl& url, const QString& mimeTyp
     fileLabel_ = BarUi::text(QString(), Fonts::system(13, QFont::Medium),
                             Color::hex(QStringLiteral("#1C1C1E")), filePane_);
     fileColumn->addWidget(fileLabel_, 0, Qt::AlignHCenter);
+    fileNote_ =
+        BarUi::text(QString(), Fonts::system(12), Color::hex(QStringLiteral("#8E8E93")), filePane_);
+    fileNote_->hide();
+    fileColumn->addWidget(fileNote_, 0, Qt::AlignHCenter);
     auto* open = new PillButton(filePane_);
     open->setText(QStringLiteral("Open"));
     PillButton::Look look;
@@ -110,22 +115,22 @@ void DocumentPreviewView::load()
         if (!self || generation != self->generation_)
             co_return;
         if (preview.kind == DocumentPreview::Kind::Pdf) {
-            // A new document each time, its bytes owned by it; the one shown before goes only
-            // once the view has let go of it (its pages may still be rendering).
-            auto* document = new QPdfDocument(self);
-            auto* buffer = new QBuffer(document);
-            buffer->setData(preview.pdf);
-            buffer->open(QIODevice::ReadOnly);
-            document->load(buffer);
-            QPdfDocument* previous = self->pdf_;
-            self->pdfView_->setDocument(document);
-            self->pdf_ = document;
-            if (previous)
-                previous->deleteLater();
+            // The one shown before goes only once the view has let go of it (its pages may
+            // still be rendering).
+            std::shared_ptr<QPdfDocument> previous = std::move(self->pdfOwner_);
+            self->pdfOwner_ = preview.document;
+            self->pdf_ = preview.document.get();
+            self->pdfView_->setDocument(self->pdf_);
+            previous.reset();
             self->setState(State::Pdf);
         } else if (preview.kind == DocumentPreview::Kind::File) {
             self->localCopy_ = preview.localCopy;
             self->fileLabel_->setText(fileName.isEmpty() ? url.fileName() : fileName);
+            self->fileNote_->setText(preview.pageCount > DocumentPreviewLoader::maxPages
+                                         ? QStringLiteral("%1 pages, too many to preview here.")
+                                               .arg(QLocale().toString(preview.pageCount))
+                                         : QString());
+            self->fileNote_->setVisible(!self->fileNote_->text().isEmpty());
             self->setState(State::File);
         } else {
             self->setState(State::Empty);
@@ -133,6 +138,11 @@ void DocumentPreviewView::load()
         Q_EMIT self->loaded();
     };
     task(self, loader_, url_, mimeType_, fileName_, generation);
+}
+
+QString DocumentPreviewView::fileNote() const
+{
+    return fileNote_->isHidden() ? QString() : fileNote_->text();
 }
 
 void DocumentPreviewView::resizeEvent(QResizeEvent*)

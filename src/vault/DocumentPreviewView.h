@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
+
 class QAbstractButton;
 class QLabel;
 class QPdfDocument;
@@ -36,6 +38,7 @@ public:
     QPdfView* pdfView() const { return pdfView_; }
     QPdfDocument* pdfDocument() const { return pdf_; }
     QAbstractButton* openButton() const { return open_; }
+    QString fileNote() const;
     QString localCopy() const { return localCopy_; }
 
 Q_SIGNALS:
@@ -61,8 +64,10 @@ private:
     QWidget* blank_;
     QPdfView* pdfView_;
     QPdfDocument* pdf_ = nullptr; // none until a PDF has loaded
+    std::shared_ptr<QPdfDocument> pdfOwner_;
     QWidget* filePane_;
     QLabel* fileLabel_;
+    QLabel* fileNote_; // why a PDF is offered to open rather than shown
     QAbstractButton* open_;
 };
 

@@ -72,7 +72,12 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QFile file(dir.filePath(QStringLiteral("Report.PDF")));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        const QByteArray bytes = QByteArray("%PDF-1.4\n") + QByteArray(5000, 'x');
+        // A bare one-page PDF (PDFium rebuilds the missing cross-reference table), padded.
+        const QByteArray bytes = QByteArray("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                                            "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                                            "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
+                                            "trailer<</Root 1 0 R>>\n%")
+                                 + QByteArray(5000, 'x') + "\n%%EOF\n";
         file.write(bytes);
         file.close();
 

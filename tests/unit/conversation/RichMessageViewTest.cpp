@@ -3,6 +3,7 @@
 #include "design/Motion.h"
 
 #include <QAbstractButton>
+#include <QLocale>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -103,6 +104,57 @@ private Q_SLOTS:
         QCOMPARE(shown(view), QList<bool>{true});
         QCOMPARE(owner.received,
                  (QStringList{"- [ ] done [x] twice", "- [x] done [x] twice"}));
+    }
+
+    // A line whose layout would take seconds shows its beginning and says how much it leaves out;
+    // the note's text stays whole, so a box further down still writes back the whole note.
+    void hugeLineIsShownInPart_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("shownStart");
+        QTest::addColumn<qsizetype>("hidden"); // -1: shown whole
+        const qsizetype limit = RichMessageView::maxCharactersShown;
+        QTest::newRow("usual line") << QStringLiteral("plain **bold** *it*") << QStringLiteral("plain bold it") << qsizetype(-1);
+        QTest::newRow("exactly the limit") << QString(limit, 'x') << QString(limit, 'x') << qsizetype(-1);
+        QTest::newRow("long plain") << QString(limit + 6000, 'x') << QString(limit, 'x') << qsizetype(6000);
+        // A run opens at every other character: the style changes, not the length, are too many.
+        QTest::newRow("hostile runs") << QStringLiteral("*a").repeated(40 * 1024)
+                                      << QStringLiteral("a").repeated(int(RichMessageView::maxRunsShown) / 2)
+                                      << qsizetype(-2);
+        // Cut before an emoji that would straddle the limit: no half character.
+        QTest::newRow("pair at the limit") << QString(limit - 1, 'x') + QStringLiteral("😀") + "tail"
+                                           << QString(limit - 1, 'x') << qsizetype(5);
+    }
+    void hugeLineIsShownInPart()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, shownStart);
+        QFETCH(qsizetype, hidden);
+        const QString note = line + "\n- [ ] after";
+        Owner owner;
+        RichMessageView view(note, QUuid(), owner.callback());
+        owner.view = &view;
+        view.resize(640, 600);
+        view.show();
+        QTRY_VERIFY(!view.findChildren<StyledTextView*>().isEmpty());
+        const QString text = view.findChildren<StyledTextView*>().first()->text();
+        const QList<StyledRun> runs = RichMessageView::shownRuns(line, true);
+        QVERIFY(runs.size() <= RichMessageView::maxRunsShown + 1);
+        if (hidden == -1) {
+            QCOMPARE(text, shownStart);
+        } else {
+            QVERIFY2(text.startsWith(shownStart), qPrintable(text.left(80)));
+            QVERIFY(text.size() <= RichMessageView::maxCharactersShown + 80);
+            QVERIFY(!text.at(text.indexOf(QStringLiteral("…")) - 1).isHighSurrogate());
+            if (hidden > 0)
+                QVERIFY2(text.endsWith(QStringLiteral("(%1 more characters of this line are not shown here)")
+                                           .arg(QLocale().toString(hidden))),
+                         qPrintable(text.right(80)));
+            else
+                QVERIFY(text.contains(QStringLiteral("more characters of this line are not shown here")));
+        }
+        click(view, 0);
+        QCOMPARE(owner.received, QStringList{line + "\n- [x] after"});
     }
 
     void blocksNotBuiltAreMeasuredAsTheyWouldBeShown_data()

@@ -22,8 +22,8 @@ using zered::testsupport::RecordingBackend;
 namespace {
 const QString objectPath = QStringLiteral("/storage/v1/object/public/vault-files/u/d.pdf");
 
-// A one-page PDF made on the spot.
-QByteArray onePagePdf()
+// A PDF of some pages made on the spot.
+QByteArray pdfOfPages(int pages = 1)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -32,9 +32,17 @@ QByteArray onePagePdf()
         QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(QPageSize::A5));
         QPainter painter(&writer);
-        painter.drawText(QPointF(100, 100), QStringLiteral("Quarterly report"));
+        for (int page = 1; page <= pages; ++page) {
+            if (page > 1)
+                writer.newPage();
+            painter.drawText(QPointF(100, 100), QStringLiteral("Quarterly report, page %1").arg(page));
+        }
     }
     return bytes;
+}
+QByteArray onePagePdf()
+{
+    return pdfOfPages(1);
 }
 } // namespace
 
@@ -148,6 +156,41 @@ private Q_SLOTS:
         QVERIFY(view.minimumHeight() >= 400);
     }
 
+    // A PDF of more pages than a preview holds is not loaded whole on any thread: its count is
+    // told and the file is offered to open elsewhere.
+    void pdfOfTooManyPagesOffersTheFile_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::newRow("at the bound") << DocumentPreviewLoader::maxPages;
+        QTest::newRow("one more") << DocumentPreviewLoader::maxPages + 1;
+    }
+    void pdfOfTooManyPagesOffersTheFile()
+    {
+        QFETCH(int, pages);
+        const QByteArray pdf = pdfOfPages(pages);
+        backend->script("GET", objectPath, RecordingBackend::Reply{200, pdf, "application/pdf", false});
+        DocumentPreviewView view(stored(), QStringLiteral("application/pdf"), QStringLiteral("Atlas.pdf"), *loader);
+        view.resize(600, 500);
+        view.show();
+        QSignalSpy loaded(&view, &DocumentPreviewView::loaded);
+        QVERIFY(loaded.wait(20000));
+        if (pages <= DocumentPreviewLoader::maxPages) {
+            QCOMPARE(view.state(), DocumentPreviewView::State::Pdf);
+            QCOMPARE(view.pdfDocument()->pageCount(), pages);
+            // Loaded elsewhere, used here.
+            QCOMPARE(view.pdfDocument()->thread(), QThread::currentThread());
+            QVERIFY(view.fileNote().isEmpty());
+            return;
+        }
+        QCOMPARE(view.state(), DocumentPreviewView::State::File);
+        QVERIFY(!view.pdfDocument());
+        QCOMPARE(view.fileNote(), QStringLiteral("%1 pages, too many to preview here.").arg(QLocale().toString(pages)));
+        QFile copy(view.localCopy());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), pdf);
+        QCOMPARE(QFileInfo(view.localCopy()).fileName(), QStringLiteral("Atlas.pdf"));
+    }
+
     void wordWithoutConverterOffersTheCopy()
     {
         const QByteArray word = QByteArrayLiteral("PK\x03\x04 not really a docx");
@@ -193,7 +236,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("timeoutMs");
         QTest::addColumn<bool>("converted");
         // Arguments: -env:UserInstallation=... --headless --norestore --convert-to pdf --outdir DIR FILE
-        QTest::newRow("converts") << "out=$7; in=$8; test -s \"$in\" && printf '%%PDF-1.4 stand-in' > \"$out/document.pdf\"" << 10000 << true;
+        // A bare one-page PDF (no cross-reference table: PDFium rebuilds it).
+        QTest::newRow("converts") << "out=$7; in=$8; test -s \"$in\" && printf '%%PDF-1.4\\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\\ntrailer<</Root 1 0 R>>\\n%%%%EOF\\n' > \"$out/document.pdf\"" << 10000 << true;
         QTest::newRow("fails") << "exit 3" << 10000 << false;
         QTest::newRow("writes no pdf") << "printf 'nope' > \"$7/document.pdf\"" << 10000 << false;
         // Far longer than the test may wait: only the time-out ends it.
