@@ -1,7 +1,7 @@
 #include "conversation/SingleChoiceElementView.h"
 
 #include "conversation/EaseBlend.h"
-#include "conversation/FlowLayout.h"
+#include "design/FlowLayout.h"
 #include "conversation/StyledTextView.h"
 #include "design/Color.h"
 #include "design/Fonts.h"

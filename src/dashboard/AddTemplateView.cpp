@@ -2,7 +2,7 @@
 
 #include "backend/VaultService.h"
 #include "conversation/ChatViewModel.h"
-#include "conversation/FlowLayout.h"
+#include "design/FlowLayout.h"
 #include "dashboard/DashboardParts.h"
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"

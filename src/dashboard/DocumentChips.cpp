@@ -1,6 +1,6 @@
 #include "dashboard/DocumentChips.h"
 
-#include "conversation/FlowLayout.h"
+#include "design/FlowLayout.h"
 #include "dashboard/DashboardParts.h"
 #include "design/ButtonText.h"
 #include "design/Color.h"

@@ -1,7 +1,7 @@
 #include "onboarding/OBAnalysisViews.h"
 
 #include "design/Color.h"
-#include "promptbar/QuestionFlowLayout.h"
+#include "design/FlowLayout.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -194,7 +194,7 @@ OBTagRow::OBTagRow(const QString& icon, const QString& label, const QStringList&
     auto* row = ob::hbox(this, 10);
     addRowLead(row, icon, label, this);
     auto* chips = new QWidget(this);
-    auto* flow = new QuestionFlowLayout(chips, 6);
+    auto* flow = FlowLayout::forChips(6, chips);
     for (const QString& tag : tags)
         flow->addWidget(new Chip(tag, color, chips));
     row->addWidget(chips, 1, Qt::AlignTop);

@@ -6,7 +6,7 @@
 #include "design/Glass.h"
 #include "design/Symbols.h"
 #include "promptbar/BarStyle.h"
-#include "promptbar/QuestionFlowLayout.h"
+#include "design/FlowLayout.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -183,7 +183,7 @@ QWidget* chipFlow(QWidget* parent, const QStringList& options, bool checkmarks, 
 {
     auto* holder = new QWidget(parent);
     holder->setObjectName(QStringLiteral("chipFlow"));
-    auto* flow = new QuestionFlowLayout(holder, 8);
+    auto* flow = FlowLayout::forChips(8, holder);
     for (const QString& option : options) {
         auto* chip = new QuestionChip(option, checkmarks, holder);
         flow->addWidget(chip);
