@@ -289,9 +289,12 @@ private:
         if (!noBody)
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         out += "\r\n";
-        if (!noBody && method != "HEAD")
-            out += reply.body;
         socket_->write(out);
+        // The body goes to the socket's buffer as it is, shared and not copied: joined to the
+        // head, an answer of some hundred megabytes would be copied on this thread while every
+        // other client waits.
+        if (!noBody && method != "HEAD" && !reply.body.isEmpty())
+            socket_->write(reply.body);
         finishAnswer(keepAlive);
     }
 
@@ -347,15 +350,14 @@ private:
         if (!socket_ || state_ != State::Streaming)
             return;
         const QByteArray& bytes = parts_[index].bytes;
-        QByteArray out;
-        if (!chunked_)
-            out = bytes;
-        else if (!bytes.isEmpty())
-            out = QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n";
         const bool last = index + 1 == parts_.size();
-        if (last && chunked_)
-            out += "0\r\n\r\n";
-        socket_->write(out);
+        // Framing and part go separately, so that the part is shared with the socket, not copied.
+        if (chunked_ && !bytes.isEmpty())
+            socket_->write(QByteArray::number(bytes.size(), 16) + "\r\n");
+        if (!bytes.isEmpty())
+            socket_->write(bytes);
+        if (chunked_ && (last || !bytes.isEmpty()))
+            socket_->write(QByteArray(bytes.isEmpty() ? "" : "\r\n") + (last ? "0\r\n\r\n" : ""));
         lastActivity_ = server_.clock_.elapsed();
         if (!last) {
             nextPart(index + 1);
