@@ -127,7 +127,9 @@ public:
         case State::Streaming:
             break;   // the answer's parts come at the handler's own times
         case State::Closing:
-            if (now - closingSince_ > kLingerMs)
+            // The answer goes out for as long as its reader keeps reading; the linger starts
+            // once all of it is out.
+            if (writeShut_ ? now - closingSince_ > kLingerMs : quiet > idle)
                 drop();
             break;
         }
@@ -306,7 +308,6 @@ private:
             return;
         }
         state_ = State::Closing;
-        closingSince_ = server_.clock_.elapsed();
         if (socket_->bytesToWrite() == 0)
             shutdownWrite();
         process();   // drops what the peer had already sent
@@ -374,6 +375,7 @@ private:
             socket_->flush();
             ::shutdown(int(socket_->socketDescriptor()), SHUT_WR);
             writeShut_ = true;
+            closingSince_ = server_.clock_.elapsed();
         }
     }
 
