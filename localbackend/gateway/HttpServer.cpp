@@ -17,6 +17,9 @@ constexpr qint64 kReadBuffer = 64 * 1024;
 // After an answer that ends the connection, what the peer still sends is read and dropped for
 // this long, so that it reads the answer instead of a reset.
 constexpr qint64 kLingerMs = 2000;
+// A body goes to the socket in pieces of at most this: each write to the kernel copies one, so
+// the event loop is back between them even while a fast reader takes a large answer.
+constexpr qsizetype kWriteSlice = 256 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -89,7 +92,10 @@ public:
         connect(socket_, &QTcpSocket::bytesWritten, this,
                 [this] {
                     lastActivity_ = server_.clock_.elapsed();
-                    if (state_ == State::Closing && socket_->bytesToWrite() == 0)
+                    if (socket_->bytesToWrite() > 0)
+                        return;
+                    sent_.clear();
+                    if (state_ == State::Closing)
                         shutdownWrite();
                 });
         connect(socket_, &QTcpSocket::disconnected, this, &Connection::drop);
@@ -292,12 +298,22 @@ private:
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         out += "\r\n";
         socket_->write(out);
-        // The body goes to the socket's buffer as it is, shared and not copied: joined to the
-        // head, an answer of some hundred megabytes would be copied on this thread while every
-        // other client waits.
-        if (!noBody && method != "HEAD" && !reply.body.isEmpty())
-            socket_->write(reply.body);
+        if (!noBody && method != "HEAD")
+            writeBody(reply.body);
         finishAnswer(keepAlive);
+    }
+
+    // Queues the body in slices that refer to it, kept until the socket has sent them all: joined
+    // to the head, or copied into the socket's buffer, an answer of some hundred megabytes would
+    // be copied on this thread while every other client waits.
+    void writeBody(const QByteArray& body)
+    {
+        if (body.isEmpty())
+            return;
+        sent_.append(body);
+        for (qsizetype at = 0; at < body.size(); at += kWriteSlice)
+            socket_->write(QByteArray::fromRawData(body.constData() + at,
+                                                   qMin(kWriteSlice, body.size() - at)));
     }
 
     void finishAnswer(bool keepAlive)
@@ -355,8 +371,7 @@ private:
         // Framing and part go separately, so that the part is shared with the socket, not copied.
         if (chunked_ && !bytes.isEmpty())
             socket_->write(QByteArray::number(bytes.size(), 16) + "\r\n");
-        if (!bytes.isEmpty())
-            socket_->write(bytes);
+        writeBody(bytes);
         if (chunked_ && (last || !bytes.isEmpty()))
             socket_->write(QByteArray(bytes.isEmpty() ? "" : "\r\n") + (last ? "0\r\n\r\n" : ""));
         lastActivity_ = server_.clock_.elapsed();
@@ -410,6 +425,7 @@ private:
     qint64 closingSince_ = 0;
     qint64 headSince_ = -1;
     QList<Reply::Part> parts_;   // of the answer being streamed
+    QList<QByteArray> sent_;     // bodies the socket's buffer still refers to
     bool chunked_ = true;
 };
 
