@@ -4,7 +4,10 @@
 //     requests per second and latency percentiles;
 //   - /health and the same select while another client runs a 3-second statement;
 //   - a failed password sign-in of a known and of an unknown address: the time must not tell
-//     them apart (the same bcrypt work either way).
+//     them apart (the same bcrypt work either way);
+//   - one and four reads of ~210 MB (10,000 documents of 21 KB) while another client asks
+//     /health over and over: the time of a read, the longest /health answer meanwhile (the event
+//     loop's stall) and the gateway's resident memory before, at its peak and a second after.
 //
 //   build/bench/localbackend/LocalBackendBench [--gateway PATH] [benchmark flags]
 //
@@ -44,16 +47,17 @@ struct Backend
     QByteArray anonKey;
     QByteArray token;      // the signed-in user's access token
     QByteArray email;
+    QByteArray largeToken; // a user with ~210 MB of documents, made by the first large read
     QString data() const { return folder.filePath(QStringLiteral("data")); }
 } backend;
 
 QByteArray request(const QByteArray& method, const QByteArray& target, const QByteArray& body = {},
-                   bool asUser = true)
+                   bool asUser = true, const QByteArray& token = backend.token)
 {
     QByteArray r = method + ' ' + target + " HTTP/1.1\r\nHost: " + backend.host.toUtf8() + "\r\napikey: "
                    + backend.anonKey + "\r\n";
     if (asUser)
-        r += "Authorization: Bearer " + backend.token + "\r\n";
+        r += "Authorization: Bearer " + token + "\r\n";
     if (!body.isEmpty())
         r += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
     return r + "\r\n" + body;
@@ -111,6 +115,57 @@ private:
     bool repeat_;
     bool busy_ = false;
     int status_ = 0;
+};
+
+// One request whose long answer is counted as it comes, not kept: the bench's own work per
+// byte stays small beside the gateway's.
+class Download : public QObject
+{
+public:
+    explicit Download(const QByteArray& request)
+    {
+        connect(&socket_, &QTcpSocket::readyRead, this, [this] { read(); });
+        socket_.connectToHost(backend.host, backend.port);
+        socket_.waitForConnected(5000);
+        clock_.start();
+        socket_.write(request);
+    }
+    bool busy() const { return !done_; }
+    int status() const { return status_; }
+    double seconds() const { return seconds_; }
+
+private:
+    void read()
+    {
+        if (length_ < 0) {
+            head_ += socket_.readAll();
+            const qsizetype end = head_.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            status_ = head_.mid(9, 3).toInt();
+            length_ = 0;
+            for (const QByteArray& line : head_.left(end).split('\n')) {
+                if (line.toLower().startsWith("content-length:"))
+                    length_ = line.mid(15).trimmed().toLongLong();
+            }
+            received_ = head_.size() - end - 4;
+        } else {
+            received_ += socket_.skip(socket_.bytesAvailable());
+        }
+        if (received_ >= length_ && !done_) {
+            done_ = true;
+            seconds_ = double(clock_.nsecsElapsed()) / 1e9;
+        }
+    }
+
+    QTcpSocket socket_;
+    QByteArray head_;
+    QElapsedTimer clock_;
+    qint64 length_ = -1;
+    qint64 received_ = 0;
+    bool done_ = false;
+    int status_ = 0;
+    double seconds_ = 0;
 };
 
 void wait(int ms)
@@ -225,6 +280,62 @@ void BM_PasswordSignIn(benchmark::State& state)
 // Ten of each: failed sign-ins are limited per address and per e-mail.
 BENCHMARK(BM_PasswordSignIn)->Arg(0)->Arg(1)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// One gateway figure from /proc: VmRSS or VmHWM, in MB.
+double gatewayMemory(const char* field)
+{
+    QFile pidFile(QDir(backend.data()).filePath(QStringLiteral("run/gateway.pid")));
+    pidFile.open(QIODevice::ReadOnly);
+    QFile status(
+        QStringLiteral("/proc/%1/status").arg(QString::fromUtf8(pidFile.readAll().trimmed())));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+
+QByteArray seedLargeAccount();
+
+void BM_LargeAnswer(benchmark::State& state)
+{
+    if (backend.largeToken.isEmpty())
+        backend.largeToken = seedLargeAccount();
+    const QByteArray read =
+        request("GET", "/rest/v1/vault_documents?select=*&order=created_at.desc", {}, true,
+                backend.largeToken);
+    for (auto _ : state) {
+        const double before = gatewayMemory("VmRSS:");
+        std::vector<double> health;
+        std::vector<std::unique_ptr<Download>> readers;
+        for (int i = 0; i < state.range(0); ++i)
+            readers.push_back(std::make_unique<Download>(read));
+        Client healthClient(request("GET", "/health", {}, false), health);
+        healthClient.start();
+        while (std::any_of(readers.begin(), readers.end(), [](const auto& r) { return r->busy(); }))
+            wait(5);
+        healthClient.stop();
+        while (healthClient.busy())
+            wait(5);
+        const double peak = gatewayMemory("VmHWM:");
+        wait(1000);
+        double slowest = 0;
+        for (const auto& r : readers)
+            slowest = std::max(slowest, r->seconds());
+        state.counters["read_s"] = slowest;
+        report(state, health, "health_");
+        state.counters["rss_before_mb"] = before;
+        state.counters["rss_peak_mb"] = peak;
+        state.counters["rss_after_mb"] = gatewayMemory("VmRSS:");
+        // A read that failed (a 500 when the statement ran past its time limit) is counted, not
+        // hidden: its time is then that of the failure.
+        state.counters["reads_failed"] = double(std::count_if(
+            readers.begin(), readers.end(), [](const auto& r) { return r->status() != 200; }));
+    }
+}
+// The peak is the process's since its start: the larger case comes second.
+BENCHMARK(BM_LargeAnswer)->Arg(1)->Arg(4)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
 bool run(const QString& program, const QStringList& args, QByteArray* out = nullptr)
 {
     QProcess p;
@@ -258,6 +369,47 @@ QByteArray exchange(const QByteArray& bytes)
     return answer;
 }
 
+// A new user: its access token and id.
+QPair<QByteArray, QString> signUp(const QByteArray& email)
+{
+    const QJsonObject session =
+        QJsonDocument::fromJson(
+            exchange(request("POST", "/auth/v1/signup",
+                             "{\"email\":\"" + email + "\",\"password\":\"correct horse\"}",
+                             false)))
+            .object();
+    return {session.value("access_token").toString().toUtf8(),
+            session.value("user").toObject().value("id").toString()};
+}
+
+// As the database's owner, past row security.
+void psql(const QString& sql)
+{
+    QFile port(QDir(backend.data()).filePath(QStringLiteral("run/pg.port")));
+    port.open(QIODevice::ReadOnly);
+    QProcessEnvironment pgEnv = QProcessEnvironment::systemEnvironment();
+    pgEnv.insert(QStringLiteral("PGPASSFILE"),
+                 QDir(backend.data()).filePath(QStringLiteral("secrets/pgpass")));
+    QProcess p;
+    p.setProcessEnvironment(pgEnv);
+    p.start(QStringLiteral("/usr/lib/postgresql/15/bin/psql"),
+            {"-X", "-q", "-h", "127.0.0.1", "-p", QString::fromUtf8(port.readAll().trimmed()), "-U",
+             "zered_admin", "-d", "zered", "-c", sql});
+    p.waitForFinished(300000);
+}
+
+QByteArray seedLargeAccount()
+{
+    const auto [token, userId] = signUp(
+        "bench-large-" + QUuid::createUuid().toByteArray(QUuid::Id128).left(8) + "@example.test");
+    psql(QStringLiteral(
+             "insert into public.vault_documents (user_id, title, content_text, category) "
+             "select '%1', 'Document ' || g, repeat(md5(g::text), 650), 'note' "
+             "from generate_series(1, 10000) g")
+             .arg(userId));
+    return token;
+}
+
 bool startBackend()
 {
     const QString script = QStringLiteral(ZERED_SOURCE_DIR "/scripts/localbackend");
@@ -277,29 +429,15 @@ bool startBackend()
     }
     // A user with 20 documents, and a function that takes its time.
     backend.email = "bench-" + QUuid::createUuid().toByteArray(QUuid::Id128).left(8) + "@example.test";
-    const QByteArray signUp = exchange(request(
-        "POST", "/auth/v1/signup",
-        "{\"email\":\"" + backend.email + "\",\"password\":\"correct horse\"}", false));
-    const QJsonObject session = QJsonDocument::fromJson(signUp).object();
-    backend.token = session.value("access_token").toString().toUtf8();
-    const QString userId = session.value("user").toObject().value("id").toString();
+    QString userId;
+    std::tie(backend.token, userId) = signUp(backend.email);
     QJsonArray rows;
     for (int i = 0; i < 20; ++i)
         rows.append(QJsonObject{{"user_id", userId}, {"title", QStringLiteral("Document %1").arg(i)},
                                 {"content_text", QString(400, QLatin1Char('x'))}, {"category", "note"}});
     exchange(request("POST", "/rest/v1/vault_documents", QJsonDocument(rows).toJson(QJsonDocument::Compact)));
-    QFile port(QDir(backend.data()).filePath(QStringLiteral("run/pg.port")));
-    port.open(QIODevice::ReadOnly);
-    QProcessEnvironment pgEnv = QProcessEnvironment::systemEnvironment();
-    pgEnv.insert(QStringLiteral("PGPASSFILE"), QDir(backend.data()).filePath(QStringLiteral("secrets/pgpass")));
-    QProcess psql;
-    psql.setProcessEnvironment(pgEnv);
-    psql.start(QStringLiteral("/usr/lib/postgresql/15/bin/psql"),
-               {"-X", "-q", "-h", "127.0.0.1", "-p", QString::fromUtf8(port.readAll().trimmed()), "-U",
-                "zered_admin", "-d", "zered", "-c",
-                "create function public.bench_sleep(seconds double precision) returns void language sql "
-                "as 'select pg_sleep(seconds)'"});
-    psql.waitForFinished(30000);
+    psql(QStringLiteral("create function public.bench_sleep(seconds double precision) returns void "
+                        "language sql as 'select pg_sleep(seconds)'"));
     wait(500);   // the gateway reads the catalog again
     return !backend.token.isEmpty();
 }

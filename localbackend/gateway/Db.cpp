@@ -74,23 +74,52 @@ bool Db::ensureConnected()
     return connect(nullptr);
 }
 
-DbResult Db::exec(const QByteArray& sql, const QList<Param>& params)
+std::optional<DbError> Db::prepare(const QList<Param>& params, std::vector<const char*>& values)
 {
-    DbResult out;
-    if (!ensureConnected()) {
-        out.error = DbError{"08006", QStringLiteral("database connection lost"), {}, {}};
-        return out;
-    }
-    std::vector<const char*> values;
+    if (!ensureConnected())
+        return DbError{"08006", QStringLiteral("database connection lost"), {}, {}};
     values.reserve(size_t(params.size()));
     for (const Param& p : params) {
         // libpq reads values as C strings: a NUL would cut the value where the caller did not.
-        if (p && p->contains('\0')) {
-            out.error = DbError{"22021", QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00"),
-                                {}, {}};
-            return out;
-        }
+        if (p && p->contains('\0'))
+            return DbError{"22021",
+                           QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00"),
+                           {},
+                           {}};
         values.push_back(p ? p->constData() : nullptr);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+DbError errorOf(const PGresult* res, pg_conn* conn)
+{
+    auto field = [res](int code) {
+        const char* v = res ? PQresultErrorField(res, code) : nullptr;
+        return v ? QString::fromUtf8(v) : QString();
+    };
+    DbError e;
+    e.sqlState = field(PG_DIAG_SQLSTATE).toLatin1();
+    e.message = field(PG_DIAG_MESSAGE_PRIMARY);
+    e.detail = field(PG_DIAG_MESSAGE_DETAIL);
+    e.hint = field(PG_DIAG_MESSAGE_HINT);
+    if (e.message.isEmpty())
+        e.message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (e.sqlState.isEmpty())
+        e.sqlState = "08006";
+    return e;
+}
+
+} // namespace
+
+DbResult Db::exec(const QByteArray& sql, const QList<Param>& params)
+{
+    DbResult out;
+    std::vector<const char*> values;
+    if (auto e = prepare(params, values)) {
+        out.error = std::move(e);
+        return out;
     }
     PGresult* res = PQexecParams(conn_, sql.constData(), int(params.size()), nullptr,
                                  values.data(), nullptr, nullptr, 0);
@@ -111,23 +140,45 @@ DbResult Db::exec(const QByteArray& sql, const QList<Param>& params)
             out.rows.append(std::move(row));
         }
     } else {
-        auto field = [res](int code) {
-            const char* v = PQresultErrorField(res, code);
-            return v ? QString::fromUtf8(v) : QString();
-        };
-        DbError e;
-        e.sqlState = field(PG_DIAG_SQLSTATE).toLatin1();
-        e.message = field(PG_DIAG_MESSAGE_PRIMARY);
-        e.detail = field(PG_DIAG_MESSAGE_DETAIL);
-        e.hint = field(PG_DIAG_MESSAGE_HINT);
-        if (e.message.isEmpty())
-            e.message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
-        if (e.sqlState.isEmpty())
-            e.sqlState = "08006";
-        out.error = e;
+        out.error = errorOf(res, conn_);
     }
     PQclear(res);
     return out;
+}
+
+std::optional<DbError> Db::execRows(const QByteArray& sql, const QList<Param>& params,
+                                    const RowVisitor& row)
+{
+    std::vector<const char*> values;
+    if (auto e = prepare(params, values))
+        return e;
+    if (!PQsendQueryParams(conn_, sql.constData(), int(params.size()), nullptr, values.data(),
+                           nullptr, nullptr, 0))
+        return errorOf(nullptr, conn_);
+    PQsetSingleRowMode(conn_);
+    std::optional<DbError> error;
+    QList<QByteArrayView> fields;
+    // Every result is read, also after an error: the connection is ready for the next
+    // statement only once PQgetResult has said there is no more.
+    while (PGresult* res = PQgetResult(conn_)) {
+        const ExecStatusType status = PQresultStatus(res);
+        if (status == PGRES_SINGLE_TUPLE && !error) {
+            const int m = PQnfields(res);
+            fields.resize(m);
+            for (int c = 0; c < m; ++c)
+                fields[c] = PQgetisnull(res, 0, c)
+                                ? QByteArrayView()
+                                : QByteArrayView(PQgetvalue(res, 0, c), PQgetlength(res, 0, c));
+            row(fields);
+        } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK &&
+                   status != PGRES_COMMAND_OK && !error) {
+            error = errorOf(res, conn_);
+        }
+        PQclear(res);
+    }
+    if (!error && PQstatus(conn_) != CONNECTION_OK)
+        error = errorOf(nullptr, conn_);
+    return error;
 }
 
 bool DbError::unavailable() const

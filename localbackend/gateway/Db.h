@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,11 +52,19 @@ public:
 
     bool connect(QString* error);
     DbResult exec(const QByteArray& sql, const QList<Param>& params = {});
+    // Runs a statement and hands each row to `row` as it arrives, so that neither libpq nor the
+    // caller ever holds the whole result: a large answer costs its own size once, not three
+    // times, and the connection's buffers stay the size of one row. A NULL is a null view.
+    using RowVisitor = std::function<void(const QList<QByteArrayView>& values)>;
+    std::optional<DbError> execRows(const QByteArray& sql, const QList<Param>& params,
+                                    const RowVisitor& row);
     pg_conn* handle() const { return conn_; }
 
 private:
     bool ensureConnected();
     bool closedWhileIdle();
+    // Connects if needed and checks the parameters: the error that stops the statement, if any.
+    std::optional<DbError> prepare(const QList<Param>& params, std::vector<const char*>& values);
     QByteArray conninfo_;
     pg_conn* conn_ = nullptr;
 };

@@ -17,6 +17,9 @@ constexpr qint64 kReadBuffer = 64 * 1024;
 // After an answer that ends the connection, what the peer still sends is read and dropped for
 // this long, so that it reads the answer instead of a reset.
 constexpr qint64 kLingerMs = 2000;
+// A body goes to the socket in pieces of at most this: each write to the kernel copies one, so
+// the event loop is back between them even while a fast reader takes a large answer.
+constexpr qsizetype kWriteSlice = 256 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -89,7 +92,10 @@ public:
         connect(socket_, &QTcpSocket::bytesWritten, this,
                 [this] {
                     lastActivity_ = server_.clock_.elapsed();
-                    if (state_ == State::Closing && socket_->bytesToWrite() == 0)
+                    if (socket_->bytesToWrite() > 0)
+                        return;
+                    sent_.clear();
+                    if (state_ == State::Closing)
                         shutdownWrite();
                 });
         connect(socket_, &QTcpSocket::disconnected, this, &Connection::drop);
@@ -127,7 +133,9 @@ public:
         case State::Streaming:
             break;   // the answer's parts come at the handler's own times
         case State::Closing:
-            if (now - closingSince_ > kLingerMs)
+            // The answer goes out for as long as its reader keeps reading; the linger starts
+            // once all of it is out.
+            if (writeShut_ ? now - closingSince_ > kLingerMs : quiet > idle)
                 drop();
             break;
         }
@@ -289,10 +297,23 @@ private:
         if (!noBody)
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         out += "\r\n";
-        if (!noBody && method != "HEAD")
-            out += reply.body;
         socket_->write(out);
+        if (!noBody && method != "HEAD")
+            writeBody(reply.body);
         finishAnswer(keepAlive);
+    }
+
+    // Queues the body in slices that refer to it, kept until the socket has sent them all: joined
+    // to the head, or copied into the socket's buffer, an answer of some hundred megabytes would
+    // be copied on this thread while every other client waits.
+    void writeBody(const QByteArray& body)
+    {
+        if (body.isEmpty())
+            return;
+        sent_.append(body);
+        for (qsizetype at = 0; at < body.size(); at += kWriteSlice)
+            socket_->write(QByteArray::fromRawData(body.constData() + at,
+                                                   qMin(kWriteSlice, body.size() - at)));
     }
 
     void finishAnswer(bool keepAlive)
@@ -303,7 +324,6 @@ private:
             return;
         }
         state_ = State::Closing;
-        closingSince_ = server_.clock_.elapsed();
         if (socket_->bytesToWrite() == 0)
             shutdownWrite();
         process();   // drops what the peer had already sent
@@ -347,15 +367,13 @@ private:
         if (!socket_ || state_ != State::Streaming)
             return;
         const QByteArray& bytes = parts_[index].bytes;
-        QByteArray out;
-        if (!chunked_)
-            out = bytes;
-        else if (!bytes.isEmpty())
-            out = QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n";
         const bool last = index + 1 == parts_.size();
-        if (last && chunked_)
-            out += "0\r\n\r\n";
-        socket_->write(out);
+        // Framing and part go separately, so that the part is shared with the socket, not copied.
+        if (chunked_ && !bytes.isEmpty())
+            socket_->write(QByteArray::number(bytes.size(), 16) + "\r\n");
+        writeBody(bytes);
+        if (chunked_ && (last || !bytes.isEmpty()))
+            socket_->write(QByteArray(bytes.isEmpty() ? "" : "\r\n") + (last ? "0\r\n\r\n" : ""));
         lastActivity_ = server_.clock_.elapsed();
         if (!last) {
             nextPart(index + 1);
@@ -372,6 +390,7 @@ private:
             socket_->flush();
             ::shutdown(int(socket_->socketDescriptor()), SHUT_WR);
             writeShut_ = true;
+            closingSince_ = server_.clock_.elapsed();
         }
     }
 
@@ -406,6 +425,7 @@ private:
     qint64 closingSince_ = 0;
     qint64 headSince_ = -1;
     QList<Reply::Part> parts_;   // of the answer being streamed
+    QList<QByteArray> sent_;     // bodies the socket's buffer still refers to
     bool chunked_ = true;
 };
 

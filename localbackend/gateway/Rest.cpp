@@ -188,11 +188,13 @@ QByteArray orderClause(const QList<Order>& orders)
     return " ORDER BY " + parts.join(", ");
 }
 
-// Wraps a row source into (json array, row count, first row as json).
-QByteArray aggregate(const QByteArray& source)
+// Each row of a row source as its JSON text, in order: the answer is joined from them as they
+// arrive. An aggregate in the statement would build the whole answer inside the database, hand
+// it over as one value that libpq's buffer must hold whole (and keeps at that size), and cost
+// several times the read itself.
+QByteArray jsonRows(const QByteArray& source)
 {
-    return "SELECT coalesce(json_agg(_q), '[]'::json)::text, count(*), (json_agg(_q) -> 0)::text "
-           "FROM (" + source + ") _q";
+    return "SELECT row_to_json(_q)::text FROM (" + source + ") _q";
 }
 
 } // namespace
@@ -352,7 +354,7 @@ std::variant<Statement, Reply> Rest::plan(const Request& request, const Table& t
             source += " LIMIT " + QByteArray::number(*q.limit);
         if (q.offset)
             source += " OFFSET " + QByteArray::number(*q.offset);
-        s.sql = aggregate(source);
+        s.sql = jsonRows(source);
         return s;
     }
     if (method == "DELETE") {
@@ -361,8 +363,8 @@ std::variant<Statement, Reply> Rest::plan(const Request& request, const Table& t
         Statement s;
         const QByteArray statement = "DELETE FROM " + table.qualified() + " AS _z"
                                      + whereClause(q.where, s.params) + " RETURNING _z.*";
-        s.sql = "WITH _m AS (" + statement + ") "
-                + aggregate("SELECT " + selectList(q.select, "_m") + " FROM _m");
+        s.sql = "WITH _m AS (" + statement + ") " +
+                jsonRows("SELECT " + selectList(q.select, "_m") + " FROM _m");
         s.returnBody = prefer.representation;
         return s;
     }
@@ -391,8 +393,8 @@ std::variant<Statement, Reply> Rest::plan(const Request& request, const Table& t
                                      + " FROM json_populate_record(NULL::" + table.qualified()
                                      + ", $1::json) AS _r" + whereClause(q.where, s.params)
                                      + " RETURNING _z.*";
-        s.sql = "WITH _m AS (" + statement + ") "
-                + aggregate("SELECT " + selectList(q.select, "_m") + " FROM _m");
+        s.sql = "WITH _m AS (" + statement + ") " +
+                jsonRows("SELECT " + selectList(q.select, "_m") + " FROM _m");
         s.returnBody = prefer.representation;
         return s;
     }
@@ -464,8 +466,8 @@ std::variant<Statement, Reply> Rest::plan(const Request& request, const Table& t
                      + (sets.isEmpty() ? QByteArray("NOTHING") : "UPDATE SET " + sets.join(", "));
     }
     statement += " RETURNING _z.*";
-    s.sql = "WITH _m AS (" + statement + ") "
-            + aggregate("SELECT " + selectList(q.select, "_m") + " FROM _m");
+    s.sql = "WITH _m AS (" + statement + ") " +
+            jsonRows("SELECT " + selectList(q.select, "_m") + " FROM _m");
     return s;
 }
 
@@ -487,18 +489,32 @@ Reply Rest::handle(const Request& request, const Caller& caller, const QString& 
     return run(request, caller, std::get<Statement>(planned));
 }
 
-// Runs a statement built by aggregate() as the caller and shapes the PostgREST answer.
+// Runs a statement built by jsonRows() as the caller and shapes the PostgREST answer.
 Reply Rest::run(const Request& request, const Caller& caller, const Statement& statement)
 {
     if (auto e = context_.beginAs(caller))
         return fromDbError(*e, caller);
-    const DbResult result = context_.api().exec(statement.sql, statement.params);
-    if (!result.ok()) {
-        context_.finish(false);
-        return fromDbError(*result.error, caller);
-    }
-    const qint64 count = result.value(0, 1).toLongLong();
     const bool single = wantsObject(request);
+    qint64 count = 0;
+    QByteArray body; // the array, or the one object asked for
+    const auto failed = context_.api().execRows(
+        statement.sql, statement.params, [&](const QList<QByteArrayView>& values) {
+            const QByteArrayView row = values.value(0);
+            if (single) {
+                if (count == 0)
+                    body = row.toByteArray();
+            } else if (statement.returnBody) {
+                // The separator PostgreSQL's json_agg writes between rows: answers stay
+                // byte for byte what they were.
+                body += count == 0 ? QByteArrayView("[") : QByteArrayView(", \n ");
+                body += row;
+            }
+            ++count;
+        });
+    if (failed) {
+        context_.finish(false);
+        return fromDbError(*failed, caller);
+    }
     if (single && count != 1) {
         // A mutation that cannot answer with exactly one row is undone, as PostgREST does.
         context_.finish(false);
@@ -514,10 +530,10 @@ Reply Rest::run(const Request& request, const Caller& caller, const Statement& s
     if (!statement.returnBody)
         return Reply::empty(okStatus == 200 ? 204 : okStatus).withHeader("Content-Range", range);
     if (single)
-        return Reply::raw(okStatus, result.value(0, 2),
-                          "application/vnd.pgrst.object+json; charset=utf-8")
+        return Reply::raw(okStatus, body, "application/vnd.pgrst.object+json; charset=utf-8")
             .withHeader("Content-Range", range);
-    return Reply::raw(okStatus, result.value(0, 0), "application/json; charset=utf-8")
+    body += count == 0 ? QByteArrayView("[]") : QByteArrayView("]");
+    return Reply::raw(okStatus, body, "application/json; charset=utf-8")
         .withHeader("Content-Range", range);
 }
 

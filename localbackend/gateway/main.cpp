@@ -20,6 +20,7 @@
 #include <QUuid>
 #include <QThread>
 #include <csignal>
+#include <malloc.h>
 #include <sys/stat.h>
 
 using namespace zered::localbackend;
@@ -68,6 +69,13 @@ int main(int argc, char** argv)
 {
     // Stored objects, mail and run files hold the users' data and keys.
     umask(0077);
+    // Answers of hundreds of megabytes come and go. Left to itself, glibc raises its mapping
+    // threshold to the largest block freed so far (up to 32 MB) and its trim threshold to twice
+    // that, after which every worker's arena keeps tens of megabytes for good. Fixed, a block of
+    // a megabyte or more is mapped and unmapped on its own, and a freed arena top of more than a
+    // few megabytes goes back to the system.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zered-localbackend"));
     std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });

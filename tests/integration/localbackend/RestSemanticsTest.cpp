@@ -12,6 +12,8 @@ private Q_SLOTS:
     void filters_data();
     void filters();
     void orderPutsNullsWhereAsked();
+    void answersAreTheDatabasesJsonByteForByte_data();
+    void answersAreTheDatabasesJsonByteForByte();
     void singleRowAnswersExactlyOneOr406();
     void upsertMergesOrIgnoresDuplicates();
     void badInput_data();
@@ -98,6 +100,56 @@ void RestSemanticsTest::orderPutsNullsWhereAsked()
     const QString created = client_->rest("GET", "vault_documents?select=created_at&id=eq." + ids_[1], &user_)
                                 .array()[0].toObject().value("created_at").toString();
     QCOMPARE(created, QStringLiteral("2025-01-02T10:00:00.111+00:00"));
+}
+
+// The bytes of an answer, not only what they parse to: clients of the hosted API see PostgreSQL's
+// own JSON text, spacing between rows included.
+void RestSemanticsTest::answersAreTheDatabasesJsonByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("range");
+    QTest::newRow("rows")
+        << QByteArray("GET") << "select=title,word_count,tags&order=created_at.asc" << QByteArray()
+        << false << 200
+        << QByteArray("[{\"title\":\"alpha\",\"word_count\":null,\"tags\":[]}, \n "
+                      "{\"title\":\"beta, with comma\",\"word_count\":3,\"tags\":[]}, \n "
+                      "{\"title\":\"gamma\",\"word_count\":1,\"tags\":[]}, \n "
+                      "{\"title\":\"delta \\\"quoted\\\"\",\"word_count\":null,\"tags\":[]}]")
+        << QByteArray("0-3/*");
+    QTest::newRow("no rows") << QByteArray("GET") << "select=title&title=eq.none" << QByteArray()
+                             << false << 200 << QByteArray("[]") << QByteArray("*/*");
+    QTest::newRow("one object") << QByteArray("GET") << "select=title,word_count&title=eq.gamma"
+                                << QByteArray() << true << 200
+                                << QByteArray("{\"title\":\"gamma\",\"word_count\":1}")
+                                << QByteArray("0-0/*");
+    QTest::newRow("rows of an update")
+        << QByteArray("PATCH") << "select=title,source&title=eq.gamma"
+        << QByteArray(R"({"source":"exact"})") << false << 200
+        << QByteArray("[{\"title\":\"gamma\",\"source\":\"exact\"}]") << QByteArray("0-0/*");
+}
+
+void RestSemanticsTest::answersAreTheDatabasesJsonByteForByte()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, query);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, single);
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, range);
+    QList<QPair<QByteArray, QByteArray>> headers = {{"Prefer", "return=representation"}};
+    if (single)
+        headers.append(
+            qMakePair(QByteArray("Accept"), QByteArray("application/vnd.pgrst.object+json")));
+    const HttpResult r = client_->rest(method, "vault_documents?" + query, &user_, body, headers);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.body, answer);
+    QCOMPARE(r.header("Content-Range"), range);
 }
 
 void RestSemanticsTest::singleRowAnswersExactlyOneOr406()
