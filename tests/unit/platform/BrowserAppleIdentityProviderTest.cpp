@@ -326,12 +326,19 @@ private Q_SLOTS:
         QFETCH(QByteArray, sent);
         BrowserAppleIdentityProvider::Options o = options();
         o.requestTimeout = 100ms;
+        o.maxConnections = 1;
         BrowserAppleIdentityProvider provider(o);
         auto outcome = run(provider, QStringLiteral("h"));
         auto peer = connectTo(provider.callbackUrl());
         peer->write(sent);
         QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 10000);
         QVERIFY(!outcome->done);
+        // Its place is free again.
+        auto next = connectTo(provider.callbackUrl());
+        next->write("GET /callback?id_token=t&state=" + param(forwarded.first(), "state").toLatin1()
+                    + " HTTP/1.1\r\n\r\n");
+        QCOMPARE(statusOf(*next), 200);
+        QVERIFY(QTest::qWaitFor([&] { return outcome->done; }));
     }
 
     void closedTabTimesOutAsCancel()
