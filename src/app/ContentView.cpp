@@ -5,19 +5,29 @@
 #include "design/BundledImages.h"
 #include "design/Fonts.h"
 #include "design/Motion.h"
+#include "design/ZeredStrings.h"
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"
+#include "mainwindow/VaultSavedToast.h"
 #include "platform/OnboardingFlag.h"
 #include "platform/Settings.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QTimer>
+
+#include <algorithm>
 #include <QVariantAnimation>
 
 namespace zered {
 
 namespace {
+// Where the sign-in notice sits: under the signed-in window's top bar, as its toasts do.
+constexpr int kNoticeTop = 80;
+constexpr int kNoticeMaxWidth = 520;
+constexpr int kNoticeMs = 10000;
+
 void setOpacity(QWidget* widget, qreal opacity)
 {
     if (!widget)
@@ -55,6 +65,8 @@ ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
     connect(authViewModel_, &AuthViewModel::isAuthenticatedChanged, this, [this] { updateRoute(true); });
     connect(authViewModel_, &AuthViewModel::authenticatedUserIdChanged, this,
             &ContentView::onAuthenticatedUserChange);
+    connect(authViewModel_, &AuthViewModel::appleSignInEmailChanged, this,
+            &ContentView::followAppleSignIn);
 
     route_ = routeFor(authViewModel_->isCheckingSession(), authViewModel_->isAuthenticated(),
                       hasCompletedOnboarding_);
@@ -157,6 +169,7 @@ void ContentView::updateRoute(bool animated)
     route_ = next;
     outgoing_ = screen_;
     screen_ = makeScreen(next);
+    layoutSignInNotice();
     updateMinimumSize();
     if (animated && Transition::isEnabled()) {
         // The new screen's first picture is made while the old one still shows, so the fade
@@ -209,6 +222,43 @@ void ContentView::resizeEvent(QResizeEvent*)
     for (QWidget* w : {screen_.data(), outgoing_.data()})
         if (w)
             w->setGeometry(rect());
+    layoutSignInNotice();
+}
+
+void ContentView::followAppleSignIn()
+{
+    const std::optional<QString>& email = authViewModel_->appleSignInEmail();
+    if (!email) {
+        delete signInNotice_;
+        return;
+    }
+    if (!signInNotice_) {
+        signInNotice_ = new VaultSavedToast([this] { signInNotice_->deleteLater(); }, this);
+        signInNotice_->setObjectName(QStringLiteral("signInNotice"));
+        QTimer::singleShot(kNoticeMs, signInNotice_, &QObject::deleteLater);
+    }
+    const bool fr = ZeredStrings::shared().isFrench();
+    signInNotice_->setMessage(
+        email->isEmpty()
+            ? (fr ? QStringLiteral("Connecté avec Apple (aucune adresse e-mail partagée)")
+                  : QStringLiteral("Signed in with Apple (no e-mail address shared)"))
+            : (fr ? QStringLiteral("Connecté avec Apple en tant que %1")
+                  : QStringLiteral("Signed in with Apple as %1"))
+                  .arg(*email));
+    signInNotice_->show();
+    layoutSignInNotice();
+}
+
+void ContentView::layoutSignInNotice()
+{
+    if (!signInNotice_)
+        return;
+    const QMargins room = VaultSavedToast::shadowMargins();
+    const int width = std::min(kNoticeMaxWidth, std::max(0, this->width() - 40));
+    signInNotice_->setGeometry((this->width() - width) / 2 - room.left(), kNoticeTop - room.top(),
+                               width + room.left() + room.right(),
+                               signInNotice_->sizeHint().height());
+    signInNotice_->raise();
 }
 
 } // namespace zered

@@ -14,12 +14,14 @@ namespace zered {
 class AuthViewModel;
 class PacedAnimation;
 class Settings;
+class VaultSavedToast;
 
 // The whole content of the main window. It owns the sign-in model and shows, from what the
 // model publishes and the signed-in user's onboarding flag, one of four screens: the splash
 // while the stored session is checked, the onboarding gate, the signed-in root, or the sign-in
 // screen. Route changes cross-fade over 0.3 s; the minimum size is the larger of the route's
-// and the shown screen's own. At sign-out the floating panel is hidden.
+// and the shown screen's own. At sign-out the floating panel is hidden. After a Sign in with
+// Apple a notice names the account that was signed into.
 class ContentView : public QWidget
 {
     Q_OBJECT
@@ -64,6 +66,9 @@ private:
     void updateRoute(bool animated);
     QWidget* makeScreen(Route route);
     void finishFade();
+    // After a Sign in with Apple, a notice over whichever screen shows names the account.
+    void followAppleSignIn();
+    void layoutSignInNotice();
 
     AuthViewModel* authViewModel_;
     Settings& settings_;
@@ -72,6 +77,7 @@ private:
     Route route_ = Route::Splash;
     QPointer<QWidget> screen_;
     QPointer<QWidget> outgoing_;
+    QPointer<VaultSavedToast> signInNotice_;
     PacedAnimation* fade_;
 };
 

@@ -191,6 +191,7 @@ QCoro::Task<void> AuthViewModel::signInWithApple()
     setLoading(true);
     setErrorMessage(std::nullopt);
     std::optional<QUuid> signedIn;
+    QString email;
     try {
         // Checked before the browser opens: without a backend the token could not be used.
         AuthClient& auth = requireAuth();
@@ -201,6 +202,7 @@ QCoro::Task<void> AuthViewModel::signInWithApple()
         const Session session = co_await auth.signInWithIdToken(provider, authorization.first,
                                                                 authorization.second);
         signedIn = session.user.id;
+        email = session.user.email.value_or(QString());
     } catch (const Error& error) {
         if (!self)
             co_return;
@@ -213,6 +215,11 @@ QCoro::Task<void> AuthViewModel::signInWithApple()
     if (!self)
         co_return;
     co_await endOperation(signedIn);
+    // Whoever answers the browser's page decides the account: the window says which it is.
+    if (self && signedIn && authenticatedUserId_ == signedIn) {
+        appleSignInEmail_ = email;
+        Q_EMIT appleSignInEmailChanged();
+    }
 }
 
 QCoro::Task<void> AuthViewModel::signOut()
@@ -328,6 +335,10 @@ void AuthViewModel::setAuthenticatedUserId(std::optional<QUuid> value)
     if (authenticatedUserId_ == value)
         return;
     authenticatedUserId_ = value;
+    if (appleSignInEmail_) {
+        appleSignInEmail_.reset();
+        Q_EMIT appleSignInEmailChanged();
+    }
     Q_EMIT authenticatedUserIdChanged(value);
 }
 

@@ -63,6 +63,9 @@ public:
     const std::optional<QString>& errorMessage() const override { return errorMessage_; }
     bool isCheckingSession() const { return isCheckingSession_; }
     const std::optional<QUuid>& authenticatedUserId() const { return authenticatedUserId_; }
+    // The e-mail of the account the last Sign in with Apple signed into (empty when Apple shared
+    // none); nothing once the signed-in user changes.
+    const std::optional<QString>& appleSignInEmail() const { return appleSignInEmail_; }
 
     QCoro::Task<void> checkSession();
     // The current session's user id, or nothing; writes no state and logs nothing.
@@ -87,6 +90,7 @@ Q_SIGNALS:
     void errorMessageChanged();
     void isCheckingSessionChanged(bool checking);
     void authenticatedUserIdChanged(std::optional<QUuid> userId);
+    void appleSignInEmailChanged();
 
 private:
     AuthClient& requireAuth() const;
@@ -116,6 +120,7 @@ private:
     std::optional<QString> errorMessage_;
     bool isCheckingSession_ = true;
     std::optional<QUuid> authenticatedUserId_;
+    std::optional<QString> appleSignInEmail_;
 };
 
 } // namespace zered

@@ -3,18 +3,25 @@
 #include "model/Error.h"
 #include "platform/AppConfig.h"
 
+#include "platform/apple/CallbackRequestReader.h"
+
 #include <QApplication>
+#include <QCoro/QCoroFuture>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QFuture>
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponse>
 #include <QPromise>
+#include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWidget>
-#include <QCoro/QCoroFuture>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zered {
 
@@ -44,12 +51,67 @@ QByteArray page(const QString& title, const QString& text)
         .toUtf8();
 }
 
-// Form posts carry application/x-www-form-urlencoded: '+' stands for a space there.
-QUrlQuery formParameters(const QByteArray& body)
+// Writes the answer and closes once it is out; nothing more is read from the peer.
+void answer(QTcpSocket* socket, int status, const QByteArray& reason, const QByteArray& body,
+            const QByteArray& extraHeaders = {})
 {
-    QByteArray text = body;
-    text.replace('+', ' ');
-    return QUrlQuery(QString::fromLatin1(text));
+    QObject::disconnect(socket, &QIODevice::readyRead, nullptr, nullptr);
+    socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
+                  "\r\n"
+                  "Content-Type: text/html; charset=utf-8\r\n"
+                  "Content-Length: " +
+                  QByteArray::number(body.size()) +
+                  "\r\n"
+                  "Cache-Control: no-store\r\n"
+                  "Connection: close\r\n" +
+                  extraHeaders + "\r\n" + body);
+    socket->disconnectFromHost();
+}
+
+// A folder of this user's alone: theirs, and nobody else may enter it.
+bool isPrivateFolder(const QString& folder)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(QFile::encodeName(folder).constData(), &status) == 0 &&
+           S_ISDIR(status.st_mode) && status.st_uid == ::getuid() && (status.st_mode & 077) == 0;
+}
+
+// The page the browser is handed instead of the authorization URL: created afresh, readable by
+// this user alone, it sends the browser on to the URL.
+QString writeForwardingPage(const QString& folder, const QByteArray& name, const QUrl& target)
+{
+    if (folder.isEmpty() || !isPrivateFolder(folder))
+        return {};
+    const QString path =
+        QDir(folder).filePath(QString::fromLatin1("zered-apple-sign-in-" + name + ".html"));
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return {};
+    const QString escaped = target.toString(QUrl::FullyEncoded).toHtmlEscaped();
+    const QByteArray html =
+        QStringLiteral(
+            "<!doctype html><html><head><meta charset=\"utf-8\">"
+            "<meta name=\"referrer\" content=\"no-referrer\">"
+            "<meta http-equiv=\"refresh\" content=\"0;url=%1\">"
+            "<title>Sign in with Apple</title></head>"
+            "<body><p><a href=\"%1\">Continue to Sign in with Apple</a></p></body></html>")
+            .arg(escaped)
+            .toUtf8();
+    bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    for (qsizetype done = 0; written && done < html.size();) {
+        const ssize_t n = ::write(fd, html.constData() + done, size_t(html.size() - done));
+        written = n > 0;
+        done += written ? n : 0;
+    }
+    ::close(fd);
+    if (!written) {
+        QFile::remove(path);
+        return {};
+    }
+    return path;
 }
 
 void raiseMainWindow()
@@ -68,11 +130,26 @@ void raiseMainWindow()
 
 struct BrowserAppleIdentityProvider::Flow
 {
+    ~Flow()
+    {
+        // Its connections go with the listener: none of them reports back to a flow half gone.
+        for (QTcpSocket* socket : listener.findChildren<QTcpSocket*>())
+            socket->disconnect();
+        removePage();
+    }
+    void removePage()
+    {
+        if (!pagePath.isEmpty())
+            QFile::remove(pagePath);
+        pagePath.clear();
+    }
+
     QString state;
     QPromise<QString> promise;
-    QTcpServer* listener = nullptr;  // owned by the HTTP server
-    QHttpServer* server = nullptr;
+    QTcpServer listener; // parent of its connections
     QTimer timeout;
+    QString pagePath;    // the forwarding page handed to the browser
+    int connections = 0; // open now
     bool finished = false;
 };
 
@@ -110,12 +187,12 @@ BrowserAppleIdentityProvider& BrowserAppleIdentityProvider::shared()
 
 QUrl BrowserAppleIdentityProvider::callbackUrl() const
 {
-    if (!flow_ || !flow_->listener)
+    if (!flow_ || !flow_->listener.isListening())
         return {};
     QUrl url;
     url.setScheme(QStringLiteral("http"));
     url.setHost(QStringLiteral("127.0.0.1"));
-    url.setPort(flow_->listener->serverPort());
+    url.setPort(flow_->listener.serverPort());
     url.setPath(QLatin1String(kCallbackPath));
     return url;
 }
@@ -145,18 +222,11 @@ QCoro::Task<QString> BrowserAppleIdentityProvider::authorize(QString hashedNonce
     auto flow = std::make_unique<Flow>();
     Flow* f = flow.get();
     f->state = QString::fromLatin1(stateBytes->toHex());
-    f->server = new QHttpServer(this);
-    f->listener = new QTcpServer(f->server);
-    if (!f->listener->listen(QHostAddress::LocalHost, 0)) {
-        const QString why = f->listener->errorString();
-        delete f->server;
+    if (!f->listener.listen(QHostAddress::LocalHost, 0))
         throw Error(Error::Kind::Network,
-                    QStringLiteral("Sign in with Apple cannot listen on 127.0.0.1: %1").arg(why));
-    }
-    f->server->bind(f->listener);
-    f->server->route(QLatin1String(kCallbackPath), [this, f](const QHttpServerRequest& request) {
-        return handleCallback(f, request);
-    });
+                    QStringLiteral("Sign in with Apple cannot listen on 127.0.0.1: %1")
+                        .arg(f->listener.errorString()));
+    connect(&f->listener, &QTcpServer::newConnection, this, [this, f] { acceptConnections(f); });
     f->promise.start();
     f->timeout.setSingleShot(true);
     f->timeout.setInterval(options_.timeout);
@@ -164,7 +234,7 @@ QCoro::Task<QString> BrowserAppleIdentityProvider::authorize(QString hashedNonce
         const Error expired = cancelled(QStringLiteral("Sign in with Apple got no answer in time."));
         finish(f, nullptr, &expired);
     });
-    const QFuture<QString> answer = f->promise.future();
+    const QFuture<QString> answered = f->promise.future();
     flow_ = std::move(flow);
 
     QUrlQuery query(options_.authorizeUrl);
@@ -180,26 +250,86 @@ QCoro::Task<QString> BrowserAppleIdentityProvider::authorize(QString hashedNonce
     url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
 
     f->timeout.start();
-    if (!options_.openUrl(url)) {
+    const QString folder = options_.pageFolder.isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
+                               : options_.pageFolder;
+    const std::optional<QByteArray> name = options_.random(16);
+    f->pagePath = name ? writeForwardingPage(folder, name->toHex(), url) : QString();
+    if (f->pagePath.isEmpty()) {
+        const Error noPage(
+            Error::Kind::Other,
+            QStringLiteral("Sign in with Apple could not write its page to a private folder (%1).")
+                .arg(folder));
+        finish(f, nullptr, &noPage);
+    } else if (!options_.openUrl(QUrl::fromLocalFile(f->pagePath))) {
         const Error noBrowser(Error::Kind::Other,
                               QStringLiteral("No browser could be opened for Sign in with Apple."));
         finish(f, nullptr, &noBrowser);
     }
-    co_return co_await answer;
+    co_return co_await answered;
 }
 
-QHttpServerResponse BrowserAppleIdentityProvider::handleCallback(Flow* flow, const QHttpServerRequest& request)
+void BrowserAppleIdentityProvider::acceptConnections(Flow* flow)
 {
-    const QUrlQuery parameters = request.method() == QHttpServerRequest::Method::Post
-                                     ? formParameters(request.body())
-                                     : QUrlQuery(request.url());
+    while (QTcpSocket* socket = flow->listener.nextPendingConnection()) {
+        // Qt holds no more of a peer's bytes than the reader may take next.
+        socket->setReadBufferSize(CallbackRequestReader::kMaxHeadBytes);
+        if (flow->connections >= options_.maxConnections) {
+            connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+            answer(
+                socket, 503, "Service Unavailable",
+                page(QStringLiteral("Zered"), QStringLiteral("Too many connections; try again.")));
+            continue;
+        }
+        ++flow->connections;
+        auto reader = std::make_shared<CallbackRequestReader>(QByteArray(kCallbackPath));
+        // A peer gets a bounded time to send its request and take the answer, idle or not.
+        auto* deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, &QAbstractSocket::abort);
+        deadline->start(options_.requestTimeout);
+        connect(socket, &QIODevice::readyRead, socket, [this, flow, socket, reader] {
+            while (reader->status() == CallbackRequestReader::Status::NeedMore &&
+                   socket->bytesAvailable() > 0) {
+                const QByteArray bytes =
+                    socket->read(std::min<qint64>(reader->wanted(), socket->bytesAvailable()));
+                bytesRead_ += bytes.size();
+                reader->feed(bytes);
+            }
+            switch (reader->status()) {
+            case CallbackRequestReader::Status::NeedMore:
+                return;
+            case CallbackRequestReader::Status::Refused:
+                answer(socket, reader->refusalStatus(), reader->refusalReason(),
+                       page(QStringLiteral("Zered"),
+                            QStringLiteral("Zered cannot take this request.")),
+                       reader->refusalStatus() == 405 ? QByteArray("Allow: GET, POST\r\n")
+                                                      : QByteArray());
+                return;
+            case CallbackRequestReader::Status::Complete: {
+                const auto [status, body] = handleCallback(flow, reader->parameters());
+                answer(socket, status, status == 200 ? QByteArray("OK") : QByteArray("Bad Request"),
+                       body);
+                return;
+            }
+            }
+        });
+        connect(socket, &QAbstractSocket::disconnected, socket, [flow, socket] {
+            --flow->connections;
+            socket->deleteLater();
+        });
+    }
+}
+
+std::pair<int, QByteArray> BrowserAppleIdentityProvider::handleCallback(Flow* flow,
+                                                                        const QUrlQuery& parameters)
+{
     // Anything without this flow's state is not the answer to our request.
     const QString state = parameters.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
     if (flow->finished || state.isEmpty() || state != flow->state) {
-        return QHttpServerResponse("text/html; charset=utf-8",
-                                   page(QStringLiteral("Zered"),
-                                        QStringLiteral("This sign-in answer is not the one Zered is waiting for.")),
-                                   QHttpServerResponse::StatusCode::BadRequest);
+        return {400,
+                page(QStringLiteral("Zered"),
+                     QStringLiteral("This sign-in answer is not the one Zered is waiting for."))};
     }
 
     const QString error = parameters.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);
@@ -217,9 +347,8 @@ QHttpServerResponse BrowserAppleIdentityProvider::handleCallback(Flow* flow, con
         finish(flow, &token, nullptr);
     }
     options_.bringToFront();
-    return QHttpServerResponse("text/html; charset=utf-8",
-                               page(QStringLiteral("You can return to Zered"),
-                                    QStringLiteral("You can close this tab.")));
+    return {200, page(QStringLiteral("You can return to Zered"),
+                      QStringLiteral("You can close this tab."))};
 }
 
 void BrowserAppleIdentityProvider::finish(Flow* flow, const QString* token, const Error* error)
@@ -233,13 +362,13 @@ void BrowserAppleIdentityProvider::finish(Flow* flow, const QString* token, cons
     else
         flow->promise.setException(std::make_exception_ptr(*error));
     flow->promise.finish();
-    // No further callbacks: the port closes now. The server (and this flow, which its route
-    // refers to) go once the answer to the browser is written.
-    flow->listener->close();
+    // No further callbacks: the port closes now. The connections (and this flow, which they
+    // refer to) go once the answer to the browser is written.
+    flow->listener.close();
+    flow->removePage();
     if (flow_.get() == flow)
         ending_.push_back(std::move(flow_));
     QTimer::singleShot(kServerLingerMs, this, [this, flow] {
-        delete flow->server;
         std::erase_if(ending_, [flow](const std::unique_ptr<Flow>& f) { return f.get() == flow; });
     });
 }

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-class QHttpServerRequest;
-class QHttpServerResponse;
+class QTcpSocket;
+class QUrlQuery;
 
 namespace zered {
 
@@ -22,6 +22,13 @@ class Error;
 // "code id_token", response_mode "form_post", the scopes, the hashed nonce and a random state,
 // and takes the one callback that brings the same state back (form post or query). The browser
 // is told "You can return to Zered" and our window comes forward.
+//
+// The state and the nonce's hash never appear on a command line, where any local user could
+// read them and answer in our place: the browser is handed a page readable by this user alone
+// (in the runtime folder) that forwards to Apple, and the page is removed when the flow ends.
+// Any process of the machine can reach the listener: it reads a bounded head and body
+// (CallbackRequestReader), refuses anything else at once, takes a bounded number of connections
+// and drops those that have not sent their request in time.
 //
 // Apple's "user_cancelled_authorize", a newer authorization, and five minutes without an answer
 // (the tab was closed) are cancels.
@@ -40,6 +47,10 @@ public:
         std::function<void()> bringToFront;  // empty: the application's main window
         RandomSource random = secureRandomBytes;
         std::chrono::milliseconds timeout = std::chrono::minutes(5);
+        QString pageFolder;            // empty: the user's runtime folder
+        int maxConnections = 16;       // open at once; further ones are answered 503
+        // A connection has this long to send its request and take the answer.
+        std::chrono::milliseconds requestTimeout = std::chrono::seconds(10);
     };
 
     explicit BrowserAppleIdentityProvider(Options options, QObject* parent = nullptr);
@@ -52,16 +63,22 @@ public:
 
     // Where the running authorization waits for its callback; empty when none runs.
     QUrl callbackUrl() const;
+    // All the bytes the listeners have taken from their peers, whatever those sent.
+    qint64 bytesRead() const { return bytesRead_; }
 
 private:
     struct Flow;
     // Ends the flow once: with the token, or with the error.
     void finish(Flow* flow, const QString* token, const Error* error);
-    QHttpServerResponse handleCallback(Flow* flow, const QHttpServerRequest& request);
+    void acceptConnections(Flow* flow);
+    void readRequest(Flow* flow, QTcpSocket* socket);
+    // The status and page to answer a complete request with.
+    std::pair<int, QByteArray> handleCallback(Flow* flow, const QUrlQuery& parameters);
 
     Options options_;
     std::unique_ptr<Flow> flow_;                 // the authorization waiting for its callback
     std::vector<std::unique_ptr<Flow>> ending_;  // finished, their servers still answering
+    qint64 bytesRead_ = 0;
 };
 
 } // namespace zered

@@ -11,6 +11,7 @@
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrlQuery>
@@ -58,10 +59,17 @@ private:
     bool cancelInBrowser = false;
     QList<HttpResult> browserPages;
 
-    // What the person does in the browser: types an address into the identity page and lets the
-    // page post its answer back to Zered.
-    bool fillIdentityPage(const QUrl& authorize)
+    // What the person does in the browser: follows the page Zered handed it to the identity
+    // page, types an address into it and lets it post its answer back to Zered.
+    bool fillIdentityPage(const QUrl& handed)
     {
+        QFile forwarding(handed.toLocalFile());
+        if (!forwarding.open(QIODevice::ReadOnly))
+            return false;
+        const QString target = QRegularExpression(QStringLiteral("content=\"0;url=([^\"]*)\""))
+                                   .match(QString::fromUtf8(forwarding.readAll()))
+                                   .captured(1);
+        const QUrl authorize(QString(target).replace(QLatin1String("&amp;"), QLatin1String("&")));
         QTimer::singleShot(0, [this, authorize] {
             QUrlQuery fields(authorize);
             if (cancelInBrowser) {
@@ -173,6 +181,7 @@ private Q_SLOTS:
         }
         QVERIFY2(model->isAuthenticated(), qPrintable(model->errorMessage().value_or("")));
         QCOMPARE(awaitTask(model->currentUserEmail()), std::optional<QString>(appleEmail));
+        QCOMPARE(model->appleSignInEmail(), std::optional<QString>(appleEmail));
     }
 };
 

@@ -17,6 +17,8 @@
 #include "onboarding/OnboardingDone.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/OnboardingViewModel.h"
+#include "mainwindow/VaultSavedToast.h"
+#include "platform/apple/AppleIdentityProvider.h"
 #include "platform/OnboardingFlag.h"
 #include "platform/Settings.h"
 #include "platform/secrets/CoffreFortStore.h"
@@ -43,6 +45,13 @@ namespace {
 const QString anonKey = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl");
 const QUuid ada = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
 const QUuid bob = QUuid::fromString(QStringLiteral("6fa459ea-ee8a-3ca4-894e-db77e160355e"));
+
+// Apple answering at once with a token; the backend decides whose account it is.
+class InstantApple final : public AppleIdentityProvider
+{
+public:
+    QCoro::Task<QString> authorize(QString, QStringList) override { co_return QStringLiteral("apple.id.token"); }
+};
 } // namespace
 
 class ContentViewTest : public QObject
@@ -62,6 +71,7 @@ private:
     testsupport::FakeSecretItemSource keyring;
     std::unique_ptr<CoffreFortStore> secrets;
     std::unique_ptr<PermissionRequestService> permissions;
+    InstantApple apple;
     std::unique_ptr<ContentView> view;
 
     int conversationListReads() const { return backend->requestsTo("GET", "/rest/v1/conversations").size(); }
@@ -127,7 +137,7 @@ private Q_SLOTS:
         services.mainWindow.vault = vault.get();
         services.mainWindow.settings = settings.get();
         services.makeOnboarding = makeOnboarding();
-        view = std::make_unique<ContentView>(new AuthViewModel(&client->auth(), nullptr, nullptr), *settings,
+        view = std::make_unique<ContentView>(new AuthViewModel(&client->auth(), nullptr, &apple), *settings,
                                              services);
         view->resize(900, 700);
         view->show();
@@ -179,6 +189,29 @@ private Q_SLOTS:
         QVERIFY(settings->isStored("hasCompletedOnboarding_0F8FAD5B-D9CB-469F-A165-70867728950E"));
         QVERIFY(hasCompletedOnboarding(*settings, ada));
         QVERIFY(!hasCompletedOnboarding(*settings, bob));
+    }
+
+    // Whoever answers Apple's page decides the account: the window names it, over whichever
+    // screen follows, until the user changes.
+    void appleSignInNamesTheAccount()
+    {
+        backend->script("POST", "/auth/v1/token", 200,
+                        sessionJson(bob, "a", "r", 3600, QStringLiteral("mallory@example.net")));
+        awaitTask(model().signInWithApple());
+        QCOMPARE(view->route(), Route::OnboardingGate);
+        auto* notice = view->findChild<VaultSavedToast*>(QStringLiteral("signInNotice"));
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->isVisible());
+        QCOMPARE(notice->message(), QString("Signed in with Apple as mallory@example.net"));
+        // Over the screen, not under it.
+        QWidget* top = view->childAt(notice->geometry().center());
+        QVERIFY(top == notice || notice->isAncestorOf(top));
+        signOut();
+        QTRY_VERIFY(!view->findChild<VaultSavedToast*>(QStringLiteral("signInNotice")));
+
+        // A password sign-in names nobody.
+        signIn(ada);
+        QVERIFY(!view->findChild<VaultSavedToast*>(QStringLiteral("signInNotice")));
     }
 
     void screensFollowTheUserAndTheirFlag()

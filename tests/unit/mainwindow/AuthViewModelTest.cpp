@@ -369,6 +369,8 @@ private Q_SLOTS:
         QCOMPARE(model->errorMessage().value_or(QString()), message);
         QCOMPARE(log.lines(), logLine.isEmpty() ? QStringList() : QStringList{logLine});
         QCOMPARE(historyReads(), signedIn ? 1 : 0);
+        QCOMPARE(model->appleSignInEmail(),
+                 signedIn ? std::optional<QString>("ada@example.com") : std::optional<QString>());
         const auto grants = backend->requestsTo("POST", "/auth/v1/token");
         if (outcome == QLatin1String("no random")) {
             QVERIFY(apple.hashedNonces.isEmpty());

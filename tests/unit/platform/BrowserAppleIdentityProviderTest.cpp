@@ -4,8 +4,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace zered;
 using namespace std::chrono_literals;
@@ -65,6 +69,25 @@ Answer deliver(const QUrl& callback, const QString& method, const QUrlQuery& par
     reply->deleteLater();
     return answer;
 }
+
+// A peer that speaks to the listener byte by byte, as any local process can.
+std::unique_ptr<QTcpSocket> connectTo(const QUrl& callback)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, quint16(callback.port()));
+    QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; }, 5000);
+    return socket;
+}
+
+// The status of the listener's answer, once its status line is in; 0 when none came.
+int statusOf(QTcpSocket& socket)
+{
+    QTest::qWaitFor(
+        [&] { return socket.canReadLine() || socket.state() == QAbstractSocket::UnconnectedState; },
+        5000);
+    const QList<QByteArray> line = socket.readLine().split(' ');
+    return line.size() >= 2 ? line[1].toInt() : 0;
+}
 } // namespace
 
 class BrowserAppleIdentityProviderTest : public QObject
@@ -72,8 +95,11 @@ class BrowserAppleIdentityProviderTest : public QObject
     Q_OBJECT
 
 private:
-    QList<QUrl> opened;
+    QList<QUrl> opened;    // what the browser was handed
+    QList<QUrl> forwarded; // where the page it was handed sends it
+    QList<int> pageModes;
     int broughtToFront = 0;
+    std::unique_ptr<QTemporaryDir> pageFolder;
 
     BrowserAppleIdentityProvider::Options options(std::chrono::milliseconds timeout = 5min)
     {
@@ -82,8 +108,22 @@ private:
         o.authorizeUrl = QUrl(QStringLiteral("https://appleid.example/auth/authorize"));
         o.openUrl = [this](const QUrl& url) {
             opened.append(url);
+            QFile page(url.toLocalFile());
+            if (page.open(QIODevice::ReadOnly)) {
+                static const QRegularExpression refresh(
+                    QStringLiteral("content=\"0;url=([^\"]*)\""));
+                const QString target = refresh.match(QString::fromUtf8(page.readAll())).captured(1);
+                forwarded.append(
+                    QUrl(QString(target).replace(QLatin1String("&amp;"), QLatin1String("&"))));
+                struct stat status
+                {
+                };
+                ::stat(QFile::encodeName(url.toLocalFile()).constData(), &status);
+                pageModes.append(int(status.st_mode & 0777));
+            }
             return true;
         };
+        o.pageFolder = pageFolder->path();
         o.bringToFront = [this] { ++broughtToFront; };
         o.timeout = timeout;
         return o;
@@ -99,7 +139,10 @@ private Q_SLOTS:
     void init()
     {
         opened.clear();
+        forwarded.clear();
+        pageModes.clear();
         broughtToFront = 0;
+        pageFolder = std::make_unique<QTemporaryDir>();
     }
 
     void authorizationRequest()
@@ -107,7 +150,12 @@ private Q_SLOTS:
         BrowserAppleIdentityProvider provider(options());
         auto outcome = run(provider, QStringLiteral("hashed-nonce"));
         QCOMPARE(opened.size(), 1);
-        const QUrl url = opened.first();
+        // What reaches the browser's command line is a page of this user's alone; the state and
+        // the nonce stay in it.
+        QVERIFY(opened.first().isLocalFile());
+        QCOMPARE(pageModes, QList<int>{0600});
+        QCOMPARE(forwarded.size(), 1);
+        const QUrl url = forwarded.first();
         QCOMPARE(url.host(), QString("appleid.example"));
         QCOMPARE(param(url, "client_id"), QString("com.example.zered"));
         QCOMPARE(param(url, "response_type"), QString("code id_token"));
@@ -120,6 +168,32 @@ private Q_SLOTS:
         QCOMPARE(redirect.host(), QString("127.0.0.1"));
         QVERIFY(redirect.port() > 0);
         QVERIFY(!outcome->done);
+        for (const QString& secret : {param(url, "state"), QStringLiteral("hashed-nonce")})
+            QVERIFY2(!opened.first().toString().contains(secret),
+                     qPrintable(opened.first().toString()));
+
+        // Once the flow ends, the page goes.
+        QVERIFY(QFile::exists(opened.first().toLocalFile()));
+        QCOMPARE(deliver(provider.callbackUrl(), "POST",
+                         QUrlQuery("id_token=t&state=" + param(url, "state")))
+                     .status,
+                 200);
+        QVERIFY(QTest::qWaitFor([&] { return outcome->done; }));
+        QVERIFY(!QFile::exists(opened.first().toLocalFile()));
+    }
+
+    void refusesThePageOutsideAPrivateFolder()
+    {
+        QFile::setPermissions(pageFolder->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner |
+                                                      QFileDevice::ReadOther |
+                                                      QFileDevice::ExeOther);
+        BrowserAppleIdentityProvider provider(options());
+        auto outcome = run(provider, QStringLiteral("h"));
+        QVERIFY(QTest::qWaitFor([&] { return outcome->done; }));
+        QVERIFY(outcome->error);
+        QVERIFY(opened.isEmpty());
+        QVERIFY(QDir(pageFolder->path()).isEmpty());
     }
 
     void callbacks_data()
@@ -144,7 +218,7 @@ private Q_SLOTS:
         BrowserAppleIdentityProvider provider(options());
         auto outcome = run(provider, QStringLiteral("h"));
         const QUrl callback = provider.callbackUrl();
-        const QString state = param(opened.first(), "state");
+        const QString state = param(forwarded.first(), "state");
 
         // Somebody else's answer (another state, or none) is turned away, and the flow waits on.
         for (const QString& other : {QStringLiteral("state=0000"), QString()}) {
@@ -167,6 +241,106 @@ private Q_SLOTS:
         QCOMPARE(broughtToFront, 1);
     }
 
+    // Any local process can reach the listener: what is not a small request to the callback is
+    // answered at once, before a body it announces is read, and the flow waits on.
+    void refusesHostileRequestsUnread_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<int>("status");
+        QTest::newRow("huge form post")
+            << QByteArray("POST /callback HTTP/1.1\r\nHost: x\r\n"
+                          "Content-Type: application/x-www-form-urlencoded\r\n"
+                          "Content-Length: 1000000000\r\n\r\n")
+            << 413;
+        QTest::newRow("chunked post")
+            << QByteArray("POST /callback HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n") << 411;
+        QTest::newRow("endless head") << "GET /callback?state=" + QByteArray(64 * 1024, 'a') << 431;
+        QTest::newRow("other method")
+            << QByteArray("PUT /callback HTTP/1.1\r\nContent-Length: 5\r\n\r\n") << 405;
+        QTest::newRow("other path") << QByteArray("GET /other HTTP/1.1\r\n\r\n") << 404;
+        QTest::newRow("smuggled line")
+            << QByteArray("GET /callback HTTP/1.1\r\nA: b\nC: d\r\n\r\n") << 400;
+    }
+    void refusesHostileRequestsUnread()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(int, status);
+        BrowserAppleIdentityProvider provider(options());
+        auto outcome = run(provider, QStringLiteral("h"));
+        auto peer = connectTo(provider.callbackUrl());
+        peer->write(head);
+        QCOMPARE(statusOf(*peer), status);
+        QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+        // Whatever else the peer sends is not read.
+        peer = connectTo(provider.callbackUrl());
+        peer->write("POST /callback HTTP/1.1\r\nContent-Length: 1000000000\r\n\r\n");
+        QCOMPARE(statusOf(*peer), 413);
+        peer->write(QByteArray(4 * 1024 * 1024, 'x'));
+        QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+        QVERIFY2(provider.bytesRead() <= 2 * 16 * 1024,
+                 qPrintable(QString::number(provider.bytesRead())));
+        QVERIFY(!outcome->done);
+        QCOMPARE(deliver(provider.callbackUrl(), "POST",
+                         QUrlQuery("id_token=t&state=" + param(forwarded.first(), "state")))
+                     .status,
+                 200);
+    }
+
+    void refusesConnectionsPastTheCap()
+    {
+        BrowserAppleIdentityProvider::Options o = options();
+        o.maxConnections = 3;
+        BrowserAppleIdentityProvider provider(o);
+        auto outcome = run(provider, QStringLiteral("h"));
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < 3; ++i)
+            idle.push_back(connectTo(provider.callbackUrl()));
+        auto extra = connectTo(provider.callbackUrl());
+        QCOMPARE(statusOf(*extra), 503);
+        QTRY_COMPARE(extra->state(), QAbstractSocket::UnconnectedState);
+        for (const auto& peer : idle)
+            QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
+
+        // A place set free is taken again.
+        idle.pop_back();
+        const QUrlQuery answer("id_token=t&state=" + param(forwarded.first(), "state"));
+        // The listener may hear of the new peer before it hears that the old one left.
+        int status = 503;
+        for (int tries = 0; status == 503 && tries < 100; ++tries)
+            status = deliver(provider.callbackUrl(), "POST", answer).status;
+        QCOMPARE(status, 200);
+        QVERIFY(QTest::qWaitFor([&] { return outcome->done; }));
+        QCOMPARE(outcome->token.value_or(QString()), QString("t"));
+    }
+
+    void dropsConnectionsThatSendNoRequestInTime_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("nothing") << QByteArray();
+        QTest::newRow("half a head") << QByteArray("POST /callback HTTP/1.1\r\nContent-Len");
+        QTest::newRow("half a body")
+            << QByteArray("POST /callback HTTP/1.1\r\nContent-Length: 100\r\n\r\nstate=");
+    }
+    void dropsConnectionsThatSendNoRequestInTime()
+    {
+        QFETCH(QByteArray, sent);
+        BrowserAppleIdentityProvider::Options o = options();
+        o.requestTimeout = 100ms;
+        o.maxConnections = 1;
+        BrowserAppleIdentityProvider provider(o);
+        auto outcome = run(provider, QStringLiteral("h"));
+        auto peer = connectTo(provider.callbackUrl());
+        peer->write(sent);
+        QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 10000);
+        QVERIFY(!outcome->done);
+        // Its place is free again.
+        auto next = connectTo(provider.callbackUrl());
+        next->write("GET /callback?id_token=t&state=" + param(forwarded.first(), "state").toLatin1()
+                    + " HTTP/1.1\r\n\r\n");
+        QCOMPARE(statusOf(*next), 200);
+        QVERIFY(QTest::qWaitFor([&] { return outcome->done; }));
+    }
+
     void closedTabTimesOutAsCancel()
     {
         BrowserAppleIdentityProvider provider(options(150ms));
@@ -186,7 +360,9 @@ private Q_SLOTS:
         QCOMPARE(first->error->kind(), Error::Kind::Cancelled);
         QVERIFY(!second->done);
         QCOMPARE(deliver(provider.callbackUrl(), "POST",
-                         QUrlQuery("id_token=t2&state=" + param(opened.last(), "state"))).status, 200);
+                         QUrlQuery("id_token=t2&state=" + param(forwarded.last(), "state")))
+                     .status,
+                 200);
         QVERIFY(QTest::qWaitFor([&] { return second->done; }));
         QCOMPARE(second->token.value_or(QString()), QString("t2"));
     }
