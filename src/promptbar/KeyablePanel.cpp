@@ -174,10 +174,11 @@ PaintedRegions paintedRegions(const QImage& image, qreal dpr)
 QImage KeyablePanel::shownImage()
 {
     // What was last flushed to the screen, without painting it again; a platform whose backing
-    // store is no image gets a fresh rendering.
+    // store is no image, or one without transparency, gets a fresh rendering.
     if (QBackingStore* store = backingStore()) {
         if (auto* image = dynamic_cast<QImage*>(store->paintDevice());
-            image && !image->isNull() && image->size() == (QSizeF(size()) * devicePixelRatioF()).toSize())
+            image && !image->isNull() && image->hasAlphaChannel()
+            && image->size() == (QSizeF(size()) * devicePixelRatioF()).toSize())
             return image->format() == QImage::Format_ARGB32_Premultiplied
                        ? *image
                        : image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -202,6 +203,7 @@ void KeyablePanel::shapeBeforePaint()
     const QImage image = grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     updatingShape_ = false;
     const PaintedRegions coming = paintedRegions(image, image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0);
+    Q_EMIT shapeScanned(rect());
     applyShape(coming.input, coming.visible);
 }
 
@@ -214,6 +216,7 @@ void KeyablePanel::updateInputShape()
     const PaintedRegions painted = paintedRegions(image, image.devicePixelRatio() > 0
                                                              ? image.devicePixelRatio()
                                                              : 1.0);
+    Q_EMIT shapeScanned(rect());
     applyShape(painted.input, painted.visible);
 }
 

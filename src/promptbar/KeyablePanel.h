@@ -51,6 +51,8 @@ public:
 
 Q_SIGNALS:
     void didResize();
+    // The part of the window (panel coordinates) just looked at to recompute the outline.
+    void shapeScanned(const QRegion& area);
 
 protected:
     bool event(QEvent* event) override;

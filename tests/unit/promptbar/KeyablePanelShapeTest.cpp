@@ -1,0 +1,273 @@
+// The panel's outline (the pixels that take clicks, and without a compositor the ones that show)
+// is exactly what its content paints, whatever changed it: a piece appearing, growing, moving or
+// going, a fade or a slide step, a repaint in place. And it costs nothing while nothing changes.
+#include "../../support/FakePasteSink.h"
+#include "../../support/IdleProbe.h"
+#include "design/Glass.h"
+#include "design/Motion.h"
+#include "platform/Settings.h"
+#include "promptbar/AutoPasteService.h"
+#include "promptbar/DesktopViewModel.h"
+#include "promptbar/FloatingRootView.h"
+#include "promptbar/KeyablePanel.h"
+#include "promptbar/WindowManager.h"
+
+#include <QPainter>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <vector>
+
+using namespace zered;
+using zered::testsupport::FakePasteSink;
+using zered::testsupport::IdleProbe;
+
+namespace {
+
+// A rounded shape, at an opacity, with a mark beside it that only a repaint shows or removes.
+class Piece : public QWidget
+{
+public:
+    Piece(QWidget* parent, const QRect& geometry)
+        : QWidget(parent)
+    {
+        setGeometry(geometry);
+    }
+
+    qreal opacity = 1.0;
+    bool marked = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(opacity);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x56, 0x7E, 0xFC));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, -12, 0), 9, 9);
+        if (marked)
+            p.fillRect(width() - 8, 0, 8, 8, Qt::black);
+    }
+};
+
+// The pixels painted at all, or at least half covered, by a full look at the picture.
+QRegion paintedAtLeast(const QImage& image, int minimumAlpha)
+{
+    QRegion region;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width();) {
+            while (x < image.width() && qAlpha(line[x]) < minimumAlpha)
+                ++x;
+            const int start = x;
+            while (x < image.width() && qAlpha(line[x]) >= minimumAlpha)
+                ++x;
+            if (x > start)
+                region += QRect(start, y, x - start, 1);
+        }
+    }
+    return region;
+}
+
+bool same(const QRegion& a, const QRegion& b)
+{
+    return a.xored(b).isEmpty();
+}
+
+// A panel holding two pieces in a content view of fixed size, shown.
+struct Panel
+{
+    KeyablePanel panel;
+    QWidget* content = new QWidget;
+    Piece* first = new Piece(content, QRect(20, 30, 120, 40));
+    Piece* second = new Piece(content, QRect(160, 100, 80, 60));
+    QSignalSpy scans{&panel, &KeyablePanel::shapeScanned};
+
+    Panel()
+    {
+        content->setFixedSize(300, 200);
+        panel.setContentView(content);
+        panel.setAllowsExternalFrameChanges(true);
+        panel.setFrame(QRect(100, 100, 360, 240));
+        panel.orderFront();
+    }
+
+    // The outline the panel keeps is the one a full look at what it shows gives.
+    bool followsThePicture()
+    {
+        const QImage shown =
+            panel.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return same(panel.inputRegion(), paintedAtLeast(shown, 1)) &&
+               same(panel.visibleRegion(), paintedAtLeast(shown, 128));
+    }
+
+    QRect inPanel(const QWidget* w) const { return QRect(w->mapTo(&panel, QPoint()), w->size()); }
+};
+
+} // namespace
+
+class KeyablePanelShapeTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir configDir_;
+
+private Q_SLOTS:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", configDir_.path().toLocal8Bit()); }
+    void cleanup() { Glass::setTranslucentOverride(-1); }
+
+    void outlineFollowsWhatIsPainted_data()
+    {
+        QTest::addColumn<bool>("compositor");
+        QTest::addColumn<QString>("change");
+        for (const bool compositor : {true, false}) {
+            const char* desktop = compositor ? "compositor" : "no compositor";
+            for (const char* change : {"appears", "grows", "shrinks", "moves", "hides", "fades",
+                                       "fades back", "mark in place", "mark removed",
+                                       "slides and fades", "effect removed", "panel grows"})
+                QTest::addRow("%s, %s", change, desktop)
+                    << compositor << QString::fromLatin1(change);
+        }
+    }
+
+    void outlineFollowsWhatIsPainted()
+    {
+        QFETCH(bool, compositor);
+        QFETCH(QString, change);
+        Glass::setTranslucentOverride(compositor ? 1 : 0);
+        Panel f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+        QTRY_VERIFY(!f.panel.inputRegion().isEmpty());
+        QTRY_VERIFY(f.followsThePicture());
+
+        Piece* piece = f.second;
+        auto repaint = [piece](auto&& apply) {
+            apply();
+            piece->update();
+        };
+        // The states some changes start from, settled first.
+        if (change == QLatin1String("appears")) {
+            piece->hide();
+            QTRY_VERIFY(f.followsThePicture());
+        } else if (change == QLatin1String("fades back")) {
+            repaint([piece] { piece->opacity = 0.3; });
+            QTRY_VERIFY(f.followsThePicture());
+        } else if (change == QLatin1String("mark removed")) {
+            repaint([piece] { piece->marked = true; });
+            QTRY_VERIFY(f.followsThePicture());
+        }
+        auto* effect = new TransitionEffect(piece);
+        if (change == QLatin1String("effect removed")) {
+            effect->setState(0.4, QPointF(0, 30), 0.9);
+            piece->setGraphicsEffect(effect);
+            QTRY_VERIFY(f.followsThePicture());
+        }
+        const QRegion before = f.panel.inputRegion() + f.panel.visibleRegion();
+
+        if (change == QLatin1String("appears"))
+            piece->show();
+        else if (change == QLatin1String("grows"))
+            piece->resize(130, 90);
+        else if (change == QLatin1String("shrinks"))
+            piece->resize(40, 30);
+        else if (change == QLatin1String("moves"))
+            piece->move(30, 120);
+        else if (change == QLatin1String("hides"))
+            piece->hide();
+        else if (change == QLatin1String("fades"))
+            repaint([piece] { piece->opacity = 0.3; });
+        else if (change == QLatin1String("fades back"))
+            repaint([piece] { piece->opacity = 1.0; });
+        else if (change == QLatin1String("mark in place"))
+            repaint([piece] { piece->marked = true; });
+        else if (change == QLatin1String("mark removed"))
+            repaint([piece] { piece->marked = false; });
+        else if (change == QLatin1String("slides and fades")) {
+            // A step of a transition: the piece is drawn lower than where it stands.
+            effect->setState(0.4, QPointF(0, 30), 0.9);
+            piece->setGraphicsEffect(effect);
+        } else if (change == QLatin1String("effect removed"))
+            piece->setGraphicsEffect(nullptr);
+        else if (change == QLatin1String("panel grows"))
+            f.panel.setFrame(QRect(80, 60, 420, 300));
+
+        QTRY_VERIFY(f.followsThePicture());
+        if (change != QLatin1String("panel grows"))
+            QVERIFY2(f.panel.inputRegion() + f.panel.visibleRegion() != before,
+                     "the change showed");
+    }
+
+    void aRepaintLooksOnlyAtWhatItRepainted()
+    {
+        // A caret's blink, a level meter's bar: a small piece repainted again and again must not
+        // cost a look at the whole window each time.
+        for (const bool compositor : {true, false}) {
+            Glass::setTranslucentOverride(compositor ? 1 : 0);
+            Panel f;
+            QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+            QTRY_VERIFY(f.followsThePicture());
+            auto* caret = new Piece(f.content, QRect(60, 150, 14, 18));
+            caret->show();
+            QTRY_VERIFY(f.followsThePicture());
+            for (int blink = 0; blink < 3; ++blink) {
+                f.scans.clear();
+                caret->opacity = blink % 2 ? 1.0 : 0.0;
+                caret->update();
+                QTRY_VERIFY(f.followsThePicture());
+                QTRY_VERIFY(!f.scans.isEmpty());
+                for (const QList<QVariant>& scan : std::as_const(f.scans)) {
+                    const QRegion looked = scan.first().value<QRegion>();
+                    QVERIFY2(f.inPanel(caret).contains(looked.boundingRect()),
+                             qPrintable(QStringLiteral("blink %1 scanned %2,%3 %4x%5")
+                                            .arg(blink)
+                                            .arg(looked.boundingRect().x())
+                                            .arg(looked.boundingRect().y())
+                                            .arg(looked.boundingRect().width())
+                                            .arg(looked.boundingRect().height())));
+                }
+            }
+        }
+    }
+
+    void barAtRestNeitherLaysOutNorReshapes_data()
+    {
+        QTest::addColumn<bool>("compositor");
+        QTest::newRow("compositor") << true;
+        QTest::newRow("no compositor") << false;
+    }
+
+    void barAtRestNeitherLaysOutNorReshapes()
+    {
+        QFETCH(bool, compositor);
+        Glass::setTranslucentOverride(compositor ? 1 : 0);
+        QTemporaryDir dir;
+        Settings settings{std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")),
+                                                      QSettings::IniFormat)};
+        settings.registerDefaults({{QLatin1String(SettingsKey::autoPaste), false}});
+        FakePasteSink sink;
+        AutoPasteService paste{settings, sink, sink, sink, sink, nullptr};
+        DesktopViewModel model;
+        auto* root = new FloatingRootView(&model, paste, FloatingRootView::defaultComponents());
+        WindowManager windows;
+        windows.setupPanel(root);
+        KeyablePanel* panel = windows.panel();
+        QSignalSpy scans(panel, &KeyablePanel::shapeScanned);
+        IdleProbe probe;
+        panel->orderFront();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QTRY_VERIFY(!scans.isEmpty());
+        QVERIFY2(probe.settle(), qPrintable(probe.workDuring(300).join(QLatin1Char('\n'))));
+
+        scans.clear();
+        const QStringList work = probe.workDuring(700);
+        QVERIFY2(work.isEmpty(), qPrintable(work.join(QLatin1Char('\n'))));
+        QCOMPARE(scans.size(), 0);
+        QVERIFY(!panel->inputRegion().isEmpty());
+    }
+};
+
+QTEST_MAIN(KeyablePanelShapeTest)
+#include "KeyablePanelShapeTest.moc"
