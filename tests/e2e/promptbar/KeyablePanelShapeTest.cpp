@@ -12,12 +12,14 @@
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
 
+#include <QBackingStore>
 #include <QPainter>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <vector>
 
 using namespace zered;
@@ -95,13 +97,27 @@ struct Panel
         panel.orderFront();
     }
 
-    // The outline the panel keeps is the one a full look at what it shows gives.
+    // The outline the panel keeps is the one a full look at what it shows gives. The picture is
+    // the one on screen: painting it again would be a repaint the panel looks at.
     bool followsThePicture()
     {
-        const QImage shown =
-            panel.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        return same(panel.inputRegion(), paintedAtLeast(shown, 1)) &&
-               same(panel.visibleRegion(), paintedAtLeast(shown, 128));
+        const auto* shown = dynamic_cast<const QImage*>(panel.backingStore()->paintDevice());
+        if (!shown || shown->size() != panel.size())
+            return false;
+        return same(panel.inputRegion(), paintedAtLeast(*shown, 1)) &&
+               same(panel.visibleRegion(), paintedAtLeast(*shown, 128));
+    }
+
+    // Makes a change that shows, and waits until it is on screen and the outline has followed.
+    bool outlineFollows(const std::function<void()>& change)
+    {
+        const QRegion input = panel.inputRegion();
+        const QRegion visible = panel.visibleRegion();
+        change();
+        return QTest::qWaitFor([&] {
+            return (!same(panel.inputRegion(), input) || !same(panel.visibleRegion(), visible)) &&
+                   followsThePicture();
+        });
     }
 
     QRect inPanel(const QWidget* w) const { return QRect(w->mapTo(&panel, QPoint()), w->size()); }
@@ -144,60 +160,54 @@ private Q_SLOTS:
         QTRY_VERIFY(f.followsThePicture());
 
         Piece* piece = f.second;
-        auto repaint = [piece](auto&& apply) {
-            apply();
-            piece->update();
-        };
-        // The states some changes start from, settled first.
-        if (change == QLatin1String("appears")) {
-            piece->hide();
-            QTRY_VERIFY(f.followsThePicture());
-        } else if (change == QLatin1String("fades back")) {
-            repaint([piece] { piece->opacity = 0.3; });
-            QTRY_VERIFY(f.followsThePicture());
-        } else if (change == QLatin1String("mark removed")) {
-            repaint([piece] { piece->marked = true; });
-            QTRY_VERIFY(f.followsThePicture());
-        }
         auto* effect = new TransitionEffect(piece);
-        if (change == QLatin1String("effect removed")) {
-            effect->setState(0.4, QPointF(0, 30), 0.9);
-            piece->setGraphicsEffect(effect);
-            QTRY_VERIFY(f.followsThePicture());
-        }
-        const QRegion before = f.panel.inputRegion() + f.panel.visibleRegion();
-
+        auto repaint = [piece](auto&& apply) {
+            return [piece, apply] {
+                apply();
+                piece->update();
+            };
+        };
+        // The states some changes start from, on screen first.
+        std::function<void()> start;
         if (change == QLatin1String("appears"))
-            piece->show();
-        else if (change == QLatin1String("grows"))
-            piece->resize(130, 90);
-        else if (change == QLatin1String("shrinks"))
-            piece->resize(40, 30);
-        else if (change == QLatin1String("moves"))
-            piece->move(30, 120);
-        else if (change == QLatin1String("hides"))
-            piece->hide();
-        else if (change == QLatin1String("fades"))
-            repaint([piece] { piece->opacity = 0.3; });
+            start = [piece] { piece->hide(); };
         else if (change == QLatin1String("fades back"))
-            repaint([piece] { piece->opacity = 1.0; });
-        else if (change == QLatin1String("mark in place"))
-            repaint([piece] { piece->marked = true; });
+            start = repaint([piece] { piece->opacity = 0.3; });
         else if (change == QLatin1String("mark removed"))
-            repaint([piece] { piece->marked = false; });
-        else if (change == QLatin1String("slides and fades")) {
-            // A step of a transition: the piece is drawn lower than where it stands.
-            effect->setState(0.4, QPointF(0, 30), 0.9);
-            piece->setGraphicsEffect(effect);
-        } else if (change == QLatin1String("effect removed"))
-            piece->setGraphicsEffect(nullptr);
-        else if (change == QLatin1String("panel grows"))
-            f.panel.setFrame(QRect(80, 60, 420, 300));
+            start = repaint([piece] { piece->marked = true; });
+        else if (change == QLatin1String("effect removed"))
+            start = [piece, effect] {
+                effect->setState(0.4, QPointF(0, 30), 0.9);
+                piece->setGraphicsEffect(effect);
+            };
+        if (start)
+            QVERIFY(f.outlineFollows(start));
 
-        QTRY_VERIFY(f.followsThePicture());
-        if (change != QLatin1String("panel grows"))
-            QVERIFY2(f.panel.inputRegion() + f.panel.visibleRegion() != before,
-                     "the change showed");
+        const QMap<QString, std::function<void()>> changes{
+            {"appears", [piece] { piece->show(); }},
+            {"grows", [piece] { piece->resize(130, 90); }},
+            {"shrinks", [piece] { piece->resize(40, 30); }},
+            {"moves", [piece] { piece->move(30, 120); }},
+            {"hides", [piece] { piece->hide(); }},
+            {"fades", repaint([piece] { piece->opacity = 0.3; })},
+            {"fades back", repaint([piece] { piece->opacity = 1.0; })},
+            {"mark in place", repaint([piece] { piece->marked = true; })},
+            {"mark removed", repaint([piece] { piece->marked = false; })},
+            // A step of a transition: the piece is drawn lower than where it stands.
+            {"slides and fades",
+             [piece, effect] {
+                 effect->setState(0.4, QPointF(0, 30), 0.9);
+                 piece->setGraphicsEffect(effect);
+             }},
+            {"effect removed", [piece] { piece->setGraphicsEffect(nullptr); }},
+        };
+        if (change == QLatin1String("panel grows")) {
+            f.panel.setFrame(QRect(80, 60, 420, 300));
+            QTRY_VERIFY(f.followsThePicture());
+        } else {
+            QVERIFY(changes.contains(change));
+            QVERIFY(f.outlineFollows(changes.value(change)));
+        }
     }
 
     void aRepaintLooksOnlyAtWhatItRepainted()
@@ -212,6 +222,9 @@ private Q_SLOTS:
             auto* caret = new Piece(f.content, QRect(60, 150, 14, 18));
             caret->show();
             QTRY_VERIFY(f.followsThePicture());
+            // The window's first exposures are whole-window repaints: let them pass.
+            IdleProbe probe;
+            QVERIFY(probe.settle());
             for (int blink = 0; blink < 3; ++blink) {
                 f.scans.clear();
                 caret->opacity = blink % 2 ? 1.0 : 0.0;
