@@ -8,6 +8,8 @@
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsEffect>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWindow>
@@ -143,48 +145,59 @@ QRegion regionOfRuns(std::vector<QRect>& runs)
     return region;
 }
 
-PaintedRegions paintedRegions(const QImage& image, qreal dpr)
+// Looks only at `area` (window coordinates); the image shows the window from `origin` on.
+PaintedRegions paintedRegions(const QImage& image, const QRegion& area, QPoint origin = {})
 {
-    auto runsAbove = [&image, dpr](int minimumAlpha) {
-        std::vector<QRect> runs;
-        const int height = int(image.height() / dpr);
-        const int width = int(image.width() / dpr);
-        for (int y = 0; y < height; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(int(y * dpr)));
-            auto alpha = [&](int x) { return qAlpha(line[int(x * dpr)]); };
-            int x = 0;
-            while (x < width) {
-                while (x < width && alpha(x) < minimumAlpha)
-                    ++x;
-                const int start = x;
-                while (x < width && alpha(x) >= minimumAlpha)
-                    ++x;
-                if (x > start)
-                    runs.emplace_back(start, y, x - start, 1);
-            }
+    const qreal dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
+    const QRect inImage = QRect(origin, (QSizeF(image.size()) / dpr).toSize());
+    PaintedRegions painted;
+    std::vector<QRect> inputRuns, visibleRuns;
+    for (const QRect& r : area.intersected(inImage)) {
+        inputRuns.clear();
+        visibleRuns.clear();
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const auto* line =
+                reinterpret_cast<const QRgb*>(image.constScanLine(int((y - origin.y()) * dpr)));
+            auto alpha = [&](int x) { return qAlpha(line[int((x - origin.x()) * dpr)]); };
+            auto runsAbove = [&](int minimumAlpha, std::vector<QRect>& runs) {
+                int x = r.left();
+                while (x <= r.right()) {
+                    while (x <= r.right() && alpha(x) < minimumAlpha)
+                        ++x;
+                    const int start = x;
+                    while (x <= r.right() && alpha(x) >= minimumAlpha)
+                        ++x;
+                    if (x > start)
+                        runs.emplace_back(start, y, x - start, 1);
+                }
+            };
+            runsAbove(1, inputRuns);
+            runsAbove(128, visibleRuns);
         }
-        return runs;
-    };
-    auto inputRuns = runsAbove(1);
-    auto visibleRuns = runsAbove(128);
-    return {regionOfRuns(inputRuns), regionOfRuns(visibleRuns)};
+        painted.input += regionOfRuns(inputRuns);
+        painted.visible += regionOfRuns(visibleRuns);
+    }
+    return painted;
 }
 } // namespace
 
-QImage KeyablePanel::shownImage()
+const QImage* KeyablePanel::shownImage()
 {
-    // What was last flushed to the screen, without painting it again; a platform whose backing
-    // store is no image, or one without transparency, gets a fresh rendering.
+    // What was last flushed to the screen, without painting it again; none on a platform whose
+    // backing store is no image, or one without transparency.
     if (QBackingStore* store = backingStore()) {
         if (auto* image = dynamic_cast<QImage*>(store->paintDevice());
-            image && !image->isNull() && image->hasAlphaChannel()
-            && image->size() == (QSizeF(size()) * devicePixelRatioF()).toSize())
-            return image->format() == QImage::Format_ARGB32_Premultiplied
-                       ? *image
-                       : image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            image && !image->isNull() && image->format() == QImage::Format_ARGB32_Premultiplied &&
+            image->size() == (QSizeF(size()) * devicePixelRatioF()).toSize())
+            return image;
     }
+    return nullptr;
+}
+
+QImage KeyablePanel::rendered(const QRect& area)
+{
     updatingShape_ = true;
-    QImage image = grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage image = grab(area).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     updatingShape_ = false;
     return image;
 }
@@ -199,11 +212,9 @@ void KeyablePanel::shapeBeforePaint()
     structureChanged_ = false;
     if (!changed || Glass::isTranslucent() || !isVisible() || !testAttribute(Qt::WA_WState_Created))
         return;
-    updatingShape_ = true;
-    const QImage image = grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    updatingShape_ = false;
-    const PaintedRegions coming = paintedRegions(image, image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0);
-    Q_EMIT shapeScanned(rect());
+    const QRegion area(rect());
+    const PaintedRegions coming = paintedRegions(rendered(rect()), area);
+    Q_EMIT shapeScanned(area);
     applyShape(coming.input, coming.visible);
 }
 
@@ -212,12 +223,43 @@ void KeyablePanel::updateInputShape()
     shapePending_ = false;
     if (!isVisible() || !testAttribute(Qt::WA_WState_Created))
         return;
-    const QImage image = shownImage();
-    const PaintedRegions painted = paintedRegions(image, image.devicePixelRatio() > 0
-                                                             ? image.devicePixelRatio()
-                                                             : 1.0);
-    Q_EMIT shapeScanned(rect());
-    applyShape(painted.input, painted.visible);
+    // Only what was repainted since the last look can have changed: a caret's blink costs a look
+    // at the caret, and a window at rest none at all.
+    const QRegion area = repainted_.intersected(rect());
+    repainted_ = QRegion();
+    if (area.isEmpty())
+        return;
+    PaintedRegions painted;
+    if (const QImage* shown = shownImage()) {
+        painted = paintedRegions(*shown, area);
+    } else {
+        const QRect bounds = area.boundingRect();
+        painted = paintedRegions(rendered(bounds), area, bounds.topLeft());
+    }
+    Q_EMIT shapeScanned(area);
+    applyShape(lastInputRegion_.subtracted(area).united(painted.input),
+               lastVisibleRegion_.subtracted(area).united(painted.visible));
+}
+
+void KeyablePanel::noteRepainted(QWidget* widget, const QRegion& region)
+{
+    // Where the widget's pixels land in the window: a piece under a transition's effect is drawn
+    // moved and scaled, anywhere within the effect's bounds.
+    QWidget* drawnBy = widget;
+    QRegion drawn = region;
+    for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
+        // A popup of its own (the attachment menu) is no part of the outline.
+        if (w->isWindow())
+            return;
+        if (QGraphicsEffect* effect = w->graphicsEffect()) {
+            drawnBy = w;
+            drawn = effect->boundingRect().toAlignedRect();
+        }
+    }
+    if (drawnBy != this)
+        drawn.translate(drawnBy->mapTo(this, QPoint()));
+    repainted_ += drawn;
+    scheduleShapeUpdate();
 }
 
 void KeyablePanel::applyShape(const QRegion& input, const QRegion& visible)
@@ -286,6 +328,9 @@ void KeyablePanel::orderFront()
     // Nothing shows until the first picture is painted and its outline known.
     if (!isVisible() && lastInputRegion_.isEmpty())
         WindowHints::setWindowShape(this, QRegion(), QRegion());
+    // What changed while hidden was never painted: look at all of it once.
+    if (!isVisible())
+        repainted_ = rect();
     show();
     raise();
     scheduleShapeUpdate();
@@ -302,18 +347,22 @@ void KeyablePanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     structureChanged_ = true;
+    // A new backing store: everything is painted again.
+    repainted_ = rect();
     placeContent();
     if (holdingPaint_ && contentFits())
         releaseHeldPaint();
     Q_EMIT didResize();
 }
 
-void KeyablePanel::paintEvent(QPaintEvent*)
+void KeyablePanel::paintEvent(QPaintEvent* event)
 {
     // Fully transparent: only the content paints.
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(rect(), Qt::transparent);
+    if (!updatingShape_)
+        noteRepainted(this, event->region());
 }
 
 bool KeyablePanel::eventFilter(QObject* watched, QEvent* event)
@@ -333,11 +382,11 @@ bool KeyablePanel::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::Paint:
         // Pieces that fade or scale in change what is painted without moving. A popup of its
-        // own (the attachment menu) is not part of the shape, nor is our own rendering.
+        // own (the attachment menu) is not part of the shape, nor is our own rendering. The
+        // window's own paint covers what its pieces paint, but an opaque piece is painted alone.
         if (!updatingShape_) {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            if (!(widget && widget->isWindow() && widget != this))
-                scheduleShapeUpdate();
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                noteRepainted(widget, static_cast<QPaintEvent*>(event)->region());
         }
         break;
     case QEvent::Show:

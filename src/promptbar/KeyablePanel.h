@@ -64,7 +64,9 @@ private:
     void rememberActiveWindow();
     void scheduleShapeUpdate();
     void applyShape(const QRegion& input, const QRegion& visible);
-    QImage shownImage();
+    const QImage* shownImage();
+    QImage rendered(const QRect& area);
+    void noteRepainted(QWidget* widget, const QRegion& region);
     void watchContentTree(QWidget* widget);
     void placeContent();
     bool contentFits() const;
@@ -79,6 +81,8 @@ private:
     quint64 windowActiveBeforeShow_ = 0;
     QRegion lastInputRegion_;
     QRegion lastVisibleRegion_;
+    // Window coordinates repainted since the outline was last recut there.
+    QRegion repainted_;
     bool shapePending_ = false;
     bool updatingShape_ = false;
     // Painting waits while the content is larger than the window, until the window has grown.
