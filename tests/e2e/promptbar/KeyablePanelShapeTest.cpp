@@ -123,6 +123,37 @@ struct Panel
     QRect inPanel(const QWidget* w) const { return QRect(w->mapTo(&panel, QPoint()), w->size()); }
 };
 
+// The panel's outline as the first frame after a change has been painted and sent.
+class FirstFrame : public QObject
+{
+public:
+    explicit FirstFrame(KeyablePanel* panel)
+        : panel_(panel)
+    {
+        panel->installEventFilter(this);
+    }
+
+    bool seen = false;
+    QRegion input;
+    QRegion visible;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::UpdateRequest || seen)
+            return false;
+        // The frame is painted and flushed within the panel's handling of its request.
+        seen = true;
+        static_cast<QObject*>(panel_)->event(event);
+        input = panel_->inputRegion();
+        visible = panel_->visibleRegion();
+        return true;
+    }
+
+private:
+    KeyablePanel* panel_;
+};
+
 } // namespace
 
 class KeyablePanelShapeTest : public QObject
@@ -201,12 +232,22 @@ private Q_SLOTS:
              }},
             {"effect removed", [piece] { piece->setGraphicsEffect(nullptr); }},
         };
+        // Without a compositor the outline of the first frame that shows a piece come, gone or
+        // moved is cut before that frame is sent: a pixel it still left out would be lost, one
+        // it still kept would show black.
+        FirstFrame first(&f.panel);
         if (change == QLatin1String("panel grows")) {
             f.panel.setFrame(QRect(80, 60, 420, 300));
             QTRY_VERIFY(f.followsThePicture());
         } else {
             QVERIFY(changes.contains(change));
             QVERIFY(f.outlineFollows(changes.value(change)));
+        }
+        if (!compositor &&
+            QStringList{"appears", "grows", "shrinks", "moves", "hides"}.contains(change)) {
+            QVERIFY(first.seen);
+            QVERIFY(same(first.visible, f.panel.visibleRegion()));
+            QVERIFY(same(first.input, f.panel.inputRegion()));
         }
     }
 
