@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsEffect>
+#include <QMoveEvent>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWindow>
@@ -208,14 +210,16 @@ void KeyablePanel::shapeBeforePaint()
     // sent: a pixel it no longer covers would show black (a transparent pixel is drawn as it
     // is), and one it newly covers would be dropped (the server keeps nothing outside the
     // outline), leaving the new piece missing until the next exposure.
-    const bool changed = structureChanged_;
-    structureChanged_ = false;
-    if (!changed || Glass::isTranslucent() || !isVisible() || !testAttribute(Qt::WA_WState_Created))
+    const QRegion area = structureChanged_.intersected(rect());
+    structureChanged_ = QRegion();
+    if (area.isEmpty() || Glass::isTranslucent() || !isVisible() ||
+        !testAttribute(Qt::WA_WState_Created))
         return;
-    const QRegion area(rect());
-    const PaintedRegions coming = paintedRegions(rendered(rect()), area);
+    const QRect bounds = area.boundingRect();
+    const PaintedRegions coming = paintedRegions(rendered(bounds), area, bounds.topLeft());
     Q_EMIT shapeScanned(area);
-    applyShape(coming.input, coming.visible);
+    applyShape(lastInputRegion_.subtracted(area).united(coming.input),
+               lastVisibleRegion_.subtracted(area).united(coming.visible));
 }
 
 void KeyablePanel::updateInputShape()
@@ -241,24 +245,40 @@ void KeyablePanel::updateInputShape()
                lastVisibleRegion_.subtracted(area).united(painted.visible));
 }
 
-void KeyablePanel::noteRepainted(QWidget* widget, const QRegion& region)
+QRegion KeyablePanel::inWindow(QWidget* widget, const QRegion& region) const
 {
     // Where the widget's pixels land in the window: a piece under a transition's effect is drawn
-    // moved and scaled, anywhere within the effect's bounds.
+    // moved and scaled, anywhere within the effect's bounds. A popup of its own (the attachment
+    // menu) is no part of the outline.
     QWidget* drawnBy = widget;
     QRegion drawn = region;
-    for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
-        // A popup of its own (the attachment menu) is no part of the outline.
-        if (w->isWindow())
-            return;
+    for (QWidget* w = widget; w != this; w = w->parentWidget()) {
+        if (!w || w->isWindow())
+            return {};
         if (QGraphicsEffect* effect = w->graphicsEffect()) {
             drawnBy = w;
             drawn = effect->boundingRect().toAlignedRect();
         }
     }
-    if (drawnBy != this)
-        drawn.translate(drawnBy->mapTo(this, QPoint()));
+    return drawnBy == this ? drawn : drawn.translated(drawnBy->mapTo(this, QPoint()));
+}
+
+void KeyablePanel::noteRepainted(QWidget* widget, const QRegion& region)
+{
+    const QRegion drawn = inWindow(widget, region);
+    if (drawn.isEmpty())
+        return;
     repainted_ += drawn;
+    scheduleShapeUpdate();
+}
+
+void KeyablePanel::noteMoved(QWidget* widget, const QRegion& before, const QRegion& after)
+{
+    // In the parent's coordinates: the piece was drawn in one place and is now in the other.
+    if (widget->isWindow())
+        return;
+    if (QWidget* parent = widget->parentWidget())
+        structureChanged_ += inWindow(parent, before.united(after));
     scheduleShapeUpdate();
 }
 
@@ -346,7 +366,7 @@ void KeyablePanel::makeKeyAndOrderFront()
 void KeyablePanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    structureChanged_ = true;
+    structureChanged_ = rect();
     // A new backing store: everything is painted again.
     repainted_ = rect();
     placeContent();
@@ -375,10 +395,9 @@ bool KeyablePanel::eventFilter(QObject* watched, QEvent* event)
     // Any piece of the content appearing, moving or going changes what the panel paints.
     switch (event->type()) {
     case QEvent::ChildAdded:
+        // Nothing of it shows before it is shown.
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
             watchContentTree(child);
-        structureChanged_ = true;
-        scheduleShapeUpdate();
         break;
     case QEvent::Paint:
         // Pieces that fade or scale in change what is painted without moving. A popup of its
@@ -391,10 +410,26 @@ bool KeyablePanel::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::Show:
     case QEvent::Hide:
+        if (auto* widget = qobject_cast<QWidget*>(watched))
+            noteMoved(widget, {}, widget->geometry());
+        break;
     case QEvent::Move:
+        if (auto* widget = qobject_cast<QWidget*>(watched)) {
+            const auto* move = static_cast<QMoveEvent*>(event);
+            noteMoved(widget, QRect(move->oldPos(), widget->size()),
+                      QRect(move->pos(), widget->size()));
+        }
+        break;
     case QEvent::Resize:
+        if (auto* widget = qobject_cast<QWidget*>(watched)) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            noteMoved(widget, QRect(widget->pos(), resize->oldSize()),
+                      QRect(widget->pos(), resize->size()));
+        }
+        break;
     case QEvent::ChildRemoved:
-        structureChanged_ = true;
+        // What went and where is no longer known: all of it.
+        structureChanged_ = rect();
         scheduleShapeUpdate();
         break;
     default:

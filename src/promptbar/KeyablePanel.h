@@ -66,7 +66,9 @@ private:
     void applyShape(const QRegion& input, const QRegion& visible);
     const QImage* shownImage();
     QImage rendered(const QRect& area);
+    QRegion inWindow(QWidget* widget, const QRegion& region) const;
     void noteRepainted(QWidget* widget, const QRegion& region);
+    void noteMoved(QWidget* widget, const QRegion& before, const QRegion& after);
     void watchContentTree(QWidget* widget);
     void placeContent();
     bool contentFits() const;
@@ -90,8 +92,9 @@ private:
     QTimer* holdLimit_;
     QSize paintRegardlessOf_;
     bool settlingLayouts_ = false;
-    // Pieces appeared, went or moved since the last paint: the outline changes with the picture.
-    bool structureChanged_ = false;
+    // Where pieces appeared, went or moved since the last paint (window coordinates): the
+    // outline changes there with the picture.
+    QRegion structureChanged_;
 };
 
 } // namespace zered

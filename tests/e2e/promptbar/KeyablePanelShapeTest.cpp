@@ -286,6 +286,36 @@ private Q_SLOTS:
         }
     }
 
+    void aMoveLooksOnlyWhereThePieceWasAndIs()
+    {
+        // Without a compositor the outline is cut before the frame too: from where the piece
+        // went and came, not from the whole window.
+        for (const bool compositor : {true, false}) {
+            Glass::setTranslucentOverride(compositor ? 1 : 0);
+            Panel f;
+            QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+            QTRY_VERIFY(f.followsThePicture());
+            IdleProbe probe;
+            QVERIFY(probe.settle());
+            f.scans.clear();
+            const QRegion touched =
+                QRegion(f.inPanel(f.first)) + f.inPanel(f.first).translated(0, 100);
+            QVERIFY(f.outlineFollows([&f] { f.first->move(f.first->pos() + QPoint(0, 100)); }));
+            QVERIFY(!f.scans.isEmpty());
+            for (const QList<QVariant>& scan : std::as_const(f.scans)) {
+                const QRegion looked = scan.first().value<QRegion>();
+                QVERIFY2(looked.subtracted(touched).isEmpty(),
+                         qPrintable(QStringLiteral("%1: scanned %2 rectangles within %3,%4 %5x%6")
+                                        .arg(compositor ? "compositor" : "no compositor")
+                                        .arg(looked.rectCount())
+                                        .arg(looked.boundingRect().x())
+                                        .arg(looked.boundingRect().y())
+                                        .arg(looked.boundingRect().width())
+                                        .arg(looked.boundingRect().height())));
+            }
+        }
+    }
+
     void barAtRestNeitherLaysOutNorReshapes_data()
     {
         QTest::addColumn<bool>("compositor");
