@@ -225,7 +225,9 @@ void KeyablePanel::shapeBeforePaint()
 void KeyablePanel::updateInputShape()
 {
     shapePending_ = false;
-    if (!isVisible() || !testAttribute(Qt::WA_WState_Created))
+    // While a paint is held back (or about to be) the screen still shows the old picture, whose
+    // outline is cut: a rendering now would show what is not on screen yet.
+    if (!isVisible() || !testAttribute(Qt::WA_WState_Created) || holdingPaint_ || !contentFits())
         return;
     // Only what was repainted since the last look can have changed: a caret's blink costs a look
     // at the caret, and a window at rest none at all.
@@ -367,8 +369,6 @@ void KeyablePanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     structureChanged_ = rect();
-    // A new backing store: everything is painted again.
-    repainted_ = rect();
     placeContent();
     if (holdingPaint_ && contentFits())
         releaseHeldPaint();
