@@ -11,8 +11,8 @@
 #include <QGraphicsEffect>
 #include <QMoveEvent>
 #include <QPaintEvent>
-#include <QResizeEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QWindow>
 
