@@ -8,7 +8,11 @@
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsEffect>
+#include <QMoveEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QWindow>
 
@@ -143,47 +147,59 @@ QRegion regionOfRuns(std::vector<QRect>& runs)
     return region;
 }
 
-PaintedRegions paintedRegions(const QImage& image, qreal dpr)
+// Looks only at `area` (window coordinates); the image shows the window from `origin` on.
+PaintedRegions paintedRegions(const QImage& image, const QRegion& area, QPoint origin = {})
 {
-    auto runsAbove = [&image, dpr](int minimumAlpha) {
-        std::vector<QRect> runs;
-        const int height = int(image.height() / dpr);
-        const int width = int(image.width() / dpr);
-        for (int y = 0; y < height; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(int(y * dpr)));
-            auto alpha = [&](int x) { return qAlpha(line[int(x * dpr)]); };
-            int x = 0;
-            while (x < width) {
-                while (x < width && alpha(x) < minimumAlpha)
-                    ++x;
-                const int start = x;
-                while (x < width && alpha(x) >= minimumAlpha)
-                    ++x;
-                if (x > start)
-                    runs.emplace_back(start, y, x - start, 1);
-            }
+    const qreal dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
+    const QRect inImage = QRect(origin, (QSizeF(image.size()) / dpr).toSize());
+    PaintedRegions painted;
+    std::vector<QRect> inputRuns, visibleRuns;
+    for (const QRect& r : area.intersected(inImage)) {
+        inputRuns.clear();
+        visibleRuns.clear();
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const auto* line =
+                reinterpret_cast<const QRgb*>(image.constScanLine(int((y - origin.y()) * dpr)));
+            auto alpha = [&](int x) { return qAlpha(line[int((x - origin.x()) * dpr)]); };
+            auto runsAbove = [&](int minimumAlpha, std::vector<QRect>& runs) {
+                int x = r.left();
+                while (x <= r.right()) {
+                    while (x <= r.right() && alpha(x) < minimumAlpha)
+                        ++x;
+                    const int start = x;
+                    while (x <= r.right() && alpha(x) >= minimumAlpha)
+                        ++x;
+                    if (x > start)
+                        runs.emplace_back(start, y, x - start, 1);
+                }
+            };
+            runsAbove(1, inputRuns);
+            runsAbove(128, visibleRuns);
         }
-        return runs;
-    };
-    auto inputRuns = runsAbove(1);
-    auto visibleRuns = runsAbove(128);
-    return {regionOfRuns(inputRuns), regionOfRuns(visibleRuns)};
+        painted.input += regionOfRuns(inputRuns);
+        painted.visible += regionOfRuns(visibleRuns);
+    }
+    return painted;
 }
 } // namespace
 
-QImage KeyablePanel::shownImage()
+const QImage* KeyablePanel::shownImage()
 {
-    // What was last flushed to the screen, without painting it again; a platform whose backing
-    // store is no image gets a fresh rendering.
+    // What was last flushed to the screen, without painting it again; none on a platform whose
+    // backing store is no image, or one without transparency.
     if (QBackingStore* store = backingStore()) {
         if (auto* image = dynamic_cast<QImage*>(store->paintDevice());
-            image && !image->isNull() && image->size() == (QSizeF(size()) * devicePixelRatioF()).toSize())
-            return image->format() == QImage::Format_ARGB32_Premultiplied
-                       ? *image
-                       : image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            image && !image->isNull() && image->format() == QImage::Format_ARGB32_Premultiplied &&
+            image->size() == (QSizeF(size()) * devicePixelRatioF()).toSize())
+            return image;
     }
+    return nullptr;
+}
+
+QImage KeyablePanel::rendered(const QRect& area)
+{
     updatingShape_ = true;
-    QImage image = grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage image = grab(area).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     updatingShape_ = false;
     return image;
 }
@@ -194,27 +210,78 @@ void KeyablePanel::shapeBeforePaint()
     // sent: a pixel it no longer covers would show black (a transparent pixel is drawn as it
     // is), and one it newly covers would be dropped (the server keeps nothing outside the
     // outline), leaving the new piece missing until the next exposure.
-    const bool changed = structureChanged_;
-    structureChanged_ = false;
-    if (!changed || Glass::isTranslucent() || !isVisible() || !testAttribute(Qt::WA_WState_Created))
+    const QRegion area = structureChanged_.intersected(rect());
+    structureChanged_ = QRegion();
+    if (area.isEmpty() || Glass::isTranslucent() || !isVisible() ||
+        !testAttribute(Qt::WA_WState_Created))
         return;
-    updatingShape_ = true;
-    const QImage image = grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    updatingShape_ = false;
-    const PaintedRegions coming = paintedRegions(image, image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0);
-    applyShape(coming.input, coming.visible);
+    const QRect bounds = area.boundingRect();
+    const PaintedRegions coming = paintedRegions(rendered(bounds), area, bounds.topLeft());
+    Q_EMIT shapeScanned(area);
+    applyShape(lastInputRegion_.subtracted(area).united(coming.input),
+               lastVisibleRegion_.subtracted(area).united(coming.visible));
 }
 
 void KeyablePanel::updateInputShape()
 {
     shapePending_ = false;
-    if (!isVisible() || !testAttribute(Qt::WA_WState_Created))
+    // While a paint is held back (or about to be) the screen still shows the old picture, whose
+    // outline is cut: a rendering now would show what is not on screen yet.
+    if (!isVisible() || !testAttribute(Qt::WA_WState_Created) || holdingPaint_ || !contentFits())
         return;
-    const QImage image = shownImage();
-    const PaintedRegions painted = paintedRegions(image, image.devicePixelRatio() > 0
-                                                             ? image.devicePixelRatio()
-                                                             : 1.0);
-    applyShape(painted.input, painted.visible);
+    // Only what was repainted since the last look can have changed: a caret's blink costs a look
+    // at the caret, and a window at rest none at all.
+    const QRegion area = repainted_.intersected(rect());
+    repainted_ = QRegion();
+    if (area.isEmpty())
+        return;
+    PaintedRegions painted;
+    if (const QImage* shown = shownImage()) {
+        painted = paintedRegions(*shown, area);
+    } else {
+        const QRect bounds = area.boundingRect();
+        painted = paintedRegions(rendered(bounds), area, bounds.topLeft());
+    }
+    Q_EMIT shapeScanned(area);
+    applyShape(lastInputRegion_.subtracted(area).united(painted.input),
+               lastVisibleRegion_.subtracted(area).united(painted.visible));
+}
+
+QRegion KeyablePanel::inWindow(QWidget* widget, const QRegion& region) const
+{
+    // Where the widget's pixels land in the window: a piece under a transition's effect is drawn
+    // moved and scaled, anywhere within the effect's bounds. A popup of its own (the attachment
+    // menu) is no part of the outline.
+    QWidget* drawnBy = widget;
+    QRegion drawn = region;
+    for (QWidget* w = widget; w != this; w = w->parentWidget()) {
+        if (!w || w->isWindow())
+            return {};
+        if (QGraphicsEffect* effect = w->graphicsEffect()) {
+            drawnBy = w;
+            drawn = effect->boundingRect().toAlignedRect();
+        }
+    }
+    return drawnBy == this ? drawn : drawn.translated(drawnBy->mapTo(this, QPoint()));
+}
+
+void KeyablePanel::noteRepainted(QWidget* widget, const QRegion& region)
+{
+    const QRegion drawn = inWindow(widget, region);
+    if (drawn.isEmpty())
+        return;
+    repainted_ += drawn;
+    scheduleShapeUpdate();
+}
+
+void KeyablePanel::noteMoved(QWidget* widget, const QRegion& before, const QRegion& after)
+{
+    // In the parent's coordinates: the piece was drawn in one place and is now in the other.
+    if (widget->isWindow())
+        return;
+    if (QWidget* parent = widget->parentWidget())
+        structureChanged_ += inWindow(parent, before.united(after));
+    scheduleShapeUpdate();
 }
 
 void KeyablePanel::applyShape(const QRegion& input, const QRegion& visible)
@@ -283,6 +350,9 @@ void KeyablePanel::orderFront()
     // Nothing shows until the first picture is painted and its outline known.
     if (!isVisible() && lastInputRegion_.isEmpty())
         WindowHints::setWindowShape(this, QRegion(), QRegion());
+    // What changed while hidden was never painted: look at all of it once.
+    if (!isVisible())
+        repainted_ = rect();
     show();
     raise();
     scheduleShapeUpdate();
@@ -298,19 +368,21 @@ void KeyablePanel::makeKeyAndOrderFront()
 void KeyablePanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    structureChanged_ = true;
+    structureChanged_ = rect();
     placeContent();
     if (holdingPaint_ && contentFits())
         releaseHeldPaint();
     Q_EMIT didResize();
 }
 
-void KeyablePanel::paintEvent(QPaintEvent*)
+void KeyablePanel::paintEvent(QPaintEvent* event)
 {
     // Fully transparent: only the content paints.
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(rect(), Qt::transparent);
+    if (!updatingShape_)
+        noteRepainted(this, event->region());
 }
 
 bool KeyablePanel::eventFilter(QObject* watched, QEvent* event)
@@ -323,26 +395,41 @@ bool KeyablePanel::eventFilter(QObject* watched, QEvent* event)
     // Any piece of the content appearing, moving or going changes what the panel paints.
     switch (event->type()) {
     case QEvent::ChildAdded:
+        // Nothing of it shows before it is shown.
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
             watchContentTree(child);
-        structureChanged_ = true;
-        scheduleShapeUpdate();
         break;
     case QEvent::Paint:
         // Pieces that fade or scale in change what is painted without moving. A popup of its
-        // own (the attachment menu) is not part of the shape, nor is our own rendering.
+        // own (the attachment menu) is not part of the shape, nor is our own rendering. The
+        // window's own paint covers what its pieces paint, but an opaque piece is painted alone.
         if (!updatingShape_) {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            if (!(widget && widget->isWindow() && widget != this))
-                scheduleShapeUpdate();
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                noteRepainted(widget, static_cast<QPaintEvent*>(event)->region());
         }
         break;
     case QEvent::Show:
     case QEvent::Hide:
+        if (auto* widget = qobject_cast<QWidget*>(watched))
+            noteMoved(widget, {}, widget->geometry());
+        break;
     case QEvent::Move:
+        if (auto* widget = qobject_cast<QWidget*>(watched)) {
+            const auto* move = static_cast<QMoveEvent*>(event);
+            noteMoved(widget, QRect(move->oldPos(), widget->size()),
+                      QRect(move->pos(), widget->size()));
+        }
+        break;
     case QEvent::Resize:
+        if (auto* widget = qobject_cast<QWidget*>(watched)) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            noteMoved(widget, QRect(widget->pos(), resize->oldSize()),
+                      QRect(widget->pos(), resize->size()));
+        }
+        break;
     case QEvent::ChildRemoved:
-        structureChanged_ = true;
+        // What went and where is no longer known: all of it.
+        structureChanged_ = rect();
         scheduleShapeUpdate();
         break;
     default:

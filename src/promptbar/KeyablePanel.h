@@ -51,6 +51,8 @@ public:
 
 Q_SIGNALS:
     void didResize();
+    // The part of the window (panel coordinates) just looked at to recompute the outline.
+    void shapeScanned(const QRegion& area);
 
 protected:
     bool event(QEvent* event) override;
@@ -62,7 +64,11 @@ private:
     void rememberActiveWindow();
     void scheduleShapeUpdate();
     void applyShape(const QRegion& input, const QRegion& visible);
-    QImage shownImage();
+    const QImage* shownImage();
+    QImage rendered(const QRect& area);
+    QRegion inWindow(QWidget* widget, const QRegion& region) const;
+    void noteRepainted(QWidget* widget, const QRegion& region);
+    void noteMoved(QWidget* widget, const QRegion& before, const QRegion& after);
     void watchContentTree(QWidget* widget);
     void placeContent();
     bool contentFits() const;
@@ -77,6 +83,8 @@ private:
     quint64 windowActiveBeforeShow_ = 0;
     QRegion lastInputRegion_;
     QRegion lastVisibleRegion_;
+    // Window coordinates repainted since the outline was last recut there.
+    QRegion repainted_;
     bool shapePending_ = false;
     bool updatingShape_ = false;
     // Painting waits while the content is larger than the window, until the window has grown.
@@ -84,8 +92,9 @@ private:
     QTimer* holdLimit_;
     QSize paintRegardlessOf_;
     bool settlingLayouts_ = false;
-    // Pieces appeared, went or moved since the last paint: the outline changes with the picture.
-    bool structureChanged_ = false;
+    // Where pieces appeared, went or moved since the last paint (window coordinates): the
+    // outline changes there with the picture.
+    QRegion structureChanged_;
 };
 
 } // namespace zered
