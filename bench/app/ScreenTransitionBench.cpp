@@ -1,6 +1,6 @@
 // How the window's screens arrive: the sign-in screen giving way to the main window, the splash
 // giving way to the sign-in screen and to the main window, a page of the main window giving way
-// to another (the Vault tab, the templates tab), the prompts chart sheet rising over the
+// to another (the Vault tab, the templates tab), the prompts chart sheet opening over the
 // dashboard, and a PDF's document panel rising over the Vault tab. For each, from the moment
 // the change begins:
 //   held    how long the GUI thread was busy before the first frame of the transition
@@ -281,7 +281,7 @@ Run pageChange(ChatTab to)
     return watch.result();
 }
 
-// The prompts chart sheet rising over the dashboard; over once everything is at rest.
+// The prompts chart sheet opening over the dashboard.
 Run chartSheet()
 {
     SignedInWindow window;
@@ -290,9 +290,10 @@ Run chartSheet()
     auto* dashboard = qobject_cast<DashboardView*>(window.chat->destinationView());
     if (!dashboard)
         return {};
+    // The sheet comes up whole: its first frame is the whole change.
     bool asked = false;
     FrameWatch watch(window.view.get(), [&] {
-        return asked && dashboard->sheet() && !AnimationActivity::shared().isAnyRunning() ? 1.0 : 0.5;
+        return asked && dashboard->sheet() && dashboard->sheet()->isVisible() ? 1.0 : 0.0;
     });
     watch.start();
     asked = true;
