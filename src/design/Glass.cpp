@@ -281,9 +281,10 @@ void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
     }
     // A mask is tinted once per colour: a page's shadows are drawn again with every frame of
     // anything that moves over them (a sheet, a tab's highlight, a frosted piece's backdrop).
-    // Bounded by bytes; a colour that changes each frame (a fading piece) churns only itself,
-    // the shadows drawn every frame stay the most recently used.
+    // Bounded by bytes, and kept from its second use on: a fading piece's shadow, a new colour
+    // at each frame, would otherwise push out the shadows that are drawn again and again.
     static QCache<QString, QImage> tintedMasks(kTintedShadowCacheKB);
+    static QCache<QString, bool> tintedOnce(256);
     const QString tintKey = key + u'c' + QString::number(quint64(shadow.color.rgba64()), 16);
     if (const QImage* hit = tintedMasks.object(tintKey)) {
         p.drawImage(at, *hit);
@@ -293,10 +294,12 @@ void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
     const qsizetype cost = image->sizeInBytes() / 1024 + 1;
     p.drawImage(at, *image);
     // A glow over a whole screen (the splash's) is painted a few times and would only hold memory.
-    if (cost <= tintedMasks.maxCost() / 4)
+    if (tintedOnce.remove(tintKey) && cost <= tintedMasks.maxCost() / 4) {
         tintedMasks.insert(tintKey, image, cost);
-    else
+    } else {
+        tintedOnce.insert(tintKey, new bool(true));
         delete image;
+    }
 }
 } // namespace
 

@@ -124,11 +124,10 @@ private Q_SLOTS:
         Glass::setCachingEnabled(false);
         const QImage expected = shadowImage(shape, shadow);
         Glass::setCachingEnabled(true);
-        const QImage first = shadowImage(shape, shadow);  // tinted now
-        const QImage second = shadowImage(shape, shadow); // the kept tint
+        // Tinted at the first two paints (kept from the second on), then drawn as kept.
+        for (int paint = 0; paint < 3; ++paint)
+            QCOMPARE(shadowImage(shape, shadow), expected);
         QVERIFY(expected != shadowImage(shape, Shadow{})); // something is drawn at all
-        QCOMPARE(first, expected);
-        QCOMPARE(second, expected);
         // The same mask in another colour is tinted anew, not served the first colour.
         Shadow other = shadow;
         other.color = QColor(200, 0, 0, 90);
