@@ -1,12 +1,14 @@
 // How the window's screens arrive: the sign-in screen giving way to the main window, the splash
 // giving way to the sign-in screen and to the main window, a page of the main window giving way
-// to another, and a PDF's document panel rising over the Vault tab. For each, from the moment
+// to another (the Vault tab, the templates tab), the prompts chart sheet opening over the
+// dashboard, and a PDF's document panel rising over the Vault tab. For each, from the moment
 // the change begins:
 //   held    how long the GUI thread was busy before the first frame of the transition
 //           (a spinner on screen stands still that long),
 //   jump    the largest step of the transition from one frame to the next (100 % is a cut),
 //   frames  how many frames showed the transition under way,
-//   gap     the longest time between two of its frames.
+//   gap     the longest time between two of its frames,
+//   cpu     the process's CPU time from the change until the transition is over.
 // Goal: no jump over a quarter of the transition, gaps within a few frames (50 ms).
 //
 //   build/bench/app/ScreenTransitionBench [width height] [launches]
@@ -18,7 +20,10 @@
 #include "app/AuthenticatedRootView.h"
 #include "app/ContentView.h"
 #include "backend/VaultService.h"
+#include "dashboard/DashboardView.h"
+#include "design/AnimationActivity.h"
 #include "design/Fonts.h"
+#include "design/GlassCaching.h"
 #include "design/Motion.h"
 #include "mainwindow/AuthViewModel.h"
 #include "mainwindow/ChatView.h"
@@ -43,7 +48,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace zered;
 using namespace zered::testsupport;
@@ -62,7 +70,16 @@ struct Run
     double jump = 1; // 0 … 1
     int frames = 0;
     double gap = 0; // ms
+    double cpu = 0; // ms
 };
+
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
 
 // Watches the frames of one window from a starting moment: when each is painted and how far the
 // transition had come then (`progress` answers 1 once it is over).
@@ -80,6 +97,7 @@ public:
     void start()
     {
         clock_.start();
+        cpuStart_ = cpuMs();
         times_.clear();
         seen_.clear();
         running_ = true;
@@ -93,6 +111,7 @@ public:
             return run;
         run.held = times_.front();
         run.jump = seen_.front();
+        run.cpu = cpuEnd_ - cpuStart_;
         double previous = 0;
         for (size_t i = 0; i < times_.size(); ++i) {
             run.gap = std::max(run.gap, times_[i] - previous);
@@ -117,8 +136,10 @@ protected:
             inside_ = false;
             times_.push_back(clock_.nsecsElapsed() / 1e6);
             seen_.push_back(progress);
-            if (progress >= 1.0)
+            if (progress >= 1.0) {
                 running_ = false;
+                cpuEnd_ = cpuMs();
+            }
             return true;
         }
         return false;
@@ -129,6 +150,8 @@ private:
     QWindow* window_;
     std::function<double()> progress_;
     QElapsedTimer clock_;
+    double cpuStart_ = 0;
+    double cpuEnd_ = 0;
     std::vector<double> times_;
     std::vector<double> seen_;
     bool running_ = false;
@@ -214,29 +237,69 @@ Run routeChange(bool storedSession, ContentView::Route from, ContentView::Route 
     return run;
 }
 
-// The page fade of the main window, dashboard to Vault tab.
-Run pageChange()
+// The main window signed in, on the dashboard, once its first load has settled.
+struct SignedInWindow
 {
     SignedInWorld world;
-    if (!world.start(true))
+    std::unique_ptr<ContentView> view;
+    ChatView* chat = nullptr;
+
+    bool open()
+    {
+        if (!world.start(true))
+            return false;
+        auto* model = new AuthViewModel(&world.client->auth(), world.history.get(), nullptr);
+        view = std::make_unique<ContentView>(model, *world.settings, world.services());
+        view->resize(windowSize);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get())
+            || !waitFor([&] { return view->route() == ContentView::Route::AuthenticatedRoot; }))
+            return false;
+        chat = &qobject_cast<AuthenticatedRootView*>(view->screen())->chatView();
+        QTest::qWait(600);
+        return true;
+    }
+};
+
+// The page fade of the main window, from the dashboard to another tab.
+Run pageChange(ChatTab to)
+{
+    SignedInWindow window;
+    if (!window.open())
         return {};
-    auto* model = new AuthViewModel(&world.client->auth(), world.history.get(), nullptr);
-    ContentView view(model, *world.settings, world.services());
-    view.resize(windowSize);
-    view.show();
-    QTest::qWaitForWindowExposed(&view);
-    if (!waitFor([&] { return view.route() == ContentView::Route::AuthenticatedRoot; }))
-        return {};
-    auto* root = qobject_cast<AuthenticatedRootView*>(view.screen());
-    QTest::qWait(600);
-    ChatView& chat = root->chatView();
-    FrameWatch watch(&view, [&chat] {
-        return chat.selectedTab() == ChatTab::vault ? opacityOf(chat.destinationView()) : 0.0;
+    ChatView& chat = *window.chat;
+    FrameWatch watch(window.view.get(), [&chat, to] {
+        // Over once the page is in and the tab's highlight has come to rest.
+        if (chat.selectedTab() != to || AnimationActivity::shared().isAnyRunning())
+            return std::min(opacityOf(chat.destinationView()), 0.99);
+        return 1.0;
     });
     watch.start();
-    chat.selectTab(ChatTab::vault);
+    chat.selectTab(to);
     if (!waitFor([&] { return watch.over(); }))
         std::fprintf(stderr, "the page change did not end\n");
+    return watch.result();
+}
+
+// The prompts chart sheet opening over the dashboard.
+Run chartSheet()
+{
+    SignedInWindow window;
+    if (!window.open())
+        return {};
+    auto* dashboard = qobject_cast<DashboardView*>(window.chat->destinationView());
+    if (!dashboard)
+        return {};
+    // The sheet comes up whole: its first frame is the whole change.
+    bool asked = false;
+    FrameWatch watch(window.view.get(), [&] {
+        return asked && dashboard->sheet() && dashboard->sheet()->isVisible() ? 1.0 : 0.0;
+    });
+    watch.start();
+    asked = true;
+    dashboard->presentSheet(DashboardView::DashboardSheet::prompts);
+    if (!waitFor([&] { return watch.over(); }))
+        std::fprintf(stderr, "the sheet did not come to rest\n");
     return watch.result();
 }
 
@@ -285,12 +348,16 @@ int runCase(const QString& name)
     else if (name == QLatin1String("splash-main"))
         run = routeChange(true, Route::Splash, Route::AuthenticatedRoot);
     else if (name == QLatin1String("page"))
-        run = pageChange();
+        run = pageChange(ChatTab::vault);
+    else if (name == QLatin1String("tab"))
+        run = pageChange(ChatTab::templates);
+    else if (name == QLatin1String("chart"))
+        run = chartSheet();
     else if (name == QLatin1String("pdf"))
         run = pdfPanel(12);
     else
         return 2;
-    std::printf("result %f %f %d %f\n", run.held, run.jump, run.frames, run.gap);
+    std::printf("result %f %f %d %f %f\n", run.held, run.jump, run.frames, run.gap, run.cpu);
     return 0;
 }
 
@@ -307,7 +374,7 @@ Run runChild(const QString& self, const QString& name)
             continue;
         const QList<QByteArray> parts = line.split(' ');
         run = Run{parts.value(1).toDouble(), parts.value(2).toDouble(), parts.value(3).toInt(),
-                  parts.value(4).toDouble()};
+                  parts.value(4).toDouble(), parts.value(5).toDouble()};
     }
     return run;
 }
@@ -325,11 +392,12 @@ void report(const QString& self, const char* label, const QString& name, int run
         return values[values.size() / 2];
     };
     const Run m{median([](const Run& r) { return r.held; }), median([](const Run& r) { return r.jump; }),
-                int(median([](const Run& r) { return r.frames; })), median([](const Run& r) { return r.gap; })};
-    std::printf("%-26s held %5.0f ms  jump %4.0f %%  frames %3d  gap %5.0f ms   (held/jump/gap:", label,
-                m.held, m.jump * 100, m.frames, m.gap);
+                int(median([](const Run& r) { return r.frames; })), median([](const Run& r) { return r.gap; }),
+                median([](const Run& r) { return r.cpu; })};
+    std::printf("%-26s held %5.0f ms  jump %4.0f %%  frames %3d  gap %5.0f ms  cpu %5.0f ms   (held/jump/gap/cpu:",
+                label, m.held, m.jump * 100, m.frames, m.gap, m.cpu);
     for (const Run& r : all)
-        std::printf(" %.0f/%.0f%%/%.0f", r.held, r.jump * 100, r.gap);
+        std::printf(" %.0f/%.0f%%/%.0f/%.0f", r.held, r.jump * 100, r.gap, r.cpu);
     std::printf(")\n");
     std::fflush(stdout);
 }
@@ -352,6 +420,10 @@ int main(int argc, char** argv)
         windowSize = QSize(args.at(1).toInt(), args.at(2).toInt());
     const int runs = args.size() >= 4 ? std::max(1, args.at(3).toInt()) : 5;
     if (!single.isEmpty()) {
+        // ZERED_GLASS_UNCACHED=1: shadows tinted and frosted backdrops taken at every paint, as
+        // before they were kept (the figures to compare with).
+        if (qEnvironmentVariableIntValue("ZERED_GLASS_UNCACHED") == 1)
+            Glass::setCachingEnabled(false);
         Fonts::registerBundledFonts();
         setLogSink([](const QString&) {});
         WindowManager::shared().setupPanel(new QWidget);
@@ -363,6 +435,8 @@ int main(int argc, char** argv)
     report(self, "sign-in -> main window", QStringLiteral("signin"), runs);
     report(self, "splash -> main window", QStringLiteral("splash-main"), runs);
     report(self, "dashboard -> Vault tab", QStringLiteral("page"), runs);
+    report(self, "dashboard -> templates tab", QStringLiteral("tab"), runs);
+    report(self, "prompts chart sheet", QStringLiteral("chart"), runs);
     report(self, "PDF panel (12 pages)", QStringLiteral("pdf"), runs);
     return 0;
 }

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <QVariantAnimation>
 
+#include <malloc.h>
+
 namespace zered {
 
 namespace {
@@ -192,6 +194,11 @@ void ContentView::finishFade()
     if (outgoing_) {
         outgoing_->hide();
         outgoing_->deleteLater();
+        // The allocator keeps what a screen frees for later use; once the screen that left is
+        // gone (the splash with its glow, the pictures of the fade), the memory goes back.
+        connect(outgoing_, &QObject::destroyed, this, [this] {
+            QMetaObject::invokeMethod(this, [] { malloc_trim(0); }, Qt::QueuedConnection);
+        });
     }
     outgoing_ = nullptr;
     if (screen_) {

@@ -14,6 +14,14 @@ QHash<QString, QFuture<QImage>>& decoding()
     static QHash<QString, QFuture<QImage>> futures;
     return futures;
 }
+
+// A decoded picture is kept once, as the pixmap the screens share: the decoded image behind it
+// would be a second full copy.
+QHash<QString, QPixmap>& pictures()
+{
+    static QHash<QString, QPixmap> kept;
+    return kept;
+}
 } // namespace
 
 QString brandBackdropPath()
@@ -23,17 +31,22 @@ QString brandBackdropPath()
 
 void prefetch(const QString& path)
 {
-    if (decoding().contains(path))
+    if (decoding().contains(path) || pictures().contains(path))
         return;
     decoding().insert(path, QtConcurrent::run([path] { return QImage(path); }));
 }
 
 QPixmap pixmap(const QString& path)
 {
-    const auto it = decoding().constFind(path);
-    if (it == decoding().cend())
+    if (const auto kept = pictures().constFind(path); kept != pictures().cend())
+        return *kept;
+    const auto it = decoding().find(path);
+    if (it == decoding().end())
         return QPixmap(path);
-    return QPixmap::fromImage(it->result());
+    const QPixmap picture = QPixmap::fromImage(it->takeResult());
+    decoding().erase(it);
+    pictures().insert(path, picture);
+    return picture;
 }
 
 QPixmap filling(const QPixmap& picture, QSize size, qreal devicePixelRatio)

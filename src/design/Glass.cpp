@@ -1,20 +1,27 @@
 #include "design/Glass.h"
 
+#include "design/AnimationActivity.h"
 #include "design/Color.h"
+#include "design/GlassCaching.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
 
 #include <QCache>
 #include <QChildEvent>
 #include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xlib.h>
+// Xlib names an event FontChange, as QEvent does.
+#undef FontChange
 
 #include <cmath>
 
@@ -46,6 +53,7 @@ namespace Glass {
 
 namespace {
 int translucentOverride = -1;
+bool cachingEnabled = true;
 
 bool probeCompositor()
 {
@@ -67,16 +75,17 @@ void boxBlurAlpha(QImage& image, int radius)
         return;
     const int w = image.width();
     const int h = image.height();
+    // Straight into the pixels: a scanLine() call per pixel costs more than the blur itself.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     std::vector<int> line(size_t(std::max(w, h)));
     auto pass = [&](bool horizontal) {
         const int outer = horizontal ? h : w;
         const int inner = horizontal ? w : h;
         for (int o = 0; o < outer; ++o) {
-            auto px = [&](int i) -> uchar& {
-                const int x = horizontal ? i : o;
-                const int y = horizontal ? o : i;
-                return image.scanLine(y)[x * 4 + 3];
-            };
+            uchar* const start = horizontal ? bits + o * stride + 3 : bits + o * 4 + 3;
+            const qsizetype step = horizontal ? 4 : stride;
+            auto px = [&](int i) -> uchar& { return start[i * step]; };
             for (int i = 0; i < inner; ++i)
                 line[size_t(i)] = px(i);
             int sum = 0;
@@ -114,6 +123,11 @@ bool isTranslucent()
 void setTranslucentOverride(int value)
 {
     translucentOverride = value;
+}
+
+void setCachingEnabled(bool enabled)
+{
+    cachingEnabled = enabled;
 }
 
 bool blends(const QWidget* widget)
@@ -197,12 +211,41 @@ void paintInnerBorder(QPainter& p, const QPainterPath& shape, const QColor& colo
 }
 
 namespace {
+// Room for the shadows of a few screens' pieces, a large card's and the splash's glow included.
+constexpr int kShadowMaskCacheKB = 4 * 1024;
+constexpr int kTintedShadowCacheKB = 8 * 1024;
+
+QImage tinted(const QImage& mask, const QColor& color)
+{
+    QImage image = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter tp(&image);
+    tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tp.fillRect(image.rect(), color);
+    return image;
+}
+
+QImage blurredMask(const QPainterPath& shape, const QRectF& bounds, int blur)
+{
+    const QSize size(int(std::ceil(bounds.width())) + 2 * blur, int(std::ceil(bounds.height())) + 2 * blur);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter ip(&image);
+        ip.setRenderHint(QPainter::Antialiasing);
+        ip.translate(blur - bounds.left(), blur - bounds.top());
+        ip.fillPath(shape, Qt::black);
+    }
+    boxBlurAlpha(image, std::max(1, blur / 3));
+    return image;
+}
+
 void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
 {
     if (shadow.isNull() || shape.isEmpty())
         return;
     const QRectF bounds = shape.boundingRect();
     const int blur = int(std::ceil(shadow.radius));
+    const QPointF at = bounds.topLeft() + shadow.offset - QPointF(blur, blur);
     // The blurred mask depends only on the shape relative to its bounds and on the radius.
     size_t shapeHash = 0;
     for (int i = 0; i < shape.elementCount(); ++i) {
@@ -211,30 +254,52 @@ void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
                                qRound((e.y - bounds.top()) * 4), int(e.type));
     }
     const QString key = QStringLiteral("%1r%2").arg(shapeHash).arg(shadow.radius);
-    static QCache<QString, QImage> cache(64);
-    QImage* alpha = cache.object(key);
-    if (!alpha) {
-        const QSize size(int(std::ceil(bounds.width())) + 2 * blur,
-                         int(std::ceil(bounds.height())) + 2 * blur);
-        auto* image = new QImage(size, QImage::Format_ARGB32_Premultiplied);
-        image->fill(Qt::transparent);
-        {
-            QPainter ip(image);
-            ip.setRenderHint(QPainter::Antialiasing);
-            ip.translate(blur - bounds.left(), blur - bounds.top());
-            ip.fillPath(shape, Qt::black);
+    if (!cachingEnabled) {
+        // The plain way the kept tints are checked against: the whole mask, tinted at each paint.
+        static QCache<QString, QImage> plainMasks(64);
+        QImage* mask = plainMasks.object(key);
+        if (!mask) {
+            mask = new QImage(blurredMask(shape, bounds, blur));
+            plainMasks.insert(key, mask);
         }
-        boxBlurAlpha(*image, std::max(1, blur / 3));
-        cache.insert(key, image);
+        p.drawImage(at, tinted(*mask, shadow.color));
+        return;
+    }
+    // A mask is black, so its alpha alone keeps it whole, in a quarter of the room.
+    static QCache<QString, QImage> masks(kShadowMaskCacheKB);
+    QImage* alpha = masks.object(key);
+    if (!alpha) {
+        auto* image = new QImage(blurredMask(shape, bounds, blur).convertToFormat(QImage::Format_Alpha8));
+        const qsizetype cost = image->sizeInBytes() / 1024 + 1;
+        if (cost > masks.maxCost()) {
+            p.drawImage(at, tinted(*image, shadow.color));
+            delete image;
+            return;
+        }
+        masks.insert(key, image, cost);
         alpha = image;
     }
-    QImage tinted = *alpha;
-    {
-        QPainter tp(&tinted);
-        tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tp.fillRect(tinted.rect(), shadow.color);
+    // A mask is tinted once per colour: a page's shadows are drawn again with every frame of
+    // anything that moves over them (a sheet, a tab's highlight, a frosted piece's backdrop).
+    // Bounded by bytes, and kept from its second use on: a fading piece's shadow, a new colour
+    // at each frame, would otherwise push out the shadows that are drawn again and again.
+    static QCache<QString, QImage> tintedMasks(kTintedShadowCacheKB);
+    static QCache<QString, bool> tintedOnce(256);
+    const QString tintKey = key + u'c' + QString::number(quint64(shadow.color.rgba64()), 16);
+    if (const QImage* hit = tintedMasks.object(tintKey)) {
+        p.drawImage(at, *hit);
+        return;
     }
-    p.drawImage(bounds.topLeft() + shadow.offset - QPointF(blur, blur), tinted);
+    auto* image = new QImage(tinted(*alpha, shadow.color));
+    const qsizetype cost = image->sizeInBytes() / 1024 + 1;
+    p.drawImage(at, *image);
+    // A glow over a whole screen (the splash's) is painted a few times and would only hold memory.
+    if (tintedOnce.remove(tintKey) && cost <= tintedMasks.maxCost() / 4) {
+        tintedMasks.insert(tintKey, image, cost);
+    } else {
+        tintedOnce.insert(tintKey, new bool(true));
+        delete image;
+    }
 }
 } // namespace
 
@@ -264,6 +329,156 @@ void paintLightMaterial(QPainter& p, const QPainterPath& shape)
     p.restore();
 }
 
+namespace {
+// Counts the changes of a backdrop that can alter what it shows under a frosted piece: anything
+// in it moved, resized, shown, hidden, added, removed or restyled, or a transition frame of one
+// of its pieces.
+class BackdropWatch : public QObject
+{
+public:
+    explicit BackdropWatch(QWidget* backdrop) : QObject(backdrop) { watch(backdrop); }
+
+    static BackdropWatch* of(QWidget* backdrop)
+    {
+        static QHash<const QWidget*, BackdropWatch*> watches;
+        BackdropWatch*& watch = watches[backdrop];
+        if (!watch) {
+            watch = new BackdropWatch(backdrop);
+            QObject::connect(backdrop, &QObject::destroyed, [backdrop] { watches.remove(backdrop); });
+        }
+        return watch;
+    }
+
+    quint64 generation() const { return generation_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+                watch(child);
+            ++generation_;
+            break;
+        case QEvent::ChildRemoved:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ZOrderChange:
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+        case QEvent::PaletteChange:
+        case QEvent::EnabledChange:
+            ++generation_;
+            break;
+        default:
+            if (event->type() == Transition::frameEventType())
+                ++generation_;
+            break;
+        }
+        return false;
+    }
+
+private:
+    void watch(QWidget* widget)
+    {
+        widget->installEventFilter(this);
+        for (QWidget* child : widget->findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+
+    quint64 generation_ = 0;
+};
+
+// What a frosted piece last took of its backdrop.
+struct FrostedBackdrop
+{
+    QPointer<QWidget> piece;
+    QPointer<QWidget> backdrop;
+    QRect seen;
+    qreal dpr = 1;
+    qreal backdropOpacity = 1;
+    quint64 generation = 0;
+    QImage blurred;
+};
+
+QHash<const QWidget*, FrostedBackdrop>& frostedBackdrops()
+{
+    static QHash<const QWidget*, FrostedBackdrop> taken;
+    static const bool followed = [] {
+        // Once everything is at rest, what a piece kept may be out of date (a text under it
+        // changed while a sheet slid in): the pieces paint again from a fresh view.
+        QObject::connect(&AnimationActivity::shared(), &AnimationActivity::settled, [] {
+            QList<QPointer<QWidget>> pieces;
+            for (FrostedBackdrop& frost : taken) {
+                if (frost.blurred.isNull())
+                    continue;
+                frost.blurred = QImage();
+                pieces.append(frost.piece);
+            }
+            for (const QPointer<QWidget>& piece : pieces)
+                if (piece)
+                    piece->update();
+        });
+        return true;
+    }();
+    Q_UNUSED(followed);
+    return taken;
+}
+
+qreal ownOpacity(const QWidget* widget)
+{
+    // QWidget::render draws the backdrop through its own effect.
+    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect()))
+        return effect->isEnabled() ? effect->opacity() : 1.0;
+    return 1.0;
+}
+
+QImage renderFrosted(QWidget* backdrop, const QRect& seen, qreal dpr)
+{
+    QImage image(seen.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    backdrop->render(&image, QPoint(), QRegion(seen), QWidget::DrawChildren);
+    // Down to an eighth and back: a wide, soft blur for little work.
+    const QSize small = (QSizeF(image.size()) / 8).toSize().expandedTo(QSize(1, 1));
+    QImage blurred = image.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    blurred.setDevicePixelRatio(dpr);
+    return blurred;
+}
+
+// The blurred view of the backdrop under the piece. While anything moves, a piece is painted
+// again with every frame of it (a sheet sliding over it, its own highlight, the page fading
+// in under it) though its backdrop mostly stays as it was: the view is taken once and kept
+// until the backdrop changes or everything comes to rest.
+QImage frostedBackdrop(const QWidget* piece, QWidget* backdrop, const QRect& seen, qreal dpr)
+{
+    auto& taken = frostedBackdrops();
+    if (!cachingEnabled)
+        return renderFrosted(backdrop, seen, dpr);
+    auto it = taken.find(piece);
+    if (!AnimationActivity::shared().isAnyRunning()) {
+        if (it != taken.end())
+            it->blurred = QImage();
+        return renderFrosted(backdrop, seen, dpr);
+    }
+    const quint64 generation = BackdropWatch::of(backdrop)->generation();
+    const qreal opacity = ownOpacity(backdrop);
+    if (it != taken.end() && !it->blurred.isNull() && it->backdrop == backdrop && it->seen == seen
+        && it->dpr == dpr && it->generation == generation && it->backdropOpacity == opacity)
+        return it->blurred;
+    if (it == taken.end()) {
+        it = taken.insert(piece, {});
+        QObject::connect(piece, &QObject::destroyed, [piece] { frostedBackdrops().remove(piece); });
+    }
+    *it = FrostedBackdrop{const_cast<QWidget*>(piece), backdrop, seen, dpr, opacity, generation,
+                          renderFrosted(backdrop, seen, dpr)};
+    return it->blurred;
+}
+} // namespace
+
 void paintFrostedGlass(QPainter& p, const QWidget* piece, QWidget* backdrop,
                        const QPainterPath& shape)
 {
@@ -272,17 +487,7 @@ void paintFrostedGlass(QPainter& p, const QWidget* piece, QWidget* backdrop,
         const QRect source(backdrop->mapFrom(backdrop->window(), area.topLeft()), area.size());
         const QRect seen = source.intersected(backdrop->rect());
         if (!seen.isEmpty()) {
-            const qreal dpr = piece->devicePixelRatioF();
-            QImage image(seen.size() * dpr, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(dpr);
-            image.fill(Qt::transparent);
-            backdrop->render(&image, QPoint(), QRegion(seen), QWidget::DrawChildren);
-            // Down to an eighth and back: a wide, soft blur for little work.
-            const QSize small = (QSizeF(image.size()) / 8).toSize().expandedTo(QSize(1, 1));
-            QImage blurred = image.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                 .scaled(image.size(), Qt::IgnoreAspectRatio,
-                                         Qt::SmoothTransformation);
-            blurred.setDevicePixelRatio(dpr);
+            const QImage blurred = frostedBackdrop(piece, backdrop, seen, piece->devicePixelRatioF());
             p.save();
             p.setClipPath(shape, Qt::IntersectClip);
             p.drawImage(QPointF(seen.topLeft() - source.topLeft()), blurred);

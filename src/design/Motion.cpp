@@ -1,5 +1,7 @@
 #include "design/Motion.h"
 
+#include "design/AnimationActivity.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -74,7 +76,27 @@ void PacedAnimation::updateState(QAbstractAnimation::State newState, QAbstractAn
 {
     if (oldState == Stopped && newState == Running)
         shownTime_ = 0;
+    // Followed through the signal, which QAbstractAnimation also sends when it is deleted while
+    // running (its destructor calls no virtual function).
+    if (newState == Running)
+        connect(this, &QAbstractAnimation::stateChanged, &AnimationActivity::shared(),
+                &AnimationActivity::follow, Qt::UniqueConnection);
     QVariantAnimation::updateState(newState, oldState);
+}
+
+AnimationActivity& AnimationActivity::shared()
+{
+    static AnimationActivity activity;
+    return activity;
+}
+
+void AnimationActivity::follow(QAbstractAnimation::State newState, QAbstractAnimation::State oldState)
+{
+    if (newState == QAbstractAnimation::Running && oldState != QAbstractAnimation::Running)
+        ++running_;
+    else if (oldState == QAbstractAnimation::Running && newState != QAbstractAnimation::Running
+             && running_ > 0 && --running_ == 0)
+        Q_EMIT settled();
 }
 
 SpringAnimation::SpringAnimation(Spring spring, QObject* parent) : PacedAnimation(parent)

@@ -1,0 +1,19 @@
+// The yardstick of StartToIdleBench: the least a Qt Widgets program does to show a window. It
+// reports, like the bench's Zered child, when its event loop first went idle after the first
+// paint, and its resident memory then and once settled.
+#include "StartProbe.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QLabel label(QStringLiteral("Hello, world"));
+    label.resize(1100, 720);
+    label.show();
+    startprobe::reportIdleAndSettled();
+    return app.exec();
+}

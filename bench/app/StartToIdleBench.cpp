@@ -1,0 +1,175 @@
+// Start of the process to its idle event loop, with the bar created and the main window shown,
+// and the resident memory then and once settled (two seconds on: the splash has given way to
+// the sign-in screen), beside a Qt hello world (QtHelloWorld, built next to this bench). Each
+// runs in several fresh processes; medians are reported with every run.
+// Goal: start at most 1.3 times the hello world's; settled memory at most 35 MB.
+//
+//   scripts/with-desktop build/bench/app/StartToIdleBench [launches]
+//
+// Each launch also tells when the steps of the launch ended (ms from the start of main) and the
+// memory then, so a regression shows where it comes from.
+#include "StartProbe.h"
+
+#include "app/AppDelegate.h"
+#include "design/Fonts.h"
+#include "platform/Settings.h"
+#include "platform/SingleInstance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace {
+
+using startprobe::residentKb;
+
+QElapsedTimer sinceMain;
+
+void step(const char* name)
+{
+    std::printf("step %s %.1f %ld\n", name, sinceMain.nsecsElapsed() / 1e6, residentKb());
+    std::fflush(stdout);
+}
+
+// What main.cpp runs, with the steps reported.
+int runChild(int argc, char** argv)
+{
+    sinceMain.start();
+    zered::Fonts::registerFontInstances();
+    step("font-instances");
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("RudivUD"));
+    QApplication::setApplicationName(QStringLiteral("Zered"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Zered"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    step("application");
+    zered::SingleInstance instance;
+    if (!instance.listenOrSend("reopen"))
+        return 2;
+    zered::AppDelegate delegate(zered::Settings::shared());
+    delegate.applicationDidFinishLaunching();
+    step("launched");
+    // Idle once the window's first picture is painted and the events queued meanwhile are done.
+    startprobe::reportIdleAndSettled();
+    return app.exec();
+}
+
+struct Launch
+{
+    double idleMs = -1;
+    double idleMb = 0;
+    double settledMb = 0;
+    std::map<std::string, std::pair<double, double>> steps; // ms, MB
+};
+
+// Kept across launches, as a user's is: the font instances are copied there by the first.
+QTemporaryDir* cacheHome;
+
+Launch launch(const QString& program, const QStringList& arguments)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome->path());
+    for (const char* dir : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) {
+        const QString path = home.path() + QLatin1Char('/') + QLatin1String(dir);
+        QDir().mkpath(path);
+        env.insert(QLatin1String(dir), path);
+    }
+    QProcess child;
+    child.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    child.start(program, arguments);
+    Launch run;
+    QByteArray out;
+    while (!out.contains("settled") && child.waitForReadyRead(20000)) {
+        out += child.readAllStandardOutput();
+        if (run.idleMs < 0 && out.contains("idle "))
+            run.idleMs = clock.nsecsElapsed() / 1e6;
+    }
+    child.waitForFinished(20000);
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.value(0) == "idle")
+            run.idleMb = parts.value(1).toDouble() / 1024;
+        else if (parts.value(0) == "settled")
+            run.settledMb = parts.value(1).toDouble() / 1024;
+        else if (parts.value(0) == "step")
+            run.steps[parts.value(1).toStdString()] = {parts.value(2).toDouble(),
+                                                       parts.value(3).toDouble() / 1024};
+    }
+    return run;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+Launch report(const char* label, const QString& program, const QStringList& arguments, int runs)
+{
+    std::vector<Launch> all;
+    for (int i = 0; i < runs; ++i)
+        all.push_back(launch(program, arguments));
+    std::vector<double> idle, idleMb, settledMb;
+    for (const Launch& r : all) {
+        idle.push_back(r.idleMs);
+        idleMb.push_back(r.idleMb);
+        settledMb.push_back(r.settledMb);
+    }
+    Launch m;
+    m.idleMs = median(idle);
+    m.idleMb = median(idleMb);
+    m.settledMb = median(settledMb);
+    std::printf("%-12s start -> idle %6.0f ms   RSS at idle %5.1f MB, settled %5.1f MB   (runs:", label,
+                m.idleMs, m.idleMb, m.settledMb);
+    for (const Launch& r : all)
+        std::printf(" %.0f", r.idleMs);
+    std::printf(")\n");
+    std::map<std::string, std::vector<std::pair<double, double>>> steps;
+    for (const Launch& r : all)
+        for (const auto& [name, value] : r.steps)
+            steps[name].push_back(value);
+    for (const auto& [name, values] : steps) {
+        std::vector<double> ms, mb;
+        for (const auto& [t, m] : values) {
+            ms.push_back(t);
+            mb.push_back(m);
+        }
+        std::printf("    %-16s ends at %6.1f ms, RSS %5.1f MB\n", name.c_str(), median(ms), median(mb));
+    }
+    std::fflush(stdout);
+    return m;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--child") == 0)
+        return runChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const QString dir = QCoreApplication::applicationDirPath();
+    QTemporaryDir cache;
+    cacheHome = &cache;
+    launch(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")}); // fills the caches
+    std::printf("%d launches each\n", runs);
+    const Launch hello = report("hello world", dir + QStringLiteral("/QtHelloWorld"), {}, runs);
+    const Launch zered = report("Zered", QCoreApplication::applicationFilePath(), {QStringLiteral("--child")}, runs);
+    if (hello.idleMs > 0)
+        std::printf("Zered / hello world: start %.2fx, settled RSS %+.1f MB\n", zered.idleMs / hello.idleMs,
+                    zered.settledMb - hello.settledMb);
+    return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QAbstractAnimation>
+#include <QObject>
+
+namespace zered {
+
+// Whether anything of the app is moving now (any PacedAnimation, springs included). Work a
+// paint repeats on every frame (the frosted glass's view of what lies behind it) may keep its
+// result from one frame to the next while something is, and take it afresh once all is at rest.
+class AnimationActivity : public QObject
+{
+    Q_OBJECT
+public:
+    static AnimationActivity& shared();
+    bool isAnyRunning() const { return running_ > 0; }
+
+    // Counts a PacedAnimation's state changes.
+    void follow(QAbstractAnimation::State newState, QAbstractAnimation::State oldState);
+
+Q_SIGNALS:
+    // The last running animation has stopped.
+    void settled();
+
+private:
+    int running_ = 0;
+};
+
+} // namespace zered
