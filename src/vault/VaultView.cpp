@@ -102,7 +102,8 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
       strings_(services.strings ? *services.strings : ZeredStrings::shared()),
       previewLoader_(services.previewLoader),
       viewModel_(new VaultViewModel(vault_, this)),
-      answers_(answerWriterFor(vault_))
+      answers_(answerWriterFor(vault_)),
+      search_(&VaultSearchKeys::of(vault_))
 {
     setObjectName(QStringLiteral("vaultView"));
     setAccessibleName(QStringLiteral("Vault"));
@@ -134,6 +135,11 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
         search_.setItems(viewModel_->items());
         newItems_ = true;
         refilter();
+    });
+    // Keys prepared after the documents came: a search typed meanwhile is answered again.
+    connect(&search_, &VaultSearch::ready, this, [this] {
+        if (!searchText_.isEmpty())
+            refilter();
     });
     connect(viewModel_, &VaultViewModel::isLoadingChanged, this, &VaultView::refreshContent);
     connect(viewModel_, &VaultViewModel::errorMessageChanged, this, &VaultView::refreshContent);
