@@ -213,23 +213,38 @@ int main(int argc, char** argv)
         return !d.isTemplate() && VaultSearch::matches(d, probe);
     }));
 
-    // Built and shown as the main window does, to its first paint; then a query typed at once, to
-    // its right results on screen.
+    // A visit of the tab, to its first paint; then a query typed at once, to its right results
+    // on screen. The tab is made anew (`kept` null), or the kept one is hidden and shown again as
+    // the main window now does between visits.
     struct Visit
     {
         double firstPaint = 0;
         double firstPaintCpu = 0;
         double searchReady = 0;
         double longestStall = 0;
+        double hide = 0;
     };
-    const auto visit = [&](bool waitForLoad) {
+    const auto visit = [&](VaultView* kept, bool waitForLoad) {
         Visit v;
+        std::unique_ptr<VaultView> made;
+        if (kept) {
+            // The end of the visit before, in the frame that hides the tab.
+            QElapsedTimer hiding;
+            hiding.start();
+            kept->hide();
+            v.hide = hiding.nsecsElapsed() / 1e6;
+            QCoreApplication::processEvents();
+        }
         stalls.start();
         QElapsedTimer clock;
         clock.start();
         const double cpu0 = cpuNow();
-        auto view = std::make_unique<VaultView>(vaultUser, *fixture.chat, services);
-        view->resize(1200, 900);
+        VaultView* view = kept;
+        if (!view) {
+            made = std::make_unique<VaultView>(vaultUser, *fixture.chat, services);
+            view = made.get();
+            view->resize(1200, 900);
+        }
         view->show();
         view->window()->repaint();
         v.firstPaint = clock.nsecsElapsed() / 1e6;
@@ -250,23 +265,37 @@ int main(int argc, char** argv)
         return v;
     };
 
-    const Visit load = visit(true);
+    const Visit load = visit(nullptr, true);
     std::printf("load → first paint: %.0f ms (transfer and decoding included); a typed query's "
                 "results in %.0f ms; longest event-loop stall %.0f ms\n",
                 load.firstPaint, load.searchReady, load.longestStall);
-    std::vector<double> paints, paintCpus, ready, stalled;
-    for (int i = 0; i < 10; ++i) {
-        const Visit v = visit(false);
-        paints.push_back(v.firstPaint);
-        paintCpus.push_back(v.firstPaintCpu);
-        ready.push_back(v.searchReady);
-        stalled.push_back(v.longestStall);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    VaultView kept(vaultUser, *fixture.chat, services);
+    kept.resize(1200, 900);
+    visit(&kept, true);
+    for (VaultView* mode : {static_cast<VaultView*>(nullptr), &kept}) {
+        std::vector<double> paints, paintCpus, ready, stalled, hides;
+        for (int i = 0; i < 10; ++i) {
+            if (mode) // a search and a folder for the visit's end to clear
+                QTest::keyClicks(mode->searchField(), QStringLiteral("ar"));
+            const Visit v = visit(mode, false);
+            hides.push_back(v.hide);
+            paints.push_back(v.firstPaint);
+            paintCpus.push_back(v.firstPaintCpu);
+            ready.push_back(v.searchReady);
+            stalled.push_back(v.longestStall);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        std::printf("tab switch → first paint, %s: median %.2f ms, worst %.2f ms (processor "
+                    "%.2f ms median); a typed query's results: median %.0f ms; longest stall "
+                    "%.0f ms (goal: 16 ms)\n",
+                    mode ? "tab kept" : "tab made anew", median(paints),
+                    *std::max_element(paints.begin(), paints.end()), median(paintCpus),
+                    median(ready), *std::max_element(stalled.begin(), stalled.end()));
+        if (mode)
+            std::printf("  hiding the kept tab (its visit's end): median %.2f ms, worst %.2f ms\n",
+                        median(hides), *std::max_element(hides.begin(), hides.end()));
     }
-    std::printf("tab switch → first paint: median %.2f ms, worst %.2f ms (processor %.2f ms median); "
-                "a typed query's results: median %.0f ms; longest stall %.0f ms (goal: 16 ms)\n",
-                median(paints), *std::max_element(paints.begin(), paints.end()), median(paintCpus),
-                median(ready), *std::max_element(stalled.begin(), stalled.end()));
+    kept.hide();
 
     VaultView view(vaultUser, *fixture.chat, services);
     view.resize(1200, 900);
