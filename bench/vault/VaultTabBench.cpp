@@ -255,6 +255,7 @@ int main(int argc, char** argv)
         if (waitForLoad) {
             view->window()->repaint();
             v.firstPaint = clock.nsecsElapsed() / 1e6;
+            v.firstPaintCpu = cpuNow() - cpu0;
         }
         QTest::keyClicks(view->searchField(), probe);
         if (!QTest::qWaitFor([&] { return view->filteredCount() == probeCount; }, 120000))
@@ -266,9 +267,9 @@ int main(int argc, char** argv)
     };
 
     const Visit load = visit(nullptr, true);
-    std::printf("load → first paint: %.0f ms (transfer and decoding included); a typed query's "
-                "results in %.0f ms; longest event-loop stall %.0f ms\n",
-                load.firstPaint, load.searchReady, load.longestStall);
+    std::printf("load → first paint: %.0f ms, %.0f ms of it on this thread (transfer and decoding "
+                "included); a typed query's results in %.0f ms; longest event-loop stall %.0f ms\n",
+                load.firstPaint, load.firstPaintCpu, load.searchReady, load.longestStall);
     VaultView kept(vaultUser, *fixture.chat, services);
     kept.resize(1200, 900);
     visit(&kept, true);
