@@ -1,9 +1,9 @@
 // The Vault tab with 10,000 documents:
 // - load: a fresh tab reads the documents and paints them (transfer and decoding included), with
 //   the longest time the event loop stood still meanwhile;
-// - tab switch: the tab built again over the loaded documents, as the main window does on each
-//   visit, timed to its first paint, then to a typed query's right results; goal: first paint
-//   within one frame (16 ms);
+// - tab switch: a visit over the loaded documents, timed to its first paint, then to a typed
+//   query's right results, with the tab made anew and with the kept tab hidden and shown again
+//   (what the main window does); goal: first paint within one frame (16 ms);
 // - keystrokes: a 12-character query typed one character at a time and erased again, without
 //   and with a folder chosen, each timed from the key to the window painted with the new count
 //   and the visible cards; goal: every keystroke within one frame.
