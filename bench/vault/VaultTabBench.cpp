@@ -1,7 +1,12 @@
-// The Vault tab with 10,000 documents: a 12-character query typed one character at a time and
-// erased again, without and with a folder chosen. Each keystroke is timed from the key to the
-// window painted with the new count and the visible cards. Goal: every keystroke within one
-// frame (16 ms).
+// The Vault tab with 10,000 documents:
+// - load: a fresh tab reads the documents and paints them (transfer and decoding included), with
+//   the longest time the event loop stood still meanwhile;
+// - tab switch: a visit over the loaded documents, timed to its first paint, then to a typed
+//   query's right results, with the tab made anew and with the kept tab hidden and shown again
+//   (what the main window does); goal: first paint within one frame (16 ms);
+// - keystrokes: a 12-character query typed one character at a time and erased again, without
+//   and with a folder chosen, each timed from the key to the window painted with the new count
+//   and the visible cards; goal: every keystroke within one frame.
 //
 //   build/bench/vault/VaultTabBench [documents]
 #include "../../tests/unit/vault/VaultTabFixture.h"
@@ -11,6 +16,7 @@
 #include "platform/Log.h"
 #include "vault/NewFolderView.h"
 #include "vault/VaultGridView.h"
+#include "vault/VaultSearch.h"
 #include "vault/VaultView.h"
 #include "vault/VaultViewModel.h"
 
@@ -19,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -126,6 +133,43 @@ std::vector<double> typeAndErase(VaultView& view, const QString& query)
     return times;
 }
 
+double cpuNow()
+{
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6;
+}
+
+// The longest time between two turns of the event loop while it runs.
+class StallWatch
+{
+public:
+    StallWatch()
+    {
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, clock_.nsecsElapsed() / 1e6);
+            clock_.start();
+        });
+    }
+    void start()
+    {
+        longest_ = 0;
+        clock_.start();
+        timer_.start();
+    }
+    double stop()
+    {
+        timer_.stop();
+        return std::max(longest_, clock_.nsecsElapsed() / 1e6);
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    double longest_ = 0;
+};
+
 void report(const char* name, const std::vector<double>& times)
 {
     std::printf("%-32s keystrokes %zu  median %6.2f ms  worst %6.2f ms  (", name, times.size(),
@@ -161,18 +205,107 @@ int main(int argc, char** argv)
     fixture.backend->script("GET", documentsPath, 200, documentRows(documents));
     fixture.backend->script("GET", foldersPath, 200, folderRows);
 
-    VaultView view(vaultUser, *fixture.chat, VaultViewServices{fixture.vault, fixture.strings, fixture.previewLoader});
+    const VaultViewServices services{fixture.vault, fixture.strings, fixture.previewLoader};
+    StallWatch stalls;
+    // The count a query must reach: all documents but templates that contain it.
+    const QString probe = QStringLiteral("arch");
+    const int probeCount = int(std::count_if(documents.cbegin(), documents.cend(), [&](const VaultDocument& d) {
+        return !d.isTemplate() && VaultSearch::matches(d, probe);
+    }));
+
+    // A visit of the tab, to its first paint; then a query typed at once, to its right results
+    // on screen. The tab is made anew (`kept` null), or the kept one is hidden and shown again as
+    // the main window now does between visits.
+    struct Visit
+    {
+        double firstPaint = 0;
+        double firstPaintCpu = 0;
+        double searchReady = 0;
+        double longestStall = 0;
+        double hide = 0;
+    };
+    const auto visit = [&](VaultView* kept, bool waitForLoad) {
+        Visit v;
+        std::unique_ptr<VaultView> made;
+        if (kept) {
+            // The end of the visit before, in the frame that hides the tab.
+            QElapsedTimer hiding;
+            hiding.start();
+            kept->hide();
+            v.hide = hiding.nsecsElapsed() / 1e6;
+            QCoreApplication::processEvents();
+        }
+        stalls.start();
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu0 = cpuNow();
+        VaultView* view = kept;
+        if (!view) {
+            made = std::make_unique<VaultView>(vaultUser, *fixture.chat, services);
+            view = made.get();
+            view->resize(1200, 900);
+        }
+        view->show();
+        view->window()->repaint();
+        v.firstPaint = clock.nsecsElapsed() / 1e6;
+        v.firstPaintCpu = cpuNow() - cpu0;
+        if (waitForLoad
+            && !QTest::qWaitFor([&] { return view->folders().size() == folders.size(); }, 120000))
+            return v;
+        if (waitForLoad) {
+            view->window()->repaint();
+            v.firstPaint = clock.nsecsElapsed() / 1e6;
+            v.firstPaintCpu = cpuNow() - cpu0;
+        }
+        QTest::keyClicks(view->searchField(), probe);
+        if (!QTest::qWaitFor([&] { return view->filteredCount() == probeCount; }, 120000))
+            std::fprintf(stderr, "the query did not reach its results\n");
+        view->window()->repaint();
+        v.searchReady = clock.nsecsElapsed() / 1e6;
+        v.longestStall = stalls.stop();
+        return v;
+    };
+
+    const Visit load = visit(nullptr, true);
+    std::printf("load → first paint: %.0f ms, %.0f ms of it on this thread (transfer and decoding "
+                "included); a typed query's results in %.0f ms; longest event-loop stall %.0f ms\n",
+                load.firstPaint, load.firstPaintCpu, load.searchReady, load.longestStall);
+    VaultView kept(vaultUser, *fixture.chat, services);
+    kept.resize(1200, 900);
+    visit(&kept, true);
+    for (VaultView* mode : {static_cast<VaultView*>(nullptr), &kept}) {
+        std::vector<double> paints, paintCpus, ready, stalled, hides;
+        for (int i = 0; i < 10; ++i) {
+            if (mode) // a search and a folder for the visit's end to clear
+                QTest::keyClicks(mode->searchField(), QStringLiteral("ar"));
+            const Visit v = visit(mode, false);
+            hides.push_back(v.hide);
+            paints.push_back(v.firstPaint);
+            paintCpus.push_back(v.firstPaintCpu);
+            ready.push_back(v.searchReady);
+            stalled.push_back(v.longestStall);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        std::printf("tab switch → first paint, %s: median %.2f ms, worst %.2f ms (processor "
+                    "%.2f ms median); a typed query's results: median %.0f ms; longest stall "
+                    "%.0f ms (goal: 16 ms)\n",
+                    mode ? "tab kept" : "tab made anew", median(paints),
+                    *std::max_element(paints.begin(), paints.end()), median(paintCpus),
+                    median(ready), *std::max_element(stalled.begin(), stalled.end()));
+        if (mode)
+            std::printf("  hiding the kept tab (its visit's end): median %.2f ms, worst %.2f ms\n",
+                        median(hides), *std::max_element(hides.begin(), hides.end()));
+    }
+    kept.hide();
+
+    VaultView view(vaultUser, *fixture.chat, services);
     view.resize(1200, 900);
-    QElapsedTimer loading;
-    loading.start();
     view.show();
     if (!QTest::qWaitFor([&] { return view.folders().size() == folders.size(); }, 120000)) {
         std::fprintf(stderr, "the documents did not load\n");
         return 1;
     }
     view.window()->repaint();
-    std::printf("%d documents loaded and first painted in %.0f ms (transfer and decoding included)\n",
-                int(view.viewModel().items().size()), double(loading.elapsed()));
 
     if (qEnvironmentVariableIsSet("ZERED_BENCH_REPAINTS")) {
         QTest::keyClicks(view.searchField(), QStringLiteral("arch"));

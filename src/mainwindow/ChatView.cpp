@@ -425,14 +425,20 @@ void ChatView::updateTopBar()
 void ChatView::showDestination()
 {
     QWidget* next = buildDestination();
-    next->setParent(mainArea_);
-    next->setGeometry(mainArea_->rect());
     QPointer<QWidget> previous = destination_;
+    if (next == previous) // the kept Vault tab, for the same user
+        return;
+    if (next->parentWidget() != mainArea_)
+        next->setParent(mainArea_);
+    next->setGeometry(mainArea_->rect());
     destination_ = next;
-    if (leaving_) {
-        leaving_->hide();
-        leaving_->deleteLater();
+    // The kept tab may come back while it is still fading out.
+    if (leaving_ == next) {
+        Transition::releaseInput(next);
+        leaving_ = nullptr;
     }
+    if (leaving_)
+        retire(leaving_);
     const bool animated = previous && isVisible() && Motion::currentAnimation()
                           && Transition::isEnabled();
     if (animated) {
@@ -450,9 +456,7 @@ void ChatView::showDestination()
         pageFade_->jumpTo(0);
         pageFade_->setTarget(1, Motion::currentAnimation());
     } else if (previous) {
-        // Hidden now, deleted later: the page may be running the very click that closed it.
-        previous->hide();
-        previous->deleteLater();
+        retire(previous);
     }
     next->show();
     next->stackUnder(topBar_);
@@ -472,10 +476,22 @@ void ChatView::finishPageFade()
         Transition::releaseInput(destination_);
     }
     if (leaving_) {
-        leaving_->hide();
-        leaving_->deleteLater();
+        retire(leaving_);
         leaving_ = nullptr;
     }
+}
+
+void ChatView::retire(QWidget* page)
+{
+    page->hide();
+    // Hidden now, deleted later: the page may be running the very click that closed it.
+    if (page != keptVault_) {
+        page->deleteLater();
+        return;
+    }
+    // Kept for its next visit, which starts without the fade's leftovers.
+    Transition::releaseInput(page);
+    page->setGraphicsEffect(nullptr);
 }
 
 QWidget* ChatView::buildDestination()
@@ -505,6 +521,14 @@ QWidget* ChatView::buildTab(ChatTab tab)
         if (!userId)
             return signInPlaceholder(QStringLiteral("Sign in to access your Vault"),
                                      QStringLiteral("Connecte-toi pour accéder au Vault"));
+        if (pages_.vault && pages_.keepVault) {
+            if (keptVault_ && keptVaultUser_ == *userId)
+                return keptVault_;
+            forgetKeptVault();
+            keptVault_ = pages_.vault(*userId, viewModel_);
+            keptVaultUser_ = *userId;
+            return keptVault_;
+        }
         if (pages_.vault)
             return pages_.vault(*userId, viewModel_);
         return placeholderPage(QStringLiteral("tray.full"), ChatTabs::title(tab, false), nullptr);
@@ -519,8 +543,20 @@ QWidget* ChatView::buildTab(ChatTab tab)
     return placeholderPage(QStringLiteral("wand.and.stars"), ChatTabs::title(tab, false), nullptr);
 }
 
+void ChatView::forgetKeptVault()
+{
+    // On screen or leaving, it goes as any page; out of sight, at once.
+    if (keptVault_ && keptVault_ != destination_ && keptVault_ != leaving_)
+        keptVault_->deleteLater();
+    keptVault_ = nullptr;
+}
+
 void ChatView::followUserId()
 {
+    // Another user's documents are never kept.
+    const std::optional<QUuid> userId = viewModel_.userId();
+    if (keptVault_ && (!userId || *userId != keptVaultUser_))
+        forgetKeptVault();
     // The Vault and templates tabs are built for one user, or ask to sign in without one; the
     // id may arrive after the window (a token refresh over the network).
     if (sidebarPage_ == SidebarPage::none && selectedTab_ != ChatTab::dashboard)

@@ -108,6 +108,9 @@ private:
     void followUserId();
     void showDestination();
     void finishPageFade();
+    // A page that leaves: deleted later, or only hidden when it is the kept Vault tab.
+    void retire(QWidget* page);
+    void forgetKeptVault();
     QWidget* buildDestination();
     QWidget* buildTab(ChatTab tab);
     QWidget* signInPlaceholder(const QString& english, const QString& french);
@@ -140,6 +143,9 @@ private:
     GlassIconButton* signOut_;
     QPointer<QWidget> destination_;
     QPointer<QWidget> leaving_;
+    // The Vault tab of this user, kept out of sight between visits when the pages ask for it.
+    QPointer<QWidget> keptVault_;
+    QUuid keptVaultUser_;
     SpringValue* pageFade_;
     QPointer<VaultSavedToast> toast_;
     SpringValue* toastPresence_;

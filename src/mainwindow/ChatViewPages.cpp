@@ -22,6 +22,8 @@ ChatViewPages ChatViewPages::standard(VaultService& vault, ZeredStrings& strings
     pages.vault = [&vault, &strings](QUuid userId, ChatViewModel& model) -> QWidget* {
         return new VaultView(userId, model, {&vault, &strings, nullptr});
     };
+    // A hidden VaultView ends its visit and starts the next one as a new tab.
+    pages.keepVault = true;
     pages.templates = [&vault, &strings](QUuid userId, ChatViewModel& model) -> QWidget* {
         TemplatesViewServices services;
         services.vault = &vault;

@@ -34,6 +34,10 @@ struct ChatViewPages
         dashboard;
     // The Vault and templates tabs, only for a signed-in user.
     std::function<QWidget*(QUuid userId, ChatViewModel& chatViewModel)> vault;
+    // Whether the window keeps the Vault tab it made (hidden) between visits and shows it again
+    // for the same user, instead of making one per visit: with thousands of documents the tab's
+    // search keys and card layout cost more than a frame to make again.
+    bool keepVault = false;
     std::function<QWidget*(QUuid userId, ChatViewModel& chatViewModel)> templates;
     // The add-to-Vault sheet, a layer of `host` with its own backdrop and card. `onSave` runs once
     // the item is stored and only while `saveReceiver` exists; `onDismiss` hides the layer (the

@@ -1,11 +1,14 @@
 #include "vault/VaultSearch.h"
 
+#include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <numeric>
 #include <cstring>
+#include <numeric>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,6 +25,41 @@ constexpr qsizetype parallelFrom = 2000;
 QByteArray key(const QString& text)
 {
     return VaultSearch::searchKey(text).toUtf8();
+}
+
+bool same(const QString& a, const QString& b)
+{
+    // Strings handed on from the same load share their data: no need to compare the text.
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+bool sameData(const QString& a, const QString& b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+// Whether `k` was made from the document's texts as they are; `compare` tells how two texts are
+// found equal.
+template<typename Compare>
+bool madeFrom(const VaultSearchKey& k, const VaultDocument& item, Compare compare)
+{
+    return compare(k.title, item.title) && k.content.has_value() == item.contentText.has_value()
+           && (!item.contentText || compare(*k.content, *item.contentText)) && k.tags == item.tags;
+}
+
+VaultSearchKey prepare(const VaultDocument& item)
+{
+    VaultSearchKey k;
+    k.title = item.title;
+    k.content = item.contentText;
+    k.tags = item.tags;
+    k.titleKey = key(item.title);
+    if (item.contentText)
+        k.contentKey = key(*item.contentText);
+    k.tagKeys.reserve(item.tags.size());
+    for (const QString& tag : item.tags)
+        k.tagKeys.append(key(tag));
+    return k;
 }
 
 // A valid UTF-8 needle matches only at character boundaries, so this is the substring test of the
@@ -81,61 +119,119 @@ bool VaultSearch::matches(const VaultDocument& document, const QString& searchTe
     return searchKey(document.category.displayName()).contains(query);
 }
 
-bool VaultSearch::same(const QString& a, const QString& b)
+VaultSearchKeys& VaultSearchKeys::of(QObject& owner)
 {
-    // Strings handed on from the same load share their data: no need to compare the text.
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    if (auto* keys = owner.findChild<VaultSearchKeys*>(QString(), Qt::FindDirectChildrenOnly))
+        return *keys;
+    return *new VaultSearchKeys(&owner);
+}
+
+struct VaultSearch::Built
+{
+    QList<VaultSearchKey> prepared;
+    QHash<QUuid, VaultSearchKey> keys;
+};
+
+VaultSearch::VaultSearch(VaultSearchKeys* keys, QObject* parent)
+    : QObject(parent), store_(keys ? keys : new VaultSearchKeys(this))
+{
+    const QList<VaultCategory> categories = VaultCategory::allCases();
+    for (const VaultCategory category : categories)
+        categoryKeys_.append(key(category.displayName()));
+}
+
+VaultSearch::~VaultSearch()
+{
+    cancelBuild();
 }
 
 void VaultSearch::setItems(const QList<VaultDocument>& items)
 {
-    QHash<QUuid, qsizetype> previous;
-    previous.reserve(prepared_.size());
-    for (qsizetype i = 0; i < items_.size(); ++i)
-        previous.insert(items_[i].id, i);
-
-    QList<Prepared> prepared;
-    prepared.reserve(items.size());
-    for (const VaultDocument& item : items) {
-        const auto it = previous.constFind(item.id);
-        if (it != previous.cend()) {
-            const Prepared& old = prepared_[*it];
-            const bool unchanged = same(old.title, item.title)
-                                   && old.content.has_value() == item.contentText.has_value()
-                                   && (!item.contentText || same(*old.content, *item.contentText))
-                                   && old.tags == item.tags;
-            if (unchanged) {
-                prepared.append(old);
-                continue;
-            }
-        }
-        Prepared p;
-        p.title = item.title;
-        p.content = item.contentText;
-        p.tags = item.tags;
-        p.titleKey = key(item.title);
-        if (item.contentText)
-            p.contentKey = key(*item.contentText);
-        p.tagKeys.reserve(item.tags.size());
-        for (const QString& tag : item.tags)
-            p.tagKeys.append(key(tag));
-        prepared.append(std::move(p));
+    cancelBuild();
+    ++generation_;
+    // Here only what costs nothing: keys made from these very strings (a list served again from
+    // the service's cache). Everything else is compared and prepared on the workers.
+    const QHash<QUuid, VaultSearchKey>& known = store_->keys;
+    QList<VaultSearchKey> prepared(items.size());
+    QList<int> missing;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const VaultDocument& item = items[i];
+        const auto it = known.constFind(item.id);
+        if (it != known.cend() && madeFrom(*it, item, sameData))
+            prepared[i] = *it;
+        else
+            missing.append(int(i));
     }
-
-    QList<QByteArray> categoryKeys;
-    categoryKeys.reserve(items.size());
-    QHash<int, QByteArray> labels;
-    for (const VaultDocument& item : items) {
-        auto label = labels.find(int(item.category));
-        if (label == labels.end())
-            label = labels.insert(int(item.category), key(item.category.displayName()));
-        categoryKeys.append(*label);
-    }
-
     items_ = items;
     prepared_ = std::move(prepared);
-    categoryKeys_ = std::move(categoryKeys);
     results_.clear();
+    if (!missing.isEmpty())
+        build(std::move(missing));
+}
+
+void VaultSearch::build(QList<int> missing)
+{
+    const quint64 generation = generation_;
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    stopBuild_ = stop;
+    build_ = new QFutureWatcher<Built>(this);
+    connect(build_, &QFutureWatcherBase::finished, this, [this, watcher = build_, generation] {
+        watcher->deleteLater();
+        // A newer list of documents came meanwhile: its own build stands.
+        if (watcher != build_ || generation != generation_)
+            return;
+        build_ = nullptr;
+        stopBuild_.reset();
+        Built built = watcher->result();
+        prepared_ = std::move(built.prepared);
+        store_->keys = std::move(built.keys);
+        results_.clear();
+        Q_EMIT ready();
+    });
+    build_->setFuture(QtConcurrent::run(
+            [stop, items = items_, prepared = prepared_, missing = std::move(missing),
+             known = store_->keys]() mutable {
+                Built built;
+                VaultSearchKey* slots = prepared.data();
+                const auto fill = [&](int position) {
+                    if (stop->load(std::memory_order_relaxed))
+                        return;
+                    const VaultDocument& item = items.at(position);
+                    const auto it = known.constFind(item.id);
+                    slots[position] = it != known.cend() && madeFrom(*it, item, same)
+                                              ? *it
+                                              : prepare(item);
+                };
+                if (missing.size() < parallelFrom / 4) {
+                    for (int position : std::as_const(missing))
+                        fill(position);
+                } else {
+                    QtConcurrent::blockingMap(missing, fill);
+                }
+                if (stop->load())
+                    return built;
+                built.keys.reserve(items.size());
+                for (qsizetype i = 0; i < items.size(); ++i)
+                    built.keys.insert(items.at(i).id, prepared.at(i));
+                built.prepared = std::move(prepared);
+                return built;
+            }));
+}
+
+void VaultSearch::cancelBuild()
+{
+    if (!build_)
+        return;
+    stopBuild_->store(true);
+    stopBuild_.reset();
+    // Its future runs on to its end, on copies of its own; nothing of it comes back.
+    delete std::exchange(build_, nullptr);
+}
+
+bool VaultSearch::inFolder(int position, const std::optional<QUuid>& folderId) const
+{
+    const VaultDocument& item = items_[position];
+    return !item.isTemplate() && (!folderId || item.folderId == folderId);
 }
 
 QList<int> VaultSearch::inFolder(const std::optional<QUuid>& folderId) const
@@ -143,26 +239,40 @@ QList<int> VaultSearch::inFolder(const std::optional<QUuid>& folderId) const
     QList<int> positions;
     positions.reserve(items_.size());
     for (qsizetype i = 0; i < items_.size(); ++i) {
-        const VaultDocument& item = items_[i];
-        if (item.isTemplate())
-            continue;
-        if (folderId && item.folderId != folderId)
-            continue;
-        positions.append(int(i));
+        if (inFolder(int(i), folderId))
+            positions.append(int(i));
     }
     return positions;
 }
 
+QList<int> VaultSearch::previousAnswer(const std::optional<QUuid>& folderId) const
+{
+    QHash<QUuid, int> positions;
+    positions.reserve(items_.size());
+    for (qsizetype i = 0; i < items_.size(); ++i)
+        positions.insert(items_[i].id, int(i));
+    QList<int> still;
+    for (int answered : answer_) {
+        const auto it = positions.constFind(answeredItems_[answered].id);
+        if (it != positions.cend() && inFolder(*it, folderId))
+            still.append(*it);
+    }
+    // In the order of the list as it now is.
+    std::sort(still.begin(), still.end());
+    still.erase(std::unique(still.begin(), still.end()), still.end());
+    return still;
+}
+
 bool VaultSearch::matchesPrepared(int position, const QByteArray& query) const
 {
-    const Prepared& p = prepared_[position];
+    const VaultSearchKey& p = prepared_[position];
     if (contains(p.titleKey, query) || contains(p.contentKey, query))
         return true;
     for (const QByteArray& tag : p.tagKeys) {
         if (contains(tag, query))
             return true;
     }
-    return contains(categoryKeys_[position], query);
+    return contains(categoryKeys_[int(VaultCategory::Value(items_[position].category))], query);
 }
 
 QList<int> VaultSearch::matching(const QList<int>& candidates, const QByteArray& query) const
@@ -197,29 +307,38 @@ QList<int> VaultSearch::matching(const QList<int>& candidates, const QByteArray&
 
 QList<int> VaultSearch::filter(const QString& searchText, const std::optional<QUuid>& folderId)
 {
-    if (searchText.isEmpty())
-        return inFolder(folderId);
-    const QByteArray query = key(searchText);
-
-    // The narrowest earlier result whose query this one contains holds every match.
-    const Result* base = nullptr;
-    for (qsizetype i = results_.size() - 1; i >= 0; --i) {
-        const Result& result = results_[i];
-        if (result.folderId != folderId || !contains(query, result.query))
-            continue;
-        if (result.query == query) {
-            const QList<int> positions = result.positions;
-            results_.move(i, results_.size() - 1);
-            return positions;
+    QList<int> positions;
+    if (searchText.isEmpty()) {
+        positions = inFolder(folderId);
+    } else if (build_) {
+        positions = previousAnswer(folderId);
+    } else {
+        const QByteArray query = key(searchText);
+        // The narrowest earlier result whose query this one contains holds every match.
+        const Result* base = nullptr;
+        const Result* exact = nullptr;
+        for (qsizetype i = results_.size() - 1; i >= 0 && !exact; --i) {
+            const Result& result = results_[i];
+            if (result.folderId != folderId || !contains(query, result.query))
+                continue;
+            if (result.query == query) {
+                results_.move(i, results_.size() - 1);
+                exact = &results_.constLast();
+            } else if (!base || result.positions.size() < base->positions.size()) {
+                base = &result;
+            }
         }
-        if (!base || result.positions.size() < base->positions.size())
-            base = &result;
+        if (exact) {
+            positions = exact->positions;
+        } else {
+            positions = matching(base ? base->positions : inFolder(folderId), query);
+            if (results_.size() >= keptResults)
+                results_.removeFirst();
+            results_.append(Result{query, folderId, positions});
+        }
     }
-    const QList<int> candidates = base ? base->positions : inFolder(folderId);
-    QList<int> positions = matching(candidates, query);
-    if (results_.size() >= keptResults)
-        results_.removeFirst();
-    results_.append(Result{query, folderId, positions});
+    answeredItems_ = items_;
+    answer_ = positions;
     return positions;
 }
 

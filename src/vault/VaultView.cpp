@@ -102,7 +102,8 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
       strings_(services.strings ? *services.strings : ZeredStrings::shared()),
       previewLoader_(services.previewLoader),
       viewModel_(new VaultViewModel(vault_, this)),
-      answers_(answerWriterFor(vault_))
+      answers_(answerWriterFor(vault_)),
+      search_(&VaultSearchKeys::of(vault_))
 {
     setObjectName(QStringLiteral("vaultView"));
     setAccessibleName(QStringLiteral("Vault"));
@@ -131,15 +132,33 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
 
     // The model's state drives the page.
     connect(viewModel_, &VaultViewModel::itemsChanged, this, [this] {
-        search_.setItems(viewModel_->items());
-        newItems_ = true;
+        itemsOfEarlierVisit_ = false;
+        // The same list again (served from the service's cache on a later visit): the search
+        // keys and the card heights made for it still hold.
+        const QList<VaultDocument>& items = viewModel_->items();
+        if (items.constData() != search_.items().constData() || items.size() != search_.items().size()) {
+            search_.setItems(items);
+            newItems_ = true;
+        }
         refilter();
+    });
+    // Keys prepared after the documents came: a search typed meanwhile is answered again.
+    connect(&search_, &VaultSearch::ready, this, [this] {
+        if (!searchText_.isEmpty())
+            refilter();
     });
     connect(viewModel_, &VaultViewModel::isLoadingChanged, this, &VaultView::refreshContent);
     connect(viewModel_, &VaultViewModel::errorMessageChanged, this, &VaultView::refreshContent);
-    // Other screens ask for a reload or for a document.
-    connect(&chat_, &ChatViewModel::vaultSaveCountChanged, this, [this] { viewModel_->load(userId_); });
-    connect(&chat_, &ChatViewModel::pendingVaultDocIdChanged, this, [this] { openPendingDocument(); });
+    // Other screens ask for a reload or for a document; a tab kept out of sight between visits
+    // leaves both to its next showing, which loads and opens the pending document.
+    connect(&chat_, &ChatViewModel::vaultSaveCountChanged, this, [this] {
+        if (!isHidden())
+            viewModel_->load(userId_);
+    });
+    connect(&chat_, &ChatViewModel::pendingVaultDocIdChanged, this, [this] {
+        if (!isHidden())
+            openPendingDocument();
+    });
     connect(&strings_, &ZeredStrings::languageChanged, this, &VaultView::retranslate);
     // Cards are measured just before they scroll into view; rows above that change height move
     // the page by as much, so what shows stays still.
@@ -391,7 +410,8 @@ void VaultView::refilter()
 void VaultView::refreshContent()
 {
     const Content content = contentChoice(viewModel_->isLoading(), viewModel_->errorMessage().has_value(),
-                                          !viewModel_->items().isEmpty(), !searchText_.isEmpty(),
+                                          !viewModel_->items().isEmpty() && !itemsOfEarlierVisit_,
+                                          !searchText_.isEmpty(),
                                           !visible_.isEmpty());
     content_ = content;
     loadingRow_->setVisible(content == Content::Loading);
@@ -784,6 +804,43 @@ void VaultView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     ++showing_;
+    // Hidden itself, not with its window: the main window keeps the tab out of sight between
+    // visits.
+    if (isHidden())
+        endVisit();
+}
+
+void VaultView::endVisit()
+{
+    // The next visit starts as a new tab would: no search, no folder, nothing open (the sheet in
+    // the window goes now), at the top, the folders read again. The documents stay, so the keys
+    // and card heights made for them serve again; until the next load succeeds they count as
+    // none.
+    setShowNewFolderSheet(false);
+    if (panel_) {
+        panel_->hide();
+        panel_->deleteLater();
+        panel_ = nullptr;
+    }
+    const bool wasOpen = selectedDocument_.has_value();
+    selectedDocument_.reset();
+    if (wasOpen)
+        Q_EMIT selectedDocumentChanged();
+    itemsOfEarlierVisit_ = !viewModel_->items().isEmpty();
+    searchText_.clear();
+    {
+        const QSignalBlocker blocker(searchField_);
+        searchField_->clear();
+    }
+    clear_->hide();
+    selectedFolderId_.reset();
+    if (!folders_.isEmpty()) {
+        folders_.clear();
+        rebuildFolderRow();
+        Q_EMIT foldersChanged();
+    }
+    scroll_->verticalScrollBar()->setValue(0);
+    refilter();
 }
 
 void VaultView::paintEvent(QPaintEvent*)

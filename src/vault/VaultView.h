@@ -47,7 +47,8 @@ struct VaultViewServices
 // and one content area (loading, load error, empty Vault, no results, or the count and the grid
 // of cards), the "Add to Vault" button in the bottom trailing corner, the new-folder sheet and
 // the document panel over it. The documents live in its VaultViewModel; window state comes and
-// goes through ChatViewModel. Loads each time it is shown.
+// goes through ChatViewModel. Loads each time it is shown. Hidden by itself (not with its window)
+// it ends a visit and is shown again as a new tab would be.
 class VaultView : public QWidget
 {
     Q_OBJECT
@@ -134,6 +135,7 @@ private:
     QWidget* buildSearchField(QWidget* parent);
     QWidget* buildContent(QWidget* parent);
     void retranslate();
+    void endVisit();
     void refilter();
     void refreshContent();
     void rebuildFolderRow();
@@ -153,6 +155,8 @@ private:
     VaultSearch search_;
     QList<int> visible_;
     bool newItems_ = true;
+    // The documents shown are those a load of an earlier visit brought.
+    bool itemsOfEarlierVisit_ = false;
     Content content_ = Content::EmptyVault;
 
     QString searchText_;

@@ -475,6 +475,49 @@ private Q_SLOTS:
         QCOMPARE(makes, QStringList{"dashboard"});
     }
 
+    // Pages that ask for it keep the Vault tab between visits: hidden while another page shows
+    // (also when it comes back during its own fade), shown again for the same user, and gone
+    // once the user changes or signs out.
+    void theVaultTabIsKeptForItsUser()
+    {
+        int made = 0;
+        ChatViewPages pages;
+        pages.vault = [&made](QUuid, ChatViewModel&) -> QWidget* {
+            ++made;
+            return new QLabel("vault");
+        };
+        pages.keepVault = true;
+        view = std::make_unique<ChatView>(model(), world->session, ChatTab::vault, SidebarPage::none,
+                                          world->services(pages));
+        view->resize(1000, 700);
+        view->show();
+        const QPointer<QWidget> vault = view->destinationView();
+        QCOMPARE(made, 1);
+        view->selectTab(ChatTab::dashboard);
+        QVERIFY(vault && vault->isHidden());
+        view->selectTab(ChatTab::vault);
+        QCOMPARE(view->destinationView(), vault.data());
+        QVERIFY(vault->isVisible());
+        QCOMPARE(made, 1);
+        {
+            Transition::setEnabled(true);
+            const auto off = qScopeGuard([] { Transition::setEnabled(false); });
+            view->selectTab(ChatTab::templates);
+            QVERIFY(vault->isVisible()); // fading out
+            view->selectTab(ChatTab::vault);
+            QCOMPARE(view->destinationView(), vault.data());
+            QTRY_VERIFY(!vault->graphicsEffect());
+            QVERIFY(vault && vault->isVisible() && !Transition::holdsInput(vault));
+        }
+        QCOMPARE(made, 1);
+        view->selectTab(ChatTab::dashboard);
+        model().setUserId(std::nullopt);
+        QTRY_VERIFY(!vault);
+        model().setUserId(userA);
+        view->selectTab(ChatTab::vault);
+        QCOMPARE(made, 2);
+    }
+
     void oneVaultSaveRaisesTheCountByOne()
     {
         makeView(ChatTab::vault);

@@ -5,6 +5,8 @@
 #include "vault/VaultSearch.h"
 
 #include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace zered;
@@ -25,6 +27,42 @@ QList<VaultDocument> library()
         vaultDocument("Meeting", VaultCategory::Note, QString("  two spaces  "), {}, folderA),
         vaultDocument("Old scan", VaultCategory::Document, QString(""), {"archive"}),
     };
+}
+
+// The documents handed over and their keys prepared.
+void setPrepared(VaultSearch& search, const QList<VaultDocument>& items)
+{
+    search.setItems(items);
+    QTRY_VERIFY(search.isReady());
+}
+
+QList<int> byRule(const QList<VaultDocument>& items, const QString& text,
+                  const std::optional<QUuid>& folder = std::nullopt)
+{
+    QList<int> positions;
+    for (int i = 0; i < items.size(); ++i) {
+        if (!items[i].isTemplate() && (!folder || items[i].folderId == folder)
+            && VaultSearch::matches(items[i], text))
+            positions.append(i);
+    }
+    return positions;
+}
+
+QList<VaultDocument> randomLibrary(int count, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    const QStringList words{"alpha", "beta", "gamma", "delta", "Échelle", "alphabet", "bet", "ma"};
+    QList<VaultDocument> items;
+    for (int i = 0; i < count; ++i) {
+        QString text;
+        for (int w = 0; w < 6; ++w)
+            text += words[random.bounded(words.size())] + QLatin1Char(' ');
+        const VaultCategory category = VaultCategory::allCases()[random.bounded(12)];
+        items.append(vaultDocument(words[random.bounded(words.size())], category, text,
+                                   {words[random.bounded(words.size())]},
+                                   random.bounded(3) == 0 ? std::optional(folderA) : std::nullopt));
+    }
+    return items;
 }
 
 QStringList titles(const QList<VaultDocument>& items, const QList<int>& positions)
@@ -72,7 +110,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         VaultSearch index;
         const QList<VaultDocument> items = library();
-        index.setItems(items);
+        setPrepared(index, items);
         QCOMPARE(titles(items, index.filter(search, folder)), expected);
         // The rule itself agrees (folder and templates aside).
         for (const VaultDocument& d : items) {
@@ -86,20 +124,9 @@ private Q_SLOTS:
     // this long is searched on several threads).
     void narrowingAgreesWithAFreshSearch()
     {
-        QRandomGenerator random(7);
-        const QStringList words{"alpha", "beta", "gamma", "delta", "Échelle", "alphabet", "bet", "ma"};
-        QList<VaultDocument> items;
-        for (int i = 0; i < 2500; ++i) {
-            QString text;
-            for (int w = 0; w < 6; ++w)
-                text += words[random.bounded(words.size())] + QLatin1Char(' ');
-            const VaultCategory category = VaultCategory::allCases()[random.bounded(12)];
-            items.append(vaultDocument(words[random.bounded(words.size())], category, text,
-                                       {words[random.bounded(words.size())]},
-                                       random.bounded(3) == 0 ? std::optional(folderA) : std::nullopt));
-        }
+        QList<VaultDocument> items = randomLibrary(2500, 7);
         VaultSearch index;
-        index.setItems(items);
+        setPrepared(index, items);
         const QString query = QStringLiteral("alphabet bet");
         for (const std::optional<QUuid>& folder : {std::optional<QUuid>(), std::optional(folderA)}) {
             QStringList typed;
@@ -109,27 +136,88 @@ private Q_SLOTS:
                 typed.append(query.left(n));
             for (const QString& text : typed) {
                 VaultSearch fresh;
-                fresh.setItems(items);
+                setPrepared(fresh, items);
                 const QList<int> found = index.filter(text, folder);
                 QCOMPARE(found, fresh.filter(text, folder));
-                QList<int> byRule;
-                for (int i = 0; i < items.size(); ++i) {
-                    if (!items[i].isTemplate() && (!folder || items[i].folderId == folder)
-                        && VaultSearch::matches(items[i], text))
-                        byRule.append(i);
-                }
-                QCOMPARE(found, byRule);
+                QCOMPARE(found, byRule(items, text, folder));
             }
             // A document renamed in place: earlier results no longer count.
             items[5].title = QStringLiteral("alphabet bet soup");
             items[5].category = VaultCategory::Note;
             items[5].folderId = folder;
-            index.setItems(items);
+            setPrepared(index, items);
             VaultSearch fresh;
-            fresh.setItems(items);
+            setPrepared(fresh, items);
             QVERIFY(index.filter(query, folder).contains(5));
             QCOMPARE(index.filter(query, folder), fresh.filter(query, folder));
         }
+    }
+
+    // Keys are prepared in the background: a search typed before they are ready answers with
+    // what was shown (the documents still there), and once they are, with the rule's results. A
+    // search of the same documents made later (the tab's next visit) finds them kept, and only
+    // a changed document is prepared again.
+    void aSearchBeforeTheKeysAnswersOnceTheyAre()
+    {
+        VaultSearchKeys keys;
+        QList<VaultDocument> items = randomLibrary(3000, 11);
+        const QString query = QStringLiteral("alphabet");
+        {
+            VaultSearch search(&keys);
+            QSignalSpy ready(&search, &VaultSearch::ready);
+            search.setItems(items);
+            QVERIFY(!search.isReady());
+            QCOMPARE(search.filter(QString(), std::nullopt), byRule(items, QString()));
+            QCOMPARE(search.filter(query, std::nullopt), byRule(items, QString()));
+            QCOMPARE(search.filter(query, folderA), byRule(items, QString(), folderA));
+            QVERIFY(ready.wait());
+            QCOMPARE(search.filter(query, std::nullopt), byRule(items, query));
+            QCOMPARE(search.filter(query, folderA), byRule(items, query, folderA));
+        }
+        VaultSearch again(&keys);
+        again.setItems(items);
+        QVERIFY(again.isReady());
+        QCOMPARE(again.filter(query, std::nullopt), byRule(items, query));
+        // One document changed, one gone: until the changed one is prepared, the last answer
+        // less the gone one.
+        const QList<int> before = again.filter(QStringLiteral("zebra"), std::nullopt);
+        QVERIFY(before.isEmpty());
+        const QList<int> answered = again.filter(query, std::nullopt);
+        items[answered[1]].title = QStringLiteral("Zebra crossing");
+        items.removeAt(answered[0]);
+        QSignalSpy ready(&again, &VaultSearch::ready);
+        again.setItems(items);
+        QVERIFY(!again.isReady());
+        QList<int> shown = answered.mid(1);
+        for (int& position : shown)
+            --position;
+        QCOMPARE(again.filter(query, std::nullopt), shown);
+        QVERIFY(ready.wait());
+        QCOMPARE(again.filter(QStringLiteral("zebra"), std::nullopt), QList<int>{answered[1] - 1});
+        QCOMPARE(again.filter(query, std::nullopt), byRule(items, query));
+    }
+
+    // A reload that replaces the documents while their keys are being prepared: the earlier
+    // preparation never lands (one ready, for the new list), and the kept keys are the new ones.
+    void aReplacedListDropsItsKeyBuild()
+    {
+        VaultSearchKeys keys;
+        const QList<VaultDocument> first = randomLibrary(3000, 21);
+        const QList<VaultDocument> second = randomLibrary(40, 22);
+        VaultSearch search(&keys);
+        QSignalSpy ready(&search, &VaultSearch::ready);
+        search.setItems(first);
+        search.setItems(second);
+        QVERIFY(ready.wait());
+        for (const QString& text : {QStringLiteral("bet"), QStringLiteral("ma"), QStringLiteral("échelle")})
+            QCOMPARE(search.filter(text, std::nullopt), byRule(second, text));
+        // Whatever was still under way for the first list has ended by now.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(keys.keys.size(), second.size());
+        for (const VaultDocument& d : second)
+            QVERIFY(keys.keys.contains(d.id));
     }
 };
 

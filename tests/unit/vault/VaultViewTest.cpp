@@ -543,6 +543,46 @@ private Q_SLOTS:
         QCOMPARE(view->viewModel().items().size(), listed);
     }
 
+    // The main window hides the tab between visits: the next visit starts as a new tab would
+    // (no search, no folder, nothing open, folders read again, the sheet gone with the visit),
+    // and a document asked for while it was out of sight opens when it shows.
+    void aLaterVisitStartsAsANewTab()
+    {
+        const VaultDocument wanted = vaultDocument("Asked for");
+        open({vaultDocument("In work", VaultCategory::Note, std::nullopt, {}, work), wanted});
+        view->setSearchText("in work");
+        view->setSelectedFolderId(work);
+        view->setSelectedDocument(view->filteredItems().constFirst());
+        view->setShowNewFolderSheet(true);
+        const QPointer<NewFolderView> sheet = view->newFolderSheet();
+        QVERIFY(sheet && view->detailPanel());
+        view->hide();
+        QTRY_VERIFY(!sheet);
+        f->chat->setPendingVaultDocId(wanted.id);
+        QCOMPARE(f->chat->pendingVaultDocId(), std::optional(wanted.id));
+        view->show();
+        QCOMPARE(view->searchText(), QString());
+        QCOMPARE(view->searchField()->text(), QString());
+        QVERIFY(!view->selectedFolderId());
+        QCOMPARE(view->filteredCount(), 2);
+        QTRY_COMPARE(f->backend->requestsTo("GET", foldersPath).size(), 2);
+        QTRY_VERIFY(!f->chat->pendingVaultDocId());
+        QCOMPARE(view->selectedDocument()->id, wanted.id);
+        QCOMPARE(view->content(), VaultView::Content::Results);
+    }
+
+    // A later visit whose load fails says so, as a new tab would, rather than showing the
+    // documents of the visit before.
+    void aLaterVisitWhoseLoadFailsShowsTheError()
+    {
+        open({vaultDocument("Earlier")});
+        view->hide();
+        invalidateCache();
+        f->backend->script("GET", documentsPath, 500, QJsonObject{{"message", "offline"}});
+        view->show();
+        QTRY_COMPARE(view->content(), VaultView::Content::Error);
+    }
+
     void pendingDocumentAtStartUp()
     {
         const VaultDocument wanted = vaultDocument("Asked for");
