@@ -1,7 +1,7 @@
 // What needs a backend of its own, started here with the user's defaults (durable writes) and a
 // short idle time: PostgreSQL killed during writes, the gateway's files and log lines, idle
-// connections, sign-in limits on the one address every local client shares, schema changes and a
-// slow statement.
+// connections, sign-in limits and connection caps on the one address every local client shares,
+// schema changes and a slow statement.
 
 #include "GatewayClient.h"
 
@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <csignal>
+#include <memory>
 
 using namespace zered::testsupport;
 
@@ -134,6 +135,8 @@ private Q_SLOTS:
     void logLinesHoldNoSecretsAndNoForgedLines();
     void idleConnectionsAreClosed_data();
     void idleConnectionsAreClosed();
+    void heldConnectionsKeepNobodyOut_data();
+    void heldConnectionsKeepNobodyOut();
     void schemaChangesReachTheCatalog();
     void aSlowStatementHoldsNobodyElse();
     void signUpsWaitForConfirmationWhenAskedTo();
@@ -268,6 +271,57 @@ void PrivateBackendTest::guessesLockOnlyTheGuessedAccount()
     for (int i = 0; i < 30; ++i)
         QCOMPARE(signIn(GatewayClient::uniqueEmail("guess"), "guessed").status, 400);
     QCOMPARE(signIn(user_.email, "correct horse").status, 200);
+}
+
+void PrivateBackendTest::heldConnectionsKeepNobodyOut_data()
+{
+    QTest::addColumn<QByteArray>("held");        // what each of the held connections sends
+    QTest::addColumn<bool>("signedIn");          // whether the newcomer is a signed-in user
+    QTest::newRow("idle connections, an anonymous newcomer") << QByteArray() << false;
+    // Each body is announced and never sent: the connection holds its place as long as it may.
+    QTest::newRow("stalled bodies, a user")
+        << QByteArray("POST /rest/v1/prompt_history HTTP/1.1\r\napikey: __KEY__\r\nContent-Type: application/json\r\n"
+                      "Content-Length: 100\r\nExpect: 100-continue\r\n\r\n")
+        << true;
+}
+
+void PrivateBackendTest::heldConnectionsKeepNobodyOut()
+{
+    QFETCH(QByteArray, held);
+    QFETCH(bool, signedIn);
+    held.replace("__KEY__", backend_.env->anonKey().toUtf8());
+    // As many connections as the gateway takes, all of them one anonymous client's.
+    const QUrl base(backend_.env->supabaseUrl());
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    int settled = 0;   // connected, and when a body is announced, answered or closed
+    const auto settle = [&settled](QTcpSocket* socket) {
+        if (!socket->property("settled").toBool()) {
+            socket->setProperty("settled", true);
+            ++settled;
+        }
+    };
+    for (int i = 0; i < 512; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        QTcpSocket* raw = socket.get();
+        connect(raw, &QTcpSocket::connected, this, [&, raw] {
+            raw->write(held);
+            if (held.isEmpty())
+                settle(raw);
+        });
+        connect(raw, &QTcpSocket::readyRead, this, [&, raw] { settle(raw); });
+        connect(raw, &QTcpSocket::disconnected, this, [&, raw] { settle(raw); });
+        raw->connectToHost(base.host(), quint16(base.port()));
+        sockets.push_back(std::move(socket));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(settled, 512, 30000);
+
+    const QByteArray request =
+        signedIn ? "GET /rest/v1/prompt_history?select=id HTTP/1.1\r\nHost: x\r\napikey: "
+                       + backend_.env->anonKey().toUtf8() + "\r\nAuthorization: Bearer "
+                       + user_.accessToken.toUtf8() + "\r\n\r\n"
+                 : QByteArray("GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+    const RawReply reply = rawExchange(base, request);
+    QVERIFY2(reply.status == 200, reply.head.constData());
 }
 
 void PrivateBackendTest::schemaChangesReachTheCatalog()
