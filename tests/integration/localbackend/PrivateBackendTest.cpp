@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QWebSocket>
 #include <csignal>
 #include <memory>
 
@@ -121,6 +122,52 @@ private:
     QTemporaryDir folder_;
 };
 
+// A realtime socket as a client library opens it (the public key in the address), with every
+// frame it receives.
+class RealtimeSocket
+{
+public:
+    explicit RealtimeSocket(const LocalBackendEnv& env)
+    {
+        QString url = env.supabaseUrl() + "/realtime/v1/websocket?apikey=" + env.anonKey() + "&vsn=1.0.0";
+        url.replace(QLatin1String("http://"), QLatin1String("ws://"));
+        QObject::connect(&socket, &QWebSocket::connected, [this] { connected = true; });
+        QObject::connect(&socket, &QWebSocket::disconnected, [this] { closed = true; });
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
+            frames.append(QJsonDocument::fromJson(text.toUtf8()).object());
+        });
+        socket.open(QUrl(url));
+    }
+
+    // Joins topic with the user's token (none: the public key's) for new conversations that pass
+    // each filter.
+    void join(const QString& topic, const QString& token, const QStringList& filters)
+    {
+        QJsonArray changes;
+        for (const QString& filter : filters)
+            changes.append(QJsonObject{{"event", "INSERT"}, {"schema", "public"}, {"table", "conversations"},
+                                       {"filter", filter}});
+        QJsonObject payload{{"config", QJsonObject{{"postgres_changes", changes}}}};
+        if (!token.isEmpty())
+            payload.insert("access_token", token);
+        socket.sendTextMessage(QString::fromUtf8(GatewayClient::json(
+            {{"topic", "realtime:" + topic}, {"event", "phx_join"}, {"payload", payload}, {"ref", topic}})));
+    }
+
+    int count(const QString& event, const QString& status = {}) const
+    {
+        return int(std::count_if(frames.begin(), frames.end(), [&](const QJsonObject& f) {
+            return f.value("event").toString() == event
+                   && (status.isEmpty() || f.value("payload").toObject().value("status").toString() == status);
+        }));
+    }
+
+    QWebSocket socket;
+    QList<QJsonObject> frames;
+    bool connected = false;
+    bool closed = false;
+};
+
 } // namespace
 
 class PrivateBackendTest : public QObject
@@ -137,6 +184,8 @@ private Q_SLOTS:
     void idleConnectionsAreClosed();
     void heldConnectionsKeepNobodyOut_data();
     void heldConnectionsKeepNobodyOut();
+    void anonymousRealtimeSocketsKeepNoUserOut();
+    void aHeavySubscriberDelaysNobodyElse();
     void schemaChangesReachTheCatalog();
     void aSlowStatementHoldsNobodyElse();
     void signUpsWaitForConfirmationWhenAskedTo();
@@ -322,6 +371,68 @@ void PrivateBackendTest::heldConnectionsKeepNobodyOut()
                  : QByteArray("GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
     const RawReply reply = rawExchange(base, request);
     QVERIFY2(reply.status == 200, reply.head.constData());
+}
+
+void PrivateBackendTest::anonymousRealtimeSocketsKeepNoUserOut()
+{
+    std::vector<std::unique_ptr<RealtimeSocket>> anonymous;
+    for (int i = 0; i < 256; ++i)
+        anonymous.push_back(std::make_unique<RealtimeSocket>(*backend_.env));
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(anonymous.begin(), anonymous.end(), [](const auto& s) { return s->connected; }),
+                             30000);
+    for (auto& s : anonymous)
+        s->join("public", {}, {});
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(anonymous.begin(), anonymous.end(),
+                                         [](const auto& s) { return s->count("phx_reply", "ok") == 1; }),
+                             30000);
+
+    RealtimeSocket mine(*backend_.env);
+    QTRY_VERIFY_WITH_TIMEOUT(mine.connected, 10000);
+    mine.join("mine", user_.accessToken, {"user_id=eq." + user_.id});
+    QTRY_VERIFY_WITH_TIMEOUT(mine.count("phx_reply") == 1 || mine.closed, 10000);
+    QCOMPARE(mine.count("phx_reply", "ok"), 1);
+    QCOMPARE(client().rest("POST", "conversations", &user_, GatewayClient::json({{"title", "mine"}})).status, 201);
+    QTRY_COMPARE_WITH_TIMEOUT(mine.count("postgres_changes"), 1, 10000);
+}
+
+void PrivateBackendTest::aHeavySubscriberDelaysNobodyElse()
+{
+    // The heavy subscriber listens with thousands of distinct filters: every change of its own
+    // rows costs it several readings.
+    const TestUser heavy = client().signUp("heavy");
+    std::vector<std::unique_ptr<RealtimeSocket>> heavySockets;
+    for (int s = 0; s < 4; ++s) {
+        auto socket = std::make_unique<RealtimeSocket>(*backend_.env);
+        QTRY_VERIFY_WITH_TIMEOUT(socket->connected, 10000);
+        for (int c = 0; c < 100; ++c) {
+            QStringList filters;
+            for (int b = 0; b < 20; ++b)
+                filters.append(QStringLiteral("title=eq.h%1-%2-%3").arg(s).arg(c).arg(b));
+            socket->join(QStringLiteral("h%1-%2").arg(s).arg(c), heavy.accessToken, filters);
+        }
+        heavySockets.push_back(std::move(socket));
+    }
+    for (const auto& socket : heavySockets)
+        QTRY_COMPARE_WITH_TIMEOUT(socket->count("phx_reply", "ok"), 100, 30000);
+    RealtimeSocket light(*backend_.env);
+    QTRY_VERIFY_WITH_TIMEOUT(light.connected, 10000);
+    light.join("light", user_.accessToken, {"user_id=eq." + user_.id});
+    QTRY_COMPARE_WITH_TIMEOUT(light.count("phx_reply", "ok"), 1, 10000);
+
+    // A burst of the heavy subscriber's changes, then one of the other user's while the burst
+    // is being delivered: the other's comes before the burst is through.
+    constexpr int kBurst = 20;
+    QJsonArray rows;
+    for (int i = 0; i < kBurst; ++i)
+        rows.append(QJsonObject{{"title", "h0-0-0"}});
+    QCOMPARE(client().rest("POST", "conversations", &heavy, QJsonDocument(rows).toJson()).status, 201);
+    RealtimeSocket& first = *heavySockets.front();
+    QTRY_VERIFY_WITH_TIMEOUT(first.count("postgres_changes") >= 1, 30000);
+    QCOMPARE(client().rest("POST", "conversations", &user_, GatewayClient::json({{"title", "light"}})).status, 201);
+    QTRY_COMPARE_WITH_TIMEOUT(light.count("postgres_changes"), 1, 60000);
+    QVERIFY2(first.count("postgres_changes") < kBurst,
+             qPrintable(QStringLiteral("%1 of the burst came first").arg(first.count("postgres_changes"))));
+    QTRY_COMPARE_WITH_TIMEOUT(first.count("postgres_changes"), kBurst, 60000);
 }
 
 void PrivateBackendTest::schemaChangesReachTheCatalog()
