@@ -76,6 +76,21 @@ qint64 Gateway::bodyLimit(const Request& head) const
     return kMaxJsonBody;
 }
 
+QByteArray Gateway::clientOf(const Request& head) const
+{
+    const QByteArray bearer = head.bearer();
+    if (bearer.isEmpty())
+        return {};
+    const Authenticated who = context_.authenticateToken(bearer);
+    if (who.failure != AuthFailure::None)
+        return {};
+    if (who.caller.isUser())
+        return "user " + who.caller.userId().toUtf8();
+    if (who.caller.role == QLatin1String("service_role"))
+        return "service";
+    return {};
+}
+
 void Gateway::handle(const Request& request, std::function<void(const Reply&)> respond)
 {
     // Health needs no database: it answers from the event loop, whatever the workers do.

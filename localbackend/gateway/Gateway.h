@@ -34,6 +34,7 @@ public:
     Realtime& realtime() { return realtime_; }
 
     qint64 bodyLimit(const Request& head) const override;
+    QByteArray clientOf(const Request& head) const override;
     void handle(const Request& request, std::function<void(const Reply&)> respond) override;
     void upgrade(QTcpSocket* socket) override;
     void answered(const Request& request, int status) override;

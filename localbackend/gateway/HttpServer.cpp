@@ -85,6 +85,7 @@ public:
         socket_->setParent(this);
         socket_->setReadBufferSize(kReadBuffer);
         lastActivity_ = server_.clock_.elapsed();
+        idleSince_ = lastActivity_;
         connect(socket_, &QTcpSocket::readyRead, this, [this] {
             lastActivity_ = server_.clock_.elapsed();
             process();
@@ -111,11 +112,24 @@ public:
             socket_->disconnect(this);   // the socket is a child: it goes with this object
     }
 
+    // Since when this connection could be closed to make room for another: one answered and
+    // closing at once, one waiting for a request (none yet, or the last one answered, perhaps
+    // with part of a head) after those, longest waiting first.
+    std::optional<qint64> spareSince() const
+    {
+        if (state_ == State::Closing)
+            return -1;
+        if (state_ == State::Head)
+            return idleSince_;
+        return std::nullopt;
+    }
+    void close() { drop(); }
+
     // Called by the sweeper: closes what has been quiet or stalled for too long.
     void check(qint64 now)
     {
         const qint64 quiet = now - lastActivity_;
-        const qint64 idle = server_.limits_.idle.count();
+        const qint64 idle = server_.idleLimit();
         switch (state_) {
         case State::Head:
             // A head must arrive whole within the idle time, however slowly it trickles in.
@@ -125,7 +139,7 @@ public:
                 drop();   // nothing asked, or the answer is not being read
             break;
         case State::Body:
-            if (quiet > idle)
+            if (quiet > server_.limits_.idle.count())
                 refuse(408, "Request timeout");
             break;
         case State::Waiting:
@@ -199,6 +213,12 @@ private:
         socket_->skip(result.consumed);
         headSince_ = -1;
         request_ = requestFrom(head, socket_->peerAddress());
+        const QByteArray client = server_.handler_.clientOf(request_);
+        if (!server_.admit(client)) {
+            refuse(503, "Too many requests at once from this client: try again shortly");
+            return false;
+        }
+        client_ = client;
         keepAlive_ = head.keepAlive();
         minorVersion_ = head.minorVersion;
         const qint64 limit = server_.handler_.bodyLimit(request_);
@@ -318,9 +338,11 @@ private:
 
     void finishAnswer(bool keepAlive)
     {
+        releaseClient();
         lastActivity_ = server_.clock_.elapsed();
         if (keepAlive) {
             state_ = State::Head;
+            idleSince_ = lastActivity_;
             return;
         }
         state_ = State::Closing;
@@ -399,6 +421,7 @@ private:
         if (!socket_)
             return;
         releaseReserved();
+        releaseClient();
         server_.forget(this);
         socket_->disconnect(this);
         socket_->abort();
@@ -410,6 +433,14 @@ private:
     {
         server_.releaseBody(reserved_);
         reserved_ = 0;
+    }
+
+    void releaseClient()
+    {
+        if (client_) {
+            server_.release(*client_);
+            client_.reset();
+        }
     }
 
     HttpServer& server_;
@@ -424,6 +455,8 @@ private:
     qint64 lastActivity_ = 0;
     qint64 closingSince_ = 0;
     qint64 headSince_ = -1;
+    qint64 idleSince_ = 0;
+    std::optional<QByteArray> client_;   // whose request is being read or answered
     QList<Reply::Part> parts_;   // of the answer being streamed
     QList<QByteArray> sent_;     // bodies the socket's buffer still refers to
     bool chunked_ = true;
@@ -456,7 +489,7 @@ quint16 HttpServer::listen(const QHostAddress& address, quint16 port)
 void HttpServer::onNewConnection()
 {
     while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
-        if (connections_.size() >= limits_.maxConnections) {
+        if (connections_.size() >= limits_.maxConnections && !makeRoom()) {
             socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
                           "Retry-After: 1\r\nConnection: close\r\n\r\n");
             socket->disconnectFromHost();
@@ -477,6 +510,46 @@ void HttpServer::sweep()
         if (connections_.contains(c))
             c->check(now);
     }
+}
+
+qint64 HttpServer::idleLimit() const
+{
+    const bool pressed = connections_.size() > qsizetype(limits_.maxConnections) * 3 / 4;
+    return pressed ? std::min(limits_.idle, limits_.idleUnderPressure).count() : limits_.idle.count();
+}
+
+bool HttpServer::makeRoom()
+{
+    Connection* idlest = nullptr;
+    qint64 since = 0;
+    for (Connection* c : std::as_const(connections_)) {
+        const std::optional<qint64> spare = c->spareSince();
+        if (spare && (!idlest || *spare < since)) {
+            idlest = c;
+            since = *spare;
+        }
+    }
+    if (!idlest)
+        return false;
+    idlest->close();
+    return true;
+}
+
+bool HttpServer::admit(const QByteArray& client)
+{
+    const int share = client.isEmpty() ? limits_.maxConnections * 3 / 4 : limits_.maxConnections / 16;
+    int& busy = busy_[client];
+    if (busy >= qMax(1, share))
+        return false;
+    ++busy;
+    return true;
+}
+
+void HttpServer::release(const QByteArray& client)
+{
+    auto it = busy_.find(client);
+    if (it != busy_.end() && --*it <= 0)
+        busy_.erase(it);
 }
 
 bool HttpServer::reserveBody(qint64 bytes)

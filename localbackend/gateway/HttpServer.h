@@ -3,6 +3,7 @@
 #include "Http.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QTimer>
 #include <chrono>
@@ -23,6 +24,13 @@ public:
     // Answers through respond, at once or later, always on the server's thread. respond does
     // nothing once the connection is gone.
     virtual void handle(const Request& request, std::function<void(const Reply&)> respond) = 0;
+    // Whose request this is, judged from its head: the signed-in user, or empty for anyone
+    // holding no more than a project key. Connections are shared out per client.
+    virtual QByteArray clientOf(const Request& head) const
+    {
+        Q_UNUSED(head)
+        return {};
+    }
     // Takes over a connection that asks for a WebSocket: its handshake is still unread.
     virtual void upgrade(QTcpSocket* socket) = 0;
     // After each answer written (the gateway's request log).
@@ -41,6 +49,11 @@ public:
 // past the limit; reads go through a small buffer (the peer waits rather than the server
 // filling memory); requests of one connection are answered in order, one at a time; idle and
 // stalled connections are closed; connections and buffered bodies are capped as a whole.
+// On loopback every client has the same address, so the share is per client as the requests
+// name it: anonymous requests together get at most three quarters of the connections, each
+// signed-in user a sixteenth, so no holder of the public key can starve a user. A new
+// connection at the cap takes the place of the one idle longest, and past three quarters of
+// the cap idle connections are closed after idleUnderPressure.
 class HttpServer : public QObject
 {
     Q_OBJECT
@@ -48,6 +61,7 @@ public:
     struct Limits
     {
         std::chrono::milliseconds idle{60000};
+        std::chrono::milliseconds idleUnderPressure{3000};
         int maxConnections = 512;
         qsizetype maxHeadBytes = 16 * 1024;
         qint64 maxBufferedBodies = 256LL * 1024 * 1024;
@@ -64,6 +78,11 @@ private:
     class Connection;
     void onNewConnection();
     void sweep();
+    qint64 idleLimit() const;
+    bool makeRoom();
+    // Counts a request of client while it is read and answered; false past the client's share.
+    bool admit(const QByteArray& client);
+    void release(const QByteArray& client);
     bool reserveBody(qint64 bytes);
     void releaseBody(qint64 bytes) { bufferedBodies_ -= bytes; }
     void forget(Connection* connection);
@@ -74,6 +93,7 @@ private:
     QTimer sweeper_;
     QElapsedTimer clock_;
     QList<Connection*> connections_;
+    QHash<QByteArray, int> busy_;   // requests being read or answered, per client
     qint64 bufferedBodies_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QSet>
 #include <QUrlQuery>
 
 namespace zered::localbackend {
@@ -85,6 +86,20 @@ void Realtime::accept(std::unique_ptr<QWebSocket> socket)
         QUrlQuery(url).queryItemValue(QStringLiteral("apikey"), QUrl::FullyDecoded).toUtf8());
     if (key.failure != AuthFailure::None || key.caller.role == QLatin1String("authenticated"))
         return refuse(QStringLiteral("Invalid API key"));
+    // Whose socket this is shows only at its first join: until then it is anonymous, and the
+    // anonymous pool makes room for it by closing its oldest.
+    auto oldest = clients_.end();
+    int anonymous = 0;
+    for (auto it = clients_.begin(); it != clients_.end(); ++it) {
+        if (it->second.subscriptions.user.isEmpty()) {
+            ++anonymous;
+            if (oldest == clients_.end())
+                oldest = it;
+        }
+    }
+    if (oldest != clients_.end()
+        && (anonymous >= kMaxAnonymousClients || clients_.size() >= size_t(kMaxClients)))
+        drop(oldest, QStringLiteral("Too many connections"));
     if (clients_.size() >= size_t(kMaxClients))
         return refuse(QStringLiteral("Too many connections"));
 
@@ -107,19 +122,43 @@ void Realtime::accept(std::unique_ptr<QWebSocket> socket)
 
 void Realtime::onMessage(quint64 id, const QString& text)
 {
-    if (delivering_) {
-        // Frames wait for the delivery in progress, so that a reply never overtakes a change
-        // the database announced before the frame was read.
-        if (inbox_.size() < kMaxQueued)
-            inbox_.append({id, text});
-        return;
-    }
     auto it = clients_.find(id);
     if (it == clients_.end())
         return;
-    it->second.lastMessage = clock_.elapsed();
-    for (const QString& out : receive(it->second.subscriptions, text))
-        it->second.socket->sendTextMessage(out);
+    Client& client = it->second;
+    client.lastMessage = clock_.elapsed();
+    if (client.deliveries > 0) {
+        // Frames wait for the deliveries to this socket under way, so that a reply never
+        // overtakes a change the database announced before the frame was read.
+        if (client.held.size() < kMaxHeld)
+            client.held.append(text);
+        return;
+    }
+    for (const QString& out : receive(client.subscriptions, text))
+        client.socket->sendTextMessage(out);
+}
+
+std::optional<QString> Realtime::bindUser(Subscriptions& subscriptions, const Caller& caller) const
+{
+    if (!caller.isUser() || !subscriptions.user.isEmpty())
+        return std::nullopt;
+    const QString user = caller.userId();
+    int held = 0;
+    for (const auto& [id, client] : clients_)
+        held += client.subscriptions.user == user;
+    if (held >= kMaxClientsPerUser)
+        return QStringLiteral("Too many connections: at most %1 per user").arg(kMaxClientsPerUser);
+    subscriptions.user = user;
+    return std::nullopt;
+}
+
+void Realtime::drop(std::map<quint64, Client>::iterator client, const QString& reason)
+{
+    QWebSocket* socket = client->second.socket.release();
+    clients_.erase(client);
+    socket->disconnect(this);
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
+    socket->deleteLater();
 }
 
 QStringList Realtime::receive(Subscriptions& subscriptions, const QString& text)
@@ -153,6 +192,8 @@ QStringList Realtime::receive(Subscriptions& subscriptions, const QString& text)
                                       {"message", who.message()}, {"channel", topic.mid(9)}},
                           QJsonValue::Null)};
         }
+        if (bindUser(subscriptions, who.caller))
+            return {};   // the socket stays anonymous, its channel as it was
         channel->second.setCaller(who.caller);
         return {};
     }
@@ -182,6 +223,8 @@ QStringList Realtime::join(Subscriptions& subscriptions, const QJsonObject& mess
         const Authenticated who = context_.authenticateToken(token.toUtf8());
         if (who.failure != AuthFailure::None)
             return fail(who.message());
+        if (const auto full = bindUser(subscriptions, who.caller))
+            return fail(*full);
         channel.setCaller(who.caller);
     }
     QJsonArray accepted;
@@ -234,21 +277,57 @@ QStringList Realtime::join(Subscriptions& subscriptions, const QJsonObject& mess
     return out;
 }
 
-void Realtime::deliver(const QJsonObject& change)
+namespace {
+
+bool expired(const Realtime::Channel& channel)
 {
-    if (changes_.size() >= kMaxQueued) {
-        qWarning("[realtime] %d changes waiting: the oldest is dropped", kMaxQueued);
-        changes_.removeFirst();
-    }
-    changes_.append(change);
-    if (!delivering_)
-        deliverNext();
+    const QJsonValue exp = channel.caller.claims.value("exp");
+    return exp.isDouble() && exp.toDouble() <= double(Context::now());
 }
 
-void Realtime::deliverNext()
+bool listens(const Realtime::Binding& b, const QString& table, const QString& type)
 {
-    while (!changes_.isEmpty()) {
-        const QJsonObject change = changes_.takeFirst();
+    return b.table == table && (b.event == QLatin1String("*") || b.event == type);
+}
+
+} // namespace
+
+void Realtime::deliver(const QJsonObject& change)
+{
+    const QString table = change.value("table").toString();
+    const QString type = change.value("type").toString();
+    QSet<QByteArray> keys;
+    for (const auto& [clientId, client] : clients_) {
+        for (const auto& [topic, channel] : client.subscriptions.channels) {
+            if (keys.contains(channel.callerKey) || expired(channel))
+                continue;
+            for (const Binding& b : channel.bindings) {
+                if (listens(b, table, type)) {
+                    keys.insert(channel.callerKey);
+                    break;
+                }
+            }
+        }
+    }
+    for (const QByteArray& key : std::as_const(keys)) {
+        Queue& queue = queues_[key];
+        if (queue.changes.size() >= kMaxQueued) {
+            qWarning("[realtime] %d changes waiting for one subscriber: the oldest is dropped", kMaxQueued);
+            queue.changes.removeFirst();
+        }
+        queue.changes.append(change);
+        if (!queue.running)
+            deliverNext(key);
+    }
+}
+
+void Realtime::deliverNext(const QByteArray& callerKey)
+{
+    const auto queue = queues_.find(callerKey);
+    if (queue == queues_.end())
+        return;
+    while (!queue->second.changes.isEmpty()) {
+        const QJsonObject change = queue->second.changes.takeFirst();
         const QString table = change.value("table").toString();
         const QString type = change.value("type").toString();
         const QString id = change.value("id").toString();
@@ -256,18 +335,17 @@ void Realtime::deliverNext()
         if (!info || id.isEmpty())
             continue;
 
-        // Subscribers with the same token see the same rows: one reading serves them all.
-        QHash<QByteArray, Group> groups;
+        // Every channel of this token, on whichever socket: one reading serves them all.
+        Group group;
+        QList<quint64> reached;
         for (const auto& [clientId, client] : clients_) {
             for (const auto& [topic, channel] : client.subscriptions.channels) {
-                const QJsonValue exp = channel.caller.claims.value("exp");
-                if (exp.isDouble() && exp.toDouble() <= double(Context::now()))
+                if (channel.callerKey != callerKey || expired(channel))
                     continue;
                 Target target{clientId, topic, {}, {}};
-                Group& group = groups[channel.callerKey];
                 group.caller = channel.caller;
                 for (const Binding& b : channel.bindings) {
-                    if (b.table != table || (b.event != QLatin1String("*") && b.event != type))
+                    if (!listens(b, table, type))
                         continue;
                     int index = -1;
                     if (b.condition) {
@@ -282,66 +360,64 @@ void Realtime::deliverNext()
                     target.bindingIds.append(b.id);
                     target.conditions.append(index);
                 }
-                if (!target.bindingIds.isEmpty())
+                if (!target.bindingIds.isEmpty()) {
                     group.targets.append(target);
+                    if (!reached.contains(clientId))
+                        reached.append(clientId);
+                }
             }
         }
-        QList<Group> work;
-        for (const Group& g : std::as_const(groups)) {
-            if (!g.targets.isEmpty())
-                work.append(g);
-        }
-        if (work.isEmpty())
+        if (group.targets.isEmpty())
             continue;
 
-        delivering_ = true;
+        queue->second.running = true;
+        for (quint64 client : std::as_const(reached))
+            ++clients_.at(client).deliveries;
         Context& context = context_;
         const Table tableInfo = *info;
         QPointer<Realtime> self(this);
-        run_([self, &context, work, tableInfo, id, type, change]() {
+        run_([self, &context, group, tableInfo, id, type, change, callerKey, reached]() {
             QList<Delivered> out;
-            for (const Group& group : work) {
-                // One reading per slice of filters; the row itself comes with the first.
-                QByteArray record;
-                QList<bool> passes;
-                bool found = true;
-                for (int from = 0; found && (from == 0 || from < group.conditions.size());
-                     from += kConditionsPerQuery) {
-                    QList<Param> params{id.toUtf8()};
-                    QByteArray columns = "row_to_json(_z)::text";
-                    for (int i = from; i < group.conditions.size() && i < from + kConditionsPerQuery; ++i)
-                        columns += ", coalesce((" + group.conditions[i].sql(params) + "), false)";
-                    if (context.beginAs(group.caller)) {
-                        found = false;
-                        break;
-                    }
-                    const DbResult r = context.api().exec(
-                        "SELECT " + columns + " FROM " + tableInfo.qualified() + " AS _z WHERE _z.\"id\" = $1",
-                        params);
-                    context.finish(true);
-                    if (!r.ok() || r.rows.isEmpty()) {
-                        found = false;
-                        break;
-                    }
-                    if (from == 0)
-                        record = r.value(0, 0);
-                    for (int c = 1; c < r.rows[0].size(); ++c)
-                        passes.append(r.value(0, c) == "t");
+            // One reading per slice of filters; the row itself comes with the first.
+            QByteArray record;
+            QList<bool> passes;
+            bool found = true;
+            for (int from = 0; found && (from == 0 || from < group.conditions.size());
+                 from += kConditionsPerQuery) {
+                QList<Param> params{id.toUtf8()};
+                QByteArray columns = "row_to_json(_z)::text";
+                for (int i = from; i < group.conditions.size() && i < from + kConditionsPerQuery; ++i)
+                    columns += ", coalesce((" + group.conditions[i].sql(params) + "), false)";
+                if (context.beginAs(group.caller)) {
+                    found = false;
+                    break;
                 }
-                if (!found)
-                    continue;
-                for (const Target& t : group.targets) {
-                    Delivered d{t.client, t.topic, {}, record};
-                    for (int i = 0; i < t.bindingIds.size(); ++i) {
-                        const int c = t.conditions[i];
-                        if (c < 0 || passes.value(c))
-                            d.ids.append(double(t.bindingIds[i]));
-                    }
-                    if (!d.ids.isEmpty())
-                        out.append(d);
+                const DbResult r = context.api().exec(
+                    "SELECT " + columns + " FROM " + tableInfo.qualified() + " AS _z WHERE _z.\"id\" = $1",
+                    params);
+                context.finish(true);
+                if (!r.ok() || r.rows.isEmpty()) {
+                    found = false;
+                    break;
                 }
+                if (from == 0)
+                    record = r.value(0, 0);
+                for (int c = 1; c < r.rows[0].size(); ++c)
+                    passes.append(r.value(0, c) == "t");
             }
-            QMetaObject::invokeMethod(self, [self, out, tableInfo, type, change]() {
+            for (const Target& t : group.targets) {
+                if (!found)
+                    break;
+                Delivered d{t.client, t.topic, {}, record};
+                for (int i = 0; i < t.bindingIds.size(); ++i) {
+                    const int c = t.conditions[i];
+                    if (c < 0 || passes.value(c))
+                        d.ids.append(double(t.bindingIds[i]));
+                }
+                if (!d.ids.isEmpty())
+                    out.append(d);
+            }
+            QMetaObject::invokeMethod(self, [self, out, tableInfo, type, change, callerKey, reached]() {
                 if (!self)
                     return;
                 QJsonArray columns;
@@ -367,20 +443,21 @@ void Realtime::deliverNext()
                 }
                 // Frames that came during this delivery are answered before the next one, so
                 // a stream of changes never starves heartbeats.
-                self->delivering_ = false;
-                self->answerHeld();
-                self->deliverNext();
+                for (quint64 id : reached) {
+                    auto client = self->clients_.find(id);
+                    if (client == self->clients_.end() || --client->second.deliveries > 0)
+                        continue;
+                    const QStringList held = std::exchange(client->second.held, {});
+                    for (const QString& text : held)
+                        self->onMessage(id, text);
+                }
+                self->queues_[callerKey].running = false;
+                self->deliverNext(callerKey);
             });
         });
         return;
     }
-}
-
-void Realtime::answerHeld()
-{
-    const auto held = std::exchange(inbox_, {});
-    for (const auto& [client, text] : held)
-        onMessage(client, text);
+    queues_.erase(queue);
 }
 
 void Realtime::sweep()

@@ -16,7 +16,11 @@ namespace zered::localbackend {
 // Phoenix v1 realtime at /realtime/v1/websocket: postgres_changes fed by LISTEN/NOTIFY. Each
 // change is read again as every subscriber, so a row reaches only those whose token may read it.
 // The reading runs on a worker, one query per distinct subscriber token however many channels
-// it holds; changes are delivered one after another, in the order the database sent them.
+// it holds. Each token has its own queue: its changes come one after another, in the order the
+// database sent them, and a token with heavy subscriptions holds up no other token's changes.
+// Sockets are shared out per client: those not serving a signed-in user form one bounded pool,
+// in which a newcomer takes the place of the oldest, and each user may hold a few sockets of
+// its own; so no holder of the public key keeps a user's socket out.
 class Realtime : public QObject
 {
     Q_OBJECT
@@ -30,14 +34,18 @@ public:
     void accept(std::unique_ptr<QWebSocket> socket);
     void deliver(const QJsonObject& change);
 
+    // Sockets in all, those not (yet) serving a signed-in user, and those of one user.
+    static constexpr int kMaxClients = 1024;
+    static constexpr int kMaxAnonymousClients = 256;
+    static constexpr int kMaxClientsPerUser = 16;
     // What one socket may hold: Supabase's own defaults for channels, a modest number of
     // change listeners per channel, and frames far above anything the protocol needs.
-    static constexpr int kMaxClients = 256;
     static constexpr int kMaxChannels = 100;
     static constexpr int kMaxBindings = 20;
     static constexpr quint64 kMaxFrameBytes = 1024 * 1024;
     static constexpr int kIdleSeconds = 60;      // Phoenix closes a socket without heartbeats then
-    static constexpr int kMaxQueued = 10000;
+    static constexpr int kMaxQueued = 10000;    // changes per token
+    static constexpr int kMaxHeld = 1000;       // frames per socket while a delivery runs
 
     struct Binding
     {
@@ -66,6 +74,7 @@ public:
     struct Subscriptions
     {
         Caller keyCaller;                       // from the apikey of the connection
+        QString user;                           // the signed-in user it serves: the first joined as
         std::map<QString, Channel> channels;    // by topic
     };
     // Handles one text frame and returns the frames to send back, in order. Pure protocol:
@@ -78,12 +87,21 @@ private:
         std::unique_ptr<QWebSocket> socket;
         Subscriptions subscriptions;
         qint64 lastMessage = 0;
+        int deliveries = 0;     // under way to this socket: its frames wait for them
+        QStringList held;
+    };
+    struct Queue
+    {
+        QList<QJsonObject> changes;
+        bool running = false;
     };
 
     QStringList join(Subscriptions& subscriptions, const QJsonObject& message);
+    // Counts the socket as the caller's when it is a signed-in user's; the error past the cap.
+    std::optional<QString> bindUser(Subscriptions& subscriptions, const Caller& caller) const;
     void onMessage(quint64 id, const QString& text);
-    void deliverNext();
-    void answerHeld();
+    void deliverNext(const QByteArray& callerKey);
+    void drop(std::map<quint64, Client>::iterator client, const QString& reason);
     void sweep();
 
     Context& context_;
@@ -91,9 +109,7 @@ private:
     std::map<quint64, Client> clients_;
     quint64 nextClientId_ = 1;
     qint64 nextBindingId_ = 10001;
-    QList<QJsonObject> changes_;                // waiting for delivery
-    QList<QPair<quint64, QString>> inbox_;      // frames held while a delivery runs
-    bool delivering_ = false;
+    std::map<QByteArray, Queue> queues_;        // changes waiting, by subscriber token
     QElapsedTimer clock_;
     QTimer sweeper_;
 };

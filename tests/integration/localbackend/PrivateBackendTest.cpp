@@ -1,7 +1,7 @@
 // What needs a backend of its own, started here with the user's defaults (durable writes) and a
 // short idle time: PostgreSQL killed during writes, the gateway's files and log lines, idle
-// connections, sign-in limits on the one address every local client shares, schema changes and a
-// slow statement.
+// connections, sign-in limits and connection caps on the one address every local client shares,
+// schema changes and a slow statement.
 
 #include "GatewayClient.h"
 
@@ -12,7 +12,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QWebSocket>
 #include <csignal>
+#include <memory>
 
 using namespace zered::testsupport;
 
@@ -120,6 +122,52 @@ private:
     QTemporaryDir folder_;
 };
 
+// A realtime socket as a client library opens it (the public key in the address), with every
+// frame it receives.
+class RealtimeSocket
+{
+public:
+    explicit RealtimeSocket(const LocalBackendEnv& env)
+    {
+        QString url = env.supabaseUrl() + "/realtime/v1/websocket?apikey=" + env.anonKey() + "&vsn=1.0.0";
+        url.replace(QLatin1String("http://"), QLatin1String("ws://"));
+        QObject::connect(&socket, &QWebSocket::connected, [this] { connected = true; });
+        QObject::connect(&socket, &QWebSocket::disconnected, [this] { closed = true; });
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
+            frames.append(QJsonDocument::fromJson(text.toUtf8()).object());
+        });
+        socket.open(QUrl(url));
+    }
+
+    // Joins topic with the user's token (none: the public key's) for new conversations that pass
+    // each filter.
+    void join(const QString& topic, const QString& token, const QStringList& filters)
+    {
+        QJsonArray changes;
+        for (const QString& filter : filters)
+            changes.append(QJsonObject{{"event", "INSERT"}, {"schema", "public"}, {"table", "conversations"},
+                                       {"filter", filter}});
+        QJsonObject payload{{"config", QJsonObject{{"postgres_changes", changes}}}};
+        if (!token.isEmpty())
+            payload.insert("access_token", token);
+        socket.sendTextMessage(QString::fromUtf8(GatewayClient::json(
+            {{"topic", "realtime:" + topic}, {"event", "phx_join"}, {"payload", payload}, {"ref", topic}})));
+    }
+
+    int count(const QString& event, const QString& status = {}) const
+    {
+        return int(std::count_if(frames.begin(), frames.end(), [&](const QJsonObject& f) {
+            return f.value("event").toString() == event
+                   && (status.isEmpty() || f.value("payload").toObject().value("status").toString() == status);
+        }));
+    }
+
+    QWebSocket socket;
+    QList<QJsonObject> frames;
+    bool connected = false;
+    bool closed = false;
+};
+
 } // namespace
 
 class PrivateBackendTest : public QObject
@@ -134,6 +182,10 @@ private Q_SLOTS:
     void logLinesHoldNoSecretsAndNoForgedLines();
     void idleConnectionsAreClosed_data();
     void idleConnectionsAreClosed();
+    void heldConnectionsKeepNobodyOut_data();
+    void heldConnectionsKeepNobodyOut();
+    void anonymousRealtimeSocketsKeepNoUserOut();
+    void aHeavySubscriberDelaysNobodyElse();
     void schemaChangesReachTheCatalog();
     void aSlowStatementHoldsNobodyElse();
     void signUpsWaitForConfirmationWhenAskedTo();
@@ -268,6 +320,119 @@ void PrivateBackendTest::guessesLockOnlyTheGuessedAccount()
     for (int i = 0; i < 30; ++i)
         QCOMPARE(signIn(GatewayClient::uniqueEmail("guess"), "guessed").status, 400);
     QCOMPARE(signIn(user_.email, "correct horse").status, 200);
+}
+
+void PrivateBackendTest::heldConnectionsKeepNobodyOut_data()
+{
+    QTest::addColumn<QByteArray>("held");        // what each of the held connections sends
+    QTest::addColumn<bool>("signedIn");          // whether the newcomer is a signed-in user
+    QTest::newRow("idle connections, an anonymous newcomer") << QByteArray() << false;
+    // Each body is announced and never sent: the connection holds its place as long as it may.
+    QTest::newRow("stalled bodies, a user")
+        << QByteArray("POST /rest/v1/prompt_history HTTP/1.1\r\napikey: __KEY__\r\nContent-Type: application/json\r\n"
+                      "Content-Length: 100\r\nExpect: 100-continue\r\n\r\n")
+        << true;
+}
+
+void PrivateBackendTest::heldConnectionsKeepNobodyOut()
+{
+    QFETCH(QByteArray, held);
+    QFETCH(bool, signedIn);
+    held.replace("__KEY__", backend_.env->anonKey().toUtf8());
+    // As many connections as the gateway takes, all of them one anonymous client's.
+    const QUrl base(backend_.env->supabaseUrl());
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    int settled = 0;   // connected, and when a body is announced, answered or closed
+    const auto settle = [&settled](QTcpSocket* socket) {
+        if (!socket->property("settled").toBool()) {
+            socket->setProperty("settled", true);
+            ++settled;
+        }
+    };
+    for (int i = 0; i < 512; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        QTcpSocket* raw = socket.get();
+        connect(raw, &QTcpSocket::connected, this, [&, raw] {
+            raw->write(held);
+            if (held.isEmpty())
+                settle(raw);
+        });
+        connect(raw, &QTcpSocket::readyRead, this, [&, raw] { settle(raw); });
+        connect(raw, &QTcpSocket::disconnected, this, [&, raw] { settle(raw); });
+        raw->connectToHost(base.host(), quint16(base.port()));
+        sockets.push_back(std::move(socket));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(settled, 512, 30000);
+
+    const QByteArray request =
+        signedIn ? "GET /rest/v1/prompt_history?select=id HTTP/1.1\r\nHost: x\r\napikey: "
+                       + backend_.env->anonKey().toUtf8() + "\r\nAuthorization: Bearer "
+                       + user_.accessToken.toUtf8() + "\r\n\r\n"
+                 : QByteArray("GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+    const RawReply reply = rawExchange(base, request);
+    QVERIFY2(reply.status == 200, reply.head.constData());
+}
+
+void PrivateBackendTest::anonymousRealtimeSocketsKeepNoUserOut()
+{
+    std::vector<std::unique_ptr<RealtimeSocket>> anonymous;
+    for (int i = 0; i < 256; ++i)
+        anonymous.push_back(std::make_unique<RealtimeSocket>(*backend_.env));
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(anonymous.begin(), anonymous.end(), [](const auto& s) { return s->connected; }),
+                             30000);
+    for (auto& s : anonymous)
+        s->join("public", {}, {});
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(anonymous.begin(), anonymous.end(),
+                                         [](const auto& s) { return s->count("phx_reply", "ok") == 1; }),
+                             30000);
+
+    RealtimeSocket mine(*backend_.env);
+    QTRY_VERIFY_WITH_TIMEOUT(mine.connected, 10000);
+    mine.join("mine", user_.accessToken, {"user_id=eq." + user_.id});
+    QTRY_VERIFY_WITH_TIMEOUT(mine.count("phx_reply") == 1 || mine.closed, 10000);
+    QCOMPARE(mine.count("phx_reply", "ok"), 1);
+    QCOMPARE(client().rest("POST", "conversations", &user_, GatewayClient::json({{"title", "mine"}})).status, 201);
+    QTRY_COMPARE_WITH_TIMEOUT(mine.count("postgres_changes"), 1, 10000);
+}
+
+void PrivateBackendTest::aHeavySubscriberDelaysNobodyElse()
+{
+    // The heavy subscriber listens with thousands of distinct filters: every change of its own
+    // rows costs it several readings.
+    const TestUser heavy = client().signUp("heavy");
+    std::vector<std::unique_ptr<RealtimeSocket>> heavySockets;
+    for (int s = 0; s < 4; ++s) {
+        auto socket = std::make_unique<RealtimeSocket>(*backend_.env);
+        QTRY_VERIFY_WITH_TIMEOUT(socket->connected, 10000);
+        for (int c = 0; c < 100; ++c) {
+            QStringList filters;
+            for (int b = 0; b < 20; ++b)
+                filters.append(QStringLiteral("title=eq.h%1-%2-%3").arg(s).arg(c).arg(b));
+            socket->join(QStringLiteral("h%1-%2").arg(s).arg(c), heavy.accessToken, filters);
+        }
+        heavySockets.push_back(std::move(socket));
+    }
+    for (const auto& socket : heavySockets)
+        QTRY_COMPARE_WITH_TIMEOUT(socket->count("phx_reply", "ok"), 100, 30000);
+    RealtimeSocket light(*backend_.env);
+    QTRY_VERIFY_WITH_TIMEOUT(light.connected, 10000);
+    light.join("light", user_.accessToken, {"user_id=eq." + user_.id});
+    QTRY_COMPARE_WITH_TIMEOUT(light.count("phx_reply", "ok"), 1, 10000);
+
+    // A burst of the heavy subscriber's changes, then one of the other user's while the burst
+    // is being delivered: the other's comes before the burst is through.
+    constexpr int kBurst = 20;
+    QJsonArray rows;
+    for (int i = 0; i < kBurst; ++i)
+        rows.append(QJsonObject{{"title", "h0-0-0"}});
+    QCOMPARE(client().rest("POST", "conversations", &heavy, QJsonDocument(rows).toJson()).status, 201);
+    RealtimeSocket& first = *heavySockets.front();
+    QTRY_VERIFY_WITH_TIMEOUT(first.count("postgres_changes") >= 1, 30000);
+    QCOMPARE(client().rest("POST", "conversations", &user_, GatewayClient::json({{"title", "light"}})).status, 201);
+    QTRY_COMPARE_WITH_TIMEOUT(light.count("postgres_changes"), 1, 60000);
+    QVERIFY2(first.count("postgres_changes") < kBurst,
+             qPrintable(QStringLiteral("%1 of the burst came first").arg(first.count("postgres_changes"))));
+    QTRY_COMPARE_WITH_TIMEOUT(first.count("postgres_changes"), kBurst, 60000);
 }
 
 void PrivateBackendTest::schemaChangesReachTheCatalog()
