@@ -73,6 +73,7 @@ QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url,
                             QByteArray prefer, bool single, bool minimal)
 {
     HttpRequest req = co_await client->authorizedRequest(method, url);
+    req.maxBodyBytes = client->maxResponseBytes();
     if (!body.isEmpty())
         req.setHeader("Content-Type", "application/json");
     if (!prefer.isEmpty())

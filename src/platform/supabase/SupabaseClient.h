@@ -44,6 +44,10 @@ public:
     const QString& anonKey() const { return anonKey_; }
     SupabaseHttp& http() { return http_; }
     SessionStore& sessionStore() { return *sessionStore_; }
+    // The size cap of each table answer (64 MiB unless changed); a read of more rows than fit
+    // under it comes in pages (PostgrestQuery::executeAll).
+    void setMaxResponseBytes(qint64 bytes) { maxResponseBytes_ = bytes; }
+    qint64 maxResponseBytes() const { return maxResponseBytes_; }
     // Table reads in flight, shared by the callers that ask for the same one (PostgrestQuery).
     InFlightReads<QJsonValue>& sharedReads() { return sharedReads_; }
 
@@ -62,6 +66,7 @@ private:
     std::unique_ptr<RealtimeClient> realtime_;
     FunctionsClient functions_;
     InFlightReads<QJsonValue> sharedReads_;
+    qint64 maxResponseBytes_ = HttpRequest().maxBodyBytes;
 };
 
 } // namespace zered
