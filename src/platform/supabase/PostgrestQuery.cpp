@@ -69,8 +69,13 @@ struct Decoded
     std::optional<Error> error;
 };
 
+// Limits the pages of executeAll(); a page is meant to be a quarter of the answer size cap.
+constexpr qint64 maxPageRows = 50000;
+
+// bodyBytes, when given, receives the size of the answer's body.
 QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url, QByteArray body,
-                            QByteArray prefer, bool single, bool minimal)
+                            QByteArray prefer, bool single, bool minimal,
+                            qsizetype* bodyBytes = nullptr)
 {
     HttpRequest req = co_await client->authorizedRequest(method, url);
     req.maxBodyBytes = client->maxResponseBytes();
@@ -88,6 +93,8 @@ QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url,
     HttpResponse response = co_await client->http().send(std::move(req), HttpService::Rest);
     if (write)
         client->sharedReads().forget(table + QLatin1Char('\n'));
+    if (bodyBytes)
+        *bodyBytes = response.body.size();
     if (minimal && response.body.trimmed().isEmpty())
         co_return QJsonValue(QJsonValue::Null);
     if (response.body.size() < offThreadDecodeBytes)
@@ -122,15 +129,17 @@ QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString quer
     QSet<QString> seen;
     qint64 offset = 0;
     int size = std::max(1, pageSize);
+    bool smallerAsked = false;
     for (;;) {
         QUrl pageUrl = url;
         pageUrl.setQuery((query.isEmpty() ? QString() : query + QLatin1Char('&'))
                              + QStringLiteral("limit=%1&offset=%2").arg(size).arg(offset),
                          QUrl::StrictMode);
         QJsonValue page;
+        qsizetype pageBytes = 0;
         bool smaller = false;
         try {
-            page = co_await run(client, "GET", pageUrl, {}, {}, false, false);
+            page = co_await run(client, "GET", pageUrl, {}, {}, false, false, &pageBytes);
         } catch (const Error& error) {
             if (error.code() != HttpOutcome::tooLargeCode || size == 1)
                 throw;
@@ -138,6 +147,7 @@ QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString quer
         }
         if (smaller) {
             size = std::max(1, size / 2);
+            smallerAsked = true;
             continue;
         }
         if (!page.isArray())
@@ -161,6 +171,13 @@ QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString quer
         offset += part.size();
         if (part.size() < size)
             break;
+        // Every page makes the server sort and skip the rows before it: as few pages as fit
+        // comfortably under the cap, from the size of the rows seen so far.
+        if (!smallerAsked && !part.isEmpty()) {
+            const qint64 perRow = std::max<qint64>(1, pageBytes / part.size());
+            size = int(std::clamp<qint64>(client->maxResponseBytes() / 4 / perRow, size,
+                                          maxPageRows));
+        }
     }
     co_return QJsonValue(rows);
 }

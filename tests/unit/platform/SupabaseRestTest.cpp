@@ -103,6 +103,8 @@ private Q_SLOTS:
     {
         // The third page starts with a row the second ended with (a row was inserted ahead of
         // the pages meanwhile): it is kept once.
+        // A cap that keeps the pages at two rows (they grow to a quarter of it).
+        client->setMaxResponseBytes(600);
         backend->script("GET", "/rest/v1/t", 200, idRows({"a", "b"}));
         backend->script("GET", "/rest/v1/t", 200, idRows({"c", "d"}));
         backend->script("GET", "/rest/v1/t", 200, idRows({"d", "e"}));
