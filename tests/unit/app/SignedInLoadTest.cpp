@@ -14,6 +14,8 @@
 #include "vault/VaultView.h"
 #include "vault/VaultViewModel.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
 
 using namespace zered;
@@ -189,6 +191,13 @@ private Q_SLOTS:
                         && !vault->viewModel().isLoading());
             QCOMPARE(vault->content(),
                      fails ? VaultView::Content::Error : VaultView::Content::Results);
+        }
+        // ZERED_SHOTS=<folder> keeps a picture of each case, to look at.
+        if (const QString shots = qEnvironmentVariable("ZERED_SHOTS"); !shots.isEmpty()) {
+            QTest::qWait(1500);  // the splash's and the tab's fades, for the picture only
+            window.view->grab().save(QDir(shots).filePath(
+                QString::fromLatin1(QTest::currentDataTag()).replace(", ", "-").replace(' ', '_')
+                + QStringLiteral(".png")));
         }
     }
 };
