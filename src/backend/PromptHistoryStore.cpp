@@ -9,6 +9,8 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <algorithm>
 
@@ -17,6 +19,15 @@ namespace zered {
 namespace {
 
 const QString table = QStringLiteral("prompt_history");
+
+// Histories at least this long are decoded off the GUI thread.
+constexpr qsizetype offThreadRows = 500;
+
+struct Decoded
+{
+    QList<PromptHistoryItem> items;
+    std::optional<Error> error;
+};
 
 bool fail(QString* error, const QString& why)
 {
@@ -61,10 +72,42 @@ void PromptHistoryStore::setCurrentUserId(std::optional<QUuid> userId)
     if (currentUserId_ == userId)
         return;
     currentUserId_ = userId;
+    setLoadError(std::nullopt);
     if (!history_.isEmpty()) {
         history_.clear();
         Q_EMIT historyChanged();
     }
+}
+
+void PromptHistoryStore::setLoadError(std::optional<QString> error)
+{
+    if (loadError_ == error)
+        return;
+    loadError_ = std::move(error);
+    Q_EMIT loadErrorChanged();
+}
+
+QList<PromptHistoryItem> PromptHistoryStore::decodeRows(const QJsonValue& reply)
+{
+    if (!reply.isArray())
+        throw Error(Error::Kind::Decoding, QString::fromLatin1("expected a list of history rows"));
+    QList<PromptHistoryItem> items;
+    const QJsonArray rows = reply.toArray();
+    items.reserve(rows.size());
+    for (const QJsonValue& value : rows) {
+        QString why = QString::fromLatin1("expected an object");
+        std::optional<PromptHistoryItem> item;
+        if (value.isObject())
+            item = fromRow(value.toObject(), &why);
+        if (!item) {
+            throw Error(Error::Kind::Decoding,
+                        QString::fromLatin1("The data couldn’t be read because it isn’t in the "
+                                            "correct format. (%1)")
+                            .arg(why));
+        }
+        items.append(std::move(*item));
+    }
+    return items;
 }
 
 void PromptHistoryStore::setLoading(bool loading)
@@ -214,26 +257,29 @@ QCoro::Task<void> PromptHistoryStore::load(QUuid userId)
                 .select(columns)
                 .eq(QString::fromLatin1("user_id"), userId)
                 .order(QString::fromLatin1("timestamp"), Order::Descending);
-        const QJsonValue reply = co_await query.execute();
+        const QJsonValue reply = co_await query.executeAll();
         if (!self)
             co_return;
-        if (!reply.isArray())
-            throw Error(Error::Kind::Decoding, QString::fromLatin1("expected a list of history rows"));
         QList<PromptHistoryItem> items;
-        const QJsonArray rows = reply.toArray();
-        items.reserve(rows.size());
-        for (const QJsonValue& value : rows) {
-            QString why = QString::fromLatin1("expected an object");
-            std::optional<PromptHistoryItem> item;
-            if (value.isObject())
-                item = fromRow(value.toObject(), &why);
-            if (!item) {
-                throw Error(Error::Kind::Decoding,
-                            QString::fromLatin1("The data couldn’t be read because it isn’t in the "
-                                                "correct format. (%1)")
-                                .arg(why));
-            }
-            items.append(std::move(*item));
+        if (reply.isArray() && reply.toArray().size() >= offThreadRows) {
+            // A long history takes long enough to decode that the screens would stall meanwhile.
+            auto work = QtConcurrent::run([reply] {
+                Decoded out;
+                try {
+                    out.items = decodeRows(reply);
+                } catch (const Error& error) {
+                    out.error = error;
+                }
+                return out;
+            });
+            Decoded out = co_await work;
+            if (!self)
+                co_return;
+            if (out.error)
+                throw *out.error;
+            items = std::move(out.items);
+        } else {
+            items = decodeRows(reply);
         }
         // A newer load, or another user, owns the list now.
         if (generation == loadGeneration_ && currentUserId_ == userId) {
@@ -252,12 +298,15 @@ QCoro::Task<void> PromptHistoryStore::load(QUuid userId)
                 items.insert(at, p.item);
             }
             history_ = std::move(items);
+            setLoadError(std::nullopt);
             Q_EMIT historyChanged();
         }
     } catch (const Error& error) {
         if (!self)
             co_return;
         zlog(QString::fromLatin1("[PromptHistoryStore] Failed to load: ") + error.description());
+        if (generation == loadGeneration_ && currentUserId_ == userId)
+            setLoadError(error.description());
     }
     if (generation == loadGeneration_)
         setLoading(false);

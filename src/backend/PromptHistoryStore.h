@@ -35,6 +35,9 @@ public:
     // The sign-in model empties the list at sign-out.
     void setHistory(QList<PromptHistoryItem> history);
     bool isLoading() const { return isLoading_; }
+    // Why the last load of the current user failed; none once a load succeeds or the user
+    // changes. Screens tell a failed load from an empty history by it.
+    const std::optional<QString>& loadError() const { return loadError_; }
 
     const std::optional<QUuid>& currentUserId() const { return currentUserId_; }
     // A different user (or none) never sees the previous user's entries: the list is emptied.
@@ -69,6 +72,7 @@ public:
 Q_SIGNALS:
     void historyChanged();
     void isLoadingChanged(bool loading);
+    void loadErrorChanged();
 
 private:
     struct PendingInsert
@@ -81,12 +85,16 @@ private:
     QCoro::Task<void> persist(QUuid entryId);
     QCoro::Task<void> sendMark(QUuid id);
     void setLoading(bool loading);
+    void setLoadError(std::optional<QString> error);
+    // Rows of the table into entries; one unreadable row fails them all.
+    static QList<PromptHistoryItem> decodeRows(const QJsonValue& reply);
     PendingInsert* pendingFor(const QUuid& entryId);
 
     SupabaseClient& db_;
     Clock now_;
     QList<PromptHistoryItem> history_;
     bool isLoading_ = false;
+    std::optional<QString> loadError_;
     std::optional<QUuid> currentUserId_;
     quint64 loadGeneration_ = 0;
     QList<PendingInsert> pending_;

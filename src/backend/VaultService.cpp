@@ -17,6 +17,7 @@
 #include <QNetworkAccessManager>
 #include <QPromise>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <cmath>
 
@@ -26,6 +27,8 @@ namespace {
 
 const QString documentsTable = QStringLiteral("vault_documents");
 const QString foldersTable = QStringLiteral("vault_folders");
+// Lists at least this long are decoded off the GUI thread.
+constexpr qsizetype offThreadRows = 500;
 
 std::optional<QString> lenientString(const QJsonObject& json, QLatin1String key)
 {
@@ -319,13 +322,50 @@ QCoro::Task<QList<VaultDocument>> VaultService::fetchDocuments(QUuid userId)
         // A copy: handing back the cached lvalue would let the task move it out of the cache.
         co_return QList<VaultDocument>(it->items);
     }
+    // The screens of a start (the bar, the chat's mentions, the Vault tab) ask at once: one read
+    // and one decode serve them all. A write bumps the generation, so nobody joins a read that
+    // may predate it.
     const quint64 generation = cacheGeneration_;
+    const QString key = userId.toString(QUuid::WithoutBraces) + QLatin1Char('/')
+                        + QString::number(generation);
+    auto read = documentReads_.run(key, [this, userId, generation] {
+        return readDocuments(userId, generation);
+    });
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<QList<VaultDocument>> VaultService::readDocuments(QUuid userId, quint64 generation)
+{
     const PostgrestQuery query = db_.from(documentsTable)
             .select(documentColumns)
             .eq(QString::fromUtf8("user_id"), userId)
             .order(QString::fromUtf8("created_at"), Order::Descending, Nulls::Last);
-    const QJsonValue reply = co_await query.execute();
-    QList<VaultDocument> documents = decodeDocuments(reply, QDateTime::currentDateTimeUtc());
+    const QJsonValue reply = co_await query.executeAll();
+    QList<VaultDocument> documents;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (reply.isArray() && reply.toArray().size() >= offThreadRows) {
+        // Thousands of rows take long enough to decode that the screens would stall meanwhile.
+        struct Decoded
+        {
+            QList<VaultDocument> documents;
+            std::optional<Error> error;
+        };
+        auto work = QtConcurrent::run([reply, now] {
+            Decoded out;
+            try {
+                out.documents = decodeDocuments(reply, now);
+            } catch (const Error& error) {
+                out.error = error;
+            }
+            return out;
+        });
+        Decoded out = co_await work;
+        if (out.error)
+            throw *out.error;
+        documents = std::move(out.documents);
+    } else {
+        documents = decodeDocuments(reply, now);
+    }
     // A write that started while this read was in flight may not be in `documents`.
     if (generation == cacheGeneration_)
         cachedItems_.insert(userId, CacheEntry{documents, true});

@@ -3,6 +3,7 @@
 #include "model/InteractiveResponse.h"
 #include "model/VaultDocument.h"
 #include "model/VaultFolder.h"
+#include "platform/supabase/InFlightReads.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -150,6 +151,7 @@ private:
     // can no longer make theirs trusted either.
     void invalidateCache();
     QCoro::Task<void> updateRow(QUuid id, QJsonObject values);
+    QCoro::Task<QList<VaultDocument>> readDocuments(QUuid userId, quint64 generation);
 
     SupabaseClient& db_;
     QUrl treeRAGWebhookURL_;
@@ -158,6 +160,8 @@ private:
     // Bumped when a write starts and when it ends; a list read stores its result only when no
     // write started or ended while it was in flight.
     quint64 cacheGeneration_ = 0;
+    // List reads in flight, by user and generation.
+    InFlightReads<QList<VaultDocument>> documentReads_;
 };
 
 } // namespace zered

@@ -130,6 +130,10 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
         refreshFigures();
         rebuildHistory();
     });
+    connect(&historyStore_, &PromptHistoryStore::loadErrorChanged, this, [this] {
+        refreshFigures();
+        rebuildHistory();
+    });
     connect(&L_, &ZeredStrings::languageChanged, this, [this] {
         retranslate();
         rebuildHistory();
@@ -185,8 +189,20 @@ void DashboardView::retranslate()
     refreshFigures();
 }
 
+bool DashboardView::showsLoadError() const
+{
+    return historyStore_.history().isEmpty() && historyStore_.loadError().has_value();
+}
+
 void DashboardView::refreshFigures()
 {
+    if (showsLoadError()) {
+        // Figures of a history that could not be read are unknown, not zero.
+        for (ZeredStatCard* card : std::as_const(cards_))
+            card->setValue(QStringLiteral("—"));
+        pill_->setVisible(false);
+        return;
+    }
     cards_[0]->setValue(QString::number(promptCount()));
     cards_[1]->setValue(QString::number(historyStore_.totalWords()));
     cards_[2]->setValue(timeSavedDisplay());
@@ -218,6 +234,15 @@ void DashboardView::rebuildHistory()
         empty_->hide();
         empty_->deleteLater();
         empty_ = nullptr;
+    }
+    if (showsLoadError()) {
+        empty_ = new ZeredEmptyState(
+            QStringLiteral("exclamationmark.triangle"),
+            text("Failed to load history", "Échec du chargement"),
+            QStringLiteral("Failed to load: ") + *historyStore_.loadError(),
+            rowsBox_->parentWidget());
+        historyColumn_->addWidget(empty_);
+        return;
     }
     if (historyStore_.history().isEmpty()) {
         empty_ = new ZeredEmptyState(

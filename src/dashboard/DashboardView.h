@@ -73,6 +73,8 @@ public:
     QList<PromptHistoryListRow*> rows() const;
     QLabel* countPill() const { return pill_; }
     QWidget* emptyState() const { return empty_; }
+    // The history could not be read and none is shown: the page says so instead of "nothing yet".
+    bool showsLoadError() const;
     ModalLayer* sheet() const { return sheet_; }
     QScrollArea* scrollArea() const { return scroll_; }
 

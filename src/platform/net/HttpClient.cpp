@@ -128,6 +128,8 @@ Error HttpOutcome::error() const
         return Error(Error::Kind::Timeout, QStringLiteral("The request timed out."));
     case HttpFailure::InvalidUrl:
         return Error(Error::Kind::Config, reason);
+    case HttpFailure::TooLarge:
+        return Error(Error::Kind::Network, reason, 0, tooLargeCode);
     default:
         return Error(Error::Kind::Network, reason);
     }

@@ -103,8 +103,10 @@ struct HttpOutcome
     {
         return failure == HttpFailure::TimedOut || failure == HttpFailure::DeadlineExceeded;
     }
-    // Timeout for the two time limits, Config for an unusable address, Network otherwise.
+    // Timeout for the two time limits, Config for an unusable address, Network otherwise; an
+    // answer over the size cap carries tooLargeCode, so a reader can ask for less.
     Error error() const;
+    static inline const QString tooLargeCode = QStringLiteral("response_too_large");
 };
 
 class HttpClient

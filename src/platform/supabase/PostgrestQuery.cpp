@@ -6,7 +6,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+#include <algorithm>
 
 namespace zered {
 
@@ -50,20 +54,132 @@ QString listItem(const QString& value)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+// The table a REST address names (/rest/v1/<table>).
+QString tableOf(const QUrl& url)
+{
+    return url.path().section(QLatin1Char('/'), -1);
+}
+
+// Answers at least this large are parsed off the GUI thread.
+constexpr qsizetype offThreadDecodeBytes = 512 * 1024;
+
+struct Decoded
+{
+    QJsonValue value;
+    std::optional<Error> error;
+};
+
+// Limits the pages of executeAll(); a page is meant to be a quarter of the answer size cap.
+constexpr qint64 maxPageRows = 50000;
+
+// bodyBytes, when given, receives the size of the answer's body.
 QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url, QByteArray body,
-                            QByteArray prefer, bool single, bool minimal)
+                            QByteArray prefer, bool single, bool minimal,
+                            qsizetype* bodyBytes = nullptr)
 {
     HttpRequest req = co_await client->authorizedRequest(method, url);
+    req.maxBodyBytes = client->maxResponseBytes();
     if (!body.isEmpty())
         req.setHeader("Content-Type", "application/json");
     if (!prefer.isEmpty())
         req.setHeader("Prefer", prefer);
     req.setHeader("Accept", single ? "application/vnd.pgrst.object+json" : "application/json");
     req.body = std::move(body);
-    const HttpResponse response = co_await client->http().send(std::move(req), HttpService::Rest);
+    const bool write = method != "GET" && method != "HEAD";
+    const QString table = tableOf(url);
+    // A read already in flight may not hold this write: later readers must not join it.
+    if (write)
+        client->sharedReads().forget(table + QLatin1Char('\n'));
+    HttpResponse response = co_await client->http().send(std::move(req), HttpService::Rest);
+    if (write)
+        client->sharedReads().forget(table + QLatin1Char('\n'));
+    if (bodyBytes)
+        *bodyBytes = response.body.size();
     if (minimal && response.body.trimmed().isEmpty())
         co_return QJsonValue(QJsonValue::Null);
-    co_return SupabaseHttp::decodeJson(response.body);
+    if (response.body.size() < offThreadDecodeBytes)
+        co_return SupabaseHttp::decodeJson(response.body);
+    // A large answer is parsed on a worker so the screens keep moving meanwhile.
+    auto decoded = QtConcurrent::run([body = std::move(response.body)]() {
+        Decoded out;
+        try {
+            out.value = SupabaseHttp::decodeJson(body);
+        } catch (const Error& error) {
+            out.error = error;
+        }
+        return out;
+    });
+    const Decoded out = co_await decoded;
+    if (out.error)
+        throw *out.error;
+    co_return out.value;
+}
+
+QString sharedReadKey(const HttpRequest& request)
+{
+    // Who asks is part of the key: row-level security gives each bearer its own rows.
+    return tableOf(request.url) + QLatin1Char('\n') + request.url.toString(QUrl::FullyEncoded)
+           + QLatin1Char('\n') + QString::fromLatin1(request.header("Authorization"));
+}
+
+QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString query,
+                                  QString uniqueColumn, int pageSize)
+{
+    QJsonArray rows;
+    QSet<QString> seen;
+    qint64 offset = 0;
+    int size = std::max(1, pageSize);
+    bool smallerAsked = false;
+    for (;;) {
+        QUrl pageUrl = url;
+        pageUrl.setQuery((query.isEmpty() ? QString() : query + QLatin1Char('&'))
+                             + QStringLiteral("limit=%1&offset=%2").arg(size).arg(offset),
+                         QUrl::StrictMode);
+        QJsonValue page;
+        qsizetype pageBytes = 0;
+        bool smaller = false;
+        try {
+            page = co_await run(client, "GET", pageUrl, {}, {}, false, false, &pageBytes);
+        } catch (const Error& error) {
+            if (error.code() != HttpOutcome::tooLargeCode || size == 1)
+                throw;
+            smaller = true;
+        }
+        if (smaller) {
+            size = std::max(1, size / 2);
+            smallerAsked = true;
+            continue;
+        }
+        if (!page.isArray())
+            throw Error(Error::Kind::Decoding, QStringLiteral("expected a list of rows"));
+        const QJsonArray part = page.toArray();
+        // One page holds everything: handed on as it came.
+        if (offset == 0 && part.size() < size)
+            co_return page;
+        for (const QJsonValue& row : part) {
+            // A row inserted ahead of the pages while they are read shifts the later ones by one:
+            // the row seen twice is kept once.
+            const QJsonValue id = row.toObject().value(uniqueColumn);
+            const QString key = id.isString() ? id.toString() : QString::number(id.toDouble(), 'g', 17);
+            if (!id.isUndefined() && !id.isNull()) {
+                if (seen.contains(key))
+                    continue;
+                seen.insert(key);
+            }
+            rows.append(row);
+        }
+        offset += part.size();
+        if (part.size() < size)
+            break;
+        // Every page makes the server sort and skip the rows before it: as few pages as fit
+        // comfortably under the cap, from the size of the rows seen so far.
+        if (!smallerAsked && !part.isEmpty()) {
+            const qint64 perRow = std::max<qint64>(1, pageBytes / part.size());
+            size = int(std::clamp<qint64>(client->maxResponseBytes() / 4 / perRow, size,
+                                          maxPageRows));
+        }
+    }
+    co_return QJsonValue(rows);
 }
 } // namespace
 
@@ -239,6 +355,25 @@ QCoro::Task<QJsonValue> PostgrestQuery::execute() const
         url.setQuery(query, QUrl::StrictMode);
     const bool minimal = action_ != Action::Select && returning_ == Returning::Minimal;
     return run(client_, method(), url, body(), preferHeader(), single_, minimal);
+}
+
+QCoro::Task<QJsonValue> PostgrestQuery::executeAll(QString uniqueColumn, int pageSize) const
+{
+    if (action_ != Action::Select || single_ || limit_)
+        co_return co_await execute();
+    PostgrestQuery paged = *this;
+    paged.orders_.append(uniqueColumn + QStringLiteral(".asc"));
+    QUrl url = client_->url(QStringLiteral("/rest/v1/") + table_);
+    const QString query = paged.encodedQuery();
+    url.setQuery(query, QUrl::StrictMode);
+    SupabaseClient* client = client_;
+    const HttpRequest probe = co_await client->authorizedRequest("GET", url);
+    const QString key = sharedReadKey(probe) + QLatin1Char('\n') + QString::number(pageSize);
+    url.setQuery(QString());
+    auto read = client->sharedReads().run(key, [client, url, query, uniqueColumn, pageSize] {
+        return readPages(client, url, query, uniqueColumn, pageSize);
+    });
+    co_return co_await std::move(read);
 }
 
 } // namespace zered

@@ -51,6 +51,15 @@ public:
     // The decoded reply: an array of rows, one object after single(), null for return=minimal.
     QCoro::Task<QJsonValue> execute() const;
 
+    // Every row of a read, however many: asked for in pages of `pageSize` rows (limit/offset,
+    // ordered last by `uniqueColumn` so that the pages neither overlap nor leave a gap), joined in
+    // order into one array. A page over the answer size cap is asked for again in smaller pages.
+    // While one such read is in flight, the same read by the same user joins it instead of
+    // sending its own; a write to the table lets the next read start afresh.
+    QCoro::Task<QJsonValue> executeAll(QString uniqueColumn = QStringLiteral("id"),
+                                       int pageSize = defaultPageSize) const;
+    static constexpr int defaultPageSize = 1000;
+
     // The parts of the request, for tests and logs (no secrets in them).
     QByteArray method() const;
     QString encodedQuery() const;

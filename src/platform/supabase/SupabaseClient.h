@@ -2,6 +2,7 @@
 
 #include "platform/supabase/AuthClient.h"
 #include "platform/supabase/FunctionsClient.h"
+#include "platform/supabase/InFlightReads.h"
 #include "platform/supabase/PostgrestQuery.h"
 #include "platform/supabase/RealtimeClient.h"
 #include "platform/supabase/StorageClient.h"
@@ -43,6 +44,12 @@ public:
     const QString& anonKey() const { return anonKey_; }
     SupabaseHttp& http() { return http_; }
     SessionStore& sessionStore() { return *sessionStore_; }
+    // The size cap of each table answer (64 MiB unless changed); a read of more rows than fit
+    // under it comes in pages (PostgrestQuery::executeAll).
+    void setMaxResponseBytes(qint64 bytes) { maxResponseBytes_ = bytes; }
+    qint64 maxResponseBytes() const { return maxResponseBytes_; }
+    // Table reads in flight, shared by the callers that ask for the same one (PostgrestQuery).
+    InFlightReads<QJsonValue>& sharedReads() { return sharedReads_; }
 
     // A request to <project><path> with "apikey" and the bearer of the current session (fresh).
     QCoro::Task<HttpRequest> authorizedRequest(QByteArray method, QUrl url);
@@ -58,6 +65,8 @@ private:
     StorageClient storage_;
     std::unique_ptr<RealtimeClient> realtime_;
     FunctionsClient functions_;
+    InFlightReads<QJsonValue> sharedReads_;
+    qint64 maxResponseBytes_ = HttpRequest().maxBodyBytes;
 };
 
 } // namespace zered

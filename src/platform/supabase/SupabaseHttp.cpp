@@ -67,15 +67,27 @@ Error SupabaseHttp::errorFor(const HttpResponse& response, HttpService service)
 
 QJsonValue SupabaseHttp::decodeJson(const QByteArray& body)
 {
-    if (body.trimmed().isEmpty())
+    qsizetype first = 0;
+    while (first < body.size() && QChar::isSpace(uchar(body[first])))
+        ++first;
+    if (first == body.size())
         return QJsonValue(QJsonValue::Null);
+    const auto invalid = [] {
+        return Error(Error::Kind::Decoding, QStringLiteral("The server's reply is not valid JSON."));
+    };
     QJsonParseError parseError;
-    // Wrapped so that top-level scalars ("42", "null") decode too.
-    const QByteArray wrapped = "[" + body + "]";
-    const auto doc = QJsonDocument::fromJson(wrapped, &parseError);
+    const char opening = body[first];
+    if (opening == '[' || opening == '{') {
+        // Rows and objects are read in place: a large answer is never copied.
+        const auto doc = QJsonDocument::fromJson(body, &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            throw invalid();
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+    // A top-level scalar ("42", "null") is short; wrapped, the document reader takes it.
+    const auto doc = QJsonDocument::fromJson("[" + body + "]", &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
-        throw Error(Error::Kind::Decoding,
-                    QStringLiteral("The server's reply is not valid JSON."));
+        throw invalid();
     return doc.array().at(0);
 }
 

@@ -6,6 +6,7 @@
 #include "backend/PromptHistoryStore.h"
 #include "backend/VaultService.h"
 
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -167,6 +168,36 @@ private Q_SLOTS:
         QCOMPARE(loaded.documentsUsed, added.documentsUsed);
         QVERIFY(loaded.isSavedAsTemplate);
         QCOMPARE(loaded.timestamp, added.timestamp);
+    }
+
+    void aHistoryOverTheSizeCapComesInPagesInOrder()
+    {
+        // Sixty entries, four to a minute: ties of the sort key that pages must not split
+        // unevenly (an entry twice, another never).
+        const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-2);
+        QJsonArray rows;
+        for (int i = 0; i < 60; ++i) {
+            PromptHistoryItem item;
+            item.id = QUuid::createUuid();
+            item.originalIntent = QStringLiteral("Paged entry %1").arg(i);
+            item.generatedPrompt = QString(400, QLatin1Char('p'));
+            item.timestamp = base.addSecs(-60 * (i / 4));
+            rows.append(PromptHistoryStore::insertRow(item, userId));
+        }
+        awaitTask(client->from("prompt_history").insert(rows).execute());
+
+        PromptHistoryStore whole(*client);
+        awaitTask(whole.load(userId));
+        QVERIFY(!whole.loadError());
+        QVERIFY(whole.history().size() >= 60);
+
+        // An answer cap a few entries wide: the read comes in pages, shrunk where one overflows.
+        client->setMaxResponseBytes(8 * 1024);
+        PromptHistoryStore paged(*client);
+        awaitTask(paged.load(userId));
+        client->setMaxResponseBytes(HttpRequest().maxBodyBytes);
+        QVERIFY(!paged.loadError());
+        QCOMPARE(paged.history(), whole.history());
     }
 };
 

@@ -49,6 +49,9 @@ struct SignedInWorld
 
     QTemporaryDir dir;
     RecordingBackend backend;
+    // Replies in place of the usual history and Vault documents, when set before start().
+    std::optional<RecordingBackend::Reply> historyReply;
+    std::optional<RecordingBackend::Reply> documentsReply;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<SupabaseClient> client;
     std::unique_ptr<VaultService> vault;
@@ -73,13 +76,19 @@ struct SignedInWorld
                        QJsonObject{{"id", lowerId(user)}, {"email", "ada@example.com"}});
         backend.script("GET", "/rest/v1/conversations", 200, QJsonArray{});
         backend.script("POST", "/rest/v1/conversations", 201, QJsonArray{});
-        backend.script("GET", "/rest/v1/prompt_history", 200, historyRows(120, user));
+        if (historyReply)
+            backend.script("GET", "/rest/v1/prompt_history", *historyReply);
+        else
+            backend.script("GET", "/rest/v1/prompt_history", 200, historyRows(120, user));
         QList<VaultDocument> documents;
         for (int i = 0; i < 40; ++i)
             documents.append(vaultDocument(QStringLiteral("Meeting notes %1").arg(i),
                                            VaultCategory::Note,
                                            QStringLiteral("What we agreed on, item %1.").arg(i)));
-        backend.script("GET", documentsPath, 200, documentRows(documents));
+        if (documentsReply)
+            backend.script("GET", documentsPath, *documentsReply);
+        else
+            backend.script("GET", documentsPath, 200, documentRows(documents));
         backend.script("GET", foldersPath, 200, QJsonArray{});
         auto store = std::make_unique<MemorySessionStore>();
         if (storedSession) {

@@ -132,7 +132,8 @@ private Q_SLOTS:
         const auto sent = backend->requestsTo("GET", path);
         QCOMPARE(sent[0].queryValue("select"), PromptHistoryStore::columns);
         QCOMPARE(sent[0].queryValue("user_id"), "eq." + userA.toString(QUuid::WithoutBraces).toUpper());
-        QCOMPARE(sent[0].queryValue("order"), QStringLiteral("timestamp.desc.nullslast"));
+        QCOMPARE(sent[0].queryValue("order"), QStringLiteral("timestamp.desc.nullslast,id.asc"));
+        QCOMPARE(sent[0].queryValue("offset"), QStringLiteral("0"));
 
         awaitTask(store->load(userA));
         QVERIFY(store->history().isEmpty());
@@ -160,12 +161,17 @@ private Q_SLOTS:
         backend->script("GET", path, status, status == 200 ? QJsonValue(QJsonArray{bad})
                                                            : QJsonValue(QJsonObject{{"message", "down"}}));
         awaitTask(store->load(userA));
+        QVERIFY(!store->loadError());
         const auto before = store->history();
         LogCapture log;
         awaitTask(store->load(userA));
         QCOMPARE(store->history(), before);
         QVERIFY(!store->isLoading());
         QCOMPARE(log.countStartingWith("[PromptHistoryStore] Failed to load: "), 1);
+        // The screens tell this from an empty history; another user starts without it.
+        QVERIFY(store->loadError());
+        store->setCurrentUserId(userB);
+        QVERIFY(!store->loadError());
     }
 
     void changeOfUserClearsHistoryAndDropsStaleLoads()

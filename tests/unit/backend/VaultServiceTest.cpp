@@ -131,7 +131,9 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].queryValue("select"), VaultService::documentColumns);
         QCOMPARE(sent[0].queryValue("user_id"), "eq." + upper(userA));
-        QCOMPARE(sent[0].queryValue("order"), QStringLiteral("created_at.desc.nullslast"));
+        // The list comes in pages, ordered last by id so that they neither overlap nor leave a gap.
+        QCOMPARE(sent[0].queryValue("order"), QStringLiteral("created_at.desc.nullslast,id.asc"));
+        QCOMPARE(sent[0].queryValue("offset"), QStringLiteral("0"));
 
         LogCapture log;
         QCOMPARE(awaitTask(vault->fetchDocuments(userA)).size(), 3);

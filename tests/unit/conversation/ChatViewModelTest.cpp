@@ -528,9 +528,13 @@ private Q_SLOTS:
         backend->script("GET", documents, reply(200, QJsonArray{documentRow("Old")}, true));
         backend->script("GET", documents,
                         reply(200, QJsonArray{documentRow("Template"), documentRow("Old")}));
+        backend->script("PATCH", documents, reply(204));
         model->setUserId(userA);
         QVERIFY(backend->waitForRequests(1));
-        model->setUserId(userA); // the same id again fetches again
+        // A template saved meanwhile: the read in flight may not hold it, so the next one (the
+        // same id again fetches again) is a read of its own rather than a share of that one.
+        awaitTask(vault->renameDocument(QUuid::createUuid(), QStringLiteral("Template")));
+        model->setUserId(userA);
         QTRY_COMPARE(titles(model->allVaultDocuments()), (QStringList{"Template", "Old"}));
         backend->releaseHeld();
         QTest::qWait(200);

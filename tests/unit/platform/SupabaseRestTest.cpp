@@ -5,6 +5,7 @@
 #include "platform/supabase/SupabaseJson.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QtTest>
 
 using namespace zered;
@@ -14,6 +15,39 @@ using zered::testsupport::RecordingBackend;
 namespace {
 const QString anonKey = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl");
 const QUuid userId = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+QJsonArray idRows(std::initializer_list<const char*> ids)
+{
+    QJsonArray rows;
+    for (const char* id : ids)
+        rows.append(QJsonObject{{"id", id}, {"text", QString(100, QLatin1Char('x'))}});
+    return rows;
+}
+
+QStringList idsOf(const QJsonValue& rows)
+{
+    QStringList ids;
+    for (const QJsonValue& row : rows.toArray())
+        ids.append(row.toObject().value("id").toString());
+    return ids;
+}
+
+// A read started now and left to run; its rows (or error) land here when it ends.
+struct Running
+{
+    bool done = false;
+    std::optional<QJsonValue> rows;
+    std::optional<Error> error;
+};
+
+QCoro::Task<void> runRead(QCoro::Task<QJsonValue> read, std::shared_ptr<Running> out)
+{
+    try {
+        out->rows = co_await std::move(read);
+    } catch (const Error& e) {
+        out->error = e;
+    }
+    out->done = true;
+}
 } // namespace
 
 class SupabaseRestTest : public QObject
@@ -63,6 +97,85 @@ private Q_SLOTS:
         QCOMPARE(r.header("authorization"), "Bearer " + anonKey.toUtf8());
         QCOMPARE(r.header("accept"), QByteArray("application/json"));
         QVERIFY(r.body.isEmpty());
+    }
+
+    void pagedReadJoinsThePagesInOrder()
+    {
+        // The third page starts with a row the second ended with (a row was inserted ahead of
+        // the pages meanwhile): it is kept once.
+        // A cap that keeps the pages at two rows (they grow to a quarter of it).
+        client->setMaxResponseBytes(600);
+        backend->script("GET", "/rest/v1/t", 200, idRows({"a", "b"}));
+        backend->script("GET", "/rest/v1/t", 200, idRows({"c", "d"}));
+        backend->script("GET", "/rest/v1/t", 200, idRows({"d", "e"}));
+        backend->script("GET", "/rest/v1/t", 200, idRows({}));
+        const PostgrestQuery query =
+            client->from("t").select("id,text").order("created_at", Order::Descending);
+        const QJsonValue rows = awaitTask(query.executeAll(QStringLiteral("id"), 2));
+        QCOMPARE(idsOf(rows), (QStringList{"a", "b", "c", "d", "e"}));
+        const auto sent = backend->requestsTo("GET", "/rest/v1/t");
+        QCOMPARE(sent.size(), 4);
+        for (int i = 0; i < sent.size(); ++i) {
+            QCOMPARE(sent[i].queryValue("order"), QString("created_at.desc.nullslast,id.asc"));
+            QCOMPARE(sent[i].queryValue("limit"), QString("2"));
+            QCOMPARE(sent[i].queryValue("offset"), QString::number(2 * i));
+        }
+    }
+
+    void pageOverTheSizeCapIsAskedForInSmallerPages()
+    {
+        client->setMaxResponseBytes(300);
+        backend->script("GET", "/rest/v1/t", 200, idRows({"a", "b", "c", "d"}));  // over 300 bytes
+        backend->script("GET", "/rest/v1/t", 200, idRows({"a", "b"}));
+        backend->script("GET", "/rest/v1/t", 200, idRows({"c"}));
+        const QJsonValue rows = awaitTask(client->from("t").select().executeAll(QStringLiteral("id"), 4));
+        QCOMPARE(idsOf(rows), (QStringList{"a", "b", "c"}));
+        QStringList asked;
+        for (const auto& r : backend->requestsTo("GET", "/rest/v1/t"))
+            asked.append(r.queryValue("limit") + "@" + r.queryValue("offset"));
+        QCOMPARE(asked, (QStringList{"4@0", "2@0", "2@2"}));
+
+        // One row over the cap fails the read: an error, never a short list.
+        backend->clear();
+        client->setMaxResponseBytes(20);
+        try {
+            awaitTask(client->from("t").select().executeAll(QStringLiteral("id"), 2));
+            QFAIL("no error");
+        } catch (const Error& e) {
+            QCOMPARE(e.code(), HttpOutcome::tooLargeCode);
+        }
+    }
+
+    void aReadInFlightIsSharedUntilAWrite()
+    {
+        backend->script("GET", "/rest/v1/t", RecordingBackend::Reply{
+                                                 200, QJsonDocument(idRows({"a"})).toJson(),
+                                                 "application/json", true});
+        backend->script("GET", "/rest/v1/t", 200, idRows({"a"}));
+        backend->script("PATCH", "/rest/v1/t", RecordingBackend::Reply{204, {}, "application/json", false});
+        const auto read = [&] {
+            auto out = std::make_shared<Running>();
+            const PostgrestQuery query = client->from("t").select("id").eq("user_id", userId);
+            runRead(query.executeAll(), out);
+            return out;
+        };
+        const auto first = read();
+        QVERIFY(backend->waitForRequests(1));
+        const auto second = read();
+        // A write to the table: the read in flight may predate it, so the next one goes out.
+        awaitTask(client->from("t").update(QJsonObject{{"x", 1}}).eq("id", "a").execute());
+        const auto third = read();
+        QTRY_COMPARE(backend->requestsTo("GET", "/rest/v1/t").size(), 2);
+        backend->releaseHeld();
+        QTRY_VERIFY(first->done && second->done && third->done);
+        QCOMPARE(backend->requestsTo("GET", "/rest/v1/t").size(), 2);
+        for (const auto& r : {first, second, third}) {
+            QVERIFY(!r->error);
+            QCOMPARE(idsOf(*r->rows), QStringList{"a"});
+        }
+        // Once answered, nothing is kept: the same read asks again.
+        awaitTask(client->from("t").select("id").eq("user_id", userId).executeAll());
+        QCOMPARE(backend->requestsTo("GET", "/rest/v1/t").size(), 3);
     }
 
     void filterValuesAreEncoded_data()
