@@ -251,7 +251,7 @@ Reply Auth::signUp(const Request& request)
     // As the hosted service answers while the address awaits confirmation: the user alone.
     const QString link = context_.baseUrl + QStringLiteral("/auth/v1/verify?type=signup&token=")
                          + QString::fromLatin1(confirmation);
-    writeMail(email, QStringLiteral("confirmation"), QStringLiteral("Confirm Your Signup"),
+    writeMail(context_.dataDir, email, QStringLiteral("confirmation"), QStringLiteral("Confirm Your Signup"),
               QStringLiteral("Follow this link to confirm your account:\r\n") + link);
     const auto user = userJson(userId);
     if (!user)
@@ -464,14 +464,14 @@ Reply Auth::logout(const Request& request)
     return Reply::empty(204);
 }
 
-void Auth::writeMail(const QString& to, const QString& kind, const QString& subject,
-                     const QString& text) const
+void Auth::writeMail(const QString& dataDir, const QString& to, const QString& kind,
+                     const QString& subject, const QString& text)
 {
-    QDir(context_.dataDir).mkpath(QStringLiteral("mail"));
+    QDir(dataDir).mkpath(QStringLiteral("mail"));
     const QString name = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"))
                          + QLatin1Char('-') + QString::fromLatin1(randomToken(6))
                          + QLatin1Char('-') + kind + QStringLiteral(".eml");   // mails of one millisecond, apart
-    QFile mail(QDir(context_.dataDir).filePath(QStringLiteral("mail/") + name));
+    QFile mail(QDir(dataDir).filePath(QStringLiteral("mail/") + name));
     if (!mail.open(QIODevice::WriteOnly))
         return;
     mail.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
@@ -500,7 +500,7 @@ Reply Auth::recover(const Request& request)
     if (!r.rows.isEmpty()) {
         const QString link = context_.baseUrl + QStringLiteral("/auth/v1/verify?type=recovery&token=")
                              + QString::fromLatin1(token);
-        writeMail(email, QStringLiteral("recovery"), QStringLiteral("Reset Your Password"),
+        writeMail(context_.dataDir, email, QStringLiteral("recovery"), QStringLiteral("Reset Your Password"),
                   QStringLiteral("Follow this link to reset the password for your account:\r\n") + link);
     }
     return Reply::json(200, QJsonObject{});

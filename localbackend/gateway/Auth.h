@@ -29,6 +29,9 @@ public:
     static bool validEmail(const QString& email);
     // Only loopback addresses may receive tokens: nothing is ever handed to another host.
     static bool loopbackRedirect(const QString& url);
+    // A mail "sent" to the data folder's mail/ (kind names the file: recovery, confirmation).
+    static void writeMail(const QString& dataDir, const QString& to, const QString& kind,
+                          const QString& subject, const QString& text);
 
 private:
     Reply signUp(const Request& request);
@@ -47,8 +50,6 @@ private:
     std::optional<QJsonObject> userJson(const QString& userId);
     // The caller's claims when the bearer is a valid user token whose session still exists.
     std::optional<QJsonObject> liveSession(const Request& request);
-    // A mail "sent" to the data folder's mail/ (kind names the file: recovery, confirmation).
-    void writeMail(const QString& to, const QString& kind, const QString& subject, const QString& text) const;
 
     Context& context_;
     LoginLimits limits_;

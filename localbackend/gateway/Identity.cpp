@@ -11,6 +11,9 @@ namespace {
 
 constexpr LoginLimits::Limit kPerAddress{30, std::chrono::minutes(5)};
 constexpr LoginLimits::Limit kPerEmail{10, std::chrono::minutes(5)};
+// Confirmation mails: a person may ask again a few times, nobody may flood an address.
+constexpr LoginLimits::Limit kClaimsPerAddress{30, std::chrono::minutes(10)};
+constexpr LoginLimits::Limit kClaimsPerEmail{5, std::chrono::minutes(10)};
 
 QString htmlEscape(const QString& text)
 {
@@ -33,7 +36,10 @@ Reply html(int status, const QString& page)
 
 } // namespace
 
-Identity::Identity(Context& context) : context_(context), limits_(kPerAddress, kPerEmail) {}
+Identity::Identity(Context& context)
+    : context_(context), limits_(kPerAddress, kPerEmail), claims_(kClaimsPerAddress, kClaimsPerEmail)
+{
+}
 
 Identity::Form Identity::read(const Request& request)
 {
@@ -54,6 +60,8 @@ Identity::Form Identity::read(const Request& request)
 
 Reply Identity::handle(const Request& request, const QString& path)
 {
+    if (path == QLatin1String("confirm") && request.method == "GET")
+        return confirm(request);
     if (path != QLatin1String("authorize"))
         return Reply::raw(404, "Not found", "text/plain");
     const Form form = read(request);
@@ -70,7 +78,7 @@ Reply Identity::handle(const Request& request, const QString& path)
     return issue(form);
 }
 
-Reply Identity::page(const Form& form, int status, const QString& notice) const
+Reply Identity::page(const Form& form, int status, const QString& notice)
 {
     const QString page = QStringLiteral(
         "<!doctype html><html><head><meta charset=\"utf-8\"><title>Local sign-in</title></head>"
@@ -81,7 +89,8 @@ Reply Identity::page(const Form& form, int status, const QString& notice) const
         " autocomplete=\"username\"></label></p>"
         "<p><label>Password<br><input type=\"password\" name=\"password\" required"
         " autocomplete=\"current-password\"></label></p>"
-        "<p>The first sign-in with an address sets its password.</p>"
+        "<p>The first sign-in with an address chooses its password and mails a link to the address:"
+        " the password holds once the link is followed.</p>"
         "%2%3%4%5%6%7<p><button type=\"submit\">Continue</button> "
         "<button type=\"submit\" name=\"cancel\" value=\"1\" formnovalidate>Cancel</button></p>"
         "</form></body></html>")
@@ -122,21 +131,82 @@ std::optional<Reply> Identity::authenticate(const Request& request, const Form& 
         limits_.failed(request.peer, form.email);
         return page(form, 401, QStringLiteral("Wrong password for this identity."));
     }
-    // First use: the password given now protects the identity from here on.
+    return claim(request, form);
+}
+
+Reply Identity::claim(const Request& request, const Form& form)
+{
     if (form.password.size() < Auth::kMinPasswordLength)
         return page(form, 400, QStringLiteral("Choose a password of at least 6 characters."));
-    const DbResult created = db.exec(
-        "INSERT INTO localbackend.identity_accounts (email, password_hash) "
-        "VALUES ($1, crypt($2, gen_salt('bf', 10))) ON CONFLICT (email) DO NOTHING RETURNING 1",
-        {form.email.toUtf8(), form.password.toUtf8()});
-    if (!created.ok())
-        return failed(*created.error);
-    if (created.rows.isEmpty()) {
-        // Another first use of the same address won the race: it set the password.
-        limits_.failed(request.peer, form.email);
-        return page(form, 401, QStringLiteral("Wrong password for this identity."));
-    }
-    return std::nullopt;
+    if (const qint64 wait = claims_.retryAfter(request.peer, form.email))
+        return page(form, 429, QStringLiteral("Several links were mailed to this address already. "
+                                              "Follow one of them, or try again in %1 seconds.").arg(wait))
+            .withHeader("Retry-After", QByteArray::number(wait));
+    claims_.failed(request.peer, form.email);
+    // The claim binds nothing: until the link is followed the address has no identity, and a
+    // claim by someone who cannot read its mail neither signs in nor keeps the owner out.
+    const QByteArray token = randomToken(24);
+    const DbResult r = context_.admin().exec(
+        "WITH expired AS (DELETE FROM localbackend.identity_claims "
+        "                 WHERE sent_at < now() - interval '1 day') "
+        "INSERT INTO localbackend.identity_claims (token_hash, email, password_hash) "
+        "VALUES ($1, $2, crypt($3, gen_salt('bf', 10)))",
+        {sha256Hex(token), form.email.toUtf8(), form.password.toUtf8()});
+    if (!r.ok())
+        return page(form, r.error->unavailable() ? 503 : 500,
+                    QStringLiteral("The identity service failed. Try again shortly."));
+    const QString link = context_.baseUrl + QStringLiteral("/identity/confirm?token=") + QString::fromLatin1(token);
+    Auth::writeMail(context_.dataDir, form.email, QStringLiteral("identity"),
+                    QStringLiteral("Confirm Your Local Identity"),
+                    QStringLiteral("Follow this link to use this address as a local identity, with the "
+                                   "password chosen when the link was asked for:\r\n")
+                        + link
+                        + QStringLiteral("\r\n\r\nIf you did not ask for it, ignore this mail: nothing is "
+                                         "bound to your address."));
+    return page(form, 200, QStringLiteral("We mailed a link to %1. Follow it to confirm the address, "
+                                          "then continue here with the same password.").arg(form.email));
+}
+
+Reply Identity::confirm(const Request& request)
+{
+    auto notice = [](int status, const QString& title, const QString& text) {
+        return html(status, QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\">"
+                                           "<title>Local identity</title></head>"
+                                           "<body style=\"font-family:sans-serif;max-width:28em;margin:4em auto\">"
+                                           "<h1>%1</h1><p>%2</p></body></html>")
+                                .arg(htmlEscape(title), htmlEscape(text)));
+    };
+    const QByteArray token = request.queryValue(QStringLiteral("token")).toUtf8();
+    auto invalid = [&] {
+        return notice(403, QStringLiteral("Not confirmed"),
+                      QStringLiteral("This link is invalid or has expired. Sign in again to get a new one."));
+    };
+    if (token.isEmpty())
+        return invalid();
+    // One statement: the claim is spent, the address bound and its other claims dropped at once,
+    // so two links followed together bind one password.
+    const DbResult r = context_.admin().exec(
+        "WITH claim AS (DELETE FROM localbackend.identity_claims "
+        "               WHERE token_hash = $1 AND sent_at > now() - interval '1 day' "
+        "               RETURNING email, password_hash), "
+        "bound AS (INSERT INTO localbackend.identity_accounts (email, password_hash) "
+        "          SELECT email, password_hash FROM claim ON CONFLICT (email) DO NOTHING RETURNING email), "
+        "others AS (DELETE FROM localbackend.identity_claims c USING claim "
+        "           WHERE c.email = claim.email AND c.token_hash <> $1) "
+        "SELECT (SELECT email FROM claim), (SELECT email FROM bound)",
+        {sha256Hex(token)});
+    if (!r.ok())
+        return notice(r.error->unavailable() ? 503 : 500, QStringLiteral("Not confirmed"),
+                      QStringLiteral("The identity service failed. Follow the link again shortly."));
+    const QString email = QString::fromUtf8(r.value(0, 0));
+    if (email.isEmpty())
+        return invalid();
+    if (r.value(0, 1).isEmpty())
+        return notice(409, QStringLiteral("Already confirmed"),
+                      QStringLiteral("%1 is already a local identity: sign in with its password.").arg(email));
+    return notice(200, QStringLiteral("Address confirmed"),
+                  QStringLiteral("%1 is now a local identity. Go back to the sign-in page and continue "
+                                 "with your password.").arg(email));
 }
 
 Reply Identity::issue(const Form& form) const

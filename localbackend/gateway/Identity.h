@@ -6,9 +6,11 @@
 namespace zered::localbackend {
 
 // The local identity issuer at /identity/authorize, standing in for the web authorization of
-// Sign in with Apple. Like a real provider it authenticates the person before it signs anything:
-// each local identity (an e-mail address) has a password, set by its first use. The id tokens
-// it signs are accepted only by this gateway's id-token grant, and go only to loopback addresses.
+// Sign in with Apple. Like a real provider it authenticates the person before it signs anything,
+// and vouches only for addresses their owner has shown to read: each local identity (an e-mail
+// address) has a password, chosen at its first use and bound once the link mailed to the address
+// is followed (/identity/confirm). The id tokens it signs are accepted only by this gateway's
+// id-token grant, and go only to loopback addresses.
 class Identity
 {
 public:
@@ -18,7 +20,6 @@ public:
 
     static constexpr int kTokenSeconds = 600;
 
-private:
     // The fields the page carries from the authorization request to its submission.
     struct Form
     {
@@ -31,11 +32,18 @@ private:
         QString password;
         bool cancel = false;   // the person pressed Cancel
     };
+    // Reads the query of a GET, or the form-encoded body of a POST.
     static Form read(const Request& request);
+    // The sign-in page with the form's fields (every one escaped) and a notice, if any.
+    static Reply page(const Form& form, int status, const QString& notice);
 
-    Reply page(const Form& form, int status, const QString& notice) const;
-    // The page refusing the submission, or nothing once the person is authenticated.
+private:
+    // The page refusing the submission (or telling that a confirmation link was mailed), or
+    // nothing once the person is authenticated.
     std::optional<Reply> authenticate(const Request& request, const Form& form);
+    // Mails a link that binds the address to the password given, and binds nothing yet.
+    Reply claim(const Request& request, const Form& form);
+    Reply confirm(const Request& request);
     Reply issue(const Form& form) const;
     // Hands fields to the redirect address the way the request asked (form post or query),
     // with the state.
@@ -43,6 +51,8 @@ private:
 
     Context& context_;
     LoginLimits limits_;
+    // Claims mailed: each costs a bcrypt hash and a mail, so they are bounded like failures.
+    LoginLimits claims_;
 };
 
 } // namespace zered::localbackend

@@ -9,6 +9,8 @@
 #include "platform/secrets/CoffreFortStore.h"
 #include "platform/supabase/SupabaseClient.h"
 
+#include <QJsonArray>
+
 #include <utility>
 
 namespace zered {
@@ -52,8 +54,11 @@ QCoro::Task<void> PermissionRequestService::startListening(QUuid userId)
     const quint64 generation = ++generation_;
     const QPointer<RealtimeChannel> earlier = std::exchange(channel_, nullptr);
     // A request shown for someone else must not stay up for this user.
-    if (userId_ != userId)
+    if (userId_ != userId) {
         setActiveRequest(std::nullopt);
+        seen_.clear();
+        newestSeen_.reset();
+    }
     userId_ = userId;
 
     RealtimeClient& realtime = db_.realtime();
@@ -74,9 +79,70 @@ QCoro::Task<void> PermissionRequestService::startListening(QUuid userId)
     try {
         co_await channel->subscribe();
     } catch (const Error&) {
-        // Not joined: no rows will arrive; the realtime client rejoins on its own after a
-        // dropped connection, and the next sign-in starts afresh.
+        // Not joined: no rows will arrive until the realtime client rejoins on its own after a
+        // dropped connection (read again below), or the next sign-in starts afresh.
     }
+    if (!self || !channel || self->generation_ != generation)
+        co_return;
+    // Read after the join, so a row filed meanwhile comes one way or the other; the rejoins that
+    // follow a lost connection read what was filed while it was down.
+    connect(channel, &RealtimeChannel::statusChanged, this,
+            [self, generation](RealtimeChannel::Status status) {
+                if (self && status == RealtimeChannel::Status::Subscribed)
+                    self->loadPending(generation);
+            });
+    co_await loadPending(generation);
+}
+
+QCoro::Task<void> PermissionRequestService::loadPending(quint64 generation)
+{
+    if (generation != generation_ || !userId_)
+        co_return;
+    const QPointer<PermissionRequestService> self(this);
+    const QUuid user = *userId_;
+    PostgrestQuery query = db_.from(QStringLiteral("permission_requests"));
+    query.select()
+        .eq(QStringLiteral("user_id"), user)
+        .eq(QStringLiteral("status"), QStringLiteral("pending"))
+        .order(QStringLiteral("created_at"), Order::Descending)
+        .limit(1);
+    QJsonValue rows;
+    try {
+        rows = co_await query.execute();
+    } catch (const Error& e) {
+        // Nothing to show from here; the next rejoin reads again.
+        zlog(QStringLiteral("[PermissionRequestService] Pending requests not read: ") + e.description());
+        co_return;
+    }
+    if (!self || self->generation_ != generation || self->userId_ != user)
+        co_return;
+    for (const QJsonValue& row : rows.toArray()) {
+        QString why;
+        const std::optional<PermissionRequest> request =
+            PermissionRequest::fromJson(row.toObject(), DateCoding::Backend, &why);
+        if (!request) {
+            zlog(QStringLiteral("[PermissionRequestService] Decode error: ") + why);
+            continue;
+        }
+        if (request->userId == user && request->status == PermissionStatus::Pending)
+            self->offer(*request, false);
+    }
+}
+
+void PermissionRequestService::offer(const PermissionRequest& request, bool delivered)
+{
+    if (!delivered) {
+        if (seen_.contains(request.id))
+            return;
+        // Backend times carry microseconds, decoded ones milliseconds: a request of the same
+        // millisecond as the newest seen still counts as newer.
+        if (newestSeen_ && request.createdAt < *newestSeen_)
+            return;
+    }
+    seen_.insert(request.id);
+    if (!newestSeen_ || request.createdAt > *newestSeen_)
+        newestSeen_ = request.createdAt;
+    setActiveRequest(request);
 }
 
 QCoro::Task<void> PermissionRequestService::stopListening()
@@ -107,7 +173,7 @@ void PermissionRequestService::receive(quint64 generation, const QJsonObject& ro
     if (request->userId != *userId_)
         return;
     if (request->status == PermissionStatus::Pending)
-        setActiveRequest(*request);
+        offer(*request, true);
 }
 
 PermissionRequestService::MissingSecret::MissingSecret(const QString& keyName)

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <functional>
@@ -23,7 +24,9 @@ class SupabaseClient;
 // The workflow asks for one of the user's keyring secrets by filing a row in
 // `permission_requests`. This service follows the signed-in user's new rows over realtime,
 // publishes a pending one as the request to show, writes the user's decision back and, when the
-// user allowed it, reads the matching secret from the keyring.
+// user allowed it, reads the matching secret from the keyring. Realtime delivers only what is
+// filed while the channel is joined, so the newest pending row is also read once listening has
+// begun and again each time the channel joins after a lost connection.
 class PermissionRequestService final : public QObject
 {
     Q_OBJECT
@@ -51,8 +54,8 @@ public:
     const std::optional<QUuid>& userId() const { return userId_; }
 
     // Follows the user's inserted rows. Returns once the subscription attempt has ended, joined
-    // or not (a failure is dropped: no rows arrive then). A subscription made by an earlier call
-    // is stopped first.
+    // or not (a failure is dropped: no rows arrive then), and the newest pending row filed before
+    // has been read. A subscription made by an earlier call is stopped first.
     QCoro::Task<void> startListening(QUuid userId);
     // Leaves the channel and forgets the user and the shown request. Rows that arrive once this
     // has begun are dropped.
@@ -83,6 +86,11 @@ Q_SIGNALS:
 
 private:
     void receive(quint64 generation, const QJsonObject& row);
+    // Reads the user's newest pending row and shows it unless something as new was seen.
+    QCoro::Task<void> loadPending(quint64 generation);
+    // The newest wins: each row delivered takes the card; a row read back is shown only when
+    // it was never seen before (shown, maybe answered already) and nothing newer was.
+    void offer(const PermissionRequest& request, bool delivered);
     void setActiveRequest(std::optional<PermissionRequest> request);
 
     SupabaseClient& db_;
@@ -94,6 +102,9 @@ private:
     std::optional<QUuid> userId_;
     // Bumped by every start and stop: rows of an earlier subscription carry an older number.
     quint64 generation_ = 0;
+    // The requests seen for this user, and the creation time of the newest of them.
+    QSet<QUuid> seen_;
+    std::optional<QDateTime> newestSeen_;
 };
 
 } // namespace zered

@@ -124,10 +124,20 @@ InteractiveResponseView::InteractiveResponseView(const QList<InteractiveElement>
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(16);
-    for (const InteractiveElement& element : elements_) {
+    for (const InteractiveElement& element : elements_.first(std::min(elements_.size(), kShownQuestions))) {
         FormElementView* view = elementView(element);
         views_.append(view);
         column->addWidget(view);
+    }
+    if (elements_.size() > kShownQuestions) {
+        auto* more = new QLabel(notShownQuestionsLine(elements_.size() - kShownQuestions), this);
+        more->setObjectName(QStringLiteral("notShownQuestions"));
+        more->setTextFormat(Qt::PlainText);
+        more->setFont(Fonts::system(12, QFont::Medium));
+        QPalette palette = more->palette();
+        palette.setColor(QPalette::WindowText, Color::zeredTextSecondary());
+        more->setPalette(palette);
+        column->addWidget(more, 0, Qt::AlignLeft);
     }
     if (!vaultId_) {
         submitButton_ = new SubmitButton(this);

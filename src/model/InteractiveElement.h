@@ -33,4 +33,15 @@ struct InteractiveElement
     QJsonObject toJson() const;
 };
 
+// A form shows at most this many questions: each is a row of widgets, and a reply holding
+// thousands would stall the window for seconds. The others stay in the form as it was received
+// and stored; a line tells how many are not shown.
+inline constexpr qsizetype kShownQuestions = 50;
+
+inline QString notShownQuestionsLine(qsizetype notShown)
+{
+    return notShown == 1 ? QStringLiteral("1 more question is not shown.")
+                         : QStringLiteral("%1 more questions are not shown.").arg(notShown);
+}
+
 } // namespace zered

@@ -123,8 +123,50 @@ AnalysisReading readAnalysisReply(const QByteArray& body, const QString& fileNam
     return {context->toContext(fallbackName(fileName)), std::nullopt};
 }
 
-QStringList revealLines(const ExtractedContext& context)
+namespace {
+
+const QString ellipsis = QStringLiteral("\u2026");
+
+QString shownText(const QString& text)
 {
+    qsizetype cut = std::min<qsizetype>(text.size(), kShownCharacters);
+    // Words as the reveal splits them: at every single blank.
+    int blanks = 0;
+    for (qsizetype i = 0; i < cut; ++i) {
+        if (text.at(i) == QLatin1Char(' ') && ++blanks == kShownWords) {
+            cut = i;
+            break;
+        }
+    }
+    if (cut >= text.size())
+        return text;
+    // Never half a surrogate pair.
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut).trimmed() + ellipsis;
+}
+
+QStringList shownList(const QStringList& items)
+{
+    QStringList shown;
+    for (qsizetype i = 0; i < std::min<qsizetype>(items.size(), kShownItems); ++i)
+        shown.append(shownText(items[i]));
+    if (items.size() > kShownItems)
+        shown.append(ellipsis);
+    return shown;
+}
+
+} // namespace
+
+ExtractedContext shownContext(const ExtractedContext& context)
+{
+    return ExtractedContext{shownText(context.name), shownText(context.sector), shownText(context.tone),
+                            shownList(context.topics), shownList(context.constraints)};
+}
+
+QStringList revealLines(const ExtractedContext& full)
+{
+    const ExtractedContext context = shownContext(full);
     QStringList lines{QStringLiteral("Detected: ") + context.name};
     if (!context.sector.isEmpty())
         lines.append(QStringLiteral("Sector: ") + context.sector);

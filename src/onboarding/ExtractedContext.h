@@ -60,7 +60,17 @@ ExtractedContext fallbackContext(const QString& fileName);
 // The context a reply body carries in its "result" string; the fallback for anything else.
 AnalysisReading readAnalysisReply(const QByteArray& body, const QString& fileName);
 
-// "Detected: …", then "Sector: ", "Tone: ", "Topics: ", "Constraints: " when not empty.
+// The context as the analysis card shows it: each text at most kShownWords words and
+// kShownCharacters characters, each list at most kShownItems items, anything cut ending in "…".
+// The reveal pauses on every word, so a reply of thousands of words would otherwise play for
+// minutes; what is stored stays whole.
+inline constexpr int kShownWords = 24;
+inline constexpr int kShownCharacters = 160;
+inline constexpr int kShownItems = 12;
+ExtractedContext shownContext(const ExtractedContext& context);
+
+// "Detected: …", then "Sector: ", "Tone: ", "Topics: ", "Constraints: " when not empty, of the
+// context as shown.
 QStringList revealLines(const ExtractedContext& context);
 
 } // namespace OnboardingRequests

@@ -251,8 +251,9 @@ OBContextCard::OBContextCard(const QColor& accent, QWidget* parent) : QWidget(pa
                                   [](const QRectF& r) { return Glass::roundedRect(r, 16); });
 }
 
-void OBContextCard::rebuildRows(const ExtractedContext& context)
+void OBContextCard::rebuildRows(const ExtractedContext& full)
 {
+    const ExtractedContext context = OnboardingRequests::shownContext(full);
     QLayout* rows = structured_->layout();
     while (QLayoutItem* item = rows->takeAt(0)) {
         delete item->widget();
@@ -270,7 +271,7 @@ void OBContextCard::rebuildRows(const ExtractedContext& context)
     if (!context.constraints.isEmpty())
         rows->addWidget(new OBTagRow(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Constraints"),
                                      context.constraints, Color::zeredAccentPink(), structured_));
-    shownContext_ = context;
+    shownContext_ = full;
     rowsBuilt_ = true;
 }
 
@@ -283,7 +284,7 @@ void OBContextCard::setState(const ExtractedContext& context, const QString& str
     streamed_->parentWidget()->setVisible(!structured);
     streamed_->setText(streamedText);
     const bool named = isComplete && !context.name.isEmpty();
-    name_->setText(context.name);
+    name_->setText(OnboardingRequests::shownContext(context).name);
     name_->setVisible(named);
     dots_->setVisible(!isComplete);
 }

@@ -104,7 +104,7 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message, const QList<I
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(20);
 
-    for (const InteractiveElement& element : elements_) {
+    for (const InteractiveElement& element : elements_.first(std::min(elements_.size(), kShownQuestions))) {
         QWidget* row = nullptr;
         switch (element.type) {
         case InteractiveElementType::Toggle:
@@ -125,6 +125,12 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message, const QList<I
         }
         row->setProperty("elementId", element.id);
         column->addWidget(row);
+    }
+    if (elements_.size() > kShownQuestions) {
+        QLabel* more = BarUi::text(notShownQuestionsLine(elements_.size() - kShownQuestions),
+                                   Fonts::instrumentSans(13, QFont::Medium), QuestionColors::textSoft(), content);
+        more->setObjectName(QStringLiteral("notShownQuestions"));
+        column->addWidget(more);
     }
 
     auto* bar = new QHBoxLayout;

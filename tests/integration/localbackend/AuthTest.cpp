@@ -46,20 +46,18 @@ private:
         return client_->send("GET", client_->env().supabaseUrl() + "/auth/v1/user", {},
                              {{"Authorization", "Bearer " + token.toUtf8()}});
     }
-    // What the browser does on the issuer's page: submit an e-mail and its password (the first
-    // use sets it), follow the redirect.
+    // What the browser does on the issuer's page: submit an e-mail and its password (bound
+    // through the address's mail at the first use), follow the redirect.
     QString identityToken(const QString& email, const QString& hashedNonce)
     {
+        if (client_->mailedLink(email, QStringLiteral("/identity/confirm?token=")).isEmpty()
+            && !client_->confirmIdentity(email, kPassword))
+            return {};
         QUrlQuery form;
-        form.addQueryItem("email", email);
-        form.addQueryItem("password", kPassword);
         form.addQueryItem("client_id", "local.zered.test");
-        form.addQueryItem("redirect_uri", "http://127.0.0.1:1/callback");
         form.addQueryItem("state", "s1");
         form.addQueryItem("nonce", hashedNonce);
-        const HttpResult r = client_->send("POST", client_->env().identityUrl(),
-                                           form.toString(QUrl::FullyEncoded).toUtf8(),
-                                           {{"Content-Type", "application/x-www-form-urlencoded"}}, false);
+        const HttpResult r = client_->identityForm(email, kPassword, form);
         if (r.status != 302)
             return {};
         const QUrlQuery back(QUrl(QString::fromUtf8(r.header("location"))));

@@ -13,7 +13,9 @@
 #include <QNetworkReply>
 #include <QTcpSocket>
 #include <QTest>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QUuid>
 
 namespace zered::testsupport {
@@ -137,6 +139,42 @@ public:
     {
         return send(method, env_.adminUrl() + QLatin1Char('/') + path, body,
                     {{"Authorization", "Bearer " + env_.serviceKey().toUtf8()}}, false);
+    }
+
+    // The link to `path` in the newest mail to the address, or empty when none came.
+    QString mailedLink(const QString& email, const QString& path)
+    {
+        const QJsonArray mails = admin("GET", "mail").array();
+        const QRegularExpression link(QStringLiteral("http\\S*") + QRegularExpression::escape(path) + QStringLiteral("\\S*"));
+        for (auto i = mails.size() - 1; i >= 0; --i) {
+            const QString content = mails.at(i).toObject().value("content").toString();
+            if (!content.startsWith(QStringLiteral("To: ") + email + QStringLiteral("\r\n")))
+                continue;
+            if (const auto m = link.match(content); m.hasMatch())
+                return m.captured();
+        }
+        return {};
+    }
+
+    // The local identity issuer's sign-in page as a browser submits it.
+    HttpResult identityForm(const QString& email, const QString& password, QUrlQuery more = {})
+    {
+        more.addQueryItem("email", email);
+        more.addQueryItem("password", QString::fromUtf8(QUrl::toPercentEncoding(password)));
+        if (!more.hasQueryItem("redirect_uri"))
+            more.addQueryItem("redirect_uri", "http://127.0.0.1:1/callback");
+        return send("POST", env_.identityUrl(), more.toString(QUrl::FullyEncoded).toUtf8(),
+                    {{"Content-Type", "application/x-www-form-urlencoded"}}, false);
+    }
+
+    // What the owner of the address does once: chooses the identity's password on the issuer's
+    // page and follows the link mailed for it.
+    bool confirmIdentity(const QString& email, const QString& password)
+    {
+        if (identityForm(email, password).status != 200)
+            return false;
+        const QString link = mailedLink(email, QStringLiteral("/identity/confirm?token="));
+        return !link.isEmpty() && send("GET", link, {}, {}, false).status == 200;
     }
 
     static TestUser userFrom(const HttpResult& session)

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void realtimeSocketsAreCapped();
     void identityPageAuthenticates_data();
     void identityPageAuthenticates();
+    void anAddressIsBoundOnlyByItsMail();
     void anIdentityTokenNeverOpensAnotherAccount();
     void passwordsPastBcryptsLimitAreRefused_data();
     void passwordsPastBcryptsLimitAreRefused();
@@ -44,15 +45,14 @@ private:
     // The issuer's page as a browser submits it; the id token of its redirect, or the status.
     std::pair<int, QString> identity(const QString& email, const QString& password)
     {
-        QUrlQuery form;
-        form.addQueryItem("email", email);
-        form.addQueryItem("password", QString::fromUtf8(QUrl::toPercentEncoding(password)));
-        form.addQueryItem("redirect_uri", "http://127.0.0.1:1/callback");
-        form.addQueryItem("state", "s");
-        const HttpResult r = client_->send("POST", client_->env().identityUrl(),
-                                           form.toString(QUrl::FullyEncoded).toUtf8(),
-                                           {{"Content-Type", "application/x-www-form-urlencoded"}}, false);
+        QUrlQuery state;
+        state.addQueryItem("state", "s");
+        const HttpResult r = client_->identityForm(email, password, state);
         return {r.status, QUrlQuery(QUrl(QString::fromUtf8(r.header("location")))).queryItemValue("id_token")};
+    }
+    QString identityLink(const QString& email)
+    {
+        return client_->mailedLink(email, QStringLiteral("/identity/confirm?token="));
     }
 
     std::optional<GatewayClient> client_;
@@ -200,10 +200,10 @@ void HostileClientTest::realtimeSocketsAreCapped()
 
 void HostileClientTest::identityPageAuthenticates_data()
 {
-    QTest::addColumn<QString>("setPassword");     // set by a first use before; empty: none
+    QTest::addColumn<QString>("setPassword");     // bound through its mail before; empty: none
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("status");
-    QTest::newRow("first use sets the password") << "" << "first pass" << 302;
+    QTest::newRow("first use mails a link") << "" << "first pass" << 200;
     QTest::newRow("the right password") << "first pass" << "first pass" << 302;
     QTest::newRow("a wrong password") << "first pass" << "guessed" << 401;
     QTest::newRow("no password") << "first pass" << "" << 400;
@@ -218,10 +218,37 @@ void HostileClientTest::identityPageAuthenticates()
     QFETCH(int, status);
     const QString email = GatewayClient::uniqueEmail("issuer");
     if (!setPassword.isEmpty())
-        QCOMPARE(identity(email, setPassword).first, 302);
+        QVERIFY(client_->confirmIdentity(email, setPassword));
     const auto [got, token] = identity(email, password);
     QCOMPARE(got, status);
     QCOMPARE(token.isEmpty(), status != 302);
+}
+
+void HostileClientTest::anAddressIsBoundOnlyByItsMail()
+{
+    // Someone who cannot read the address's mail claims it, twice: nothing is signed.
+    const QString email = GatewayClient::uniqueEmail("claimed");
+    QCOMPARE(identity(email, "attacker's pass"), std::make_pair(200, QString()));
+    const QString attackers = identityLink(email);
+    QVERIFY(!attackers.isEmpty());
+    QCOMPARE(identity(email, "attacker's pass"), std::make_pair(200, QString()));
+    // Nor is an account made for the address: its owner signs up as usual.
+    const HttpResult up = post("/auth/v1/signup", {{"email", email}, {"password", kPassword}});
+    QCOMPARE(up.status, 200);
+
+    // The owner claims it too and follows her own link: her password is bound, the other claims go.
+    QCOMPARE(identity(email, "owner's pass").first, 200);
+    const QString owners = identityLink(email);
+    QVERIFY(!owners.isEmpty() && owners != attackers);
+    const HttpResult confirmed = client_->send("GET", owners, {}, {}, false);
+    QCOMPARE(confirmed.status, 200);
+    QVERIFY(confirmed.body.contains("Address confirmed"));
+    QCOMPARE(client_->send("GET", attackers, {}, {}, false).status, 403);
+    QCOMPARE(client_->send("GET", owners, {}, {}, false).status, 403);   // spent
+    QCOMPARE(identity(email, "attacker's pass").first, 401);
+    const auto [status, token] = identity(email, "owner's pass");
+    QCOMPARE(status, 302);
+    QVERIFY(!token.isEmpty());
 }
 
 void HostileClientTest::anIdentityTokenNeverOpensAnotherAccount()
@@ -231,6 +258,8 @@ void HostileClientTest::anIdentityTokenNeverOpensAnotherAccount()
     const TestUser victim = client_->signUp("victim");
     QCOMPARE(client_->rest("POST", "vault_documents", &victim,
                            GatewayClient::json({{"user_id", victim.id}, {"title", "private"}})).status, 201);
+    // (The attacker here reads the victim's mail too: the grant must hold even then.)
+    QVERIFY(client_->confirmIdentity(victim.email, "attacker's own password"));
     const auto [status, token] = identity(victim.email, "attacker's own password");
     QCOMPARE(status, 302);
     const HttpResult grant = post("/auth/v1/token?grant_type=id_token", {{"provider", "apple"}, {"id_token", token}});

@@ -168,6 +168,9 @@ private Q_SLOTS:
         QFETCH(bool, cancel);
         cancelInBrowser = cancel;
         appleEmail = GatewayClient::uniqueEmail("apple");
+        // The address's owner has bound it to the local identity issuer once, through its mail.
+        if (!cancel)
+            QVERIFY(gateway->confirmIdentity(appleEmail, QStringLiteral("correct horse")));
         browserPages.clear();
         awaitTask(model->signInWithApple());
         QVERIFY(!model->isLoading());

@@ -25,6 +25,12 @@ QJsonObject row(const QString& keyName, const QString& status = QStringLiteral("
     return PermissionRequestFixture::row(keyName, status, user);
 }
 
+QJsonObject filedAt(QJsonObject r, const char* createdAt)
+{
+    r.insert("created_at", QString::fromLatin1(createdAt));
+    return r;
+}
+
 QJsonObject withoutKeyName()
 {
     QJsonObject r = row(QStringLiteral("unused"));
@@ -321,6 +327,66 @@ private Q_SLOTS:
         QTRY_COMPARE(f->client->realtime().channels().first()->status(),
                      RealtimeChannel::Status::Subscribed);
         QCOMPARE(shown("A").keyName, QString("A"));
+    }
+
+    // What the workflow filed while the app was closed: the newest pending row, read at start.
+    void pendingFiledBeforeStartIsShown()
+    {
+        backend->script("GET", table, 200, QJsonArray{row("GITHUB_TOKEN")});
+        listen();
+        QCOMPARE(shownKeyName(), QString("GITHUB_TOKEN"));
+        const auto reads = backend->requestsTo("GET", table);
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(reads.first().rawQuery,
+                 QString("select=*&user_id=eq.0F8FAD5B-D9CB-469F-A165-70867728950E&status=eq.pending"
+                         "&order=created_at.desc.nullslast&limit=1"));
+    }
+
+    void pendingFiledWhileRealtimeWasDownIsShownAfterReconnect()
+    {
+        f->client->realtime().setReconnectDelays({std::chrono::milliseconds(50)});
+        backend->script("GET", table, 200, QJsonArray{});
+        listen();
+        QVERIFY(!service->activeRequest());
+        backend->script("GET", table, 200, QJsonArray{row("OPENAI_KEY")});
+        backend->dropRealtime();
+        QTRY_COMPARE(shownKeyName(), QString("OPENAI_KEY"));
+        QCOMPARE(backend->requestsTo("GET", table).size(), 2);
+    }
+
+    // Read back again and again, a request already shown never comes back, answered or not, and
+    // an older one never takes the card from a newer one.
+    void nothingIsShownTwice()
+    {
+        f->client->realtime().setReconnectDelays({std::chrono::milliseconds(50)});
+        const QJsonObject early = filedAt(row("EARLY"), "2026-05-01T09:00:00.000001+00:00");
+        const QJsonObject later = filedAt(row("LATER"), "2026-05-01T09:30:00.000001+00:00");
+        const QJsonObject older = filedAt(row("OLDER"), "2026-05-01T08:00:00+00:00");
+        backend->script("GET", table, 200, QJsonArray{early});
+        listen();
+        QCOMPARE(shownKeyName(), QString("EARLY"));
+        QSignalSpy changes(service, &PermissionRequestService::activeRequestChanged);
+        auto reconnect = [&](const QJsonArray& pending) {
+            const qsizetype reads = backend->requestsTo("GET", table).size();
+            backend->script("GET", table, 200, pending);
+            backend->dropRealtime();
+            QTRY_COMPARE(backend->requestsTo("GET", table).size(), reads + 1);
+        };
+        reconnect({early});   // still pending and shown
+        f->push(later);
+        QTRY_COMPARE(shownKeyName(), QString("LATER"));
+        QCOMPARE(changes.size(), 1);
+
+        f->acceptUpdates();
+        awaitTask(service->respond(*PermissionRequest::fromJson(later), false));
+        QVERIFY(!service->activeRequest());
+        changes.clear();
+        reconnect({later});   // answered, though the read came back stale
+        reconnect({early});   // older than one seen
+        reconnect({older});   // never seen, but older
+        reconnect({filedAt(row("NEWEST"), "2026-05-01T09:45:00+00:00")});
+        QTRY_COMPARE(shownKeyName(), QString("NEWEST"));
+        QCOMPARE(changes.size(), 1);
     }
 
     void refusedJoinStillReturns()

@@ -13,6 +13,7 @@
 #include "platform/supabase/SupabaseClient.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -109,6 +110,36 @@ private Q_SLOTS:
         QVERIFY(form.submitButton()->isVisible());
         QTest::mouseClick(form.submitButton(), Qt::LeftButton);
         QCOMPARE(reports.seen, QList<InteractiveResponse>{InteractiveResponse::withEmptyMaps()});
+    }
+
+    // A reply of thousands of questions built a widget each and stalled the window for seconds.
+    void hugeFormsShowTheirFirstQuestions_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a few") << 3 << 3 << "";
+        QTest::newRow("as many as shown") << 50 << 50 << "";
+        QTest::newRow("one more") << 51 << 50 << "1 more question is not shown.";
+        QTest::newRow("ten thousand") << 10000 << 50 << "9950 more questions are not shown.";
+    }
+    void hugeFormsShowTheirFirstQuestions()
+    {
+        QFETCH(int, count);
+        QFETCH(int, shown);
+        QFETCH(QString, line);
+        QList<InteractiveElement> elements;
+        for (int i = 0; i < count; ++i)
+            elements.append(element(QString::number(i), InteractiveElementType::Text));
+        Reports reports;
+        InteractiveResponseView form(elements, messageId, {}, false, {}, {}, reports.callback());
+        form.show();
+        QCOMPARE(form.elementViews().size(), shown);
+        QCOMPARE(form.findChildren<FormElementView*>().size(), shown);
+        QCOMPARE(form.elementViews().constLast()->element().id, QString::number(shown - 1));
+        auto* more = form.findChild<QLabel*>(QStringLiteral("notShownQuestions"));
+        QCOMPARE(more ? more->text() : QString(), line);
+        QVERIFY(form.submitButton()->isVisible());
     }
 
     void sliderDefaultsAreOneChange()

@@ -398,7 +398,7 @@ private Q_SLOTS:
         LogCapture log;
         request("OPENAI_KEY");
         QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
-        QVERIFY(backend->waitForRequests(1));
+        QTRY_COMPARE(backend->requestsTo("PATCH", table).size(), 1);
         QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
         QTest::mouseClick(card()->denyButton(), Qt::LeftButton);
         QVERIFY(cardShown());

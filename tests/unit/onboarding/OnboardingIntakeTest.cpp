@@ -306,6 +306,44 @@ private Q_SLOTS:
         QVERIFY(sent[0].json().toObject().value("pdfText").toString().contains("Acme launch plan"));
     }
 
+    // The reveal pauses on every word: a name of 9,000 words played for minutes. What is shown
+    // is cut with an ellipsis; what is kept stays whole.
+    void hugeAnalysisIsRevealedInPart_data()
+    {
+        QTest::addColumn<QJsonObject>("result");
+        QTest::addColumn<QString>("revealed");
+        const QString w24 = QStringList(24, QStringLiteral("w")).join(QLatin1Char(' '));
+        QTest::newRow("9,000-word name")
+            << QJsonObject{{"name", QStringList(9000, QStringLiteral("w")).join(QLatin1Char(' '))}, {"sector", "S"}, {"tone", "T"}}
+            << "Detected: " + w24 + "\u2026\nSector: S\nTone: T";
+        QTest::newRow("one word of 10,000 letters")
+            << QJsonObject{{"name", "N"}, {"sector", QString(10000, QLatin1Char('x'))}, {"tone", "T"}}
+            << "Detected: N\nSector: " + QString(160, QLatin1Char('x')) + "\u2026\nTone: T";
+        QTest::newRow("10,000 topics")
+            << QJsonObject{{"name", "N"}, {"sector", "S"}, {"tone", "T"},
+                           {"topics", QJsonArray::fromStringList(QStringList(10000, QStringLiteral("t")))}}
+            << "Detected: N\nSector: S\nTone: T\nTopics: " + QStringList(12, QStringLiteral("t")).join(", ")
+                   + ", \u2026";
+        QTest::newRow("24 words, as many as shown")
+            << QJsonObject{{"name", w24}, {"sector", "S"}, {"tone", "T"}}
+            << "Detected: " + w24 + "\nSector: S\nTone: T";
+    }
+    void hugeAnalysisIsRevealedInPart()
+    {
+        QFETCH(QJsonObject, result);
+        QFETCH(QString, revealed);
+        Fixture f(false);
+        f.backend.script("POST", analysis, RecordingBackend::Reply{200, json(resultBody(json(result))).toUtf8(),
+                                                                   "application/json", false});
+        f.drop(f.pdf(QStringLiteral("acme-brief.pdf"), {QStringLiteral("Acme launch plan")}));
+        f.waitForReveal();
+        QCOMPARE(f.vm->streamedText(), revealed);
+        const ExtractedContext kept = f.vm->extractedContext();
+        QCOMPARE(kept.name, result.value("name").toString());
+        QCOMPARE(kept.sector, result.value("sector").toString());
+        QCOMPARE(kept.topics.size(), result.value("topics").toArray().size());
+    }
+
     void unreachableAnalysisFallsBackWithALine()
     {
         Fixture f(false);

@@ -288,6 +288,34 @@ private Q_SLOTS:
         QTRY_VERIFY(card->scrollArea()->width() >= 320);
     }
 
+    void hugeFormsShowTheirFirstQuestions_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a few") << 3 << 3 << "";
+        QTest::newRow("as many as shown") << 50 << 50 << "";
+        QTest::newRow("ten thousand") << 10000 << 50 << "9950 more questions are not shown.";
+    }
+    void hugeFormsShowTheirFirstQuestions()
+    {
+        QFETCH(int, count);
+        QFETCH(int, shown);
+        QFETCH(QString, line);
+        Recorder rec;
+        QList<InteractiveElement> elements;
+        for (int i = 0; i < count; ++i)
+            elements.append(element(QString::number(i), InteractiveElementType::Toggle, "Question"));
+        auto card = makeCard(elements, rec);
+        QList<QWidget*> rows;
+        for (QWidget* w : card->findChildren<QWidget*>())
+            if (w->property("elementId").isValid())
+                rows.append(w);
+        QCOMPARE(rows.size(), shown);
+        auto* more = card->findChild<QLabel*>(QStringLiteral("notShownQuestions"));
+        QCOMPARE(more ? more->text() : QString(), line);
+    }
+
     void tallFormsScroll()
     {
         Recorder rec;
