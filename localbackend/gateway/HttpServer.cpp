@@ -240,7 +240,7 @@ private:
         const QByteArray data = socket_->peek(socket_->bytesAvailable());
         const qsizetype taken = body_->feed(data.constData(), data.size());
         socket_->skip(taken);
-        if (!server_.reserveBody(taken)) {
+        if (!server_.reserveBody(*client_, taken)) {
             refuse(503, "The server is busy: try again shortly");
             return false;
         }
@@ -431,7 +431,10 @@ private:
 
     void releaseReserved()
     {
-        server_.releaseBody(reserved_);
+        if (reserved_ == 0)
+            return;
+        Q_ASSERT(client_);   // a body is only read for a request admitted, and released first
+        server_.releaseBody(client_.value_or(QByteArray()), reserved_);
         reserved_ = 0;
     }
 
@@ -552,12 +555,25 @@ void HttpServer::release(const QByteArray& client)
         busy_.erase(it);
 }
 
-bool HttpServer::reserveBody(qint64 bytes)
+bool HttpServer::reserveBody(const QByteArray& client, qint64 bytes)
 {
-    if (bufferedBodies_ + bytes > limits_.maxBufferedBodies)
+    // A user's share holds its largest upload; what anonymous bodies leave is for the users.
+    const qint64 share = client.isEmpty() ? limits_.maxBufferedBodies * 3 / 4 : limits_.maxBufferedBodies / 4;
+    const qint64 mine = buffered_.value(client);
+    if (bufferedBodies_ + bytes > limits_.maxBufferedBodies || mine + bytes > share)
         return false;
+    if (bytes > 0)
+        buffered_[client] = mine + bytes;
     bufferedBodies_ += bytes;
     return true;
+}
+
+void HttpServer::releaseBody(const QByteArray& client, qint64 bytes)
+{
+    bufferedBodies_ -= bytes;
+    auto it = buffered_.find(client);
+    if (it != buffered_.end() && (*it -= bytes) <= 0)
+        buffered_.erase(it);
 }
 
 void HttpServer::forget(Connection* connection)

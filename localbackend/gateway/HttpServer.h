@@ -50,8 +50,9 @@ public:
 // filling memory); requests of one connection are answered in order, one at a time; idle and
 // stalled connections are closed; connections and buffered bodies are capped as a whole.
 // On loopback every client has the same address, so the share is per client as the requests
-// name it: anonymous requests together get at most three quarters of the connections, each
-// signed-in user a sixteenth, so no holder of the public key can starve a user. A new
+// name it: anonymous requests together get at most three quarters of the connections and of
+// the buffered bodies, each signed-in user a sixteenth of the connections and a quarter of the
+// bodies, so no holder of the public key can starve a user. A new
 // connection at the cap takes the place of the one idle longest, and past three quarters of
 // the cap idle connections are closed after idleUnderPressure.
 class HttpServer : public QObject
@@ -83,8 +84,9 @@ private:
     // Counts a request of client while it is read and answered; false past the client's share.
     bool admit(const QByteArray& client);
     void release(const QByteArray& client);
-    bool reserveBody(qint64 bytes);
-    void releaseBody(qint64 bytes) { bufferedBodies_ -= bytes; }
+    // Counts bytes of client's body while it is read and answered; false past its share.
+    bool reserveBody(const QByteArray& client, qint64 bytes);
+    void releaseBody(const QByteArray& client, qint64 bytes);
     void forget(Connection* connection);
 
     HttpHandler& handler_;
@@ -95,6 +97,7 @@ private:
     QList<Connection*> connections_;
     QHash<QByteArray, int> busy_;   // requests being read or answered, per client
     qint64 bufferedBodies_ = 0;
+    QHash<QByteArray, qint64> buffered_;   // bytes of bodies held, per client
 };
 
 } // namespace zered::localbackend
