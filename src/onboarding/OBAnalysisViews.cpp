@@ -69,17 +69,17 @@ OBBouncingDots::OBBouncingDots(const QColor& accent, QWidget* parent) : QWidget(
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (int i = 0; i < 3; ++i)
-        dots_.append(new ob::Tween(0, [this](qreal) { update(); }, this));
-    ob::whileShown(
+        dots_.append(new Tween(0, [this](qreal) { update(); }, this));
+    whileShown(
         this,
         [this] {
             active_ = true;
             for (int i = 0; i < dots_.size(); ++i)
-                dots_[i]->loop(0, 1, ob::Curve::easeInOut(0.38, i * 0.13), true);
+                dots_[i]->loop(0, 1, Curve::easeInOut(0.38, i * 0.13), true);
         },
         [this] {
             active_ = false;
-            for (ob::Tween* dot : std::as_const(dots_))
+            for (Tween* dot : std::as_const(dots_))
                 dot->setNow(0);
         });
 }
@@ -125,7 +125,7 @@ OBAnalysisLoader::OBAnalysisLoader(const QColor& accent, QWidget* parent) : QWid
     }, this);
     bar->setFixedHeight(3);
     column->addWidget(bar);
-    scan_ = new ob::Tween(0, [bar](qreal) { bar->update(); }, this);
+    scan_ = new Tween(0, [bar](qreal) { bar->update(); }, this);
 
     auto* skeleton = new ob::Painted([this](QPainter& p, const QRectF& r) {
         const QPainterPath card = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 16);
@@ -142,7 +142,7 @@ OBAnalysisLoader::OBAnalysisLoader(const QColor& accent, QWidget* parent) : QWid
     }, this);
     skeleton->setFixedHeight(20 + 5 * 13 + 4 * 10 + 20);
     for (int i = 0; i < 5; ++i)
-        pulses_.append(new ob::Tween(0, [skeleton](qreal) { skeleton->update(); }, this));
+        pulses_.append(new Tween(0, [skeleton](qreal) { skeleton->update(); }, this));
     column->addWidget(skeleton);
 
     auto* caption = new QWidget(this);
@@ -153,15 +153,15 @@ OBAnalysisLoader::OBAnalysisLoader(const QColor& accent, QWidget* parent) : QWid
     captionRow->addStretch(1);
     column->addWidget(caption);
 
-    ob::whileShown(
+    whileShown(
         this,
         [this] {
             for (int i = 0; i < pulses_.size(); ++i)
-                pulses_[i]->loop(0, 1, ob::Curve::easeInOut(0.9, i * 0.12), true);
-            scan_->loop(0, 1, ob::Curve::linear(1.4), false);
+                pulses_[i]->loop(0, 1, Curve::easeInOut(0.9, i * 0.12), true);
+            scan_->loop(0, 1, Curve::linear(1.4), false);
         },
         [this] {
-            for (ob::Tween* pulse : std::as_const(pulses_))
+            for (Tween* pulse : std::as_const(pulses_))
                 pulse->setNow(0);
             scan_->setNow(0);
         });
@@ -247,7 +247,7 @@ OBContextCard::OBContextCard(const QColor& accent, QWidget* parent) : QWidget(pa
     structured_->hide();
     column->addWidget(structured_);
 
-    ob::effectOf(this)->setShadow(Shadow{QColor(0, 0, 0, int(0.04 * 255)), 12, QPointF(0, 4)},
+    ShadowedEffect::of(this)->setShadow(Shadow{QColor(0, 0, 0, int(0.04 * 255)), 12, QPointF(0, 4)},
                                   [](const QRectF& r) { return Glass::roundedRect(r, 16); });
 }
 

@@ -25,7 +25,7 @@ protected:
 private:
     QColor accent_;
     bool active_ = false;
-    QList<ob::Tween*> dots_;
+    QList<Tween*> dots_;
 };
 
 // What shows while the first document is analysed: a sweeping bar, pulsing skeleton lines and
@@ -38,8 +38,8 @@ public:
 
 private:
     QColor accent_;
-    ob::Tween* scan_ = nullptr;
-    QList<ob::Tween*> pulses_;
+    Tween* scan_ = nullptr;
+    QList<Tween*> pulses_;
 };
 
 // One labelled value of the context card: icon, "Label :" and the value, which wraps.

@@ -40,9 +40,9 @@ BranchCard::BranchCard(const QString& emoji, const QString& label, QWidget* pare
     label_->setAlignment(Qt::AlignHCenter);
     column->addWidget(label_);
     column->addStretch(1);
-    hover_ = new ob::Tween(0, [this](qreal t) { apply(t); }, this);
+    hover_ = new Tween(0, [this](qreal t) { apply(t); }, this);
     connect(this, &ob::HoverButton::hoverChanged, this,
-            [this](bool hovered) { hover_->animateTo(hovered ? 1 : 0, ob::Curve::easeOut(0.18)); });
+            [this](bool hovered) { hover_->animateTo(hovered ? 1 : 0, Curve::easeOut(0.18)); });
     apply(0);
 }
 
@@ -50,7 +50,7 @@ void BranchCard::apply(qreal t)
 {
     label_->setColor(ob::mix(Color::obTextSecondary(), Qt::white, t));
     emoji_->setGreyscale(0.5 * t);
-    ob::effectOf(this)->setShadow(
+    ShadowedEffect::of(this)->setShadow(
         Shadow{ob::mix(QColor(0, 0, 0, int(0.04 * 255)), Color::withOpacity(Color::obDark(), 0.12), t), 12,
                QPointF(0, 4)},
         [](const QRectF& bounds) { return Glass::roundedRect(bounds, 18); });

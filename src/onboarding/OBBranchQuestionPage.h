@@ -40,7 +40,7 @@ private:
 
     ob::Emoji* emoji_;
     ob::Text* label_;
-    ob::Tween* hover_;
+    Tween* hover_;
 };
 
 } // namespace zered

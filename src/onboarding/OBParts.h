@@ -5,8 +5,12 @@
 // effect that paints a widget with an opacity, an offset, a scale and a soft shadow outside its
 // own rectangle, and the capsule button of the continue actions.
 
+#include "design/Entrance.h"
 #include "design/Glass.h"
-#include "design/Motion.h"
+#include "design/LeavingPicture.h"
+#include "design/ShadowedEffect.h"
+#include "design/Tween.h"
+#include "design/WhenShown.h"
 
 #include <QAbstractButton>
 #include <QFont>
@@ -48,159 +52,6 @@ qreal symbolBox(qreal pointSize);
 // The colour a fraction t of the way from a to b, alpha included (an invalid colour counts as
 // transparent).
 QColor mix(const QColor& a, const QColor& b, qreal t);
-
-// ---- motion ----------------------------------------------------------------------------------
-
-// How a value moves to its target: linearly, eased or with a spring, after a delay (seconds).
-struct Curve
-{
-    enum class Kind { Linear, EaseOut, EaseInOut, Spring };
-    Kind kind = Kind::EaseOut;
-    double duration = 0.2;
-    Spring spring;
-    double delay = 0;
-
-    static Curve linear(double duration, double delay = 0) { return {Kind::Linear, duration, {}, delay}; }
-    static Curve easeOut(double duration, double delay = 0) { return {Kind::EaseOut, duration, {}, delay}; }
-    static Curve easeInOut(double duration, double delay = 0)
-    {
-        return {Kind::EaseInOut, duration, {}, delay};
-    }
-    static Curve springy(double response, double damping, double delay = 0)
-    {
-        return {Kind::Spring, 0, {response, damping}, delay};
-    }
-
-    int durationMs() const;
-    // The eased fraction at a progress from 0 to 1 (a spring may overshoot).
-    double at(double progress) const;
-};
-
-// A number that moves to its targets over time and hands every intermediate value to `apply`.
-// A new target while it moves starts from the value shown now, so nothing jumps. With motion
-// off (tests) every change applies at once and loops rest at their end value.
-class Tween : public QObject
-{
-    Q_OBJECT
-public:
-    Tween(qreal initial, std::function<void(qreal)> apply, QObject* parent);
-
-    qreal value() const { return value_; }
-    qreal target() const { return target_; }
-    bool isRunning() const;
-
-    void setNow(qreal value);
-    void animateTo(qreal target, const Curve& curve);
-    // Runs from `from` to `to` for ever, back and forth when `autoreverse`, each leg with the
-    // curve's duration, after the curve's delay.
-    void loop(qreal from, qreal to, const Curve& curve, bool autoreverse);
-
-    static void setMotionEnabled(bool enabled);
-    static bool motionEnabled();
-
-Q_SIGNALS:
-    void finished();
-
-private:
-    void step(qreal progress);
-    void start();
-
-    std::function<void(qreal)> apply_;
-    qreal value_;
-    qreal from_ = 0;
-    qreal target_;
-    Curve curve_;
-    bool looping_ = false;
-    bool autoreverse_ = false;
-    QVariantAnimation animation_;
-    QTimer delay_;
-};
-
-// A transition effect that also paints, behind its widget, the soft shadow of a shape; the shadow
-// reaches outside the widget's rectangle (into its parent), so it takes no room in any layout.
-// The shadow shows wherever the widget's window can show one, as every shadow of the design.
-class Effect : public TransitionEffect
-{
-    Q_OBJECT
-public:
-    using ShapeFor = std::function<QPainterPath(const QRectF& bounds)>;
-    // Owned by and drawn for `widget`.
-    explicit Effect(QWidget* widget);
-
-    void setOpacity(qreal value) { setState(value, offset(), scale()); }
-    void setOffset(QPointF value) { setState(opacity(), value, scale()); }
-    void setScale(qreal value) { setState(opacity(), offset(), value); }
-    void setShadow(const Shadow& shadow, ShapeFor shape);
-    const Shadow& shadow() const { return shadow_; }
-
-    QRectF boundingRectFor(const QRectF& rect) const override;
-
-protected:
-    void draw(QPainter* painter) override;
-
-private:
-    QPointer<QWidget> widget_;
-    Shadow shadow_;
-    ShapeFor shape_;
-};
-
-// The Effect of a widget, created on first use.
-Effect* effectOf(QWidget* widget);
-
-// An entrance: the widget starts transparent, moved down by `rise` and scaled by `scale`, and
-// reaches its place with the curve when run() is called. The effect goes when it has arrived
-// (a widget at rest is drawn directly) unless it also carries a shadow.
-class Entrance : public QObject
-{
-    Q_OBJECT
-public:
-    Entrance(QWidget* target, qreal rise, qreal fromOpacity = 0, qreal fromScale = 1);
-    void run(const Curve& curve);
-    bool hasRun() const { return ran_; }
-    bool isRunning() const { return tween_->isRunning(); }
-
-Q_SIGNALS:
-    void arrived();
-
-private:
-    void apply(qreal progress);
-
-    QPointer<QWidget> target_;
-    qreal rise_;
-    qreal fromOpacity_;
-    qreal fromScale_;
-    Tween* tween_;
-    bool ran_ = false;
-};
-
-// Shows a widget that enters (fading in while it rises by `rise`) or hides one after it has faded
-// out, with the curve; without a curve the change applies at once.
-void setShown(QWidget* widget, bool shown, qreal rise, std::optional<Curve> curve);
-
-// What is left of a view that goes: its last picture, moving and fading away above what takes
-// its place, transparent to the pointer.
-class LeavingPicture : public QWidget
-{
-    Q_OBJECT
-public:
-    LeavingPicture(const QPixmap& picture, QWidget* parent);
-    void setState(qreal opacity, QPointF offset);
-    QPointF offset() const { return offset_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QPixmap picture_;
-    qreal opacity_ = 1;
-    QPointF offset_;
-};
-
-// Runs `action` the first time `widget` is shown.
-void onFirstShow(QWidget* widget, std::function<void()> action);
-// Runs `shown` each time `widget` is shown (now, when it shows already) and `hidden` each time
-// it is hidden: motion that repeats for ever runs only while it can be seen.
-void whileShown(QWidget* widget, std::function<void()> shown, std::function<void()> hidden);
 
 // ---- text ------------------------------------------------------------------------------------
 

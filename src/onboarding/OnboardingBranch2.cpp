@@ -25,11 +25,11 @@ ToolLogoCard::ToolLogoCard(AITool tool, QWidget* parent)
     setText(toRaw(tool));
     setAccessibleName(toRaw(tool));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    state_ = new ob::Tween(0, [this](qreal) { update(); }, this);
-    hover_ = new ob::Tween(0, [this](qreal) { update(); }, this);
-    badge_ = new ob::Tween(0, [this](qreal) { update(); }, this);
+    state_ = new Tween(0, [this](qreal) { update(); }, this);
+    hover_ = new Tween(0, [this](qreal) { update(); }, this);
+    badge_ = new Tween(0, [this](qreal) { update(); }, this);
     connect(this, &ob::HoverButton::hoverChanged, this,
-            [this](bool hovered) { hover_->animateTo(hovered ? 1 : 0, ob::Curve::easeOut(0.15)); });
+            [this](bool hovered) { hover_->animateTo(hovered ? 1 : 0, Curve::easeOut(0.15)); });
 }
 
 void ToolLogoCard::setSelected(bool selected)
@@ -37,8 +37,8 @@ void ToolLogoCard::setSelected(bool selected)
     if (selected == selected_)
         return;
     selected_ = selected;
-    state_->animateTo(selected ? 1 : 0, ob::Curve::easeOut(0.15));
-    badge_->animateTo(selected ? 1 : 0, ob::Curve::springy(0.25, 0.7));
+    state_->animateTo(selected ? 1 : 0, Curve::easeOut(0.15));
+    badge_->animateTo(selected ? 1 : 0, Curve::springy(0.25, 0.7));
 }
 
 QSize ToolLogoCard::sizeHint() const
@@ -176,7 +176,7 @@ void OnboardingBranch2::updateSelection(bool animated)
             empty ? ob::PillButton::Look{Color::obCardFill(), Color::obTextTertiary(), Qt::transparent}
                   : ob::PillButton::Look{Color::zeredAccent(), Color::zeredTextPrimary(),
                                          Color::withOpacity(Color::zeredAccent(), 0.5)};
-        continue_->setLook(look, animated ? std::optional(ob::Curve::easeOut(0.2)) : std::nullopt);
+        continue_->setLook(look, animated ? std::optional(Curve::easeOut(0.2)) : std::nullopt);
     }
     wasEmpty_ = empty;
 }

@@ -36,9 +36,9 @@ private:
     AITool tool_;
     QPixmap logo_;
     bool selected_ = false;
-    ob::Tween* state_;   // 0 plain, 1 selected
-    ob::Tween* hover_;
-    ob::Tween* badge_;
+    Tween* state_;   // 0 plain, 1 selected
+    Tween* hover_;
+    Tween* badge_;
 };
 
 // "What do you use every day?": a grid of the role's tools and a continue button that counts

@@ -11,8 +11,8 @@
 namespace zered {
 
 namespace {
-const ob::Curve kValueSpring = ob::Curve::springy(0.2, 0.825);
-const ob::Curve kFigureSpring = ob::Curve::springy(0.35, 0.75);
+const Curve kValueSpring = Curve::springy(0.2, 0.825);
+const Curve kFigureSpring = Curve::springy(0.35, 0.75);
 
 QString dollars(int amount)
 {
@@ -66,7 +66,7 @@ public:
         row->addStretch(1);
     }
     QString text() const { return figure_->text(); }
-    void setText(const QString& text, std::optional<ob::Curve> curve) { figure_->setText(text, curve); }
+    void setText(const QString& text, std::optional<Curve> curve) { figure_->setText(text, curve); }
 
 private:
     ob::FadingText* figure_;
@@ -204,16 +204,16 @@ OnboardingCalculator::OnboardingCalculator(OnboardingViewModel& vm, QWidget* par
         connect(&vm_, signal, this, [this] { updateFigures(true); });
     updateFigures(false);
 
-    const QList<ob::Entrance*> entrances{new ob::Entrance(comparison_, 0), new ob::Entrance(success_, 0),
-                                         new ob::Entrance(header, 12), new ob::Entrance(card, 16),
-                                         new ob::Entrance(forward_, 0)};
-    ob::onFirstShow(this, [this, entrances] {
+    const QList<Entrance*> entrances{new Entrance(comparison_, 0), new Entrance(success_, 0),
+                                         new Entrance(header, 12), new Entrance(card, 16),
+                                         new Entrance(forward_, 0)};
+    onFirstShow(this, [this, entrances] {
         vm_.applyRoleDefaults();
-        entrances[0]->run(ob::Curve::easeOut(0.35, 0.05));
-        entrances[1]->run(ob::Curve::easeOut(0.3, 0.05));
-        entrances[2]->run(ob::Curve::springy(0.5, 0.78, 0.1));
-        entrances[3]->run(ob::Curve::springy(0.55, 0.78, 0.2));
-        entrances[4]->run(ob::Curve::easeOut(0.3, 0.55));
+        entrances[0]->run(Curve::easeOut(0.35, 0.05));
+        entrances[1]->run(Curve::easeOut(0.3, 0.05));
+        entrances[2]->run(Curve::springy(0.5, 0.78, 0.1));
+        entrances[3]->run(Curve::springy(0.55, 0.78, 0.2));
+        entrances[4]->run(Curve::easeOut(0.3, 0.55));
     });
 }
 
@@ -321,7 +321,7 @@ QWidget* OnboardingCalculator::buildSavingsCard()
     // As high as its content at that width: a fixed policy would take the unwrapped height and
     // cut the columns' wrapped lines; nothing above it offers more room than that.
     card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    ob::effectOf(card)->setShadow(Shadow{QColor(0, 0, 0, int(0.04 * 255)), 12, QPointF(0, 4)},
+    ShadowedEffect::of(card)->setShadow(Shadow{QColor(0, 0, 0, int(0.04 * 255)), 12, QPointF(0, 4)},
                                   [](const QRectF& r) { return Glass::roundedRect(r, 20); });
     auto* row = ob::hbox(card);
 
@@ -384,7 +384,7 @@ void OnboardingCalculator::updateFigures(bool animated)
         prompts_->setStepValue(prompts);
         rate_->setStepValue(rate);
     }
-    auto curve = [animated](const ob::Curve& c) { return animated ? std::optional(c) : std::nullopt; };
+    auto curve = [animated](const Curve& c) { return animated ? std::optional(c) : std::nullopt; };
     promptsValue_->setText(QString::number(prompts), curve(kValueSpring));
     rateValue_->setText(QStringLiteral("$%1/hr").arg(rate), curve(kValueSpring));
     hours_->setText(QString::number(vm_.hoursSavedPerWeek(), 'f', 1), curve(kFigureSpring));

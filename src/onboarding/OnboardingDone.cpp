@@ -67,11 +67,11 @@ OnboardingDone::OnboardingDone(OnboardingViewModel& vm, std::function<void()> on
             onComplete_();
     });
 
-    const QList<ob::Entrance*> entrances{new ob::Entrance(badge, 0, 0, 0.85), new ob::Entrance(titles, 12),
-                                         new ob::Entrance(action, 8)};
-    ob::onFirstShow(this, [entrances] {
-        for (ob::Entrance* entrance : entrances)
-            entrance->run(ob::Curve::easeOut(0.45));
+    const QList<Entrance*> entrances{new Entrance(badge, 0, 0, 0.85), new Entrance(titles, 12),
+                                         new Entrance(action, 8)};
+    onFirstShow(this, [entrances] {
+        for (Entrance* entrance : entrances)
+            entrance->run(Curve::easeOut(0.45));
     });
 }
 

@@ -19,14 +19,14 @@ PainPointCard::PainPointCard(const PainPointOption& option, QWidget* parent)
     setAccessibleName(option.label);
     setAccessibleDescription(option.sublabel);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    state_ = new ob::Tween(0, [this](qreal) {
+    state_ = new Tween(0, [this](qreal) {
         update();
         tile_->update();
     }, this);
-    hover_ = new ob::Tween(0, [this](qreal) { update(); }, this);
-    check_ = new ob::Tween(0, [this](qreal) { mark_->update(); }, this);
+    hover_ = new Tween(0, [this](qreal) { update(); }, this);
+    check_ = new Tween(0, [this](qreal) { mark_->update(); }, this);
     connect(this, &ob::HoverButton::hoverChanged, this,
-            [this](bool hovered) { hover_->animateTo(hovered ? 1 : 0, ob::Curve::easeOut(0.14)); });
+            [this](bool hovered) { hover_->animateTo(hovered ? 1 : 0, Curve::easeOut(0.14)); });
 
     const QColor colour = Color::hex(option.iconColor);
     auto* row = ob::hbox(this, 16);
@@ -72,8 +72,8 @@ void PainPointCard::setSelected(bool selected)
     if (selected == selected_)
         return;
     selected_ = selected;
-    state_->animateTo(selected ? 1 : 0, ob::Curve::easeOut(0.14));
-    check_->animateTo(selected ? 1 : 0, ob::Curve::springy(0.2, 0.7));
+    state_->animateTo(selected ? 1 : 0, Curve::easeOut(0.14));
+    check_->animateTo(selected ? 1 : 0, Curve::springy(0.2, 0.7));
 }
 
 void PainPointCard::paintEvent(QPaintEvent*)
@@ -106,13 +106,13 @@ OnboardingPainPoints::OnboardingPainPoints(OnboardingViewModel& vm, QWidget* par
     auto* listLayout = ob::vbox(nullptr, 10);
     listLayout->setContentsMargins(44, 0, 44, 0);
     const QList<PainPointOption> options = vm_.painPointOptions();
-    QList<ob::Entrance*> entrances;
+    QList<Entrance*> entrances;
     for (const PainPointOption& option : options) {
         auto* card = new PainPointCard(option, content);
         listLayout->addWidget(card);
         connect(card, &QAbstractButton::clicked, this, [this, id = option.id] { vm_.togglePainPoint(id); });
         cards_.append(card);
-        entrances.append(new ob::Entrance(card, 16));
+        entrances.append(new Entrance(card, 16));
     }
     column->addLayout(listLayout);
     column->addStretch(1);
@@ -141,19 +141,19 @@ OnboardingPainPoints::OnboardingPainPoints(OnboardingViewModel& vm, QWidget* par
     row->addWidget(content, 1);
 
     // The counter slides in from the leading edge as it fades in; the hint only fades.
-    counterShown_ = new ob::Tween(0, [this](qreal t) {
-        ob::effectOf(counter_)->setOpacity(t);
-        ob::effectOf(counter_)->setOffset(QPointF(-counter_->sizeHint().width() * (1 - t), 0));
-        ob::effectOf(hint_)->setOpacity(1 - t);
+    counterShown_ = new Tween(0, [this](qreal t) {
+        ShadowedEffect::of(counter_)->setOpacity(t);
+        ShadowedEffect::of(counter_)->setOffset(QPointF(-counter_->sizeHint().width() * (1 - t), 0));
+        ShadowedEffect::of(hint_)->setOpacity(1 - t);
     }, this);
 
     connect(continue_, &QAbstractButton::clicked, this, [this] { vm_.advanceStep(); });
     connect(&vm_, &OnboardingViewModel::selectedPainPointsChanged, this, [this] { updateSelection(true); });
     updateSelection(false);
 
-    ob::onFirstShow(this, [entrances] {
+    onFirstShow(this, [entrances] {
         for (int i = 0; i < entrances.size(); ++i)
-            entrances[i]->run(ob::Curve::easeOut(0.32, i * 0.055));
+            entrances[i]->run(Curve::easeOut(0.32, i * 0.055));
     });
 }
 
@@ -172,7 +172,7 @@ void OnboardingPainPoints::updateSelection(bool animated)
         counter_->setText(QStringLiteral("%1 selected").arg(selected.size()));
     if (empty != wasEmpty_ || !animated) {
         if (animated)
-            counterShown_->animateTo(empty ? 0 : 1, ob::Curve::easeOut(0.2));
+            counterShown_->animateTo(empty ? 0 : 1, Curve::easeOut(0.2));
         else
             counterShown_->setNow(empty ? 0 : 1);
     }

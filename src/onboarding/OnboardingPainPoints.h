@@ -27,9 +27,9 @@ protected:
 private:
     PainPointOption option_;
     bool selected_ = false;
-    ob::Tween* state_;   // card and tile: 0 plain, 1 ticked
-    ob::Tween* hover_;
-    ob::Tween* check_;
+    Tween* state_;   // card and tile: 0 plain, 1 ticked
+    Tween* hover_;
+    Tween* check_;
     QWidget* tile_;
     QWidget* mark_;
 };
@@ -53,7 +53,7 @@ private:
     QList<PainPointCard*> cards_;
     ob::Text* hint_;
     ob::Text* counter_;
-    ob::Tween* counterShown_;
+    Tween* counterShown_;
     ob::PillButton* continue_;
     bool wasEmpty_ = true;
 };

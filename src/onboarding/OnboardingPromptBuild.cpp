@@ -19,7 +19,7 @@
 namespace zered {
 
 namespace {
-const ob::Curve kRowSpring = ob::Curve::springy(0.35, 0.825);
+const Curve kRowSpring = Curve::springy(0.35, 0.825);
 const QString kShortcut = QStringLiteral("Alt+Space");
 
 // An accent capsule with a soft accent glow, holding a row of pieces.
@@ -30,7 +30,7 @@ QWidget* accentCapsule(qreal padH, qreal padV, qreal shadowRadius, qreal shadowY
     }, parent);
     auto* row = ob::hbox(capsule, 8);
     row->setContentsMargins(int(padH), int(padV), int(padH), int(padV));
-    ob::effectOf(capsule)->setShadow(
+    ShadowedEffect::of(capsule)->setShadow(
         Shadow{Color::withOpacity(Color::zeredAccent(), 0.45), shadowRadius, QPointF(0, shadowY)},
         [](const QRectF& r) { return Glass::capsule(r); });
     return capsule;
@@ -250,8 +250,8 @@ void OnboardingPromptBuild::updateLayoutForStep(bool animated)
         QWidget* incoming = result ? result_ : guided_;
         // The layout that goes leaves as a picture of itself above the one that comes.
         delete leaving_;
-        if (animated && ob::Tween::motionEnabled() && isVisible()) {
-            auto* leaving = new ob::LeavingPicture(outgoing->grab(), this);
+        if (animated && Tween::motionEnabled() && isVisible()) {
+            auto* leaving = new LeavingPicture(outgoing->grab(), this);
             leaving->setGeometry(outgoing->geometry());
             leaving_ = leaving;
         }
@@ -265,18 +265,18 @@ void OnboardingPromptBuild::updateLayoutForStep(bool animated)
             const qreal in = result ? height() : 0;
             const qreal out = result ? 0 : height();
             Transition::holdInput(incoming);
-            auto* entrance = new ob::Entrance(incoming, in);
-            auto* leaving = static_cast<ob::LeavingPicture*>(leaving_.data());
-            auto* away = new ob::Tween(0, [leaving, out](qreal t) {
+            auto* entrance = new Entrance(incoming, in);
+            auto* leaving = static_cast<LeavingPicture*>(leaving_.data());
+            auto* away = new Tween(0, [leaving, out](qreal t) {
                 leaving->setState(1 - t, QPointF(0, out * t));
             }, leaving);
-            connect(entrance, &ob::Entrance::arrived, this,
+            connect(entrance, &Entrance::arrived, this,
                     [entrance, incoming, picture = QPointer<QWidget>(leaving)] {
                         Transition::releaseInput(incoming);
                         delete picture;
                         entrance->deleteLater();
                     });
-            const ob::Curve curve = ob::Curve::easeOut(0.4);
+            const Curve curve = Curve::easeOut(0.4);
             entrance->run(curve);
             away->animateTo(1, curve);
         }
@@ -288,10 +288,10 @@ void OnboardingPromptBuild::updateHint(bool animated)
 {
     const Step step = flow_->tutorialStep();
     const bool wanted = step == Step::TypeHere || step == Step::SendIt;
-    const std::optional<ob::Curve> curve = animated ? std::optional(ob::Curve::easeOut(0.3)) : std::nullopt;
+    const std::optional<Curve> curve = animated ? std::optional(Curve::easeOut(0.3)) : std::nullopt;
     if (!wanted) {
         if (hint_)
-            ob::setShown(hintSlot_, false, 0, curve);
+            Entrance::setShown(hintSlot_, false, 0, curve);
         return;
     }
     const QString text = hintText(step);
@@ -302,9 +302,9 @@ void OnboardingPromptBuild::updateHint(bool animated)
     hintSlot_->layout()->addWidget(hint_);
     hint_->show();
     if (hintSlot_->isHidden())
-        ob::setShown(hintSlot_, true, 0, curve);
+        Entrance::setShown(hintSlot_, true, 0, curve);
     else if (curve)
-        (new ob::Entrance(hint_, 0))->run(*curve);
+        (new Entrance(hint_, 0))->run(*curve);
 }
 
 void OnboardingPromptBuild::updateQuestions()
@@ -312,7 +312,7 @@ void OnboardingPromptBuild::updateQuestions()
     const QList<InteractiveElement>& elements = flow_->desktopViewModel().interactiveElements();
     if (elements.isEmpty()) {
         if (questionCard_) {
-            ob::setShown(questionCard_, false, 0, std::nullopt);
+            Entrance::setShown(questionCard_, false, 0, std::nullopt);
             questionCard_->deleteLater();
         }
         cardElements_.clear();
@@ -329,19 +329,19 @@ void OnboardingPromptBuild::updateQuestions()
     questionCard_ = card;
     static_cast<QBoxLayout*>(column_->layout())->insertWidget(1, card, 0, Qt::AlignHCenter);
     card->hide();
-    ob::setShown(card, true, card->sizeHint().height(), kRowSpring);
+    Entrance::setShown(card, true, card->sizeHint().height(), kRowSpring);
 }
 
 void OnboardingPromptBuild::updateThinking(bool animated)
 {
     const bool thinking = flow_->desktopViewModel().isThinking();
-    ob::setShown(progress_, thinking, progress_->sizeHint().height(),
+    Entrance::setShown(progress_, thinking, progress_->sizeHint().height(),
                  animated ? std::optional(kRowSpring) : std::nullopt);
 }
 
 void OnboardingPromptBuild::updateCopied(bool animated)
 {
-    ob::setShown(copied_, paste_.showCopiedToast(), copied_->sizeHint().height(),
+    Entrance::setShown(copied_, paste_.showCopiedToast(), copied_->sizeHint().height(),
                  animated ? std::optional(kRowSpring) : std::nullopt);
 }
 

@@ -16,7 +16,7 @@ RoleCard::RoleCard(UserRole role, QWidget* parent) : ob::HoverButton(parent), ro
     setAccessibleName(toRaw(role));
     setAccessibleDescription(roleDescription(role));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    highlight_ = new ob::Tween(0, [this](qreal) { update(); }, this);
+    highlight_ = new Tween(0, [this](qreal) { update(); }, this);
     connect(this, &ob::HoverButton::hoverChanged, this, &RoleCard::updateHighlight);
 }
 
@@ -40,7 +40,7 @@ qreal RoleCard::highlightProgress() const
 
 void RoleCard::updateHighlight()
 {
-    highlight_->animateTo(isHighlighted() ? 1 : 0, ob::Curve::easeOut(0.15));
+    highlight_->animateTo(isHighlighted() ? 1 : 0, Curve::easeOut(0.15));
 }
 
 QSize RoleCard::sizeHint() const

@@ -36,7 +36,7 @@ private:
 
     UserRole role_;
     bool selected_ = false;
-    ob::Tween* highlight_;
+    Tween* highlight_;
 };
 
 // "What's your job?": the seven roles in three columns. A card records the role, sends the

@@ -39,7 +39,7 @@ OBDropZone::OBDropZone(OnboardingViewModel& vm, QWidget* parent) : QWidget(paren
     browse_->setPadding(18, 10);
     outer->addWidget(browse_, 0, Qt::AlignHCenter);
     outer->addStretch(1);
-    drag_ = new ob::Tween(0, [this](qreal) {
+    drag_ = new Tween(0, [this](qreal) {
         update();
         icon_->update();
     }, this);
@@ -62,7 +62,7 @@ void OBDropZone::updateDragging()
     const bool dragging = vm_.isDragging();
     label_->setText(dragging ? QStringLiteral("Drop here") : QStringLiteral("Drag & drop your PDF here"));
     label_->setColor(dragging ? Color::zeredPink() : Color::obInk());
-    drag_->animateTo(dragging ? 1 : 0, ob::Curve::easeOut(0.2));
+    drag_->animateTo(dragging ? 1 : 0, Curve::easeOut(0.2));
 }
 
 QRectF OBDropZone::frameRect() const
@@ -171,7 +171,7 @@ OnboardingVaultDrag::OnboardingVaultDrag(OnboardingViewModel& vm, QWidget* paren
         connect(&vm_, signal, this, &OnboardingVaultDrag::updateState);
     updateState();
 
-    ob::onFirstShow(this, [this] {
+    onFirstShow(this, [this] {
         // Shown again with a file but nothing revealed: the intake of that file starts over.
         if (!vm_.droppedFileURL().isEmpty() && !vm_.isIngesting() && vm_.streamedText().isEmpty())
             vm_.handleDroppedFile({vm_.droppedFileURL()});
@@ -267,13 +267,13 @@ void OnboardingVaultDrag::updateState()
     card_->setVisible(streaming);
     if (streaming && !cardShown_) {
         // The card rises from below as the loader gives way.
-        (new ob::Entrance(card_, 24))->run(ob::Curve::easeOut(0.4));
+        (new Entrance(card_, 24))->run(Curve::easeOut(0.4));
     }
     cardShown_ = streaming;
     const bool complete = vm_.isStreamingComplete();
     continue_->setVisible(complete);
     if (complete && !continueShown_)
-        (new ob::Entrance(continue_, 16))->run(ob::Curve::easeOut(0.3));
+        (new Entrance(continue_, 16))->run(Curve::easeOut(0.3));
     continueShown_ = complete;
 }
 

@@ -14,11 +14,11 @@ namespace zered {
 class OBAnalysisLoader;
 class OBBouncingDots;
 class OBContextCard;
-namespace ob {
 class Entrance;
+class Tween;
+namespace ob {
 class PillButton;
 class Text;
-class Tween;
 }
 
 // The framed, dashed drop zone of the document drop page. It takes drags that carry file URLs,
@@ -51,7 +51,7 @@ private:
     QWidget* icon_;
     ob::Text* label_;
     ob::PillButton* browse_;
-    ob::Tween* drag_;
+    Tween* drag_;
 };
 
 // "Drop your project PDF here": the drop zone until a PDF is accepted, then the file on the left

@@ -146,10 +146,10 @@ OnboardingWelcome::OnboardingWelcome(OnboardingViewModel& vm, QWidget* parent)
 
     connect(start_, &QAbstractButton::clicked, this, [this] { vm_.advanceStep(); });
 
-    blocks_ = {new ob::Entrance(message, 12), new ob::Entrance(headline, 10), new ob::Entrance(action, 8)};
-    ob::onFirstShow(this, [this] {
-        for (ob::Entrance* block : blocks_)
-            block->run(ob::Curve::easeOut(0.55, 0.1));
+    blocks_ = {new Entrance(message, 12), new Entrance(headline, 10), new Entrance(action, 8)};
+    onFirstShow(this, [this] {
+        for (Entrance* block : blocks_)
+            block->run(Curve::easeOut(0.55, 0.1));
     });
 }
 

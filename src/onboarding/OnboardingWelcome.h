@@ -7,8 +7,8 @@
 namespace zered {
 
 class OnboardingViewModel;
-namespace ob {
 class Entrance;
+namespace ob {
 class PillButton;
 }
 
@@ -33,7 +33,7 @@ public:
 private:
     OnboardingViewModel& vm_;
     ob::PillButton* start_;
-    QList<ob::Entrance*> blocks_;
+    QList<Entrance*> blocks_;
 };
 
 } // namespace zered

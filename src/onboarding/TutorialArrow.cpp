@@ -58,7 +58,7 @@ TutorialArrow::TutorialArrow(const QString& label, Direction direction, QWidget*
     auto* text = new ob::Text(label, ob::sans(13, QFont::Medium), Color::obInk(), bubble_);
     text->setAlignment(Qt::AlignHCenter);
     bubbleLayout->addWidget(text);
-    ob::effectOf(bubble_)->setShadow(Shadow{QColor(0, 0, 0, int(0.04 * 255)), 8, QPointF(0, 3)},
+    ShadowedEffect::of(bubble_)->setShadow(Shadow{QColor(0, 0, 0, int(0.04 * 255)), 8, QPointF(0, 3)},
                                      [](const QRectF& r) { return Glass::roundedRect(r, 12); });
 
     // The chevron's box leaves room for its swing.
@@ -72,7 +72,7 @@ TutorialArrow::TutorialArrow(const QString& label, Direction direction, QWidget*
         ob::drawSymbol(p, chevron(direction_), rest + away * (bounce_ ? bounce_->value() : 0.0), 12, Color::zeredPinkAlias(),
                        QFont::DemiBold);
     }, this);
-    bounce_ = new ob::Tween(0, [this](qreal) { arrow_->update(); }, this);
+    bounce_ = new Tween(0, [this](qreal) { arrow_->update(); }, this);
 
     QBoxLayout* layout = vertical ? ob::vbox(this, 6) : ob::hbox(this, 6);
     const Qt::Alignment centre = vertical ? Qt::AlignHCenter : Qt::AlignVCenter;
@@ -84,8 +84,8 @@ TutorialArrow::TutorialArrow(const QString& label, Direction direction, QWidget*
         layout->addWidget(arrow_, 0, centre);
     }
 
-    ob::whileShown(
-        this, [this] { bounce_->loop(0, 1, ob::Curve::easeInOut(0.7), true); },
+    whileShown(
+        this, [this] { bounce_->loop(0, 1, Curve::easeInOut(0.7), true); },
         [this] { bounce_->setNow(0); });
 }
 

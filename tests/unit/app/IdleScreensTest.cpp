@@ -85,7 +85,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         Transition::setEnabled(true);
-        ob::Tween::setMotionEnabled(true);
+        Tween::setMotionEnabled(true);
         // The window shows the bar after sign-in; here it is an empty stand-in.
         WindowManager::shared().setupPanel(new QWidget);
         // Pieces that reach for the process-wide backend (the document panel's preview loader)

@@ -103,7 +103,7 @@ class OnboardingDropPageTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { ob::Tween::setMotionEnabled(false); }
+    void init() { Tween::setMotionEnabled(false); }
 
     void pageFollowsTheIntake()
     {

@@ -38,7 +38,7 @@ class OnboardingPagesTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { ob::Tween::setMotionEnabled(false); }
+    void init() { Tween::setMotionEnabled(false); }
     void cleanup() { Glass::setTranslucentOverride(-1); }
 
     void roleGridKeepsTheRoleOrder()
@@ -441,11 +441,11 @@ private Q_SLOTS:
         QWidget* guided = layoutOf(page->bar());
         QWidget* result = layoutOf(page->continueButton());
         auto rise = [](QWidget* w) {
-            auto* effect = qobject_cast<ob::Effect*>(w->graphicsEffect());
+            auto* effect = qobject_cast<ShadowedEffect*>(w->graphicsEffect());
             return effect ? effect->offset().y() : 0.0;
         };
         SteppedTime time;
-        ob::Tween::setMotionEnabled(true);
+        Tween::setMotionEnabled(true);
         page->flow().desktopViewModel().sendPrompt(QStringLiteral("launch mail"));
         QTRY_VERIFY(page->showsResult());
         time.advanceBy(16);
@@ -463,7 +463,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(page->continueButton(), Qt::LeftButton);
         QVERIFY(!page->showsResult());
-        auto* leaving = page->findChild<ob::LeavingPicture*>();
+        auto* leaving = page->findChild<LeavingPicture*>();
         QVERIFY(leaving && leaving->isVisible());
         time.advanceBy(16);
         qreal lastDrop = leaving->offset().y();
@@ -476,7 +476,7 @@ private Q_SLOTS:
         QVERIFY(Transition::holdsInput(guided));
         for (int frame = 0; frame < 30; ++frame)
             time.advanceBy(16);
-        QVERIFY(!page->findChild<ob::LeavingPicture*>());
+        QVERIFY(!page->findChild<LeavingPicture*>());
         QVERIFY(!Transition::holdsInput(guided));
     }
 

@@ -37,7 +37,7 @@ class OnboardingViewTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { ob::Tween::setMotionEnabled(false); }
+    void init() { Tween::setMotionEnabled(false); }
 
     void pageAndSidebarPerStep_data()
     {
@@ -131,7 +131,7 @@ private Q_SLOTS:
         s.vm().goTo(from);
         QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
         SteppedTime time;
-        ob::Tween::setMotionEnabled(true);
+        Tween::setMotionEnabled(true);
         s.vm().goTo(to);
         QVERIFY(s.view->isTransitioning());
         QVERIFY(s.view->leavingPage());
@@ -181,7 +181,7 @@ private Q_SLOTS:
         const QPoint at = button->mapTo(s.view.get(), button->rect().center());
         const std::optional<UserRole> role = s.vm().userRole();
 
-        ob::Tween::setMotionEnabled(true);
+        Tween::setMotionEnabled(true);
         if (twoClicks) {
             QTest::mouseClick(s.view->windowHandle(), Qt::LeftButton, {}, at);
             QVERIFY(s.view->isTransitioning());
@@ -273,7 +273,7 @@ private Q_SLOTS:
         s.vm().goTo(from);
         QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
         SteppedTime time;
-        ob::Tween::setMotionEnabled(true);
+        Tween::setMotionEnabled(true);
         s.vm().goTo(to);
         QAbstractButton* button = nullptr;
         if (auto* done = s.page<OnboardingDone>())
@@ -332,7 +332,7 @@ private Q_SLOTS:
         QTest::keyClicks(page->bar()->textInput(), QStringLiteral("plan my week"));
         QTRY_COMPARE(page->flow().tutorialStep(), OnboardingPromptFlow::PromptTutorialStep::SendIt);
         SteppedTime time;
-        ob::Tween::setMotionEnabled(true);
+        Tween::setMotionEnabled(true);
         if (reset)
             page->bar()->resetAction();
         else
