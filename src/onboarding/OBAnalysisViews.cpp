@@ -17,12 +17,12 @@ void addRowLead(QBoxLayout* row, const QString& icon, const QString& label, QWid
 {
     const QFont labelFont = ob::sans(11, QFont::Medium);
     const int lead = int(std::ceil(QFontMetricsF(labelFont).lineSpacing()));
-    auto* iconBox = new ob::Painted([icon](QPainter& p, const QRectF& r) {
+    auto* iconBox = new PaintedView([icon](QPainter& p, const QRectF& r) {
         ob::drawSymbol(p, icon, r.center(), 11, Color::obTextTertiary());
     }, parent);
     iconBox->setFixedSize(16, lead);
     row->addWidget(iconBox, 0, Qt::AlignTop);
-    auto* text = new ob::Text(label + QStringLiteral(" :"), labelFont, Color::obTextTertiary(), parent);
+    auto* text = new TextView(label + QStringLiteral(" :"), labelFont, Color::obTextTertiary(), parent);
     text->setWrap(false);
     text->setMaxLines(1);
     text->setFixedWidth(80);
@@ -112,9 +112,9 @@ OBAnalysisLoader::OBAnalysisLoader(const QColor& accent, QWidget* parent) : QWid
 {
     setObjectName(QStringLiteral("OBAnalysisLoader"));
     setAccessibleName(QStringLiteral("Zered is analyzing your document\u2026"));
-    auto* column = ob::vbox(this, 16);
+    auto* column = vbox(this, 16);
 
-    auto* bar = new ob::Painted([this](QPainter& p, const QRectF& r) {
+    auto* bar = new PaintedView([this](QPainter& p, const QRectF& r) {
         p.fillPath(Glass::roundedRect(QRectF(0, 0, r.width(), 3), 1.5), Color::withOpacity(accent_, 0.07));
         const qreal x = -80 + 520 * (scan_ ? scan_->value() : 0);
         QLinearGradient sweep(x, 0, x + 80, 0);
@@ -127,7 +127,7 @@ OBAnalysisLoader::OBAnalysisLoader(const QColor& accent, QWidget* parent) : QWid
     column->addWidget(bar);
     scan_ = new Tween(0, [bar](qreal) { bar->update(); }, this);
 
-    auto* skeleton = new ob::Painted([this](QPainter& p, const QRectF& r) {
+    auto* skeleton = new PaintedView([this](QPainter& p, const QRectF& r) {
         const QPainterPath card = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 16);
         p.fillPath(card, Color::hex(QStringLiteral("#F8F8FC")));
         p.setPen(QPen(Color::withOpacity(accent_, 0.10), 1));
@@ -146,9 +146,9 @@ OBAnalysisLoader::OBAnalysisLoader(const QColor& accent, QWidget* parent) : QWid
     column->addWidget(skeleton);
 
     auto* caption = new QWidget(this);
-    auto* captionRow = ob::hbox(caption, 5);
+    auto* captionRow = hbox(caption, 5);
     captionRow->addWidget(new OBBouncingDots(Color::zeredTextPrimary(), caption));
-    captionRow->addWidget(new ob::Text(QStringLiteral("Zered is analyzing your document\u2026"),
+    captionRow->addWidget(new TextView(QStringLiteral("Zered is analyzing your document\u2026"),
                                        ob::sans(12, QFont::Medium), Color::obTextSecondary(), caption));
     captionRow->addStretch(1);
     column->addWidget(caption);
@@ -174,9 +174,9 @@ OBContextRow::OBContextRow(const QString& icon, const QString& label, const QStr
 {
     setObjectName(QStringLiteral("OBContextRow"));
     setAccessibleName(label + QStringLiteral(": ") + value);
-    auto* row = ob::hbox(this, 10);
+    auto* row = hbox(this, 10);
     addRowLead(row, icon, label, this);
-    value_ = new ob::Text(value, ob::sans(13, QFont::Medium), Color::obInk(), this);
+    value_ = new TextView(value, ob::sans(13, QFont::Medium), Color::obInk(), this);
     row->addWidget(value_, 1, Qt::AlignTop);
 }
 
@@ -191,7 +191,7 @@ OBTagRow::OBTagRow(const QString& icon, const QString& label, const QStringList&
 {
     setObjectName(QStringLiteral("OBTagRow"));
     setAccessibleName(label + QStringLiteral(": ") + tags.join(QStringLiteral(", ")));
-    auto* row = ob::hbox(this, 10);
+    auto* row = hbox(this, 10);
     addRowLead(row, icon, label, this);
     auto* chips = new QWidget(this);
     auto* flow = FlowLayout::forChips(6, chips);
@@ -206,22 +206,22 @@ OBContextCard::OBContextCard(const QColor& accent, QWidget* parent) : QWidget(pa
 {
     setObjectName(QStringLiteral("OBContextCard"));
     setAccessibleName(QStringLiteral("PROFILE DETECTED"));
-    auto* column = ob::vbox(this);
+    auto* column = vbox(this);
 
     auto* header = new QWidget(this);
-    auto* headerRow = ob::hbox(header, 10);
+    auto* headerRow = hbox(header, 10);
     headerRow->setContentsMargins(16, 16, 16, 16);
-    auto* badge = new ob::Painted([this](QPainter& p, const QRectF& r) {
+    auto* badge = new PaintedView([this](QPainter& p, const QRectF& r) {
         p.fillPath(Glass::roundedRect(r, 10), Color::withOpacity(accent_, 0.08));
         ob::drawSymbol(p, QStringLiteral("doc.text.magnifyingglass"), r.center(), 14, accent_, QFont::Medium);
     }, header);
     badge->setFixedSize(34, 34);
     headerRow->addWidget(badge);
     auto* titles = new QWidget(header);
-    auto* titlesColumn = ob::vbox(titles, 2);
-    titlesColumn->addWidget(new ob::Text(QStringLiteral("PROFILE DETECTED"), ob::sans(9, QFont::DemiBold, 1.5),
+    auto* titlesColumn = vbox(titles, 2);
+    titlesColumn->addWidget(new TextView(QStringLiteral("PROFILE DETECTED"), ob::sans(9, QFont::DemiBold, 1.5),
                                          accent_, titles));
-    name_ = new ob::Text(QString(), ob::bold(14), Color::obInk(), titles);
+    name_ = new TextView(QString(), ob::bold(14), Color::obInk(), titles);
     name_->setWrap(false);
     name_->setMaxLines(1);
     name_->hide();
@@ -231,18 +231,18 @@ OBContextCard::OBContextCard(const QColor& accent, QWidget* parent) : QWidget(pa
     headerRow->addWidget(dots_);
     column->addWidget(header);
 
-    auto* divider = new ob::Surface(Color::obHairline(), this);
+    auto* divider = new Surface(Color::obHairline(), this);
     divider->setFixedHeight(1);
     column->addWidget(divider);
 
     auto* streamedBox = new QWidget(this);
-    auto* streamedLayout = ob::vbox(streamedBox);
+    auto* streamedLayout = vbox(streamedBox);
     streamedLayout->setContentsMargins(16, 16, 16, 16);
-    streamed_ = new ob::Text(QString(), ob::monospaced(13), Color::obInk(), streamedBox);
+    streamed_ = new TextView(QString(), ob::monospaced(13), Color::obInk(), streamedBox);
     streamedLayout->addWidget(streamed_);
     column->addWidget(streamedBox);
     structured_ = new QWidget(this);
-    auto* rows = ob::vbox(structured_, 12);
+    auto* rows = vbox(structured_, 12);
     rows->setContentsMargins(16, 16, 16, 16);
     structured_->hide();
     column->addWidget(structured_);

@@ -51,7 +51,7 @@ public:
     QString value() const;
 
 private:
-    ob::Text* value_;
+    TextView* value_;
 };
 
 // One labelled list of the context card: icon, "Label :" and the tags as wrapping chips.
@@ -88,9 +88,9 @@ private:
     void rebuildRows(const ExtractedContext& context);
 
     QColor accent_;
-    ob::Text* name_;
+    TextView* name_;
     OBBouncingDots* dots_;
-    ob::Text* streamed_;
+    TextView* streamed_;
     QWidget* structured_;
     ExtractedContext shownContext_;
     bool rowsBuilt_ = false;

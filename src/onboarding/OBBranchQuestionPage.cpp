@@ -13,10 +13,10 @@ OBBranchQuestionPage::OBBranchQuestionPage(const QString& step, const QString& q
     : QWidget(parent), cards_(cards)
 {
     setObjectName(QStringLiteral("OBBranchQuestionPage"));
-    auto* column = ob::vbox(this);
+    auto* column = vbox(this);
     column->addWidget(ob::pageHeader(step, question, subtitle, QMargins(44, 52, 44, 36), this));
     auto* area = new QWidget(this);
-    auto* areaLayout = ob::vbox(area);
+    auto* areaLayout = vbox(area);
     areaLayout->setContentsMargins(44, 0, 44, 44);
     cards->setParent(area);
     areaLayout->addWidget(cards);
@@ -24,24 +24,24 @@ OBBranchQuestionPage::OBBranchQuestionPage(const QString& step, const QString& q
 }
 
 BranchCard::BranchCard(const QString& emoji, const QString& label, QWidget* parent)
-    : ob::HoverButton(parent)
+    : HoverButton(parent)
 {
     setText(label);
     setAccessibleName(label);
     ControlFeedback::setNoPressedLook(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* column = ob::vbox(this);
+    auto* column = vbox(this);
     column->setContentsMargins(16, 0, 16, 0);
     column->addStretch(1);
-    emoji_ = new ob::Emoji(emoji, 32, this);
+    emoji_ = new EmojiView(emoji, 32, this);
     column->addWidget(emoji_, 0, Qt::AlignHCenter);
     column->addSpacing(12);
-    label_ = new ob::Text(label, ob::sans(14, QFont::Medium), Color::obTextSecondary(), this);
+    label_ = new TextView(label, ob::sans(14, QFont::Medium), Color::obTextSecondary(), this);
     label_->setAlignment(Qt::AlignHCenter);
     column->addWidget(label_);
     column->addStretch(1);
     hover_ = new Tween(0, [this](qreal t) { apply(t); }, this);
-    connect(this, &ob::HoverButton::hoverChanged, this,
+    connect(this, &HoverButton::hoverChanged, this,
             [this](bool hovered) { hover_->animateTo(hovered ? 1 : 0, Curve::easeOut(0.18)); });
     apply(0);
 }

@@ -22,7 +22,7 @@ private:
 
 // A large choice card: an emoji over a short label. It turns dark, with a white label and a
 // half-grey emoji, while the pointer is over it.
-class BranchCard : public ob::HoverButton
+class BranchCard : public HoverButton
 {
     Q_OBJECT
 public:
@@ -38,8 +38,8 @@ protected:
 private:
     void apply(qreal progress);
 
-    ob::Emoji* emoji_;
-    ob::Text* label_;
+    EmojiView* emoji_;
+    TextView* label_;
     Tween* hover_;
 };
 

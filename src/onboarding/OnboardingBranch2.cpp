@@ -20,7 +20,7 @@ constexpr qreal kGap = 8;
 } // namespace
 
 ToolLogoCard::ToolLogoCard(AITool tool, QWidget* parent)
-    : ob::HoverButton(parent), tool_(tool), logo_(ob::Picture::image(logoAssetName(tool)))
+    : HoverButton(parent), tool_(tool), logo_(PictureView::image(logoAssetName(tool)))
 {
     setText(toRaw(tool));
     setAccessibleName(toRaw(tool));
@@ -28,7 +28,7 @@ ToolLogoCard::ToolLogoCard(AITool tool, QWidget* parent)
     state_ = new Tween(0, [this](qreal) { update(); }, this);
     hover_ = new Tween(0, [this](qreal) { update(); }, this);
     badge_ = new Tween(0, [this](qreal) { update(); }, this);
-    connect(this, &ob::HoverButton::hoverChanged, this,
+    connect(this, &HoverButton::hoverChanged, this,
             [this](bool hovered) { hover_->animateTo(hovered ? 1 : 0, Curve::easeOut(0.15)); });
 }
 
@@ -74,7 +74,7 @@ void ToolLogoCard::paintEvent(QPaintEvent*)
     // The logo, centred in its 50-point frame.
     const QRectF frame((bounds.width() - kLogoFrame) / 2, kPadding, kLogoFrame, kLogoFrame);
     const QRectF logo(frame.center() - QPointF(kLogo / 2, kLogo / 2), QSizeF(kLogo, kLogo));
-    ob::Picture::paintFitted(p, logo_, logo, 11);
+    PictureView::paintFitted(p, logo_, logo, 11);
 
     // The name: one line, shrinking to 80 % before it is cut.
     QFont nameFont = ob::sans(10, selected_ ? QFont::DemiBold : QFont::Normal);
@@ -109,10 +109,10 @@ OnboardingBranch2::OnboardingBranch2(OnboardingViewModel& vm, QWidget* parent)
     : QWidget(parent), vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingBranch2"));
-    auto* row = ob::hbox(this);
+    auto* row = hbox(this);
     row->addWidget(new OBSidebar(3, OBSidebar::standardSteps(), this));
-    auto* content = new ob::Surface(Qt::white, this);
-    auto* column = ob::vbox(content);
+    auto* content = new Surface(Qt::white, this);
+    auto* column = vbox(content);
     column->addWidget(ob::pageHeader(QStringLiteral("STEP 3 OF 6"), QStringLiteral("What do you use\nevery day?"),
                                      QStringLiteral("Select all the tools you use."),
                                      QMargins(44, 40, 44, 24), content));
@@ -145,7 +145,7 @@ OnboardingBranch2::OnboardingBranch2(OnboardingViewModel& vm, QWidget* parent)
     column->addWidget(scroll_, 1);
 
     auto* bar = new QWidget(content);
-    auto* barLayout = ob::hbox(bar);
+    auto* barLayout = hbox(bar);
     barLayout->setContentsMargins(0, 20, 0, 20);
     continue_ = new ob::PillButton(QString(), ob::bold(14), bar);
     ControlFeedback::setNoPressedLook(continue_);

@@ -15,7 +15,7 @@ class OnboardingViewModel;
 
 // One tool of the tools page: its logo tile and its name; tinted with the accent colour and
 // badged with a check while selected.
-class ToolLogoCard : public ob::HoverButton
+class ToolLogoCard : public HoverButton
 {
     Q_OBJECT
 public:

@@ -7,10 +7,10 @@ namespace zered {
 
 class OBHoursFigure;
 class OnboardingViewModel;
-namespace ob {
 class FadingText;
+class TextView;
+namespace ob {
 class PillButton;
-class Text;
 }
 
 // A slider over whole steps of a range (5 to 80 by 1, 10 to 200 by 5), tinted pink: the value it
@@ -65,23 +65,23 @@ private:
     QWidget* buildComparison();
     QWidget* buildSuccessRow();
     QWidget* buildSavingsCard();
-    QWidget* sliderBlock(const QString& name, OBStepSlider* slider, ob::FadingText*& value,
+    QWidget* sliderBlock(const QString& name, OBStepSlider* slider, FadingText*& value,
                          const QString& lower, const QString& upper);
     void updateFigures(bool animated);
 
     OnboardingViewModel& vm_;
     QWidget* comparison_ = nullptr;
     QWidget* success_ = nullptr;
-    ob::Text* measured_ = nullptr;
+    TextView* measured_ = nullptr;
     OBStepSlider* prompts_ = nullptr;
     OBStepSlider* rate_ = nullptr;
-    ob::FadingText* promptsValue_ = nullptr;
-    ob::FadingText* rateValue_ = nullptr;
+    FadingText* promptsValue_ = nullptr;
+    FadingText* rateValue_ = nullptr;
     OBHoursFigure* hours_ = nullptr;
-    ob::Text* formula_ = nullptr;
-    ob::FadingText* money_ = nullptr;
-    ob::Text* moneyCaption_ = nullptr;
-    ob::FadingText* promptsFigure_ = nullptr;
+    TextView* formula_ = nullptr;
+    FadingText* money_ = nullptr;
+    TextView* moneyCaption_ = nullptr;
+    FadingText* promptsFigure_ = nullptr;
     ob::PillButton* forward_ = nullptr;
 };
 

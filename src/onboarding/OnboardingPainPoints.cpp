@@ -13,7 +13,7 @@ namespace zered {
 
 
 PainPointCard::PainPointCard(const PainPointOption& option, QWidget* parent)
-    : ob::HoverButton(parent), option_(option)
+    : HoverButton(parent), option_(option)
 {
     setText(option.label);
     setAccessibleName(option.label);
@@ -25,13 +25,13 @@ PainPointCard::PainPointCard(const PainPointOption& option, QWidget* parent)
     }, this);
     hover_ = new Tween(0, [this](qreal) { update(); }, this);
     check_ = new Tween(0, [this](qreal) { mark_->update(); }, this);
-    connect(this, &ob::HoverButton::hoverChanged, this,
+    connect(this, &HoverButton::hoverChanged, this,
             [this](bool hovered) { hover_->animateTo(hovered ? 1 : 0, Curve::easeOut(0.14)); });
 
     const QColor colour = Color::hex(option.iconColor);
-    auto* row = ob::hbox(this, 16);
+    auto* row = hbox(this, 16);
     row->setContentsMargins(16, 12, 16, 12);
-    tile_ = new ob::Painted(QSize(42, 42), [this, colour](QPainter& p, const QRectF& r) {
+    tile_ = new PaintedView(QSize(42, 42), [this, colour](QPainter& p, const QRectF& r) {
         const qreal s = state_->value();
         p.fillPath(Glass::roundedRect(r, 11), Color::withOpacity(colour, 0.08 + 0.06 * s));
         ob::drawSymbol(p, option_.icon, r.center(), 15, Color::withOpacity(colour, 0.75 + 0.25 * s),
@@ -40,11 +40,11 @@ PainPointCard::PainPointCard(const PainPointOption& option, QWidget* parent)
     row->addWidget(tile_);
     auto* texts = new QWidget(this);
     texts->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* textColumn = ob::vbox(texts, 2);
-    textColumn->addWidget(new ob::Text(option.label, ob::sans(13, QFont::DemiBold), Color::obInk(), texts));
-    textColumn->addWidget(new ob::Text(option.sublabel, ob::sans(11, QFont::Medium), Color::obTextTertiary(), texts));
+    auto* textColumn = vbox(texts, 2);
+    textColumn->addWidget(new TextView(option.label, ob::sans(13, QFont::DemiBold), Color::obInk(), texts));
+    textColumn->addWidget(new TextView(option.sublabel, ob::sans(11, QFont::Medium), Color::obTextTertiary(), texts));
     row->addWidget(texts, 1);
-    mark_ = new ob::Painted(QSize(22, 22), [this](QPainter& p, const QRectF& r) {
+    mark_ = new PaintedView(QSize(22, 22), [this](QPainter& p, const QRectF& r) {
         const qreal c = std::clamp(check_->value(), 0.0, 1.2);
         if (c < 1) {
             p.setPen(QPen(Color::withOpacity(Color::obHairline(), 1 - std::clamp(c, 0.0, 1.0)), 1.5));
@@ -94,16 +94,16 @@ OnboardingPainPoints::OnboardingPainPoints(OnboardingViewModel& vm, QWidget* par
     : QWidget(parent), vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingPainPoints"));
-    auto* row = ob::hbox(this);
+    auto* row = hbox(this);
     row->addWidget(new OBSidebar(4, OBSidebar::standardSteps(), this));
-    auto* content = new ob::Surface(Qt::white, this);
-    auto* column = ob::vbox(content);
+    auto* content = new Surface(Qt::white, this);
+    auto* column = vbox(content);
     column->addWidget(ob::pageHeader(QStringLiteral("STEP 4 OF 6"), QStringLiteral("What brings\nyou here?"),
                                      QStringLiteral("Select everything that frustrates you today."),
                                      QMargins(44, 44, 44, 28), content));
     // The cards lie on the content itself, not in a box of their own: a card rising into place
     // is drawn below its slot, which a box just its list's height would cut.
-    auto* listLayout = ob::vbox(nullptr, 10);
+    auto* listLayout = vbox(nullptr, 10);
     listLayout->setContentsMargins(44, 0, 44, 0);
     const QList<PainPointOption> options = vm_.painPointOptions();
     QList<Entrance*> entrances;
@@ -118,15 +118,15 @@ OnboardingPainPoints::OnboardingPainPoints(OnboardingViewModel& vm, QWidget* par
     column->addStretch(1);
 
     auto* bar = new QWidget(content);
-    auto* barLayout = ob::hbox(bar, 8);
+    auto* barLayout = hbox(bar, 8);
     barLayout->setContentsMargins(44, 0, 44, 36);
     auto* counterBox = new QWidget(bar);
     auto* stack = new QStackedLayout(counterBox);
     stack->setStackingMode(QStackedLayout::StackAll);
-    hint_ = new ob::Text(QStringLiteral("You can continue without selecting"), ob::sans(11, QFont::Medium),
+    hint_ = new TextView(QStringLiteral("You can continue without selecting"), ob::sans(11, QFont::Medium),
                          Color::obTextTertiary(), counterBox);
     hint_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    counter_ = new ob::Text(QString(), ob::sans(11, QFont::Medium), Color::zeredPink(), counterBox);
+    counter_ = new TextView(QString(), ob::sans(11, QFont::Medium), Color::zeredPink(), counterBox);
     counter_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     stack->addWidget(hint_);
     stack->addWidget(counter_);

@@ -12,7 +12,7 @@ class OnboardingViewModel;
 
 // One frustration of the pain-points page: a tinted icon tile, a title and a second line, and a
 // check mark on the right; pink-tinted while ticked.
-class PainPointCard : public ob::HoverButton
+class PainPointCard : public HoverButton
 {
     Q_OBJECT
 public:
@@ -51,8 +51,8 @@ private:
 
     OnboardingViewModel& vm_;
     QList<PainPointCard*> cards_;
-    ob::Text* hint_;
-    ob::Text* counter_;
+    TextView* hint_;
+    TextView* counter_;
     Tween* counterShown_;
     ob::PillButton* continue_;
     bool wasEmpty_ = true;

@@ -25,10 +25,10 @@ const QString kShortcut = QStringLiteral("Alt+Space");
 // An accent capsule with a soft accent glow, holding a row of pieces.
 QWidget* accentCapsule(qreal padH, qreal padV, qreal shadowRadius, qreal shadowY, QWidget* parent)
 {
-    auto* capsule = new ob::Painted([](QPainter& p, const QRectF& r) {
+    auto* capsule = new PaintedView([](QPainter& p, const QRectF& r) {
         p.fillPath(Glass::capsule(r), Color::zeredAccent());
     }, parent);
-    auto* row = ob::hbox(capsule, 8);
+    auto* row = hbox(capsule, 8);
     row->setContentsMargins(int(padH), int(padV), int(padH), int(padV));
     ShadowedEffect::of(capsule)->setShadow(
         Shadow{Color::withOpacity(Color::zeredAccent(), 0.45), shadowRadius, QPointF(0, shadowY)},
@@ -96,21 +96,21 @@ OnboardingPromptBuild::~OnboardingPromptBuild()
 QWidget* OnboardingPromptBuild::buildGuided()
 {
     auto* guided = new QWidget(this);
-    auto* outer = ob::vbox(guided);
+    auto* outer = vbox(guided);
     outer->addStretch(1);
 
     column_ = new QWidget(guided);
-    auto* column = ob::vbox(column_, 6);
+    auto* column = vbox(column_, 6);
     column->setContentsMargins(24, 0, 24, 0);
 
     copied_ = accentCapsule(16, 10, 12, 3, column_);
     copied_->setAccessibleName(QStringLiteral("Prompt copied"));
     auto* copiedRow = static_cast<QBoxLayout*>(copied_->layout());
     const int check = int(ob::symbolBox(14));
-    copiedRow->addWidget(new ob::Painted(QSize(check, check), [](QPainter& p, const QRectF& r) {
+    copiedRow->addWidget(new PaintedView(QSize(check, check), [](QPainter& p, const QRectF& r) {
         ob::drawSymbol(p, QStringLiteral("checkmark.circle.fill"), r.center(), 14, Color::zeredTextPrimary());
     }, copied_));
-    copiedRow->addWidget(new ob::Text(QStringLiteral("Prompt copied"), ob::system(13, QFont::DemiBold),
+    copiedRow->addWidget(new TextView(QStringLiteral("Prompt copied"), ob::system(13, QFont::DemiBold),
                                       Color::zeredTextPrimary(), copied_));
     column->addWidget(copied_, 0, Qt::AlignHCenter);
 
@@ -120,12 +120,12 @@ QWidget* OnboardingPromptBuild::buildGuided()
     progress_->setAccessibleName(QStringLiteral("Zered is building your prompt\u2026"));
     auto* progressRow = static_cast<QBoxLayout*>(progress_->layout());
     progressRow->addWidget(new OBBouncingDots(Color::zeredTextPrimary(), progress_), 0, Qt::AlignVCenter);
-    progressRow->addWidget(new ob::Text(QStringLiteral("Zered is building your prompt\u2026"),
+    progressRow->addWidget(new TextView(QStringLiteral("Zered is building your prompt\u2026"),
                                         ob::system(12, QFont::DemiBold), Color::zeredTextPrimary(), progress_));
     column->addWidget(progress_, 0, Qt::AlignHCenter);
 
     hintSlot_ = new QWidget(column_);
-    ob::vbox(hintSlot_);
+    vbox(hintSlot_);
     column->addWidget(hintSlot_, 0, Qt::AlignHCenter);
 
     bar_ = new PromptBarView(flow_->desktopViewModel(), column_);
@@ -135,12 +135,12 @@ QWidget* OnboardingPromptBuild::buildGuided()
 
     // The reminder of the shortcut.
     auto* reminder = new QWidget(guided);
-    auto* reminderRow = ob::hbox(reminder, 12);
+    auto* reminderRow = hbox(reminder, 12);
     reminderRow->setContentsMargins(24, 20, 24, 0);
     reminderRow->addStretch(1);
     const QFont keyFont = ob::monospaced(13, QFont::DemiBold);
     const QSizeF keySize = QFontMetricsF(keyFont).size(0, kShortcut);
-    auto* key = new ob::Painted(QSize(int(std::ceil(keySize.width() + 20)), int(std::ceil(keySize.height() + 10))),
+    auto* key = new PaintedView(QSize(int(std::ceil(keySize.width() + 20)), int(std::ceil(keySize.height() + 10))),
                                 [keyFont](QPainter& p, const QRectF& r) {
         const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8);
         p.fillPath(shape, Color::obCardFill());
@@ -152,7 +152,7 @@ QWidget* OnboardingPromptBuild::buildGuided()
     }, reminder);
     key->setAccessibleName(kShortcut);
     reminderRow->addWidget(key, 0, Qt::AlignVCenter);
-    reminderRow->addWidget(new ob::Text(QStringLiteral("This shortcut opens Zered on top of any app."),
+    reminderRow->addWidget(new TextView(QStringLiteral("This shortcut opens Zered on top of any app."),
                                         ob::sans(12), Color::obTextTertiary(), reminder), 0, Qt::AlignVCenter);
     reminderRow->addStretch(1);
     outer->addWidget(reminder);
@@ -163,33 +163,33 @@ QWidget* OnboardingPromptBuild::buildGuided()
 QWidget* OnboardingPromptBuild::buildResult()
 {
     auto* result = new QWidget(this);
-    auto* row = ob::hbox(result);
+    auto* row = hbox(result);
     row->addWidget(new OBSidebar(6, OBSidebar::standardSteps(), result));
-    auto* content = new ob::Surface(Qt::white, result);
-    auto* column = ob::vbox(content);
+    auto* content = new Surface(Qt::white, result);
+    auto* column = vbox(content);
 
     auto* header = new QWidget(content);
-    auto* headerLayout = ob::vbox(header, 12);
+    auto* headerLayout = vbox(header, 12);
     headerLayout->setContentsMargins(40, 40, 40, 20);
-    headerLayout->addWidget(new ob::Text(QStringLiteral("PROMPT GENERATED"), ob::sans(10, QFont::DemiBold, 2),
+    headerLayout->addWidget(new TextView(QStringLiteral("PROMPT GENERATED"), ob::sans(10, QFont::DemiBold, 2),
                                          Color::zeredPinkAlias(), header));
-    headerLayout->addWidget(new ob::Text(QStringLiteral("Ready to paste\ninto your AI tool."), ob::black(26, -0.5),
+    headerLayout->addWidget(new TextView(QStringLiteral("Ready to paste\ninto your AI tool."), ob::black(26, -0.5),
                                          Color::obInk(), header));
-    headerLayout->addWidget(new ob::Text(QStringLiteral("Zered transformed your intent into a structured prompt."),
+    headerLayout->addWidget(new TextView(QStringLiteral("Zered transformed your intent into a structured prompt."),
                                          ob::sans(13), Color::obTextSecondary(), header));
     column->addWidget(header);
 
     auto* boxHost = new QWidget(content);
-    auto* boxLayout = ob::vbox(boxHost);
+    auto* boxLayout = vbox(boxHost);
     boxLayout->setContentsMargins(40, 0, 40, 24);
-    auto* box = new ob::Painted([](QPainter& p, const QRectF& r) {
+    auto* box = new PaintedView([](QPainter& p, const QRectF& r) {
         const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 16);
         p.fillPath(shape, Color::obCardFill());
         p.setPen(QPen(Color::obHairline(), 1));
         p.drawPath(shape);
     }, boxHost);
     box->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    auto* inBox = ob::vbox(box);
+    auto* inBox = vbox(box);
     inBox->setContentsMargins(1, 1, 1, 1);
     auto* scroll = new QScrollArea(box);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -199,21 +199,21 @@ QWidget* OnboardingPromptBuild::buildResult()
     scroll->viewport()->setAutoFillBackground(false);
     auto* page = new QWidget;
     page->setAutoFillBackground(false);
-    auto* pageLayout = ob::vbox(page);
+    auto* pageLayout = vbox(page);
     pageLayout->setContentsMargins(24, 24, 24, 24);
-    prompt_ = new ob::Text(QString(), ob::monospaced(13), Color::obInk(), page);
+    prompt_ = new TextView(QString(), ob::monospaced(13), Color::obInk(), page);
     prompt_->setObjectName(QStringLiteral("builtPrompt"));
     pageLayout->addWidget(prompt_);
     pageLayout->addStretch(1);
     scroll->setWidget(page);
     page->setAutoFillBackground(false);
-    ob::styleScrollBars(scroll);
+    ScrollStyle::pageIndicator(scroll, Color::withOpacity(Color::obInk(), 0.25));
     inBox->addWidget(scroll);
     boxLayout->addWidget(box);
     column->addWidget(boxHost, 1);
 
     auto* continueRow = new QWidget(content);
-    auto* continueLayout = ob::hbox(continueRow);
+    auto* continueLayout = hbox(continueRow);
     continueLayout->setContentsMargins(0, 0, 0, 36);
     continue_ = ob::accentButton(QStringLiteral("Continue \u2192"), ob::bold(15), 14, {0, 5}, continueRow);
     continue_->setPadding(28, 13);

@@ -16,9 +16,9 @@ class OnboardingViewModel;
 class PromptBarView;
 class ShadowHost;
 class TutorialArrow;
+class TextView;
 namespace ob {
 class PillButton;
-class Text;
 }
 
 // The guided first prompt. While the user types: the real prompt bar on the page's own bar
@@ -80,7 +80,7 @@ private:
     QPointer<QWidget> questionCard_;
     QList<InteractiveElement> cardElements_;
     PromptBarView* bar_;
-    ob::Text* prompt_;
+    TextView* prompt_;
     ob::PillButton* continue_;
 };
 

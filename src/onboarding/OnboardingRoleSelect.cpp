@@ -1,6 +1,7 @@
 #include "onboarding/OnboardingRoleSelect.h"
 
 #include "design/Color.h"
+#include "design/Fonts.h"
 #include "onboarding/OBSidebar.h"
 #include "onboarding/OnboardingViewModel.h"
 
@@ -10,14 +11,14 @@
 
 namespace zered {
 
-RoleCard::RoleCard(UserRole role, QWidget* parent) : ob::HoverButton(parent), role_(role)
+RoleCard::RoleCard(UserRole role, QWidget* parent) : HoverButton(parent), role_(role)
 {
     setText(toRaw(role));
     setAccessibleName(toRaw(role));
     setAccessibleDescription(roleDescription(role));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     highlight_ = new Tween(0, [this](qreal) { update(); }, this);
-    connect(this, &ob::HoverButton::hoverChanged, this, &RoleCard::updateHighlight);
+    connect(this, &HoverButton::hoverChanged, this, &RoleCard::updateHighlight);
 }
 
 void RoleCard::setSelected(bool selected)
@@ -66,7 +67,7 @@ void RoleCard::paintEvent(QPaintEvent*)
         Glass::paintInnerBorder(p, shape, outline, 1);
 
     const QRectF content = bounds.adjusted(16, 14, -16, -14);
-    p.setFont(ob::emoji(24));
+    p.setFont(Fonts::colorEmoji(24));
     p.setPen(Qt::black);
     p.drawText(QRectF(content.left(), content.top(), content.width(), 34), Qt::AlignLeft | Qt::AlignTop,
                roleEmoji(role_));
@@ -93,10 +94,10 @@ OnboardingRoleSelect::OnboardingRoleSelect(OnboardingViewModel& vm, QWidget* par
     : QWidget(parent), vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingRoleSelect"));
-    auto* row = ob::hbox(this);
+    auto* row = hbox(this);
     row->addWidget(new OBSidebar(1, OBSidebar::standardSteps(), this));
-    auto* content = new ob::Surface(Qt::white, this);
-    auto* column = ob::vbox(content);
+    auto* content = new Surface(Qt::white, this);
+    auto* column = vbox(content);
     column->addWidget(ob::pageHeader(QStringLiteral("STEP 1 OF 6"), QStringLiteral("What's\nyour job?"),
                                      QStringLiteral("Zered adapts the experience to your context."),
                                      QMargins(44, 48, 44, 32), content));

@@ -12,7 +12,7 @@ class OnboardingViewModel;
 
 // One role of the role page: its emoji at the top, its name and one-line description at the
 // bottom; dark with white texts while highlighted (selected or under the pointer).
-class RoleCard : public ob::HoverButton
+class RoleCard : public HoverButton
 {
     Q_OBJECT
 public:

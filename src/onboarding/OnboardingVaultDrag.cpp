@@ -24,14 +24,14 @@ OBDropZone::OBDropZone(OnboardingViewModel& vm, QWidget* parent) : QWidget(paren
     setObjectName(QStringLiteral("OBDropZone"));
     setAccessibleName(QStringLiteral("Drag & drop your PDF here"));
     setAcceptDrops(true);
-    auto* outer = ob::vbox(this, 20);
+    auto* outer = vbox(this, 20);
     // The frame's padding: 44 at the sides, 28 above, 28 + 32 below.
     outer->setContentsMargins(44, 28, 44, 60);
     outer->addStretch(1);
     const int side = int(kIcon * 1.08) + 2;
-    icon_ = new ob::Painted(QSize(side, side), [this](QPainter& p, const QRectF& r) { paintIcon(p, r); }, this);
+    icon_ = new PaintedView(QSize(side, side), [this](QPainter& p, const QRectF& r) { paintIcon(p, r); }, this);
     outer->addWidget(icon_, 0, Qt::AlignHCenter);
-    label_ = new ob::Text(QStringLiteral("Drag & drop your PDF here"), ob::bold(17), Color::obInk(), this);
+    label_ = new TextView(QStringLiteral("Drag & drop your PDF here"), ob::bold(17), Color::obInk(), this);
     label_->setAlignment(Qt::AlignHCenter);
     outer->addWidget(label_);
     browse_ = ob::accentButton(QStringLiteral("Browse files"), ob::bold(13), 12, {0, 4}, this);
@@ -156,7 +156,7 @@ OnboardingVaultDrag::OnboardingVaultDrag(OnboardingViewModel& vm, QWidget* paren
     : QWidget(parent), vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingVaultDrag"));
-    auto* row = ob::hbox(this);
+    auto* row = hbox(this);
     row->addWidget(new OBSidebar(5, OBSidebar::standardSteps(), this));
     auto* content = new QWidget(this);
     states_ = new QStackedLayout(content);
@@ -180,8 +180,8 @@ OnboardingVaultDrag::OnboardingVaultDrag(OnboardingViewModel& vm, QWidget* paren
 
 QWidget* OnboardingVaultDrag::buildDropState()
 {
-    auto* drop = new ob::Surface(Qt::white);
-    auto* column = ob::vbox(drop);
+    auto* drop = new Surface(Qt::white);
+    auto* column = vbox(drop);
     column->addWidget(ob::pageHeader(QStringLiteral("STEP 5 OF 6"), QStringLiteral("Drop your project\nPDF here"),
                                      QStringLiteral("Client brief, project folder, meeting notes\u2026"),
                                      QMargins(44, 48, 44, 0), drop));
@@ -193,32 +193,32 @@ QWidget* OnboardingVaultDrag::buildDropState()
 QWidget* OnboardingVaultDrag::buildLoadedState()
 {
     auto* loaded = new QWidget;
-    auto* row = ob::hbox(loaded);
+    auto* row = hbox(loaded);
 
-    auto* fileColumn = new ob::Surface(Color::obPanel(), loaded);
+    auto* fileColumn = new Surface(Color::obPanel(), loaded);
     fileColumn->setTrailingLine(Color::obHairline());
     fileColumn->setFixedWidth(200 + 2 * 28);
-    auto* fileLayout = ob::vbox(fileColumn);
+    auto* fileLayout = vbox(fileColumn);
     fileLayout->setContentsMargins(28, 0, 28, 0);
     fileLayout->addStretch(1);
     auto* block = new QWidget(fileColumn);
-    auto* blockLayout = ob::vbox(block, 20);
-    blockLayout->addWidget(new ob::Painted(QSize(56, 56), [](QPainter& p, const QRectF& r) {
+    auto* blockLayout = vbox(block, 20);
+    blockLayout->addWidget(new PaintedView(QSize(56, 56), [](QPainter& p, const QRectF& r) {
         p.fillPath(Glass::roundedRect(r, 14), Color::withOpacity(Color::obInk(), 0.06));
         ob::drawSymbol(p, QStringLiteral("doc.richtext"), r.center(), 24, Color::obInk(), QFont::Light);
     }, block));
     auto* names = new QWidget(block);
-    auto* namesLayout = ob::vbox(names, 6);
-    fileName_ = new ob::Text(QString(), ob::bold(14), Color::obInk(), names);
+    auto* namesLayout = vbox(names, 6);
+    fileName_ = new TextView(QString(), ob::bold(14), Color::obInk(), names);
     fileName_->setMaxLines(3);
     namesLayout->addWidget(fileName_);
-    caption_ = new ob::Text(QString(), ob::sans(12), Color::obTextTertiary(), names);
+    caption_ = new TextView(QString(), ob::sans(12), Color::obTextTertiary(), names);
     namesLayout->addWidget(caption_);
     blockLayout->addWidget(names);
     analyzing_ = new QWidget(block);
-    auto* analyzingRow = ob::hbox(analyzing_, 6);
+    auto* analyzingRow = hbox(analyzing_, 6);
     analyzingRow->addWidget(new OBBouncingDots(Color::zeredTextPrimary(), analyzing_));
-    analyzingRow->addWidget(new ob::Text(QStringLiteral("Analyzing\u2026"), ob::sans(11, QFont::Medium),
+    analyzingRow->addWidget(new TextView(QStringLiteral("Analyzing\u2026"), ob::sans(11, QFont::Medium),
                                          Color::obTextTertiary(), analyzing_));
     analyzingRow->addStretch(1);
     blockLayout->addWidget(analyzing_);
@@ -226,8 +226,8 @@ QWidget* OnboardingVaultDrag::buildLoadedState()
     fileLayout->addStretch(1);
     row->addWidget(fileColumn);
 
-    auto* analysis = new ob::Surface(Qt::white, loaded);
-    auto* analysisLayout = ob::vbox(analysis, 24);
+    auto* analysis = new Surface(Qt::white, loaded);
+    auto* analysisLayout = vbox(analysis, 24);
     analysisLayout->setContentsMargins(44, 0, 44, 0);
     analysisLayout->addStretch(1);
     loader_ = new OBAnalysisLoader(Color::zeredTextPrimary(), analysis);

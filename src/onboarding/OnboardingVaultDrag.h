@@ -16,9 +16,9 @@ class OBBouncingDots;
 class OBContextCard;
 class Entrance;
 class Tween;
+class TextView;
 namespace ob {
 class PillButton;
-class Text;
 }
 
 // The framed, dashed drop zone of the document drop page. It takes drags that carry file URLs,
@@ -49,7 +49,7 @@ private:
 
     OnboardingViewModel& vm_;
     QWidget* icon_;
-    ob::Text* label_;
+    TextView* label_;
     ob::PillButton* browse_;
     Tween* drag_;
 };
@@ -83,8 +83,8 @@ private:
     OnboardingViewModel& vm_;
     QStackedLayout* states_;
     OBDropZone* zone_;
-    ob::Text* fileName_;
-    ob::Text* caption_;
+    TextView* fileName_;
+    TextView* caption_;
     QWidget* analyzing_;
     OBAnalysisLoader* loader_;
     OBContextCard* card_;

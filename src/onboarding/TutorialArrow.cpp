@@ -48,14 +48,14 @@ TutorialArrow::TutorialArrow(const QString& label, Direction direction, QWidget*
     setAccessibleName(QString(label).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    bubble_ = new ob::Painted([](QPainter& p, const QRectF& r) {
+    bubble_ = new PaintedView([](QPainter& p, const QRectF& r) {
         const QPainterPath shape = Glass::roundedRect(r, 12);
         p.fillPath(shape, Qt::white);
         Glass::paintInnerBorder(p, shape, Color::obHairline(), 1);
     }, this);
-    auto* bubbleLayout = ob::vbox(bubble_);
+    auto* bubbleLayout = vbox(bubble_);
     bubbleLayout->setContentsMargins(16, 10, 16, 10);
-    auto* text = new ob::Text(label, ob::sans(13, QFont::Medium), Color::obInk(), bubble_);
+    auto* text = new TextView(label, ob::sans(13, QFont::Medium), Color::obInk(), bubble_);
     text->setAlignment(Qt::AlignHCenter);
     bubbleLayout->addWidget(text);
     ShadowedEffect::of(bubble_)->setShadow(Shadow{QColor(0, 0, 0, int(0.04 * 255)), 8, QPointF(0, 3)},
@@ -65,7 +65,7 @@ TutorialArrow::TutorialArrow(const QString& label, Direction direction, QWidget*
     const qreal box = ob::symbolBox(12);
     const bool vertical = direction == Direction::up || direction == Direction::down;
     const QSize arrowSize = vertical ? QSize(int(box), int(box + kSwing)) : QSize(int(box + kSwing), int(box));
-    arrow_ = new ob::Painted(arrowSize, [this](QPainter& p, const QRectF& r) {
+    arrow_ = new PaintedView(arrowSize, [this](QPainter& p, const QRectF& r) {
         const QPointF away = unit(direction_) * kSwing;
         // At rest the chevron sits at the end of its box nearest the bubble.
         const QPointF rest = r.center() - away / 2;
@@ -74,7 +74,7 @@ TutorialArrow::TutorialArrow(const QString& label, Direction direction, QWidget*
     }, this);
     bounce_ = new Tween(0, [this](qreal) { arrow_->update(); }, this);
 
-    QBoxLayout* layout = vertical ? ob::vbox(this, 6) : ob::hbox(this, 6);
+    QBoxLayout* layout = vertical ? vbox(this, 6) : hbox(this, 6);
     const Qt::Alignment centre = vertical ? Qt::AlignHCenter : Qt::AlignVCenter;
     if (direction == Direction::up || direction == Direction::left) {
         layout->addWidget(arrow_, 0, centre);

@@ -81,9 +81,9 @@ private Q_SLOTS:
         QFETCH(QColor, rest);
         Screen s;
         s.vm().goTo(step);
-        const QList<ob::HoverButton*> cards = s.view->currentPage()->findChildren<ob::HoverButton*>();
+        const QList<HoverButton*> cards = s.view->currentPage()->findChildren<HoverButton*>();
         QVERIFY(cards.size() >= 3);
-        ob::HoverButton* card = cards[1];
+        HoverButton* card = cards[1];
         // Near the top edge, clear of the emoji, logo and texts.
         const QPoint probe(card->width() / 2, 3);
         QVERIFY2(near(pixel(card, probe), rest), qPrintable(pixel(card, probe).name()));

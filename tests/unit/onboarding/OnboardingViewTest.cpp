@@ -283,7 +283,7 @@ private Q_SLOTS:
         QVERIFY(button);
         // The surface the button lies on, plain on the button's row but for the button.
         QWidget* surface = button->parentWidget();
-        while (surface != s.view->currentPage() && !qobject_cast<ob::Surface*>(surface))
+        while (surface != s.view->currentPage() && !qobject_cast<Surface*>(surface))
             surface = surface->parentWidget();
         // Every frame once the page is in place, while the blocks still rise: nothing of the
         // button is drawn on its row away from its place.
