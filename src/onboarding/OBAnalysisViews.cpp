@@ -1,7 +1,17 @@
 #include "onboarding/OBAnalysisViews.h"
 
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/FlowLayout.h"
+#include "design/Glass.h"
+#include "design/PaintedView.h"
+#include "design/ShadowedEffect.h"
+#include "design/Surface.h"
+#include "design/Symbols.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
+#include "design/WhenShown.h"
+#include "onboarding/OnboardingStyle.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -18,7 +28,7 @@ void addRowLead(QBoxLayout* row, const QString& icon, const QString& label, QWid
     const QFont labelFont = ob::sans(11, QFont::Medium);
     const int lead = int(std::ceil(QFontMetricsF(labelFont).lineSpacing()));
     auto* iconBox = new PaintedView([icon](QPainter& p, const QRectF& r) {
-        ob::drawSymbol(p, icon, r.center(), 11, Color::obTextTertiary());
+        Symbols::drawCentered(p, icon, r.center(), 11, Color::obTextTertiary());
     }, parent);
     iconBox->setFixedSize(16, lead);
     row->addWidget(iconBox, 0, Qt::AlignTop);
@@ -213,7 +223,7 @@ OBContextCard::OBContextCard(const QColor& accent, QWidget* parent) : QWidget(pa
     headerRow->setContentsMargins(16, 16, 16, 16);
     auto* badge = new PaintedView([this](QPainter& p, const QRectF& r) {
         p.fillPath(Glass::roundedRect(r, 10), Color::withOpacity(accent_, 0.08));
-        ob::drawSymbol(p, QStringLiteral("doc.text.magnifyingglass"), r.center(), 14, accent_, QFont::Medium);
+        Symbols::drawCentered(p, QStringLiteral("doc.text.magnifyingglass"), r.center(), 14, accent_, QFont::Medium);
     }, header);
     badge->setFixedSize(34, 34);
     headerRow->addWidget(badge);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "design/TextView.h"
+#include "design/Tween.h"
 #include "onboarding/ExtractedContext.h"
-#include "onboarding/OBParts.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,7 +1,15 @@
 #include "onboarding/OBBranchQuestionPage.h"
 
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
+#include "design/EmojiView.h"
+#include "design/Glass.h"
+#include "design/HoverButton.h"
+#include "design/ShadowedEffect.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
+#include "onboarding/OnboardingStyle.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -48,10 +56,10 @@ BranchCard::BranchCard(const QString& emoji, const QString& label, QWidget* pare
 
 void BranchCard::apply(qreal t)
 {
-    label_->setColor(ob::mix(Color::obTextSecondary(), Qt::white, t));
+    label_->setColor(Color::mix(Color::obTextSecondary(), Qt::white, t));
     emoji_->setGreyscale(0.5 * t);
     ShadowedEffect::of(this)->setShadow(
-        Shadow{ob::mix(QColor(0, 0, 0, int(0.04 * 255)), Color::withOpacity(Color::obDark(), 0.12), t), 12,
+        Shadow{Color::mix(QColor(0, 0, 0, int(0.04 * 255)), Color::withOpacity(Color::obDark(), 0.12), t), 12,
                QPointF(0, 4)},
         [](const QRectF& bounds) { return Glass::roundedRect(bounds, 18); });
     update();
@@ -63,7 +71,7 @@ void BranchCard::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = hover_->value();
     const QPainterPath shape = Glass::roundedRect(QRectF(rect()), 18);
-    p.fillPath(shape, ob::mix(Qt::white, Color::obDark(), t));
+    p.fillPath(shape, Color::mix(Qt::white, Color::obDark(), t));
     const QColor border = Color::withOpacity(Color::obHairline(), 1 - t);
     if (border.alpha() > 0)
         Glass::paintInnerBorder(p, shape, border, 1);

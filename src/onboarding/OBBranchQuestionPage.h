@@ -1,6 +1,9 @@
 #pragma once
 
-#include "onboarding/OBParts.h"
+#include "design/EmojiView.h"
+#include "design/HoverButton.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
 
 #include <QWidget>
 

@@ -1,7 +1,9 @@
 #include "onboarding/OBSidebar.h"
 
 #include "design/Color.h"
-#include "onboarding/OBParts.h"
+#include "design/PictureView.h"
+#include "design/Symbols.h"
+#include "onboarding/OnboardingStyle.h"
 
 #include <QPainter>
 
@@ -98,7 +100,7 @@ void OBSidebar::paintEvent(QPaintEvent*)
             p.setPen(Qt::NoPen);
             p.setBrush(Color::obDark());
             p.drawEllipse(circle);
-            ob::drawSymbol(p, QStringLiteral("checkmark"), circle.center(), 7, Qt::white, QFont::Bold);
+            Symbols::drawCentered(p, QStringLiteral("checkmark"), circle.center(), 7, Qt::white, QFont::Bold);
             break;
         case Indicator::Current:
             p.setPen(Qt::NoPen);

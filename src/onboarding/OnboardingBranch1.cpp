@@ -1,5 +1,7 @@
 #include "onboarding/OnboardingBranch1.h"
 
+#include "design/BoxLayouts.h"
+#include "design/Surface.h"
 #include "onboarding/OBBranchQuestionPage.h"
 #include "onboarding/OBSidebar.h"
 #include "onboarding/OnboardingViewModel.h"

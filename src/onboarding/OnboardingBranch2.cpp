@@ -1,8 +1,17 @@
 #include "onboarding/OnboardingBranch2.h"
 
+#include "design/BlendingPillButton.h"
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
+#include "design/Glass.h"
+#include "design/HoverButton.h"
+#include "design/PictureView.h"
+#include "design/Surface.h"
+#include "design/Symbols.h"
+#include "design/Tween.h"
 #include "onboarding/OBSidebar.h"
+#include "onboarding/OnboardingStyle.h"
 #include "onboarding/OnboardingViewModel.h"
 
 #include <QBoxLayout>
@@ -61,10 +70,10 @@ void ToolLogoCard::paintEvent(QPaintEvent*)
     const QRectF bounds(rect());
     const QPainterPath shape = Glass::roundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 14);
 
-    const QColor plainFill = ob::mix(Qt::transparent, Color::obCardFill(), h);
-    const QColor plainLine = ob::mix(Qt::transparent, Color::obHairline(), h);
-    p.fillPath(shape, ob::mix(plainFill, Color::withOpacity(Color::zeredAccent(), 0.18), s));
-    const QColor line = ob::mix(plainLine, Color::withOpacity(Color::zeredAccent(), 0.6), s);
+    const QColor plainFill = Color::mix(Qt::transparent, Color::obCardFill(), h);
+    const QColor plainLine = Color::mix(Qt::transparent, Color::obHairline(), h);
+    p.fillPath(shape, Color::mix(plainFill, Color::withOpacity(Color::zeredAccent(), 0.18), s));
+    const QColor line = Color::mix(plainLine, Color::withOpacity(Color::zeredAccent(), 0.6), s);
     if (line.alpha() > 0) {
         p.setPen(QPen(line, 1 + 0.5 * s));
         p.setBrush(Qt::NoBrush);
@@ -100,7 +109,7 @@ void ToolLogoCard::paintEvent(QPaintEvent*)
         p.setPen(Qt::NoPen);
         p.setBrush(Color::zeredAccent());
         p.drawEllipse(QRectF(-8, -8, 16, 16));
-        ob::drawSymbol(p, QStringLiteral("checkmark"), QPointF(0, 0), 7, Color::zeredTextPrimary(), QFont::Black);
+        Symbols::drawCentered(p, QStringLiteral("checkmark"), QPointF(0, 0), 7, Color::zeredTextPrimary(), QFont::Black);
         p.restore();
     }
 }
@@ -147,7 +156,7 @@ OnboardingBranch2::OnboardingBranch2(OnboardingViewModel& vm, QWidget* parent)
     auto* bar = new QWidget(content);
     auto* barLayout = hbox(bar);
     barLayout->setContentsMargins(0, 20, 0, 20);
-    continue_ = new ob::PillButton(QString(), ob::bold(14), bar);
+    continue_ = new BlendingPillButton(QString(), ob::bold(14), bar);
     ControlFeedback::setNoPressedLook(continue_);
     continue_->setPadding(28, 13);
     continue_->setShadowGeometry(14, QPointF(0, 5));
@@ -172,9 +181,9 @@ void OnboardingBranch2::updateSelection(bool animated)
                               : QStringLiteral("Continue (%1 selected) \u2192").arg(n));
     continue_->setEnabled(!empty);
     if (empty != wasEmpty_ || !animated) {
-        const ob::PillButton::Look look =
-            empty ? ob::PillButton::Look{Color::obCardFill(), Color::obTextTertiary(), Qt::transparent}
-                  : ob::PillButton::Look{Color::zeredAccent(), Color::zeredTextPrimary(),
+        const BlendingPillButton::Look look =
+            empty ? BlendingPillButton::Look{Color::obCardFill(), Color::obTextTertiary(), Qt::transparent}
+                  : BlendingPillButton::Look{Color::zeredAccent(), Color::zeredTextPrimary(),
                                          Color::withOpacity(Color::zeredAccent(), 0.5)};
         continue_->setLook(look, animated ? std::optional(Curve::easeOut(0.2)) : std::nullopt);
     }

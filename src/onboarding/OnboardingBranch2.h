@@ -1,6 +1,8 @@
 #pragma once
 
-#include "onboarding/OBParts.h"
+#include "design/BlendingPillButton.h"
+#include "design/HoverButton.h"
+#include "design/Tween.h"
 #include "onboarding/OnboardingVocabulary.h"
 
 #include <QList>
@@ -53,7 +55,7 @@ public:
     explicit OnboardingBranch2(OnboardingViewModel& vm, QWidget* parent = nullptr);
     const QList<ToolLogoCard*>& cards() const { return cards_; }
     int columnCount() const { return columns_; }
-    ob::PillButton* continueButton() const { return continue_; }
+    BlendingPillButton* continueButton() const { return continue_; }
     QScrollArea* scrollArea() const { return scroll_; }
 
 private:
@@ -62,7 +64,7 @@ private:
     OnboardingViewModel& vm_;
     QList<ToolLogoCard*> cards_;
     int columns_ = 4;
-    ob::PillButton* continue_;
+    BlendingPillButton* continue_;
     QScrollArea* scroll_;
     bool wasEmpty_ = true;
 };

@@ -1,8 +1,18 @@
 #include "onboarding/OnboardingBranch3.h"
 
+#include "design/BlendingPillButton.h"
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
+#include "design/EmojiView.h"
+#include "design/Glass.h"
+#include "design/HoverButton.h"
+#include "design/PaintedView.h"
+#include "design/Surface.h"
+#include "design/Symbols.h"
+#include "design/TextView.h"
 #include "onboarding/OBBranchQuestionPage.h"
 #include "onboarding/OBSidebar.h"
+#include "onboarding/OnboardingStyle.h"
 #include "onboarding/OnboardingViewModel.h"
 
 #include <QBoxLayout>
@@ -20,10 +30,10 @@ public:
     {
         auto* row = hbox(this, 10);
         row->setContentsMargins(14, 14, 14, 14);
-        const int box = int(ob::symbolBox(12));
+        const int box = int(Symbols::boxSize(12));
         row->addWidget(new PaintedView(QSize(box, box + 1), [](QPainter& p, const QRectF& r) {
             // One point lower than the text's top.
-            ob::drawSymbol(p, QStringLiteral("lightbulb.fill"), QPointF(r.center().x(), 1 + r.width() / 2), 12,
+            Symbols::drawCentered(p, QStringLiteral("lightbulb.fill"), QPointF(r.center().x(), 1 + r.width() / 2), 12,
                            Color::zeredPeach());
         }, this), 0, Qt::AlignTop);
         auto* text = new TextView(

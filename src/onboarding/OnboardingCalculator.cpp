@@ -1,7 +1,19 @@
 #include "onboarding/OnboardingCalculator.h"
 
+#include "design/BlendingPillButton.h"
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
-#include "onboarding/OBParts.h"
+#include "design/Entrance.h"
+#include "design/FadingText.h"
+#include "design/Glass.h"
+#include "design/PaintedView.h"
+#include "design/ShadowedEffect.h"
+#include "design/Surface.h"
+#include "design/Symbols.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
+#include "design/WhenShown.h"
+#include "onboarding/OnboardingStyle.h"
 #include "onboarding/OnboardingViewModel.h"
 
 #include <QBoxLayout>
@@ -32,7 +44,7 @@ QWidget* figureRow(const QColor& colour, const QString& symbol, FadingText* figu
     auto* layout = hbox(row, 12);
     layout->addWidget(new PaintedView(QSize(36, 36), [colour, symbol](QPainter& p, const QRectF& r) {
         p.fillPath(Glass::roundedRect(r, 10), Color::withOpacity(colour, 0.10));
-        ob::drawSymbol(p, symbol, r.center(), 14, colour, QFont::DemiBold);
+        Symbols::drawCentered(p, symbol, r.center(), 14, colour, QFont::DemiBold);
     }, row));
     auto* texts = new QWidget(row);
     auto* column = vbox(texts, 2);
@@ -271,9 +283,9 @@ QWidget* OnboardingCalculator::buildSuccessRow()
 {
     auto* row = new QWidget;
     auto* layout = hbox(row, 8);
-    const int box = int(ob::symbolBox(13));
+    const int box = int(Symbols::boxSize(13));
     layout->addWidget(new PaintedView(QSize(box, box), [](QPainter& p, const QRectF& r) {
-        ob::drawSymbol(p, QStringLiteral("checkmark.circle.fill"), r.center(), 13, Color::zeredAccent(),
+        Symbols::drawCentered(p, QStringLiteral("checkmark.circle.fill"), r.center(), 13, Color::zeredAccent(),
                        QFont::DemiBold);
     }, row));
     layout->addWidget(new TextView(QStringLiteral("You just sent your first context-aware prompt."),

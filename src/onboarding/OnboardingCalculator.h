@@ -9,9 +9,7 @@ class OBHoursFigure;
 class OnboardingViewModel;
 class FadingText;
 class TextView;
-namespace ob {
-class PillButton;
-}
+class BlendingPillButton;
 
 // A slider over whole steps of a range (5 to 80 by 1, 10 to 200 by 5), tinted pink: the value it
 // reports is always one of the steps.
@@ -56,7 +54,7 @@ public:
     QString formulaText() const;
     OBStepSlider* promptsSlider() const { return prompts_; }
     OBStepSlider* rateSlider() const { return rate_; }
-    ob::PillButton* forwardButton() const { return forward_; }
+    BlendingPillButton* forwardButton() const { return forward_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -82,7 +80,7 @@ private:
     FadingText* money_ = nullptr;
     TextView* moneyCaption_ = nullptr;
     FadingText* promptsFigure_ = nullptr;
-    ob::PillButton* forward_ = nullptr;
+    BlendingPillButton* forward_ = nullptr;
 };
 
 } // namespace zered

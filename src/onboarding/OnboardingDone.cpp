@@ -1,7 +1,15 @@
 #include "onboarding/OnboardingDone.h"
 
+#include "design/BlendingPillButton.h"
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
-#include "onboarding/OBParts.h"
+#include "design/Entrance.h"
+#include "design/Glass.h"
+#include "design/PaintedView.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
+#include "design/WhenShown.h"
+#include "onboarding/OnboardingStyle.h"
 #include "onboarding/OnboardingViewModel.h"
 
 #include <QBoxLayout>
@@ -49,7 +57,7 @@ OnboardingDone::OnboardingDone(OnboardingViewModel& vm, std::function<void()> on
 
     auto* action = new QWidget(this);
     auto* actionLayout = vbox(action, 10);
-    start_ = new ob::PillButton(QStringLiteral("Start using Zered \u2192"), ob::bold(14), action);
+    start_ = new BlendingPillButton(QStringLiteral("Start using Zered \u2192"), ob::bold(14), action);
     start_->setPadding(28, 12);
     start_->setLook({Qt::white, Color::obDark(), Qt::transparent});
     actionLayout->addWidget(start_, 0, Qt::AlignHCenter);

@@ -1,8 +1,21 @@
 #include "onboarding/OnboardingPainPoints.h"
 
+#include "design/BlendingPillButton.h"
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
+#include "design/Entrance.h"
+#include "design/Glass.h"
+#include "design/HoverButton.h"
+#include "design/PaintedView.h"
+#include "design/ShadowedEffect.h"
+#include "design/Surface.h"
+#include "design/Symbols.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
+#include "design/WhenShown.h"
 #include "onboarding/OBSidebar.h"
+#include "onboarding/OnboardingStyle.h"
 #include "onboarding/OnboardingViewModel.h"
 
 #include <QBoxLayout>
@@ -34,7 +47,7 @@ PainPointCard::PainPointCard(const PainPointOption& option, QWidget* parent)
     tile_ = new PaintedView(QSize(42, 42), [this, colour](QPainter& p, const QRectF& r) {
         const qreal s = state_->value();
         p.fillPath(Glass::roundedRect(r, 11), Color::withOpacity(colour, 0.08 + 0.06 * s));
-        ob::drawSymbol(p, option_.icon, r.center(), 15, Color::withOpacity(colour, 0.75 + 0.25 * s),
+        Symbols::drawCentered(p, option_.icon, r.center(), 15, Color::withOpacity(colour, 0.75 + 0.25 * s),
                        QFont::DemiBold);
     }, this);
     row->addWidget(tile_);
@@ -60,7 +73,7 @@ PainPointCard::PainPointCard(const PainPointOption& option, QWidget* parent)
             p.setPen(Qt::NoPen);
             p.setBrush(Color::zeredPink());
             p.drawEllipse(QRectF(-11, -11, 22, 22));
-            ob::drawSymbol(p, QStringLiteral("checkmark"), QPointF(0, 0), 9, Qt::white, QFont::Bold);
+            Symbols::drawCentered(p, QStringLiteral("checkmark"), QPointF(0, 0), 9, Qt::white, QFont::Bold);
             p.restore();
         }
     }, this);
@@ -83,9 +96,9 @@ void PainPointCard::paintEvent(QPaintEvent*)
     const qreal s = state_->value();
     const qreal h = hover_->value() * (1 - s);
     const QPainterPath shape = Glass::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14);
-    const QColor plainFill = ob::mix(Qt::white, Color::obCardFill(), h);
-    p.fillPath(shape, ob::mix(plainFill, Color::withOpacity(Color::zeredPink(), 0.04), s));
-    p.setPen(QPen(ob::mix(Color::obHairline(), Color::withOpacity(Color::zeredPink(), 0.35), s), 1 + 0.5 * s));
+    const QColor plainFill = Color::mix(Qt::white, Color::obCardFill(), h);
+    p.fillPath(shape, Color::mix(plainFill, Color::withOpacity(Color::zeredPink(), 0.04), s));
+    p.setPen(QPen(Color::mix(Color::obHairline(), Color::withOpacity(Color::zeredPink(), 0.35), s), 1 + 0.5 * s));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "onboarding/OBParts.h"
+#include "design/BlendingPillButton.h"
+#include "design/HoverButton.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
 #include "onboarding/OnboardingVocabulary.h"
 
 #include <QList>
@@ -44,7 +47,7 @@ public:
     const QList<PainPointCard*>& cards() const { return cards_; }
     // What the bottom bar says now.
     QString counterText() const;
-    ob::PillButton* continueButton() const { return continue_; }
+    BlendingPillButton* continueButton() const { return continue_; }
 
 private:
     void updateSelection(bool animated);
@@ -54,7 +57,7 @@ private:
     TextView* hint_;
     TextView* counter_;
     Tween* counterShown_;
-    ob::PillButton* continue_;
+    BlendingPillButton* continue_;
     bool wasEmpty_ = true;
 };
 

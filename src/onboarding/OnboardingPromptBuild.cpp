@@ -1,9 +1,21 @@
 #include "onboarding/OnboardingPromptBuild.h"
 
+#include "design/BlendingPillButton.h"
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
+#include "design/Entrance.h"
+#include "design/Glass.h"
+#include "design/LeavingPicture.h"
+#include "design/PaintedView.h"
+#include "design/ScrollStyle.h"
+#include "design/ShadowedEffect.h"
+#include "design/Surface.h"
+#include "design/Symbols.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
 #include "onboarding/OBAnalysisViews.h"
-#include "onboarding/OBParts.h"
 #include "onboarding/OBSidebar.h"
+#include "onboarding/OnboardingStyle.h"
 #include "onboarding/OnboardingViewModel.h"
 #include "onboarding/TutorialArrow.h"
 #include "promptbar/AutoPasteService.h"
@@ -106,9 +118,9 @@ QWidget* OnboardingPromptBuild::buildGuided()
     copied_ = accentCapsule(16, 10, 12, 3, column_);
     copied_->setAccessibleName(QStringLiteral("Prompt copied"));
     auto* copiedRow = static_cast<QBoxLayout*>(copied_->layout());
-    const int check = int(ob::symbolBox(14));
+    const int check = int(Symbols::boxSize(14));
     copiedRow->addWidget(new PaintedView(QSize(check, check), [](QPainter& p, const QRectF& r) {
-        ob::drawSymbol(p, QStringLiteral("checkmark.circle.fill"), r.center(), 14, Color::zeredTextPrimary());
+        Symbols::drawCentered(p, QStringLiteral("checkmark.circle.fill"), r.center(), 14, Color::zeredTextPrimary());
     }, copied_));
     copiedRow->addWidget(new TextView(QStringLiteral("Prompt copied"), ob::system(13, QFont::DemiBold),
                                       Color::zeredTextPrimary(), copied_));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "onboarding/OBParts.h"
+#include "design/HoverButton.h"
+#include "design/Tween.h"
 #include "onboarding/OnboardingVocabulary.h"
 
 #include <QList>

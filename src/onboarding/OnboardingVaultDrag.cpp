@@ -1,9 +1,19 @@
 #include "onboarding/OnboardingVaultDrag.h"
 
+#include "design/BlendingPillButton.h"
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
+#include "design/Entrance.h"
+#include "design/Glass.h"
+#include "design/PaintedView.h"
+#include "design/Surface.h"
+#include "design/Symbols.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
+#include "design/WhenShown.h"
 #include "onboarding/OBAnalysisViews.h"
-#include "onboarding/OBParts.h"
 #include "onboarding/OBSidebar.h"
+#include "onboarding/OnboardingStyle.h"
 
 #include <QBoxLayout>
 #include <QDragEnterEvent>
@@ -79,10 +89,10 @@ void OBDropZone::paintIcon(QPainter& p, const QRectF& r)
     const qreal scale = 1 + 0.08 * t;
     p.scale(scale, scale);
     const qreal line = 1.5 + 0.5 * t;
-    p.setPen(QPen(ob::mix(Color::obHairline(), Color::zeredPink(), t), line));
+    p.setPen(QPen(Color::mix(Color::obHairline(), Color::zeredPink(), t), line));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QRectF(-kIcon / 2 + line / 2, -kIcon / 2 + line / 2, kIcon - line, kIcon - line));
-    ob::drawSymbol(p, dragging ? QStringLiteral("arrow.down") : QStringLiteral("doc"), QPointF(0, 0), 28,
+    Symbols::drawCentered(p, dragging ? QStringLiteral("arrow.down") : QStringLiteral("doc"), QPointF(0, 0), 28,
                    dragging ? Color::zeredPink() : Color::obTextTertiary(), QFont::Light);
 }
 
@@ -96,7 +106,7 @@ void OBDropZone::paintEvent(QPaintEvent*)
     if (t > 0)
         p.fillPath(shape, Color::withOpacity(Color::zeredPink(), 0.03 * t));
     // A dashed line of 1.5 points inside the frame's edge: dashes 8 long, gaps 6.
-    QPen dash(ob::mix(Color::obHairline(), Color::withOpacity(Color::zeredPink(), 0.6), t), 1.5);
+    QPen dash(Color::mix(Color::obHairline(), Color::withOpacity(Color::zeredPink(), 0.6), t), 1.5);
     dash.setDashPattern({8 / 1.5, 6 / 1.5});
     dash.setCapStyle(Qt::FlatCap);
     p.setPen(dash);
@@ -205,7 +215,7 @@ QWidget* OnboardingVaultDrag::buildLoadedState()
     auto* blockLayout = vbox(block, 20);
     blockLayout->addWidget(new PaintedView(QSize(56, 56), [](QPainter& p, const QRectF& r) {
         p.fillPath(Glass::roundedRect(r, 14), Color::withOpacity(Color::obInk(), 0.06));
-        ob::drawSymbol(p, QStringLiteral("doc.richtext"), r.center(), 24, Color::obInk(), QFont::Light);
+        Symbols::drawCentered(p, QStringLiteral("doc.richtext"), r.center(), 24, Color::obInk(), QFont::Light);
     }, block));
     auto* names = new QWidget(block);
     auto* namesLayout = vbox(names, 6);

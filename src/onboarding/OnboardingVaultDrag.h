@@ -17,9 +17,7 @@ class OBContextCard;
 class Entrance;
 class Tween;
 class TextView;
-namespace ob {
-class PillButton;
-}
+class BlendingPillButton;
 
 // The framed, dashed drop zone of the document drop page. It takes drags that carry file URLs,
 // always as a copy (a move would let the file manager delete the user's file), and hands the
@@ -31,7 +29,7 @@ public:
     explicit OBDropZone(OnboardingViewModel& vm, QWidget* parent = nullptr);
     // The label under the icon now.
     QString label() const;
-    ob::PillButton* browseButton() const { return browse_; }
+    BlendingPillButton* browseButton() const { return browse_; }
     // 0 at rest, 1 while a drag hovers (animated between).
     qreal dragProgress() const;
 
@@ -50,7 +48,7 @@ private:
     OnboardingViewModel& vm_;
     QWidget* icon_;
     TextView* label_;
-    ob::PillButton* browse_;
+    BlendingPillButton* browse_;
     Tween* drag_;
 };
 
@@ -73,7 +71,7 @@ public:
     bool showsAnalyzing() const;
     OBAnalysisLoader* loader() const { return loader_; }
     OBContextCard* contextCard() const { return card_; }
-    ob::PillButton* continueButton() const { return continue_; }
+    BlendingPillButton* continueButton() const { return continue_; }
 
 private:
     QWidget* buildDropState();
@@ -88,7 +86,7 @@ private:
     QWidget* analyzing_;
     OBAnalysisLoader* loader_;
     OBContextCard* card_;
-    ob::PillButton* continue_;
+    BlendingPillButton* continue_;
     bool cardShown_ = false;
     bool continueShown_ = false;
 };

@@ -1,7 +1,10 @@
 #include "onboarding/OnboardingView.h"
 
 #include "design/Color.h"
-#include "onboarding/OBParts.h"
+#include "design/Glass.h"
+#include "design/LeavingPicture.h"
+#include "design/ShadowedEffect.h"
+#include "design/Tween.h"
 #include "onboarding/OnboardingBranch1.h"
 #include "onboarding/OnboardingBranch2.h"
 #include "onboarding/OnboardingBranch3.h"

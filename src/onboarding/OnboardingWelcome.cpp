@@ -1,8 +1,18 @@
 #include "onboarding/OnboardingWelcome.h"
 
+#include "design/BlendingPillButton.h"
+#include "design/BoxLayouts.h"
 #include "design/BundledImages.h"
 #include "design/Color.h"
-#include "onboarding/OBParts.h"
+#include "design/Entrance.h"
+#include "design/PaintedView.h"
+#include "design/PictureView.h"
+#include "design/Surface.h"
+#include "design/Symbols.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
+#include "design/WhenShown.h"
+#include "onboarding/OnboardingStyle.h"
 #include "onboarding/OnboardingViewModel.h"
 
 #include <QBoxLayout>
@@ -60,7 +70,7 @@ QWidget* propRow(const OBDarkProp& prop, QWidget* parent)
     auto* layout = hbox(row, 14);
     const qreal lineHeight = QFontMetricsF(ob::sans(14, QFont::Medium)).lineSpacing();
     layout->addWidget(new PaintedView(QSize(18, int(std::ceil(lineHeight))), [icon = prop.icon](QPainter& p, const QRectF& r) {
-        ob::drawSymbol(p, icon, r.center(), 12, Color::white(0.45), QFont::DemiBold);
+        Symbols::drawCentered(p, icon, r.center(), 12, Color::white(0.45), QFont::DemiBold);
     }, row));
     auto* text = new TextView(prop.text, ob::sans(14, QFont::Medium), Color::white(0.7), row);
     layout->addWidget(text, 1);

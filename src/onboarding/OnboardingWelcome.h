@@ -8,9 +8,7 @@ namespace zered {
 
 class OnboardingViewModel;
 class Entrance;
-namespace ob {
-class PillButton;
-}
+class BlendingPillButton;
 
 // One value line of the welcome page's dark half.
 struct OBDarkProp
@@ -28,11 +26,11 @@ public:
     static const QList<OBDarkProp>& welcomeProps();
 
     explicit OnboardingWelcome(OnboardingViewModel& vm, QWidget* parent = nullptr);
-    ob::PillButton* startButton() const { return start_; }
+    BlendingPillButton* startButton() const { return start_; }
 
 private:
     OnboardingViewModel& vm_;
-    ob::PillButton* start_;
+    BlendingPillButton* start_;
     QList<Entrance*> blocks_;
 };
 

@@ -1,6 +1,15 @@
 #include "onboarding/TutorialArrow.h"
 
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
+#include "design/Glass.h"
+#include "design/PaintedView.h"
+#include "design/ShadowedEffect.h"
+#include "design/Symbols.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
+#include "design/WhenShown.h"
+#include "onboarding/OnboardingStyle.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -62,14 +71,14 @@ TutorialArrow::TutorialArrow(const QString& label, Direction direction, QWidget*
                                      [](const QRectF& r) { return Glass::roundedRect(r, 12); });
 
     // The chevron's box leaves room for its swing.
-    const qreal box = ob::symbolBox(12);
+    const qreal box = Symbols::boxSize(12);
     const bool vertical = direction == Direction::up || direction == Direction::down;
     const QSize arrowSize = vertical ? QSize(int(box), int(box + kSwing)) : QSize(int(box + kSwing), int(box));
     arrow_ = new PaintedView(arrowSize, [this](QPainter& p, const QRectF& r) {
         const QPointF away = unit(direction_) * kSwing;
         // At rest the chevron sits at the end of its box nearest the bubble.
         const QPointF rest = r.center() - away / 2;
-        ob::drawSymbol(p, chevron(direction_), rest + away * (bounce_ ? bounce_->value() : 0.0), 12, Color::zeredPinkAlias(),
+        Symbols::drawCentered(p, chevron(direction_), rest + away * (bounce_ ? bounce_->value() : 0.0), 12, Color::zeredPinkAlias(),
                        QFont::DemiBold);
     }, this);
     bounce_ = new Tween(0, [this](qreal) { arrow_->update(); }, this);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "onboarding/OBParts.h"
+#include "design/Tween.h"
 
 #include <QWidget>
 

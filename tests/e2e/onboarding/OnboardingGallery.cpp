@@ -34,7 +34,7 @@
 #include "../../support/FakePasteSink.h"
 
 #include "design/Fonts.h"
-#include "onboarding/OBParts.h"
+#include "design/HoverButton.h"
 #include "onboarding/OnboardingPromptBuild.h"
 #include "onboarding/OnboardingPromptFlow.h"
 #include "onboarding/OnboardingView.h"

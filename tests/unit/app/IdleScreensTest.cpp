@@ -8,6 +8,7 @@
 #include "app/ContentView.h"
 #include "design/Color.h"
 #include "design/Motion.h"
+#include "design/Tween.h"
 #include "mainwindow/AuthViewModel.h"
 #include "mainwindow/ChatSidebarView.h"
 #include "mainwindow/ChatView.h"

@@ -6,6 +6,8 @@
 #include "OnboardingScreenFixture.h"
 
 #include "backend/VaultService.h"
+#include "design/BlendingPillButton.h"
+#include "design/Tween.h"
 #include "onboarding/OBAnalysisViews.h"
 #include "onboarding/OnboardingVaultDrag.h"
 #include "platform/supabase/SupabaseClient.h"

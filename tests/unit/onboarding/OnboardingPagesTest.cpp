@@ -3,9 +3,13 @@
 // document question's two states, the calculator's figures and the guided page per tutorial step.
 #include "OnboardingScreenFixture.h"
 
+#include "design/BlendingPillButton.h"
 #include "design/Color.h"
 #include "design/Glass.h"
-#include "promptbar/BarPills.h"
+#include "design/HoverButton.h"
+#include "design/LeavingPicture.h"
+#include "design/ShadowedEffect.h"
+#include "design/Tween.h"
 #include "onboarding/OBAnalysisViews.h"
 #include "onboarding/OBBranchQuestionPage.h"
 #include "onboarding/OBSidebar.h"
@@ -18,6 +22,7 @@
 #include "onboarding/OnboardingRoleSelect.h"
 #include "onboarding/OnboardingWelcome.h"
 #include "onboarding/TutorialArrow.h"
+#include "promptbar/BarPills.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/PromptBarView.h"
 
@@ -123,7 +128,7 @@ private Q_SLOTS:
         Screen s;
         s.vm().goTo(OnboardingStep::Branching2);
         auto* page = s.page<OnboardingBranch2>();
-        ob::PillButton* button = page->continueButton();
+        BlendingPillButton* button = page->continueButton();
         QCOMPARE(button->text(), QStringLiteral("Select at least one tool"));
         QVERIFY(!button->isEnabled());
         QCOMPARE(button->look().fill, Color::obCardFill());

@@ -2,17 +2,19 @@
 // direction pages slide in from, and the closing button that completes once.
 #include "OnboardingScreenFixture.h"
 
+#include "design/Color.h"
+#include "design/Surface.h"
+#include "design/Tween.h"
 #include "onboarding/OBSidebar.h"
 #include "onboarding/OnboardingBranch3.h"
 #include "onboarding/OnboardingDone.h"
-#include "onboarding/OnboardingPromptBuild.h"
-#include "promptbar/PromptBarView.h"
 #include "onboarding/OnboardingPainPoints.h"
+#include "onboarding/OnboardingPromptBuild.h"
 #include "onboarding/OnboardingRoleSelect.h"
 #include "onboarding/OnboardingWelcome.h"
 #include "platform/Log.h"
 #include "platform/OnboardingFlag.h"
-#include "design/Color.h"
+#include "promptbar/PromptBarView.h"
 
 #include <QAbstractScrollArea>
 #include <QBackingStore>
