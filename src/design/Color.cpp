@@ -108,8 +108,8 @@ QColor Color::mix(const QColor& from, const QColor& to, qreal t)
 {
     t = std::clamp(t, 0.0, 1.0);
     auto lerp = [t](float a, float b) { return a + (b - a) * float(t); };
-    const QColor a = from.toRgb();
-    const QColor b = to.toRgb();
+    const QColor a = from.isValid() ? from.toRgb() : QColor(Qt::transparent);
+    const QColor b = to.isValid() ? to.toRgb() : QColor(Qt::transparent);
     return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()),
                             lerp(a.alphaF(), b.alphaF()));
 }

@@ -17,7 +17,8 @@ struct Color
     // The platform's white at an opacity (the cards' private constants).
     static QColor white(qreal opacity);
     static QColor withOpacity(QColor color, qreal opacity);
-    // The colour a fraction t of the way from `from` to `to` (t clamped to 0…1), alpha included.
+    // The colour a fraction t of the way from `from` to `to` (t clamped to 0…1), alpha included;
+    // an invalid colour counts as transparent.
     static QColor mix(const QColor& from, const QColor& to, qreal t);
 
     static const QColor& zeredGreen();

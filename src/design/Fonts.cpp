@@ -155,4 +155,11 @@ QFont Fonts::monospaced(qreal size, QFont::Weight weight)
     return sized(f, size);
 }
 
+QFont Fonts::colorEmoji(qreal size)
+{
+    QFont font = system(size);
+    font.setFamilies({QStringLiteral("Noto Color Emoji"), font.family()});
+    return font;
+}
+
 } // namespace zered

@@ -14,6 +14,9 @@ namespace ScrollStyle {
 // The indicator is dark for light cards; a dark card passes a light one.
 void makeQuiet(QScrollArea* area, const QColor& indicator = QColor(0, 0, 0, 71));
 void thinIndicators(QAbstractScrollArea* area, const QColor& indicator = QColor(0, 0, 0, 71));
+// A slimmer vertical indicator kept clear of the ends by 10 px, for a scroll view that fills a
+// page (the onboarding's).
+void pageIndicator(QAbstractScrollArea* area, const QColor& indicator);
 } // namespace ScrollStyle
 
 } // namespace zered

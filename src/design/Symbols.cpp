@@ -203,4 +203,18 @@ QIcon icon(const QString& symbolName, const QColor& color, qreal size)
     return ic;
 }
 
+void drawCentered(QPainter& painter, const QString& symbolName, const QPointF& center, qreal pointSize,
+                  const QColor& color, QFont::Weight weight)
+{
+    const Weight symbolWeight = weight >= QFont::Bold       ? Weight::bold
+                                : weight >= QFont::DemiBold ? Weight::semibold
+                                : weight >= QFont::Medium   ? Weight::medium
+                                                            : Weight::regular;
+    const qreal box = boxSize(pointSize);
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap pixmap = glyph(symbolName, color, pointSize, symbolWeight, dpr);
+    painter.drawPixmap(QRectF(center.x() - box / 2, center.y() - box / 2, box, box), pixmap,
+                       QRectF(pixmap.rect()));
+}
+
 } // namespace zered::Symbols

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+
+class QPainter;
+class QPointF;
 
 namespace zered {
 
@@ -30,6 +34,10 @@ int boxSize(qreal pointSize);
 QString resourcePath(const QString& symbolName, Weight weight);
 QPixmap glyph(const QString& symbolName, const QColor& color, qreal pointSize, Weight weight,
               qreal devicePixelRatio = 1.0);
+// Draws a symbol at a point size centred on `center`; semibold and heavier font weights draw the
+// bold icons where the set has them.
+void drawCentered(QPainter& painter, const QString& symbolName, const QPointF& center, qreal pointSize,
+                  const QColor& color, QFont::Weight weight = QFont::Normal);
 } // namespace Symbols
 
 } // namespace zered

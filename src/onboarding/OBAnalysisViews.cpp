@@ -1,7 +1,17 @@
 #include "onboarding/OBAnalysisViews.h"
 
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/FlowLayout.h"
+#include "design/Glass.h"
+#include "design/PaintedView.h"
+#include "design/ShadowedEffect.h"
+#include "design/Surface.h"
+#include "design/Symbols.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
+#include "design/WhenShown.h"
+#include "onboarding/OnboardingStyle.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -17,12 +27,12 @@ void addRowLead(QBoxLayout* row, const QString& icon, const QString& label, QWid
 {
     const QFont labelFont = ob::sans(11, QFont::Medium);
     const int lead = int(std::ceil(QFontMetricsF(labelFont).lineSpacing()));
-    auto* iconBox = new ob::Painted([icon](QPainter& p, const QRectF& r) {
-        ob::drawSymbol(p, icon, r.center(), 11, Color::obTextTertiary());
+    auto* iconBox = new PaintedView([icon](QPainter& p, const QRectF& r) {
+        Symbols::drawCentered(p, icon, r.center(), 11, Color::obTextTertiary());
     }, parent);
     iconBox->setFixedSize(16, lead);
     row->addWidget(iconBox, 0, Qt::AlignTop);
-    auto* text = new ob::Text(label + QStringLiteral(" :"), labelFont, Color::obTextTertiary(), parent);
+    auto* text = new TextView(label + QStringLiteral(" :"), labelFont, Color::obTextTertiary(), parent);
     text->setWrap(false);
     text->setMaxLines(1);
     text->setFixedWidth(80);
@@ -69,17 +79,17 @@ OBBouncingDots::OBBouncingDots(const QColor& accent, QWidget* parent) : QWidget(
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (int i = 0; i < 3; ++i)
-        dots_.append(new ob::Tween(0, [this](qreal) { update(); }, this));
-    ob::whileShown(
+        dots_.append(new Tween(0, [this](qreal) { update(); }, this));
+    whileShown(
         this,
         [this] {
             active_ = true;
             for (int i = 0; i < dots_.size(); ++i)
-                dots_[i]->loop(0, 1, ob::Curve::easeInOut(0.38, i * 0.13), true);
+                dots_[i]->loop(0, 1, Curve::easeInOut(0.38, i * 0.13), true);
         },
         [this] {
             active_ = false;
-            for (ob::Tween* dot : std::as_const(dots_))
+            for (Tween* dot : std::as_const(dots_))
                 dot->setNow(0);
         });
 }
@@ -112,9 +122,9 @@ OBAnalysisLoader::OBAnalysisLoader(const QColor& accent, QWidget* parent) : QWid
 {
     setObjectName(QStringLiteral("OBAnalysisLoader"));
     setAccessibleName(QStringLiteral("Zered is analyzing your document\u2026"));
-    auto* column = ob::vbox(this, 16);
+    auto* column = vbox(this, 16);
 
-    auto* bar = new ob::Painted([this](QPainter& p, const QRectF& r) {
+    auto* bar = new PaintedView([this](QPainter& p, const QRectF& r) {
         p.fillPath(Glass::roundedRect(QRectF(0, 0, r.width(), 3), 1.5), Color::withOpacity(accent_, 0.07));
         const qreal x = -80 + 520 * (scan_ ? scan_->value() : 0);
         QLinearGradient sweep(x, 0, x + 80, 0);
@@ -125,9 +135,9 @@ OBAnalysisLoader::OBAnalysisLoader(const QColor& accent, QWidget* parent) : QWid
     }, this);
     bar->setFixedHeight(3);
     column->addWidget(bar);
-    scan_ = new ob::Tween(0, [bar](qreal) { bar->update(); }, this);
+    scan_ = new Tween(0, [bar](qreal) { bar->update(); }, this);
 
-    auto* skeleton = new ob::Painted([this](QPainter& p, const QRectF& r) {
+    auto* skeleton = new PaintedView([this](QPainter& p, const QRectF& r) {
         const QPainterPath card = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 16);
         p.fillPath(card, Color::hex(QStringLiteral("#F8F8FC")));
         p.setPen(QPen(Color::withOpacity(accent_, 0.10), 1));
@@ -142,26 +152,26 @@ OBAnalysisLoader::OBAnalysisLoader(const QColor& accent, QWidget* parent) : QWid
     }, this);
     skeleton->setFixedHeight(20 + 5 * 13 + 4 * 10 + 20);
     for (int i = 0; i < 5; ++i)
-        pulses_.append(new ob::Tween(0, [skeleton](qreal) { skeleton->update(); }, this));
+        pulses_.append(new Tween(0, [skeleton](qreal) { skeleton->update(); }, this));
     column->addWidget(skeleton);
 
     auto* caption = new QWidget(this);
-    auto* captionRow = ob::hbox(caption, 5);
+    auto* captionRow = hbox(caption, 5);
     captionRow->addWidget(new OBBouncingDots(Color::zeredTextPrimary(), caption));
-    captionRow->addWidget(new ob::Text(QStringLiteral("Zered is analyzing your document\u2026"),
+    captionRow->addWidget(new TextView(QStringLiteral("Zered is analyzing your document\u2026"),
                                        ob::sans(12, QFont::Medium), Color::obTextSecondary(), caption));
     captionRow->addStretch(1);
     column->addWidget(caption);
 
-    ob::whileShown(
+    whileShown(
         this,
         [this] {
             for (int i = 0; i < pulses_.size(); ++i)
-                pulses_[i]->loop(0, 1, ob::Curve::easeInOut(0.9, i * 0.12), true);
-            scan_->loop(0, 1, ob::Curve::linear(1.4), false);
+                pulses_[i]->loop(0, 1, Curve::easeInOut(0.9, i * 0.12), true);
+            scan_->loop(0, 1, Curve::linear(1.4), false);
         },
         [this] {
-            for (ob::Tween* pulse : std::as_const(pulses_))
+            for (Tween* pulse : std::as_const(pulses_))
                 pulse->setNow(0);
             scan_->setNow(0);
         });
@@ -174,9 +184,9 @@ OBContextRow::OBContextRow(const QString& icon, const QString& label, const QStr
 {
     setObjectName(QStringLiteral("OBContextRow"));
     setAccessibleName(label + QStringLiteral(": ") + value);
-    auto* row = ob::hbox(this, 10);
+    auto* row = hbox(this, 10);
     addRowLead(row, icon, label, this);
-    value_ = new ob::Text(value, ob::sans(13, QFont::Medium), Color::obInk(), this);
+    value_ = new TextView(value, ob::sans(13, QFont::Medium), Color::obInk(), this);
     row->addWidget(value_, 1, Qt::AlignTop);
 }
 
@@ -191,7 +201,7 @@ OBTagRow::OBTagRow(const QString& icon, const QString& label, const QStringList&
 {
     setObjectName(QStringLiteral("OBTagRow"));
     setAccessibleName(label + QStringLiteral(": ") + tags.join(QStringLiteral(", ")));
-    auto* row = ob::hbox(this, 10);
+    auto* row = hbox(this, 10);
     addRowLead(row, icon, label, this);
     auto* chips = new QWidget(this);
     auto* flow = FlowLayout::forChips(6, chips);
@@ -206,22 +216,22 @@ OBContextCard::OBContextCard(const QColor& accent, QWidget* parent) : QWidget(pa
 {
     setObjectName(QStringLiteral("OBContextCard"));
     setAccessibleName(QStringLiteral("PROFILE DETECTED"));
-    auto* column = ob::vbox(this);
+    auto* column = vbox(this);
 
     auto* header = new QWidget(this);
-    auto* headerRow = ob::hbox(header, 10);
+    auto* headerRow = hbox(header, 10);
     headerRow->setContentsMargins(16, 16, 16, 16);
-    auto* badge = new ob::Painted([this](QPainter& p, const QRectF& r) {
+    auto* badge = new PaintedView([this](QPainter& p, const QRectF& r) {
         p.fillPath(Glass::roundedRect(r, 10), Color::withOpacity(accent_, 0.08));
-        ob::drawSymbol(p, QStringLiteral("doc.text.magnifyingglass"), r.center(), 14, accent_, QFont::Medium);
+        Symbols::drawCentered(p, QStringLiteral("doc.text.magnifyingglass"), r.center(), 14, accent_, QFont::Medium);
     }, header);
     badge->setFixedSize(34, 34);
     headerRow->addWidget(badge);
     auto* titles = new QWidget(header);
-    auto* titlesColumn = ob::vbox(titles, 2);
-    titlesColumn->addWidget(new ob::Text(QStringLiteral("PROFILE DETECTED"), ob::sans(9, QFont::DemiBold, 1.5),
+    auto* titlesColumn = vbox(titles, 2);
+    titlesColumn->addWidget(new TextView(QStringLiteral("PROFILE DETECTED"), ob::sans(9, QFont::DemiBold, 1.5),
                                          accent_, titles));
-    name_ = new ob::Text(QString(), ob::bold(14), Color::obInk(), titles);
+    name_ = new TextView(QString(), ob::bold(14), Color::obInk(), titles);
     name_->setWrap(false);
     name_->setMaxLines(1);
     name_->hide();
@@ -231,23 +241,23 @@ OBContextCard::OBContextCard(const QColor& accent, QWidget* parent) : QWidget(pa
     headerRow->addWidget(dots_);
     column->addWidget(header);
 
-    auto* divider = new ob::Surface(Color::obHairline(), this);
+    auto* divider = new Surface(Color::obHairline(), this);
     divider->setFixedHeight(1);
     column->addWidget(divider);
 
     auto* streamedBox = new QWidget(this);
-    auto* streamedLayout = ob::vbox(streamedBox);
+    auto* streamedLayout = vbox(streamedBox);
     streamedLayout->setContentsMargins(16, 16, 16, 16);
-    streamed_ = new ob::Text(QString(), ob::monospaced(13), Color::obInk(), streamedBox);
+    streamed_ = new TextView(QString(), ob::monospaced(13), Color::obInk(), streamedBox);
     streamedLayout->addWidget(streamed_);
     column->addWidget(streamedBox);
     structured_ = new QWidget(this);
-    auto* rows = ob::vbox(structured_, 12);
+    auto* rows = vbox(structured_, 12);
     rows->setContentsMargins(16, 16, 16, 16);
     structured_->hide();
     column->addWidget(structured_);
 
-    ob::effectOf(this)->setShadow(Shadow{QColor(0, 0, 0, int(0.04 * 255)), 12, QPointF(0, 4)},
+    ShadowedEffect::of(this)->setShadow(Shadow{QColor(0, 0, 0, int(0.04 * 255)), 12, QPointF(0, 4)},
                                   [](const QRectF& r) { return Glass::roundedRect(r, 16); });
 }
 

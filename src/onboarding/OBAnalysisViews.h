@@ -1,7 +1,8 @@
 #pragma once
 
+#include "design/TextView.h"
+#include "design/Tween.h"
 #include "onboarding/ExtractedContext.h"
-#include "onboarding/OBParts.h"
 
 #include <QList>
 #include <QWidget>
@@ -25,7 +26,7 @@ protected:
 private:
     QColor accent_;
     bool active_ = false;
-    QList<ob::Tween*> dots_;
+    QList<Tween*> dots_;
 };
 
 // What shows while the first document is analysed: a sweeping bar, pulsing skeleton lines and
@@ -38,8 +39,8 @@ public:
 
 private:
     QColor accent_;
-    ob::Tween* scan_ = nullptr;
-    QList<ob::Tween*> pulses_;
+    Tween* scan_ = nullptr;
+    QList<Tween*> pulses_;
 };
 
 // One labelled value of the context card: icon, "Label :" and the value, which wraps.
@@ -51,7 +52,7 @@ public:
     QString value() const;
 
 private:
-    ob::Text* value_;
+    TextView* value_;
 };
 
 // One labelled list of the context card: icon, "Label :" and the tags as wrapping chips.
@@ -88,9 +89,9 @@ private:
     void rebuildRows(const ExtractedContext& context);
 
     QColor accent_;
-    ob::Text* name_;
+    TextView* name_;
     OBBouncingDots* dots_;
-    ob::Text* streamed_;
+    TextView* streamed_;
     QWidget* structured_;
     ExtractedContext shownContext_;
     bool rowsBuilt_ = false;

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "onboarding/OBParts.h"
+#include "design/EmojiView.h"
+#include "design/HoverButton.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
 
 #include <QWidget>
 
@@ -22,7 +25,7 @@ private:
 
 // A large choice card: an emoji over a short label. It turns dark, with a white label and a
 // half-grey emoji, while the pointer is over it.
-class BranchCard : public ob::HoverButton
+class BranchCard : public HoverButton
 {
     Q_OBJECT
 public:
@@ -38,9 +41,9 @@ protected:
 private:
     void apply(qreal progress);
 
-    ob::Emoji* emoji_;
-    ob::Text* label_;
-    ob::Tween* hover_;
+    EmojiView* emoji_;
+    TextView* label_;
+    Tween* hover_;
 };
 
 } // namespace zered

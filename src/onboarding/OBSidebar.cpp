@@ -1,7 +1,9 @@
 #include "onboarding/OBSidebar.h"
 
 #include "design/Color.h"
-#include "onboarding/OBParts.h"
+#include "design/PictureView.h"
+#include "design/Symbols.h"
+#include "onboarding/OnboardingStyle.h"
 
 #include <QPainter>
 
@@ -27,7 +29,7 @@ const QList<OBSidebar::SStep>& OBSidebar::standardSteps()
 
 OBSidebar::OBSidebar(int currentStep, QList<SStep> steps, QWidget* parent)
     : QWidget(parent), currentStep_(currentStep), steps_(std::move(steps)),
-      logo_(ob::Picture::image(QStringLiteral("ZeredLogo")))
+      logo_(PictureView::image(QStringLiteral("ZeredLogo")))
 {
     setObjectName(QStringLiteral("OBSidebar"));
     setFixedWidth(kWidth);
@@ -82,7 +84,7 @@ void OBSidebar::paintEvent(QPaintEvent*)
     p.fillRect(QRectF(width() - 1, 0, 1, height()), Color::obHairline());
 
     // Brand header: the mark and the name, 32 points from the top and 28 from the sides.
-    ob::Picture::paintFitted(p, logo_, QRectF(28, 32, 22, 22), 0);
+    PictureView::paintFitted(p, logo_, QRectF(28, 32, 22, 22), 0);
     p.setFont(ob::bold(15));
     p.setPen(Color::obInk());
     p.drawText(QRectF(28 + 22 + 8, 32, width() - 58 - 28, 22), Qt::AlignLeft | Qt::AlignVCenter,
@@ -98,7 +100,7 @@ void OBSidebar::paintEvent(QPaintEvent*)
             p.setPen(Qt::NoPen);
             p.setBrush(Color::obDark());
             p.drawEllipse(circle);
-            ob::drawSymbol(p, QStringLiteral("checkmark"), circle.center(), 7, Qt::white, QFont::Bold);
+            Symbols::drawCentered(p, QStringLiteral("checkmark"), circle.center(), 7, Qt::white, QFont::Bold);
             break;
         case Indicator::Current:
             p.setPen(Qt::NoPen);

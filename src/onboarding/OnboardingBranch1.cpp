@@ -1,5 +1,7 @@
 #include "onboarding/OnboardingBranch1.h"
 
+#include "design/BoxLayouts.h"
+#include "design/Surface.h"
 #include "onboarding/OBBranchQuestionPage.h"
 #include "onboarding/OBSidebar.h"
 #include "onboarding/OnboardingViewModel.h"
@@ -12,13 +14,13 @@ OnboardingBranch1::OnboardingBranch1(OnboardingViewModel& vm, QWidget* parent)
     : QWidget(parent), vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingBranch1"));
-    auto* row = ob::hbox(this);
+    auto* row = hbox(this);
     row->addWidget(new OBSidebar(2, OBSidebar::standardSteps(), this));
 
     const BranchQuestion question =
         OnboardingViewModel::branchQuestion(vm_.userRole().value_or(UserRole::Solopreneur));
     auto* cards = new QWidget;
-    auto* cardsLayout = ob::hbox(cards, 16);
+    auto* cardsLayout = hbox(cards, 16);
     static const UserBranch answers[] = {UserBranch::Solo, UserBranch::MultiClient, UserBranch::Builder};
     for (int i = 0; i < std::min<int>(3, int(question.cards.size())); ++i) {
         auto* card = new BranchCard(question.cards[i].first, question.cards[i].second, cards);
@@ -26,8 +28,8 @@ OnboardingBranch1::OnboardingBranch1(OnboardingViewModel& vm, QWidget* parent)
         connect(card, &QAbstractButton::clicked, this, [this, branch = answers[i]] { vm_.selectBranch(branch); });
         cards_.append(card);
     }
-    auto* content = new ob::Surface(Qt::white, this);
-    auto* contentLayout = ob::vbox(content);
+    auto* content = new Surface(Qt::white, this);
+    auto* contentLayout = vbox(content);
     contentLayout->addWidget(new OBBranchQuestionPage(QStringLiteral("STEP 2 OF 6"), question.question,
                                                       QStringLiteral("We'll adapt the context to your profile."),
                                                       cards, content));

@@ -1,8 +1,17 @@
 #include "onboarding/OnboardingBranch2.h"
 
+#include "design/BlendingPillButton.h"
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
+#include "design/Glass.h"
+#include "design/HoverButton.h"
+#include "design/PictureView.h"
+#include "design/Surface.h"
+#include "design/Symbols.h"
+#include "design/Tween.h"
 #include "onboarding/OBSidebar.h"
+#include "onboarding/OnboardingStyle.h"
 #include "onboarding/OnboardingViewModel.h"
 
 #include <QBoxLayout>
@@ -20,16 +29,16 @@ constexpr qreal kGap = 8;
 } // namespace
 
 ToolLogoCard::ToolLogoCard(AITool tool, QWidget* parent)
-    : ob::HoverButton(parent), tool_(tool), logo_(ob::Picture::image(logoAssetName(tool)))
+    : HoverButton(parent), tool_(tool), logo_(PictureView::image(logoAssetName(tool)))
 {
     setText(toRaw(tool));
     setAccessibleName(toRaw(tool));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    state_ = new ob::Tween(0, [this](qreal) { update(); }, this);
-    hover_ = new ob::Tween(0, [this](qreal) { update(); }, this);
-    badge_ = new ob::Tween(0, [this](qreal) { update(); }, this);
-    connect(this, &ob::HoverButton::hoverChanged, this,
-            [this](bool hovered) { hover_->animateTo(hovered ? 1 : 0, ob::Curve::easeOut(0.15)); });
+    state_ = new Tween(0, [this](qreal) { update(); }, this);
+    hover_ = new Tween(0, [this](qreal) { update(); }, this);
+    badge_ = new Tween(0, [this](qreal) { update(); }, this);
+    connect(this, &HoverButton::hoverChanged, this,
+            [this](bool hovered) { hover_->animateTo(hovered ? 1 : 0, Curve::easeOut(0.15)); });
 }
 
 void ToolLogoCard::setSelected(bool selected)
@@ -37,8 +46,8 @@ void ToolLogoCard::setSelected(bool selected)
     if (selected == selected_)
         return;
     selected_ = selected;
-    state_->animateTo(selected ? 1 : 0, ob::Curve::easeOut(0.15));
-    badge_->animateTo(selected ? 1 : 0, ob::Curve::springy(0.25, 0.7));
+    state_->animateTo(selected ? 1 : 0, Curve::easeOut(0.15));
+    badge_->animateTo(selected ? 1 : 0, Curve::springy(0.25, 0.7));
 }
 
 QSize ToolLogoCard::sizeHint() const
@@ -61,10 +70,10 @@ void ToolLogoCard::paintEvent(QPaintEvent*)
     const QRectF bounds(rect());
     const QPainterPath shape = Glass::roundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 14);
 
-    const QColor plainFill = ob::mix(Qt::transparent, Color::obCardFill(), h);
-    const QColor plainLine = ob::mix(Qt::transparent, Color::obHairline(), h);
-    p.fillPath(shape, ob::mix(plainFill, Color::withOpacity(Color::zeredAccent(), 0.18), s));
-    const QColor line = ob::mix(plainLine, Color::withOpacity(Color::zeredAccent(), 0.6), s);
+    const QColor plainFill = Color::mix(Qt::transparent, Color::obCardFill(), h);
+    const QColor plainLine = Color::mix(Qt::transparent, Color::obHairline(), h);
+    p.fillPath(shape, Color::mix(plainFill, Color::withOpacity(Color::zeredAccent(), 0.18), s));
+    const QColor line = Color::mix(plainLine, Color::withOpacity(Color::zeredAccent(), 0.6), s);
     if (line.alpha() > 0) {
         p.setPen(QPen(line, 1 + 0.5 * s));
         p.setBrush(Qt::NoBrush);
@@ -74,7 +83,7 @@ void ToolLogoCard::paintEvent(QPaintEvent*)
     // The logo, centred in its 50-point frame.
     const QRectF frame((bounds.width() - kLogoFrame) / 2, kPadding, kLogoFrame, kLogoFrame);
     const QRectF logo(frame.center() - QPointF(kLogo / 2, kLogo / 2), QSizeF(kLogo, kLogo));
-    ob::Picture::paintFitted(p, logo_, logo, 11);
+    PictureView::paintFitted(p, logo_, logo, 11);
 
     // The name: one line, shrinking to 80 % before it is cut.
     QFont nameFont = ob::sans(10, selected_ ? QFont::DemiBold : QFont::Normal);
@@ -100,7 +109,7 @@ void ToolLogoCard::paintEvent(QPaintEvent*)
         p.setPen(Qt::NoPen);
         p.setBrush(Color::zeredAccent());
         p.drawEllipse(QRectF(-8, -8, 16, 16));
-        ob::drawSymbol(p, QStringLiteral("checkmark"), QPointF(0, 0), 7, Color::zeredTextPrimary(), QFont::Black);
+        Symbols::drawCentered(p, QStringLiteral("checkmark"), QPointF(0, 0), 7, Color::zeredTextPrimary(), QFont::Black);
         p.restore();
     }
 }
@@ -109,10 +118,10 @@ OnboardingBranch2::OnboardingBranch2(OnboardingViewModel& vm, QWidget* parent)
     : QWidget(parent), vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingBranch2"));
-    auto* row = ob::hbox(this);
+    auto* row = hbox(this);
     row->addWidget(new OBSidebar(3, OBSidebar::standardSteps(), this));
-    auto* content = new ob::Surface(Qt::white, this);
-    auto* column = ob::vbox(content);
+    auto* content = new Surface(Qt::white, this);
+    auto* column = vbox(content);
     column->addWidget(ob::pageHeader(QStringLiteral("STEP 3 OF 6"), QStringLiteral("What do you use\nevery day?"),
                                      QStringLiteral("Select all the tools you use."),
                                      QMargins(44, 40, 44, 24), content));
@@ -145,9 +154,9 @@ OnboardingBranch2::OnboardingBranch2(OnboardingViewModel& vm, QWidget* parent)
     column->addWidget(scroll_, 1);
 
     auto* bar = new QWidget(content);
-    auto* barLayout = ob::hbox(bar);
+    auto* barLayout = hbox(bar);
     barLayout->setContentsMargins(0, 20, 0, 20);
-    continue_ = new ob::PillButton(QString(), ob::bold(14), bar);
+    continue_ = new BlendingPillButton(QString(), ob::bold(14), bar);
     ControlFeedback::setNoPressedLook(continue_);
     continue_->setPadding(28, 13);
     continue_->setShadowGeometry(14, QPointF(0, 5));
@@ -172,11 +181,11 @@ void OnboardingBranch2::updateSelection(bool animated)
                               : QStringLiteral("Continue (%1 selected) \u2192").arg(n));
     continue_->setEnabled(!empty);
     if (empty != wasEmpty_ || !animated) {
-        const ob::PillButton::Look look =
-            empty ? ob::PillButton::Look{Color::obCardFill(), Color::obTextTertiary(), Qt::transparent}
-                  : ob::PillButton::Look{Color::zeredAccent(), Color::zeredTextPrimary(),
+        const BlendingPillButton::Look look =
+            empty ? BlendingPillButton::Look{Color::obCardFill(), Color::obTextTertiary(), Qt::transparent}
+                  : BlendingPillButton::Look{Color::zeredAccent(), Color::zeredTextPrimary(),
                                          Color::withOpacity(Color::zeredAccent(), 0.5)};
-        continue_->setLook(look, animated ? std::optional(ob::Curve::easeOut(0.2)) : std::nullopt);
+        continue_->setLook(look, animated ? std::optional(Curve::easeOut(0.2)) : std::nullopt);
     }
     wasEmpty_ = empty;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "onboarding/OBParts.h"
+#include "design/BlendingPillButton.h"
+#include "design/HoverButton.h"
+#include "design/Tween.h"
 #include "onboarding/OnboardingVocabulary.h"
 
 #include <QList>
@@ -15,7 +17,7 @@ class OnboardingViewModel;
 
 // One tool of the tools page: its logo tile and its name; tinted with the accent colour and
 // badged with a check while selected.
-class ToolLogoCard : public ob::HoverButton
+class ToolLogoCard : public HoverButton
 {
     Q_OBJECT
 public:
@@ -36,9 +38,9 @@ private:
     AITool tool_;
     QPixmap logo_;
     bool selected_ = false;
-    ob::Tween* state_;   // 0 plain, 1 selected
-    ob::Tween* hover_;
-    ob::Tween* badge_;
+    Tween* state_;   // 0 plain, 1 selected
+    Tween* hover_;
+    Tween* badge_;
 };
 
 // "What do you use every day?": a grid of the role's tools and a continue button that counts
@@ -53,7 +55,7 @@ public:
     explicit OnboardingBranch2(OnboardingViewModel& vm, QWidget* parent = nullptr);
     const QList<ToolLogoCard*>& cards() const { return cards_; }
     int columnCount() const { return columns_; }
-    ob::PillButton* continueButton() const { return continue_; }
+    BlendingPillButton* continueButton() const { return continue_; }
     QScrollArea* scrollArea() const { return scroll_; }
 
 private:
@@ -62,7 +64,7 @@ private:
     OnboardingViewModel& vm_;
     QList<ToolLogoCard*> cards_;
     int columns_ = 4;
-    ob::PillButton* continue_;
+    BlendingPillButton* continue_;
     QScrollArea* scroll_;
     bool wasEmpty_ = true;
 };

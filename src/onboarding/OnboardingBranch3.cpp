@@ -1,8 +1,18 @@
 #include "onboarding/OnboardingBranch3.h"
 
+#include "design/BlendingPillButton.h"
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
+#include "design/EmojiView.h"
+#include "design/Glass.h"
+#include "design/HoverButton.h"
+#include "design/PaintedView.h"
+#include "design/Surface.h"
+#include "design/Symbols.h"
+#include "design/TextView.h"
 #include "onboarding/OBBranchQuestionPage.h"
 #include "onboarding/OBSidebar.h"
+#include "onboarding/OnboardingStyle.h"
 #include "onboarding/OnboardingViewModel.h"
 
 #include <QBoxLayout>
@@ -18,15 +28,15 @@ class HintBox : public QWidget
 public:
     explicit HintBox(QWidget* parent) : QWidget(parent)
     {
-        auto* row = ob::hbox(this, 10);
+        auto* row = hbox(this, 10);
         row->setContentsMargins(14, 14, 14, 14);
-        const int box = int(ob::symbolBox(12));
-        row->addWidget(new ob::Painted(QSize(box, box + 1), [](QPainter& p, const QRectF& r) {
+        const int box = int(Symbols::boxSize(12));
+        row->addWidget(new PaintedView(QSize(box, box + 1), [](QPainter& p, const QRectF& r) {
             // One point lower than the text's top.
-            ob::drawSymbol(p, QStringLiteral("lightbulb.fill"), QPointF(r.center().x(), 1 + r.width() / 2), 12,
+            Symbols::drawCentered(p, QStringLiteral("lightbulb.fill"), QPointF(r.center().x(), 1 + r.width() / 2), 12,
                            Color::zeredPeach());
         }, this), 0, Qt::AlignTop);
-        auto* text = new ob::Text(
+        auto* text = new TextView(
             QStringLiteral("For a better demo, try uploading a document.\nZered will use it to personalize your prompts."),
             ob::sans(12, QFont::Medium), Color::obTextSecondary(), this);
         row->addWidget(text, 1);
@@ -45,10 +55,10 @@ protected:
 };
 
 // "Actually, I have one →": the label alone.
-class TextButton : public ob::HoverButton
+class TextButton : public HoverButton
 {
 public:
-    TextButton(const QString& text, QWidget* parent) : ob::HoverButton(parent)
+    TextButton(const QString& text, QWidget* parent) : HoverButton(parent)
     {
         setText(text);
         setAccessibleName(text);
@@ -98,18 +108,18 @@ OnboardingBranch3::OnboardingBranch3(OnboardingViewModel& vm, QWidget* parent)
     : QWidget(parent), vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingBranch3"));
-    auto* row = ob::hbox(this);
+    auto* row = hbox(this);
     row->addWidget(new OBSidebar(5, OBSidebar::standardSteps(), this));
-    auto* content = new ob::Surface(Qt::white, this);
-    auto* contentLayout = ob::vbox(content);
+    auto* content = new Surface(Qt::white, this);
+    auto* contentLayout = vbox(content);
 
     // Question state: the role's options, two to a row.
     const UserRole role = vm_.userRole().value_or(UserRole::Solopreneur);
     options_ = OnboardingViewModel::documentOptions(role);
     auto* cards = new QWidget;
-    auto* rows = ob::vbox(cards, 16);
+    auto* rows = vbox(cards, 16);
     for (qsizetype i = 0; i < options_.size(); i += 2) {
-        auto* cardRow = ob::hbox(nullptr, 16);
+        auto* cardRow = hbox(nullptr, 16);
         for (qsizetype j = i; j < std::min(i + 2, options_.size()); ++j) {
             auto* card = new BranchCard(options_[j].emoji, options_[j].label, cards);
             cardRow->addWidget(card, 1);
@@ -125,18 +135,18 @@ OnboardingBranch3::OnboardingBranch3(OnboardingViewModel& vm, QWidget* parent)
 
     // No-document state.
     noDocument_ = new QWidget(content);
-    auto* column = ob::vbox(noDocument_, 32);
+    auto* column = vbox(noDocument_, 32);
     column->addStretch(1);
     auto* message = new QWidget(noDocument_);
-    auto* messageLayout = ob::vbox(message, 20);
+    auto* messageLayout = vbox(message, 20);
     messageLayout->setContentsMargins(60, 0, 60, 0);
-    messageLayout->addWidget(new ob::Emoji(QStringLiteral("\U0001F4ED"), 48, message), 0, Qt::AlignHCenter);
+    messageLayout->addWidget(new EmojiView(QStringLiteral("\U0001F4ED"), 48, message), 0, Qt::AlignHCenter);
     auto* texts = new QWidget(message);
-    auto* textsLayout = ob::vbox(texts, 8);
-    auto* title = new ob::Text(QStringLiteral("No problem!"), ob::black(24, -0.5), Color::obInk(), texts);
+    auto* textsLayout = vbox(texts, 8);
+    auto* title = new TextView(QStringLiteral("No problem!"), ob::black(24, -0.5), Color::obInk(), texts);
     title->setAlignment(Qt::AlignHCenter);
     textsLayout->addWidget(title);
-    auto* body = new ob::Text(QStringLiteral("You can start without a document.\nZered will adapt to whatever you provide."),
+    auto* body = new TextView(QStringLiteral("You can start without a document.\nZered will adapt to whatever you provide."),
                               ob::sans(14), Color::obTextSecondary(), texts);
     body->setAlignment(Qt::AlignHCenter);
     textsLayout->addWidget(body);
@@ -144,7 +154,7 @@ OnboardingBranch3::OnboardingBranch3(OnboardingViewModel& vm, QWidget* parent)
     messageLayout->addWidget(new HintBox(message), 0, Qt::AlignHCenter);
     column->addWidget(message);
     auto* buttons = new QWidget(noDocument_);
-    auto* buttonsLayout = ob::vbox(buttons, 12);
+    auto* buttonsLayout = vbox(buttons, 12);
     continueWithout_ = ob::accentButton(QStringLiteral("Continue without a document \u2192"), ob::bold(14), 14,
                                         {0, 5}, buttons);
     continueWithout_->setPadding(28, 12);

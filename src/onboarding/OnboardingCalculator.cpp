@@ -1,7 +1,19 @@
 #include "onboarding/OnboardingCalculator.h"
 
+#include "design/BlendingPillButton.h"
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
-#include "onboarding/OBParts.h"
+#include "design/Entrance.h"
+#include "design/FadingText.h"
+#include "design/Glass.h"
+#include "design/PaintedView.h"
+#include "design/ShadowedEffect.h"
+#include "design/Surface.h"
+#include "design/Symbols.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
+#include "design/WhenShown.h"
+#include "onboarding/OnboardingStyle.h"
 #include "onboarding/OnboardingViewModel.h"
 
 #include <QBoxLayout>
@@ -11,31 +23,31 @@
 namespace zered {
 
 namespace {
-const ob::Curve kValueSpring = ob::Curve::springy(0.2, 0.825);
-const ob::Curve kFigureSpring = ob::Curve::springy(0.35, 0.75);
+const Curve kValueSpring = Curve::springy(0.2, 0.825);
+const Curve kFigureSpring = Curve::springy(0.35, 0.75);
 
 QString dollars(int amount)
 {
     return QStringLiteral("$") + QString::number(amount);
 }
 
-ob::Text* caption(const QString& text, qreal size, qreal tracking, const QColor& color, QWidget* parent)
+TextView* caption(const QString& text, qreal size, qreal tracking, const QColor& color, QWidget* parent)
 {
-    return new ob::Text(text, ob::sans(size, QFont::DemiBold, tracking), color, parent);
+    return new TextView(text, ob::sans(size, QFont::DemiBold, tracking), color, parent);
 }
 
 // A tinted square tile with a symbol, beside a figure and its caption.
-QWidget* figureRow(const QColor& colour, const QString& symbol, ob::FadingText* figure, ob::Text* captionText,
+QWidget* figureRow(const QColor& colour, const QString& symbol, FadingText* figure, TextView* captionText,
                    QWidget* parent)
 {
     auto* row = new QWidget(parent);
-    auto* layout = ob::hbox(row, 12);
-    layout->addWidget(new ob::Painted(QSize(36, 36), [colour, symbol](QPainter& p, const QRectF& r) {
+    auto* layout = hbox(row, 12);
+    layout->addWidget(new PaintedView(QSize(36, 36), [colour, symbol](QPainter& p, const QRectF& r) {
         p.fillPath(Glass::roundedRect(r, 10), Color::withOpacity(colour, 0.10));
-        ob::drawSymbol(p, symbol, r.center(), 14, colour, QFont::DemiBold);
+        Symbols::drawCentered(p, symbol, r.center(), 14, colour, QFont::DemiBold);
     }, row));
     auto* texts = new QWidget(row);
-    auto* column = ob::vbox(texts, 2);
+    auto* column = vbox(texts, 2);
     figure->setParent(texts);
     column->addWidget(figure);
     captionText->setParent(texts);
@@ -52,24 +64,24 @@ public:
     explicit OBHoursFigure(QWidget* parent) : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* row = ob::hbox(this, 6);
-        figure_ = new ob::FadingText(ob::black(52, -2), Color::obInk(), this);
+        auto* row = hbox(this, 6);
+        figure_ = new FadingText(ob::black(52, -2), Color::obInk(), this);
         row->addWidget(figure_, 0, Qt::AlignTop);
         auto* labels = new QWidget(this);
-        auto* column = ob::vbox(labels, 1);
+        auto* column = vbox(labels, 1);
         const QFont hoursFont = ob::sans(14, QFont::DemiBold);
         column->setContentsMargins(0, figure_->ascent() - int(std::ceil(QFontMetricsF(hoursFont).ascent())), 0, 8);
-        column->addWidget(new ob::Text(QStringLiteral("hours"), hoursFont, Color::obInk(), labels));
-        column->addWidget(new ob::Text(QStringLiteral("saved / week"), ob::sans(11, QFont::Medium),
+        column->addWidget(new TextView(QStringLiteral("hours"), hoursFont, Color::obInk(), labels));
+        column->addWidget(new TextView(QStringLiteral("saved / week"), ob::sans(11, QFont::Medium),
                                        Color::obTextTertiary(), labels));
         row->addWidget(labels, 0, Qt::AlignTop);
         row->addStretch(1);
     }
     QString text() const { return figure_->text(); }
-    void setText(const QString& text, std::optional<ob::Curve> curve) { figure_->setText(text, curve); }
+    void setText(const QString& text, std::optional<Curve> curve) { figure_->setText(text, curve); }
 
 private:
-    ob::FadingText* figure_;
+    FadingText* figure_;
 };
 
 // ---- slider ----------------------------------------------------------------------------------
@@ -155,10 +167,10 @@ OnboardingCalculator::OnboardingCalculator(OnboardingViewModel& vm, QWidget* par
     : QWidget(parent), vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingCalculator"));
-    auto* outer = ob::vbox(this);
+    auto* outer = vbox(this);
     outer->addStretch(1);
     auto* content = new QWidget(this);
-    auto* column = ob::vbox(content, 24);
+    auto* column = vbox(content, 24);
     column->setContentsMargins(60, 0, 60, 0);
 
     comparison_ = buildComparison();
@@ -169,12 +181,12 @@ OnboardingCalculator::OnboardingCalculator(OnboardingViewModel& vm, QWidget* par
     column->addWidget(success_, 0, Qt::AlignHCenter);
 
     auto* header = new QWidget(content);
-    auto* headerLayout = ob::vbox(header, 6);
-    auto* title = new ob::Text(QStringLiteral("Now imagine doing that every day."), ob::black(30, -0.8),
+    auto* headerLayout = vbox(header, 6);
+    auto* title = new TextView(QStringLiteral("Now imagine doing that every day."), ob::black(30, -0.8),
                                Color::obInk(), header);
     title->setAlignment(Qt::AlignHCenter);
     headerLayout->addWidget(title);
-    auto* subtitle = new ob::Text(QStringLiteral("Tell us how you work \u2014 we'll calculate exactly what you gain."),
+    auto* subtitle = new TextView(QStringLiteral("Tell us how you work \u2014 we'll calculate exactly what you gain."),
                                   ob::sans(14), Color::obTextSecondary(), header);
     subtitle->setAlignment(Qt::AlignHCenter);
     headerLayout->addWidget(subtitle);
@@ -184,7 +196,7 @@ OnboardingCalculator::OnboardingCalculator(OnboardingViewModel& vm, QWidget* par
     card->setParent(content);
     // Centred between stretches rather than by alignment: the card's wrapped lines are measured
     // at its own width, so its natural height is the one it is given.
-    auto* cardRow = ob::hbox(nullptr);
+    auto* cardRow = hbox(nullptr);
     cardRow->addStretch(1);
     cardRow->addWidget(card);
     cardRow->addStretch(1);
@@ -204,22 +216,22 @@ OnboardingCalculator::OnboardingCalculator(OnboardingViewModel& vm, QWidget* par
         connect(&vm_, signal, this, [this] { updateFigures(true); });
     updateFigures(false);
 
-    const QList<ob::Entrance*> entrances{new ob::Entrance(comparison_, 0), new ob::Entrance(success_, 0),
-                                         new ob::Entrance(header, 12), new ob::Entrance(card, 16),
-                                         new ob::Entrance(forward_, 0)};
-    ob::onFirstShow(this, [this, entrances] {
+    const QList<Entrance*> entrances{new Entrance(comparison_, 0), new Entrance(success_, 0),
+                                         new Entrance(header, 12), new Entrance(card, 16),
+                                         new Entrance(forward_, 0)};
+    onFirstShow(this, [this, entrances] {
         vm_.applyRoleDefaults();
-        entrances[0]->run(ob::Curve::easeOut(0.35, 0.05));
-        entrances[1]->run(ob::Curve::easeOut(0.3, 0.05));
-        entrances[2]->run(ob::Curve::springy(0.5, 0.78, 0.1));
-        entrances[3]->run(ob::Curve::springy(0.55, 0.78, 0.2));
-        entrances[4]->run(ob::Curve::easeOut(0.3, 0.55));
+        entrances[0]->run(Curve::easeOut(0.35, 0.05));
+        entrances[1]->run(Curve::easeOut(0.3, 0.05));
+        entrances[2]->run(Curve::springy(0.5, 0.78, 0.1));
+        entrances[3]->run(Curve::springy(0.55, 0.78, 0.2));
+        entrances[4]->run(Curve::easeOut(0.3, 0.55));
     });
 }
 
 QWidget* OnboardingCalculator::buildComparison()
 {
-    auto* card = new ob::Painted([](QPainter& p, const QRectF& r) {
+    auto* card = new PaintedView([](QPainter& p, const QRectF& r) {
         const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 14);
         p.fillPath(shape, Qt::white);
         p.setPen(QPen(Color::obHairline(), 1));
@@ -227,12 +239,12 @@ QWidget* OnboardingCalculator::buildComparison()
     });
     card->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     card->setFixedWidth(420);
-    auto* row = ob::hbox(card);
+    auto* row = hbox(card);
     row->setContentsMargins(32, 16, 32, 16);
 
-    auto column = [card](ob::Text* figure, ob::Text* label) {
+    auto column = [card](TextView* figure, TextView* label) {
         auto* box = new QWidget(card);
-        auto* layout = ob::vbox(box, 3);
+        auto* layout = vbox(box, 3);
         figure->setParent(box);
         figure->setAlignment(Qt::AlignHCenter);
         layout->addWidget(figure);
@@ -241,26 +253,26 @@ QWidget* OnboardingCalculator::buildComparison()
         layout->addWidget(label);
         return box;
     };
-    measured_ = new ob::Text(QString(), ob::black(22, -0.6), Color::zeredPink());
+    measured_ = new TextView(QString(), ob::black(22, -0.6), Color::zeredPink());
     row->addWidget(column(measured_, caption(QStringLiteral("WITH ZERED"), 9, 1.5,
                                              Color::withOpacity(Color::zeredPink(), 0.55), nullptr)), 1);
 
     auto* versus = new QWidget(card);
     versus->setFixedWidth(40);
-    auto* versusLayout = ob::vbox(versus, 4);
+    auto* versusLayout = vbox(versus, 4);
     auto bar = [versus] {
-        auto* line = new ob::Surface(Color::obHairline(), versus);
+        auto* line = new Surface(Color::obHairline(), versus);
         line->setFixedSize(1, 28);
         return line;
     };
     versusLayout->addWidget(bar(), 0, Qt::AlignHCenter);
-    auto* vs = new ob::Text(QStringLiteral("VS"), ob::system(9, QFont::Black, 2), Color::obTextTertiary(), versus);
+    auto* vs = new TextView(QStringLiteral("VS"), ob::system(9, QFont::Black, 2), Color::obTextTertiary(), versus);
     vs->setAlignment(Qt::AlignHCenter);
     versusLayout->addWidget(vs);
     versusLayout->addWidget(bar(), 0, Qt::AlignHCenter);
     row->addWidget(versus);
 
-    auto* manual = new ob::Text(QStringLiteral("~3-4 min"), ob::black(22, -0.6), Color::obTextTertiary());
+    auto* manual = new TextView(QStringLiteral("~3-4 min"), ob::black(22, -0.6), Color::obTextTertiary());
     manual->setStrike(Color::withOpacity(Color::obTextTertiary(), 0.4));
     row->addWidget(column(manual, caption(QStringLiteral("WITHOUT ZERED"), 9, 1.5,
                                           Color::withOpacity(Color::obTextTertiary(), 0.55), nullptr)), 1);
@@ -270,45 +282,45 @@ QWidget* OnboardingCalculator::buildComparison()
 QWidget* OnboardingCalculator::buildSuccessRow()
 {
     auto* row = new QWidget;
-    auto* layout = ob::hbox(row, 8);
-    const int box = int(ob::symbolBox(13));
-    layout->addWidget(new ob::Painted(QSize(box, box), [](QPainter& p, const QRectF& r) {
-        ob::drawSymbol(p, QStringLiteral("checkmark.circle.fill"), r.center(), 13, Color::zeredAccent(),
+    auto* layout = hbox(row, 8);
+    const int box = int(Symbols::boxSize(13));
+    layout->addWidget(new PaintedView(QSize(box, box), [](QPainter& p, const QRectF& r) {
+        Symbols::drawCentered(p, QStringLiteral("checkmark.circle.fill"), r.center(), 13, Color::zeredAccent(),
                        QFont::DemiBold);
     }, row));
-    layout->addWidget(new ob::Text(QStringLiteral("You just sent your first context-aware prompt."),
+    layout->addWidget(new TextView(QStringLiteral("You just sent your first context-aware prompt."),
                                    ob::sans(13, QFont::Medium), Color::obTextSecondary(), row));
     return row;
 }
 
-QWidget* OnboardingCalculator::sliderBlock(const QString& name, OBStepSlider* slider, ob::FadingText*& value,
+QWidget* OnboardingCalculator::sliderBlock(const QString& name, OBStepSlider* slider, FadingText*& value,
                                            const QString& lower, const QString& upper)
 {
     auto* block = new QWidget;
-    auto* layout = ob::vbox(block, 10);
-    auto* header = ob::hbox(nullptr);
-    auto* title = new ob::Text(name, ob::sans(13, QFont::DemiBold), Color::obInk(), block);
+    auto* layout = vbox(block, 10);
+    auto* header = hbox(nullptr);
+    auto* title = new TextView(name, ob::sans(13, QFont::DemiBold), Color::obInk(), block);
     title->setWrap(false);
     header->addWidget(title);
     header->addStretch(1);
-    value = new ob::FadingText(ob::sans(13, QFont::DemiBold), Color::zeredPink(), block);
+    value = new FadingText(ob::sans(13, QFont::DemiBold), Color::zeredPink(), block);
     header->addWidget(value);
     layout->addLayout(header);
     slider->setParent(block);
     slider->setAccessibleName(name);
     layout->addWidget(slider);
-    auto* captions = ob::hbox(nullptr);
+    auto* captions = hbox(nullptr);
     const QFont captionFont = ob::sans(10, QFont::Medium);
-    captions->addWidget(new ob::Text(lower, captionFont, Color::obTextTertiary(), block));
+    captions->addWidget(new TextView(lower, captionFont, Color::obTextTertiary(), block));
     captions->addStretch(1);
-    captions->addWidget(new ob::Text(upper, captionFont, Color::obTextTertiary(), block));
+    captions->addWidget(new TextView(upper, captionFont, Color::obTextTertiary(), block));
     layout->addLayout(captions);
     return block;
 }
 
 QWidget* OnboardingCalculator::buildSavingsCard()
 {
-    auto* card = new ob::Painted([](QPainter& p, const QRectF& r) {
+    auto* card = new PaintedView([](QPainter& p, const QRectF& r) {
         const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 20);
         p.fillPath(shape, Qt::white);
         p.setPen(QPen(Color::obHairline(), 1));
@@ -321,12 +333,12 @@ QWidget* OnboardingCalculator::buildSavingsCard()
     // As high as its content at that width: a fixed policy would take the unwrapped height and
     // cut the columns' wrapped lines; nothing above it offers more room than that.
     card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    ob::effectOf(card)->setShadow(Shadow{QColor(0, 0, 0, int(0.04 * 255)), 12, QPointF(0, 4)},
+    ShadowedEffect::of(card)->setShadow(Shadow{QColor(0, 0, 0, int(0.04 * 255)), 12, QPointF(0, 4)},
                                   [](const QRectF& r) { return Glass::roundedRect(r, 20); });
-    auto* row = ob::hbox(card);
+    auto* row = hbox(card);
 
     auto* numbers = new QWidget(card);
-    auto* numbersLayout = ob::vbox(numbers, 24);
+    auto* numbersLayout = vbox(numbers, 24);
     numbersLayout->setContentsMargins(28, 28, 28, 28);
     numbersLayout->addWidget(caption(QStringLiteral("YOUR NUMBERS"), 10, 2, Color::obTextTertiary(), numbers));
     prompts_ = new OBStepSlider(5, 80, 1);
@@ -335,33 +347,33 @@ QWidget* OnboardingCalculator::buildSavingsCard()
     rate_ = new OBStepSlider(10, 200, 5);
     numbersLayout->addWidget(sliderBlock(QStringLiteral("Your hourly rate"), rate_, rateValue_,
                                          QStringLiteral("$10"), QStringLiteral("$200")));
-    numbersLayout->addWidget(new ob::Text(QStringLiteral("Based on 4 min per actionable response \u00D7 5 days/week"),
+    numbersLayout->addWidget(new TextView(QStringLiteral("Based on 4 min per actionable response \u00D7 5 days/week"),
                                           ob::sans(11, QFont::Medium), Color::obTextTertiary(), numbers));
     numbersLayout->addStretch(1);
     row->addWidget(numbers, 1);
     row->addSpacing(1);
 
     auto* savings = new QWidget(card);
-    auto* savingsLayout = ob::vbox(savings, 20);
+    auto* savingsLayout = vbox(savings, 20);
     savingsLayout->setContentsMargins(28, 28, 28, 28);
     savingsLayout->addWidget(caption(QStringLiteral("YOUR SAVINGS"), 10, 2, Color::obTextTertiary(), savings));
     auto* hoursBlock = new QWidget(savings);
-    auto* hoursLayout = ob::vbox(hoursBlock, 4);
+    auto* hoursLayout = vbox(hoursBlock, 4);
     hours_ = new OBHoursFigure(hoursBlock);
     hoursLayout->addWidget(hours_);
-    formula_ = new ob::Text(QString(), ob::sans(11, QFont::Medium), Color::obTextTertiary(), hoursBlock);
+    formula_ = new TextView(QString(), ob::sans(11, QFont::Medium), Color::obTextTertiary(), hoursBlock);
     hoursLayout->addWidget(formula_);
     savingsLayout->addWidget(hoursBlock);
-    auto* divider = new ob::Surface(Color::separator(), savings);
+    auto* divider = new Surface(Color::separator(), savings);
     divider->setFixedHeight(1);
     savingsLayout->addWidget(divider);
     const QFont captionFont = ob::sans(11, QFont::Medium);
-    money_ = new ob::FadingText(ob::bold(18), Color::obInk());
-    moneyCaption_ = new ob::Text(QString(), captionFont, Color::obTextTertiary());
+    money_ = new FadingText(ob::bold(18), Color::obInk());
+    moneyCaption_ = new TextView(QString(), captionFont, Color::obTextTertiary());
     savingsLayout->addWidget(figureRow(Color::zeredAccent(), QStringLiteral("banknote"), money_, moneyCaption_, savings));
-    promptsFigure_ = new ob::FadingText(ob::bold(13), Color::obInk());
+    promptsFigure_ = new FadingText(ob::bold(13), Color::obInk());
     savingsLayout->addWidget(figureRow(Color::zeredPink(), QStringLiteral("bolt.fill"), promptsFigure_,
-                                       new ob::Text(QStringLiteral("zero re-explaining, every time"), captionFont,
+                                       new TextView(QStringLiteral("zero re-explaining, every time"), captionFont,
                                                     Color::obTextTertiary()),
                                        savings));
     savingsLayout->addStretch(1);
@@ -384,7 +396,7 @@ void OnboardingCalculator::updateFigures(bool animated)
         prompts_->setStepValue(prompts);
         rate_->setStepValue(rate);
     }
-    auto curve = [animated](const ob::Curve& c) { return animated ? std::optional(c) : std::nullopt; };
+    auto curve = [animated](const Curve& c) { return animated ? std::optional(c) : std::nullopt; };
     promptsValue_->setText(QString::number(prompts), curve(kValueSpring));
     rateValue_->setText(QStringLiteral("$%1/hr").arg(rate), curve(kValueSpring));
     hours_->setText(QString::number(vm_.hoursSavedPerWeek(), 'f', 1), curve(kFigureSpring));

@@ -7,11 +7,9 @@ namespace zered {
 
 class OBHoursFigure;
 class OnboardingViewModel;
-namespace ob {
 class FadingText;
-class PillButton;
-class Text;
-}
+class TextView;
+class BlendingPillButton;
 
 // A slider over whole steps of a range (5 to 80 by 1, 10 to 200 by 5), tinted pink: the value it
 // reports is always one of the steps.
@@ -56,7 +54,7 @@ public:
     QString formulaText() const;
     OBStepSlider* promptsSlider() const { return prompts_; }
     OBStepSlider* rateSlider() const { return rate_; }
-    ob::PillButton* forwardButton() const { return forward_; }
+    BlendingPillButton* forwardButton() const { return forward_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -65,24 +63,24 @@ private:
     QWidget* buildComparison();
     QWidget* buildSuccessRow();
     QWidget* buildSavingsCard();
-    QWidget* sliderBlock(const QString& name, OBStepSlider* slider, ob::FadingText*& value,
+    QWidget* sliderBlock(const QString& name, OBStepSlider* slider, FadingText*& value,
                          const QString& lower, const QString& upper);
     void updateFigures(bool animated);
 
     OnboardingViewModel& vm_;
     QWidget* comparison_ = nullptr;
     QWidget* success_ = nullptr;
-    ob::Text* measured_ = nullptr;
+    TextView* measured_ = nullptr;
     OBStepSlider* prompts_ = nullptr;
     OBStepSlider* rate_ = nullptr;
-    ob::FadingText* promptsValue_ = nullptr;
-    ob::FadingText* rateValue_ = nullptr;
+    FadingText* promptsValue_ = nullptr;
+    FadingText* rateValue_ = nullptr;
     OBHoursFigure* hours_ = nullptr;
-    ob::Text* formula_ = nullptr;
-    ob::FadingText* money_ = nullptr;
-    ob::Text* moneyCaption_ = nullptr;
-    ob::FadingText* promptsFigure_ = nullptr;
-    ob::PillButton* forward_ = nullptr;
+    TextView* formula_ = nullptr;
+    FadingText* money_ = nullptr;
+    TextView* moneyCaption_ = nullptr;
+    FadingText* promptsFigure_ = nullptr;
+    BlendingPillButton* forward_ = nullptr;
 };
 
 } // namespace zered

@@ -1,7 +1,15 @@
 #include "onboarding/OnboardingDone.h"
 
+#include "design/BlendingPillButton.h"
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
-#include "onboarding/OBParts.h"
+#include "design/Entrance.h"
+#include "design/Glass.h"
+#include "design/PaintedView.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
+#include "design/WhenShown.h"
+#include "onboarding/OnboardingStyle.h"
 #include "onboarding/OnboardingViewModel.h"
 
 #include <QBoxLayout>
@@ -17,14 +25,14 @@ OnboardingDone::OnboardingDone(OnboardingViewModel& vm, std::function<void()> on
     : QWidget(parent), vm_(vm), onComplete_(std::move(onComplete))
 {
     setObjectName(QStringLiteral("OnboardingDone"));
-    auto* column = ob::vbox(this, 40);
+    auto* column = vbox(this, 40);
     column->setContentsMargins(60, 0, 60, 0);
     column->addStretch(1);
 
     // The shortcut badge: the keys in a white-stroked rounded rectangle.
     const QFont badgeFont = ob::monospaced(24, QFont::Bold);
     const QSizeF text = QFontMetricsF(badgeFont).size(0, kShortcut);
-    auto* badge = new ob::Painted(QSize(int(std::ceil(text.width() + 48)), int(std::ceil(text.height() + 24))),
+    auto* badge = new PaintedView(QSize(int(std::ceil(text.width() + 48)), int(std::ceil(text.height() + 24))),
                                   [badgeFont](QPainter& p, const QRectF& r) {
         p.setPen(QPen(Color::white(0.2), 1.5));
         p.setBrush(Qt::NoBrush);
@@ -37,19 +45,19 @@ OnboardingDone::OnboardingDone(OnboardingViewModel& vm, std::function<void()> on
     column->addWidget(badge, 0, Qt::AlignHCenter);
 
     auto* titles = new QWidget(this);
-    auto* titlesLayout = ob::vbox(titles, 12);
-    auto* title = new ob::Text(QStringLiteral("That's it."), ob::black(52, -1.5), Qt::white, titles);
+    auto* titlesLayout = vbox(titles, 12);
+    auto* title = new TextView(QStringLiteral("That's it."), ob::black(52, -1.5), Qt::white, titles);
     title->setAlignment(Qt::AlignHCenter);
     titlesLayout->addWidget(title);
-    auto* subtitle = new ob::Text(kShortcut + QStringLiteral(" to do this anywhere,\nanytime."), ob::black(20, -0.3),
+    auto* subtitle = new TextView(kShortcut + QStringLiteral(" to do this anywhere,\nanytime."), ob::black(20, -0.3),
                                   Color::white(0.45), titles);
     subtitle->setAlignment(Qt::AlignHCenter);
     titlesLayout->addWidget(subtitle);
     column->addWidget(titles);
 
     auto* action = new QWidget(this);
-    auto* actionLayout = ob::vbox(action, 10);
-    start_ = new ob::PillButton(QStringLiteral("Start using Zered \u2192"), ob::bold(14), action);
+    auto* actionLayout = vbox(action, 10);
+    start_ = new BlendingPillButton(QStringLiteral("Start using Zered \u2192"), ob::bold(14), action);
     start_->setPadding(28, 12);
     start_->setLook({Qt::white, Color::obDark(), Qt::transparent});
     actionLayout->addWidget(start_, 0, Qt::AlignHCenter);
@@ -67,11 +75,11 @@ OnboardingDone::OnboardingDone(OnboardingViewModel& vm, std::function<void()> on
             onComplete_();
     });
 
-    const QList<ob::Entrance*> entrances{new ob::Entrance(badge, 0, 0, 0.85), new ob::Entrance(titles, 12),
-                                         new ob::Entrance(action, 8)};
-    ob::onFirstShow(this, [entrances] {
-        for (ob::Entrance* entrance : entrances)
-            entrance->run(ob::Curve::easeOut(0.45));
+    const QList<Entrance*> entrances{new Entrance(badge, 0, 0, 0.85), new Entrance(titles, 12),
+                                         new Entrance(action, 8)};
+    onFirstShow(this, [entrances] {
+        for (Entrance* entrance : entrances)
+            entrance->run(Curve::easeOut(0.45));
     });
 }
 

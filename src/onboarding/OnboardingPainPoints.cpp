@@ -1,8 +1,21 @@
 #include "onboarding/OnboardingPainPoints.h"
 
+#include "design/BlendingPillButton.h"
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
+#include "design/Entrance.h"
+#include "design/Glass.h"
+#include "design/HoverButton.h"
+#include "design/PaintedView.h"
+#include "design/ShadowedEffect.h"
+#include "design/Surface.h"
+#include "design/Symbols.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
+#include "design/WhenShown.h"
 #include "onboarding/OBSidebar.h"
+#include "onboarding/OnboardingStyle.h"
 #include "onboarding/OnboardingViewModel.h"
 
 #include <QBoxLayout>
@@ -13,38 +26,38 @@ namespace zered {
 
 
 PainPointCard::PainPointCard(const PainPointOption& option, QWidget* parent)
-    : ob::HoverButton(parent), option_(option)
+    : HoverButton(parent), option_(option)
 {
     setText(option.label);
     setAccessibleName(option.label);
     setAccessibleDescription(option.sublabel);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    state_ = new ob::Tween(0, [this](qreal) {
+    state_ = new Tween(0, [this](qreal) {
         update();
         tile_->update();
     }, this);
-    hover_ = new ob::Tween(0, [this](qreal) { update(); }, this);
-    check_ = new ob::Tween(0, [this](qreal) { mark_->update(); }, this);
-    connect(this, &ob::HoverButton::hoverChanged, this,
-            [this](bool hovered) { hover_->animateTo(hovered ? 1 : 0, ob::Curve::easeOut(0.14)); });
+    hover_ = new Tween(0, [this](qreal) { update(); }, this);
+    check_ = new Tween(0, [this](qreal) { mark_->update(); }, this);
+    connect(this, &HoverButton::hoverChanged, this,
+            [this](bool hovered) { hover_->animateTo(hovered ? 1 : 0, Curve::easeOut(0.14)); });
 
     const QColor colour = Color::hex(option.iconColor);
-    auto* row = ob::hbox(this, 16);
+    auto* row = hbox(this, 16);
     row->setContentsMargins(16, 12, 16, 12);
-    tile_ = new ob::Painted(QSize(42, 42), [this, colour](QPainter& p, const QRectF& r) {
+    tile_ = new PaintedView(QSize(42, 42), [this, colour](QPainter& p, const QRectF& r) {
         const qreal s = state_->value();
         p.fillPath(Glass::roundedRect(r, 11), Color::withOpacity(colour, 0.08 + 0.06 * s));
-        ob::drawSymbol(p, option_.icon, r.center(), 15, Color::withOpacity(colour, 0.75 + 0.25 * s),
+        Symbols::drawCentered(p, option_.icon, r.center(), 15, Color::withOpacity(colour, 0.75 + 0.25 * s),
                        QFont::DemiBold);
     }, this);
     row->addWidget(tile_);
     auto* texts = new QWidget(this);
     texts->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* textColumn = ob::vbox(texts, 2);
-    textColumn->addWidget(new ob::Text(option.label, ob::sans(13, QFont::DemiBold), Color::obInk(), texts));
-    textColumn->addWidget(new ob::Text(option.sublabel, ob::sans(11, QFont::Medium), Color::obTextTertiary(), texts));
+    auto* textColumn = vbox(texts, 2);
+    textColumn->addWidget(new TextView(option.label, ob::sans(13, QFont::DemiBold), Color::obInk(), texts));
+    textColumn->addWidget(new TextView(option.sublabel, ob::sans(11, QFont::Medium), Color::obTextTertiary(), texts));
     row->addWidget(texts, 1);
-    mark_ = new ob::Painted(QSize(22, 22), [this](QPainter& p, const QRectF& r) {
+    mark_ = new PaintedView(QSize(22, 22), [this](QPainter& p, const QRectF& r) {
         const qreal c = std::clamp(check_->value(), 0.0, 1.2);
         if (c < 1) {
             p.setPen(QPen(Color::withOpacity(Color::obHairline(), 1 - std::clamp(c, 0.0, 1.0)), 1.5));
@@ -60,7 +73,7 @@ PainPointCard::PainPointCard(const PainPointOption& option, QWidget* parent)
             p.setPen(Qt::NoPen);
             p.setBrush(Color::zeredPink());
             p.drawEllipse(QRectF(-11, -11, 22, 22));
-            ob::drawSymbol(p, QStringLiteral("checkmark"), QPointF(0, 0), 9, Qt::white, QFont::Bold);
+            Symbols::drawCentered(p, QStringLiteral("checkmark"), QPointF(0, 0), 9, Qt::white, QFont::Bold);
             p.restore();
         }
     }, this);
@@ -72,8 +85,8 @@ void PainPointCard::setSelected(bool selected)
     if (selected == selected_)
         return;
     selected_ = selected;
-    state_->animateTo(selected ? 1 : 0, ob::Curve::easeOut(0.14));
-    check_->animateTo(selected ? 1 : 0, ob::Curve::springy(0.2, 0.7));
+    state_->animateTo(selected ? 1 : 0, Curve::easeOut(0.14));
+    check_->animateTo(selected ? 1 : 0, Curve::springy(0.2, 0.7));
 }
 
 void PainPointCard::paintEvent(QPaintEvent*)
@@ -83,9 +96,9 @@ void PainPointCard::paintEvent(QPaintEvent*)
     const qreal s = state_->value();
     const qreal h = hover_->value() * (1 - s);
     const QPainterPath shape = Glass::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14);
-    const QColor plainFill = ob::mix(Qt::white, Color::obCardFill(), h);
-    p.fillPath(shape, ob::mix(plainFill, Color::withOpacity(Color::zeredPink(), 0.04), s));
-    p.setPen(QPen(ob::mix(Color::obHairline(), Color::withOpacity(Color::zeredPink(), 0.35), s), 1 + 0.5 * s));
+    const QColor plainFill = Color::mix(Qt::white, Color::obCardFill(), h);
+    p.fillPath(shape, Color::mix(plainFill, Color::withOpacity(Color::zeredPink(), 0.04), s));
+    p.setPen(QPen(Color::mix(Color::obHairline(), Color::withOpacity(Color::zeredPink(), 0.35), s), 1 + 0.5 * s));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
 }
@@ -94,39 +107,39 @@ OnboardingPainPoints::OnboardingPainPoints(OnboardingViewModel& vm, QWidget* par
     : QWidget(parent), vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingPainPoints"));
-    auto* row = ob::hbox(this);
+    auto* row = hbox(this);
     row->addWidget(new OBSidebar(4, OBSidebar::standardSteps(), this));
-    auto* content = new ob::Surface(Qt::white, this);
-    auto* column = ob::vbox(content);
+    auto* content = new Surface(Qt::white, this);
+    auto* column = vbox(content);
     column->addWidget(ob::pageHeader(QStringLiteral("STEP 4 OF 6"), QStringLiteral("What brings\nyou here?"),
                                      QStringLiteral("Select everything that frustrates you today."),
                                      QMargins(44, 44, 44, 28), content));
     // The cards lie on the content itself, not in a box of their own: a card rising into place
     // is drawn below its slot, which a box just its list's height would cut.
-    auto* listLayout = ob::vbox(nullptr, 10);
+    auto* listLayout = vbox(nullptr, 10);
     listLayout->setContentsMargins(44, 0, 44, 0);
     const QList<PainPointOption> options = vm_.painPointOptions();
-    QList<ob::Entrance*> entrances;
+    QList<Entrance*> entrances;
     for (const PainPointOption& option : options) {
         auto* card = new PainPointCard(option, content);
         listLayout->addWidget(card);
         connect(card, &QAbstractButton::clicked, this, [this, id = option.id] { vm_.togglePainPoint(id); });
         cards_.append(card);
-        entrances.append(new ob::Entrance(card, 16));
+        entrances.append(new Entrance(card, 16));
     }
     column->addLayout(listLayout);
     column->addStretch(1);
 
     auto* bar = new QWidget(content);
-    auto* barLayout = ob::hbox(bar, 8);
+    auto* barLayout = hbox(bar, 8);
     barLayout->setContentsMargins(44, 0, 44, 36);
     auto* counterBox = new QWidget(bar);
     auto* stack = new QStackedLayout(counterBox);
     stack->setStackingMode(QStackedLayout::StackAll);
-    hint_ = new ob::Text(QStringLiteral("You can continue without selecting"), ob::sans(11, QFont::Medium),
+    hint_ = new TextView(QStringLiteral("You can continue without selecting"), ob::sans(11, QFont::Medium),
                          Color::obTextTertiary(), counterBox);
     hint_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    counter_ = new ob::Text(QString(), ob::sans(11, QFont::Medium), Color::zeredPink(), counterBox);
+    counter_ = new TextView(QString(), ob::sans(11, QFont::Medium), Color::zeredPink(), counterBox);
     counter_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     stack->addWidget(hint_);
     stack->addWidget(counter_);
@@ -141,19 +154,19 @@ OnboardingPainPoints::OnboardingPainPoints(OnboardingViewModel& vm, QWidget* par
     row->addWidget(content, 1);
 
     // The counter slides in from the leading edge as it fades in; the hint only fades.
-    counterShown_ = new ob::Tween(0, [this](qreal t) {
-        ob::effectOf(counter_)->setOpacity(t);
-        ob::effectOf(counter_)->setOffset(QPointF(-counter_->sizeHint().width() * (1 - t), 0));
-        ob::effectOf(hint_)->setOpacity(1 - t);
+    counterShown_ = new Tween(0, [this](qreal t) {
+        ShadowedEffect::of(counter_)->setOpacity(t);
+        ShadowedEffect::of(counter_)->setOffset(QPointF(-counter_->sizeHint().width() * (1 - t), 0));
+        ShadowedEffect::of(hint_)->setOpacity(1 - t);
     }, this);
 
     connect(continue_, &QAbstractButton::clicked, this, [this] { vm_.advanceStep(); });
     connect(&vm_, &OnboardingViewModel::selectedPainPointsChanged, this, [this] { updateSelection(true); });
     updateSelection(false);
 
-    ob::onFirstShow(this, [entrances] {
+    onFirstShow(this, [entrances] {
         for (int i = 0; i < entrances.size(); ++i)
-            entrances[i]->run(ob::Curve::easeOut(0.32, i * 0.055));
+            entrances[i]->run(Curve::easeOut(0.32, i * 0.055));
     });
 }
 
@@ -172,7 +185,7 @@ void OnboardingPainPoints::updateSelection(bool animated)
         counter_->setText(QStringLiteral("%1 selected").arg(selected.size()));
     if (empty != wasEmpty_ || !animated) {
         if (animated)
-            counterShown_->animateTo(empty ? 0 : 1, ob::Curve::easeOut(0.2));
+            counterShown_->animateTo(empty ? 0 : 1, Curve::easeOut(0.2));
         else
             counterShown_->setNow(empty ? 0 : 1);
     }

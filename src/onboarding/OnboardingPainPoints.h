@@ -1,6 +1,9 @@
 #pragma once
 
-#include "onboarding/OBParts.h"
+#include "design/BlendingPillButton.h"
+#include "design/HoverButton.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
 #include "onboarding/OnboardingVocabulary.h"
 
 #include <QList>
@@ -12,7 +15,7 @@ class OnboardingViewModel;
 
 // One frustration of the pain-points page: a tinted icon tile, a title and a second line, and a
 // check mark on the right; pink-tinted while ticked.
-class PainPointCard : public ob::HoverButton
+class PainPointCard : public HoverButton
 {
     Q_OBJECT
 public:
@@ -27,9 +30,9 @@ protected:
 private:
     PainPointOption option_;
     bool selected_ = false;
-    ob::Tween* state_;   // card and tile: 0 plain, 1 ticked
-    ob::Tween* hover_;
-    ob::Tween* check_;
+    Tween* state_;   // card and tile: 0 plain, 1 ticked
+    Tween* hover_;
+    Tween* check_;
     QWidget* tile_;
     QWidget* mark_;
 };
@@ -44,17 +47,17 @@ public:
     const QList<PainPointCard*>& cards() const { return cards_; }
     // What the bottom bar says now.
     QString counterText() const;
-    ob::PillButton* continueButton() const { return continue_; }
+    BlendingPillButton* continueButton() const { return continue_; }
 
 private:
     void updateSelection(bool animated);
 
     OnboardingViewModel& vm_;
     QList<PainPointCard*> cards_;
-    ob::Text* hint_;
-    ob::Text* counter_;
-    ob::Tween* counterShown_;
-    ob::PillButton* continue_;
+    TextView* hint_;
+    TextView* counter_;
+    Tween* counterShown_;
+    BlendingPillButton* continue_;
     bool wasEmpty_ = true;
 };
 

@@ -1,9 +1,21 @@
 #include "onboarding/OnboardingPromptBuild.h"
 
+#include "design/BlendingPillButton.h"
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
+#include "design/Entrance.h"
+#include "design/Glass.h"
+#include "design/LeavingPicture.h"
+#include "design/PaintedView.h"
+#include "design/ScrollStyle.h"
+#include "design/ShadowedEffect.h"
+#include "design/Surface.h"
+#include "design/Symbols.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
 #include "onboarding/OBAnalysisViews.h"
-#include "onboarding/OBParts.h"
 #include "onboarding/OBSidebar.h"
+#include "onboarding/OnboardingStyle.h"
 #include "onboarding/OnboardingViewModel.h"
 #include "onboarding/TutorialArrow.h"
 #include "promptbar/AutoPasteService.h"
@@ -19,18 +31,18 @@
 namespace zered {
 
 namespace {
-const ob::Curve kRowSpring = ob::Curve::springy(0.35, 0.825);
+const Curve kRowSpring = Curve::springy(0.35, 0.825);
 const QString kShortcut = QStringLiteral("Alt+Space");
 
 // An accent capsule with a soft accent glow, holding a row of pieces.
 QWidget* accentCapsule(qreal padH, qreal padV, qreal shadowRadius, qreal shadowY, QWidget* parent)
 {
-    auto* capsule = new ob::Painted([](QPainter& p, const QRectF& r) {
+    auto* capsule = new PaintedView([](QPainter& p, const QRectF& r) {
         p.fillPath(Glass::capsule(r), Color::zeredAccent());
     }, parent);
-    auto* row = ob::hbox(capsule, 8);
+    auto* row = hbox(capsule, 8);
     row->setContentsMargins(int(padH), int(padV), int(padH), int(padV));
-    ob::effectOf(capsule)->setShadow(
+    ShadowedEffect::of(capsule)->setShadow(
         Shadow{Color::withOpacity(Color::zeredAccent(), 0.45), shadowRadius, QPointF(0, shadowY)},
         [](const QRectF& r) { return Glass::capsule(r); });
     return capsule;
@@ -96,21 +108,21 @@ OnboardingPromptBuild::~OnboardingPromptBuild()
 QWidget* OnboardingPromptBuild::buildGuided()
 {
     auto* guided = new QWidget(this);
-    auto* outer = ob::vbox(guided);
+    auto* outer = vbox(guided);
     outer->addStretch(1);
 
     column_ = new QWidget(guided);
-    auto* column = ob::vbox(column_, 6);
+    auto* column = vbox(column_, 6);
     column->setContentsMargins(24, 0, 24, 0);
 
     copied_ = accentCapsule(16, 10, 12, 3, column_);
     copied_->setAccessibleName(QStringLiteral("Prompt copied"));
     auto* copiedRow = static_cast<QBoxLayout*>(copied_->layout());
-    const int check = int(ob::symbolBox(14));
-    copiedRow->addWidget(new ob::Painted(QSize(check, check), [](QPainter& p, const QRectF& r) {
-        ob::drawSymbol(p, QStringLiteral("checkmark.circle.fill"), r.center(), 14, Color::zeredTextPrimary());
+    const int check = int(Symbols::boxSize(14));
+    copiedRow->addWidget(new PaintedView(QSize(check, check), [](QPainter& p, const QRectF& r) {
+        Symbols::drawCentered(p, QStringLiteral("checkmark.circle.fill"), r.center(), 14, Color::zeredTextPrimary());
     }, copied_));
-    copiedRow->addWidget(new ob::Text(QStringLiteral("Prompt copied"), ob::system(13, QFont::DemiBold),
+    copiedRow->addWidget(new TextView(QStringLiteral("Prompt copied"), ob::system(13, QFont::DemiBold),
                                       Color::zeredTextPrimary(), copied_));
     column->addWidget(copied_, 0, Qt::AlignHCenter);
 
@@ -120,12 +132,12 @@ QWidget* OnboardingPromptBuild::buildGuided()
     progress_->setAccessibleName(QStringLiteral("Zered is building your prompt\u2026"));
     auto* progressRow = static_cast<QBoxLayout*>(progress_->layout());
     progressRow->addWidget(new OBBouncingDots(Color::zeredTextPrimary(), progress_), 0, Qt::AlignVCenter);
-    progressRow->addWidget(new ob::Text(QStringLiteral("Zered is building your prompt\u2026"),
+    progressRow->addWidget(new TextView(QStringLiteral("Zered is building your prompt\u2026"),
                                         ob::system(12, QFont::DemiBold), Color::zeredTextPrimary(), progress_));
     column->addWidget(progress_, 0, Qt::AlignHCenter);
 
     hintSlot_ = new QWidget(column_);
-    ob::vbox(hintSlot_);
+    vbox(hintSlot_);
     column->addWidget(hintSlot_, 0, Qt::AlignHCenter);
 
     bar_ = new PromptBarView(flow_->desktopViewModel(), column_);
@@ -135,12 +147,12 @@ QWidget* OnboardingPromptBuild::buildGuided()
 
     // The reminder of the shortcut.
     auto* reminder = new QWidget(guided);
-    auto* reminderRow = ob::hbox(reminder, 12);
+    auto* reminderRow = hbox(reminder, 12);
     reminderRow->setContentsMargins(24, 20, 24, 0);
     reminderRow->addStretch(1);
     const QFont keyFont = ob::monospaced(13, QFont::DemiBold);
     const QSizeF keySize = QFontMetricsF(keyFont).size(0, kShortcut);
-    auto* key = new ob::Painted(QSize(int(std::ceil(keySize.width() + 20)), int(std::ceil(keySize.height() + 10))),
+    auto* key = new PaintedView(QSize(int(std::ceil(keySize.width() + 20)), int(std::ceil(keySize.height() + 10))),
                                 [keyFont](QPainter& p, const QRectF& r) {
         const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8);
         p.fillPath(shape, Color::obCardFill());
@@ -152,7 +164,7 @@ QWidget* OnboardingPromptBuild::buildGuided()
     }, reminder);
     key->setAccessibleName(kShortcut);
     reminderRow->addWidget(key, 0, Qt::AlignVCenter);
-    reminderRow->addWidget(new ob::Text(QStringLiteral("This shortcut opens Zered on top of any app."),
+    reminderRow->addWidget(new TextView(QStringLiteral("This shortcut opens Zered on top of any app."),
                                         ob::sans(12), Color::obTextTertiary(), reminder), 0, Qt::AlignVCenter);
     reminderRow->addStretch(1);
     outer->addWidget(reminder);
@@ -163,33 +175,33 @@ QWidget* OnboardingPromptBuild::buildGuided()
 QWidget* OnboardingPromptBuild::buildResult()
 {
     auto* result = new QWidget(this);
-    auto* row = ob::hbox(result);
+    auto* row = hbox(result);
     row->addWidget(new OBSidebar(6, OBSidebar::standardSteps(), result));
-    auto* content = new ob::Surface(Qt::white, result);
-    auto* column = ob::vbox(content);
+    auto* content = new Surface(Qt::white, result);
+    auto* column = vbox(content);
 
     auto* header = new QWidget(content);
-    auto* headerLayout = ob::vbox(header, 12);
+    auto* headerLayout = vbox(header, 12);
     headerLayout->setContentsMargins(40, 40, 40, 20);
-    headerLayout->addWidget(new ob::Text(QStringLiteral("PROMPT GENERATED"), ob::sans(10, QFont::DemiBold, 2),
+    headerLayout->addWidget(new TextView(QStringLiteral("PROMPT GENERATED"), ob::sans(10, QFont::DemiBold, 2),
                                          Color::zeredPinkAlias(), header));
-    headerLayout->addWidget(new ob::Text(QStringLiteral("Ready to paste\ninto your AI tool."), ob::black(26, -0.5),
+    headerLayout->addWidget(new TextView(QStringLiteral("Ready to paste\ninto your AI tool."), ob::black(26, -0.5),
                                          Color::obInk(), header));
-    headerLayout->addWidget(new ob::Text(QStringLiteral("Zered transformed your intent into a structured prompt."),
+    headerLayout->addWidget(new TextView(QStringLiteral("Zered transformed your intent into a structured prompt."),
                                          ob::sans(13), Color::obTextSecondary(), header));
     column->addWidget(header);
 
     auto* boxHost = new QWidget(content);
-    auto* boxLayout = ob::vbox(boxHost);
+    auto* boxLayout = vbox(boxHost);
     boxLayout->setContentsMargins(40, 0, 40, 24);
-    auto* box = new ob::Painted([](QPainter& p, const QRectF& r) {
+    auto* box = new PaintedView([](QPainter& p, const QRectF& r) {
         const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 16);
         p.fillPath(shape, Color::obCardFill());
         p.setPen(QPen(Color::obHairline(), 1));
         p.drawPath(shape);
     }, boxHost);
     box->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    auto* inBox = ob::vbox(box);
+    auto* inBox = vbox(box);
     inBox->setContentsMargins(1, 1, 1, 1);
     auto* scroll = new QScrollArea(box);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -199,21 +211,21 @@ QWidget* OnboardingPromptBuild::buildResult()
     scroll->viewport()->setAutoFillBackground(false);
     auto* page = new QWidget;
     page->setAutoFillBackground(false);
-    auto* pageLayout = ob::vbox(page);
+    auto* pageLayout = vbox(page);
     pageLayout->setContentsMargins(24, 24, 24, 24);
-    prompt_ = new ob::Text(QString(), ob::monospaced(13), Color::obInk(), page);
+    prompt_ = new TextView(QString(), ob::monospaced(13), Color::obInk(), page);
     prompt_->setObjectName(QStringLiteral("builtPrompt"));
     pageLayout->addWidget(prompt_);
     pageLayout->addStretch(1);
     scroll->setWidget(page);
     page->setAutoFillBackground(false);
-    ob::styleScrollBars(scroll);
+    ScrollStyle::pageIndicator(scroll, Color::withOpacity(Color::obInk(), 0.25));
     inBox->addWidget(scroll);
     boxLayout->addWidget(box);
     column->addWidget(boxHost, 1);
 
     auto* continueRow = new QWidget(content);
-    auto* continueLayout = ob::hbox(continueRow);
+    auto* continueLayout = hbox(continueRow);
     continueLayout->setContentsMargins(0, 0, 0, 36);
     continue_ = ob::accentButton(QStringLiteral("Continue \u2192"), ob::bold(15), 14, {0, 5}, continueRow);
     continue_->setPadding(28, 13);
@@ -250,8 +262,8 @@ void OnboardingPromptBuild::updateLayoutForStep(bool animated)
         QWidget* incoming = result ? result_ : guided_;
         // The layout that goes leaves as a picture of itself above the one that comes.
         delete leaving_;
-        if (animated && ob::Tween::motionEnabled() && isVisible()) {
-            auto* leaving = new ob::LeavingPicture(outgoing->grab(), this);
+        if (animated && Tween::motionEnabled() && isVisible()) {
+            auto* leaving = new LeavingPicture(outgoing->grab(), this);
             leaving->setGeometry(outgoing->geometry());
             leaving_ = leaving;
         }
@@ -265,18 +277,18 @@ void OnboardingPromptBuild::updateLayoutForStep(bool animated)
             const qreal in = result ? height() : 0;
             const qreal out = result ? 0 : height();
             Transition::holdInput(incoming);
-            auto* entrance = new ob::Entrance(incoming, in);
-            auto* leaving = static_cast<ob::LeavingPicture*>(leaving_.data());
-            auto* away = new ob::Tween(0, [leaving, out](qreal t) {
+            auto* entrance = new Entrance(incoming, in);
+            auto* leaving = static_cast<LeavingPicture*>(leaving_.data());
+            auto* away = new Tween(0, [leaving, out](qreal t) {
                 leaving->setState(1 - t, QPointF(0, out * t));
             }, leaving);
-            connect(entrance, &ob::Entrance::arrived, this,
+            connect(entrance, &Entrance::arrived, this,
                     [entrance, incoming, picture = QPointer<QWidget>(leaving)] {
                         Transition::releaseInput(incoming);
                         delete picture;
                         entrance->deleteLater();
                     });
-            const ob::Curve curve = ob::Curve::easeOut(0.4);
+            const Curve curve = Curve::easeOut(0.4);
             entrance->run(curve);
             away->animateTo(1, curve);
         }
@@ -288,10 +300,10 @@ void OnboardingPromptBuild::updateHint(bool animated)
 {
     const Step step = flow_->tutorialStep();
     const bool wanted = step == Step::TypeHere || step == Step::SendIt;
-    const std::optional<ob::Curve> curve = animated ? std::optional(ob::Curve::easeOut(0.3)) : std::nullopt;
+    const std::optional<Curve> curve = animated ? std::optional(Curve::easeOut(0.3)) : std::nullopt;
     if (!wanted) {
         if (hint_)
-            ob::setShown(hintSlot_, false, 0, curve);
+            Entrance::setShown(hintSlot_, false, 0, curve);
         return;
     }
     const QString text = hintText(step);
@@ -302,9 +314,9 @@ void OnboardingPromptBuild::updateHint(bool animated)
     hintSlot_->layout()->addWidget(hint_);
     hint_->show();
     if (hintSlot_->isHidden())
-        ob::setShown(hintSlot_, true, 0, curve);
+        Entrance::setShown(hintSlot_, true, 0, curve);
     else if (curve)
-        (new ob::Entrance(hint_, 0))->run(*curve);
+        (new Entrance(hint_, 0))->run(*curve);
 }
 
 void OnboardingPromptBuild::updateQuestions()
@@ -312,7 +324,7 @@ void OnboardingPromptBuild::updateQuestions()
     const QList<InteractiveElement>& elements = flow_->desktopViewModel().interactiveElements();
     if (elements.isEmpty()) {
         if (questionCard_) {
-            ob::setShown(questionCard_, false, 0, std::nullopt);
+            Entrance::setShown(questionCard_, false, 0, std::nullopt);
             questionCard_->deleteLater();
         }
         cardElements_.clear();
@@ -329,19 +341,19 @@ void OnboardingPromptBuild::updateQuestions()
     questionCard_ = card;
     static_cast<QBoxLayout*>(column_->layout())->insertWidget(1, card, 0, Qt::AlignHCenter);
     card->hide();
-    ob::setShown(card, true, card->sizeHint().height(), kRowSpring);
+    Entrance::setShown(card, true, card->sizeHint().height(), kRowSpring);
 }
 
 void OnboardingPromptBuild::updateThinking(bool animated)
 {
     const bool thinking = flow_->desktopViewModel().isThinking();
-    ob::setShown(progress_, thinking, progress_->sizeHint().height(),
+    Entrance::setShown(progress_, thinking, progress_->sizeHint().height(),
                  animated ? std::optional(kRowSpring) : std::nullopt);
 }
 
 void OnboardingPromptBuild::updateCopied(bool animated)
 {
-    ob::setShown(copied_, paste_.showCopiedToast(), copied_->sizeHint().height(),
+    Entrance::setShown(copied_, paste_.showCopiedToast(), copied_->sizeHint().height(),
                  animated ? std::optional(kRowSpring) : std::nullopt);
 }
 

@@ -16,10 +16,8 @@ class OnboardingViewModel;
 class PromptBarView;
 class ShadowHost;
 class TutorialArrow;
-namespace ob {
-class PillButton;
-class Text;
-}
+class TextView;
+class BlendingPillButton;
 
 // The guided first prompt. While the user types: the real prompt bar on the page's own bar
 // model, a hint bubble for the first two moves, the progress capsule while the prompt is being
@@ -48,7 +46,7 @@ public:
     QWidget* progressCapsule() const { return progress_; }
     QWidget* copiedCapsule() const { return copied_; }
     QString shownPrompt() const;
-    ob::PillButton* continueButton() const { return continue_; }
+    BlendingPillButton* continueButton() const { return continue_; }
     bool isVoiceMode() const { return isVoiceMode_; }
 
 protected:
@@ -80,8 +78,8 @@ private:
     QPointer<QWidget> questionCard_;
     QList<InteractiveElement> cardElements_;
     PromptBarView* bar_;
-    ob::Text* prompt_;
-    ob::PillButton* continue_;
+    TextView* prompt_;
+    BlendingPillButton* continue_;
 };
 
 } // namespace zered

@@ -1,7 +1,14 @@
 #include "onboarding/OnboardingRoleSelect.h"
 
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
+#include "design/Fonts.h"
+#include "design/Glass.h"
+#include "design/HoverButton.h"
+#include "design/Surface.h"
+#include "design/Tween.h"
 #include "onboarding/OBSidebar.h"
+#include "onboarding/OnboardingStyle.h"
 #include "onboarding/OnboardingViewModel.h"
 
 #include <QBoxLayout>
@@ -10,14 +17,14 @@
 
 namespace zered {
 
-RoleCard::RoleCard(UserRole role, QWidget* parent) : ob::HoverButton(parent), role_(role)
+RoleCard::RoleCard(UserRole role, QWidget* parent) : HoverButton(parent), role_(role)
 {
     setText(toRaw(role));
     setAccessibleName(toRaw(role));
     setAccessibleDescription(roleDescription(role));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    highlight_ = new ob::Tween(0, [this](qreal) { update(); }, this);
-    connect(this, &ob::HoverButton::hoverChanged, this, &RoleCard::updateHighlight);
+    highlight_ = new Tween(0, [this](qreal) { update(); }, this);
+    connect(this, &HoverButton::hoverChanged, this, &RoleCard::updateHighlight);
 }
 
 void RoleCard::setSelected(bool selected)
@@ -40,7 +47,7 @@ qreal RoleCard::highlightProgress() const
 
 void RoleCard::updateHighlight()
 {
-    highlight_->animateTo(isHighlighted() ? 1 : 0, ob::Curve::easeOut(0.15));
+    highlight_->animateTo(isHighlighted() ? 1 : 0, Curve::easeOut(0.15));
 }
 
 QSize RoleCard::sizeHint() const
@@ -60,13 +67,13 @@ void RoleCard::paintEvent(QPaintEvent*)
     const qreal t = highlight_->value();
     const QRectF bounds(rect());
     const QPainterPath shape = Glass::roundedRect(bounds, 16);
-    p.fillPath(shape, ob::mix(Qt::white, Color::obDark(), t));
+    p.fillPath(shape, Color::mix(Qt::white, Color::obDark(), t));
     const QColor outline = Color::withOpacity(Color::obHairline(), 1 - t);
     if (outline.alpha() > 0)
         Glass::paintInnerBorder(p, shape, outline, 1);
 
     const QRectF content = bounds.adjusted(16, 14, -16, -14);
-    p.setFont(ob::emoji(24));
+    p.setFont(Fonts::colorEmoji(24));
     p.setPen(Qt::black);
     p.drawText(QRectF(content.left(), content.top(), content.width(), 34), Qt::AlignLeft | Qt::AlignTop,
                roleEmoji(role_));
@@ -78,12 +85,12 @@ void RoleCard::paintEvent(QPaintEvent*)
     const qreal descriptionTop = content.bottom() - descriptionMetrics.lineSpacing();
     const qreal labelTop = descriptionTop - 3 - labelMetrics.lineSpacing();
     p.setFont(labelFont);
-    p.setPen(ob::mix(Color::obInk(), Qt::white, t));
+    p.setPen(Color::mix(Color::obInk(), Qt::white, t));
     p.drawText(QRectF(content.left(), labelTop, content.width(), labelMetrics.lineSpacing()),
                Qt::AlignLeft | Qt::AlignVCenter,
                labelMetrics.elidedText(toRaw(role_), Qt::ElideRight, content.width()));
     p.setFont(descriptionFont);
-    p.setPen(ob::mix(Color::obTextTertiary(), Color::white(0.55), t));
+    p.setPen(Color::mix(Color::obTextTertiary(), Color::white(0.55), t));
     p.drawText(QRectF(content.left(), descriptionTop, content.width(), descriptionMetrics.lineSpacing()),
                Qt::AlignLeft | Qt::AlignVCenter,
                descriptionMetrics.elidedText(roleDescription(role_), Qt::ElideRight, content.width()));
@@ -93,10 +100,10 @@ OnboardingRoleSelect::OnboardingRoleSelect(OnboardingViewModel& vm, QWidget* par
     : QWidget(parent), vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingRoleSelect"));
-    auto* row = ob::hbox(this);
+    auto* row = hbox(this);
     row->addWidget(new OBSidebar(1, OBSidebar::standardSteps(), this));
-    auto* content = new ob::Surface(Qt::white, this);
-    auto* column = ob::vbox(content);
+    auto* content = new Surface(Qt::white, this);
+    auto* column = vbox(content);
     column->addWidget(ob::pageHeader(QStringLiteral("STEP 1 OF 6"), QStringLiteral("What's\nyour job?"),
                                      QStringLiteral("Zered adapts the experience to your context."),
                                      QMargins(44, 48, 44, 32), content));

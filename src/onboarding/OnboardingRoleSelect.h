@@ -1,6 +1,7 @@
 #pragma once
 
-#include "onboarding/OBParts.h"
+#include "design/HoverButton.h"
+#include "design/Tween.h"
 #include "onboarding/OnboardingVocabulary.h"
 
 #include <QList>
@@ -12,7 +13,7 @@ class OnboardingViewModel;
 
 // One role of the role page: its emoji at the top, its name and one-line description at the
 // bottom; dark with white texts while highlighted (selected or under the pointer).
-class RoleCard : public ob::HoverButton
+class RoleCard : public HoverButton
 {
     Q_OBJECT
 public:
@@ -36,7 +37,7 @@ private:
 
     UserRole role_;
     bool selected_ = false;
-    ob::Tween* highlight_;
+    Tween* highlight_;
 };
 
 // "What's your job?": the seven roles in three columns. A card records the role, sends the

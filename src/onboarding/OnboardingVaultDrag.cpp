@@ -1,9 +1,19 @@
 #include "onboarding/OnboardingVaultDrag.h"
 
+#include "design/BlendingPillButton.h"
+#include "design/BoxLayouts.h"
 #include "design/Color.h"
+#include "design/Entrance.h"
+#include "design/Glass.h"
+#include "design/PaintedView.h"
+#include "design/Surface.h"
+#include "design/Symbols.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
+#include "design/WhenShown.h"
 #include "onboarding/OBAnalysisViews.h"
-#include "onboarding/OBParts.h"
 #include "onboarding/OBSidebar.h"
+#include "onboarding/OnboardingStyle.h"
 
 #include <QBoxLayout>
 #include <QDragEnterEvent>
@@ -24,14 +34,14 @@ OBDropZone::OBDropZone(OnboardingViewModel& vm, QWidget* parent) : QWidget(paren
     setObjectName(QStringLiteral("OBDropZone"));
     setAccessibleName(QStringLiteral("Drag & drop your PDF here"));
     setAcceptDrops(true);
-    auto* outer = ob::vbox(this, 20);
+    auto* outer = vbox(this, 20);
     // The frame's padding: 44 at the sides, 28 above, 28 + 32 below.
     outer->setContentsMargins(44, 28, 44, 60);
     outer->addStretch(1);
     const int side = int(kIcon * 1.08) + 2;
-    icon_ = new ob::Painted(QSize(side, side), [this](QPainter& p, const QRectF& r) { paintIcon(p, r); }, this);
+    icon_ = new PaintedView(QSize(side, side), [this](QPainter& p, const QRectF& r) { paintIcon(p, r); }, this);
     outer->addWidget(icon_, 0, Qt::AlignHCenter);
-    label_ = new ob::Text(QStringLiteral("Drag & drop your PDF here"), ob::bold(17), Color::obInk(), this);
+    label_ = new TextView(QStringLiteral("Drag & drop your PDF here"), ob::bold(17), Color::obInk(), this);
     label_->setAlignment(Qt::AlignHCenter);
     outer->addWidget(label_);
     browse_ = ob::accentButton(QStringLiteral("Browse files"), ob::bold(13), 12, {0, 4}, this);
@@ -39,7 +49,7 @@ OBDropZone::OBDropZone(OnboardingViewModel& vm, QWidget* parent) : QWidget(paren
     browse_->setPadding(18, 10);
     outer->addWidget(browse_, 0, Qt::AlignHCenter);
     outer->addStretch(1);
-    drag_ = new ob::Tween(0, [this](qreal) {
+    drag_ = new Tween(0, [this](qreal) {
         update();
         icon_->update();
     }, this);
@@ -62,7 +72,7 @@ void OBDropZone::updateDragging()
     const bool dragging = vm_.isDragging();
     label_->setText(dragging ? QStringLiteral("Drop here") : QStringLiteral("Drag & drop your PDF here"));
     label_->setColor(dragging ? Color::zeredPink() : Color::obInk());
-    drag_->animateTo(dragging ? 1 : 0, ob::Curve::easeOut(0.2));
+    drag_->animateTo(dragging ? 1 : 0, Curve::easeOut(0.2));
 }
 
 QRectF OBDropZone::frameRect() const
@@ -79,10 +89,10 @@ void OBDropZone::paintIcon(QPainter& p, const QRectF& r)
     const qreal scale = 1 + 0.08 * t;
     p.scale(scale, scale);
     const qreal line = 1.5 + 0.5 * t;
-    p.setPen(QPen(ob::mix(Color::obHairline(), Color::zeredPink(), t), line));
+    p.setPen(QPen(Color::mix(Color::obHairline(), Color::zeredPink(), t), line));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QRectF(-kIcon / 2 + line / 2, -kIcon / 2 + line / 2, kIcon - line, kIcon - line));
-    ob::drawSymbol(p, dragging ? QStringLiteral("arrow.down") : QStringLiteral("doc"), QPointF(0, 0), 28,
+    Symbols::drawCentered(p, dragging ? QStringLiteral("arrow.down") : QStringLiteral("doc"), QPointF(0, 0), 28,
                    dragging ? Color::zeredPink() : Color::obTextTertiary(), QFont::Light);
 }
 
@@ -96,7 +106,7 @@ void OBDropZone::paintEvent(QPaintEvent*)
     if (t > 0)
         p.fillPath(shape, Color::withOpacity(Color::zeredPink(), 0.03 * t));
     // A dashed line of 1.5 points inside the frame's edge: dashes 8 long, gaps 6.
-    QPen dash(ob::mix(Color::obHairline(), Color::withOpacity(Color::zeredPink(), 0.6), t), 1.5);
+    QPen dash(Color::mix(Color::obHairline(), Color::withOpacity(Color::zeredPink(), 0.6), t), 1.5);
     dash.setDashPattern({8 / 1.5, 6 / 1.5});
     dash.setCapStyle(Qt::FlatCap);
     p.setPen(dash);
@@ -156,7 +166,7 @@ OnboardingVaultDrag::OnboardingVaultDrag(OnboardingViewModel& vm, QWidget* paren
     : QWidget(parent), vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingVaultDrag"));
-    auto* row = ob::hbox(this);
+    auto* row = hbox(this);
     row->addWidget(new OBSidebar(5, OBSidebar::standardSteps(), this));
     auto* content = new QWidget(this);
     states_ = new QStackedLayout(content);
@@ -171,7 +181,7 @@ OnboardingVaultDrag::OnboardingVaultDrag(OnboardingViewModel& vm, QWidget* paren
         connect(&vm_, signal, this, &OnboardingVaultDrag::updateState);
     updateState();
 
-    ob::onFirstShow(this, [this] {
+    onFirstShow(this, [this] {
         // Shown again with a file but nothing revealed: the intake of that file starts over.
         if (!vm_.droppedFileURL().isEmpty() && !vm_.isIngesting() && vm_.streamedText().isEmpty())
             vm_.handleDroppedFile({vm_.droppedFileURL()});
@@ -180,8 +190,8 @@ OnboardingVaultDrag::OnboardingVaultDrag(OnboardingViewModel& vm, QWidget* paren
 
 QWidget* OnboardingVaultDrag::buildDropState()
 {
-    auto* drop = new ob::Surface(Qt::white);
-    auto* column = ob::vbox(drop);
+    auto* drop = new Surface(Qt::white);
+    auto* column = vbox(drop);
     column->addWidget(ob::pageHeader(QStringLiteral("STEP 5 OF 6"), QStringLiteral("Drop your project\nPDF here"),
                                      QStringLiteral("Client brief, project folder, meeting notes\u2026"),
                                      QMargins(44, 48, 44, 0), drop));
@@ -193,32 +203,32 @@ QWidget* OnboardingVaultDrag::buildDropState()
 QWidget* OnboardingVaultDrag::buildLoadedState()
 {
     auto* loaded = new QWidget;
-    auto* row = ob::hbox(loaded);
+    auto* row = hbox(loaded);
 
-    auto* fileColumn = new ob::Surface(Color::obPanel(), loaded);
+    auto* fileColumn = new Surface(Color::obPanel(), loaded);
     fileColumn->setTrailingLine(Color::obHairline());
     fileColumn->setFixedWidth(200 + 2 * 28);
-    auto* fileLayout = ob::vbox(fileColumn);
+    auto* fileLayout = vbox(fileColumn);
     fileLayout->setContentsMargins(28, 0, 28, 0);
     fileLayout->addStretch(1);
     auto* block = new QWidget(fileColumn);
-    auto* blockLayout = ob::vbox(block, 20);
-    blockLayout->addWidget(new ob::Painted(QSize(56, 56), [](QPainter& p, const QRectF& r) {
+    auto* blockLayout = vbox(block, 20);
+    blockLayout->addWidget(new PaintedView(QSize(56, 56), [](QPainter& p, const QRectF& r) {
         p.fillPath(Glass::roundedRect(r, 14), Color::withOpacity(Color::obInk(), 0.06));
-        ob::drawSymbol(p, QStringLiteral("doc.richtext"), r.center(), 24, Color::obInk(), QFont::Light);
+        Symbols::drawCentered(p, QStringLiteral("doc.richtext"), r.center(), 24, Color::obInk(), QFont::Light);
     }, block));
     auto* names = new QWidget(block);
-    auto* namesLayout = ob::vbox(names, 6);
-    fileName_ = new ob::Text(QString(), ob::bold(14), Color::obInk(), names);
+    auto* namesLayout = vbox(names, 6);
+    fileName_ = new TextView(QString(), ob::bold(14), Color::obInk(), names);
     fileName_->setMaxLines(3);
     namesLayout->addWidget(fileName_);
-    caption_ = new ob::Text(QString(), ob::sans(12), Color::obTextTertiary(), names);
+    caption_ = new TextView(QString(), ob::sans(12), Color::obTextTertiary(), names);
     namesLayout->addWidget(caption_);
     blockLayout->addWidget(names);
     analyzing_ = new QWidget(block);
-    auto* analyzingRow = ob::hbox(analyzing_, 6);
+    auto* analyzingRow = hbox(analyzing_, 6);
     analyzingRow->addWidget(new OBBouncingDots(Color::zeredTextPrimary(), analyzing_));
-    analyzingRow->addWidget(new ob::Text(QStringLiteral("Analyzing\u2026"), ob::sans(11, QFont::Medium),
+    analyzingRow->addWidget(new TextView(QStringLiteral("Analyzing\u2026"), ob::sans(11, QFont::Medium),
                                          Color::obTextTertiary(), analyzing_));
     analyzingRow->addStretch(1);
     blockLayout->addWidget(analyzing_);
@@ -226,8 +236,8 @@ QWidget* OnboardingVaultDrag::buildLoadedState()
     fileLayout->addStretch(1);
     row->addWidget(fileColumn);
 
-    auto* analysis = new ob::Surface(Qt::white, loaded);
-    auto* analysisLayout = ob::vbox(analysis, 24);
+    auto* analysis = new Surface(Qt::white, loaded);
+    auto* analysisLayout = vbox(analysis, 24);
     analysisLayout->setContentsMargins(44, 0, 44, 0);
     analysisLayout->addStretch(1);
     loader_ = new OBAnalysisLoader(Color::zeredTextPrimary(), analysis);
@@ -267,13 +277,13 @@ void OnboardingVaultDrag::updateState()
     card_->setVisible(streaming);
     if (streaming && !cardShown_) {
         // The card rises from below as the loader gives way.
-        (new ob::Entrance(card_, 24))->run(ob::Curve::easeOut(0.4));
+        (new Entrance(card_, 24))->run(Curve::easeOut(0.4));
     }
     cardShown_ = streaming;
     const bool complete = vm_.isStreamingComplete();
     continue_->setVisible(complete);
     if (complete && !continueShown_)
-        (new ob::Entrance(continue_, 16))->run(ob::Curve::easeOut(0.3));
+        (new Entrance(continue_, 16))->run(Curve::easeOut(0.3));
     continueShown_ = complete;
 }
 

@@ -14,12 +14,10 @@ namespace zered {
 class OBAnalysisLoader;
 class OBBouncingDots;
 class OBContextCard;
-namespace ob {
 class Entrance;
-class PillButton;
-class Text;
 class Tween;
-}
+class TextView;
+class BlendingPillButton;
 
 // The framed, dashed drop zone of the document drop page. It takes drags that carry file URLs,
 // always as a copy (a move would let the file manager delete the user's file), and hands the
@@ -31,7 +29,7 @@ public:
     explicit OBDropZone(OnboardingViewModel& vm, QWidget* parent = nullptr);
     // The label under the icon now.
     QString label() const;
-    ob::PillButton* browseButton() const { return browse_; }
+    BlendingPillButton* browseButton() const { return browse_; }
     // 0 at rest, 1 while a drag hovers (animated between).
     qreal dragProgress() const;
 
@@ -49,9 +47,9 @@ private:
 
     OnboardingViewModel& vm_;
     QWidget* icon_;
-    ob::Text* label_;
-    ob::PillButton* browse_;
-    ob::Tween* drag_;
+    TextView* label_;
+    BlendingPillButton* browse_;
+    Tween* drag_;
 };
 
 // "Drop your project PDF here": the drop zone until a PDF is accepted, then the file on the left
@@ -73,7 +71,7 @@ public:
     bool showsAnalyzing() const;
     OBAnalysisLoader* loader() const { return loader_; }
     OBContextCard* contextCard() const { return card_; }
-    ob::PillButton* continueButton() const { return continue_; }
+    BlendingPillButton* continueButton() const { return continue_; }
 
 private:
     QWidget* buildDropState();
@@ -83,12 +81,12 @@ private:
     OnboardingViewModel& vm_;
     QStackedLayout* states_;
     OBDropZone* zone_;
-    ob::Text* fileName_;
-    ob::Text* caption_;
+    TextView* fileName_;
+    TextView* caption_;
     QWidget* analyzing_;
     OBAnalysisLoader* loader_;
     OBContextCard* card_;
-    ob::PillButton* continue_;
+    BlendingPillButton* continue_;
     bool cardShown_ = false;
     bool continueShown_ = false;
 };

@@ -1,7 +1,10 @@
 #include "onboarding/OnboardingView.h"
 
 #include "design/Color.h"
-#include "onboarding/OBParts.h"
+#include "design/Glass.h"
+#include "design/LeavingPicture.h"
+#include "design/ShadowedEffect.h"
+#include "design/Tween.h"
 #include "onboarding/OnboardingBranch1.h"
 #include "onboarding/OnboardingBranch2.h"
 #include "onboarding/OnboardingBranch3.h"
@@ -69,8 +72,8 @@ OnboardingView::OnboardingView(QUuid userId, std::function<void()> onComplete,
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setPalette(lightPalette());
     setAutoFillBackground(false);
-    transition_ = new ob::Tween(1, [this](qreal p) { applyTransition(p); }, this);
-    connect(transition_, &ob::Tween::finished, this, [this] {
+    transition_ = new Tween(1, [this](qreal p) { applyTransition(p); }, this);
+    connect(transition_, &Tween::finished, this, [this] {
         if (transition_->value() >= 1.0)
             finishTransition();
     });
@@ -162,7 +165,7 @@ qreal OnboardingView::incomingOffset() const
 {
     if (!page_)
         return 0;
-    if (auto* effect = qobject_cast<ob::Effect*>(page_->graphicsEffect()))
+    if (auto* effect = qobject_cast<ShadowedEffect*>(page_->graphicsEffect()))
         return effect->offset().x();
     return 0;
 }
@@ -175,8 +178,8 @@ void OnboardingView::showStep()
         finishTransition();
     }
     if (page_) {
-        if (isVisible() && ob::Tween::motionEnabled()) {
-            auto* leaving = new ob::LeavingPicture(page_->grab(), this);
+        if (isVisible() && Tween::motionEnabled()) {
+            auto* leaving = new LeavingPicture(page_->grab(), this);
             leaving->setGeometry(rect());
             leaving->show();
             leaving_ = leaving;
@@ -202,7 +205,7 @@ void OnboardingView::showStep()
     if (leaving_) {
         applyTransition(0);
         transition_->setNow(0);
-        transition_->animateTo(1, ob::Curve::easeInOut(kTransitionSeconds));
+        transition_->animateTo(1, Curve::easeInOut(kTransitionSeconds));
     } else {
         finishTransition();
     }
@@ -212,11 +215,11 @@ void OnboardingView::applyTransition(qreal progress)
 {
     const qreal distance = width() * transitionSign_;
     if (page_) {
-        ob::Effect* effect = ob::effectOf(page_);
+        ShadowedEffect* effect = ShadowedEffect::of(page_);
         effect->setOpacity(progress);
         effect->setOffset(QPointF(distance * (1 - progress), 0));
     }
-    if (auto* leaving = static_cast<ob::LeavingPicture*>(leaving_.data()))
+    if (auto* leaving = static_cast<LeavingPicture*>(leaving_.data()))
         leaving->setState(1 - progress, QPointF(-distance * progress, 0));
 }
 

@@ -11,9 +11,7 @@ class AutoPasteService;
 class OnboardingPromptFlow;
 class OnboardingViewModel;
 struct OnboardingServices;
-namespace ob {
 class Tween;
-}
 
 // The onboarding screen: one page at a time, the page of the model's step, each step a new page
 // with fresh state. A step change slides the new page in from the trailing edge (from the
@@ -77,7 +75,7 @@ private:
     OnboardingViewModel* vm_;
     QPointer<QWidget> page_;
     QPointer<QWidget> leaving_;
-    ob::Tween* transition_;
+    Tween* transition_;
     int transitionSign_ = 1;
     QPointer<QWidget> paintedWindow_;
     bool settlingLayouts_ = false;

@@ -1,8 +1,18 @@
 #include "onboarding/OnboardingWelcome.h"
 
+#include "design/BlendingPillButton.h"
+#include "design/BoxLayouts.h"
 #include "design/BundledImages.h"
 #include "design/Color.h"
-#include "onboarding/OBParts.h"
+#include "design/Entrance.h"
+#include "design/PaintedView.h"
+#include "design/PictureView.h"
+#include "design/Surface.h"
+#include "design/Symbols.h"
+#include "design/TextView.h"
+#include "design/Tween.h"
+#include "design/WhenShown.h"
+#include "onboarding/OnboardingStyle.h"
 #include "onboarding/OnboardingViewModel.h"
 
 #include <QBoxLayout>
@@ -57,12 +67,12 @@ private:
 QWidget* propRow(const OBDarkProp& prop, QWidget* parent)
 {
     auto* row = new QWidget(parent);
-    auto* layout = ob::hbox(row, 14);
+    auto* layout = hbox(row, 14);
     const qreal lineHeight = QFontMetricsF(ob::sans(14, QFont::Medium)).lineSpacing();
-    layout->addWidget(new ob::Painted(QSize(18, int(std::ceil(lineHeight))), [icon = prop.icon](QPainter& p, const QRectF& r) {
-        ob::drawSymbol(p, icon, r.center(), 12, Color::white(0.45), QFont::DemiBold);
+    layout->addWidget(new PaintedView(QSize(18, int(std::ceil(lineHeight))), [icon = prop.icon](QPainter& p, const QRectF& r) {
+        Symbols::drawCentered(p, icon, r.center(), 12, Color::white(0.45), QFont::DemiBold);
     }, row));
-    auto* text = new ob::Text(prop.text, ob::sans(14, QFont::Medium), Color::white(0.7), row);
+    auto* text = new TextView(prop.text, ob::sans(14, QFont::Medium), Color::white(0.7), row);
     layout->addWidget(text, 1);
     return row;
 }
@@ -83,27 +93,27 @@ OnboardingWelcome::OnboardingWelcome(OnboardingViewModel& vm, QWidget* parent)
     : QWidget(parent), vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingWelcome"));
-    auto* halves = ob::hbox(this);
+    auto* halves = hbox(this);
 
     // Dark half.
     auto* dark = new DarkHalf(this);
-    auto* darkColumn = ob::vbox(dark);
+    auto* darkColumn = vbox(dark);
     auto* logoRow = new QWidget(dark);
-    auto* logoLayout = ob::hbox(logoRow, 10);
+    auto* logoLayout = hbox(logoRow, 10);
     logoLayout->setContentsMargins(48, 44, 48, 0);
-    logoLayout->addWidget(new ob::Picture(QStringLiteral("ZeredLogo"), 28, 0, logoRow));
-    logoLayout->addWidget(new ob::Text(QStringLiteral("Zered"), ob::bold(16), Color::white(0.9), logoRow), 0,
+    logoLayout->addWidget(new PictureView(QStringLiteral("ZeredLogo"), 28, 0, logoRow));
+    logoLayout->addWidget(new TextView(QStringLiteral("Zered"), ob::bold(16), Color::white(0.9), logoRow), 0,
                           Qt::AlignVCenter);
     logoLayout->addStretch(1);
     darkColumn->addWidget(logoRow);
     darkColumn->addStretch(1);
     auto* message = new QWidget(dark);
-    auto* messageLayout = ob::vbox(message, 32);
+    auto* messageLayout = vbox(message, 32);
     messageLayout->setContentsMargins(48, 0, 48, 0);
-    messageLayout->addWidget(new ob::Text(QStringLiteral("The AI that\nknows your\ncontext."),
+    messageLayout->addWidget(new TextView(QStringLiteral("The AI that\nknows your\ncontext."),
                                           ob::black(42, -1.4), Qt::white, message));
     auto* props = new QWidget(message);
-    auto* propsLayout = ob::vbox(props, 18);
+    auto* propsLayout = vbox(props, 18);
     for (const OBDarkProp& prop : welcomeProps())
         propsLayout->addWidget(propRow(prop, props));
     messageLayout->addWidget(props);
@@ -112,30 +122,30 @@ OnboardingWelcome::OnboardingWelcome(OnboardingViewModel& vm, QWidget* parent)
     halves->addWidget(dark, 1);
 
     // Light half.
-    auto* light = new ob::Surface(Qt::white, this);
-    auto* lightColumn = ob::vbox(light);
+    auto* light = new Surface(Qt::white, this);
+    auto* lightColumn = vbox(light);
     lightColumn->addStretch(1);
     auto* content = new QWidget(light);
-    auto* contentLayout = ob::vbox(content, 40);
+    auto* contentLayout = vbox(content, 40);
     contentLayout->setContentsMargins(52, 0, 52, 0);
     auto* headline = new QWidget(content);
-    auto* headlineLayout = ob::vbox(headline, 12);
-    auto* promise = new ob::Text(QStringLiteral("In 90 seconds,\nyou'll have sent\nyour first prompt."),
+    auto* headlineLayout = vbox(headline, 12);
+    auto* promise = new TextView(QStringLiteral("In 90 seconds,\nyou'll have sent\nyour first prompt."),
                                  ob::black(28, -0.6), Color::obInk(), headline);
     promise->setAlignment(Qt::AlignHCenter);
     headlineLayout->addWidget(promise);
-    auto* promiseWord = new ob::Text(QStringLiteral("Promise."), ob::black(28, -0.6),
+    auto* promiseWord = new TextView(QStringLiteral("Promise."), ob::black(28, -0.6),
                                      Color::obTextTertiary(), headline);
     promiseWord->setAlignment(Qt::AlignHCenter);
     headlineLayout->addWidget(promiseWord);
     contentLayout->addWidget(headline);
     auto* action = new QWidget(content);
-    auto* actionLayout = ob::vbox(action, 10);
+    auto* actionLayout = vbox(action, 10);
     start_ = ob::accentButton(QStringLiteral("Get started \u2192"), ob::bold(15), 16, {0, 6}, action);
     start_->setContentWidth(200);
     start_->setPadding(0, 14);
     actionLayout->addWidget(start_, 0, Qt::AlignHCenter);
-    auto* caption = new ob::Text(QStringLiteral("Takes ~90 seconds"), ob::sans(12, QFont::Medium),
+    auto* caption = new TextView(QStringLiteral("Takes ~90 seconds"), ob::sans(12, QFont::Medium),
                                  Color::obTextTertiary(), action);
     caption->setAlignment(Qt::AlignHCenter);
     actionLayout->addWidget(caption);
@@ -146,10 +156,10 @@ OnboardingWelcome::OnboardingWelcome(OnboardingViewModel& vm, QWidget* parent)
 
     connect(start_, &QAbstractButton::clicked, this, [this] { vm_.advanceStep(); });
 
-    blocks_ = {new ob::Entrance(message, 12), new ob::Entrance(headline, 10), new ob::Entrance(action, 8)};
-    ob::onFirstShow(this, [this] {
-        for (ob::Entrance* block : blocks_)
-            block->run(ob::Curve::easeOut(0.55, 0.1));
+    blocks_ = {new Entrance(message, 12), new Entrance(headline, 10), new Entrance(action, 8)};
+    onFirstShow(this, [this] {
+        for (Entrance* block : blocks_)
+            block->run(Curve::easeOut(0.55, 0.1));
     });
 }
 

@@ -7,10 +7,8 @@
 namespace zered {
 
 class OnboardingViewModel;
-namespace ob {
 class Entrance;
-class PillButton;
-}
+class BlendingPillButton;
 
 // One value line of the welcome page's dark half.
 struct OBDarkProp
@@ -28,12 +26,12 @@ public:
     static const QList<OBDarkProp>& welcomeProps();
 
     explicit OnboardingWelcome(OnboardingViewModel& vm, QWidget* parent = nullptr);
-    ob::PillButton* startButton() const { return start_; }
+    BlendingPillButton* startButton() const { return start_; }
 
 private:
     OnboardingViewModel& vm_;
-    ob::PillButton* start_;
-    QList<ob::Entrance*> blocks_;
+    BlendingPillButton* start_;
+    QList<Entrance*> blocks_;
 };
 
 } // namespace zered

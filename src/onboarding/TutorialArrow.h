@@ -1,6 +1,6 @@
 #pragma once
 
-#include "onboarding/OBParts.h"
+#include "design/Tween.h"
 
 #include <QWidget>
 
@@ -25,7 +25,7 @@ private:
     Direction direction_;
     QWidget* bubble_;
     QWidget* arrow_;
-    ob::Tween* bounce_ = nullptr;
+    Tween* bounce_ = nullptr;
 };
 
 } // namespace zered

@@ -34,7 +34,7 @@
 #include "../../support/FakePasteSink.h"
 
 #include "design/Fonts.h"
-#include "onboarding/OBParts.h"
+#include "design/HoverButton.h"
 #include "onboarding/OnboardingPromptBuild.h"
 #include "onboarding/OnboardingPromptFlow.h"
 #include "onboarding/OnboardingView.h"
@@ -149,7 +149,7 @@ std::optional<OnboardingStep> stepNamed(const QString& name)
 QList<QAbstractButton*> buttonsOf(QWidget* page)
 {
     QList<QAbstractButton*> buttons;
-    for (auto* b : page->findChildren<ob::HoverButton*>())
+    for (auto* b : page->findChildren<HoverButton*>())
         if (b->isVisible())
             buttons.append(b);
     return buttons;

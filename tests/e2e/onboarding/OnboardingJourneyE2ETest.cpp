@@ -17,7 +17,6 @@
 #include "backend/VaultService.h"
 #include "design/Fonts.h"
 #include "onboarding/OBBranchQuestionPage.h"
-#include "onboarding/OBParts.h"
 #include "onboarding/OnboardingBranch1.h"
 #include "onboarding/OnboardingBranch2.h"
 #include "onboarding/OnboardingBranch3.h"

@@ -8,6 +8,7 @@
 #include "app/ContentView.h"
 #include "design/Color.h"
 #include "design/Motion.h"
+#include "design/Tween.h"
 #include "mainwindow/AuthViewModel.h"
 #include "mainwindow/ChatSidebarView.h"
 #include "mainwindow/ChatView.h"
@@ -85,7 +86,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         Transition::setEnabled(true);
-        ob::Tween::setMotionEnabled(true);
+        Tween::setMotionEnabled(true);
         // The window shows the bar after sign-in; here it is an empty stand-in.
         WindowManager::shared().setupPanel(new QWidget);
         // Pieces that reach for the process-wide backend (the document panel's preview loader)

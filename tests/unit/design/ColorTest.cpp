@@ -28,6 +28,18 @@ private Q_SLOTS:
         QTest::newRow("0x prefix counts eight") << "0xA8F26B" << QColor::fromRgb(0xA8, 0xF2, 0x6B, 0);
     }
 
+    // A look without a shadow colour blends from nothing, not from opaque black.
+    void mixCountsAnInvalidColourAsTransparent()
+    {
+        const QColor from = Color::mix(QColor(), QColor(255, 0, 0), 0.5);
+        QCOMPARE(from.red(), 128);
+        QCOMPARE(from.alpha(), 128);
+        const QColor to = Color::mix(QColor(0, 0, 255), QColor(), 0.25);
+        QCOMPARE(to.blue(), 191);
+        QCOMPARE(to.alpha(), 191);
+        QCOMPARE(Color::mix(QColor(), QColor(), 1).alpha(), 0);
+    }
+
     void hex()
     {
         QFETCH(QString, input);

@@ -6,6 +6,8 @@
 #include "OnboardingScreenFixture.h"
 
 #include "backend/VaultService.h"
+#include "design/BlendingPillButton.h"
+#include "design/Tween.h"
 #include "onboarding/OBAnalysisViews.h"
 #include "onboarding/OnboardingVaultDrag.h"
 #include "platform/supabase/SupabaseClient.h"
@@ -103,7 +105,7 @@ class OnboardingDropPageTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { ob::Tween::setMotionEnabled(false); }
+    void init() { Tween::setMotionEnabled(false); }
 
     void pageFollowsTheIntake()
     {

@@ -3,9 +3,13 @@
 // document question's two states, the calculator's figures and the guided page per tutorial step.
 #include "OnboardingScreenFixture.h"
 
+#include "design/BlendingPillButton.h"
 #include "design/Color.h"
 #include "design/Glass.h"
-#include "promptbar/BarPills.h"
+#include "design/HoverButton.h"
+#include "design/LeavingPicture.h"
+#include "design/ShadowedEffect.h"
+#include "design/Tween.h"
 #include "onboarding/OBAnalysisViews.h"
 #include "onboarding/OBBranchQuestionPage.h"
 #include "onboarding/OBSidebar.h"
@@ -18,6 +22,7 @@
 #include "onboarding/OnboardingRoleSelect.h"
 #include "onboarding/OnboardingWelcome.h"
 #include "onboarding/TutorialArrow.h"
+#include "promptbar/BarPills.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/PromptBarView.h"
 
@@ -38,7 +43,7 @@ class OnboardingPagesTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { ob::Tween::setMotionEnabled(false); }
+    void init() { Tween::setMotionEnabled(false); }
     void cleanup() { Glass::setTranslucentOverride(-1); }
 
     void roleGridKeepsTheRoleOrder()
@@ -81,9 +86,9 @@ private Q_SLOTS:
         QFETCH(QColor, rest);
         Screen s;
         s.vm().goTo(step);
-        const QList<ob::HoverButton*> cards = s.view->currentPage()->findChildren<ob::HoverButton*>();
+        const QList<HoverButton*> cards = s.view->currentPage()->findChildren<HoverButton*>();
         QVERIFY(cards.size() >= 3);
-        ob::HoverButton* card = cards[1];
+        HoverButton* card = cards[1];
         // Near the top edge, clear of the emoji, logo and texts.
         const QPoint probe(card->width() / 2, 3);
         QVERIFY2(near(pixel(card, probe), rest), qPrintable(pixel(card, probe).name()));
@@ -123,7 +128,7 @@ private Q_SLOTS:
         Screen s;
         s.vm().goTo(OnboardingStep::Branching2);
         auto* page = s.page<OnboardingBranch2>();
-        ob::PillButton* button = page->continueButton();
+        BlendingPillButton* button = page->continueButton();
         QCOMPARE(button->text(), QStringLiteral("Select at least one tool"));
         QVERIFY(!button->isEnabled());
         QCOMPARE(button->look().fill, Color::obCardFill());
@@ -441,11 +446,11 @@ private Q_SLOTS:
         QWidget* guided = layoutOf(page->bar());
         QWidget* result = layoutOf(page->continueButton());
         auto rise = [](QWidget* w) {
-            auto* effect = qobject_cast<ob::Effect*>(w->graphicsEffect());
+            auto* effect = qobject_cast<ShadowedEffect*>(w->graphicsEffect());
             return effect ? effect->offset().y() : 0.0;
         };
         SteppedTime time;
-        ob::Tween::setMotionEnabled(true);
+        Tween::setMotionEnabled(true);
         page->flow().desktopViewModel().sendPrompt(QStringLiteral("launch mail"));
         QTRY_VERIFY(page->showsResult());
         time.advanceBy(16);
@@ -463,7 +468,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(page->continueButton(), Qt::LeftButton);
         QVERIFY(!page->showsResult());
-        auto* leaving = page->findChild<ob::LeavingPicture*>();
+        auto* leaving = page->findChild<LeavingPicture*>();
         QVERIFY(leaving && leaving->isVisible());
         time.advanceBy(16);
         qreal lastDrop = leaving->offset().y();
@@ -476,7 +481,7 @@ private Q_SLOTS:
         QVERIFY(Transition::holdsInput(guided));
         for (int frame = 0; frame < 30; ++frame)
             time.advanceBy(16);
-        QVERIFY(!page->findChild<ob::LeavingPicture*>());
+        QVERIFY(!page->findChild<LeavingPicture*>());
         QVERIFY(!Transition::holdsInput(guided));
     }
 

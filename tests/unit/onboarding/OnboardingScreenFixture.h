@@ -6,7 +6,6 @@
 #include "../../support/SteppedTime.h"
 #include "OnboardingTestValues.h"
 
-#include "onboarding/OBParts.h"
 #include "onboarding/OnboardingPromptFlow.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/OnboardingViewModel.h"

@@ -2,17 +2,19 @@
 // direction pages slide in from, and the closing button that completes once.
 #include "OnboardingScreenFixture.h"
 
+#include "design/Color.h"
+#include "design/Surface.h"
+#include "design/Tween.h"
 #include "onboarding/OBSidebar.h"
 #include "onboarding/OnboardingBranch3.h"
 #include "onboarding/OnboardingDone.h"
-#include "onboarding/OnboardingPromptBuild.h"
-#include "promptbar/PromptBarView.h"
 #include "onboarding/OnboardingPainPoints.h"
+#include "onboarding/OnboardingPromptBuild.h"
 #include "onboarding/OnboardingRoleSelect.h"
 #include "onboarding/OnboardingWelcome.h"
 #include "platform/Log.h"
 #include "platform/OnboardingFlag.h"
-#include "design/Color.h"
+#include "promptbar/PromptBarView.h"
 
 #include <QAbstractScrollArea>
 #include <QBackingStore>
@@ -37,7 +39,7 @@ class OnboardingViewTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { ob::Tween::setMotionEnabled(false); }
+    void init() { Tween::setMotionEnabled(false); }
 
     void pageAndSidebarPerStep_data()
     {
@@ -131,7 +133,7 @@ private Q_SLOTS:
         s.vm().goTo(from);
         QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
         SteppedTime time;
-        ob::Tween::setMotionEnabled(true);
+        Tween::setMotionEnabled(true);
         s.vm().goTo(to);
         QVERIFY(s.view->isTransitioning());
         QVERIFY(s.view->leavingPage());
@@ -181,7 +183,7 @@ private Q_SLOTS:
         const QPoint at = button->mapTo(s.view.get(), button->rect().center());
         const std::optional<UserRole> role = s.vm().userRole();
 
-        ob::Tween::setMotionEnabled(true);
+        Tween::setMotionEnabled(true);
         if (twoClicks) {
             QTest::mouseClick(s.view->windowHandle(), Qt::LeftButton, {}, at);
             QVERIFY(s.view->isTransitioning());
@@ -273,7 +275,7 @@ private Q_SLOTS:
         s.vm().goTo(from);
         QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
         SteppedTime time;
-        ob::Tween::setMotionEnabled(true);
+        Tween::setMotionEnabled(true);
         s.vm().goTo(to);
         QAbstractButton* button = nullptr;
         if (auto* done = s.page<OnboardingDone>())
@@ -283,7 +285,7 @@ private Q_SLOTS:
         QVERIFY(button);
         // The surface the button lies on, plain on the button's row but for the button.
         QWidget* surface = button->parentWidget();
-        while (surface != s.view->currentPage() && !qobject_cast<ob::Surface*>(surface))
+        while (surface != s.view->currentPage() && !qobject_cast<Surface*>(surface))
             surface = surface->parentWidget();
         // Every frame once the page is in place, while the blocks still rise: nothing of the
         // button is drawn on its row away from its place.
@@ -332,7 +334,7 @@ private Q_SLOTS:
         QTest::keyClicks(page->bar()->textInput(), QStringLiteral("plan my week"));
         QTRY_COMPARE(page->flow().tutorialStep(), OnboardingPromptFlow::PromptTutorialStep::SendIt);
         SteppedTime time;
-        ob::Tween::setMotionEnabled(true);
+        Tween::setMotionEnabled(true);
         if (reset)
             page->bar()->resetAction();
         else

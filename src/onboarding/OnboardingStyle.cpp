@@ -1,0 +1,71 @@
+#include "onboarding/OnboardingStyle.h"
+
+#include "design/BlendingPillButton.h"
+#include "design/BoxLayouts.h"
+#include "design/Color.h"
+#include "design/Fonts.h"
+#include "design/TextView.h"
+
+#include <QBoxLayout>
+
+namespace zered::ob {
+
+namespace {
+QFont withTracking(QFont font, qreal tracking)
+{
+    if (tracking != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return font;
+}
+} // namespace
+
+QFont black(qreal size, qreal tracking)
+{
+    return withTracking(Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), size), tracking);
+}
+
+QFont bold(qreal size, qreal tracking)
+{
+    return withTracking(Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), size), tracking);
+}
+
+QFont sans(qreal size, QFont::Weight weight, qreal tracking)
+{
+    return withTracking(Fonts::instrumentSans(size, weight), tracking);
+}
+
+QFont system(qreal size, QFont::Weight weight, qreal tracking)
+{
+    return withTracking(Fonts::system(size, weight), tracking);
+}
+
+QFont monospaced(qreal size, QFont::Weight weight)
+{
+    return Fonts::monospaced(size, weight);
+}
+
+
+BlendingPillButton* accentButton(const QString& text, const QFont& font, qreal radius,
+                                 QPointF shadowOffset, QWidget* parent)
+{
+    auto* button = new BlendingPillButton(text, font, parent);
+    button->setShadowGeometry(radius, shadowOffset);
+    button->setLook({Color::zeredAccent(), Color::zeredTextPrimary(),
+                     Color::withOpacity(Color::zeredAccent(), 0.5)});
+    return button;
+}
+
+QWidget* pageHeader(const QString& caption, const QString& title, const QString& subtitle,
+                    QMargins padding, QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    header->setObjectName(QStringLiteral("pageHeader"));
+    auto* layout = vbox(header, 10);
+    layout->setContentsMargins(padding);
+    layout->addWidget(new TextView(caption, sans(10, QFont::DemiBold, 2), Color::zeredPink(), header));
+    layout->addWidget(new TextView(title, black(30, -0.6), Color::obInk(), header));
+    layout->addWidget(new TextView(subtitle, sans(14), Color::obTextSecondary(), header));
+    return header;
+}
+
+} // namespace zered::ob

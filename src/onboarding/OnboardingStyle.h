@@ -1,0 +1,35 @@
+#pragma once
+
+// What is the onboarding's own look: its fonts, its accent continue capsule and the header of its
+// question pages.
+
+#include <QFont>
+#include <QMargins>
+#include <QPointF>
+
+class QWidget;
+
+namespace zered {
+class BlendingPillButton;
+}
+
+namespace zered::ob {
+
+// "HelveticaNowDisplay-Black" and "HelveticaNowDisplay-Bold", by name.
+QFont black(qreal size, qreal tracking = 0);
+QFont bold(qreal size, qreal tracking = 0);
+// "Instrument Sans" with a weight.
+QFont sans(qreal size, QFont::Weight weight = QFont::Normal, qreal tracking = 0);
+QFont system(qreal size, QFont::Weight weight = QFont::Normal, qreal tracking = 0);
+QFont monospaced(qreal size, QFont::Weight weight = QFont::Normal);
+
+// The accent continue capsule: black text on the accent colour with the accent shadow at 50 %.
+BlendingPillButton* accentButton(const QString& text, const QFont& font, qreal radius,
+                                 QPointF shadowOffset, QWidget* parent = nullptr);
+
+// The header of the question pages: the pink step caption, the large title and the subtitle, 10
+// points apart, inside the given padding.
+QWidget* pageHeader(const QString& caption, const QString& title, const QString& subtitle,
+                    QMargins padding, QWidget* parent);
+
+} // namespace zered::ob
