@@ -7,6 +7,7 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/HorizontalScrollRow.h"
+#include "design/Labels.h"
 #include "design/Motion.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
@@ -14,7 +15,6 @@
 #include "design/ZeredStrings.h"
 #include "model/QuestionParser.h"
 #include "platform/LocaleDates.h"
-#include "promptbar/BarStyle.h"
 #include "vault/DocumentContentSections.h"
 #include "vault/DocumentFolderMenu.h"
 #include "vault/DocumentPreviewView.h"
@@ -227,12 +227,12 @@ QWidget* VaultDocumentDetailView::buildHeader()
     categoryRow->setSpacing(6);
     categoryIcon_ = new QLabel(header);
     categoryRow->addWidget(categoryIcon_);
-    categoryLabel_ = BarUi::text(QString(), Fonts::system(13, QFont::Medium), Qt::black, header);
+    categoryLabel_ = Labels::text(QString(), Fonts::system(13, QFont::Medium), Qt::black, header);
     categoryRow->addWidget(categoryLabel_);
     categoryRow->addStretch(1);
     texts->addLayout(categoryRow);
 
-    titleLabel_ = BarUi::text(QString(), Fonts::system(22, QFont::Bold), Color::zeredTextPrimary(), header);
+    titleLabel_ = Labels::text(QString(), Fonts::system(22, QFont::Bold), Color::zeredTextPrimary(), header);
     titleLabel_->setWordWrap(true);
     texts->addWidget(titleLabel_);
     titleBox_ = new RoundedBox(header);
@@ -314,7 +314,7 @@ QWidget* VaultDocumentDetailView::buildFolderRow(QWidget* parent)
     row->setSpacing(10);
     folderIcon_ = new QLabel(box);
     row->addWidget(folderIcon_);
-    folderName_ = BarUi::text(QString(), Fonts::system(13, QFont::Medium), ink(), box);
+    folderName_ = Labels::text(QString(), Fonts::system(13, QFont::Medium), ink(), box);
     row->addWidget(folderName_, 1);
     change_ = new PillButton(box);
     change_->setText(QStringLiteral("Change"));
@@ -337,8 +337,8 @@ QWidget* VaultDocumentDetailView::buildTagsBlock(QWidget* parent)
     column->setSpacing(10);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(BarUi::text(QStringLiteral("TAGS"), Fonts::system(12, QFont::DemiBold),
-                                  Color::systemGray(), block));
+    header->addWidget(Labels::text(QStringLiteral("TAGS"), Fonts::system(12, QFont::DemiBold),
+                                   Color::systemGray(), block));
     header->addStretch(1);
     tagsSave_ = new PillButton(block);
     connect(tagsSave_, &QAbstractButton::clicked, this, [this] { saveTags(); });
@@ -349,8 +349,8 @@ QWidget* VaultDocumentDetailView::buildTagsBlock(QWidget* parent)
     header->addWidget(tagsEdit_);
     column->addLayout(header);
 
-    noTags_ = BarUi::text(QStringLiteral("Aucun tag"), Fonts::system(12),
-                          Color::withOpacity(Color::systemGray(), 0.6), block);
+    noTags_ = Labels::text(QStringLiteral("Aucun tag"), Fonts::system(12),
+                           Color::withOpacity(Color::systemGray(), 0.6), block);
     column->addWidget(noTags_);
     tagChipRow_ = new HorizontalScrollRow(6, QMargins(), block);
     column->addWidget(tagChipRow_);
@@ -382,7 +382,7 @@ void VaultDocumentDetailView::refreshHeader()
                                             Symbols::Weight::regular, 2.0));
     categoryIcon_->setFixedSize(Symbols::boxSize(14), Symbols::boxSize(14));
     categoryLabel_->setText(document_.category.displayName());
-    BarUi::setTextColor(categoryLabel_, categoryColour);
+    Labels::setTextColor(categoryLabel_, categoryColour);
     titleLabel_->setText(document_.title);
     titleLabel_->setVisible(!isEditingTitle_);
     titleBox_->setVisible(isEditingTitle_);

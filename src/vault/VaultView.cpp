@@ -8,6 +8,7 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/HorizontalScrollRow.h"
+#include "design/Labels.h"
 #include "design/Motion.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
@@ -15,7 +16,6 @@
 #include "design/SharedViews.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
-#include "promptbar/BarStyle.h"
 #include "vault/DeleteMenu.h"
 #include "vault/DocumentFolderMenu.h"
 #include "vault/FolderFilterPill.h"
@@ -212,9 +212,9 @@ QWidget* VaultView::buildHeader(QWidget* parent)
     layout->addWidget(new ZeredSectionLabel(QStringLiteral("VAULT"), header), 0, Qt::AlignLeft);
     QFont titleFont = Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 28);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-    title_ = BarUi::text(QString(), titleFont, Color::zeredTextPrimary(), header);
+    title_ = Labels::text(QString(), titleFont, Color::zeredTextPrimary(), header);
     layout->addWidget(title_);
-    subtitle_ = BarUi::text(QString(), Fonts::instrumentSans(13), Color::zeredTextSecondary(), header);
+    subtitle_ = Labels::text(QString(), Fonts::instrumentSans(13), Color::zeredTextSecondary(), header);
     subtitle_->setWordWrap(true);
     layout->addWidget(subtitle_);
     return header;
@@ -272,7 +272,7 @@ QWidget* VaultView::buildContent(QWidget* parent)
     loading->setContentsMargins(0, 60, 0, 60);
     loading->setSpacing(12);
     loading->addWidget(new ActivityIndicator(29, loadingRow_), 0, Qt::AlignHCenter);
-    loadingLabel_ = BarUi::text(QString(), Fonts::instrumentSans(13), Color::zeredTextSecondary(), loadingRow_);
+    loadingLabel_ = Labels::text(QString(), Fonts::instrumentSans(13), Color::zeredTextSecondary(), loadingRow_);
     loading->addWidget(loadingLabel_, 0, Qt::AlignHCenter);
     layout->addWidget(loadingRow_);
 
@@ -287,7 +287,7 @@ QWidget* VaultView::buildContent(QWidget* parent)
     countRow_ = new QWidget(content);
     auto* count = new QHBoxLayout(countRow_);
     count->setContentsMargins(0, 0, 0, 0);
-    QLabel* documents = BarUi::text(QString(), Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 17), VaultInk::title(),
+    QLabel* documents = Labels::text(QString(), Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 17), VaultInk::title(),
                               countRow_);
     documents->setText(QStringLiteral("Documents"));
     count->addWidget(documents);
@@ -297,7 +297,7 @@ QWidget* VaultView::buildContent(QWidget* parent)
     chip->setCornerRadius(-1);
     auto* chipLayout = new QHBoxLayout(chip);
     chipLayout->setContentsMargins(10, 4, 10, 4);
-    countLabel_ = BarUi::text(QString(), Fonts::instrumentSans(11, QFont::Medium), Color::zeredTextSecondary(), chip);
+    countLabel_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium), Color::zeredTextSecondary(), chip);
     chipLayout->addWidget(countLabel_);
     count->addWidget(chip, 0, Qt::AlignVCenter);
     layout->addWidget(countRow_);
