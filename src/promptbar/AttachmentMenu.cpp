@@ -6,7 +6,7 @@
 #include "design/Labels.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
-#include "promptbar/BarStyle.h"
+#include "promptbar/BarColors.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

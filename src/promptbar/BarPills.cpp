@@ -5,7 +5,7 @@
 #include "design/Glass.h"
 #include "design/Labels.h"
 #include "design/Motion.h"
-#include "promptbar/BarStyle.h"
+#include "promptbar/BarColors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

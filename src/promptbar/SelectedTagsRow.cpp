@@ -6,7 +6,7 @@
 #include "design/Labels.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
-#include "promptbar/BarStyle.h"
+#include "promptbar/BarColors.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/SuggestionMenus.h"
 
