@@ -4,12 +4,12 @@
 #include "backend/PromptHistoryStore.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Labels.h"
 #include "design/RoundedBox.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
 #include "mainwindow/AccountSession.h"
 #include "model/UnicodeText.h"
-#include "promptbar/BarStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -188,7 +188,7 @@ QWidget* AccountView::buildProfileCard()
     layout->setSpacing(16);
     avatar_ = new Avatar(card);
     layout->addWidget(avatar_);
-    email_ = BarUi::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
+    email_ = Labels::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
                               Color::hex(QStringLiteral("#1C1C1E")), card);
     email_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(email_, 1);
@@ -229,7 +229,7 @@ QWidget* AccountView::buildUsageRow()
         figures->setSpacing(4);
         QFont figureFont = Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 28);
         figureFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
-        stat.figure = BarUi::text(QString(), figureFont, Color::zeredTextPrimary(), card);
+        stat.figure = Labels::text(QString(), figureFont, Color::zeredTextPrimary(), card);
         figures->addWidget(stat.figure);
         auto* captionRow = new QHBoxLayout;
         captionRow->setSpacing(6);
@@ -238,13 +238,13 @@ QWidget* AccountView::buildUsageRow()
         dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
                                .arg(c.accent.name()));
         captionRow->addWidget(dot, 0, Qt::AlignVCenter);
-        stat.caption = BarUi::text(QString(), Fonts::instrumentSans(12, QFont::Medium),
+        stat.caption = Labels::text(QString(), Fonts::instrumentSans(12, QFont::Medium),
                                         Color::zeredTextSecondary(), card);
         captionRow->addWidget(stat.caption, 1);
         figures->addLayout(captionRow);
         content->addLayout(figures);
         if (c.subCaption) {
-            stat.subCaption = BarUi::text(QString(), Fonts::instrumentSans(10, QFont::Medium),
+            stat.subCaption = Labels::text(QString(), Fonts::instrumentSans(10, QFont::Medium),
                                                Color::zeredGray(), card);
             content->addWidget(stat.subCaption);
         }
@@ -275,9 +275,9 @@ QWidget* AccountView::buildAccountRows()
             new IconTile(QString::fromUtf8(entry.symbol), entry.tint, entry.symbolColor, row));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel* title = BarUi::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
+        QLabel* title = Labels::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
                                          Color::hex(QStringLiteral("#1C1C1E")), row);
-        QLabel* subtitle = BarUi::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
+        QLabel* subtitle = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
                                             Color::zeredTextSecondary(), row);
         texts->addWidget(title);
         texts->addWidget(subtitle);

@@ -2,12 +2,12 @@
 
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Labels.h"
 #include "design/ZeredLogoView.h"
 #include "design/ZeredStrings.h"
 #include "mainwindow/PageParts.h"
 #include "mainwindow/SidebarNavigationLink.h"
 #include "mainwindow/SiteLinks.h"
-#include "promptbar/BarStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,7 +35,7 @@ ChatSidebarView::ChatSidebarView(ChatViewModel& viewModel, SidebarPage activePag
     header->addWidget(new ZeredLogoView(36, 8, this));
     QFont wordmark = Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 22);
     wordmark.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-    header->addWidget(BarUi::text(QStringLiteral("Zered"), wordmark,
+    header->addWidget(Labels::text(QStringLiteral("Zered"), wordmark,
                                        Color::hex(QStringLiteral("#1C1C1E")), this));
     header->addStretch(1);
 

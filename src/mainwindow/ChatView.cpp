@@ -8,6 +8,7 @@
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
+#include "design/Labels.h"
 #include "design/ModalLayer.h"
 #include "design/RoundedBox.h"
 #include "design/SharedViews.h"
@@ -23,7 +24,6 @@
 #include "mainwindow/VaultSavedToast.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdateService.h"
-#include "promptbar/BarStyle.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -569,7 +569,7 @@ QWidget* ChatView::signInPlaceholder(const QString& english, const QString& fren
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("signInPlaceholder"));
     auto* layout = new QVBoxLayout(page);
-    QLabel* text = BarUi::text(QString(), Fonts::system(13), Color::systemGray(), page);
+    QLabel* text = Labels::text(QString(), Fonts::system(13), Color::systemGray(), page);
     text->setAlignment(Qt::AlignCenter);
     const auto translate = [this, text, english, french] {
         text->setText(L_.isFrench() ? french : english);

@@ -2,11 +2,11 @@
 
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
 #include "design/ScrollStyle.h"
 #include "design/Symbols.h"
-#include "promptbar/BarStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,7 +98,7 @@ QWidget* PageScaffold::column() const
 PageHeader::PageHeader(std::function<void()> onBack, QWidget* parent)
     : QWidget(parent),
       caption_(new ZeredSectionLabel(QString(), this)),
-      title_(BarUi::text(QString(), PageParts::titleFont(), Color::zeredTextPrimary(), this)),
+      title_(Labels::text(QString(), PageParts::titleFont(), Color::zeredTextPrimary(), this)),
       back_(new PillButton(this))
 {
     auto* texts = new QVBoxLayout;

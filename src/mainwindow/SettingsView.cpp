@@ -13,7 +13,7 @@
 #include "platform/Settings.h"
 #include "platform/update/UpdateService.h"
 #include "platform/update/UpdaterController.h"
-#include "promptbar/BarStyle.h"
+#include "design/Labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -178,9 +178,9 @@ SettingsView::ToggleRow SettingsView::toggleRow(const QString& icon, QWidget* pa
     ToggleRow r;
     r.row = new QWidget(parent);
     QHBoxLayout* layout = rowLayout(r.row);
-    r.title = BarUi::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
+    r.title = Labels::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
                                Color::zeredTextPrimary(), r.row);
-    r.subtitle = BarUi::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
+    r.subtitle = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
                                   Color::zeredTextSecondary(), r.row);
     r.toggle = new ZeredToggleStyle(Color::zeredAccent(), r.row);
     layout->addWidget(PageParts::symbol(icon, 16, Color::zeredTextPrimary(), kIconWidth, r.row));
@@ -208,9 +208,9 @@ QWidget* SettingsView::buildGeneralCard()
 
     auto* language = new QWidget(card);
     QHBoxLayout* languageLayout = rowLayout(language);
-    languageTitle_ = BarUi::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
+    languageTitle_ = Labels::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
                                       Color::zeredTextPrimary(), language);
-    languageSubtitle_ = BarUi::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
+    languageSubtitle_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
                                          Color::zeredTextSecondary(), language);
     languageLayout->addWidget(PageParts::symbol(QStringLiteral("globe"), 16,
                                                 Color::zeredTextPrimary(), kIconWidth, language));
@@ -240,9 +240,9 @@ QWidget* SettingsView::buildGeneralCard()
     QHBoxLayout* checkLayout = rowLayout(checkRow_);
     checkIcon_ = PageParts::symbol(QStringLiteral("cloud.download.fill"), 16,
                                    Color::zeredTextPrimary(), kIconWidth, checkRow_);
-    checkTitle_ = BarUi::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
+    checkTitle_ = Labels::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
                                    Color::zeredTextPrimary(), checkRow_);
-    checkSubtitle_ = BarUi::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
+    checkSubtitle_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
                                       Color::zeredTextSecondary(), checkRow_);
     checkLayout->addWidget(checkIcon_);
     checkLayout->addLayout(textColumn(checkTitle_, checkSubtitle_), 1);
@@ -282,7 +282,7 @@ QWidget* SettingsView::buildShortcutList()
             rowLayout->addWidget(PageParts::symbol(QString::fromUtf8(entry.icon), 11,
                                                    Color::zeredTextSecondary(), 0, row));
         }
-        QLabel* text = BarUi::text(QString(), Fonts::instrumentSans(13),
+        QLabel* text = Labels::text(QString(), Fonts::instrumentSans(13),
                                         Color::zeredTextSecondary(), row);
         rowLayout->addWidget(text, 1);
         shortcutTexts_.append(text);
@@ -302,10 +302,10 @@ QWidget* SettingsView::buildAboutCard()
     auto* product = new QWidget(card);
     QHBoxLayout* productLayout = rowLayout(product);
     productLayout->addWidget(new ZeredLogoView(40, 9, product));
-    QLabel* name = BarUi::text(QStringLiteral("Rudiv UD"),
+    QLabel* name = Labels::text(QStringLiteral("Rudiv UD"),
                                     Fonts::instrumentSans(14, QFont::DemiBold),
                                     Color::hex(QStringLiteral("#1C1C1E")), product);
-    version_ = BarUi::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
+    version_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
                                 Color::zeredTextSecondary(), product);
     version_->setObjectName(QStringLiteral("appVersion"));
     productLayout->addLayout(textColumn(name, version_), 1);
@@ -335,7 +335,7 @@ QWidget* SettingsView::buildAboutCard()
     linkLook.fill = Qt::transparent;
     for (const QString* path : paths) {
         if (!links_.isEmpty()) {
-            linksLayout->addWidget(BarUi::text(QStringLiteral("·"),
+            linksLayout->addWidget(Labels::text(QStringLiteral("·"),
                                                     Fonts::instrumentSans(11, QFont::Medium),
                                                     Color::hex(QStringLiteral("#C7C7CC")),
                                                     linksRow));
@@ -419,7 +419,7 @@ void SettingsView::followUpdates()
     checkRow_->setEnabled(canCheck);
     const QColor& color = canCheck ? Color::zeredTextPrimary() : Color::zeredTextSecondary();
     PageParts::setSymbol(checkIcon_, QStringLiteral("cloud.download.fill"), 16, color);
-    BarUi::setTextColor(checkTitle_, color);
+    Labels::setTextColor(checkTitle_, color);
 }
 
 void SettingsView::paintChip(const Chip& chip)

@@ -2,9 +2,9 @@
 
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Labels.h"
 #include "design/PillButton.h"
 #include "mainwindow/PageParts.h"
-#include "promptbar/BarStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +31,7 @@ VaultSavedToast::VaultSavedToast(std::function<void()> onClose, QWidget* parent)
     row->setSpacing(10);
     row->addWidget(PageParts::symbol(QStringLiteral("checkmark.circle.fill"), 18,
                                      Color::zeredAccent(), 0, this));
-    message_ = BarUi::text(QString(), Fonts::system(13, QFont::Medium), Qt::white, this);
+    message_ = Labels::text(QString(), Fonts::system(13, QFont::Medium), Qt::white, this);
     row->addWidget(message_, 1);
 
     auto* close = new PillButton(this);

@@ -3,9 +3,10 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Labels.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
-#include "promptbar/BarStyle.h"
+#include "promptbar/BarColors.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -79,16 +80,16 @@ PaintedButton* AttachmentPopover::row(const QString& symbol, const QColor& color
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* titleLabel = BarUi::text(QString(), Fonts::instrumentSans(12, QFont::DemiBold), Qt::white, button);
+    auto* titleLabel = Labels::text(QString(), Fonts::instrumentSans(12, QFont::DemiBold), Qt::white, button);
     titleLabel->setObjectName(QStringLiteral("rowTitle"));
-    auto* subtitleLabel = BarUi::text(QString(), Fonts::instrumentSans(10, QFont::Medium), BarColors::white85(), button);
+    auto* subtitleLabel = Labels::text(QString(), Fonts::instrumentSans(10, QFont::Medium), BarColors::white85(), button);
     subtitleLabel->setObjectName(QStringLiteral("rowSubtitle"));
     texts->addWidget(titleLabel);
     texts->addWidget(subtitleLabel);
     layout->addLayout(texts, 1);
     QColor chevron = BarColors::white85();
     chevron.setAlphaF(chevron.alphaF() * 0.5f);
-    layout->addWidget(BarUi::symbol(QStringLiteral("chevron.right"), chevron, 9, Symbols::Weight::semibold, button));
+    layout->addWidget(Labels::symbol(QStringLiteral("chevron.right"), chevron, 9, Symbols::Weight::semibold, button));
 
     auto paintTile = [tile, symbol, color](bool hovered) {
         const qreal dpr = tile->devicePixelRatioF();

@@ -3,8 +3,9 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Labels.h"
 #include "design/Motion.h"
-#include "promptbar/BarStyle.h"
+#include "promptbar/BarColors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,10 +36,10 @@ FloatingTooltip::FloatingTooltip(const QString& label, const std::optional<QStri
     row->setContentsMargins(13, 8, 13, 8);
     row->setSpacing(6);
     row->setSizeConstraint(QLayout::SetFixedSize);
-    label_ = BarUi::text(label, Fonts::instrumentSans(12, QFont::Medium), Qt::white, this);
+    label_ = Labels::text(label, Fonts::instrumentSans(12, QFont::Medium), Qt::white, this);
     label_->setObjectName(QStringLiteral("tooltipLabel"));
     row->addWidget(label_);
-    badge_ = BarUi::text(QString(), Fonts::instrumentSans(11, QFont::DemiBold), Color::zeredPink(), this);
+    badge_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::DemiBold), Color::zeredPink(), this);
     badge_->setObjectName(QStringLiteral("tooltipShortcut"));
     badge_->setContentsMargins(6, 2, 6, 2);
     row->addWidget(badge_);

@@ -3,8 +3,8 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Labels.h"
 #include "design/ZeredStrings.h"
-#include "promptbar/BarStyle.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -113,16 +113,16 @@ QWidget* sectionHeader(const QString& title, int count, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(accentBar(header), 0, Qt::AlignVCenter);
-    auto* titleLabel = BarUi::text(title.toUpper(), spaced(Fonts::instrumentSans(10, QFont::DemiBold), 2),
-                                   Color::white(0.78), header);
+    auto* titleLabel = Labels::text(title.toUpper(), spaced(Fonts::instrumentSans(10, QFont::DemiBold), 2),
+                                    Color::white(0.78), header);
     titleLabel->setObjectName(QStringLiteral("sectionTitle"));
     row->addWidget(titleLabel);
-    auto* dot = BarUi::text(QStringLiteral("\u2022"), Fonts::instrumentSans(10, QFont::DemiBold),
-                            Color::white(0.4), header);
+    auto* dot = Labels::text(QStringLiteral("\u2022"), Fonts::instrumentSans(10, QFont::DemiBold),
+                             Color::white(0.4), header);
     dot->setContentsMargins(2, 0, 2, 0);
     row->addWidget(dot);
-    auto* countLabel = BarUi::text(QString::number(count), spaced(Fonts::instrumentSans(10, QFont::DemiBold), 1),
-                                   Color::white(0.35), header);
+    auto* countLabel = Labels::text(QString::number(count), spaced(Fonts::instrumentSans(10, QFont::DemiBold), 1),
+                                    Color::white(0.35), header);
     countLabel->setObjectName(QStringLiteral("sectionCount"));
     row->addWidget(countLabel);
     row->addStretch(1);
@@ -136,11 +136,11 @@ QWidget* itemRow(const QString& symbol, qreal symbolSize, Symbols::Weight weight
     auto* row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(BarUi::symbol(symbol, symbolColor, symbolSize, weight, rowWidget), 0, Qt::AlignVCenter);
+    row->addWidget(Labels::symbol(symbol, symbolColor, symbolSize, weight, rowWidget), 0, Qt::AlignVCenter);
     auto* label = new ElidedLabel(text, Qt::ElideRight, rowWidget);
     label->setObjectName(QStringLiteral("itemText"));
     label->setFont(font);
-    BarUi::setTextColor(label, color);
+    Labels::setTextColor(label, color);
     row->addWidget(label, 0);
     row->addStretch(1);
     return rowWidget;
@@ -281,19 +281,19 @@ void FloatingPromptSummaryCard::buildSections(QVBoxLayout* layout)
                            auto* row = new QHBoxLayout(rowWidget);
                            row->setContentsMargins(0, 0, 0, 0);
                            row->setSpacing(10);
-                           row->addWidget(BarUi::symbol(QStringLiteral("doc.fill"), Color::zeredLavender(), 12, Symbols::Weight::medium,
-                                                        rowWidget));
+                           row->addWidget(Labels::symbol(QStringLiteral("doc.fill"), Color::zeredLavender(), 12, Symbols::Weight::medium,
+                                                         rowWidget));
                            // One line: a long title is cut at its end instead of widening
                            // the card past its maximum.
                            auto* title = new ElidedLabel(doc.title.isEmpty() ? doc.id : doc.title,
                                                          Qt::ElideRight, rowWidget);
                            title->setFont(Fonts::instrumentSans(13, QFont::Medium));
-                           BarUi::setTextColor(title, Color::white(1.0));
+                           Labels::setTextColor(title, Color::white(1.0));
                            title->setObjectName(QStringLiteral("itemText"));
                            row->addWidget(title);
                            if (doc.chunksUsed && *doc.chunksUsed >= 1) {
-                               auto* chunks = BarUi::text(QStringLiteral("\u2022  ") + QString::number(*doc.chunksUsed),
-                                                          Fonts::instrumentSans(11, QFont::Medium),
+                               auto* chunks = Labels::text(QStringLiteral("\u2022  ") + QString::number(*doc.chunksUsed),
+                                                           Fonts::instrumentSans(11, QFont::Medium),
                                                           Color::white(0.5), rowWidget);
                                chunks->setObjectName(QStringLiteral("chunks"));
                                row->addWidget(chunks);

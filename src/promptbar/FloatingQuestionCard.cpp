@@ -3,7 +3,7 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
-#include "promptbar/BarStyle.h"
+#include "design/Labels.h"
 #include "promptbar/QuestionRows.h"
 
 #include <QHBoxLayout>
@@ -127,8 +127,8 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message, const QList<I
         column->addWidget(row);
     }
     if (elements_.size() > kShownQuestions) {
-        QLabel* more = BarUi::text(notShownQuestionsLine(elements_.size() - kShownQuestions),
-                                   Fonts::instrumentSans(13, QFont::Medium), QuestionColors::textSoft(), content);
+        QLabel* more = Labels::text(notShownQuestionsLine(elements_.size() - kShownQuestions),
+                                    Fonts::instrumentSans(13, QFont::Medium), QuestionColors::textSoft(), content);
         more->setObjectName(QStringLiteral("notShownQuestions"));
         column->addWidget(more);
     }
@@ -136,9 +136,9 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message, const QList<I
     auto* bar = new QHBoxLayout;
     bar->setSpacing(10);
     auto* skip = cardButton(QStringLiteral("Skip"), content);
-    fillButton(skip, BarUi::symbol(QStringLiteral("forward.fill"), QuestionColors::textSoft(), 10, Symbols::Weight::bold, skip),
-               BarUi::text(QStringLiteral("Skip"), Fonts::instrumentSans(13, QFont::Medium),
-                           QuestionColors::textSoft(), skip));
+    fillButton(skip, Labels::symbol(QStringLiteral("forward.fill"), QuestionColors::textSoft(), 10, Symbols::Weight::bold, skip),
+               Labels::text(QStringLiteral("Skip"), Fonts::instrumentSans(13, QFont::Medium),
+                            QuestionColors::textSoft(), skip));
     skip->setPainter([](QPainter& p, const QRectF& r, bool, bool pressed) {
         const QPainterPath shape = Glass::roundedRect(r, 14);
         p.fillPath(shape, QuestionColors::fieldFill());
@@ -148,9 +148,9 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message, const QList<I
     });
     auto* cont = cardButton(QStringLiteral("Continue"), content);
     fillButton(cont,
-               BarUi::text(QStringLiteral("Continue"), Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 13),
-                           Qt::white, cont),
-               BarUi::symbol(QStringLiteral("arrow.right"), Qt::white, 11, Symbols::Weight::bold, cont));
+               Labels::text(QStringLiteral("Continue"), Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 13),
+                            Qt::white, cont),
+               Labels::symbol(QStringLiteral("arrow.right"), Qt::white, 11, Symbols::Weight::bold, cont));
     cont->setPainter([](QPainter& p, const QRectF& r, bool, bool pressed) {
         const QPainterPath shape = Glass::roundedRect(r, 14);
         p.fillPath(shape, LinearGradient::zeredBrand().toGradient(r));

@@ -7,7 +7,7 @@
 #include "design/Motion.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
-#include "promptbar/BarStyle.h"
+#include "promptbar/BarColors.h"
 #include "promptbar/DesktopViewModel.h"
 #include "model/UnicodeText.h"
 

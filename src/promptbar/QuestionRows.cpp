@@ -5,7 +5,7 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Symbols.h"
-#include "promptbar/BarStyle.h"
+#include "design/Labels.h"
 #include "design/FlowLayout.h"
 
 #include <QEvent>
@@ -37,8 +37,8 @@ namespace {
 QLabel* questionLabel(const QString& text, qreal size, QWidget* parent)
 {
     // Questions wrap onto further lines rather than being cut.
-    auto* label = BarUi::text(text, Fonts::instrumentSans(size, QFont::DemiBold), QuestionColors::text(),
-                              parent);
+    auto* label = Labels::text(text, Fonts::instrumentSans(size, QFont::DemiBold), QuestionColors::text(),
+                               parent);
     label->setWordWrap(true);
     label->setObjectName(QStringLiteral("questionLabel"));
     return label;
@@ -153,8 +153,8 @@ QToggleRow::QToggleRow(const InteractiveElement& element, InteractiveResponse& r
     column->setSpacing(3);
     column->addWidget(questionLabel(element.label, 14, this));
     if (element.unit && !element.unit->isEmpty()) {
-        auto* caption = BarUi::text(*element.unit, Fonts::instrumentSans(11, QFont::Medium),
-                                    QuestionColors::textSoft(), this);
+        auto* caption = Labels::text(*element.unit, Fonts::instrumentSans(11, QFont::Medium),
+                                     QuestionColors::textSoft(), this);
         caption->setWordWrap(true);
         caption->setObjectName(QStringLiteral("caption"));
         column->addWidget(caption);
@@ -276,7 +276,7 @@ QSliderRow::QSliderRow(const InteractiveElement& element, InteractiveResponse& r
     auto* header = new QHBoxLayout;
     header->setSpacing(3);
     header->addWidget(questionLabel(element.label, 13, this), 1, Qt::AlignBottom);
-    valueLabel_ = BarUi::text(formattedValue(value_), [] {
+    valueLabel_ = Labels::text(formattedValue(value_), [] {
         QFont f = Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 22);
         f.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
         return f;
@@ -284,8 +284,8 @@ QSliderRow::QSliderRow(const InteractiveElement& element, InteractiveResponse& r
     valueLabel_->setObjectName(QStringLiteral("sliderValue"));
     header->addWidget(valueLabel_, 0, Qt::AlignBottom);
     if (element.unit) {
-        auto* unit = BarUi::text(*element.unit, Fonts::instrumentSans(11, QFont::Medium),
-                                 QuestionColors::textSoft(), this);
+        auto* unit = Labels::text(*element.unit, Fonts::instrumentSans(11, QFont::Medium),
+                                  QuestionColors::textSoft(), this);
         unit->setObjectName(QStringLiteral("sliderUnit"));
         // Sits on the value's baseline.
         unit->setContentsMargins(0, 0, 0, 3);
@@ -309,8 +309,8 @@ QSliderRow::QSliderRow(const InteractiveElement& element, InteractiveResponse& r
         ticks->setSpacing(0);
         const QStringList& options = *element.options;
         for (int i = 0; i < options.size(); ++i) {
-            auto* tick = BarUi::text(options.at(i).toUpper(), Fonts::instrumentSans(9, QFont::DemiBold),
-                                     QuestionColors::textSoft(), this);
+            auto* tick = Labels::text(options.at(i).toUpper(), Fonts::instrumentSans(9, QFont::DemiBold),
+                                      QuestionColors::textSoft(), this);
             tick->setObjectName(QStringLiteral("tick"));
             ticks->addWidget(tick);
             if (i + 1 < options.size())

@@ -3,9 +3,10 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Labels.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
-#include "promptbar/BarStyle.h"
+#include "promptbar/BarColors.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/SuggestionMenus.h"
 
@@ -193,7 +194,7 @@ QWidget* SelectedTagsRow::documentChip(int index)
     auto* chip = new TagChip(isTemplate ? pink35() : BarColors::white18(), strip_);
     auto* row = static_cast<QHBoxLayout*>(chip->layout());
     if (isTemplate) {
-        row->addWidget(BarUi::text(QStringLiteral("#"), Fonts::instrumentSans(11, QFont::Bold), Color::zeredPink(), chip));
+        row->addWidget(Labels::text(QStringLiteral("#"), Fonts::instrumentSans(11, QFont::Bold), Color::zeredPink(), chip));
     } else {
         auto* dot = new QWidget(chip);
         dot->setFixedSize(7, 7);
@@ -204,7 +205,7 @@ QWidget* SelectedTagsRow::documentChip(int index)
         row->addWidget(dot, 0, Qt::AlignVCenter);
     }
     const QString title = isTemplate ? PromptSuggestionMenu::displayTitle(document.title) : document.title;
-    auto* label = BarUi::text(title, Fonts::instrumentSans(11, QFont::Medium), Qt::white, chip);
+    auto* label = Labels::text(title, Fonts::instrumentSans(11, QFont::Medium), Qt::white, chip);
     label->setObjectName(QStringLiteral("chipTitle"));
     row->addWidget(label);
     auto* remove = removeButton(title, chip);
@@ -249,7 +250,7 @@ QWidget* SelectedTagsRow::imageChip()
     auto* name = new ElidedLabel(image.name, Qt::ElideMiddle, chip);
     name->setObjectName(QStringLiteral("chipTitle"));
     name->setFont(Fonts::instrumentSans(11, QFont::Medium));
-    BarUi::setTextColor(name, Qt::white);
+    Labels::setTextColor(name, Qt::white);
     name->setMaximumWidth(180);
     row->addWidget(name);
     auto* remove = removeButton(image.name, chip);

@@ -3,9 +3,10 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Labels.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
-#include "promptbar/BarStyle.h"
+#include "promptbar/BarColors.h"
 #include "promptbar/DesktopViewModel.h"
 
 #include <QEvent>
@@ -102,7 +103,7 @@ void SuggestionMenu::rebuild()
     headerRow->setContentsMargins(14, 10, 14, 4);
     QFont headerFont = Fonts::instrumentSans(10, QFont::DemiBold);
     headerFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-    auto* headerLabel = BarUi::text(headerText().toUpper(), headerFont, headerColor(), header_);
+    auto* headerLabel = Labels::text(headerText().toUpper(), headerFont, headerColor(), header_);
     headerLabel->setObjectName(QStringLiteral("menuHeader"));
     headerRow->addWidget(headerLabel);
     headerRow->addStretch(1);
@@ -240,13 +241,13 @@ QWidget* VaultSuggestionMenu::rowContent(const VaultDocument& document, QWidget*
     row->setSpacing(10);
     const QColor color = Color::hex(document.categoryColorHex());
     auto* tile = iconTile(Color::withOpacity(color, 0.15),
-                          BarUi::symbol(document.category.iconName(), color, 11, Symbols::Weight::semibold, w), w);
+                          Labels::symbol(document.category.iconName(), color, 11, Symbols::Weight::semibold, w), w);
     tile->installEventFilter(tilePainter());
     row->addWidget(tile);
     auto* title = new ElidedLabel(document.title, Qt::ElideRight, w);
     title->setObjectName(QStringLiteral("rowTitle"));
     title->setFont(Fonts::instrumentSans(13, QFont::Medium));
-    BarUi::setTextColor(title, Qt::white);
+    Labels::setTextColor(title, Qt::white);
     row->addWidget(title, 1);
     return w;
 }
@@ -318,7 +319,7 @@ QWidget* PromptSuggestionMenu::rowContent(const VaultDocument& document, QWidget
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    auto* hash = BarUi::text(QStringLiteral("#"), Fonts::instrumentSans(13, QFont::Bold), Color::zeredPink(), w);
+    auto* hash = Labels::text(QStringLiteral("#"), Fonts::instrumentSans(13, QFont::Bold), Color::zeredPink(), w);
     hash->setAlignment(Qt::AlignCenter);
     auto* tile = iconTile(Color::withOpacity(Color::zeredPink(), 0.12), hash, w);
     tile->installEventFilter(tilePainter());
@@ -328,11 +329,11 @@ QWidget* PromptSuggestionMenu::rowContent(const VaultDocument& document, QWidget
     auto* title = new ElidedLabel(displayTitle(document.title), Qt::ElideRight, w);
     title->setObjectName(QStringLiteral("rowTitle"));
     title->setFont(Fonts::instrumentSans(13, QFont::DemiBold));
-    BarUi::setTextColor(title, Qt::white);
+    Labels::setTextColor(title, Qt::white);
     texts->addWidget(title);
     if (document.source && *document.source != QLatin1String("manual")) {
-        auto* source = BarUi::text(*document.source, Fonts::instrumentSans(10, QFont::Medium),
-                                   BarColors::white85(), w);
+        auto* source = Labels::text(*document.source, Fonts::instrumentSans(10, QFont::Medium),
+                                    BarColors::white85(), w);
         source->setObjectName(QStringLiteral("rowSource"));
         source->setWordWrap(true);
         texts->addWidget(source);

@@ -4,12 +4,12 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/HorizontalScrollRow.h"
+#include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
 #include "design/ScrollStyle.h"
 #include "model/Error.h"
 #include "platform/DocumentFilePicker.h"
-#include "promptbar/BarStyle.h"
 #include "vault/CategoryChip.h"
 #include "vault/FolderPill.h"
 #include "vault/TagChip.h"
@@ -49,7 +49,7 @@ QLabel* caption(const QString& text, QWidget* parent)
 {
     QFont font = displayBold(10);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    return BarUi::text(text, font, Color::zeredGray(), parent);
+    return Labels::text(text, font, Color::zeredGray(), parent);
 }
 
 QWidget* divider(QWidget* parent)
@@ -176,10 +176,10 @@ void AddVaultItemView::buildHeader(QWidget* card)
     QFont captionFont = displayBold(14);
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     // The sheet's accent colour: black.
-    titles->addWidget(BarUi::text(QStringLiteral("ADD TO VAULT"), captionFont,
-                                  Color::zeredTextPrimary(), card));
-    titles->addWidget(BarUi::text(QStringLiteral("Save a document or note"),
-                                  Fonts::instrumentSans(13, QFont::Medium),
+    titles->addWidget(Labels::text(QStringLiteral("ADD TO VAULT"), captionFont,
+                                   Color::zeredTextPrimary(), card));
+    titles->addWidget(Labels::text(QStringLiteral("Save a document or note"),
+                                   Fonts::instrumentSans(13, QFont::Medium),
                                   Color::zeredTextSecondary(), card));
     header->addLayout(titles);
     header->addStretch(1);
@@ -236,11 +236,11 @@ QWidget* AddVaultItemView::buildSections()
     auto* fileLine = new QHBoxLayout(fileRow_);
     fileLine->setContentsMargins(16, 10, 16, 10);
     fileLine->setSpacing(8);
-    fileLine->addWidget(BarUi::symbol(QStringLiteral("doc.fill"), Color::zeredTextPrimary(), 13,
-                                      Symbols::Weight::regular, fileRow_));
+    fileLine->addWidget(Labels::symbol(QStringLiteral("doc.fill"), Color::zeredTextPrimary(), 13,
+                                       Symbols::Weight::regular, fileRow_));
     fileName_ = new ElidedLabel(QString(), Qt::ElideMiddle, fileRow_);
     fileName_->setFont(Fonts::instrumentSans(13, QFont::DemiBold));
-    BarUi::setTextColor(fileName_, Color::zeredTextPrimary());
+    Labels::setTextColor(fileName_, Color::zeredTextPrimary());
     fileLine->addWidget(fileName_, 1);
     auto* remove = new PillButton(fileRow_);
     PillButton::Look removeLook;
@@ -282,8 +282,8 @@ QWidget* AddVaultItemView::buildSections()
     auto* inputLine = new QHBoxLayout(inputBox);
     inputLine->setContentsMargins(14, 10, 14, 10);
     inputLine->setSpacing(8);
-    inputLine->addWidget(BarUi::symbol(QStringLiteral("tag"), Color::zeredGray(), 12,
-                                       Symbols::Weight::regular, inputBox));
+    inputLine->addWidget(Labels::symbol(QStringLiteral("tag"), Color::zeredGray(), 12,
+                                        Symbols::Weight::regular, inputBox));
     tagField_ = plainField(QStringLiteral("Add a tag, press Return..."),
                            Fonts::instrumentSans(13), Color::hex(QStringLiteral("#1C1C1E")), inputBox);
     connect(tagField_, &QLineEdit::returnPressed, this, [this] { commitTagInput(); });

@@ -2,8 +2,8 @@
 
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Labels.h"
 #include "design/RoundedBox.h"
-#include "promptbar/BarStyle.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -21,7 +21,7 @@ RoundedBox* card(const QString& title, QVBoxLayout** column, bool blue, QWidget*
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
-    layout->addWidget(BarUi::text(title.toUpper(), Fonts::system(12, QFont::Bold), Color::systemGray(), box));
+    layout->addWidget(Labels::text(title.toUpper(), Fonts::system(12, QFont::Bold), Color::systemGray(), box));
     *column = layout;
     return box;
 }
@@ -37,17 +37,17 @@ QWidget* emptyState(bool isFile, QWidget* parent)
     const QString heading = isFile ? QStringLiteral("File not yet uploaded")
                                    : QStringLiteral("No text content available");
     box->setAccessibleName(heading);
-    column->addWidget(BarUi::symbol(isFile ? QStringLiteral("arrow.up.doc.fill")
+    column->addWidget(Labels::symbol(isFile ? QStringLiteral("arrow.up.doc.fill")
                                            : QStringLiteral("doc.text.magnifyingglass"),
                                     isFile ? Color::withOpacity(Color::zeredTextPrimary(), 0.6)
                                            : Color::withOpacity(Color::systemGray(), 0.4),
                                     32, Symbols::Weight::regular, box),
                       0, Qt::AlignHCenter);
-    column->addWidget(BarUi::text(heading, Fonts::system(14, QFont::DemiBold),
-                                  isFile ? Color::hex(QStringLiteral("#1C1C1E")) : Color::systemGray(), box),
+    column->addWidget(Labels::text(heading, Fonts::system(14, QFont::DemiBold),
+                                   isFile ? Color::hex(QStringLiteral("#1C1C1E")) : Color::systemGray(), box),
                       0, Qt::AlignHCenter);
     if (isFile) {
-        auto* explanation = BarUi::text(
+        auto* explanation = Labels::text(
             QStringLiteral("This document was saved before file upload was supported.\n"
                            "Delete it and re-add it using the + Add to Vault button to restore the full preview."),
             Fonts::system(12), Color::systemGray(), box);

@@ -3,9 +3,9 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
-#include "promptbar/BarStyle.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -44,14 +44,14 @@ QAbstractButton* entry(const QString& symbol, const QColor& symbolColor, const Q
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
-    row->addWidget(BarUi::symbol(symbol, symbolColor, 12, Symbols::Weight::regular, button));
+    row->addWidget(Labels::symbol(symbol, symbolColor, 12, Symbols::Weight::regular, button));
     // A long name ends in an ellipsis within the menu's width rather than being cut mid-letter.
     auto* label = new ElidedLabel(name, Qt::ElideRight, button);
     label->setFont(Fonts::system(13));
-    BarUi::setTextColor(label, Color::hex(QStringLiteral("#1C1C1E")));
+    Labels::setTextColor(label, Color::hex(QStringLiteral("#1C1C1E")));
     row->addWidget(label, 1);
-    auto* check = BarUi::symbol(QStringLiteral("checkmark"), Color::zeredTextPrimary(), 11,
-                                Symbols::Weight::semibold, button);
+    auto* check = Labels::symbol(QStringLiteral("checkmark"), Color::zeredTextPrimary(), 11,
+                                 Symbols::Weight::semibold, button);
     check->setVisible(current);
     row->addWidget(check);
     button->setProperty("current", current);
@@ -76,8 +76,8 @@ DocumentFolderMenu::DocumentFolderMenu(const QList<VaultFolder>& folders,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(room_.left() + arrowDepth, room_.top(), room_.right(), room_.bottom());
     column->setSpacing(4);
-    auto* caption = BarUi::text(QStringLiteral("Dossier"), Fonts::system(11, QFont::DemiBold),
-                                Color::systemGray(), this);
+    auto* caption = Labels::text(QStringLiteral("Dossier"), Fonts::system(11, QFont::DemiBold),
+                                 Color::systemGray(), this);
     caption->setContentsMargins(12, 12, 12, 0);
     column->addWidget(caption);
     auto* line = new RoundedBox(this);

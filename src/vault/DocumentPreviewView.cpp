@@ -4,9 +4,9 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/ScrollStyle.h"
-#include "promptbar/BarStyle.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -50,11 +50,11 @@ DocumentPreviewView::DocumentPreviewView(const QUrl& url, const QString& mimeTyp
     auto* fileColumn = new QVBoxLayout(filePane_);
     fileColumn->setAlignment(Qt::AlignCenter);
     fileColumn->setSpacing(12);
-    fileLabel_ = BarUi::text(QString(), Fonts::system(13, QFont::Medium),
+    fileLabel_ = Labels::text(QString(), Fonts::system(13, QFont::Medium),
                             Color::hex(QStringLiteral("#1C1C1E")), filePane_);
     fileColumn->addWidget(fileLabel_, 0, Qt::AlignHCenter);
     fileNote_ =
-        BarUi::text(QString(), Fonts::system(12), Color::hex(QStringLiteral("#8E8E93")), filePane_);
+        Labels::text(QString(), Fonts::system(12), Color::hex(QStringLiteral("#8E8E93")), filePane_);
     fileNote_->hide();
     fileColumn->addWidget(fileNote_, 0, Qt::AlignHCenter);
     auto* open = new PillButton(filePane_);

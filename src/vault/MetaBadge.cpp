@@ -2,7 +2,7 @@
 
 #include "design/Color.h"
 #include "design/Fonts.h"
-#include "promptbar/BarStyle.h"
+#include "design/Labels.h"
 
 #include <QHBoxLayout>
 
@@ -15,9 +15,9 @@ MetaBadge::MetaBadge(const QString& icon, const QString& value, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(BarUi::symbol(icon, Color::systemGray(), 11, Symbols::Weight::regular, this), 0,
+    row->addWidget(Labels::symbol(icon, Color::systemGray(), 11, Symbols::Weight::regular, this), 0,
                    Qt::AlignVCenter);
-    row->addWidget(BarUi::text(value, Fonts::system(12, QFont::Medium), Color::systemGray(), this), 0,
+    row->addWidget(Labels::text(value, Fonts::system(12, QFont::Medium), Color::systemGray(), this), 0,
                    Qt::AlignVCenter);
 }
 

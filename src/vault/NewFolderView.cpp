@@ -4,9 +4,9 @@
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
-#include "promptbar/BarStyle.h"
 #include "vault/VaultInk.h"
 
 #include <QHBoxLayout>
@@ -61,8 +61,8 @@ NewFolderView::NewFolderView(QUuid userId, std::function<void(const VaultFolder&
     titles->setSpacing(4);
     QFont caption = Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 12);
     caption.setLetterSpacing(QFont::AbsoluteSpacing, 2);
-    titles->addWidget(BarUi::text(QStringLiteral("NEW FOLDER"), caption, accent_, card()));
-    titles->addWidget(BarUi::text(QStringLiteral("Organise your documents"),
+    titles->addWidget(Labels::text(QStringLiteral("NEW FOLDER"), caption, accent_, card()));
+    titles->addWidget(Labels::text(QStringLiteral("Organise your documents"),
                             Fonts::instrumentSans(13, QFont::Medium), Color::zeredTextSecondary(), card()));
     header->addLayout(titles);
     header->addStretch(1);

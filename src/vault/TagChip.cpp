@@ -1,8 +1,8 @@
 #include "vault/TagChip.h"
 
+#include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
-#include "promptbar/BarStyle.h"
 
 #include <QHBoxLayout>
 
@@ -17,7 +17,7 @@ QWidget* makeTagChip(const QString& tag, const TagChipLook& look, std::function<
     auto* line = new QHBoxLayout(chip);
     line->setContentsMargins(10, 5, 10, 5);
     line->setSpacing(4);
-    line->addWidget(BarUi::text(QStringLiteral("#") + tag, look.font, look.textColor, chip));
+    line->addWidget(Labels::text(QStringLiteral("#") + tag, look.font, look.textColor, chip));
     if (onRemove) {
         auto* remove = new PillButton(chip);
         PillButton::Look button;

@@ -7,6 +7,7 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/HorizontalScrollRow.h"
+#include "design/Labels.h"
 #include "design/Motion.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
@@ -14,8 +15,8 @@
 #include "design/ZeredStrings.h"
 #include "model/QuestionParser.h"
 #include "platform/LocaleDates.h"
-#include "promptbar/BarStyle.h"
 #include "vault/DocumentContentSections.h"
+#include "vault/DocumentDetailParts.h"
 #include "vault/DocumentFolderMenu.h"
 #include "vault/DocumentPreviewView.h"
 #include "vault/MetaBadge.h"
@@ -34,16 +35,31 @@
 
 namespace zered {
 
+namespace documentdetail {
+
+// Grows from a point, never from nothing: a zero scale has no inverse to paint through.
+const TransitionStyle kPopIn = TransitionStyle::scaleAndFade(0.00001);
+
+// A borderless field drawn on whatever holds it.
+QLineEdit* plainField(const QFont& font, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setFrame(false);
+    field->setFont(font);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    QPalette pal = field->palette();
+    pal.setColor(QPalette::Text, Color::zeredTextPrimary());
+    field->setPalette(pal);
+    return field;
+}
+
+} // namespace documentdetail
+
+using namespace documentdetail;
+
 namespace {
 
 const QString pdfPlaceholder = QStringLiteral("(PDF content preview not yet available in this view)");
-
-// The tags block eases its editor in and out over 0.2 s and its list changes over 0.15 s:
-// critically damped springs of those responses come to rest the same way.
-constexpr Spring kTagEditing{0.2, 1.0};
-constexpr Spring kTagList{0.15, 1.0};
-// Grows from a point, never from nothing: a zero scale has no inverse to paint through.
-const TransitionStyle kPopIn = TransitionStyle::scaleAndFade(0.00001);
 
 const QColor& ink()
 {
@@ -67,19 +83,6 @@ PillButton* circleButton(const QString& symbol, const QColor& tint, const QStrin
     button->setAccessibleName(name);
     button->setToolTip(name);
     return button;
-}
-
-// A borderless field drawn on whatever holds it.
-QLineEdit* plainField(const QFont& font, QWidget* parent)
-{
-    auto* field = new QLineEdit(parent);
-    field->setFrame(false);
-    field->setFont(font);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
-    QPalette pal = field->palette();
-    pal.setColor(QPalette::Text, Color::zeredTextPrimary());
-    field->setPalette(pal);
-    return field;
 }
 
 QWidget* divider(QWidget* parent)
@@ -227,12 +230,12 @@ QWidget* VaultDocumentDetailView::buildHeader()
     categoryRow->setSpacing(6);
     categoryIcon_ = new QLabel(header);
     categoryRow->addWidget(categoryIcon_);
-    categoryLabel_ = BarUi::text(QString(), Fonts::system(13, QFont::Medium), Qt::black, header);
+    categoryLabel_ = Labels::text(QString(), Fonts::system(13, QFont::Medium), Qt::black, header);
     categoryRow->addWidget(categoryLabel_);
     categoryRow->addStretch(1);
     texts->addLayout(categoryRow);
 
-    titleLabel_ = BarUi::text(QString(), Fonts::system(22, QFont::Bold), Color::zeredTextPrimary(), header);
+    titleLabel_ = Labels::text(QString(), Fonts::system(22, QFont::Bold), Color::zeredTextPrimary(), header);
     titleLabel_->setWordWrap(true);
     texts->addWidget(titleLabel_);
     titleBox_ = new RoundedBox(header);
@@ -314,7 +317,7 @@ QWidget* VaultDocumentDetailView::buildFolderRow(QWidget* parent)
     row->setSpacing(10);
     folderIcon_ = new QLabel(box);
     row->addWidget(folderIcon_);
-    folderName_ = BarUi::text(QString(), Fonts::system(13, QFont::Medium), ink(), box);
+    folderName_ = Labels::text(QString(), Fonts::system(13, QFont::Medium), ink(), box);
     row->addWidget(folderName_, 1);
     change_ = new PillButton(box);
     change_->setText(QStringLiteral("Change"));
@@ -329,50 +332,6 @@ QWidget* VaultDocumentDetailView::buildFolderRow(QWidget* parent)
     return box;
 }
 
-QWidget* VaultDocumentDetailView::buildTagsBlock(QWidget* parent)
-{
-    auto* block = new QWidget(parent);
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-
-    auto* header = new QHBoxLayout;
-    header->addWidget(BarUi::text(QStringLiteral("TAGS"), Fonts::system(12, QFont::DemiBold),
-                                  Color::systemGray(), block));
-    header->addStretch(1);
-    tagsSave_ = new PillButton(block);
-    connect(tagsSave_, &QAbstractButton::clicked, this, [this] { saveTags(); });
-    header->addWidget(tagsSave_);
-    tagsEdit_ = new PillButton(block);
-    tagsEdit_->setFixedSize(24, 24);
-    connect(tagsEdit_, &QAbstractButton::clicked, this, [this] { toggleTagEditing(); });
-    header->addWidget(tagsEdit_);
-    column->addLayout(header);
-
-    noTags_ = BarUi::text(QStringLiteral("Aucun tag"), Fonts::system(12),
-                          Color::withOpacity(Color::systemGray(), 0.6), block);
-    column->addWidget(noTags_);
-    tagChipRow_ = new HorizontalScrollRow(6, QMargins(), block);
-    column->addWidget(tagChipRow_);
-
-    tagInputRow_ = new RoundedBox(block);
-    tagInputRow_->setCornerRadius(8);
-    tagInputRow_->setFill(Color::withOpacity(Color::zeredBlack(), 0.04));
-    auto* input = new QHBoxLayout(tagInputRow_);
-    input->setContentsMargins(10, 7, 10, 7);
-    input->setSpacing(8);
-    tagField_ = plainField(Fonts::system(13), tagInputRow_);
-    connect(tagField_, &QLineEdit::textEdited, this, [this](const QString& text) { setNewTagText(text); });
-    connect(tagField_, &QLineEdit::returnPressed, this, [this] { commitNewTag(); });
-    input->addWidget(tagField_, 1);
-    tagAdd_ = new PillButton(tagInputRow_);
-    tagAdd_->setAccessibleName(QStringLiteral("Add tag"));
-    connect(tagAdd_, &QAbstractButton::clicked, this, [this] { commitNewTag(); });
-    input->addWidget(tagAdd_);
-    column->addWidget(tagInputRow_);
-    return block;
-}
-
 // ---- refreshing -----------------------------------------------------------------------------
 
 void VaultDocumentDetailView::refreshHeader()
@@ -382,7 +341,7 @@ void VaultDocumentDetailView::refreshHeader()
                                             Symbols::Weight::regular, 2.0));
     categoryIcon_->setFixedSize(Symbols::boxSize(14), Symbols::boxSize(14));
     categoryLabel_->setText(document_.category.displayName());
-    BarUi::setTextColor(categoryLabel_, categoryColour);
+    Labels::setTextColor(categoryLabel_, categoryColour);
     titleLabel_->setText(document_.title);
     titleLabel_->setVisible(!isEditingTitle_);
     titleBox_->setVisible(isEditingTitle_);
@@ -456,49 +415,6 @@ void VaultDocumentDetailView::refreshTexts()
     tagField_->setPlaceholderText(french ? QStringLiteral("Ajouter un tag\u2026") : QStringLiteral("Add a tag\u2026"));
     tagField_->setAccessibleName(tagField_->placeholderText());
     refreshFolderRow();
-}
-
-void VaultDocumentDetailView::refreshTags()
-{
-    PillButton::Look edit;
-    edit.symbol = isEditingTags_ ? QStringLiteral("xmark") : QStringLiteral("pencil");
-    edit.symbolSize = 11;
-    edit.symbolWeight = Symbols::Weight::medium;
-    edit.symbolColor = Color::systemGray();
-    edit.padding = QMargins(5, 5, 5, 5);
-    edit.fill = Color::withOpacity(Color::zeredBlack(), 0.05);
-    tagsEdit_->setLook(edit);
-    tagsEdit_->setAccessibleName(isEditingTags_ ? QStringLiteral("Close tags") : QStringLiteral("Edit tags"));
-
-    Transition::setShown(tagsSave_, isEditingTags_ && draftTags_ != document_.tags, kPopIn, kPopIn);
-    noTags_->setVisible(draftTags_.isEmpty() && !isEditingTags_);
-    tagChipRow_->setVisible(!draftTags_.isEmpty());
-    tagChipRow_->clear();
-    const TagChipLook look{Fonts::system(12, QFont::Medium), Color::withOpacity(Color::zeredBlack(), 0.8),
-                           Color::withOpacity(Color::zeredBlack(), 0.06),
-                           Color::withOpacity(Color::zeredBlack(), 0.5)};
-    for (const QString& tag : draftTags_) {
-        // Remove buttons only while the editor is open.
-        std::function<void()> remove;
-        if (isEditingTags_)
-            remove = [this, tag] { removeTag(tag); };
-        tagChipRow_->addWidget(makeTagChip(tag, look, remove));
-    }
-
-    Transition::setShown(tagInputRow_, isEditingTags_, TransitionStyle::moveAndFade(),
-                         TransitionStyle::moveAndFade());
-    if (tagField_->text() != newTagText_)
-        tagField_->setText(newTagText_);
-    PillButton::Look add;
-    add.symbol = QStringLiteral("plus.circle.fill");
-    add.symbolSize = 18;
-    add.symbolColor = newTagText_.isEmpty() ? Color::withOpacity(Color::systemGray(), 0.3)
-                                            : Color::zeredTextPrimary();
-    add.padding = QMargins();
-    add.fill = Qt::transparent;
-    tagAdd_->setLook(add);
-    // Disabled only for an empty field: spaces alone enable it (and then add nothing).
-    tagAdd_->setEnabled(!newTagText_.isEmpty());
 }
 
 void VaultDocumentDetailView::rebuildContent()
@@ -656,11 +572,6 @@ QList<QWidget*> VaultDocumentDetailView::badges() const
     return out;
 }
 
-QList<QWidget*> VaultDocumentDetailView::tagChips() const
-{
-    return tagChipRow_->pieces();
-}
-
 // ---- operations ------------------------------------------------------------------------------
 
 bool VaultDocumentDetailView::hasUnsavedChanges() const
@@ -763,46 +674,6 @@ void VaultDocumentDetailView::moveToFolder(const VaultFolder& folder)
     showFolderPicker_ = false;
     if (menu_)
         menu_->close();
-}
-
-void VaultDocumentDetailView::toggleTagEditing()
-{
-    isEditingTags_ = !isEditingTags_;
-    Motion::withAnimation(kTagEditing, [this] { refreshTags(); });
-    if (isEditingTags_)
-        tagField_->setFocus();
-}
-
-void VaultDocumentDetailView::setNewTagText(const QString& text)
-{
-    newTagText_ = text;
-    if (tagField_->text() != text)
-        tagField_->setText(text);
-    refreshTags();
-}
-
-void VaultDocumentDetailView::commitNewTag()
-{
-    const QString tag = newTagText_.trimmed().remove(QLatin1Char('#')).toLower();
-    if (tag.isEmpty() || draftTags_.contains(tag))
-        return;
-    draftTags_.append(tag);
-    newTagText_.clear();
-    Motion::withAnimation(kTagList, [this] { refreshTags(); });
-}
-
-void VaultDocumentDetailView::removeTag(const QString& tag)
-{
-    draftTags_.removeAll(tag);
-    Motion::withAnimation(kTagList, [this] { refreshTags(); });
-}
-
-void VaultDocumentDetailView::saveTags()
-{
-    if (onUpdateTags_)
-        onUpdateTags_(draftTags_);
-    isEditingTags_ = false;
-    Motion::withAnimation(kTagEditing, [this] { refreshTags(); });
 }
 
 void VaultDocumentDetailView::updateDraftContent(const QString& content)

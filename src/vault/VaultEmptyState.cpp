@@ -2,10 +2,10 @@
 
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
-#include "promptbar/BarStyle.h"
 #include "vault/VaultInk.h"
 
 #include <QLabel>
@@ -53,12 +53,12 @@ VaultEmptyState::VaultEmptyState(std::function<void()> onAdd, ZeredStrings* stri
     texts->setSpacing(6);
     title_ = new QLabel(this);
     title_->setFont(Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 17));
-    BarUi::setTextColor(title_, VaultInk::title());
+    Labels::setTextColor(title_, VaultInk::title());
     title_->setAlignment(Qt::AlignCenter);
     texts->addWidget(title_, 0, Qt::AlignHCenter);
     subtitle_ = new QLabel(this);
     subtitle_->setFont(Fonts::instrumentSans(13));
-    BarUi::setTextColor(subtitle_, Color::zeredTextSecondary());
+    Labels::setTextColor(subtitle_, Color::zeredTextSecondary());
     subtitle_->setWordWrap(true);
     subtitle_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     subtitle_->setContentsMargins(40, 0, 40, 0);

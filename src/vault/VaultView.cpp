@@ -8,6 +8,7 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/HorizontalScrollRow.h"
+#include "design/Labels.h"
 #include "design/Motion.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
@@ -15,7 +16,6 @@
 #include "design/SharedViews.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
-#include "promptbar/BarStyle.h"
 #include "vault/DeleteMenu.h"
 #include "vault/DocumentFolderMenu.h"
 #include "vault/FolderFilterPill.h"
@@ -212,9 +212,9 @@ QWidget* VaultView::buildHeader(QWidget* parent)
     layout->addWidget(new ZeredSectionLabel(QStringLiteral("VAULT"), header), 0, Qt::AlignLeft);
     QFont titleFont = Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 28);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-    title_ = BarUi::text(QString(), titleFont, Color::zeredTextPrimary(), header);
+    title_ = Labels::text(QString(), titleFont, Color::zeredTextPrimary(), header);
     layout->addWidget(title_);
-    subtitle_ = BarUi::text(QString(), Fonts::instrumentSans(13), Color::zeredTextSecondary(), header);
+    subtitle_ = Labels::text(QString(), Fonts::instrumentSans(13), Color::zeredTextSecondary(), header);
     subtitle_->setWordWrap(true);
     layout->addWidget(subtitle_);
     return header;
@@ -272,7 +272,7 @@ QWidget* VaultView::buildContent(QWidget* parent)
     loading->setContentsMargins(0, 60, 0, 60);
     loading->setSpacing(12);
     loading->addWidget(new ActivityIndicator(29, loadingRow_), 0, Qt::AlignHCenter);
-    loadingLabel_ = BarUi::text(QString(), Fonts::instrumentSans(13), Color::zeredTextSecondary(), loadingRow_);
+    loadingLabel_ = Labels::text(QString(), Fonts::instrumentSans(13), Color::zeredTextSecondary(), loadingRow_);
     loading->addWidget(loadingLabel_, 0, Qt::AlignHCenter);
     layout->addWidget(loadingRow_);
 
@@ -287,7 +287,7 @@ QWidget* VaultView::buildContent(QWidget* parent)
     countRow_ = new QWidget(content);
     auto* count = new QHBoxLayout(countRow_);
     count->setContentsMargins(0, 0, 0, 0);
-    QLabel* documents = BarUi::text(QString(), Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 17), VaultInk::title(),
+    QLabel* documents = Labels::text(QString(), Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 17), VaultInk::title(),
                               countRow_);
     documents->setText(QStringLiteral("Documents"));
     count->addWidget(documents);
@@ -297,7 +297,7 @@ QWidget* VaultView::buildContent(QWidget* parent)
     chip->setCornerRadius(-1);
     auto* chipLayout = new QHBoxLayout(chip);
     chipLayout->setContentsMargins(10, 4, 10, 4);
-    countLabel_ = BarUi::text(QString(), Fonts::instrumentSans(11, QFont::Medium), Color::zeredTextSecondary(), chip);
+    countLabel_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium), Color::zeredTextSecondary(), chip);
     chipLayout->addWidget(countLabel_);
     count->addWidget(chip, 0, Qt::AlignVCenter);
     layout->addWidget(countRow_);
@@ -615,183 +615,6 @@ void VaultView::openAddItemSheet()
 {
     chat_.setPreferredVaultCategory(std::nullopt);
     chat_.setIsShowingAddVaultItem(true);
-}
-
-QCoro::Task<void> VaultView::loadVault()
-{
-    const QPointer<VaultView> self(this);
-    const quint64 showing = showing_;
-    co_await viewModel_->load(userId_);
-    if (!self || self->showing_ != showing)
-        co_return;
-    co_await loadFolders();
-    if (!self || self->showing_ != showing)
-        co_return;
-    co_await openPendingDocument();
-}
-
-QCoro::Task<void> VaultView::loadFolders()
-{
-    const QPointer<VaultView> self(this);
-    VaultService& vault = vault_;
-    const QUuid userId = userId_;
-    const quint64 load = ++folderLoads_;
-    for (;;) {
-        const quint64 changes = folderChanges_;
-        QList<VaultFolder> folders;
-        try {
-            folders = co_await vault.fetchFolders(userId);
-        } catch (const std::exception&) {
-            // Shown as no folders at all.
-        }
-        // Gone, or a newer load under way: that one fills the row.
-        if (!self || self->folderLoads_ != load)
-            co_return;
-        // A folder made or deleted here meanwhile may be missing from this answer, or still in
-        // it: the list is read again.
-        if (self->folderChanges_ != changes)
-            continue;
-        self->folders_ = folders;
-        self->rebuildFolderRow();
-        Q_EMIT self->foldersChanged();
-        co_return;
-    }
-}
-
-std::optional<VaultDocument> VaultView::loadedItem(const QUuid& id) const
-{
-    for (const VaultDocument& item : viewModel_->items()) {
-        if (item.id == id)
-            return item;
-    }
-    return std::nullopt;
-}
-
-QCoro::Task<void> VaultView::openPendingDocument()
-{
-    const std::optional<QUuid> pending = chat_.pendingVaultDocId();
-    if (!pending)
-        co_return;
-    // The document the user opened while the tab was loading stays in front of them (with what
-    // they may have typed in it): a request from another screen, older than that choice, is
-    // dropped.
-    const auto anotherOpen = [](const VaultView& view, const QUuid& id) {
-        return view.selectedDocument_ && view.selectedDocument_->id != id;
-    };
-    if (anotherOpen(*this, *pending)) {
-        chat_.setPendingVaultDocId(std::nullopt);
-        co_return;
-    }
-    if (const std::optional<VaultDocument> loaded = loadedItem(*pending)) {
-        setSelectedDocument(loaded);
-        chat_.setPendingVaultDocId(std::nullopt);
-        co_return;
-    }
-    const QPointer<VaultView> self(this);
-    const QPointer<ChatViewModel> chat(&chat_);
-    VaultService& vault = vault_;
-    QList<QUuid> ids;
-    ids.append(*pending);
-    QList<VaultDocument> found;
-    try {
-        found = co_await vault.fetchDocuments(ids);
-    } catch (const std::exception&) {
-        // Dropped without a word, as an id that no longer exists.
-    }
-    // Gone, or asked for another document meanwhile: that request is handled by its own call.
-    if (!self || !chat || chat->pendingVaultDocId() != pending)
-        co_return;
-    if (!found.isEmpty() && !anotherOpen(*self, *pending))
-        setSelectedDocument(found.constFirst());
-    chat->setPendingVaultDocId(std::nullopt);
-}
-
-QCoro::Task<void> VaultView::deleteDocument(VaultDocument document)
-{
-    co_await viewModel_->deleteDocument(document);
-}
-
-void VaultView::deleteSelectedDocument()
-{
-    if (!selectedDocument_)
-        return;
-    viewModel_->deleteDocument(*selectedDocument_);
-    setSelectedDocument(std::nullopt);
-}
-
-QCoro::Task<void> VaultView::renameDocument(VaultDocument document, QString title)
-{
-    const QPointer<VaultView> self(this);
-    co_await viewModel_->renameDocument(document, title);
-    if (self)
-        self->patchSelected(document.id, [&title](VaultDocument& d) { d.title = title; });
-}
-
-void VaultView::applyResponses(const VaultDocument& document, const InteractiveResponse& responses)
-{
-    viewModel_->applyResponses(responses, document);
-    patchSelected(document.id, [&responses](VaultDocument& d) { d.interactiveResponses = responses; });
-}
-
-void VaultView::submitResponses(const QUuid& documentId, const InteractiveResponse& responses)
-{
-    answers_.save(documentId, responses);
-}
-
-QCoro::Task<void> VaultView::saveDocument(VaultDocument document, QString title, QString content,
-                                          InteractiveResponse responses)
-{
-    // A submitted answer set still on its way must not land after these newer answers.
-    if (answers_.isBusy(document.id))
-        answers_.save(document.id, responses);
-    const QPointer<VaultView> self(this);
-    co_await viewModel_->saveDocument(document, title, content, responses);
-    if (self) {
-        self->patchSelected(document.id, [&](VaultDocument& d) {
-            d.title = title;
-            d.contentText = content;
-            d.interactiveResponses = responses;
-        });
-    }
-}
-
-QCoro::Task<void> VaultView::moveDocument(VaultDocument document, std::optional<QUuid> folderId)
-{
-    const QPointer<VaultView> self(this);
-    co_await viewModel_->moveDocument(document, folderId);
-    if (self)
-        self->patchSelected(document.id, [&folderId](VaultDocument& d) { d.folderId = folderId; });
-}
-
-QCoro::Task<void> VaultView::updateTags(VaultDocument document, QStringList tags)
-{
-    const QPointer<VaultView> self(this);
-    co_await viewModel_->updateTags(document, tags);
-    if (self)
-        self->patchSelected(document.id, [&tags](VaultDocument& d) { d.tags = tags; });
-}
-
-QCoro::Task<void> VaultView::deleteFolder(VaultFolder folder)
-{
-    const QPointer<VaultView> self(this);
-    VaultService& vault = vault_;
-    bool deleted = true;
-    try {
-        co_await vault.deleteFolder(folder.id);
-    } catch (const std::exception&) {
-        // Refused: the folder stays, without a word, like the other folder failures.
-        deleted = false;
-    }
-    if (!deleted || !self)
-        co_return;
-    const QUuid id = folder.id;
-    ++self->folderChanges_;
-    if (self->folders_.removeIf([&id](const VaultFolder& f) { return f.id == id; }) > 0) {
-        self->rebuildFolderRow();
-        Q_EMIT self->foldersChanged();
-    }
-    if (self->selectedFolderId_ == id)
-        self->setSelectedFolderId(std::nullopt);
 }
 
 void VaultView::showEvent(QShowEvent* event)

@@ -3,9 +3,9 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Labels.h"
 #include "design/Motion.h"
 #include "design/PillButton.h"
-#include "promptbar/BarStyle.h"
 
 #include <QDragEnterEvent>
 #include <QFontMetricsF>
@@ -43,15 +43,15 @@ ZeredDropZone::ZeredDropZone(DropAction onDrop, std::function<void()> onManualSe
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    headline_ = BarUi::text(QStringLiteral("Drag or drop your file"),
-                            Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 15),
+    headline_ = Labels::text(QStringLiteral("Drag or drop your file"),
+                             Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 15),
                             Color::zeredTextPrimary(), this);
     texts->addWidget(headline_, 0, Qt::AlignHCenter);
     const QFont small = Fonts::instrumentSans(11, QFont::Medium);
-    texts->addWidget(BarUi::text(QStringLiteral("PDF or Word document (.docx)"), small,
-                                 Color::zeredGray(), this),
+    texts->addWidget(Labels::text(QStringLiteral("PDF or Word document (.docx)"), small,
+                                  Color::zeredGray(), this),
                      0, Qt::AlignHCenter);
-    texts->addWidget(BarUi::text(QStringLiteral("or"), small, Color::zeredGray(), this), 0,
+    texts->addWidget(Labels::text(QStringLiteral("or"), small, Color::zeredGray(), this), 0,
                      Qt::AlignHCenter);
 
     browse_ = new PillButton(this);
@@ -111,7 +111,7 @@ void ZeredDropZone::setDragging(bool dragging)
     isDragging_ = dragging;
     headline_->setText(dragging ? QStringLiteral("Drop your file here!")
                                 : QStringLiteral("Drag or drop your file"));
-    BarUi::setTextColor(headline_, dragging ? Color::zeredAccentPink() : Color::zeredTextPrimary());
+    Labels::setTextColor(headline_, dragging ? Color::zeredAccentPink() : Color::zeredTextPrimary());
     scale_->stop();
     scale_->setStartValue(emojiScale_);
     scale_->setEndValue(dragging ? 1.2 : 1.0);

@@ -16,7 +16,7 @@ namespace {
 QMap<QString, QString> symbolNamesUsedInSources()
 {
     static const QRegularExpression call(QStringLiteral(
-        "(?:Symbols::(?:pixmap|glyph|icon|has|resourcePath)|BarUi::symbol|ZeredEmptyState)\\s*\\(\\s*"
+        "(?:Symbols::(?:pixmap|glyph|icon|has|resourcePath)|Labels::symbol|ZeredEmptyState)\\s*\\(\\s*"
         "(?:QStringLiteral|QLatin1String|QString|u)?\\s*\\(?\\s*\"([^\"]+)\""));
     static const QRegularExpression iconLine(QStringLiteral("icon|symbol"),
                                              QRegularExpression::CaseInsensitiveOption);

@@ -1,6 +1,6 @@
 #include "design/Fonts.h"
+#include "design/Labels.h"
 #include "design/ZeredStrings.h"
-#include "promptbar/BarStyle.h"
 #include "promptbar/FloatingPromptSummaryCard.h"
 
 #include <QCursor>

@@ -1,6 +1,4 @@
-#include "promptbar/BarStyle.h"
-
-#include "design/Symbols.h"
+#include "design/Labels.h"
 
 #include <QResizeEvent>
 
@@ -54,7 +52,7 @@ void ElidedLabel::refit()
         QLabel::setText(shown);
 }
 
-namespace BarUi {
+namespace Labels {
 
 QLabel* text(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
@@ -87,6 +85,6 @@ void setTextColor(QLabel* label, const QColor& color)
     label->setPalette(pal);
 }
 
-} // namespace BarUi
+} // namespace Labels
 
 } // namespace zered
