@@ -1,6 +1,7 @@
 #include "backend/EmbeddingService.h"
 
 #include "backend/SupabaseManager.h"
+#include "model/JsonDecoder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,11 +14,10 @@ namespace zered {
 std::optional<EmbeddingService::EmbeddingResponse>
 EmbeddingService::EmbeddingResponse::fromJson(const QByteArray& body)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonObject> object = json::parseObject(body);
+    if (!object)
         return std::nullopt;
-    const QJsonValue value = document.object().value(QLatin1String("embedding"));
+    const QJsonValue value = object->value(QLatin1String("embedding"));
     if (!value.isArray())
         return std::nullopt;
     EmbeddingResponse response;

@@ -3,6 +3,7 @@
 #include "backend/SecureValueCallback.h"
 #include "backend/SupabaseManager.h"
 #include "model/Dates.h"
+#include "model/JsonDecoder.h"
 #include "model/Uuids.h"
 #include "platform/AppConfig.h"
 #include "platform/Log.h"
@@ -116,16 +117,17 @@ QCoro::Task<void> PermissionRequestService::loadPending(quint64 generation)
     }
     if (!self || self->generation_ != generation || self->userId_ != user)
         co_return;
-    for (const QJsonValue& row : rows.toArray()) {
-        QString why;
-        const std::optional<PermissionRequest> request =
-            PermissionRequest::fromJson(row.toObject(), DateCoding::Backend, &why);
-        if (!request) {
+    const QList<PermissionRequest> requests = json::readEachRecord<PermissionRequest>(
+        rows.toArray(),
+        [](const QJsonObject& object, QString* why) {
+            return PermissionRequest::fromJson(object, DateCoding::Backend, why);
+        },
+        [](qsizetype, const QString& why) {
             zlog(QStringLiteral("[PermissionRequestService] Decode error: ") + why);
-            continue;
-        }
-        if (request->userId == user && request->status == PermissionStatus::Pending)
-            self->offer(*request, false);
+        });
+    for (const PermissionRequest& request : requests) {
+        if (request.userId == user && request.status == PermissionStatus::Pending)
+            self->offer(request, false);
     }
 }
 

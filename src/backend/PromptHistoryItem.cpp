@@ -2,6 +2,7 @@
 
 #include "backend/PromptPrecision.h"
 #include "model/Dates.h"
+#include "model/JsonDecoder.h"
 #include "model/Uuids.h"
 
 #include <QJsonArray>
@@ -67,22 +68,11 @@ std::optional<PromptHistoryItem> PromptHistoryItem::fromJson(const QJsonObject& 
         item.usedTemplateTitle = title.toString();
     }
 
+    // One unreadable reference drops the list, not the entry.
     const QJsonValue documents = json.value(QLatin1String("documentsUsed"));
     if (documents.isArray()) {
-        QList<DocumentReference> refs;
-        bool allRead = true;
-        for (const QJsonValue& value : documents.toArray()) {
-            std::optional<DocumentReference> ref;
-            if (value.isObject())
-                ref = DocumentReference::fromJson(value.toObject());
-            if (!ref) {
-                allRead = false;
-                break;
-            }
-            refs.append(std::move(*ref));
-        }
-        if (allRead)
-            item.documentsUsed = std::move(refs);
+        if (auto refs = zered::json::readRecords<DocumentReference>(documents.toArray()))
+            item.documentsUsed = std::move(*refs);
     }
 
     // "outputPrecision" is only looked at when "inputPrecision" is there.

@@ -2,6 +2,7 @@
 
 #include "backend/PromptPrecision.h"
 #include "backend/SupabaseManager.h"
+#include "model/JsonDecoder.h"
 #include "model/Uuids.h"
 #include "platform/Log.h"
 #include "platform/supabase/SupabaseClient.h"
@@ -214,17 +215,13 @@ std::optional<PromptHistoryItem> PromptHistoryStore::fromRow(const QJsonObject& 
             fail(error, QStringLiteral("documents_used: expected an array"));
             return std::nullopt;
         }
-        for (const QJsonValue& value : documents.toArray()) {
-            QString why = QStringLiteral("expected an object");
-            std::optional<DocumentReference> ref;
-            if (value.isObject())
-                ref = DocumentReference::fromJson(value.toObject(), &why);
-            if (!ref) {
-                fail(error, QStringLiteral("documents_used: ") + why);
-                return std::nullopt;
-            }
-            item.documentsUsed.append(std::move(*ref));
+        json::ElementError bad;
+        auto refs = json::readRecords<DocumentReference>(documents.toArray(), {}, &bad);
+        if (!refs) {
+            fail(error, QStringLiteral("documents_used: ") + bad.why);
+            return std::nullopt;
         }
+        item.documentsUsed = std::move(*refs);
     }
     return item;
 }

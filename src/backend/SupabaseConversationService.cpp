@@ -53,16 +53,12 @@ QList<Row> decodeRows(const QJsonValue& reply, const QString& table, Decode deco
         throw Error(
             Error::Kind::Decoding,
             QStringLiteral("The %1 could not be read: the reply is not a list.").arg(table));
-    QList<Row> rows;
-    for (const QJsonValue& value : reply.toArray()) {
-        QString why = QStringLiteral("expected an object");
-        std::optional<Row> row = value.isObject() ? decode(value.toObject(), &why) : std::nullopt;
-        if (!row)
-            throw Error(Error::Kind::Decoding,
-                        QStringLiteral("A row of %1 could not be read (%2).").arg(table, why));
-        rows.append(std::move(*row));
-    }
-    return rows;
+    json::ElementError bad;
+    auto rows = json::readRecords<Row>(reply.toArray(), decode, &bad);
+    if (!rows)
+        throw Error(Error::Kind::Decoding,
+                    QStringLiteral("A row of %1 could not be read (%2).").arg(table, bad.why));
+    return std::move(*rows);
 }
 
 // What one realtime update of a conversation row says about its phase: a phase, none, or

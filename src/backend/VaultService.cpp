@@ -3,6 +3,7 @@
 #include "backend/JsonPost.h"
 #include "backend/SupabaseManager.h"
 #include "model/Dates.h"
+#include "model/JsonDecoder.h"
 #include "model/Uuids.h"
 #include "platform/AppConfig.h"
 #include "platform/Log.h"
@@ -187,23 +188,10 @@ std::optional<VaultDocumentRow> VaultDocumentRow::fromJson(const QJsonObject& js
     row.createdAt = lenientDate(json, QLatin1String("created_at")).value_or(decodeTime);
     row.updatedAt = lenientDate(json, QLatin1String("updated_at"));
 
+    // One unreadable element drops the list, not the document.
     const QJsonValue elements = json.value(QLatin1String("interactive_elements"));
-    if (elements.isArray()) {
-        QList<InteractiveElement> list;
-        bool allRead = true;
-        for (const QJsonValue& item : elements.toArray()) {
-            std::optional<InteractiveElement> element;
-            if (item.isObject())
-                element = InteractiveElement::fromJson(item.toObject());
-            if (!element) {
-                allRead = false;
-                break;
-            }
-            list.append(std::move(*element));
-        }
-        if (allRead)
-            row.interactiveElements = std::move(list);
-    }
+    if (elements.isArray())
+        row.interactiveElements = zered::json::readRecords<InteractiveElement>(elements.toArray());
     const QJsonValue responses = json.value(QLatin1String("interactive_responses"));
     if (responses.isObject())
         row.interactiveResponses = InteractiveResponse::fromJson(responses.toObject());
@@ -243,20 +231,23 @@ QList<VaultDocument> VaultService::decodeDocuments(const QJsonValue& reply,
 {
     if (!reply.isArray())
         throw malformedReply(QStringLiteral("expected a list of documents"));
-    const QJsonArray rows = reply.toArray();
+    json::ElementError bad;
+    const auto rows = json::readRecords<VaultDocumentRow>(
+        reply.toArray(),
+        [&decodeTime](const QJsonObject& object, QString*) {
+            return VaultDocumentRow::fromJson(object, decodeTime);
+        },
+        &bad);
+    if (!rows)
+        throw malformedReply(
+            QStringLiteral("document row %1 has no valid id or user_id").arg(bad.index));
     QList<VaultDocument> documents;
-    documents.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QJsonValue value = rows.at(i);
-        std::optional<VaultDocumentRow> row;
-        if (value.isObject())
-            row = VaultDocumentRow::fromJson(value.toObject(), decodeTime);
-        if (!row)
-            throw malformedReply(QStringLiteral("document row %1 has no valid id or user_id").arg(i));
+    documents.reserve(rows->size());
+    for (const VaultDocumentRow& row : *rows) {
         // Rows with neither a title nor a file are leftovers of failed imports.
-        if (!row->title && !row->fileUrl)
+        if (!row.title && !row.fileUrl)
             continue;
-        documents.append(row->toVaultDocument());
+        documents.append(row.toVaultDocument());
     }
     return documents;
 }
@@ -557,19 +548,16 @@ QCoro::Task<QList<VaultFolder>> VaultService::fetchFolders(QUuid userId)
     const QJsonValue reply = co_await query.execute();
     if (!reply.isArray())
         throw malformedReply(QString::fromUtf8("expected a list of folders"));
-    QList<VaultFolder> folders;
-    const QJsonArray rows = reply.toArray();
-    folders.reserve(rows.size());
-    for (const QJsonValue& value : rows) {
-        QString why = QString::fromUtf8("expected an object");
-        std::optional<VaultFolder> folder;
-        if (value.isObject())
-            folder = VaultFolder::fromJson(value.toObject(), DateCoding::Backend, &why);
-        if (!folder)
-            throw malformedReply(why);
-        folders.append(std::move(*folder));
-    }
-    co_return folders;
+    json::ElementError bad;
+    auto folders = json::readRecords<VaultFolder>(
+        reply.toArray(),
+        [](const QJsonObject& object, QString* why) {
+            return VaultFolder::fromJson(object, DateCoding::Backend, why);
+        },
+        &bad);
+    if (!folders)
+        throw malformedReply(bad.why);
+    co_return std::move(*folders);
 }
 
 QCoro::Task<VaultFolder> VaultService::createFolder(QUuid userId, QString name,

@@ -1,5 +1,6 @@
 #include "conversation/ConversationStore.h"
 
+#include "model/JsonDecoder.h"
 #include "model/Uuids.h"
 
 #include <QDir>
@@ -91,11 +92,10 @@ QList<ConversationRecord> ConversationStore::loadAll(const std::optional<QUuid>&
         const std::optional<QByteArray> bytes = readRegularFile(entry.filePath());
         if (!bytes)
             continue;
-        QJsonParseError parseError{};
-        const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
-        if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        const std::optional<QJsonObject> object = json::parseObject(*bytes);
+        if (!object)
             continue;
-        if (auto record = ConversationRecord::fromJson(document.object()))
+        if (auto record = ConversationRecord::fromJson(*object))
             records.append(std::move(*record));
     }
     std::stable_sort(records.begin(), records.end(),

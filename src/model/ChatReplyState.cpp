@@ -1,5 +1,6 @@
 #include "model/ChatReplyState.h"
 
+#include "model/JsonDecoder.h"
 #include "model/NumberText.h"
 #include "model/Uuids.h"
 
@@ -121,9 +122,8 @@ ChatReplyState::Effects ChatReplyState::handleStreamLine(const QJsonObject& obje
     if (text) {
         // A message that is itself a JSON object carries the reply one level down.
         if (trimmedBlanks(*text).startsWith(u'{')) {
-            const QJsonDocument inner = QJsonDocument::fromJson(text->toUtf8());
-            if (inner.isObject()) {
-                const QJsonObject o = inner.object();
+            if (const std::optional<QJsonObject> inner = json::parseObject(text->toUtf8())) {
+                const QJsonObject& o = *inner;
                 if (std::optional<QString> innerText = textOf(o.value(QLatin1String("message"))))
                     text = std::move(innerText);
                 else if (std::optional<QString> output = textOf(o.value(QLatin1String("output"))))

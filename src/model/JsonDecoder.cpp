@@ -2,6 +2,9 @@
 
 #include "model/Uuids.h"
 
+#include <QJsonDocument>
+#include <QJsonParseError>
+
 namespace zered::json {
 
 namespace {
@@ -36,6 +39,25 @@ std::optional<qint64> wholeNumber(const QJsonValue& v)
     return a;
 }
 } // namespace
+
+std::optional<QJsonObject> parseObject(const QByteArray& bytes, QString* error)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        if (error)
+            *error = QStringLiteral("not JSON (%1 at offset %2)")
+                         .arg(parseError.errorString())
+                         .arg(parseError.offset);
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        if (error)
+            *error = wrongType("an object");
+        return std::nullopt;
+    }
+    return document.object();
+}
 
 void Decoder::fail(const QString& key, const QString& what)
 {

@@ -13,6 +13,77 @@
 
 namespace zered::json {
 
+// Bytes from outside (a reply, a file, a secret) as the one JSON object they should hold: nothing
+// when they are not JSON or hold something else, and `error` then says which.
+std::optional<QJsonObject> parseObject(const QByteArray& bytes, QString* error = nullptr);
+
+// The element of a list of records that stopped it, and why.
+struct ElementError
+{
+    qsizetype index = -1;
+    QString why;
+};
+
+// Reads a record with T::fromJson(object, &why), the reader a list of records uses unless told
+// another.
+template <class T>
+struct FromJson
+{
+    std::optional<T> operator()(const QJsonObject& object, QString* why) const
+    {
+        return T::fromJson(object, why);
+    }
+};
+
+namespace detail {
+template <class T, class Read>
+std::optional<T> readElement(const QJsonValue& value, Read& read, QString& why)
+{
+    why = QStringLiteral("expected an object");
+    if (!value.isObject())
+        return std::nullopt;
+    return read(value.toObject(), &why);
+}
+} // namespace detail
+
+// Every element of `array` read with `read(const QJsonObject&, QString* why)`, which gives a
+// record or nothing. An element that is not an object or does not read fails the whole list:
+// nothing is returned and `error` tells the first such element.
+template <class T, class Read = FromJson<T>>
+std::optional<QList<T>> readRecords(const QJsonArray& array, Read read = {},
+                                    ElementError* error = nullptr)
+{
+    QList<T> out;
+    out.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        QString why;
+        std::optional<T> item = detail::readElement<T>(array.at(i), read, why);
+        if (!item) {
+            if (error)
+                *error = ElementError{i, why};
+            return std::nullopt;
+        }
+        out.append(std::move(*item));
+    }
+    return out;
+}
+
+// The elements of `array` that read; each one that does not is left out and told to
+// `skipped(index, why)`.
+template <class T, class Read, class Skipped>
+QList<T> readEachRecord(const QJsonArray& array, Read read, Skipped skipped)
+{
+    QList<T> out;
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        QString why;
+        if (std::optional<T> item = detail::readElement<T>(array.at(i), read, why))
+            out.append(std::move(*item));
+        else
+            skipped(i, why);
+    }
+    return out;
+}
+
 // Reads the fields of one JSON object for a record decoder. Every getter returns a placeholder
 // when the key is unusable and remembers the first failure, so a decoder reads all its fields and
 // checks ok() once. Optional getters take a missing key and null alike as absent; a present value
@@ -72,22 +143,15 @@ public:
         const auto array = optArray(key);
         if (!array)
             return std::nullopt;
-        QList<T> out;
-        out.reserve(array->size());
-        for (qsizetype i = 0; i < array->size(); ++i) {
-            const QJsonValue v = array->at(i);
-            QString why;
-            std::optional<T> item;
-            if (v.isObject())
-                item = T::fromJson(v.toObject(), extra..., &why);
-            else
-                why = QStringLiteral("expected an object");
-            if (!item) {
-                fail(QStringLiteral("%1[%2]").arg(QLatin1String(key)).arg(i), why);
-                return std::nullopt;
-            }
-            out.append(std::move(*item));
-        }
+        ElementError bad;
+        auto out = readRecords<T>(
+            *array,
+            [&](const QJsonObject& object, QString* why) {
+                return T::fromJson(object, extra..., why);
+            },
+            &bad);
+        if (!out)
+            fail(QStringLiteral("%1[%2]").arg(QLatin1String(key)).arg(bad.index), bad.why);
         return out;
     }
 

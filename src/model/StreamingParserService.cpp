@@ -1,9 +1,7 @@
 #include "model/StreamingParserService.h"
 
+#include "model/JsonDecoder.h"
 #include "model/UnicodeText.h"
-
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 #include <algorithm>
 
@@ -86,11 +84,8 @@ StreamingParserService::resumeScan(QStringView text, Scan& scan)
             s.pos = size;
             break;
         }
-        QJsonParseError error{};
-        const QJsonDocument doc =
-            QJsonDocument::fromJson(text.sliced(s.open, close - s.open + 1).toUtf8(), &error);
-        if (error.error == QJsonParseError::NoError && doc.isObject())
-            return Found{doc.object(), close};
+        if (auto object = json::parseObject(text.sliced(s.open, close - s.open + 1).toUtf8()))
+            return Found{std::move(*object), close};
         // Not JSON: skipped whole, the search goes on after it.
         s = Scan{close + 1};
     }

@@ -1,7 +1,7 @@
 #include "onboarding/ExtractedContext.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
+#include "model/JsonDecoder.h"
+
 #include <QJsonObject>
 
 namespace zered {
@@ -35,40 +35,20 @@ const QString kDecodingFailure =
 
 } // namespace
 
-std::optional<ContextJSON> ContextJSON::decode(const QByteArray& json)
+std::optional<ContextJSON> ContextJSON::decode(const QByteArray& bytes)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    const std::optional<QJsonObject> parsed = json::parseObject(bytes);
+    if (!parsed)
         return std::nullopt;
-    const QJsonObject object = doc.object();
+    // Every key may be missing or null; one of the wrong type fails the whole context.
+    json::Decoder d(*parsed);
     ContextJSON out;
-    bool ok = true;
-    const auto text = [&](const char* key) -> std::optional<QString> {
-        const QJsonValue v = object.value(QLatin1String(key));
-        if (v.isUndefined() || v.isNull())
-            return std::nullopt;
-        ok = ok && v.isString();
-        return v.toString();
-    };
-    const auto list = [&](const char* key) -> std::optional<QStringList> {
-        const QJsonValue v = object.value(QLatin1String(key));
-        if (v.isUndefined() || v.isNull())
-            return std::nullopt;
-        QStringList items;
-        ok = ok && v.isArray();
-        for (const QJsonValue& item : v.toArray()) {
-            ok = ok && item.isString();
-            items.append(item.toString());
-        }
-        return items;
-    };
-    out.name = text("name");
-    out.sector = text("sector");
-    out.tone = text("tone");
-    out.topics = list("topics");
-    out.constraints = list("constraints");
-    if (!ok)
+    out.name = d.optString("name");
+    out.sector = d.optString("sector");
+    out.tone = d.optString("tone");
+    out.topics = d.optStringList("topics");
+    out.constraints = d.optStringList("constraints");
+    if (!d.ok())
         return std::nullopt;
     return out;
 }
@@ -113,9 +93,9 @@ ExtractedContext fallbackContext(const QString& fileName)
 
 AnalysisReading readAnalysisReply(const QByteArray& body, const QString& fileName)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    const QJsonValue result = doc.object().value(QLatin1String("result"));
-    if (!doc.isObject() || !result.isString())
+    const std::optional<QJsonObject> reply = json::parseObject(body);
+    const QJsonValue result = reply ? reply->value(QLatin1String("result")) : QJsonValue();
+    if (!result.isString())
         return {fallbackContext(fileName), std::nullopt};
     const std::optional<ContextJSON> context = ContextJSON::decode(result.toString().toUtf8());
     if (!context)

@@ -32,7 +32,7 @@ struct ContextJSON
     std::optional<QStringList> constraints;
 
     // Nothing when the text is not a JSON object or a key holds a value of another type.
-    static std::optional<ContextJSON> decode(const QByteArray& json);
+    static std::optional<ContextJSON> decode(const QByteArray& bytes);
     // Absent fields take the fallback name, "Undetermined" or an empty list.
     ExtractedContext toContext(const QString& fallbackName) const;
 };

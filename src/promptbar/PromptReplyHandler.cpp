@@ -1,24 +1,14 @@
 #include "promptbar/PromptReplyHandler.h"
 
+#include "model/JsonDecoder.h"
 #include "model/StreamingParserService.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QStringDecoder>
 
 namespace zered::PromptReplyHandler {
 
 namespace {
-
-std::optional<QJsonObject> parseObject(const QByteArray& utf8)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return doc.object();
-}
 
 QString stringOrEmpty(const QJsonObject& object, const QString& key)
 {
@@ -38,7 +28,7 @@ std::optional<double> number(const QJsonObject& object, const QString& key)
 
 std::optional<QJsonObject> parseJSONObjectLeniently(const QString& text)
 {
-    if (auto object = parseObject(text.toUtf8()))
+    if (auto object = json::parseObject(text.toUtf8()))
         return object;
 
     // A JSON object written as a string literal: strip the quotes around it and undo the escapes
@@ -53,7 +43,7 @@ std::optional<QJsonObject> parseJSONObjectLeniently(const QString& text)
     unwrapped.replace(QLatin1String("\\n"), QLatin1String("\n"));
     unwrapped.replace(QLatin1String("\\\""), QLatin1String("\""));
     unwrapped.replace(QLatin1String("\\/"), QLatin1String("/"));
-    if (auto object = parseObject(unwrapped.toUtf8()))
+    if (auto object = json::parseObject(unwrapped.toUtf8()))
         return object;
 
     return extractFirstJSONObject(text);
@@ -123,12 +113,10 @@ QList<InteractiveElement> parseInteractiveElements(const QJsonObject& reply)
         if (!field.isObject())
             return {};
     }
-    QList<InteractiveElement> elements;
-    for (const QJsonValue& field : array) {
-        if (auto element = interactiveElement(field.toObject()))
-            elements.append(std::move(*element));
-    }
-    return elements;
+    // A field that is not an object drops them all; an object that is no field is left out.
+    return json::readEachRecord<InteractiveElement>(
+        array, [](const QJsonObject& field, QString*) { return interactiveElement(field); },
+        [](qsizetype, const QString&) {});
 }
 
 std::optional<PromptSummary> decodePromptSummary(const QJsonObject& reply)
@@ -137,7 +125,7 @@ std::optional<PromptSummary> decodePromptSummary(const QJsonObject& reply)
     if (data.isObject())
         return PromptSummary::fromJson(data.toObject());
     if (data.isString()) {
-        if (auto object = parseObject(data.toString().toUtf8()))
+        if (auto object = json::parseObject(data.toString().toUtf8()))
             return PromptSummary::fromJson(*object);
     }
     return std::nullopt;

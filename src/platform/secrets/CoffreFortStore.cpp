@@ -1,8 +1,8 @@
 #include "platform/secrets/CoffreFortStore.h"
 
+#include "model/JsonDecoder.h"
 #include "platform/secrets/SecretServiceItemSource.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace zered {
@@ -36,10 +36,10 @@ QCoro::Task<QList<SensitiveMemoryItem>> CoffreFortStore::loadAll()
     QList<SensitiveMemoryItem> items;
     items.reserve(secrets.size());
     for (const QByteArray& data : secrets) {
-        const QJsonDocument document = QJsonDocument::fromJson(data);
-        if (!document.isObject())
+        const std::optional<QJsonObject> object = json::parseObject(data);
+        if (!object)
             continue;
-        if (auto item = SensitiveMemoryItem::fromJson(document.object()))
+        if (auto item = SensitiveMemoryItem::fromJson(*object))
             items.append(std::move(*item));
     }
     co_return items;

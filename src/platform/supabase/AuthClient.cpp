@@ -1,5 +1,6 @@
 #include "platform/supabase/AuthClient.h"
 
+#include "model/JsonDecoder.h"
 #include "platform/Log.h"
 #include "platform/secrets/SessionStore.h"
 
@@ -90,8 +91,7 @@ QCoro::Task<void> AuthClient::restoreSession()
     try {
         const auto blob = co_await store_.load(storageKey_);
         if (blob) {
-            const auto doc = QJsonDocument::fromJson(*blob);
-            restored = Session::fromJson(doc.object());
+            restored = Session::fromJson(json::parseObject(*blob).value_or(QJsonObject()));
             if (!restored)
                 zlog(QStringLiteral("[SupabaseAuth] The stored session could not be read; it is ignored."));
         }

@@ -1,5 +1,6 @@
 #include "platform/supabase/RealtimeClient.h"
 
+#include "model/JsonDecoder.h"
 #include "platform/Log.h"
 
 #include <QJsonDocument>
@@ -256,7 +257,7 @@ bool RealtimeClient::forgetJoin(const QString& joinRef)
 
 void RealtimeClient::onTextMessage(const QString& text)
 {
-    const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QJsonObject message = json::parseObject(text.toUtf8()).value_or(QJsonObject());
     const QString topic = message.value(QLatin1String("topic")).toString();
     const QString event = message.value(QLatin1String("event")).toString();
     const QJsonObject payload = message.value(QLatin1String("payload")).toObject();

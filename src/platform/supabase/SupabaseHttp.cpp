@@ -1,5 +1,7 @@
 #include "platform/supabase/SupabaseHttp.h"
 
+#include "model/JsonDecoder.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,9 +30,9 @@ Error SupabaseHttp::errorFor(const HttpResponse& response, HttpService service)
 {
     QString message;
     QString code;
-    const auto doc = QJsonDocument::fromJson(response.body);
-    if (doc.isObject()) {
-        const QJsonObject o = doc.object();
+    const std::optional<QJsonObject> reply = json::parseObject(response.body);
+    if (reply) {
+        const QJsonObject& o = *reply;
         for (const char* key : {"msg", "error_description", "message"}) {
             const QJsonValue v = o.value(QLatin1String(key));
             if (v.isString() && !v.toString().isEmpty()) {
@@ -50,7 +52,7 @@ Error SupabaseHttp::errorFor(const HttpResponse& response, HttpService service)
     }
     if (message.isEmpty()) {
         const QString text = QString::fromUtf8(response.body).trimmed();
-        message = !text.isEmpty() && text.size() <= 300 && !doc.isObject()
+        message = !text.isEmpty() && text.size() <= 300 && !reply
                       ? text
                       : QStringLiteral("The server answered with status %1.").arg(response.status);
     }
