@@ -63,4 +63,14 @@ DailySeries dailySeries(const QList<PromptHistoryItem>& history)
     return series;
 }
 
+Figures figures(const QList<PromptHistoryItem>& history)
+{
+    Figures out;
+    out.prompts = history.size();
+    out.series = dailySeries(history);
+    for (const ZeredDayCount& day : std::as_const(out.series.words))
+        out.totalWords += day.count;
+    return out;
+}
+
 } // namespace zered::DashboardStatistics

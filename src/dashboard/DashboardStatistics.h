@@ -42,6 +42,16 @@ struct DailySeries
 };
 DailySeries dailySeries(const QList<PromptHistoryItem>& history);
 
+// Everything the page shows of one history, from that one pass; totalWords equals
+// PromptHistoryStore::totalWords() of the same history.
+struct Figures
+{
+    qint64 prompts = 0;
+    qint64 totalWords = 0;
+    DailySeries series;
+};
+Figures figures(const QList<PromptHistoryItem>& history);
+
 } // namespace DashboardStatistics
 
 } // namespace zered

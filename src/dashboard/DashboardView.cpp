@@ -22,6 +22,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 
 namespace zered {
 
@@ -127,7 +129,7 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
             &DashboardView::buildRowsInView);
 
     connect(&historyStore_, &PromptHistoryStore::historyChanged, this, [this] {
-        refreshFigures();
+        recomputeFigures();
         rebuildHistory();
     });
     connect(&historyStore_, &PromptHistoryStore::loadErrorChanged, this, [this] {
@@ -138,6 +140,7 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
         retranslate();
         rebuildHistory();
     });
+    recomputeFigures();
     retranslate();
     rebuildHistory();
 }
@@ -161,17 +164,54 @@ QString DashboardView::timeSavedDisplay() const
 
 QList<ZeredDayCount> DashboardView::promptsByDay() const
 {
-    return DashboardStatistics::dailySeries(historyStore_.history()).prompts;
+    return currentFigures().series.prompts;
 }
 
 QList<ZeredDayCount> DashboardView::wordsByDay() const
 {
-    return DashboardStatistics::dailySeries(historyStore_.history()).words;
+    return currentFigures().series.words;
 }
 
 QList<ZeredDayCount> DashboardView::timeSavedByDay() const
 {
-    return DashboardStatistics::dailySeries(historyStore_.history()).minutes;
+    return currentFigures().series.minutes;
+}
+
+DashboardStatistics::Figures DashboardView::currentFigures() const
+{
+    return figures_ ? *figures_ : DashboardStatistics::figures(historyStore_.history());
+}
+
+void DashboardView::recomputeFigures()
+{
+    const quint64 generation = ++figuresGeneration_;
+    QList<PromptHistoryItem> history = historyStore_.history();
+    if (history.size() < offThreadFigures) {
+        figures_ = DashboardStatistics::figures(history);
+    } else {
+        // A long history takes several frames to count (every word of every prompt).
+        figures_.reset();
+        computeFiguresOffThread(std::move(history), generation);
+    }
+    refreshFigures();
+    Q_EMIT figuresChanged();
+}
+
+QCoro::Task<void> DashboardView::computeFiguresOffThread(QList<PromptHistoryItem> history,
+                                                         quint64 generation)
+{
+    QPointer<DashboardView> self(this);
+    // The worker holds the only copy of the list it counts: it stays valid while the store's
+    // own list changes, and is freed there.
+    auto work = QtConcurrent::run(
+        [history = std::move(history)] { return DashboardStatistics::figures(history); });
+    DashboardStatistics::Figures figures = co_await work;
+    // The history changed meanwhile, or the page went: these figures are of no list shown.
+    if (!self || generation != figuresGeneration_)
+        co_return;
+    figures_ = std::move(figures);
+    refreshFigures();
+    Q_EMIT figuresChanged();
 }
 
 void DashboardView::retranslate()
@@ -204,7 +244,7 @@ void DashboardView::refreshFigures()
         return;
     }
     cards_[0]->setValue(QString::number(promptCount()));
-    cards_[1]->setValue(QString::number(historyStore_.totalWords()));
+    cards_[1]->setValue(figures_ ? QString::number(figures_->totalWords) : QStringLiteral("—"));
     cards_[2]->setValue(timeSavedDisplay());
     pill_->setText(L_.entriesText(promptCount()));
     pill_->setVisible(promptCount() > 0);
@@ -326,7 +366,9 @@ void DashboardView::presentSheet(DashboardSheet sheet)
     }
     activeSheet_ = sheet;
     const auto dismiss = [this] { dismissSheet(); };
-    const auto series = DashboardStatistics::dailySeries(historyStore_.history());
+    const DashboardStatistics::Figures figures =
+        sheet == DashboardSheet::saveTemplate ? DashboardStatistics::Figures{} : currentFigures();
+    const auto& series = figures.series;
     switch (sheet) {
     case DashboardSheet::saveTemplate:
         sheet_ = new SaveTemplateSheet(
@@ -337,7 +379,7 @@ void DashboardView::presentSheet(DashboardSheet sheet)
         sheet_ = PromptsDetailSheet(promptCount(), series.prompts, dismiss, L_, this);
         break;
     case DashboardSheet::words:
-        sheet_ = WordsDetailSheet(historyStore_.totalWords(), series.words, dismiss, L_, this);
+        sheet_ = WordsDetailSheet(figures.totalWords, series.words, dismiss, L_, this);
         break;
     case DashboardSheet::timeSaved:
         sheet_ = TimeSavedDetailSheet(timeSavedDisplay(),

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
@@ -36,12 +37,16 @@ struct DashboardServices
 
 // The Dashboard tab: header, three stat cards that open their chart sheets, and the prompt
 // history, whose rows copy a prompt, save it as a template and open a used document in the
-// Vault tab. The figures are computed from the history at every change; the page loads nothing.
+// Vault tab. The figures are computed from the history at every change, a long history's on a
+// worker (the words figure shows "—" meanwhile); the page loads nothing.
 class DashboardView : public QWidget
 {
     Q_OBJECT
 public:
     enum class DashboardSheet { saveTemplate, prompts, words, timeSaved };
+
+    // Histories at least this long have their figures computed off the GUI thread.
+    static constexpr qsizetype offThreadFigures = 2000;
 
     DashboardView(ChatViewModel& chatViewModel, std::function<void()> onRequestVaultTab,
                   PromptHistoryStore& historyStore, ZeredStrings& L,
@@ -78,12 +83,20 @@ public:
     ModalLayer* sheet() const { return sheet_; }
     QScrollArea* scrollArea() const { return scroll_; }
 
+Q_SIGNALS:
+    // The stat cards show the figures of another history (computed at once or on a worker).
+    void figuresChanged();
+
 protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
     void retranslate();
     void refreshFigures();
+    void recomputeFigures();
+    QCoro::Task<void> computeFiguresOffThread(QList<PromptHistoryItem> history, quint64 generation);
+    // The figures of the current history: those computed, or computed now when still on a worker.
+    DashboardStatistics::Figures currentFigures() const;
     void rebuildHistory();
     void buildMoreRows();
     void buildRowsInView();
@@ -102,6 +115,10 @@ private:
     QString templateTitle_;
     std::optional<DashboardSheet> activeSheet_;
     QHash<QUuid, std::shared_ptr<HistoryRowState>> rowStates_;
+    // Of the current history; none while a worker computes them. A result of an older
+    // generation is dropped.
+    std::optional<DashboardStatistics::Figures> figures_;
+    quint64 figuresGeneration_ = 0;
 
     QWidget* background_;
     QScrollArea* scroll_;

@@ -71,6 +71,8 @@ struct Decoded
 
 // Limits the pages of executeAll(); a page is meant to be a quarter of the answer size cap.
 constexpr qint64 maxPageRows = 50000;
+// Pages at least this long are joined to the rows before them on a worker.
+constexpr qsizetype offThreadJoinRows = 2000;
 
 // bodyBytes, when given, receives the size of the answer's body.
 QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url, QByteArray body,
@@ -122,11 +124,33 @@ QString sharedReadKey(const HttpRequest& request)
            + QLatin1Char('\n') + QString::fromLatin1(request.header("Authorization"));
 }
 
-QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString query,
-                                  QString uniqueColumn, int pageSize)
+// The rows read so far, each kept once by its unique column.
+struct JoinedRows
 {
     QJsonArray rows;
     QSet<QString> seen;
+};
+
+void joinPage(JoinedRows& joined, const QJsonArray& part, const QString& uniqueColumn)
+{
+    for (const QJsonValue& row : part) {
+        // A row inserted ahead of the pages while they are read shifts the later ones by one:
+        // the row seen twice is kept once.
+        const QJsonValue id = row.toObject().value(uniqueColumn);
+        const QString key = id.isString() ? id.toString() : QString::number(id.toDouble(), 'g', 17);
+        if (!id.isUndefined() && !id.isNull()) {
+            if (joined.seen.contains(key))
+                continue;
+            joined.seen.insert(key);
+        }
+        joined.rows.append(row);
+    }
+}
+
+QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString query,
+                                  QString uniqueColumn, int pageSize)
+{
+    JoinedRows joined;
     qint64 offset = 0;
     int size = std::max(1, pageSize);
     bool smallerAsked = false;
@@ -156,17 +180,16 @@ QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString quer
         // One page holds everything: handed on as it came.
         if (offset == 0 && part.size() < size)
             co_return page;
-        for (const QJsonValue& row : part) {
-            // A row inserted ahead of the pages while they are read shifts the later ones by one:
-            // the row seen twice is kept once.
-            const QJsonValue id = row.toObject().value(uniqueColumn);
-            const QString key = id.isString() ? id.toString() : QString::number(id.toDouble(), 'g', 17);
-            if (!id.isUndefined() && !id.isNull()) {
-                if (seen.contains(key))
-                    continue;
-                seen.insert(key);
-            }
-            rows.append(row);
+        if (part.size() < offThreadJoinRows) {
+            joinPage(joined, part, uniqueColumn);
+        } else {
+            // Tens of thousands of rows take the GUI thread several frames to key and copy.
+            auto work = QtConcurrent::run(
+                [joined = std::move(joined), part, uniqueColumn]() mutable {
+                    joinPage(joined, part, uniqueColumn);
+                    return std::move(joined);
+                });
+            joined = co_await work;
         }
         offset += part.size();
         if (part.size() < size)
@@ -179,7 +202,7 @@ QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString quer
                                           maxPageRows));
         }
     }
-    co_return QJsonValue(rows);
+    co_return QJsonValue(std::move(joined.rows));
 }
 } // namespace
 

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimeZone>
 
 using namespace zered;
 
@@ -22,6 +24,33 @@ PromptHistoryItem item(const QString& intent)
     i.generatedPrompt = QStringLiteral("Write the weekly report.");
     i.timestamp = QDateTime::currentDateTime().addSecs(-600);
     return i;
+}
+// count entries, one every `spacingHours` hours back from a fixed instant, the i-th prompt of
+// 1 + (i * wordsStep) % 23 words ("Écris" among them, and a run of spaces now and then).
+QList<PromptHistoryItem> history(int count, int spacingHours, int wordsStep)
+{
+    const QDateTime newest(QDate(2026, 3, 29), QTime(12, 0), QTimeZone::systemTimeZone());
+    QList<PromptHistoryItem> out;
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        PromptHistoryItem entry = item(QStringLiteral("intent %1").arg(i));
+        QStringList words;
+        for (int w = 0; w < 1 + (i * wordsStep) % 23; ++w)
+            words << (w % 5 == 0 ? QStringLiteral("Écris") : QStringLiteral("mot"));
+        entry.generatedPrompt = words.join(i % 7 == 0 ? QStringLiteral("   ") : QStringLiteral(" "));
+        entry.timestamp = newest.addSecs(-qint64(i) * spacingHours * 3600);
+        out.append(entry);
+    }
+    return out;
+}
+
+// A series without its ids, which are new at every computation.
+QList<std::pair<QDateTime, qint64>> bars(const QList<ZeredDayCount>& series)
+{
+    QList<std::pair<QDateTime, qint64>> out;
+    for (const ZeredDayCount& day : series)
+        out.append({day.date, day.count});
+    return out;
 }
 } // namespace
 
@@ -88,6 +117,64 @@ private Q_SLOTS:
         QCOMPARE(view->statCards()[0]->value(), QStringLiteral("3"));
         QCOMPARE(view->statCards()[2]->value(), QStringLiteral("9 min"));
         QCOMPARE(view->rows().size(), 3);
+    }
+
+    // The cards and charts show what the store and one pass over the history give, whether the
+    // figures are computed at once (a short history) or on a worker (a long one).
+    void figuresOfShortAndLongHistories_data()
+    {
+        QTest::addColumn<QList<PromptHistoryItem>>("entries");
+        QTest::newRow("one") << history(1, 1, 1);
+        QTest::newRow("a few, several a day") << history(9, 5, 4);
+        QTest::newRow("across the spring change") << history(200, 3, 7);
+        QTest::newRow("long, on a worker") << history(int(DashboardView::offThreadFigures) + 700, 2, 5);
+    }
+    void figuresOfShortAndLongHistories()
+    {
+        QFETCH(QList<PromptHistoryItem>, entries);
+        f->promptHistory.setHistory(entries);
+        makeView();
+        QTRY_VERIFY(view->statCards()[1]->value() != QStringLiteral("—"));
+        const auto series = DashboardStatistics::dailySeries(entries);
+        QCOMPARE(view->statCards()[0]->value(), QString::number(entries.size()));
+        QCOMPARE(view->statCards()[1]->value(), QString::number(f->promptHistory.totalWords()));
+        QCOMPARE(view->statCards()[2]->value(),
+                 DashboardStatistics::timeSavedDisplay(3 * entries.size()));
+        QCOMPARE(bars(view->promptsByDay()), bars(series.prompts));
+        QCOMPARE(bars(view->wordsByDay()), bars(series.words));
+        QCOMPARE(bars(view->timeSavedByDay()), bars(series.minutes));
+        view->presentSheet(DashboardView::DashboardSheet::words);
+        QVERIFY(static_cast<ChartDetailSheet*>(view->sheet())
+                    ->texts()
+                    .contains(QString::number(f->promptHistory.totalWords())));
+    }
+
+    // A long history replaced while its figures are counted: the cards never show the old
+    // history's words, and end with the new one's.
+    void figuresOfAReplacedHistoryAreDropped()
+    {
+        const auto first = history(int(DashboardView::offThreadFigures) + 50, 1, 3);
+        const auto second = history(int(DashboardView::offThreadFigures) + 900, 1, 11);
+        PromptHistoryStore counter(f->client);
+        counter.setHistory(first);
+        const QString firstWords = QString::number(counter.totalWords());
+        counter.setHistory(second);
+        const QString secondWords = QString::number(counter.totalWords());
+        QVERIFY(firstWords != secondWords);
+
+        f->promptHistory.setHistory(first);
+        makeView();
+        QStringList shown;
+        connect(view.get(), &DashboardView::figuresChanged, this,
+                [&] { shown << view->statCards()[1]->value(); });
+        f->promptHistory.setHistory(second);
+        QTRY_COMPARE(shown.value(shown.size() - 1), secondWords);
+        // Every worker is done and its result delivered.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY2(!shown.contains(firstWords), qPrintable(shown.join(QLatin1Char(','))));
+        QCOMPARE(view->statCards()[1]->value(), secondWords);
     }
 
     // The name starts as the first 60 characters of the intent, an emoji counting as one; a
