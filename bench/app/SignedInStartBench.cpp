@@ -42,18 +42,6 @@ using namespace zered::testsupport;
 
 namespace {
 
-class BarVault final : public BarVaultSource
-{
-public:
-    explicit BarVault(VaultService& vault) : vault_(vault) {}
-    QCoro::Task<QList<VaultDocument>> fetchDocuments(QUuid userId) override
-    {
-        co_return co_await vault_.fetchDocuments(userId);
-    }
-
-private:
-    VaultService& vault_;
-};
 
 qint64 statusKb(const char* field)
 {
@@ -185,7 +173,7 @@ int main(int argc, char** argv)
     ConversationStore conversations(dir.filePath(QStringLiteral("conversations")));
     SupabaseConversationService remote(*client);
     FixedBarUser barUser(user);
-    BarVault barVault(vault);
+    ServiceBarVault barVault(vault);
     DesktopViewModelServices barServices;
     barServices.user = &barUser;
     barServices.vault = &barVault;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/VaultService.h"
 #include "promptbar/DesktopViewModelServices.h"
 
 namespace zered::testsupport {
@@ -13,6 +14,20 @@ public:
 
 private:
     QUuid id_;
+};
+
+// The bar's Vault reads through a given service, as the app wires them to the shared one.
+class ServiceBarVault final : public BarVaultSource
+{
+public:
+    explicit ServiceBarVault(VaultService& vault) : vault_(vault) {}
+    QCoro::Task<QList<VaultDocument>> fetchDocuments(QUuid userId) override
+    {
+        co_return co_await vault_.fetchDocuments(userId);
+    }
+
+private:
+    VaultService& vault_;
 };
 
 } // namespace zered::testsupport

@@ -23,19 +23,6 @@ using namespace zered::testsupport;
 
 namespace {
 
-// The bar's Vault reads, through the window's service as the app wires them.
-class BarVault final : public BarVaultSource
-{
-public:
-    explicit BarVault(VaultService& vault) : vault_(vault) {}
-    QCoro::Task<QList<VaultDocument>> fetchDocuments(QUuid userId) override
-    {
-        co_return co_await vault_.fetchDocuments(userId);
-    }
-
-private:
-    VaultService& vault_;
-};
 
 struct Window
 {
@@ -105,10 +92,10 @@ private Q_SLOTS:
         // look-up), the chat's mentions and the Vault tab.
         window.world.documentsReply = jsonReply(documentRows(documents), true);
         FixedBarUser user(SignedInWorld::user);
-        std::unique_ptr<BarVault> barVault;
+        std::unique_ptr<ServiceBarVault> barVault;
         std::unique_ptr<DesktopViewModel> bar;
         QVERIFY(window.open([&] {
-            barVault = std::make_unique<BarVault>(*window.world.vault);
+            barVault = std::make_unique<ServiceBarVault>(*window.world.vault);
             DesktopViewModelServices services;
             services.user = &user;
             services.vault = barVault.get();
