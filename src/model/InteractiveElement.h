@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -41,7 +42,8 @@ inline constexpr qsizetype kShownQuestions = 50;
 inline QString notShownQuestionsLine(qsizetype notShown)
 {
     return notShown == 1 ? QStringLiteral("1 more question is not shown.")
-                         : QStringLiteral("%1 more questions are not shown.").arg(notShown);
+                         : QStringLiteral("%1 more questions are not shown.")
+                               .arg(QLocale().toString(notShown));
 }
 
 } // namespace zered

@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
@@ -295,10 +297,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::newRow("a few") << 3 << 3 << "";
         QTest::newRow("as many as shown") << 50 << 50 << "";
-        QTest::newRow("ten thousand") << 10000 << 50 << "9950 more questions are not shown.";
+        QTest::newRow("ten thousand") << 10000 << 50 << "9,950 more questions are not shown.";
     }
     void hugeFormsShowTheirFirstQuestions()
     {
+        // The count is written the way the reader's locale writes numbers.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
         QFETCH(int, count);
         QFETCH(int, shown);
         QFETCH(QString, line);
