@@ -1,19 +1,25 @@
-// Start of the process to its idle event loop, with the bar created and the main window shown,
-// and the resident memory then and once settled (two seconds on: the splash has given way to
-// the sign-in screen), beside a Qt hello world (QtHelloWorld, built next to this bench). Each
-// runs in several fresh processes; medians are reported with every run.
+// Start of the process to its idle event loop, with the main window shown, and the resident
+// memory then and once settled (two seconds on: the splash has given way to the sign-in screen),
+// beside a Qt hello world (QtHelloWorld, built next to this bench). Each runs in several fresh
+// processes; medians are reported with every run.
 // Goal: start at most 1.3 times the hello world's; settled memory at most 35 MB.
+//
+// Then the hot key's first press in that fresh process: the toggle until the bar's first picture
+// is painted and the event loop has run dry (wall and CPU time), and the memory with the bar up.
 //
 //   scripts/with-desktop build/bench/app/StartToIdleBench [launches]
 //
 // Each launch also tells when the steps of the launch ended (ms from the start of main) and the
 // memory then, so a regression shows where it comes from.
 #include "StartProbe.h"
+#include "../CpuTime.h"
 
 #include "app/AppDelegate.h"
 #include "design/Fonts.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
+#include "promptbar/FloatingRootView.h"
+#include "promptbar/GlobalShortcutManager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,6 +47,39 @@ void step(const char* name)
     std::fflush(stdout);
 }
 
+// Presses the hot key once (its toggle, as the grab would call it) and prints "shown <ms> <CPU
+// ms> <KB>" once the bar's root view has painted and the event loop has run dry; then ends.
+class FirstShow : public QObject
+{
+public:
+    void press()
+    {
+        qApp->installEventFilter(this);
+        clock_.start();
+        cpuAtPress_ = processCpuMs();
+        zered::GlobalShortcutManager::shared().togglePanel();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && qobject_cast<zered::FloatingRootView*>(watched)) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, [this] {
+                std::printf("shown %.1f %.1f %ld\n", clock_.nsecsElapsed() / 1e6,
+                            processCpuMs() - cpuAtPress_, residentKb());
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer clock_;
+    double cpuAtPress_ = 0;
+};
+
 // What main.cpp runs, with the steps reported.
 int runChild(int argc, char** argv)
 {
@@ -60,7 +99,16 @@ int runChild(int argc, char** argv)
     delegate.applicationDidFinishLaunching();
     step("launched");
     // Idle once the window's first picture is painted and the events queued meanwhile are done.
-    startprobe::reportIdleAndSettled();
+    FirstShow firstShow;
+    new startprobe::FirstPaint([&firstShow] {
+        std::printf("idle %ld %.1f\n", residentKb(), processCpuMs());
+        std::fflush(stdout);
+        QTimer::singleShot(2000, qApp, [&firstShow] {
+            std::printf("settled %ld\n", residentKb());
+            std::fflush(stdout);
+            firstShow.press();
+        });
+    });
     return app.exec();
 }
 
@@ -68,7 +116,11 @@ struct Launch
 {
     double idleMs = -1;
     double idleMb = 0;
+    double idleCpuMs = 0;
     double settledMb = 0;
+    double showMs = -1;
+    double showCpuMs = 0;
+    double shownMb = 0;
     std::map<std::string, std::pair<double, double>> steps; // ms, MB
 };
 
@@ -92,7 +144,8 @@ Launch launch(const QString& program, const QStringList& arguments)
     child.start(program, arguments);
     Launch run;
     QByteArray out;
-    while (!out.contains("settled") && child.waitForReadyRead(20000)) {
+    const QByteArray last = program.endsWith(QLatin1String("QtHelloWorld")) ? "settled" : "shown";
+    while (!out.contains(last) && child.waitForReadyRead(20000)) {
         out += child.readAllStandardOutput();
         if (run.idleMs < 0 && out.contains("idle "))
             run.idleMs = clock.nsecsElapsed() / 1e6;
@@ -100,10 +153,17 @@ Launch launch(const QString& program, const QStringList& arguments)
     child.waitForFinished(20000);
     for (const QByteArray& line : out.split('\n')) {
         const QList<QByteArray> parts = line.split(' ');
-        if (parts.value(0) == "idle")
+        if (parts.value(0) == "idle") {
             run.idleMb = parts.value(1).toDouble() / 1024;
+            run.idleCpuMs = parts.value(2).toDouble();
+        }
         else if (parts.value(0) == "settled")
             run.settledMb = parts.value(1).toDouble() / 1024;
+        else if (parts.value(0) == "shown") {
+            run.showMs = parts.value(1).toDouble();
+            run.showCpuMs = parts.value(2).toDouble();
+            run.shownMb = parts.value(3).toDouble() / 1024;
+        }
         else if (parts.value(0) == "step")
             run.steps[parts.value(1).toStdString()] = {parts.value(2).toDouble(),
                                                        parts.value(3).toDouble() / 1024};
@@ -122,11 +182,15 @@ Launch report(const char* label, const QString& program, const QStringList& argu
     std::vector<Launch> all;
     for (int i = 0; i < runs; ++i)
         all.push_back(launch(program, arguments));
-    std::vector<double> idle, idleMb, settledMb;
+    std::vector<double> idle, idleMb, settledMb, show, showCpu, shownMb, idleCpu;
     for (const Launch& r : all) {
+        idleCpu.push_back(r.idleCpuMs);
         idle.push_back(r.idleMs);
         idleMb.push_back(r.idleMb);
         settledMb.push_back(r.settledMb);
+        show.push_back(r.showMs);
+        showCpu.push_back(r.showCpuMs);
+        shownMb.push_back(r.shownMb);
     }
     Launch m;
     m.idleMs = median(idle);
@@ -137,6 +201,15 @@ Launch report(const char* label, const QString& program, const QStringList& argu
     for (const Launch& r : all)
         std::printf(" %.0f", r.idleMs);
     std::printf(")\n");
+    if (median(idleCpu) > 0)
+        std::printf("%-12s CPU time to idle %5.1f ms\n", "", median(idleCpu));
+    if (median(show) >= 0) {
+        std::printf("%-12s first press -> bar painted %5.1f ms, CPU %5.1f ms, RSS %5.1f MB   (runs:",
+                    "", median(show), median(showCpu), median(shownMb));
+        for (const Launch& r : all)
+            std::printf(" %.0f", r.showMs);
+        std::printf(")\n");
+    }
     std::map<std::string, std::vector<std::pair<double, double>>> steps;
     for (const Launch& r : all)
         for (const auto& [name, value] : r.steps)

@@ -7,6 +7,7 @@
 // On the X server that DISPLAY names; run it once as is and once with `xcompmgr -n &` started in
 // the same session for the compositor case. "text" puts the bar into text mode first (its field
 // has the keyboard and its caret blinks).
+#include "../CpuTime.h"
 #include "design/Fonts.h"
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/DesktopViewModel.h"
@@ -21,21 +22,11 @@
 #include <QMap>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 
 using namespace zered;
 
 namespace {
-
-double cpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
 // Paints, frames and layout passes, by the receiver's class and name.
 class WorkCounter : public QObject
@@ -91,11 +82,11 @@ int main(int argc, char* argv[])
     QTimer::singleShot(2000, &app, [&] {
         counter.work.clear();
         counter.total = 0;
-        const double startCpu = cpuMs();
+        const double startCpu = processCpuMs();
         QElapsedTimer wall;
         wall.start();
         QTimer::singleShot(seconds * 1000, &app, [&, startCpu, wall] {
-            const double used = cpuMs() - startCpu;
+            const double used = processCpuMs() - startCpu;
             std::printf(
                 "idle bar (%s), %d s: cpu %.1f ms (%.2f %% of a core), %d paints/frames/layouts\n",
                 textMode ? "text mode" : "at rest", seconds, used,

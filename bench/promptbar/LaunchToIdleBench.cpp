@@ -1,10 +1,10 @@
-// Process start to the idle event loop, with the launch sequence done and the floating panel
-// created: the parent starts this same program in child mode and times it until the child
-// reports that its event loop went idle. The child runs what main.cpp runs.
+// Process start to the idle event loop, with the launch sequence done (the floating panel is
+// created on its first show, not here): the parent starts this same program in child mode and
+// times it until the child reports that its event loop went idle. The child runs what main.cpp
+// runs.
 #include "app/AppDelegate.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
-#include "promptbar/WindowManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,8 +32,6 @@ int runChild(int argc, char** argv)
         return 2;
     zered::AppDelegate delegate(zered::Settings::shared());
     delegate.applicationDidFinishLaunching();
-    if (!zered::WindowManager::shared().panel())
-        return 3;
     // A zero timer fires once the events queued by the launch have been handled.
     QTimer::singleShot(0, &app, [] {
         std::puts("idle");

@@ -72,10 +72,9 @@ void AppDelegate::applicationDidFinishLaunching()
     //    once how to reach the bar through `zered --toggle` instead.
     auto& shortcuts = GlobalShortcutManager::shared();
     const bool grabbed = shortcuts.registerHotKey();
-    // 5. Floating panel, created and hidden.
-    WindowManager::shared().setupPanel();
-    if (KeyablePanel* panel = WindowManager::shared().panel())
-        panel->orderOut();
+    // 5. Floating panel, hidden: created when it is first shown, which most launches reach
+    //    late or never.
+    WindowManager::shared().setupPanelOnFirstShow();
     // 6. Software updates: creating the service starts the updater.
     UpdateService::shared();
 
@@ -184,6 +183,8 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
 {
     if (hasVisibleWindows)
         return true;
+    // The hidden panel is one of the windows brought back, even before its first show.
+    WindowManager::shared().ensurePanel();
     for (QWidget* w : QApplication::topLevelWidgets()) {
         // By window type, not by flag bits: the bits of Qt::Popup are part of Qt::Tool, so a
         // flag test would leave the floating panel out.

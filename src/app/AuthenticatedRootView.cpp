@@ -94,7 +94,7 @@ QCoro::Task<void> AuthenticatedRootView::loadCurrentUser()
     co_await chatViewModel_->loadConversations();
     if (!current())
         co_return;
-    if (KeyablePanel* panel = WindowManager::shared().panel())
+    if (KeyablePanel* panel = WindowManager::shared().ensurePanel())
         panel->makeKeyAndOrderFront();
     Q_EMIT startUpFinished();
 }

@@ -45,7 +45,7 @@ bool GlobalShortcutManager::registerHotKey()
 
 void GlobalShortcutManager::togglePanel()
 {
-    KeyablePanel* panel = windowManager_.panel();
+    KeyablePanel* panel = windowManager_.ensurePanel();
     if (!panel)
         return;
     if (panel->isVisible())

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 namespace zered {
 
@@ -46,6 +47,7 @@ void WindowManager::setupPanel(QWidget* content)
             delete content;
         return;
     }
+    makeContent_ = nullptr;
     panel_ = new KeyablePanel(activeWindow_);
     connect(panel_, &KeyablePanel::didResize, this, &WindowManager::handleDidResize);
     if (auto* root = qobject_cast<FloatingRootView*>(content)) {
@@ -64,6 +66,27 @@ void WindowManager::setupPanel(QWidget* content)
     // Size reports made while the panel did not exist yet found nothing to resize.
     if (auto* root = qobject_cast<FloatingRootView*>(content))
         root->reportSize(true);
+}
+
+void WindowManager::setupPanelOnFirstShow(std::function<QWidget*()> makeContent)
+{
+    if (panel_)
+        return;
+    makeContent_ = makeContent ? std::move(makeContent) : [] { return new FloatingRootView; };
+}
+
+KeyablePanel* WindowManager::ensurePanel()
+{
+    if (panel_ || !makeContent_)
+        return panel_;
+    setupPanel(std::exchange(makeContent_, nullptr)());
+    // The panel is about to show: the size its content reported goes on now, not a frame later
+    // with the first picture held back meanwhile.
+    if (pendingSizeWork_->isActive()) {
+        pendingSizeWork_->stop();
+        applySize(pendingSize_.width(), pendingSize_.height());
+    }
+    return panel_;
 }
 
 void WindowManager::placeFrame(const QPointF& origin, const QSizeF& size)

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QSizeF>
 
+#include <functional>
+
 class QTimer;
 class QWidget;
 
@@ -13,10 +15,10 @@ namespace zered {
 class ActiveWindow;
 class KeyablePanel;
 
-// Owns the floating panel for the life of the process: creates it once, keeps it anchored by
-// its bottom-centre point near the bottom of the primary screen, resizes it to what the root
-// view reports and moves it when the bar is dragged. Coordinates are Qt's (y downward): the
-// panel's bottom edge is at anchor.y and it grows upward.
+// Owns the floating panel for the life of the process: creates it once (the application's, when
+// it is first shown), keeps it anchored by its bottom-centre point near the bottom of the primary
+// screen, resizes it to what the root view reports and moves it when the bar is dragged.
+// Coordinates are Qt's (y downward): the panel's bottom edge is at anchor.y and it grows upward.
 class WindowManager : public QObject
 {
     Q_OBJECT
@@ -39,6 +41,12 @@ public:
     void setupPanel();
     // The same with another content view (tests, benchmarks).
     void setupPanel(QWidget* content);
+    // Defers the panel's creation to ensurePanel(): the bar's views and model weigh on a launch
+    // that may never show it. Without a factory the content is a new FloatingRootView.
+    void setupPanelOnFirstShow(std::function<QWidget*()> makeContent = {});
+    // The panel, created now if its creation was deferred (already at its content's size);
+    // nullptr when none was set up.
+    KeyablePanel* ensurePanel();
 
     // A drag translation in view coordinates (x right, y down).
     void moveBy(qreal dx, qreal dy);
@@ -54,6 +62,7 @@ private:
 
     ActiveWindow* activeWindow_;
     KeyablePanel* panel_ = nullptr;
+    std::function<QWidget*()> makeContent_;
     QPointF bottomCenterPoint_;
     bool isUpdatingFrame_ = false;
     QTimer* pendingSizeWork_;

@@ -4,7 +4,15 @@ using namespace e2e;
 
 namespace {
 const QString kPanel = QStringLiteral("Zered prompt bar");
+
+QString focusedWindowName()
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")});
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
+} // namespace
 
 class HotKeyE2ETest : public QObject
 {
@@ -23,10 +31,12 @@ private Q_SLOTS:
         session.start(zered);
         QByteArray out;
         QVERIFY2(waitForLine(zered, out, "✅ Registered Alt + Space global shortcut"), out.constData());
-        QVERIFY(visibleWindows(kPanel).isEmpty()); // created hidden
+        QVERIFY(visibleWindows(kPanel).isEmpty()); // hidden at start
 
+        // The first press after the start shows the bar with the keyboard.
         xdotool({QStringLiteral("key"), QStringLiteral("alt+space")});
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(kPanel).size(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(focusedWindowName().startsWith(kPanel), 5000);
         xdotool({QStringLiteral("key"), QStringLiteral("alt+space")});
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(kPanel).isEmpty(), 5000);
 

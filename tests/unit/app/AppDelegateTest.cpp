@@ -2,6 +2,7 @@
 #include "app/AppDelegate.h"
 #include "platform/Settings.h"
 #include "promptbar/KeyablePanel.h"
+#include "promptbar/WindowManager.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -93,11 +94,15 @@ private Q_SLOTS:
         testsupport::FakePasteSink desktop;
         desktop.activeWindow = 0x2a00007;
         KeyablePanel panel(&desktop);
+        // The application's own panel, not made yet at that point, comes forward as well.
+        WindowManager::shared().setupPanelOnFirstShow([] { return new QWidget; });
         QVERIFY(!window.isVisible());
         delegate.handleInstanceMessage("reopen");
         QVERIFY(window.isVisible());
         QVERIFY(panel.isVisible());
         QCOMPARE(panel.windowActiveBeforeShow(), quint64(0x2a00007));
+        QVERIFY(WindowManager::shared().panel());
+        QVERIFY(WindowManager::shared().panel()->isVisible());
         delegate.handleInstanceMessage("something else");
         QVERIFY(window.isVisible());
     }

@@ -104,7 +104,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         Transition::setEnabled(false);
-        WindowManager::shared().setupPanel(new QWidget);
+        // As the launch does: the panel is made when it is first shown.
+        WindowManager::shared().setupPanelOnFirstShow([] { return new QWidget; });
     }
 
     void init()
@@ -361,14 +362,15 @@ private Q_SLOTS:
 
     void startUpRunsOncePerRootAndMovesThePanel()
     {
-        KeyablePanel* panel = WindowManager::shared().panel();
-        QVERIFY(panel);
         markOnboardingCompleted(*settings, ada);
         signIn(ada);
         QPointer<AuthenticatedRootView> root = qobject_cast<AuthenticatedRootView*>(view->screen());
         QVERIFY(root);
         QVERIFY(root->userIdLoaded());
-        QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }));
+        QVERIFY(QTest::qWaitFor([&] {
+            return WindowManager::shared().panel() && WindowManager::shared().panel()->isVisible();
+        }));
+        KeyablePanel* panel = WindowManager::shared().panel();
         QCOMPARE(root->chatViewModel().userId(), std::optional<QUuid>(ada));
         QCOMPARE(permissions->userId(), std::optional<QUuid>(ada));
         QVERIFY(backend->lastJoin(QStringLiteral("realtime:public:permission_requests")));

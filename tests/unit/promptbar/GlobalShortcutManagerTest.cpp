@@ -1,14 +1,23 @@
 #include "../../support/FakePasteSink.h"
 #include "platform/Log.h"
+#include "platform/Settings.h"
+#include "promptbar/AutoPasteService.h"
+#include "promptbar/DesktopViewModel.h"
+#include "promptbar/FloatingRootView.h"
 #include "promptbar/GlobalShortcutManager.h"
 #include "promptbar/KeyablePanel.h"
+#include "promptbar/PromptBarView.h"
 #include "promptbar/WindowManager.h"
 
+#include <QApplication>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zered;
 using zered::testsupport::FakeHotKeyGrabber;
+using zered::testsupport::FakePasteSink;
 
 class GlobalShortcutManagerTest : public QObject
 {
@@ -62,6 +71,50 @@ private Q_SLOTS:
         // `zered --toggle` reaches the same toggle.
         manager.togglePanel();
         QVERIFY(!wm.panel()->isVisible());
+    }
+
+    // A launch only arranges for the bar: the first press makes it, shows it at its content's
+    // size with the keyboard, and later presses toggle that same panel.
+    void theFirstPressMakesTheBarWhichTakesTyping()
+    {
+        QTemporaryDir dir;
+        Settings settings(std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")),
+                                                      QSettings::IniFormat));
+        FakePasteSink desktop;
+        AutoPasteService paste(settings, desktop, desktop, desktop, desktop, nullptr);
+        DesktopViewModel model;
+        FakeHotKeyGrabber grabber;
+        WindowManager wm;
+        GlobalShortcutManager manager(grabber, wm);
+        manager.registerHotKey();
+        int made = 0;
+        wm.setupPanelOnFirstShow([&] {
+            ++made;
+            return new FloatingRootView(&model, paste, FloatingRootView::defaultComponents());
+        });
+        QVERIFY(!wm.panel());
+
+        grabber.press();
+        KeyablePanel* panel = wm.panel();
+        QVERIFY(panel);
+        QVERIFY(panel->isVisible());
+        auto* root = qobject_cast<FloatingRootView*>(panel->contentView());
+        QVERIFY(root);
+        QCOMPARE(panel->size(), root->sizeHint());
+        QVERIFY(QTest::qWaitForWindowActive(panel));
+        auto* bar = qobject_cast<PromptBarView*>(root->barView());
+        QVERIFY(bar);
+        QTest::mouseClick(bar->keyboardButton(), Qt::LeftButton);
+        QTRY_VERIFY(bar->textInput()->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), "hello");
+        QCOMPARE(model.inputText(), QStringLiteral("hello"));
+
+        grabber.press();
+        QVERIFY(!panel->isVisible());
+        grabber.press();
+        QCOMPARE(wm.panel(), panel);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(made, 1);
     }
 };
 
