@@ -110,10 +110,30 @@ void TemplatesView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!event->spontaneous())
         reloadTemplates();
+    else
+        ensureBuilt();
 }
 
 void TemplatesView::rebuild()
 {
+    // Out of sight the widgets wait until they are shown or asked for: a tab made for a switch
+    // is shown at once, and its first show puts the spinner in place of a grid built for nothing.
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    build();
+}
+
+void TemplatesView::ensureBuilt() const
+{
+    if (stale_)
+        const_cast<TemplatesView*>(this)->build();
+}
+
+void TemplatesView::build()
+{
+    stale_ = false;
     // Header: caption and title, the new-template button at the bottom of the row.
     if (header_) {
         header_->hide();
@@ -183,8 +203,27 @@ void TemplatesView::rebuild()
     column_->insertWidget(1, body_, 1);
 }
 
+TemplatesEmptyState* TemplatesView::emptyState() const
+{
+    ensureBuilt();
+    return empty_;
+}
+
+ActivityIndicator* TemplatesView::spinner() const
+{
+    ensureBuilt();
+    return spinner_;
+}
+
+PillButton* TemplatesView::newTemplateButton() const
+{
+    ensureBuilt();
+    return newButton_;
+}
+
 QList<TemplateCard*> TemplatesView::cards() const
 {
+    ensureBuilt();
     return body_ ? body_->findChildren<TemplateCard*>(QString(), Qt::FindDirectChildrenOnly)
                  : QList<TemplateCard*>();
 }
