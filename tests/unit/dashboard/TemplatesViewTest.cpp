@@ -103,6 +103,28 @@ private Q_SLOTS:
         QCOMPARE(f->model.preferredVaultCategory(), std::optional(VaultCategory::Template));
     }
 
+    // A tab made out of sight builds its widgets when it is shown (its first show reloads, which
+    // puts the spinner where a grid built earlier would have gone) or when they are asked for.
+    void widgetsAreBuiltWhenShownOrAskedFor()
+    {
+        signIn({Fixture::documentRow(QUuid::createUuid(), "B template", "template"),
+                Fixture::documentRow(QUuid::createUuid(), "C template", "template")});
+        TemplatesViewServices services{&f->vault, &f->clipboard, &f->language.strings, {}};
+        view = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
+        QVERIFY(view->findChildren<TemplateCard*>().isEmpty());
+        f->language.strings.setLanguage(QStringLiteral("fr"));
+        QVERIFY(view->findChildren<TemplateCard*>().isEmpty());
+        QCOMPARE(cardTitles(), (QStringList{"B template", "C template"}));
+        QCOMPARE(view->newTemplateButton()->text(), QStringLiteral("Nouveau template →"));
+
+        auto other = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
+        other->resize(1000, 800);
+        other->show();
+        QTRY_VERIFY(!other->isLoading());
+        QCOMPARE(other->findChildren<TemplateCard*>().size(), 2);
+        QCOMPARE(other->newTemplateButton()->text(), QStringLiteral("Nouveau template →"));
+    }
+
     // Saving from the panel writes title and text and leaves the stored answers alone; the open
     // panel takes the change only when it still shows that template.
     void panelChanges()
