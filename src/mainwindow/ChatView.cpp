@@ -111,10 +111,13 @@ private:
 // of the fade shows that picture at the fade's strength instead of drawing the whole page again.
 // A page that changes its pieces meanwhile (a reload's list arriving) is drawn again at its next
 // frame; one that only repaints (a spinner turning) stands still until the fade is over.
+// `pictureTaken` runs once the first picture is made, so the fade can go on from there rather
+// than jump by the time the picture took.
 class PageFade : public QGraphicsOpacityEffect
 {
 public:
-    explicit PageFade(QWidget* page) : QGraphicsOpacityEffect(page), page_(page)
+    PageFade(QWidget* page, std::function<void()> pictureTaken)
+        : QGraphicsOpacityEffect(page), page_(page), pictureTaken_(std::move(pictureTaken))
     {
         qApp->installEventFilter(this);
     }
@@ -128,8 +131,11 @@ protected:
         }
         if (opacity() <= 0.0)
             return;
-        if (picture_.isNull())
+        if (picture_.isNull()) {
             picture_ = sourcePixmap(Qt::LogicalCoordinates, &origin_, NoPad);
+            if (pictureTaken_)
+                std::exchange(pictureTaken_, {})();
+        }
         painter->save();
         painter->setOpacity(painter->opacity() * opacity());
         painter->drawPixmap(origin_, picture_);
@@ -162,6 +168,7 @@ protected:
 
 private:
     QWidget* page_;
+    std::function<void()> pictureTaken_;
     QPixmap picture_;
     QPoint origin_;
 };
@@ -509,11 +516,19 @@ void ChatView::showDestination()
         leaving_ = previous;
         Transition::holdInput(leaving_);
         Transition::holdInput(next);
-        auto* effect = new PageFade(next);
+        const std::optional<Spring> spring = Motion::currentAnimation();
+        const QPointer<QWidget> page = next;
+        auto* effect = new PageFade(next, [this, page, spring] {
+            // The fade goes on from where the picture found it, as from rest.
+            if (page && page == destination_ && pageFade_->value() < 1.0) {
+                pageFade_->jumpTo(pageFade_->value());
+                pageFade_->setTarget(1, spring);
+            }
+        });
         effect->setOpacity(0);
         next->setGraphicsEffect(effect);
         pageFade_->jumpTo(0);
-        pageFade_->setTarget(1, Motion::currentAnimation());
+        pageFade_->setTarget(1, spring);
     } else if (previous) {
         retire(previous);
     }
