@@ -1,6 +1,6 @@
 // How the window's screens arrive: the sign-in screen giving way to the main window, the splash
 // giving way to the sign-in screen and to the main window, a page of the main window giving way
-// to another (the Vault tab, the templates tab), the prompts chart sheet opening over the
+// to another (each tab and each page of the sidebar), the prompts chart sheet opening over the
 // dashboard, and a PDF's document panel rising over the Vault tab. For each, from the moment
 // the change begins:
 //   held    how long the GUI thread was busy before the first frame of the transition
@@ -8,7 +8,9 @@
 //   jump    the largest step of the transition from one frame to the next (100 % is a cut),
 //   frames  how many frames showed the transition under way,
 //   gap     the longest time between two of its frames,
-//   cpu     the process's CPU time from the change until the transition is over.
+//   cpu     the process's CPU time from the change until the transition is over,
+//   first-frame cpu   the same up to the end of the transition's first frame (the firm figure
+//           for "held" on a loaded machine).
 // Goal: no jump over a quarter of the transition, gaps within a few frames (50 ms).
 //
 //   build/bench/app/ScreenTransitionBench [width height] [launches]
@@ -71,6 +73,7 @@ struct Run
     int frames = 0;
     double gap = 0; // ms
     double cpu = 0; // ms
+    double firstCpu = 0; // ms: the process's CPU time up to the end of the first frame
 };
 
 double cpuMs()
@@ -112,6 +115,7 @@ public:
         run.held = times_.front();
         run.jump = seen_.front();
         run.cpu = cpuEnd_ - cpuStart_;
+        run.firstCpu = cpuFirst_ - cpuStart_;
         double previous = 0;
         for (size_t i = 0; i < times_.size(); ++i) {
             run.gap = std::max(run.gap, times_[i] - previous);
@@ -134,6 +138,8 @@ protected:
             inside_ = true;
             static_cast<QObject*>(watched)->event(event);
             inside_ = false;
+            if (times_.empty())
+                cpuFirst_ = cpuMs();
             times_.push_back(clock_.nsecsElapsed() / 1e6);
             seen_.push_back(progress);
             if (progress >= 1.0) {
@@ -152,6 +158,7 @@ private:
     QElapsedTimer clock_;
     double cpuStart_ = 0;
     double cpuEnd_ = 0;
+    double cpuFirst_ = 0;
     std::vector<double> times_;
     std::vector<double> seen_;
     bool running_ = false;
@@ -246,6 +253,19 @@ struct SignedInWindow
 
     bool open()
     {
+        // A user with notes and a page of templates, so the templates tab has cards to lay out.
+        QList<VaultDocument> documents;
+        for (int i = 0; i < 40; ++i)
+            documents.append(vaultDocument(QStringLiteral("Meeting notes %1").arg(i), VaultCategory::Note,
+                                           QStringLiteral("What we agreed on, item %1.").arg(i)));
+        for (int i = 0; i < 24; ++i)
+            documents.append(vaultDocument(
+                QStringLiteral("Weekly summary %1").arg(i), VaultCategory::Template,
+                QStringLiteral("Summarise the week for the team: what shipped, what slipped, and "
+                               "what comes next. Keep it under %1 lines.")
+                    .arg(i + 5)));
+        world.documentsReply = RecordingBackend::Reply{200, QJsonDocument(documentRows(documents)).toJson(),
+                                                       "application/json", false};
         if (!world.start(true))
             return false;
         auto* model = new AuthViewModel(&world.client->auth(), world.history.get(), nullptr);
@@ -261,21 +281,51 @@ struct SignedInWindow
     }
 };
 
-// The page fade of the main window, from the dashboard to another tab.
-Run pageChange(ChatTab to)
+// Where the main window can go: a tab, or a page of the sidebar over the tabs.
+struct Place
+{
+    ChatTab tab = ChatTab::dashboard;
+    SidebarPage page = SidebarPage::none;
+};
+
+void goTo(ChatView& chat, const Place& place)
+{
+    if (place.page != SidebarPage::none)
+        chat.navigate(place.page);
+    else if (chat.sidebarPage() != SidebarPage::none)
+        chat.closePage();
+    if (place.page == SidebarPage::none)
+        chat.selectTab(place.tab);
+}
+
+bool isAt(const ChatView& chat, const Place& place)
+{
+    return chat.sidebarPage() == place.page
+           && (place.page != SidebarPage::none || chat.selectedTab() == place.tab);
+}
+
+// The page fade of the main window, from one place to another (the first one reached and come
+// to rest before the clock starts).
+Run pageChange(Place from, Place to)
 {
     SignedInWindow window;
     if (!window.open())
         return {};
     ChatView& chat = *window.chat;
+    if (!isAt(chat, from)) {
+        goTo(chat, from);
+        if (!waitFor([&] { return !AnimationActivity::shared().isAnyRunning(); }))
+            return {};
+        QTest::qWait(600);
+    }
     FrameWatch watch(window.view.get(), [&chat, to] {
         // Over once the page is in and the tab's highlight has come to rest.
-        if (chat.selectedTab() != to || AnimationActivity::shared().isAnyRunning())
+        if (!isAt(chat, to) || AnimationActivity::shared().isAnyRunning())
             return std::min(opacityOf(chat.destinationView()), 0.99);
         return 1.0;
     });
     watch.start();
-    chat.selectTab(to);
+    goTo(chat, to);
     if (!waitFor([&] { return watch.over(); }))
         std::fprintf(stderr, "the page change did not end\n");
     return watch.result();
@@ -348,16 +398,25 @@ int runCase(const QString& name)
     else if (name == QLatin1String("splash-main"))
         run = routeChange(true, Route::Splash, Route::AuthenticatedRoot);
     else if (name == QLatin1String("page"))
-        run = pageChange(ChatTab::vault);
+        run = pageChange({}, {ChatTab::vault});
     else if (name == QLatin1String("tab"))
-        run = pageChange(ChatTab::templates);
+        run = pageChange({}, {ChatTab::templates});
+    else if (name == QLatin1String("dashboard"))
+        run = pageChange({ChatTab::templates}, {});
+    else if (name == QLatin1String("vault-templates"))
+        run = pageChange({ChatTab::vault}, {ChatTab::templates});
+    else if (name == QLatin1String("account"))
+        run = pageChange({}, {ChatTab::dashboard, SidebarPage::account});
+    else if (name == QLatin1String("settings"))
+        run = pageChange({}, {ChatTab::dashboard, SidebarPage::settings});
     else if (name == QLatin1String("chart"))
         run = chartSheet();
     else if (name == QLatin1String("pdf"))
         run = pdfPanel(12);
     else
         return 2;
-    std::printf("result %f %f %d %f %f\n", run.held, run.jump, run.frames, run.gap, run.cpu);
+    std::printf("result %f %f %d %f %f %f\n", run.held, run.jump, run.frames, run.gap, run.cpu,
+                run.firstCpu);
     return 0;
 }
 
@@ -374,7 +433,7 @@ Run runChild(const QString& self, const QString& name)
             continue;
         const QList<QByteArray> parts = line.split(' ');
         run = Run{parts.value(1).toDouble(), parts.value(2).toDouble(), parts.value(3).toInt(),
-                  parts.value(4).toDouble(), parts.value(5).toDouble()};
+                  parts.value(4).toDouble(), parts.value(5).toDouble(), parts.value(6).toDouble()};
     }
     return run;
 }
@@ -393,11 +452,12 @@ void report(const QString& self, const char* label, const QString& name, int run
     };
     const Run m{median([](const Run& r) { return r.held; }), median([](const Run& r) { return r.jump; }),
                 int(median([](const Run& r) { return r.frames; })), median([](const Run& r) { return r.gap; }),
-                median([](const Run& r) { return r.cpu; })};
-    std::printf("%-26s held %5.0f ms  jump %4.0f %%  frames %3d  gap %5.0f ms  cpu %5.0f ms   (held/jump/gap/cpu:",
-                label, m.held, m.jump * 100, m.frames, m.gap, m.cpu);
+                median([](const Run& r) { return r.cpu; }), median([](const Run& r) { return r.firstCpu; })};
+    std::printf("%-26s held %5.0f ms  jump %4.0f %%  frames %3d  gap %5.0f ms  cpu %5.0f ms  "
+                "first-frame cpu %5.1f ms   (held/jump/gap/cpu/first:",
+                label, m.held, m.jump * 100, m.frames, m.gap, m.cpu, m.firstCpu);
     for (const Run& r : all)
-        std::printf(" %.0f/%.0f%%/%.0f/%.0f", r.held, r.jump * 100, r.gap, r.cpu);
+        std::printf(" %.0f/%.0f%%/%.0f/%.0f/%.1f", r.held, r.jump * 100, r.gap, r.cpu, r.firstCpu);
     std::printf(")\n");
     std::fflush(stdout);
 }
@@ -431,12 +491,22 @@ int main(int argc, char** argv)
     }
     const QString self = QCoreApplication::applicationFilePath();
     std::printf("window %dx%d, %d launches each\n", windowSize.width(), windowSize.height(), runs);
-    report(self, "splash -> sign-in", QStringLiteral("splash-signin"), runs);
-    report(self, "sign-in -> main window", QStringLiteral("signin"), runs);
-    report(self, "splash -> main window", QStringLiteral("splash-main"), runs);
-    report(self, "dashboard -> Vault tab", QStringLiteral("page"), runs);
-    report(self, "dashboard -> templates tab", QStringLiteral("tab"), runs);
-    report(self, "prompts chart sheet", QStringLiteral("chart"), runs);
-    report(self, "PDF panel (12 pages)", QStringLiteral("pdf"), runs);
+    // ZERED_BENCH_CASES=tab,page: only those cases.
+    const QStringList only = qEnvironmentVariable("ZERED_BENCH_CASES").split(u',', Qt::SkipEmptyParts);
+    const auto report = [&](const char* label, const QString& name, int n) {
+        if (only.isEmpty() || only.contains(name))
+            ::report(self, label, name, n);
+    };
+    report("splash -> sign-in", QStringLiteral("splash-signin"), runs);
+    report("sign-in -> main window", QStringLiteral("signin"), runs);
+    report("splash -> main window", QStringLiteral("splash-main"), runs);
+    report("dashboard -> Vault tab", QStringLiteral("page"), runs);
+    report("dashboard -> templates tab", QStringLiteral("tab"), runs);
+    report("Vault -> templates tab", QStringLiteral("vault-templates"), runs);
+    report("templates -> dashboard tab", QStringLiteral("dashboard"), runs);
+    report("dashboard -> account page", QStringLiteral("account"), runs);
+    report("dashboard -> settings page", QStringLiteral("settings"), runs);
+    report("prompts chart sheet", QStringLiteral("chart"), runs);
+    report("PDF panel (12 pages)", QStringLiteral("pdf"), runs);
     return 0;
 }

@@ -319,6 +319,11 @@ void DashboardView::buildRowsInView()
 {
     if (builtRows_ >= historyStore_.history().size())
         return;
+    // A page being shown resizes its scroll area before its rows are laid out: measured then,
+    // the rows would all seem above the fold and a batch more would be built for nothing. The
+    // layout that follows changes the range and asks again.
+    if (!rowsBox_->isVisible())
+        return;
     const int visibleBottom = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
     const int builtBottom = rowsBox_->geometry().bottom();
     if (builtBottom - visibleBottom < rowLookahead) {

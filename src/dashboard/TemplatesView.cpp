@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zered {
@@ -28,6 +29,11 @@ namespace zered {
 using namespace DashboardParts;
 
 namespace {
+// Cards built at once when the grid is made, about a window's height of them; the rest follow in
+// slices of as many, each in a turn of the event loop of its own, so a tab switch's first frame
+// waits for no card out of sight.
+constexpr qsizetype cardSlice = 8;
+
 // The Vault's document detail view, reporting every change it offers to the tab.
 TemplateDetailFactory vaultDocumentDetail(ZeredStrings& strings, DocumentPreviewLoader* loader)
 {
@@ -110,10 +116,26 @@ void TemplatesView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!event->spontaneous())
         reloadTemplates();
+    else
+        ensureBuilt();
 }
 
 void TemplatesView::rebuild()
 {
+    // Out of sight the widgets wait until they are shown or asked for: a tab made for a switch
+    // is shown at once, and its first show puts the spinner in place of a grid built for nothing.
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    build();
+}
+
+void TemplatesView::build()
+{
+    stale_ = false;
+    ++buildGeneration_;
+    unbuiltCards_.clear();
     // Header: caption and title, the new-template button at the bottom of the row.
     if (header_) {
         header_->hide();
@@ -169,22 +191,73 @@ void TemplatesView::rebuild()
         grid_->setVerticalSpacing(16);
         grid_->setColumnStretch(0, 1);
         grid_->setColumnStretch(1, 1);
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            const VaultDocument document = list[i];
-            auto* card = new TemplateCard(
-                document, [this, document] { deleteTemplateFromCard(document); }, clipboard_,
-                strings_, body_);
-            connect(card, &TemplateCard::opened, this, [this, document] { openTemplate(document); });
-            grid_->addWidget(card, int(i / 2), int(i % 2));
-        }
         bodyLayout->addLayout(grid_);
+        unbuiltCards_ = list;
+        cardsBuilt_ = 0;
+        buildCards(cardSlice);
+        if (!unbuiltCards_.isEmpty())
+            QTimer::singleShot(0, this, [this, generation = buildGeneration_] {
+                buildLaterCards(generation);
+            });
     }
     bodyLayout->addStretch(1);
     column_->insertWidget(1, body_, 1);
 }
 
+void TemplatesView::buildCards(qsizetype count)
+{
+    const qsizetype end = std::min(count, unbuiltCards_.size());
+    for (qsizetype i = 0; i < end; ++i, ++cardsBuilt_) {
+        const VaultDocument document = unbuiltCards_[i];
+        auto* card = new TemplateCard(
+            document, [this, document] { deleteTemplateFromCard(document); }, clipboard_,
+            strings_, body_);
+        connect(card, &TemplateCard::opened, this, [this, document] { openTemplate(document); });
+        grid_->addWidget(card, int(cardsBuilt_ / 2), int(cardsBuilt_ % 2));
+    }
+    unbuiltCards_.remove(0, end);
+}
+
+void TemplatesView::buildLaterCards(quint64 generation)
+{
+    if (generation != buildGeneration_ || unbuiltCards_.isEmpty())
+        return;
+    buildCards(cardSlice);
+    if (!unbuiltCards_.isEmpty())
+        QTimer::singleShot(0, this, [this, generation] { buildLaterCards(generation); });
+}
+
+void TemplatesView::ensureBuilt() const
+{
+    auto* self = const_cast<TemplatesView*>(this);
+    if (stale_)
+        self->build();
+    // Whoever asks for the widgets gets all of them.
+    if (!unbuiltCards_.isEmpty())
+        self->buildCards(unbuiltCards_.size());
+}
+
+TemplatesEmptyState* TemplatesView::emptyState() const
+{
+    ensureBuilt();
+    return empty_;
+}
+
+ActivityIndicator* TemplatesView::spinner() const
+{
+    ensureBuilt();
+    return spinner_;
+}
+
+PillButton* TemplatesView::newTemplateButton() const
+{
+    ensureBuilt();
+    return newButton_;
+}
+
 QList<TemplateCard*> TemplatesView::cards() const
 {
+    ensureBuilt();
     return body_ ? body_->findChildren<TemplateCard*>(QString(), Qt::FindDirectChildrenOnly)
                  : QList<TemplateCard*>();
 }

@@ -111,9 +111,9 @@ public:
 
     // Its widgets (null while absent).
     QList<TemplateCard*> cards() const;
-    TemplatesEmptyState* emptyState() const { return empty_; }
-    ActivityIndicator* spinner() const { return spinner_; }
-    PillButton* newTemplateButton() const { return newButton_; }
+    TemplatesEmptyState* emptyState() const;
+    ActivityIndicator* spinner() const;
+    PillButton* newTemplateButton() const;
     QWidget* detailPanel() const { return panel_.widget; }
 
 protected:
@@ -122,6 +122,10 @@ protected:
 
 private:
     void rebuild();
+    void ensureBuilt() const;
+    void build();
+    void buildCards(qsizetype count);
+    void buildLaterCards(quint64 generation);
     void setSelectedTemplate(std::optional<VaultDocument> document);
     // The open template takes a change only when it is the template that changed.
     void patchSelected(const QUuid& id, const Patch& change);
@@ -140,6 +144,12 @@ private:
 
     bool isLoading_ = false;
     bool reloadedOnShow_ = false;
+    // A rebuild asked for while out of sight, not made yet.
+    bool stale_ = false;
+    // The templates whose cards are still to come, in order, after the first slice.
+    QList<VaultDocument> unbuiltCards_;
+    qsizetype cardsBuilt_ = 0;
+    quint64 buildGeneration_ = 0;
     std::optional<VaultDocument> selectedTemplate_;
     QList<VaultFolder> folders_;
     quint64 folderLoads_ = 0;

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimeZone>
@@ -147,6 +149,22 @@ private Q_SLOTS:
         QVERIFY(static_cast<ChartDetailSheet*>(view->sheet())
                     ->texts()
                     .contains(QString::number(f->promptHistory.totalWords())));
+    }
+
+    // A long history shows its first rows and builds the next ones as they come near: showing the
+    // page (its scroll area sized before its rows are laid out) builds no more than the first
+    // batch, which reaches well below the fold, and scrolling down builds more.
+    void rowsAreBuiltAsTheyComeNear()
+    {
+        f->promptHistory.setHistory(history(200, 1, 3));
+        makeView();
+        QCOMPARE(view->rows().size(), 20);
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTRY_VERIFY(view->rows().last()->mapTo(view.get(), QPoint()).y() > view->height());
+        QCOMPARE(view->rows().size(), 20);
+        auto* scroll = view->findChild<QScrollArea*>();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTRY_VERIFY(view->rows().size() > 20);
     }
 
     // A long history replaced while its figures are counted: the cards never show the old

@@ -103,6 +103,66 @@ private Q_SLOTS:
         QCOMPARE(f->model.preferredVaultCategory(), std::optional(VaultCategory::Template));
     }
 
+    // A tab made out of sight builds its widgets when it is shown (its first show reloads, which
+    // puts the spinner where a grid built earlier would have gone) or when they are asked for.
+    void widgetsAreBuiltWhenShownOrAskedFor()
+    {
+        signIn({Fixture::documentRow(QUuid::createUuid(), "B template", "template"),
+                Fixture::documentRow(QUuid::createUuid(), "C template", "template")});
+        TemplatesViewServices services{&f->vault, &f->clipboard, &f->language.strings, {}};
+        view = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
+        QVERIFY(view->findChildren<TemplateCard*>().isEmpty());
+        f->language.strings.setLanguage(QStringLiteral("fr"));
+        QVERIFY(view->findChildren<TemplateCard*>().isEmpty());
+        QCOMPARE(cardTitles(), (QStringList{"B template", "C template"}));
+        QCOMPARE(view->newTemplateButton()->text(), QStringLiteral("Nouveau template →"));
+
+        auto other = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
+        other->resize(1000, 800);
+        other->show();
+        QTRY_VERIFY(!other->isLoading());
+        QCOMPARE(other->findChildren<TemplateCard*>().size(), 2);
+        QCOMPARE(other->newTemplateButton()->text(), QStringLiteral("Nouveau template →"));
+    }
+
+    // A long grid shows its first cards at once and the others a slice at a time, in the list's
+    // order, two to a row; a rebuild while slices are still to come starts over without them.
+    void aLongGridComesInSlices()
+    {
+        QJsonArray rows;
+        QStringList titles;
+        for (int i = 0; i < 21; ++i) {
+            titles.append(QStringLiteral("Template %1").arg(i));
+            rows.append(Fixture::documentRow(QUuid::createUuid(), titles.last(), "template"));
+        }
+        signIn(rows);
+        makeView();
+        // The cards of the grid on screen (a replaced grid is hidden, then deleted later).
+        const auto built = [this] {
+            int n = 0;
+            for (TemplateCard* card : view->findChildren<TemplateCard*>()) {
+                const QWidget* grid = card->parentWidget();
+                n += !(grid->isHidden() && grid->testAttribute(Qt::WA_WState_ExplicitShowHide));
+            }
+            return n;
+        };
+        QTRY_COMPARE(built(), 21);
+        f->language.strings.setLanguage(QStringLiteral("fr"));
+        QVERIFY(built() > 0 && built() < 21);
+        f->language.strings.setLanguage(QStringLiteral("en"));
+        QVERIFY(built() > 0 && built() < 21);
+        QTRY_COMPARE(built(), 21);
+        QCOMPARE(cardTitles(), titles);
+        QTRY_VERIFY(view->cards().last()->geometry().top() > view->cards().first()->geometry().top());
+        for (qsizetype i = 0; i < 21; ++i) {
+            const QRect at = view->cards()[i]->geometry();
+            const QRect first = view->cards()[i % 2]->geometry();
+            QCOMPARE(at.left(), first.left());
+            if (i >= 2)
+                QVERIFY(at.top() > view->cards()[i - 2]->geometry().top());
+        }
+    }
+
     // Saving from the panel writes title and text and leaves the stored answers alone; the open
     // panel takes the change only when it still shows that template.
     void panelChanges()

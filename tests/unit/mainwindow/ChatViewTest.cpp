@@ -2,6 +2,9 @@
 
 #include "conversation/PermissionAlertModifier.h"
 #include "dashboard/AddTemplateView.h"
+#include "dashboard/DashboardView.h"
+#include "dashboard/TemplateCard.h"
+#include "dashboard/TemplatesView.h"
 #include "design/ModalLayer.h"
 #include "design/PillButton.h"
 #include "design/Motion.h"
@@ -15,6 +18,7 @@
 #include "mainwindow/SidebarNavigationLink.h"
 #include "mainwindow/VaultSavedToast.h"
 #include "platform/Log.h"
+#include "vault/VaultView.h"
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
@@ -231,6 +235,77 @@ private Q_SLOTS:
         QVERIFY(!Transition::holdsInput(after));
         QWidget* hit = view->mainArea()->childAt(middle);
         QVERIFY(hit == after || after->isAncestorOf(hit));
+    }
+
+    // Clicks that come faster than the pages fade in: once all is at rest, the page of the last
+    // click is the one on screen, alone, drawn directly and taking clicks, and the switcher
+    // marks its tab. Each step is a switcher tab or a sidebar entry.
+    void quickClicksEndOnTheLastOne_data()
+    {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("tab");
+        QTest::newRow("two tabs") << QStringList{"vault", "templates"} << "TemplatesView"
+                                  << "templates";
+        QTest::newRow("there and back") << QStringList{"templates", "dashboard"}
+                                        << "DashboardView" << "dashboard";
+        QTest::newRow("back to the kept Vault") << QStringList{"vault", "dashboard", "vault"}
+                                                << "VaultView" << "vault";
+        QTest::newRow("every tab, twice")
+            << QStringList{"vault", "templates", "dashboard", "templates", "vault", "templates"}
+            << "TemplatesView" << "templates";
+        QTest::newRow("a tab, then a page") << QStringList{"templates", "settings"}
+                                            << "SettingsView" << "templates";
+        QTest::newRow("a page opened and closed, then a tab")
+            << QStringList{"account", "account", "vault"} << "VaultView" << "vault";
+        QTest::newRow("page to page") << QStringList{"account", "settings"} << "SettingsView"
+                                      << "dashboard";
+    }
+    void quickClicksEndOnTheLastOne()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(QString, shown);
+        QFETCH(QString, tab);
+        Transition::setEnabled(true);
+        const auto off = qScopeGuard([] { Transition::setEnabled(false); });
+        view = std::make_unique<ChatView>(model(), world->session, ChatTab::dashboard,
+                                          SidebarPage::none,
+                                          world->services(ChatViewPages::standard(*world->vault,
+                                                                                  *world->strings)));
+        view->resize(1000, 700);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        model().setIsSidebarVisible(true);
+        QTRY_COMPARE(view->sidebarProgress(), 1.0);
+
+        for (const QString& click : clicks) {
+            if (click == "account")
+                view->sidebar()->accountLink()->click();
+            else if (click == "settings")
+                view->sidebar()->settingsLink()->click();
+            else
+                view->tabSwitcher()->button(*ChatTabs::fromRaw(click))->click();
+        }
+        QWidget* page = view->destinationView();
+        const auto pagesOnScreen = [this] {
+            QList<QWidget*> out;
+            for (QWidget* w : view->mainArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w->isVisible()
+                    && (qobject_cast<DashboardView*>(w) || qobject_cast<VaultView*>(w)
+                        || qobject_cast<TemplatesView*>(w) || qobject_cast<AccountView*>(w)
+                        || qobject_cast<SettingsView*>(w)))
+                    out.append(w);
+            return out;
+        };
+        QTRY_VERIFY(!page->graphicsEffect() && pagesOnScreen() == QList<QWidget*>{page});
+        QCOMPARE(page->metaObject()->className(), "zered::" + shown.toLatin1());
+        QCOMPARE(ChatTabs::toRaw(view->tabSwitcher()->selection()), tab);
+        QVERIFY(!Transition::holdsInput(page));
+        QWidget* hit = view->mainArea()->childAt(view->mainArea()->rect().center());
+        QVERIFY(hit == page || page->isAncestorOf(hit));
+        if (auto* templates = qobject_cast<TemplatesView*>(page))
+            QTRY_VERIFY(!templates->isLoading() && templates->emptyState()
+                        && templates->emptyState()->isVisible());
     }
 
     // A sheet a page opens dims the whole main area: the top bar floating over the page lies
