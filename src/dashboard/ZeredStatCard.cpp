@@ -56,7 +56,7 @@ ZeredStatCard::ZeredStatCard(const QString& label, const QString& value, const Q
     column->setSpacing(18);
     auto* top = new QHBoxLayout;
     top->addWidget(Labels::symbol(icon, accent_, 18, Symbols::Weight::semibold, this,
-                                  {0, -1, Labels::Clicks::PassThrough}));
+                                  {.pixelRatio = 0, .clicks = Labels::Clicks::PassThrough}));
     top->addStretch(1);
     column->addLayout(top);
 

@@ -221,7 +221,8 @@ QWidget* AccountView::buildUsageRow()
         content->setContentsMargins(20, 20, 20, 20);
         content->setSpacing(18);
         content->addWidget(Labels::symbol(QString::fromUtf8(c.symbol), c.accent, 16,
-                                          Symbols::Weight::semibold, card, {0, 0}),
+                                          Symbols::Weight::semibold, card,
+                                          {.pixelRatio = 0, .columnWidth = 0}),
                            0, Qt::AlignLeft);
 
         StatCard stat;
@@ -282,9 +283,9 @@ QWidget* AccountView::buildAccountRows()
         texts->addWidget(title);
         texts->addWidget(subtitle);
         rowLayout->addLayout(texts, 1);
-        rowLayout->addWidget(Labels::symbol(QStringLiteral("chevron.right"),
-                                            Color::hex(QStringLiteral("#C7C7CC")), 11,
-                                            Symbols::Weight::semibold, row, {0, 0}));
+        rowLayout->addWidget(Labels::symbol(
+            QStringLiteral("chevron.right"), Color::hex(QStringLiteral("#C7C7CC")), 11,
+            Symbols::Weight::semibold, row, {.pixelRatio = 0, .columnWidth = 0}));
         layout->addWidget(row);
         rows_.append(row);
         rowTexts_.append(qMakePair(title, subtitle));

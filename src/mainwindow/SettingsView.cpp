@@ -178,7 +178,7 @@ SettingsView::ToggleRow SettingsView::toggleRow(const QString& icon, QWidget* pa
                                   Color::zeredTextSecondary(), r.row);
     r.toggle = new ZeredToggleStyle(Color::zeredAccent(), r.row);
     layout->addWidget(Labels::symbol(icon, Color::zeredTextPrimary(), 16, Symbols::Weight::semibold,
-                                     r.row, {0, kIconWidth}));
+                                     r.row, {.pixelRatio = 0, .columnWidth = kIconWidth}));
     layout->addLayout(textColumn(r.title, r.subtitle), 1);
     layout->addWidget(r.toggle, 0, Qt::AlignVCenter);
     return r;
@@ -208,7 +208,8 @@ QWidget* SettingsView::buildGeneralCard()
     languageSubtitle_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
                                          Color::zeredTextSecondary(), language);
     languageLayout->addWidget(Labels::symbol(QStringLiteral("globe"), Color::zeredTextPrimary(), 16,
-                                             Symbols::Weight::semibold, language, {0, kIconWidth}));
+                                             Symbols::Weight::semibold, language,
+                                             {.pixelRatio = 0, .columnWidth = kIconWidth}));
     languageLayout->addLayout(textColumn(languageTitle_, languageSubtitle_), 1);
     auto* chipRow = new QHBoxLayout;
     chipRow->setSpacing(2);
@@ -234,16 +235,17 @@ QWidget* SettingsView::buildGeneralCard()
     checkRow_->setFocusPolicy(Qt::TabFocus);
     QHBoxLayout* checkLayout = rowLayout(checkRow_);
     checkIcon_ = Labels::symbol(QStringLiteral("cloud.download.fill"), Color::zeredTextPrimary(),
-                                16, Symbols::Weight::semibold, checkRow_, {0, kIconWidth});
+                                16, Symbols::Weight::semibold, checkRow_,
+                                {.pixelRatio = 0, .columnWidth = kIconWidth});
     checkTitle_ = Labels::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
                                    Color::zeredTextPrimary(), checkRow_);
     checkSubtitle_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
                                       Color::zeredTextSecondary(), checkRow_);
     checkLayout->addWidget(checkIcon_);
     checkLayout->addLayout(textColumn(checkTitle_, checkSubtitle_), 1);
-    checkLayout->addWidget(Labels::symbol(QStringLiteral("chevron.right"),
-                                          Color::zeredTextSecondary(), 11,
-                                          Symbols::Weight::semibold, checkRow_, {0, 0}));
+    checkLayout->addWidget(
+        Labels::symbol(QStringLiteral("chevron.right"), Color::zeredTextSecondary(), 11,
+                       Symbols::Weight::semibold, checkRow_, {.pixelRatio = 0, .columnWidth = 0}));
     connect(checkRow_, &QAbstractButton::clicked, this,
             [this] { updates_.updaterController().checkForUpdates(); });
 
@@ -275,9 +277,9 @@ QWidget* SettingsView::buildShortcutList()
         rowLayout->setSpacing(kRowSpacing);
         rowLayout->addWidget(new KeyCap(QString::fromUtf8(entry.keys), row));
         if (*entry.icon) {
-            rowLayout->addWidget(Labels::symbol(QString::fromUtf8(entry.icon),
-                                                Color::zeredTextSecondary(), 11,
-                                                Symbols::Weight::semibold, row, {0, 0}));
+            rowLayout->addWidget(Labels::symbol(
+                QString::fromUtf8(entry.icon), Color::zeredTextSecondary(), 11,
+                Symbols::Weight::semibold, row, {.pixelRatio = 0, .columnWidth = 0}));
         }
         QLabel* text = Labels::text(QString(), Fonts::instrumentSans(13),
                                         Color::zeredTextSecondary(), row);

@@ -29,7 +29,8 @@ VaultSavedToast::VaultSavedToast(std::function<void()> onClose, QWidget* parent)
                             room.bottom() + 12);
     row->setSpacing(10);
     row->addWidget(Labels::symbol(QStringLiteral("checkmark.circle.fill"), Color::zeredAccent(), 18,
-                                  Symbols::Weight::semibold, this, {0, 0}));
+                                  Symbols::Weight::semibold, this,
+                                  {.pixelRatio = 0, .columnWidth = 0}));
     message_ = Labels::text(QString(), Fonts::system(13, QFont::Medium), Qt::white, this);
     row->addWidget(message_, 1);
 
