@@ -2,11 +2,12 @@
 
 #include "backend/VaultService.h"
 #include "conversation/ChatViewModel.h"
-#include "design/FlowLayout.h"
 #include "dashboard/DashboardParts.h"
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
+#include "design/FlowLayout.h"
 #include "design/Fonts.h"
+#include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
 #include "design/ScrollStyle.h"
@@ -59,7 +60,7 @@ RoundedBox* fieldBox(QWidget* field, const QColor& fill, QMargins padding, qreal
     auto* box = new RoundedBox(parent);
     box->setFill(fill);
     box->setCornerRadius(radius);
-    box->setBorder(border(), 0.5);
+    box->setBorder(Color::zeredLightGray(), 0.5);
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(padding);
     layout->addWidget(field);
@@ -67,7 +68,7 @@ RoundedBox* fieldBox(QWidget* field, const QColor& fill, QMargins padding, qreal
 }
 
 // One line that ends in an ellipsis when the footer is too narrow for it.
-class ElidedLabel : public QLabel
+class EllipsisLine : public QLabel
 {
 public:
     using QLabel::QLabel;
@@ -140,7 +141,7 @@ protected:
             gradient.setColorAt(1, Color::zeredAccentPink());
             p.fillPath(shape, gradient);
         } else {
-            p.fillPath(shape, faint());
+            p.fillPath(shape, Color::zeredGray());
         }
         const QFont font = displayBold(14);
         const QFontMetricsF fm(font);
@@ -183,7 +184,7 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     setAccessibleName(QStringLiteral("New template"));
     setBackdropColor(Color::withOpacity(Qt::black, 0.3));
     setCardSize(QSizeF(480, 640));
-    setCardStyle(Qt::white, 24, border(), 1,
+    setCardStyle(Qt::white, 24, Color::zeredLightGray(), 1,
                  Shadow{Color::withOpacity(Qt::black, 0.12), 24, QPointF(0, 8)});
     connect(this, &ModalLayer::dismissRequested, this, &AddTemplateView::requestDismiss);
 
@@ -196,10 +197,12 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     header->setContentsMargins(24, 24, 24, 20);
     auto* headings = new QVBoxLayout;
     headings->setSpacing(4);
-    headings->addWidget(label(QStringLiteral("NEW TEMPLATE"), tracked(displayBold(14), 2), accent(),
-                              card()));
-    headings->addWidget(label(QStringLiteral("Create a reusable AI prompt"),
-                              Fonts::instrumentSans(13, QFont::Medium), secondary(), card()));
+    headings->addWidget(Labels::text(QStringLiteral("NEW TEMPLATE"),
+                                     Fonts::tracked(displayBold(14), 2), accent(), card(),
+                                     Labels::Clicks::PassThrough));
+    headings->addWidget(Labels::text(
+        QStringLiteral("Create a reusable AI prompt"), Fonts::instrumentSans(13, QFont::Medium),
+        Color::zeredTextSecondary(), card(), Labels::Clicks::PassThrough));
     header->addLayout(headings);
     header->addStretch(1);
     close_ = new PillButton(card());
@@ -207,9 +210,9 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     closeLook.symbol = QStringLiteral("xmark");
     closeLook.symbolSize = 14;
     closeLook.symbolWeight = Symbols::Weight::medium;
-    closeLook.symbolColor = faint();
+    closeLook.symbolColor = Color::zeredGray();
     closeLook.padding = {};
-    closeLook.fill = lightFill();
+    closeLook.fill = Color::systemGray6();
     close_->setLook(closeLook);
     close_->setFixedSize(32, 32);
     close_->setAccessibleName(QStringLiteral("Close"));
@@ -259,9 +262,10 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     contentEditor_->setMinimumHeight(180 - 32);
     ScrollStyle::thinIndicators(contentEditor_);
     auto* contentBox = fieldBox(contentEditor_, Qt::white, QMargins(20, 16, 20, 16), 24, form);
-    contentBox->setBorder(border(), 0.5);
-    contentPlaceholder_ = label(QStringLiteral("Paste the exact prompt text here..."),
-                                displayBold(14), faint(), contentBox);
+    contentBox->setBorder(Color::zeredLightGray(), 0.5);
+    contentPlaceholder_ =
+        Labels::text(QStringLiteral("Paste the exact prompt text here..."), displayBold(14),
+                     Color::zeredGray(), contentBox, Labels::Clicks::PassThrough);
     // It lies over the editor outside any layout: sized to its text here, or it keeps a fresh
     // label's width and cuts the sentence.
     contentPlaceholder_->adjustSize();
@@ -286,7 +290,7 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     footerColumn->setSpacing(12);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    error_ = new ElidedLabel(footer);
+    error_ = new EllipsisLine(footer);
     error_->setFont(Fonts::instrumentSans(12, QFont::Medium));
     QPalette errorPalette = error_->palette();
     errorPalette.setColor(QPalette::WindowText, errorColor());
@@ -300,8 +304,8 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     buttons->addStretch(1);
     cancel_ = new PillButton(footer);
     cancel_->setText(QStringLiteral("Cancel"));
-    cancel_->setLook(capsuleLook(QString(), displayBold(13), secondary(), lightFill(),
-                                 QMargins(20, 10, 20, 10)));
+    cancel_->setLook(capsuleLook(QString(), displayBold(13), Color::zeredTextSecondary(),
+                                 Color::systemGray6(), QMargins(20, 10, 20, 10)));
     connect(cancel_, &QAbstractButton::clicked, this, [this] {
         if (onDismiss_)
             onDismiss_();
@@ -339,7 +343,8 @@ QWidget* AddTemplateView::section(const QString& caption, QWidget* body)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(label(caption, tracked(displayBold(10), 1.5), faint(), box));
+    column->addWidget(Labels::text(caption, Fonts::tracked(displayBold(10), 1.5),
+                                   Color::zeredGray(), box, Labels::Clicks::PassThrough));
     body->setParent(box);
     column->addWidget(body);
     return box;
@@ -428,7 +433,8 @@ void AddTemplateView::rebuildChips()
         row->setContentsMargins(12, 6, 12, 6);
         row->setSpacing(6);
         QFont rounded = Fonts::system(11, QFont::Bold);
-        row->addWidget(label(QLatin1Char('/') + tag, rounded, accent(), chip));
+        row->addWidget(Labels::text(QLatin1Char('/') + tag, rounded, accent(), chip,
+                                    Labels::Clicks::PassThrough));
         auto* remove = new PillButton(chip);
         PillButton::Look look;
         look.symbol = QStringLiteral("xmark");
@@ -450,8 +456,10 @@ void AddTemplateView::refreshFields()
 {
     // The placeholder shows in the bold face; typed text in the regular one.
     titleField_->setFont(title().isEmpty() ? displayBold(14) : Fonts::instrumentSans(14, QFont::Medium));
-    titleBox_->setBorder(title().isEmpty() ? border() : Color::withOpacity(accent(), 0.3), 0.5);
-    tagBox_->setBorder(tagInput().isEmpty() ? border() : Color::withOpacity(accent(), 0.3), 0.5);
+    titleBox_->setBorder(
+        title().isEmpty() ? Color::zeredLightGray() : Color::withOpacity(accent(), 0.3), 0.5);
+    tagBox_->setBorder(
+        tagInput().isEmpty() ? Color::zeredLightGray() : Color::withOpacity(accent(), 0.3), 0.5);
 }
 
 void AddTemplateView::refreshSaveButton()

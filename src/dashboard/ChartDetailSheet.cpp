@@ -4,6 +4,7 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
 #include "design/ZeredStrings.h"
@@ -317,7 +318,7 @@ void DailyBarChart::paintBubble(QPainter& p, QPointF origin) const
     Glass::paintShadow(p, shape, Shadow{Color::withOpacity(Qt::black, 0.1), 6, QPointF(0, 2)});
     p.fillPath(shape, Qt::white);
     p.setFont(dateFont);
-    p.setPen(secondary());
+    p.setPen(Color::zeredTextSecondary());
     p.drawText(QRectF(bubble.left() + 10, bubble.top() + 6, bubble.width() - 20 + 1, dfm.height()),
                Qt::AlignLeft | Qt::AlignVCenter, lines.value(0));
     p.setFont(valueFont);
@@ -374,13 +375,13 @@ void DailyBarChart::paintEvent(QPaintEvent*)
     p.setFont(axisFont());
 
     // Grid and axis labels.
-    QPen grid(border(), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen grid(Color::zeredLightGray(), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     p.setPen(grid);
     for (const double v : valueTicks_) {
         const qreal y = plot.bottom() - v / yMax() * plot.height();
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     }
-    p.setPen(faint());
+    p.setPen(Color::zeredGray());
     for (const auto& [text, rect] : drawnValueLabels())
         p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, text);
     const double span = double(series_.domainEnd() - series_.domainStart());
@@ -389,7 +390,7 @@ void DailyBarChart::paintEvent(QPaintEvent*)
         p.setPen(grid);
         p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
     }
-    p.setPen(faint());
+    p.setPen(Color::zeredGray());
     for (const auto& [text, rect] : dateLabels())
         p.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
 
@@ -517,12 +518,14 @@ ChartDetailSheet::ChartDetailSheet(ChartSheetFigures figures, std::function<void
     auto* captionRow = new QHBoxLayout;
     captionRow->setSpacing(8);
     captionRow->addWidget(new CaptionBar(c, card()));
-    caption_ = label(QString(), tracked(Fonts::instrumentSans(10, QFont::DemiBold), 2), secondary(),
-                     card());
+    caption_ =
+        Labels::text(QString(), Fonts::tracked(Fonts::instrumentSans(10, QFont::DemiBold), 2),
+                     Color::zeredTextSecondary(), card(), Labels::Clicks::PassThrough);
     captionRow->addWidget(caption_);
     captionRow->addStretch(1);
     headings->addLayout(captionRow);
-    title_ = label(QString(), displayBold(22), Qt::black, card());
+    title_ =
+        Labels::text(QString(), displayBold(22), Qt::black, card(), Labels::Clicks::PassThrough);
     headings->addWidget(title_);
     header->addLayout(headings);
     header->addStretch(1);
@@ -530,7 +533,7 @@ ChartDetailSheet::ChartDetailSheet(ChartSheetFigures figures, std::function<void
     PillButton::Look closeLook;
     closeLook.symbol = QStringLiteral("xmark.circle.fill");
     closeLook.symbolSize = 22;
-    closeLook.symbolColor = faint();
+    closeLook.symbolColor = Color::zeredGray();
     closeLook.padding = {};
     closeLook.fill = Qt::transparent;
     close->setLook(closeLook);
@@ -547,16 +550,19 @@ ChartDetailSheet::ChartDetailSheet(ChartSheetFigures figures, std::function<void
                             QLabel*& sub) {
         auto* box = new QVBoxLayout;
         box->setSpacing(4);
-        valueLabel = label(value, tracked(displayBlack(28), -0.5), Qt::black, card());
+        valueLabel = Labels::text(value, Fonts::tracked(displayBlack(28), -0.5), Qt::black, card(),
+                                  Labels::Clicks::PassThrough);
         box->addWidget(valueLabel);
         auto* legend = new QHBoxLayout;
         legend->setSpacing(5);
         legend->addWidget(dot(c, 5, card()), 0, Qt::AlignVCenter);
-        labelText = label(QString(), Fonts::instrumentSans(12, QFont::Medium), secondary(), card());
+        labelText = Labels::text(QString(), Fonts::instrumentSans(12, QFont::Medium),
+                                 Color::zeredTextSecondary(), card(), Labels::Clicks::PassThrough);
         legend->addWidget(labelText);
         legend->addStretch(1);
         box->addLayout(legend);
-        sub = label(QString(), Fonts::instrumentSans(10, QFont::Medium), faint(), card());
+        sub = Labels::text(QString(), Fonts::instrumentSans(10, QFont::Medium), Color::zeredGray(),
+                           card(), Labels::Clicks::PassThrough);
         box->addWidget(sub);
         box->addStretch(1);
         return box;
@@ -567,7 +573,7 @@ ChartDetailSheet::ChartDetailSheet(ChartSheetFigures figures, std::function<void
     rule->setFixedSize(1, 64);
     rule->setAutoFillBackground(true);
     QPalette rulePalette = rule->palette();
-    rulePalette.setColor(QPalette::Window, border());
+    rulePalette.setColor(QPalette::Window, Color::zeredLightGray());
     rule->setPalette(rulePalette);
     figuresRow->addSpacing(24);
     figuresRow->addWidget(rule, 0, Qt::AlignTop);
@@ -584,7 +590,8 @@ ChartDetailSheet::ChartDetailSheet(ChartSheetFigures figures, std::function<void
 
     auto* sectionRow = new QHBoxLayout;
     sectionRow->setContentsMargins(28, 20, 28, 12);
-    sectionTitle_ = label(QString(), Fonts::instrumentSans(12, QFont::Medium), secondary(), card());
+    sectionTitle_ = Labels::text(QString(), Fonts::instrumentSans(12, QFont::Medium),
+                                 Color::zeredTextSecondary(), card(), Labels::Clicks::PassThrough);
     sectionRow->addWidget(sectionTitle_);
     column->addLayout(sectionRow);
 
@@ -592,12 +599,13 @@ ChartDetailSheet::ChartDetailSheet(ChartSheetFigures figures, std::function<void
     chartRow->setContentsMargins(28, 0, 28, 28);
     if (figures_.series.isEmpty()) {
         auto* box = new RoundedBox(card());
-        box->setFill(lightFill());
+        box->setFill(Color::systemGray6());
         box->setCornerRadius(12);
         empty_ = box;
         empty_->setFixedHeight(160);
         auto* emptyLayout = new QVBoxLayout(empty_);
-        emptyText_ = label(QString(), Fonts::instrumentSans(12, QFont::Medium), faint(), empty_);
+        emptyText_ = Labels::text(QString(), Fonts::instrumentSans(12, QFont::Medium),
+                                  Color::zeredGray(), empty_, Labels::Clicks::PassThrough);
         emptyText_->setAlignment(Qt::AlignCenter);
         emptyLayout->addWidget(emptyText_);
         chartRow->addWidget(empty_);

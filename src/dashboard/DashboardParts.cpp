@@ -1,5 +1,6 @@
 #include "dashboard/DashboardParts.h"
 
+#include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/RoundedBox.h"
 #include "design/ZeredStrings.h"
@@ -18,41 +19,13 @@ QFont displayBlack(qreal size)
     return Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), size);
 }
 
-QFont tracked(QFont font, qreal spacing)
-{
-    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-    return font;
-}
-
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
-    l->setTextFormat(Qt::PlainText);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return l;
-}
-
-QLabel* symbol(const QString& name, const QColor& color, qreal pointSize, Symbols::Weight weight,
-               QWidget* parent)
-{
-    auto* l = new QLabel(parent);
-    l->setPixmap(Symbols::glyph(name, color, pointSize, weight, parent ? parent->devicePixelRatioF() : 1.0));
-    l->setFixedSize(Symbols::boxSize(pointSize), Symbols::boxSize(pointSize));
-    l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return l;
-}
-
 QWidget* divider(QWidget* parent)
 {
     auto* line = new QWidget(parent);
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     QPalette p = line->palette();
-    p.setColor(QPalette::Window, border());
+    p.setColor(QPalette::Window, Color::zeredLightGray());
     line->setPalette(p);
     return line;
 }

@@ -15,31 +15,7 @@ class ZeredStrings;
 // Small views and looks the dashboard and templates views share.
 namespace DashboardParts {
 
-inline const QColor& title()
-{
-    static const QColor c(0x1C, 0x1C, 0x1E);
-    return c;
-}
-inline const QColor& secondary()
-{
-    static const QColor c(0x6E, 0x6E, 0x73);
-    return c;
-}
-inline const QColor& faint()
-{
-    static const QColor c(0xA1, 0xA1, 0xA6);
-    return c;
-}
-inline const QColor& border()
-{
-    static const QColor c(0xE5, 0xE5, 0xEA);
-    return c;
-}
-inline const QColor& lightFill()
-{
-    static const QColor c(0xF2, 0xF2, 0xF7);
-    return c;
-}
+// The dashboard's own fills: the sheets' background and the circle behind the template wand.
 inline const QColor& sheetBackground()
 {
     static const QColor c(0xF0, 0xF0, 0xF5);
@@ -53,13 +29,6 @@ inline const QColor& iconCircle()
 
 QFont displayBold(qreal size);
 QFont displayBlack(qreal size);
-QFont tracked(QFont font, qreal spacing);
-
-// A one-line (or wrapping) text in a font and colour; it lets clicks through to its parent.
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
-// A symbol at a point size in one colour.
-QLabel* symbol(const QString& name, const QColor& color, qreal pointSize, Symbols::Weight weight,
-               QWidget* parent);
 
 // A 1-point line in the border colour.
 QWidget* divider(QWidget* parent);

@@ -9,6 +9,7 @@
 #include "dashboard/ZeredStatCard.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Labels.h"
 #include "design/RoundedBox.h"
 #include "design/ScrollStyle.h"
 #include "design/SharedViews.h"
@@ -75,7 +76,8 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
     headerColumn_->setSpacing(8);
     caption_ = new ZeredSectionLabel(QString(), content);
     headerColumn_->addWidget(caption_, 0, Qt::AlignLeft);
-    title_ = label(QString(), tracked(displayBlack(28), -0.5), Color::zeredTextPrimary(), content);
+    title_ = Labels::text(QString(), Fonts::tracked(displayBlack(28), -0.5),
+                          Color::zeredTextPrimary(), content, Labels::Clicks::PassThrough);
     headerColumn_->addWidget(title_);
     column->addLayout(headerColumn_);
 
@@ -103,7 +105,8 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
     historyColumn_ = new QVBoxLayout;
     historyColumn_->setSpacing(16);
     auto* titleRow = new QHBoxLayout;
-    historyTitle_ = label(QString(), displayBold(17), DashboardParts::title(), content);
+    historyTitle_ = Labels::text(QString(), displayBold(17), Color::charcoal(), content,
+                                 Labels::Clicks::PassThrough);
     titleRow->addWidget(historyTitle_);
     titleRow->addStretch(1);
     pill_ = new QLabel(content);

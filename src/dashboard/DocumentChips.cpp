@@ -1,11 +1,12 @@
 #include "dashboard/DocumentChips.h"
 
-#include "design/FlowLayout.h"
 #include "dashboard/DashboardParts.h"
 #include "design/ButtonText.h"
 #include "design/Color.h"
+#include "design/FlowLayout.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
@@ -229,7 +230,7 @@ CompactDocChips::CompactDocChips(const QList<DocumentReference>& documents,
         look.font = Fonts::system(9, QFont::Bold);
         look.textColor = Color::zeredTextSecondary();
         look.padding = QMargins(6, 3, 6, 3);
-        look.fill = DashboardParts::lightFill();
+        look.fill = Color::systemGray6();
         more->setLook(look);
         more->setAttribute(Qt::WA_TransparentForMouseEvents);
         more->unsetCursor();
@@ -252,9 +253,9 @@ DocumentsUsedSection::DocumentsUsedSection(const QList<DocumentReference>& docum
     column->setSpacing(6);
     const QString caption = DashboardParts::text(strings, QStringLiteral("Documents used"),
                                                  QStringLiteral("Documents consultés"));
-    column->addWidget(DashboardParts::label(
-        caption.toUpper(), DashboardParts::tracked(Fonts::instrumentSans(10, QFont::DemiBold), 1.5),
-        Color::zeredGray(), this));
+    column->addWidget(Labels::text(caption.toUpper(),
+                                   Fonts::tracked(Fonts::instrumentSans(10, QFont::DemiBold), 1.5),
+                                   Color::zeredGray(), this, Labels::Clicks::PassThrough));
     auto* flowHost = new QWidget(this);
     auto* flow = new FlowLayout(6, flowHost);
     for (const DocumentReference& reference : documents) {

@@ -6,6 +6,7 @@
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
+#include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/ZeredStrings.h"
 #include "platform/LocaleDates.h"
@@ -68,7 +69,7 @@ PromptHistoryListRow::PromptHistoryListRow(const PromptHistoryItem& item,
     texts->setSpacing(8);
     auto* intent = new StyledTextView(this);
     intent->setTextFont(Fonts::instrumentSans(13, QFont::DemiBold));
-    intent->setTextColor(DashboardParts::title());
+    intent->setTextColor(Color::charcoal());
     intent->setMaximumLines(2);
     intent->setPlainText(withLineBreaks(item_.originalIntent));
     texts->addWidget(intent);
@@ -161,8 +162,9 @@ void PromptHistoryListRow::rebuildMeta()
     templateBadge_ = nullptr;
     compact_ = nullptr;
 
-    time_ = label(LocaleDates::shortRelative(item_.timestamp, services_.now()),
-                  Fonts::instrumentSans(11, QFont::Medium), Color::zeredTextSecondary(), meta_);
+    time_ = Labels::text(LocaleDates::shortRelative(item_.timestamp, services_.now()),
+                         Fonts::instrumentSans(11, QFont::Medium), Color::zeredTextSecondary(),
+                         meta_, Labels::Clicks::PassThrough);
     row->addWidget(time_);
     if (!item_.documentsUsed.isEmpty()) {
         compact_ = new CompactDocChips(item_.documentsUsed, state_->resolvedTitles, onOpenDocument_,
@@ -187,9 +189,9 @@ void PromptHistoryListRow::rebuildExpanded()
     chevron.symbol = state_->isExpanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down");
     chevron.symbolSize = 10;
     chevron.symbolWeight = Symbols::Weight::semibold;
-    chevron.symbolColor = secondary();
+    chevron.symbolColor = Color::zeredTextSecondary();
     chevron.padding = {};
-    chevron.fill = lightFill();
+    chevron.fill = Color::systemGray6();
     expand_->setLook(chevron);
 
     auto* column = static_cast<QVBoxLayout*>(expanded_->layout());
@@ -234,8 +236,9 @@ void PromptHistoryListRow::rebuildExpanded()
     actions->setSpacing(12);
     copy_ = new PillButton(expanded_);
     copy_->setText(text(services_.strings, QStringLiteral("Copy →"), QStringLiteral("Copier →")));
-    PillButton::Look copyLook = capsuleLook(QStringLiteral("doc.on.doc"), displayBold(12), Qt::white,
-                                            DashboardParts::title(), QMargins(14, 7, 14, 7), 6);
+    PillButton::Look copyLook =
+        capsuleLook(QStringLiteral("doc.on.doc"), displayBold(12), Qt::white, Color::charcoal(),
+                    QMargins(14, 7, 14, 7), 6);
     copyLook.symbolSize = 11;
     copyLook.symbolWeight = Symbols::Weight::regular;
     copy_->setLook(copyLook);
@@ -288,7 +291,7 @@ void PromptHistoryListRow::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = shadowShape();
     p.fillPath(shape, Qt::white);
-    Glass::paintInnerBorder(p, shape, border(), 1);
+    Glass::paintInnerBorder(p, shape, Color::zeredLightGray(), 1);
 }
 
 } // namespace zered

@@ -3,6 +3,7 @@
 #include "dashboard/DashboardParts.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
 #include "design/ZeredStrings.h"
@@ -39,13 +40,15 @@ SaveTemplateSheet::SaveTemplateSheet(const QString& title,
     const QString heading = text(strings, QStringLiteral("Save as Template"),
                                  QStringLiteral("Sauvegarder comme template"));
     setAccessibleName(heading);
-    texts->addWidget(label(heading, displayBold(17), DashboardParts::title(), card()), 0,
-                     Qt::AlignHCenter);
-    QLabel* subtitle = label(text(strings,
-                                  QStringLiteral("Give your template a name to find it easily later."),
-                                  QStringLiteral("Donne un nom à ton template pour le retrouver "
-                                                 "facilement.")),
-                             Fonts::instrumentSans(13), secondary(), card());
+    texts->addWidget(Labels::text(heading, displayBold(17), Color::charcoal(), card(),
+                                  Labels::Clicks::PassThrough),
+                     0, Qt::AlignHCenter);
+    QLabel* subtitle = Labels::text(
+        text(strings, QStringLiteral("Give your template a name to find it easily later."),
+             QStringLiteral("Donne un nom à ton template pour le retrouver "
+                            "facilement.")),
+        Fonts::instrumentSans(13), Color::zeredTextSecondary(), card(),
+        Labels::Clicks::PassThrough);
     subtitle->setWordWrap(true);
     subtitle->setAlignment(Qt::AlignHCenter);
     texts->addWidget(subtitle);
@@ -65,7 +68,7 @@ SaveTemplateSheet::SaveTemplateSheet(const QString& title,
             titleChanged(text);
     });
     auto* box = new RoundedBox(card());
-    box->setFill(lightFill());
+    box->setFill(Color::systemGray6());
     box->setCornerRadius(12);
     auto* boxLayout = new QHBoxLayout(box);
     boxLayout->setContentsMargins(16, 10, 16, 10);
@@ -77,13 +80,14 @@ SaveTemplateSheet::SaveTemplateSheet(const QString& title,
     buttons->addStretch(1);
     cancel_ = new PillButton(card());
     cancel_->setText(text(strings, QStringLiteral("Cancel"), QStringLiteral("Annuler")));
-    cancel_->setLook(capsuleLook(QString(), Fonts::instrumentSans(13, QFont::Medium), secondary(),
-                                 lightFill(), QMargins(20, 9, 20, 9)));
+    cancel_->setLook(capsuleLook(QString(), Fonts::instrumentSans(13, QFont::Medium),
+                                 Color::zeredTextSecondary(), Color::systemGray6(),
+                                 QMargins(20, 9, 20, 9)));
     connect(cancel_, &QAbstractButton::clicked, this, [dismiss] { dismiss(); });
     buttons->addWidget(cancel_);
     save_ = new PillButton(card());
     save_->setText(text(strings, QStringLiteral("Save →"), QStringLiteral("Sauvegarder →")));
-    save_->setLook(capsuleLook(QString(), displayBold(13), Qt::white, DashboardParts::title(),
+    save_->setLook(capsuleLook(QString(), displayBold(13), Qt::white, Color::charcoal(),
                                QMargins(20, 9, 20, 9)));
     connect(save_, &QAbstractButton::clicked, this, [onSave, dismiss] {
         if (onSave)

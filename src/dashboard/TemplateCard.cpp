@@ -4,6 +4,7 @@
 #include "dashboard/DashboardParts.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/ZeredStrings.h"
 #include "platform/x11/ClipboardWriter.h"
@@ -66,9 +67,9 @@ TemplateCard::TemplateCard(const VaultDocument& templateDocument, std::function<
     PillButton::Look trash;
     trash.symbol = QStringLiteral("trash");
     trash.symbolSize = 12;
-    trash.symbolColor = faint();
+    trash.symbolColor = Color::zeredGray();
     trash.padding = {};
-    trash.fill = lightFill();
+    trash.fill = Color::systemGray6();
     delete_->setLook(trash);
     delete_->setFixedSize(28, 28);
     delete_->setToolTip(QStringLiteral("Delete"));
@@ -82,7 +83,7 @@ TemplateCard::TemplateCard(const VaultDocument& templateDocument, std::function<
 
     title_ = new StyledTextView(this);
     title_->setTextFont(displayBold(14));
-    title_->setTextColor(DashboardParts::title());
+    title_->setTextColor(Color::charcoal());
     title_->setMaximumLines(2);
     title_->setPlainText(withLineBreaks(template_.title));
     title_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -91,7 +92,7 @@ TemplateCard::TemplateCard(const VaultDocument& templateDocument, std::function<
     if (template_.contentText && !template_.contentText->isEmpty()) {
         excerpt_ = new StyledTextView(this);
         excerpt_->setTextFont(Fonts::instrumentSans(12));
-        excerpt_->setTextColor(secondary());
+        excerpt_->setTextColor(Color::zeredTextSecondary());
         excerpt_->setMaximumLines(3);
         excerpt_->setPlainText(withLineBreaks(*template_.contentText));
         excerpt_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -143,7 +144,7 @@ void TemplateCard::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = shadowShape();
     p.fillPath(shape, Qt::white);
-    Glass::paintInnerBorder(p, shape, border(), 1);
+    Glass::paintInnerBorder(p, shape, Color::zeredLightGray(), 1);
 }
 
 void TemplateCard::mousePressEvent(QMouseEvent* event)
@@ -180,15 +181,16 @@ TemplatesEmptyState::TemplatesEmptyState(std::function<void()> onAdd, ZeredStrin
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
-    texts->addWidget(label(titleText, displayBold(17), DashboardParts::title(), this), 0,
-                     Qt::AlignHCenter);
-    QLabel* subtitle = label(
+    texts->addWidget(Labels::text(titleText, displayBold(17), Color::charcoal(), this,
+                                  Labels::Clicks::PassThrough),
+                     0, Qt::AlignHCenter);
+    QLabel* subtitle = Labels::text(
         text(strings,
              QStringLiteral("Save a prompt from your history or create a new template to reuse "
                             "your best prompts."),
              QStringLiteral("Sauvegarde un prompt depuis ton historique ou crée un nouveau "
                             "template pour réutiliser tes meilleurs prompts.")),
-        Fonts::instrumentSans(13), secondary(), this);
+        Fonts::instrumentSans(13), Color::zeredTextSecondary(), this, Labels::Clicks::PassThrough);
     subtitle->setWordWrap(true);
     subtitle->setAlignment(Qt::AlignHCenter);
     subtitle->setContentsMargins(40, 0, 40, 0);
@@ -198,8 +200,8 @@ TemplatesEmptyState::TemplatesEmptyState(std::function<void()> onAdd, ZeredStrin
     create_ = new PillButton(this);
     create_->setText(text(strings, QStringLiteral("Create a template →"),
                           QStringLiteral("Créer un template →")));
-    create_->setLook(capsuleLook(QStringLiteral("plus"), displayBold(13), Qt::white, title(),
-                                 QMargins(22, 11, 22, 11)));
+    create_->setLook(capsuleLook(QStringLiteral("plus"), displayBold(13), Qt::white,
+                                 Color::charcoal(), QMargins(22, 11, 22, 11)));
     connect(create_, &QAbstractButton::clicked, this, [onAdd] {
         if (onAdd)
             onAdd();
@@ -213,7 +215,7 @@ void TemplatesEmptyState::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = Glass::roundedRect(QRectF(rect()), 20);
     p.fillPath(shape, Color::white(0.7));
-    Glass::paintInnerBorder(p, shape, border(), 1);
+    Glass::paintInnerBorder(p, shape, Color::zeredLightGray(), 1);
 }
 
 } // namespace zered

@@ -7,6 +7,8 @@
 #include "dashboard/TemplateCard.h"
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
+#include "design/Fonts.h"
+#include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
 #include "design/ScrollStyle.h"
@@ -147,16 +149,17 @@ void TemplatesView::build()
     auto* headings = new QVBoxLayout;
     headings->setSpacing(8);
     headings->addWidget(new ZeredSectionLabel(QStringLiteral("TEMPLATES"), header_), 0, Qt::AlignLeft);
-    headings->addWidget(label(text(strings_, QStringLiteral("Reusable prompts"),
-                                   QStringLiteral("Prompts réutilisables")),
-                              tracked(displayBlack(28), -0.5), Color::zeredTextPrimary(), header_));
+    headings->addWidget(Labels::text(
+        text(strings_, QStringLiteral("Reusable prompts"), QStringLiteral("Prompts réutilisables")),
+        Fonts::tracked(displayBlack(28), -0.5), Color::zeredTextPrimary(), header_,
+        Labels::Clicks::PassThrough));
     headerRow->addLayout(headings);
     headerRow->addStretch(1);
     newButton_ = new PillButton(header_);
     newButton_->setText(text(strings_, QStringLiteral("New Template →"),
                              QStringLiteral("Nouveau template →")));
     newButton_->setLook(capsuleLook(QStringLiteral("plus"), displayBold(13), Qt::white,
-                                    DashboardParts::title(), QMargins(18, 10, 18, 10)));
+                                    Color::charcoal(), QMargins(18, 10, 18, 10)));
     connect(newButton_, &QAbstractButton::clicked, this, &TemplatesView::newTemplate);
     headerRow->addWidget(newButton_, 0, Qt::AlignBottom);
     column_->insertWidget(0, header_);

@@ -3,6 +3,7 @@
 #include "dashboard/DashboardParts.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Labels.h"
 #include "design/Motion.h"
 
 #include <QHBoxLayout>
@@ -54,19 +55,21 @@ ZeredStatCard::ZeredStatCard(const QString& label, const QString& value, const Q
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(18);
     auto* top = new QHBoxLayout;
-    top->addWidget(symbol(icon, accent_, 18, Symbols::Weight::semibold, this));
+    top->addWidget(Labels::symbol(icon, accent_, 18, Symbols::Weight::semibold, this,
+                                  {.pixelRatio = 0, .clicks = Labels::Clicks::PassThrough}));
     top->addStretch(1);
     column->addLayout(top);
 
     auto* figures = new QVBoxLayout;
     figures->setSpacing(4);
-    value_ = DashboardParts::label(value, tracked(displayBlack(28), -0.6), Color::zeredTextPrimary(), this);
+    value_ = Labels::text(value, Fonts::tracked(displayBlack(28), -0.6), Color::zeredTextPrimary(),
+                          this, Labels::Clicks::PassThrough);
     figures->addWidget(value_);
     auto* legend = new QHBoxLayout;
     legend->setSpacing(6);
     legend->addWidget(dot(accent_, 6, this), 0, Qt::AlignVCenter);
-    label_ = DashboardParts::label(label, Fonts::instrumentSans(12, QFont::Medium),
-                                   Color::zeredTextSecondary(), this);
+    label_ = Labels::text(label, Fonts::instrumentSans(12, QFont::Medium),
+                          Color::zeredTextSecondary(), this, Labels::Clicks::PassThrough);
     legend->addWidget(label_);
     legend->addStretch(1);
     figures->addLayout(legend);
@@ -166,10 +169,10 @@ void ZeredStatCard::paintEvent(QPaintEvent*)
     const QPainterPath shape = shadowShape();
     p.fillPath(shape, Qt::white);
     const qreal t = std::clamp(progress_, 0.0, 1.0);
-    Glass::paintInnerBorder(p, shape, mix(border(), accent_, t), 1.0 + 0.5 * t);
+    Glass::paintInnerBorder(p, shape, mix(Color::zeredLightGray(), accent_, t), 1.0 + 0.5 * t);
     if (!onTap_)
         return;
-    const QColor arrow = mix(faint(), Color::zeredTextPrimary(), t);
+    const QColor arrow = mix(Color::zeredGray(), Color::zeredTextPrimary(), t);
     const QPixmap glyph = Symbols::glyph(QStringLiteral("arrow.up.right"), arrow, arrowSize,
                                          Symbols::Weight::semibold, devicePixelRatioF());
     const qreal box = Symbols::boxSize(arrowSize);

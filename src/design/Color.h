@@ -39,23 +39,18 @@ struct Color
     static const QColor& zeredPinkAlias();
     static const QColor& zeredPeachAlias();
     static const QColor& zeredLimeAlias();
+    // Near-black for text and dark surfaces.
+    static const QColor& charcoal(); // "#1C1C1E"
+    // The light fill of cards and side panels.
+    static const QColor& paleGray(); // "#F8F8FA"
 
     // The platform's own colours in its light appearance (the views of the main window).
     static const QColor& systemGray();  // "#8E8E93"
     static const QColor& systemGreen(); // "#34C759"
     static const QColor& systemBlue();  // "#007AFF"
     static const QColor& systemRed();   // "#FF3B30"
+    static const QColor& systemGray6(); // "#F2F2F7": tracks and light fills
     static const QColor& separator();   // black at 0.1
-
-    // The onboarding's own colours: text, hairlines, light cards, the sidebar panel, and dark
-    // surfaces (obDark is the same colour as obInk).
-    static const QColor& obInk();
-    static const QColor& obTextSecondary();
-    static const QColor& obTextTertiary();
-    static const QColor& obHairline();
-    static const QColor& obCardFill();
-    static const QColor& obPanel();
-    static const QColor& obDark();
 };
 
 // A gradient described independently of any rectangle; toGradient() places it on one.

@@ -148,6 +148,12 @@ QFont Fonts::system(qreal size, QFont::Weight weight)
     return sized(f, size);
 }
 
+QFont Fonts::tracked(QFont font, qreal tracking)
+{
+    font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return font;
+}
+
 QFont Fonts::monospaced(qreal size, QFont::Weight weight)
 {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -54,25 +54,42 @@ void ElidedLabel::refit()
 
 namespace Labels {
 
-QLabel* text(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+QLabel* text(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
+             Clicks clicks)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     setTextColor(label, color);
+    if (clicks == Clicks::PassThrough)
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
 
 QLabel* symbol(const QString& name, const QColor& color, qreal pointSize, Symbols::Weight weight,
-               QWidget* parent)
+               QWidget* parent, const SymbolOptions& options)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(Symbols::glyph(name, color, pointSize, weight, 2.0));
-    const int box = Symbols::boxSize(pointSize);
-    label->setFixedSize(box, box);
+    const qreal ratio = options.pixelRatio > 0 ? options.pixelRatio : label->devicePixelRatioF();
+    label->setPixmap(Symbols::glyph(name, color, pointSize, weight, ratio));
+    if (options.columnWidth < 0) {
+        const int box = Symbols::boxSize(pointSize);
+        label->setFixedSize(box, box);
+    } else if (options.columnWidth > 0) {
+        label->setFixedWidth(options.columnWidth);
+    }
     label->setAlignment(Qt::AlignCenter);
     label->setProperty("symbol", name);
+    if (options.clicks == Clicks::PassThrough)
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
+}
+
+void setSymbol(QLabel* label, const QString& name, const QColor& color, qreal pointSize,
+               Symbols::Weight weight)
+{
+    label->setPixmap(Symbols::glyph(name, color, pointSize, weight, label->devicePixelRatioF()));
+    label->setProperty("symbol", name);
 }
 
 void setTextColor(QLabel* label, const QColor& color)

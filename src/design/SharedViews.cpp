@@ -132,7 +132,7 @@ ZeredEmptyState::ZeredEmptyState(const QString& icon, const QString& title,
     titleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 15));
     titleLabel_->setWordWrap(true);
     QPalette tp = titleLabel_->palette();
-    tp.setColor(QPalette::WindowText, Color::withOpacity(Color::hex(QStringLiteral("#1C1C1E")), 0.7));
+    tp.setColor(QPalette::WindowText, Color::withOpacity(Color::charcoal(), 0.7));
     titleLabel_->setPalette(tp);
     titleLabel_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
 

@@ -188,8 +188,8 @@ QWidget* AccountView::buildProfileCard()
     layout->setSpacing(16);
     avatar_ = new Avatar(card);
     layout->addWidget(avatar_);
-    email_ = Labels::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
-                              Color::hex(QStringLiteral("#1C1C1E")), card);
+    email_ = Labels::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold), Color::charcoal(),
+                          card);
     email_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(email_, 1);
     return card;
@@ -220,9 +220,10 @@ QWidget* AccountView::buildUsageRow()
         frame->addLayout(content, 1);
         content->setContentsMargins(20, 20, 20, 20);
         content->setSpacing(18);
-        content->addWidget(
-            PageParts::symbol(QString::fromUtf8(c.symbol), 16, c.accent, 0, card), 0,
-            Qt::AlignLeft);
+        content->addWidget(Labels::symbol(QString::fromUtf8(c.symbol), c.accent, 16,
+                                          Symbols::Weight::semibold, card,
+                                          {.pixelRatio = 0, .columnWidth = 0}),
+                           0, Qt::AlignLeft);
 
         StatCard stat;
         auto* figures = new QVBoxLayout;
@@ -276,14 +277,15 @@ QWidget* AccountView::buildAccountRows()
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         QLabel* title = Labels::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
-                                         Color::hex(QStringLiteral("#1C1C1E")), row);
+                                     Color::charcoal(), row);
         QLabel* subtitle = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
                                             Color::zeredTextSecondary(), row);
         texts->addWidget(title);
         texts->addWidget(subtitle);
         rowLayout->addLayout(texts, 1);
-        rowLayout->addWidget(PageParts::symbol(QStringLiteral("chevron.right"), 11,
-                                               Color::hex(QStringLiteral("#C7C7CC")), 0, row));
+        rowLayout->addWidget(Labels::symbol(
+            QStringLiteral("chevron.right"), Color::hex(QStringLiteral("#C7C7CC")), 11,
+            Symbols::Weight::semibold, row, {.pixelRatio = 0, .columnWidth = 0}));
         layout->addWidget(row);
         rows_.append(row);
         rowTexts_.append(qMakePair(title, subtitle));

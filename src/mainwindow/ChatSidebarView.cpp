@@ -35,8 +35,7 @@ ChatSidebarView::ChatSidebarView(ChatViewModel& viewModel, SidebarPage activePag
     header->addWidget(new ZeredLogoView(36, 8, this));
     QFont wordmark = Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 22);
     wordmark.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-    header->addWidget(Labels::text(QStringLiteral("Zered"), wordmark,
-                                       Color::hex(QStringLiteral("#1C1C1E")), this));
+    header->addWidget(Labels::text(QStringLiteral("Zered"), wordmark, Color::charcoal(), this));
     header->addStretch(1);
 
     const auto navigate = [this](SidebarPage page) {
@@ -97,7 +96,7 @@ void ChatSidebarView::retranslate()
 void ChatSidebarView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), Color::hex(QStringLiteral("#F8F8FA")));
+    p.fillRect(rect(), Color::paleGray());
     p.fillRect(QRect(width() - 1, 0, 1, height()), Color::withOpacity(Qt::black, 0.06));
 }
 

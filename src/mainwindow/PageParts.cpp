@@ -22,28 +22,9 @@ QString choose(bool french, const char* english, const char* frenchText)
     return french ? QString::fromUtf8(frenchText) : QString::fromUtf8(english);
 }
 
-QLabel* symbol(const QString& name, qreal pointSize, const QColor& color, int width,
-               QWidget* parent)
-{
-    auto* l = new QLabel(parent);
-    l->setAlignment(Qt::AlignCenter);
-    if (width > 0)
-        l->setFixedWidth(width);
-    setSymbol(l, name, pointSize, color);
-    return l;
-}
-
-void setSymbol(QLabel* label, const QString& name, qreal pointSize, const QColor& color)
-{
-    label->setPixmap(Symbols::glyph(name, color, pointSize, Symbols::Weight::semibold,
-                                    label->devicePixelRatioF()));
-}
-
 QFont titleFont()
 {
-    QFont f = Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 28);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-    return f;
+    return Fonts::tracked(Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 28), -0.5);
 }
 
 RoundedBox* card(qreal cornerRadius, const Shadow& shadow, QWidget* parent)
@@ -115,7 +96,7 @@ PageHeader::PageHeader(std::function<void()> onBack, QWidget* parent)
     look.textColor = Color::zeredTextSecondary();
     look.padding = QMargins(14, 8, 14, 8);
     look.spacing = 6;
-    look.fill = Color::hex(QStringLiteral("#F2F2F7"));
+    look.fill = Color::systemGray6();
     back_->setLook(look);
     connect(back_, &QAbstractButton::clicked, this, [onBack = std::move(onBack)] {
         if (onBack)

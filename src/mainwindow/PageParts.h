@@ -23,10 +23,6 @@ class ShadowCanvas;
 namespace PageParts {
 // The French text when `french`, else the English one (both UTF-8).
 QString choose(bool french, const char* english, const char* frenchText);
-// A symbol as a label in a column `width` wide (the rows' icon column).
-QLabel* symbol(const QString& name, qreal pointSize, const QColor& color, int width,
-               QWidget* parent);
-void setSymbol(QLabel* label, const QString& name, qreal pointSize, const QColor& color);
 // A page title: "HelveticaNowDisplay-Black" 28 with -0.5 of tracking.
 QFont titleFont();
 // A white card with a 1-point "#E5E5EA" outline and its shadow (painted by the page's column).

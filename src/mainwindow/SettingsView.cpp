@@ -31,12 +31,6 @@ constexpr int kRowSpacing = 14;
 constexpr int kRowPadding = 16;
 constexpr int kIconWidth = 24;
 
-const QColor& chipGray()
-{
-    static const QColor c = Color::hex(QStringLiteral("#F2F2F7"));
-    return c;
-}
-
 struct ShortcutEntry
 {
     const char* keys;
@@ -87,10 +81,10 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QPainterPath shape = Glass::roundedRect(QRectF(rect()), 8);
-        p.fillPath(shape, chipGray());
+        p.fillPath(shape, Color::systemGray6());
         Glass::paintInnerBorder(p, shape, Color::zeredLightGray(), 1);
         p.setFont(font_);
-        p.setPen(Color::hex(QStringLiteral("#1C1C1E")));
+        p.setPen(Color::charcoal());
         p.drawText(rect(), Qt::AlignCenter, keys_);
     }
 
@@ -183,7 +177,8 @@ SettingsView::ToggleRow SettingsView::toggleRow(const QString& icon, QWidget* pa
     r.subtitle = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
                                   Color::zeredTextSecondary(), r.row);
     r.toggle = new ZeredToggleStyle(Color::zeredAccent(), r.row);
-    layout->addWidget(PageParts::symbol(icon, 16, Color::zeredTextPrimary(), kIconWidth, r.row));
+    layout->addWidget(Labels::symbol(icon, Color::zeredTextPrimary(), 16, Symbols::Weight::semibold,
+                                     r.row, {.pixelRatio = 0, .columnWidth = kIconWidth}));
     layout->addLayout(textColumn(r.title, r.subtitle), 1);
     layout->addWidget(r.toggle, 0, Qt::AlignVCenter);
     return r;
@@ -212,8 +207,9 @@ QWidget* SettingsView::buildGeneralCard()
                                       Color::zeredTextPrimary(), language);
     languageSubtitle_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
                                          Color::zeredTextSecondary(), language);
-    languageLayout->addWidget(PageParts::symbol(QStringLiteral("globe"), 16,
-                                                Color::zeredTextPrimary(), kIconWidth, language));
+    languageLayout->addWidget(Labels::symbol(QStringLiteral("globe"), Color::zeredTextPrimary(), 16,
+                                             Symbols::Weight::semibold, language,
+                                             {.pixelRatio = 0, .columnWidth = kIconWidth}));
     languageLayout->addLayout(textColumn(languageTitle_, languageSubtitle_), 1);
     auto* chipRow = new QHBoxLayout;
     chipRow->setSpacing(2);
@@ -238,16 +234,18 @@ QWidget* SettingsView::buildGeneralCard()
     checkRow_->setObjectName(QStringLiteral("checkForUpdatesRow"));
     checkRow_->setFocusPolicy(Qt::TabFocus);
     QHBoxLayout* checkLayout = rowLayout(checkRow_);
-    checkIcon_ = PageParts::symbol(QStringLiteral("cloud.download.fill"), 16,
-                                   Color::zeredTextPrimary(), kIconWidth, checkRow_);
+    checkIcon_ = Labels::symbol(QStringLiteral("cloud.download.fill"), Color::zeredTextPrimary(),
+                                16, Symbols::Weight::semibold, checkRow_,
+                                {.pixelRatio = 0, .columnWidth = kIconWidth});
     checkTitle_ = Labels::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
                                    Color::zeredTextPrimary(), checkRow_);
     checkSubtitle_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
                                       Color::zeredTextSecondary(), checkRow_);
     checkLayout->addWidget(checkIcon_);
     checkLayout->addLayout(textColumn(checkTitle_, checkSubtitle_), 1);
-    checkLayout->addWidget(PageParts::symbol(QStringLiteral("chevron.right"), 11,
-                                             Color::zeredTextSecondary(), 0, checkRow_));
+    checkLayout->addWidget(
+        Labels::symbol(QStringLiteral("chevron.right"), Color::zeredTextSecondary(), 11,
+                       Symbols::Weight::semibold, checkRow_, {.pixelRatio = 0, .columnWidth = 0}));
     connect(checkRow_, &QAbstractButton::clicked, this,
             [this] { updates_.updaterController().checkForUpdates(); });
 
@@ -279,8 +277,9 @@ QWidget* SettingsView::buildShortcutList()
         rowLayout->setSpacing(kRowSpacing);
         rowLayout->addWidget(new KeyCap(QString::fromUtf8(entry.keys), row));
         if (*entry.icon) {
-            rowLayout->addWidget(PageParts::symbol(QString::fromUtf8(entry.icon), 11,
-                                                   Color::zeredTextSecondary(), 0, row));
+            rowLayout->addWidget(Labels::symbol(
+                QString::fromUtf8(entry.icon), Color::zeredTextSecondary(), 11,
+                Symbols::Weight::semibold, row, {.pixelRatio = 0, .columnWidth = 0}));
         }
         QLabel* text = Labels::text(QString(), Fonts::instrumentSans(13),
                                         Color::zeredTextSecondary(), row);
@@ -302,9 +301,9 @@ QWidget* SettingsView::buildAboutCard()
     auto* product = new QWidget(card);
     QHBoxLayout* productLayout = rowLayout(product);
     productLayout->addWidget(new ZeredLogoView(40, 9, product));
-    QLabel* name = Labels::text(QStringLiteral("Rudiv UD"),
-                                    Fonts::instrumentSans(14, QFont::DemiBold),
-                                    Color::hex(QStringLiteral("#1C1C1E")), product);
+    QLabel* name =
+        Labels::text(QStringLiteral("Rudiv UD"), Fonts::instrumentSans(14, QFont::DemiBold),
+                     Color::charcoal(), product);
     version_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
                                 Color::zeredTextSecondary(), product);
     version_->setObjectName(QStringLiteral("appVersion"));
@@ -418,7 +417,8 @@ void SettingsView::followUpdates()
     const bool canCheck = updates_.canCheckForUpdates();
     checkRow_->setEnabled(canCheck);
     const QColor& color = canCheck ? Color::zeredTextPrimary() : Color::zeredTextSecondary();
-    PageParts::setSymbol(checkIcon_, QStringLiteral("cloud.download.fill"), 16, color);
+    Labels::setSymbol(checkIcon_, QStringLiteral("cloud.download.fill"), color, 16,
+                      Symbols::Weight::semibold);
     Labels::setTextColor(checkTitle_, color);
 }
 
@@ -428,7 +428,7 @@ void SettingsView::paintChip(const Chip& chip)
     look.font = Fonts::instrumentSans(12, QFont::DemiBold);
     look.textColor = Color::zeredTextPrimary();
     look.padding = QMargins(10, 5, 10, 5);
-    look.fill = EaseBlend::mix(chipGray(), Color::zeredAccent(),
+    look.fill = EaseBlend::mix(Color::systemGray6(), Color::zeredAccent(),
                                std::clamp(chip.selected->value(), 0.0, 1.0));
     chip.button->setLook(look);
 }

@@ -21,18 +21,6 @@ constexpr qreal kIconSize = 16;
 constexpr int kSpacing = 12;
 constexpr QMargins kPadding{12, 10, 12, 10};
 
-const QColor& plainColor()
-{
-    static const QColor c = Color::hex(QStringLiteral("#6E6E73"));
-    return c;
-}
-
-const QColor& darkColor()
-{
-    static const QColor c = Color::hex(QStringLiteral("#1C1C1E"));
-    return c;
-}
-
 QFont titleFont(bool highlighted)
 {
     return Fonts::instrumentSans(14, highlighted ? QFont::DemiBold : QFont::Medium);
@@ -115,7 +103,7 @@ QColor SidebarNavigationLink::fillColor() const
 
 QColor SidebarNavigationLink::foregroundColor() const
 {
-    return EaseBlend::mix(plainColor(), darkColor(), emphasis());
+    return EaseBlend::mix(Color::zeredTextSecondary(), Color::charcoal(), emphasis());
 }
 
 QSize SidebarNavigationLink::sizeHint() const

@@ -4,7 +4,6 @@
 #include "design/Fonts.h"
 #include "design/Labels.h"
 #include "design/PillButton.h"
-#include "mainwindow/PageParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,8 +28,9 @@ VaultSavedToast::VaultSavedToast(std::function<void()> onClose, QWidget* parent)
     row->setContentsMargins(room.left() + 16, room.top() + 12, room.right() + 16,
                             room.bottom() + 12);
     row->setSpacing(10);
-    row->addWidget(PageParts::symbol(QStringLiteral("checkmark.circle.fill"), 18,
-                                     Color::zeredAccent(), 0, this));
+    row->addWidget(Labels::symbol(QStringLiteral("checkmark.circle.fill"), Color::zeredAccent(), 18,
+                                  Symbols::Weight::semibold, this,
+                                  {.pixelRatio = 0, .columnWidth = 0}));
     message_ = Labels::text(QString(), Fonts::system(13, QFont::Medium), Qt::white, this);
     row->addWidget(message_, 1);
 

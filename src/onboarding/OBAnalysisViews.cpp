@@ -27,12 +27,14 @@ void addRowLead(QBoxLayout* row, const QString& icon, const QString& label, QWid
 {
     const QFont labelFont = ob::sans(11, QFont::Medium);
     const int lead = int(std::ceil(QFontMetricsF(labelFont).lineSpacing()));
-    auto* iconBox = new PaintedView([icon](QPainter& p, const QRectF& r) {
-        Symbols::drawCentered(p, icon, r.center(), 11, Color::obTextTertiary());
-    }, parent);
+    auto* iconBox = new PaintedView(
+        [icon](QPainter& p, const QRectF& r) {
+            Symbols::drawCentered(p, icon, r.center(), 11, Color::zeredGray());
+        },
+        parent);
     iconBox->setFixedSize(16, lead);
     row->addWidget(iconBox, 0, Qt::AlignTop);
-    auto* text = new TextView(label + QStringLiteral(" :"), labelFont, Color::obTextTertiary(), parent);
+    auto* text = new TextView(label + QStringLiteral(" :"), labelFont, Color::zeredGray(), parent);
     text->setWrap(false);
     text->setMaxLines(1);
     text->setFixedWidth(80);
@@ -159,7 +161,8 @@ OBAnalysisLoader::OBAnalysisLoader(const QColor& accent, QWidget* parent) : QWid
     auto* captionRow = hbox(caption, 5);
     captionRow->addWidget(new OBBouncingDots(Color::zeredTextPrimary(), caption));
     captionRow->addWidget(new TextView(QStringLiteral("Zered is analyzing your document\u2026"),
-                                       ob::sans(12, QFont::Medium), Color::obTextSecondary(), caption));
+                                       ob::sans(12, QFont::Medium), Color::zeredTextSecondary(),
+                                       caption));
     captionRow->addStretch(1);
     column->addWidget(caption);
 
@@ -186,7 +189,7 @@ OBContextRow::OBContextRow(const QString& icon, const QString& label, const QStr
     setAccessibleName(label + QStringLiteral(": ") + value);
     auto* row = hbox(this, 10);
     addRowLead(row, icon, label, this);
-    value_ = new TextView(value, ob::sans(13, QFont::Medium), Color::obInk(), this);
+    value_ = new TextView(value, ob::sans(13, QFont::Medium), Color::charcoal(), this);
     row->addWidget(value_, 1, Qt::AlignTop);
 }
 
@@ -231,7 +234,7 @@ OBContextCard::OBContextCard(const QColor& accent, QWidget* parent) : QWidget(pa
     auto* titlesColumn = vbox(titles, 2);
     titlesColumn->addWidget(new TextView(QStringLiteral("PROFILE DETECTED"), ob::sans(9, QFont::DemiBold, 1.5),
                                          accent_, titles));
-    name_ = new TextView(QString(), ob::bold(14), Color::obInk(), titles);
+    name_ = new TextView(QString(), ob::bold(14), Color::charcoal(), titles);
     name_->setWrap(false);
     name_->setMaxLines(1);
     name_->hide();
@@ -241,14 +244,14 @@ OBContextCard::OBContextCard(const QColor& accent, QWidget* parent) : QWidget(pa
     headerRow->addWidget(dots_);
     column->addWidget(header);
 
-    auto* divider = new Surface(Color::obHairline(), this);
+    auto* divider = new Surface(Color::zeredLightGray(), this);
     divider->setFixedHeight(1);
     column->addWidget(divider);
 
     auto* streamedBox = new QWidget(this);
     auto* streamedLayout = vbox(streamedBox);
     streamedLayout->setContentsMargins(16, 16, 16, 16);
-    streamed_ = new TextView(QString(), ob::monospaced(13), Color::obInk(), streamedBox);
+    streamed_ = new TextView(QString(), ob::monospaced(13), Color::charcoal(), streamedBox);
     streamedLayout->addWidget(streamed_);
     column->addWidget(streamedBox);
     structured_ = new QWidget(this);
@@ -329,7 +332,7 @@ void OBContextCard::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = Glass::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16);
     p.fillPath(shape, Qt::white);
-    p.setPen(QPen(Color::obHairline(), 1));
+    p.setPen(QPen(Color::zeredLightGray(), 1));
     p.drawPath(shape);
 }
 

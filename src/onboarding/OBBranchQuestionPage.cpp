@@ -44,7 +44,7 @@ BranchCard::BranchCard(const QString& emoji, const QString& label, QWidget* pare
     emoji_ = new EmojiView(emoji, 32, this);
     column->addWidget(emoji_, 0, Qt::AlignHCenter);
     column->addSpacing(12);
-    label_ = new TextView(label, ob::sans(14, QFont::Medium), Color::obTextSecondary(), this);
+    label_ = new TextView(label, ob::sans(14, QFont::Medium), Color::zeredTextSecondary(), this);
     label_->setAlignment(Qt::AlignHCenter);
     column->addWidget(label_);
     column->addStretch(1);
@@ -56,11 +56,12 @@ BranchCard::BranchCard(const QString& emoji, const QString& label, QWidget* pare
 
 void BranchCard::apply(qreal t)
 {
-    label_->setColor(Color::mix(Color::obTextSecondary(), Qt::white, t));
+    label_->setColor(Color::mix(Color::zeredTextSecondary(), Qt::white, t));
     emoji_->setGreyscale(0.5 * t);
     ShadowedEffect::of(this)->setShadow(
-        Shadow{Color::mix(QColor(0, 0, 0, int(0.04 * 255)), Color::withOpacity(Color::obDark(), 0.12), t), 12,
-               QPointF(0, 4)},
+        Shadow{Color::mix(QColor(0, 0, 0, int(0.04 * 255)),
+                          Color::withOpacity(Color::charcoal(), 0.12), t),
+               12, QPointF(0, 4)},
         [](const QRectF& bounds) { return Glass::roundedRect(bounds, 18); });
     update();
 }
@@ -71,8 +72,8 @@ void BranchCard::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = hover_->value();
     const QPainterPath shape = Glass::roundedRect(QRectF(rect()), 18);
-    p.fillPath(shape, Color::mix(Qt::white, Color::obDark(), t));
-    const QColor border = Color::withOpacity(Color::obHairline(), 1 - t);
+    p.fillPath(shape, Color::mix(Qt::white, Color::charcoal(), t));
+    const QColor border = Color::withOpacity(Color::zeredLightGray(), 1 - t);
     if (border.alpha() > 0)
         Glass::paintInnerBorder(p, shape, border, 1);
 }

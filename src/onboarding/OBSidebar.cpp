@@ -3,6 +3,7 @@
 #include "design/Color.h"
 #include "design/PictureView.h"
 #include "design/Symbols.h"
+#include "onboarding/OnboardingColors.h"
 #include "onboarding/OnboardingStyle.h"
 
 #include <QPainter>
@@ -80,13 +81,13 @@ void OBSidebar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), Color::obPanel());
-    p.fillRect(QRectF(width() - 1, 0, 1, height()), Color::obHairline());
+    p.fillRect(rect(), ob::panel());
+    p.fillRect(QRectF(width() - 1, 0, 1, height()), Color::zeredLightGray());
 
     // Brand header: the mark and the name, 32 points from the top and 28 from the sides.
     PictureView::paintFitted(p, logo_, QRectF(28, 32, 22, 22), 0);
     p.setFont(ob::bold(15));
-    p.setPen(Color::obInk());
+    p.setPen(Color::charcoal());
     p.drawText(QRectF(28 + 22 + 8, 32, width() - 58 - 28, 22), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Zered"));
 
@@ -98,7 +99,7 @@ void OBSidebar::paintEvent(QPaintEvent*)
         switch (state) {
         case Indicator::Done:
             p.setPen(Qt::NoPen);
-            p.setBrush(Color::obDark());
+            p.setBrush(Color::charcoal());
             p.drawEllipse(circle);
             Symbols::drawCentered(p, QStringLiteral("checkmark"), circle.center(), 7, Qt::white, QFont::Bold);
             break;
@@ -111,16 +112,16 @@ void OBSidebar::paintEvent(QPaintEvent*)
             p.drawText(circle, Qt::AlignCenter, QString::number(step.id));
             break;
         case Indicator::Upcoming:
-            p.setPen(QPen(Color::obHairline(), 1.5));
+            p.setPen(QPen(Color::zeredLightGray(), 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(circle.adjusted(0.75, 0.75, -0.75, -0.75));
             p.setFont(ob::system(8));
-            p.setPen(Color::obTextTertiary());
+            p.setPen(Color::zeredGray());
             p.drawText(circle, Qt::AlignCenter, QString::number(step.id));
             break;
         }
         p.setFont(ob::sans(11, state == Indicator::Current ? QFont::DemiBold : QFont::Normal));
-        p.setPen(state == Indicator::Upcoming ? Color::obTextTertiary() : Color::obInk());
+        p.setPen(state == Indicator::Upcoming ? Color::zeredGray() : Color::charcoal());
         const qreal textX = circle.right() + 10;
         p.drawText(QRectF(textX, y, width() - textX - kRowInset, kRowHeight),
                    Qt::AlignLeft | Qt::AlignVCenter, step.label);
@@ -128,7 +129,7 @@ void OBSidebar::paintEvent(QPaintEvent*)
         if (i + 1 < steps_.size()) {
             const bool done = step.id < currentStep_;
             p.fillRect(QRectF(27, y, 1, kConnector),
-                       done ? Color::withOpacity(Color::obDark(), 0.2) : Color::obHairline());
+                       done ? Color::withOpacity(Color::charcoal(), 0.2) : Color::zeredLightGray());
             y += kConnector;
         }
     }

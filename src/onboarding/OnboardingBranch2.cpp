@@ -70,8 +70,8 @@ void ToolLogoCard::paintEvent(QPaintEvent*)
     const QRectF bounds(rect());
     const QPainterPath shape = Glass::roundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 14);
 
-    const QColor plainFill = Color::mix(Qt::transparent, Color::obCardFill(), h);
-    const QColor plainLine = Color::mix(Qt::transparent, Color::obHairline(), h);
+    const QColor plainFill = Color::mix(Qt::transparent, Color::paleGray(), h);
+    const QColor plainLine = Color::mix(Qt::transparent, Color::zeredLightGray(), h);
     p.fillPath(shape, Color::mix(plainFill, Color::withOpacity(Color::zeredAccent(), 0.18), s));
     const QColor line = Color::mix(plainLine, Color::withOpacity(Color::zeredAccent(), 0.6), s);
     if (line.alpha() > 0) {
@@ -92,7 +92,7 @@ void ToolLogoCard::paintEvent(QPaintEvent*)
     if (natural > room)
         nameFont.setPixelSize(std::max(8, int(std::floor(10 * std::max(0.8, room / natural)))));
     p.setFont(nameFont);
-    p.setPen(selected_ ? Color::zeredTextPrimary() : Color::obTextSecondary());
+    p.setPen(selected_ ? Color::zeredTextPrimary() : Color::zeredTextSecondary());
     const qreal nameTop = frame.bottom() + kGap;
     p.drawText(QRectF(4, nameTop, room, bounds.height() - nameTop), Qt::AlignHCenter | Qt::AlignTop,
                QFontMetricsF(nameFont).elidedText(text(), Qt::ElideRight, room));
@@ -182,9 +182,9 @@ void OnboardingBranch2::updateSelection(bool animated)
     continue_->setEnabled(!empty);
     if (empty != wasEmpty_ || !animated) {
         const BlendingPillButton::Look look =
-            empty ? BlendingPillButton::Look{Color::obCardFill(), Color::obTextTertiary(), Qt::transparent}
+            empty ? BlendingPillButton::Look{Color::paleGray(), Color::zeredGray(), Qt::transparent}
                   : BlendingPillButton::Look{Color::zeredAccent(), Color::zeredTextPrimary(),
-                                         Color::withOpacity(Color::zeredAccent(), 0.5)};
+                                             Color::withOpacity(Color::zeredAccent(), 0.5)};
         continue_->setLook(look, animated ? std::optional(Curve::easeOut(0.2)) : std::nullopt);
     }
     wasEmpty_ = empty;

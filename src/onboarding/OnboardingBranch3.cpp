@@ -36,9 +36,10 @@ public:
             Symbols::drawCentered(p, QStringLiteral("lightbulb.fill"), QPointF(r.center().x(), 1 + r.width() / 2), 12,
                            Color::zeredPeach());
         }, this), 0, Qt::AlignTop);
-        auto* text = new TextView(
-            QStringLiteral("For a better demo, try uploading a document.\nZered will use it to personalize your prompts."),
-            ob::sans(12, QFont::Medium), Color::obTextSecondary(), this);
+        auto* text =
+            new TextView(QStringLiteral("For a better demo, try uploading a document.\nZered will "
+                                        "use it to personalize your prompts."),
+                         ob::sans(12, QFont::Medium), Color::zeredTextSecondary(), this);
         row->addWidget(text, 1);
     }
 
@@ -75,7 +76,7 @@ protected:
     {
         QPainter p(this);
         p.setFont(ob::sans(12, QFont::Medium));
-        p.setPen(Color::obTextTertiary());
+        p.setPen(Color::zeredGray());
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 };
@@ -143,11 +144,14 @@ OnboardingBranch3::OnboardingBranch3(OnboardingViewModel& vm, QWidget* parent)
     messageLayout->addWidget(new EmojiView(QStringLiteral("\U0001F4ED"), 48, message), 0, Qt::AlignHCenter);
     auto* texts = new QWidget(message);
     auto* textsLayout = vbox(texts, 8);
-    auto* title = new TextView(QStringLiteral("No problem!"), ob::black(24, -0.5), Color::obInk(), texts);
+    auto* title =
+        new TextView(QStringLiteral("No problem!"), ob::black(24, -0.5), Color::charcoal(), texts);
     title->setAlignment(Qt::AlignHCenter);
     textsLayout->addWidget(title);
-    auto* body = new TextView(QStringLiteral("You can start without a document.\nZered will adapt to whatever you provide."),
-                              ob::sans(14), Color::obTextSecondary(), texts);
+    auto* body = new TextView(
+        QStringLiteral(
+            "You can start without a document.\nZered will adapt to whatever you provide."),
+        ob::sans(14), Color::zeredTextSecondary(), texts);
     body->setAlignment(Qt::AlignHCenter);
     textsLayout->addWidget(body);
     messageLayout->addWidget(texts);

@@ -65,15 +65,16 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* row = hbox(this, 6);
-        figure_ = new FadingText(ob::black(52, -2), Color::obInk(), this);
+        figure_ = new FadingText(ob::black(52, -2), Color::charcoal(), this);
         row->addWidget(figure_, 0, Qt::AlignTop);
         auto* labels = new QWidget(this);
         auto* column = vbox(labels, 1);
         const QFont hoursFont = ob::sans(14, QFont::DemiBold);
         column->setContentsMargins(0, figure_->ascent() - int(std::ceil(QFontMetricsF(hoursFont).ascent())), 0, 8);
-        column->addWidget(new TextView(QStringLiteral("hours"), hoursFont, Color::obInk(), labels));
+        column->addWidget(
+            new TextView(QStringLiteral("hours"), hoursFont, Color::charcoal(), labels));
         column->addWidget(new TextView(QStringLiteral("saved / week"), ob::sans(11, QFont::Medium),
-                                       Color::obTextTertiary(), labels));
+                                       Color::zeredGray(), labels));
         row->addWidget(labels, 0, Qt::AlignTop);
         row->addStretch(1);
     }
@@ -152,7 +153,7 @@ void OBStepSlider::paintEvent(QPaintEvent*)
     const qreal fraction = maximum() > 0 ? qreal(value()) / maximum() : 0;
     const qreal kx = knob / 2 + span * fraction;
     const QRectF track(knob / 2 - 2, cy - 2, span + 4, 4);
-    p.fillPath(Glass::capsule(track), Color::obHairline());
+    p.fillPath(Glass::capsule(track), Color::zeredLightGray());
     p.fillPath(Glass::capsule(QRectF(track.left(), track.top(), kx - track.left(), 4)), Color::zeredPink());
     const QRectF thumb(kx - knob / 2, cy - knob / 2, knob, knob);
     Glass::paintShadow(p, Glass::capsule(thumb), Shadow{QColor(0, 0, 0, 50), 3, QPointF(0, 1)});
@@ -182,12 +183,13 @@ OnboardingCalculator::OnboardingCalculator(OnboardingViewModel& vm, QWidget* par
 
     auto* header = new QWidget(content);
     auto* headerLayout = vbox(header, 6);
-    auto* title = new TextView(QStringLiteral("Now imagine doing that every day."), ob::black(30, -0.8),
-                               Color::obInk(), header);
+    auto* title = new TextView(QStringLiteral("Now imagine doing that every day."),
+                               ob::black(30, -0.8), Color::charcoal(), header);
     title->setAlignment(Qt::AlignHCenter);
     headerLayout->addWidget(title);
-    auto* subtitle = new TextView(QStringLiteral("Tell us how you work \u2014 we'll calculate exactly what you gain."),
-                                  ob::sans(14), Color::obTextSecondary(), header);
+    auto* subtitle = new TextView(
+        QStringLiteral("Tell us how you work \u2014 we'll calculate exactly what you gain."),
+        ob::sans(14), Color::zeredTextSecondary(), header);
     subtitle->setAlignment(Qt::AlignHCenter);
     headerLayout->addWidget(subtitle);
     column->addWidget(header);
@@ -234,7 +236,7 @@ QWidget* OnboardingCalculator::buildComparison()
     auto* card = new PaintedView([](QPainter& p, const QRectF& r) {
         const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 14);
         p.fillPath(shape, Qt::white);
-        p.setPen(QPen(Color::obHairline(), 1));
+        p.setPen(QPen(Color::zeredLightGray(), 1));
         p.drawPath(shape);
     });
     card->setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -261,21 +263,24 @@ QWidget* OnboardingCalculator::buildComparison()
     versus->setFixedWidth(40);
     auto* versusLayout = vbox(versus, 4);
     auto bar = [versus] {
-        auto* line = new Surface(Color::obHairline(), versus);
+        auto* line = new Surface(Color::zeredLightGray(), versus);
         line->setFixedSize(1, 28);
         return line;
     };
     versusLayout->addWidget(bar(), 0, Qt::AlignHCenter);
-    auto* vs = new TextView(QStringLiteral("VS"), ob::system(9, QFont::Black, 2), Color::obTextTertiary(), versus);
+    auto* vs = new TextView(QStringLiteral("VS"), ob::system(9, QFont::Black, 2),
+                            Color::zeredGray(), versus);
     vs->setAlignment(Qt::AlignHCenter);
     versusLayout->addWidget(vs);
     versusLayout->addWidget(bar(), 0, Qt::AlignHCenter);
     row->addWidget(versus);
 
-    auto* manual = new TextView(QStringLiteral("~3-4 min"), ob::black(22, -0.6), Color::obTextTertiary());
-    manual->setStrike(Color::withOpacity(Color::obTextTertiary(), 0.4));
+    auto* manual =
+        new TextView(QStringLiteral("~3-4 min"), ob::black(22, -0.6), Color::zeredGray());
+    manual->setStrike(Color::withOpacity(Color::zeredGray(), 0.4));
     row->addWidget(column(manual, caption(QStringLiteral("WITHOUT ZERED"), 9, 1.5,
-                                          Color::withOpacity(Color::obTextTertiary(), 0.55), nullptr)), 1);
+                                          Color::withOpacity(Color::zeredGray(), 0.55), nullptr)),
+                   1);
     return card;
 }
 
@@ -289,7 +294,7 @@ QWidget* OnboardingCalculator::buildSuccessRow()
                        QFont::DemiBold);
     }, row));
     layout->addWidget(new TextView(QStringLiteral("You just sent your first context-aware prompt."),
-                                   ob::sans(13, QFont::Medium), Color::obTextSecondary(), row));
+                                   ob::sans(13, QFont::Medium), Color::zeredTextSecondary(), row));
     return row;
 }
 
@@ -299,7 +304,7 @@ QWidget* OnboardingCalculator::sliderBlock(const QString& name, OBStepSlider* sl
     auto* block = new QWidget;
     auto* layout = vbox(block, 10);
     auto* header = hbox(nullptr);
-    auto* title = new TextView(name, ob::sans(13, QFont::DemiBold), Color::obInk(), block);
+    auto* title = new TextView(name, ob::sans(13, QFont::DemiBold), Color::charcoal(), block);
     title->setWrap(false);
     header->addWidget(title);
     header->addStretch(1);
@@ -311,9 +316,9 @@ QWidget* OnboardingCalculator::sliderBlock(const QString& name, OBStepSlider* sl
     layout->addWidget(slider);
     auto* captions = hbox(nullptr);
     const QFont captionFont = ob::sans(10, QFont::Medium);
-    captions->addWidget(new TextView(lower, captionFont, Color::obTextTertiary(), block));
+    captions->addWidget(new TextView(lower, captionFont, Color::zeredGray(), block));
     captions->addStretch(1);
-    captions->addWidget(new TextView(upper, captionFont, Color::obTextTertiary(), block));
+    captions->addWidget(new TextView(upper, captionFont, Color::zeredGray(), block));
     layout->addLayout(captions);
     return block;
 }
@@ -323,10 +328,11 @@ QWidget* OnboardingCalculator::buildSavingsCard()
     auto* card = new PaintedView([](QPainter& p, const QRectF& r) {
         const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 20);
         p.fillPath(shape, Qt::white);
-        p.setPen(QPen(Color::obHairline(), 1));
+        p.setPen(QPen(Color::zeredLightGray(), 1));
         p.drawPath(shape);
         // The hairline between the columns, 24 points short of the top and the bottom.
-        p.fillRect(QRectF(std::floor(r.width() / 2), 24, 1, r.height() - 48), Color::obHairline());
+        p.fillRect(QRectF(std::floor(r.width() / 2), 24, 1, r.height() - 48),
+                   Color::zeredLightGray());
     });
     card->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     card->setFixedWidth(660);
@@ -340,15 +346,17 @@ QWidget* OnboardingCalculator::buildSavingsCard()
     auto* numbers = new QWidget(card);
     auto* numbersLayout = vbox(numbers, 24);
     numbersLayout->setContentsMargins(28, 28, 28, 28);
-    numbersLayout->addWidget(caption(QStringLiteral("YOUR NUMBERS"), 10, 2, Color::obTextTertiary(), numbers));
+    numbersLayout->addWidget(
+        caption(QStringLiteral("YOUR NUMBERS"), 10, 2, Color::zeredGray(), numbers));
     prompts_ = new OBStepSlider(5, 80, 1);
     numbersLayout->addWidget(sliderBlock(QStringLiteral("Prompts per day"), prompts_, promptsValue_,
                                          QStringLiteral("5"), QStringLiteral("80")));
     rate_ = new OBStepSlider(10, 200, 5);
     numbersLayout->addWidget(sliderBlock(QStringLiteral("Your hourly rate"), rate_, rateValue_,
                                          QStringLiteral("$10"), QStringLiteral("$200")));
-    numbersLayout->addWidget(new TextView(QStringLiteral("Based on 4 min per actionable response \u00D7 5 days/week"),
-                                          ob::sans(11, QFont::Medium), Color::obTextTertiary(), numbers));
+    numbersLayout->addWidget(
+        new TextView(QStringLiteral("Based on 4 min per actionable response \u00D7 5 days/week"),
+                     ob::sans(11, QFont::Medium), Color::zeredGray(), numbers));
     numbersLayout->addStretch(1);
     row->addWidget(numbers, 1);
     row->addSpacing(1);
@@ -356,26 +364,28 @@ QWidget* OnboardingCalculator::buildSavingsCard()
     auto* savings = new QWidget(card);
     auto* savingsLayout = vbox(savings, 20);
     savingsLayout->setContentsMargins(28, 28, 28, 28);
-    savingsLayout->addWidget(caption(QStringLiteral("YOUR SAVINGS"), 10, 2, Color::obTextTertiary(), savings));
+    savingsLayout->addWidget(
+        caption(QStringLiteral("YOUR SAVINGS"), 10, 2, Color::zeredGray(), savings));
     auto* hoursBlock = new QWidget(savings);
     auto* hoursLayout = vbox(hoursBlock, 4);
     hours_ = new OBHoursFigure(hoursBlock);
     hoursLayout->addWidget(hours_);
-    formula_ = new TextView(QString(), ob::sans(11, QFont::Medium), Color::obTextTertiary(), hoursBlock);
+    formula_ = new TextView(QString(), ob::sans(11, QFont::Medium), Color::zeredGray(), hoursBlock);
     hoursLayout->addWidget(formula_);
     savingsLayout->addWidget(hoursBlock);
     auto* divider = new Surface(Color::separator(), savings);
     divider->setFixedHeight(1);
     savingsLayout->addWidget(divider);
     const QFont captionFont = ob::sans(11, QFont::Medium);
-    money_ = new FadingText(ob::bold(18), Color::obInk());
-    moneyCaption_ = new TextView(QString(), captionFont, Color::obTextTertiary());
+    money_ = new FadingText(ob::bold(18), Color::charcoal());
+    moneyCaption_ = new TextView(QString(), captionFont, Color::zeredGray());
     savingsLayout->addWidget(figureRow(Color::zeredAccent(), QStringLiteral("banknote"), money_, moneyCaption_, savings));
-    promptsFigure_ = new FadingText(ob::bold(13), Color::obInk());
-    savingsLayout->addWidget(figureRow(Color::zeredPink(), QStringLiteral("bolt.fill"), promptsFigure_,
-                                       new TextView(QStringLiteral("zero re-explaining, every time"), captionFont,
-                                                    Color::obTextTertiary()),
-                                       savings));
+    promptsFigure_ = new FadingText(ob::bold(13), Color::charcoal());
+    savingsLayout->addWidget(
+        figureRow(Color::zeredPink(), QStringLiteral("bolt.fill"), promptsFigure_,
+                  new TextView(QStringLiteral("zero re-explaining, every time"), captionFont,
+                               Color::zeredGray()),
+                  savings));
     savingsLayout->addStretch(1);
     row->addWidget(savings, 1);
     return card;
@@ -439,7 +449,7 @@ QString OnboardingCalculator::formulaText() const
 void OnboardingCalculator::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), Color::obCardFill());
+    p.fillRect(rect(), Color::paleGray());
 }
 
 } // namespace zered

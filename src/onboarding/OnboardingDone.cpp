@@ -59,7 +59,7 @@ OnboardingDone::OnboardingDone(OnboardingViewModel& vm, std::function<void()> on
     auto* actionLayout = vbox(action, 10);
     start_ = new BlendingPillButton(QStringLiteral("Start using Zered \u2192"), ob::bold(14), action);
     start_->setPadding(28, 12);
-    start_->setLook({Qt::white, Color::obDark(), Qt::transparent});
+    start_->setLook({Qt::white, Color::charcoal(), Qt::transparent});
     actionLayout->addWidget(start_, 0, Qt::AlignHCenter);
     column->addWidget(action);
     column->addStretch(1);
@@ -86,7 +86,7 @@ OnboardingDone::OnboardingDone(OnboardingViewModel& vm, std::function<void()> on
 void OnboardingDone::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), Color::obDark());
+    p.fillRect(rect(), Color::charcoal());
 }
 
 } // namespace zered

@@ -54,13 +54,16 @@ PainPointCard::PainPointCard(const PainPointOption& option, QWidget* parent)
     auto* texts = new QWidget(this);
     texts->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* textColumn = vbox(texts, 2);
-    textColumn->addWidget(new TextView(option.label, ob::sans(13, QFont::DemiBold), Color::obInk(), texts));
-    textColumn->addWidget(new TextView(option.sublabel, ob::sans(11, QFont::Medium), Color::obTextTertiary(), texts));
+    textColumn->addWidget(
+        new TextView(option.label, ob::sans(13, QFont::DemiBold), Color::charcoal(), texts));
+    textColumn->addWidget(
+        new TextView(option.sublabel, ob::sans(11, QFont::Medium), Color::zeredGray(), texts));
     row->addWidget(texts, 1);
     mark_ = new PaintedView(QSize(22, 22), [this](QPainter& p, const QRectF& r) {
         const qreal c = std::clamp(check_->value(), 0.0, 1.2);
         if (c < 1) {
-            p.setPen(QPen(Color::withOpacity(Color::obHairline(), 1 - std::clamp(c, 0.0, 1.0)), 1.5));
+            p.setPen(QPen(Color::withOpacity(Color::zeredLightGray(), 1 - std::clamp(c, 0.0, 1.0)),
+                          1.5));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(r.adjusted(0.75, 0.75, -0.75, -0.75));
         }
@@ -96,9 +99,11 @@ void PainPointCard::paintEvent(QPaintEvent*)
     const qreal s = state_->value();
     const qreal h = hover_->value() * (1 - s);
     const QPainterPath shape = Glass::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14);
-    const QColor plainFill = Color::mix(Qt::white, Color::obCardFill(), h);
+    const QColor plainFill = Color::mix(Qt::white, Color::paleGray(), h);
     p.fillPath(shape, Color::mix(plainFill, Color::withOpacity(Color::zeredPink(), 0.04), s));
-    p.setPen(QPen(Color::mix(Color::obHairline(), Color::withOpacity(Color::zeredPink(), 0.35), s), 1 + 0.5 * s));
+    p.setPen(
+        QPen(Color::mix(Color::zeredLightGray(), Color::withOpacity(Color::zeredPink(), 0.35), s),
+             1 + 0.5 * s));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
 }
@@ -136,8 +141,8 @@ OnboardingPainPoints::OnboardingPainPoints(OnboardingViewModel& vm, QWidget* par
     auto* counterBox = new QWidget(bar);
     auto* stack = new QStackedLayout(counterBox);
     stack->setStackingMode(QStackedLayout::StackAll);
-    hint_ = new TextView(QStringLiteral("You can continue without selecting"), ob::sans(11, QFont::Medium),
-                         Color::obTextTertiary(), counterBox);
+    hint_ = new TextView(QStringLiteral("You can continue without selecting"),
+                         ob::sans(11, QFont::Medium), Color::zeredGray(), counterBox);
     hint_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     counter_ = new TextView(QString(), ob::sans(11, QFont::Medium), Color::zeredPink(), counterBox);
     counter_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

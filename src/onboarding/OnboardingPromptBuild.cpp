@@ -155,17 +155,19 @@ QWidget* OnboardingPromptBuild::buildGuided()
     auto* key = new PaintedView(QSize(int(std::ceil(keySize.width() + 20)), int(std::ceil(keySize.height() + 10))),
                                 [keyFont](QPainter& p, const QRectF& r) {
         const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8);
-        p.fillPath(shape, Color::obCardFill());
-        p.setPen(QPen(Color::obHairline(), 1));
+        p.fillPath(shape, Color::paleGray());
+        p.setPen(QPen(Color::zeredLightGray(), 1));
         p.drawPath(shape);
         p.setFont(keyFont);
-        p.setPen(Color::obInk());
+        p.setPen(Color::charcoal());
         p.drawText(r, Qt::AlignCenter, kShortcut);
     }, reminder);
     key->setAccessibleName(kShortcut);
     reminderRow->addWidget(key, 0, Qt::AlignVCenter);
-    reminderRow->addWidget(new TextView(QStringLiteral("This shortcut opens Zered on top of any app."),
-                                        ob::sans(12), Color::obTextTertiary(), reminder), 0, Qt::AlignVCenter);
+    reminderRow->addWidget(
+        new TextView(QStringLiteral("This shortcut opens Zered on top of any app."), ob::sans(12),
+                     Color::zeredGray(), reminder),
+        0, Qt::AlignVCenter);
     reminderRow->addStretch(1);
     outer->addWidget(reminder);
     outer->addStretch(1);
@@ -185,10 +187,11 @@ QWidget* OnboardingPromptBuild::buildResult()
     headerLayout->setContentsMargins(40, 40, 40, 20);
     headerLayout->addWidget(new TextView(QStringLiteral("PROMPT GENERATED"), ob::sans(10, QFont::DemiBold, 2),
                                          Color::zeredPinkAlias(), header));
-    headerLayout->addWidget(new TextView(QStringLiteral("Ready to paste\ninto your AI tool."), ob::black(26, -0.5),
-                                         Color::obInk(), header));
-    headerLayout->addWidget(new TextView(QStringLiteral("Zered transformed your intent into a structured prompt."),
-                                         ob::sans(13), Color::obTextSecondary(), header));
+    headerLayout->addWidget(new TextView(QStringLiteral("Ready to paste\ninto your AI tool."),
+                                         ob::black(26, -0.5), Color::charcoal(), header));
+    headerLayout->addWidget(
+        new TextView(QStringLiteral("Zered transformed your intent into a structured prompt."),
+                     ob::sans(13), Color::zeredTextSecondary(), header));
     column->addWidget(header);
 
     auto* boxHost = new QWidget(content);
@@ -196,8 +199,8 @@ QWidget* OnboardingPromptBuild::buildResult()
     boxLayout->setContentsMargins(40, 0, 40, 24);
     auto* box = new PaintedView([](QPainter& p, const QRectF& r) {
         const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 16);
-        p.fillPath(shape, Color::obCardFill());
-        p.setPen(QPen(Color::obHairline(), 1));
+        p.fillPath(shape, Color::paleGray());
+        p.setPen(QPen(Color::zeredLightGray(), 1));
         p.drawPath(shape);
     }, boxHost);
     box->setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -213,13 +216,13 @@ QWidget* OnboardingPromptBuild::buildResult()
     page->setAutoFillBackground(false);
     auto* pageLayout = vbox(page);
     pageLayout->setContentsMargins(24, 24, 24, 24);
-    prompt_ = new TextView(QString(), ob::monospaced(13), Color::obInk(), page);
+    prompt_ = new TextView(QString(), ob::monospaced(13), Color::charcoal(), page);
     prompt_->setObjectName(QStringLiteral("builtPrompt"));
     pageLayout->addWidget(prompt_);
     pageLayout->addStretch(1);
     scroll->setWidget(page);
     page->setAutoFillBackground(false);
-    ScrollStyle::pageIndicator(scroll, Color::withOpacity(Color::obInk(), 0.25));
+    ScrollStyle::pageIndicator(scroll, Color::withOpacity(Color::charcoal(), 0.25));
     inBox->addWidget(scroll);
     boxLayout->addWidget(box);
     column->addWidget(boxHost, 1);

@@ -67,8 +67,8 @@ void RoleCard::paintEvent(QPaintEvent*)
     const qreal t = highlight_->value();
     const QRectF bounds(rect());
     const QPainterPath shape = Glass::roundedRect(bounds, 16);
-    p.fillPath(shape, Color::mix(Qt::white, Color::obDark(), t));
-    const QColor outline = Color::withOpacity(Color::obHairline(), 1 - t);
+    p.fillPath(shape, Color::mix(Qt::white, Color::charcoal(), t));
+    const QColor outline = Color::withOpacity(Color::zeredLightGray(), 1 - t);
     if (outline.alpha() > 0)
         Glass::paintInnerBorder(p, shape, outline, 1);
 
@@ -85,12 +85,12 @@ void RoleCard::paintEvent(QPaintEvent*)
     const qreal descriptionTop = content.bottom() - descriptionMetrics.lineSpacing();
     const qreal labelTop = descriptionTop - 3 - labelMetrics.lineSpacing();
     p.setFont(labelFont);
-    p.setPen(Color::mix(Color::obInk(), Qt::white, t));
+    p.setPen(Color::mix(Color::charcoal(), Qt::white, t));
     p.drawText(QRectF(content.left(), labelTop, content.width(), labelMetrics.lineSpacing()),
                Qt::AlignLeft | Qt::AlignVCenter,
                labelMetrics.elidedText(toRaw(role_), Qt::ElideRight, content.width()));
     p.setFont(descriptionFont);
-    p.setPen(Color::mix(Color::obTextTertiary(), Color::white(0.55), t));
+    p.setPen(Color::mix(Color::zeredGray(), Color::white(0.55), t));
     p.drawText(QRectF(content.left(), descriptionTop, content.width(), descriptionMetrics.lineSpacing()),
                Qt::AlignLeft | Qt::AlignVCenter,
                descriptionMetrics.elidedText(roleDescription(role_), Qt::ElideRight, content.width()));

@@ -13,6 +13,7 @@
 #include "design/WhenShown.h"
 #include "onboarding/OBAnalysisViews.h"
 #include "onboarding/OBSidebar.h"
+#include "onboarding/OnboardingColors.h"
 #include "onboarding/OnboardingStyle.h"
 
 #include <QBoxLayout>
@@ -41,7 +42,8 @@ OBDropZone::OBDropZone(OnboardingViewModel& vm, QWidget* parent) : QWidget(paren
     const int side = int(kIcon * 1.08) + 2;
     icon_ = new PaintedView(QSize(side, side), [this](QPainter& p, const QRectF& r) { paintIcon(p, r); }, this);
     outer->addWidget(icon_, 0, Qt::AlignHCenter);
-    label_ = new TextView(QStringLiteral("Drag & drop your PDF here"), ob::bold(17), Color::obInk(), this);
+    label_ = new TextView(QStringLiteral("Drag & drop your PDF here"), ob::bold(17),
+                          Color::charcoal(), this);
     label_->setAlignment(Qt::AlignHCenter);
     outer->addWidget(label_);
     browse_ = ob::accentButton(QStringLiteral("Browse files"), ob::bold(13), 12, {0, 4}, this);
@@ -71,7 +73,7 @@ void OBDropZone::updateDragging()
 {
     const bool dragging = vm_.isDragging();
     label_->setText(dragging ? QStringLiteral("Drop here") : QStringLiteral("Drag & drop your PDF here"));
-    label_->setColor(dragging ? Color::zeredPink() : Color::obInk());
+    label_->setColor(dragging ? Color::zeredPink() : Color::charcoal());
     drag_->animateTo(dragging ? 1 : 0, Curve::easeOut(0.2));
 }
 
@@ -89,11 +91,12 @@ void OBDropZone::paintIcon(QPainter& p, const QRectF& r)
     const qreal scale = 1 + 0.08 * t;
     p.scale(scale, scale);
     const qreal line = 1.5 + 0.5 * t;
-    p.setPen(QPen(Color::mix(Color::obHairline(), Color::zeredPink(), t), line));
+    p.setPen(QPen(Color::mix(Color::zeredLightGray(), Color::zeredPink(), t), line));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QRectF(-kIcon / 2 + line / 2, -kIcon / 2 + line / 2, kIcon - line, kIcon - line));
-    Symbols::drawCentered(p, dragging ? QStringLiteral("arrow.down") : QStringLiteral("doc"), QPointF(0, 0), 28,
-                   dragging ? Color::zeredPink() : Color::obTextTertiary(), QFont::Light);
+    Symbols::drawCentered(p, dragging ? QStringLiteral("arrow.down") : QStringLiteral("doc"),
+                          QPointF(0, 0), 28, dragging ? Color::zeredPink() : Color::zeredGray(),
+                          QFont::Light);
 }
 
 void OBDropZone::paintEvent(QPaintEvent*)
@@ -106,7 +109,8 @@ void OBDropZone::paintEvent(QPaintEvent*)
     if (t > 0)
         p.fillPath(shape, Color::withOpacity(Color::zeredPink(), 0.03 * t));
     // A dashed line of 1.5 points inside the frame's edge: dashes 8 long, gaps 6.
-    QPen dash(Color::mix(Color::obHairline(), Color::withOpacity(Color::zeredPink(), 0.6), t), 1.5);
+    QPen dash(Color::mix(Color::zeredLightGray(), Color::withOpacity(Color::zeredPink(), 0.6), t),
+              1.5);
     dash.setDashPattern({8 / 1.5, 6 / 1.5});
     dash.setCapStyle(Qt::FlatCap);
     p.setPen(dash);
@@ -205,31 +209,36 @@ QWidget* OnboardingVaultDrag::buildLoadedState()
     auto* loaded = new QWidget;
     auto* row = hbox(loaded);
 
-    auto* fileColumn = new Surface(Color::obPanel(), loaded);
-    fileColumn->setTrailingLine(Color::obHairline());
+    auto* fileColumn = new Surface(ob::panel(), loaded);
+    fileColumn->setTrailingLine(Color::zeredLightGray());
     fileColumn->setFixedWidth(200 + 2 * 28);
     auto* fileLayout = vbox(fileColumn);
     fileLayout->setContentsMargins(28, 0, 28, 0);
     fileLayout->addStretch(1);
     auto* block = new QWidget(fileColumn);
     auto* blockLayout = vbox(block, 20);
-    blockLayout->addWidget(new PaintedView(QSize(56, 56), [](QPainter& p, const QRectF& r) {
-        p.fillPath(Glass::roundedRect(r, 14), Color::withOpacity(Color::obInk(), 0.06));
-        Symbols::drawCentered(p, QStringLiteral("doc.richtext"), r.center(), 24, Color::obInk(), QFont::Light);
-    }, block));
+    blockLayout->addWidget(new PaintedView(
+        QSize(56, 56),
+        [](QPainter& p, const QRectF& r) {
+            p.fillPath(Glass::roundedRect(r, 14), Color::withOpacity(Color::charcoal(), 0.06));
+            Symbols::drawCentered(p, QStringLiteral("doc.richtext"), r.center(), 24,
+                                  Color::charcoal(), QFont::Light);
+        },
+        block));
     auto* names = new QWidget(block);
     auto* namesLayout = vbox(names, 6);
-    fileName_ = new TextView(QString(), ob::bold(14), Color::obInk(), names);
+    fileName_ = new TextView(QString(), ob::bold(14), Color::charcoal(), names);
     fileName_->setMaxLines(3);
     namesLayout->addWidget(fileName_);
-    caption_ = new TextView(QString(), ob::sans(12), Color::obTextTertiary(), names);
+    caption_ = new TextView(QString(), ob::sans(12), Color::zeredGray(), names);
     namesLayout->addWidget(caption_);
     blockLayout->addWidget(names);
     analyzing_ = new QWidget(block);
     auto* analyzingRow = hbox(analyzing_, 6);
     analyzingRow->addWidget(new OBBouncingDots(Color::zeredTextPrimary(), analyzing_));
-    analyzingRow->addWidget(new TextView(QStringLiteral("Analyzing\u2026"), ob::sans(11, QFont::Medium),
-                                         Color::obTextTertiary(), analyzing_));
+    analyzingRow->addWidget(new TextView(QStringLiteral("Analyzing\u2026"),
+                                         ob::sans(11, QFont::Medium), Color::zeredGray(),
+                                         analyzing_));
     analyzingRow->addStretch(1);
     blockLayout->addWidget(analyzing_);
     fileLayout->addWidget(block);

@@ -31,26 +31,26 @@ QPalette lightPalette()
     QPalette palette;
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Window, Qt::white);
-        palette.setColor(group, QPalette::WindowText, Color::obInk());
+        palette.setColor(group, QPalette::WindowText, Color::charcoal());
         palette.setColor(group, QPalette::Base, Qt::white);
-        palette.setColor(group, QPalette::AlternateBase, Color::obCardFill());
-        palette.setColor(group, QPalette::Text, Color::obInk());
+        palette.setColor(group, QPalette::AlternateBase, Color::paleGray());
+        palette.setColor(group, QPalette::Text, Color::charcoal());
         palette.setColor(group, QPalette::Button, Qt::white);
-        palette.setColor(group, QPalette::ButtonText, Color::obInk());
+        palette.setColor(group, QPalette::ButtonText, Color::charcoal());
         palette.setColor(group, QPalette::Highlight, Color::zeredPink());
         palette.setColor(group, QPalette::HighlightedText, Qt::white);
         palette.setColor(group, QPalette::ToolTipBase, Qt::white);
-        palette.setColor(group, QPalette::ToolTipText, Color::obInk());
-        palette.setColor(group, QPalette::PlaceholderText, Color::obTextTertiary());
+        palette.setColor(group, QPalette::ToolTipText, Color::charcoal());
+        palette.setColor(group, QPalette::PlaceholderText, Color::zeredGray());
         palette.setColor(group, QPalette::Light, Qt::white);
-        palette.setColor(group, QPalette::Midlight, Color::obCardFill());
-        palette.setColor(group, QPalette::Mid, Color::obHairline());
-        palette.setColor(group, QPalette::Dark, Color::obTextTertiary());
-        palette.setColor(group, QPalette::Shadow, Color::obTextSecondary());
+        palette.setColor(group, QPalette::Midlight, Color::paleGray());
+        palette.setColor(group, QPalette::Mid, Color::zeredLightGray());
+        palette.setColor(group, QPalette::Dark, Color::zeredGray());
+        palette.setColor(group, QPalette::Shadow, Color::zeredTextSecondary());
     }
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, Color::obTextTertiary());
-    palette.setColor(QPalette::Disabled, QPalette::Text, Color::obTextTertiary());
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, Color::obTextTertiary());
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, Color::zeredGray());
+    palette.setColor(QPalette::Disabled, QPalette::Text, Color::zeredGray());
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, Color::zeredGray());
     return palette;
 }
 

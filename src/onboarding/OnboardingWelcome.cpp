@@ -50,7 +50,7 @@ private:
         QPixmap backdrop(size() * devicePixelRatioF());
         backdrop.setDevicePixelRatio(devicePixelRatioF());
         QPainter p(&backdrop);
-        p.fillRect(rect(), Color::obDark());
+        p.fillRect(rect(), Color::charcoal());
         p.drawPixmap(0, 0, BundledImages::filling(picture_, size(), devicePixelRatioF()));
         QLinearGradient shade(0, 0, 0, height());
         shade.setColorAt(0.0, QColor(0, 0, 0, int(0.32 * 255)));
@@ -130,12 +130,13 @@ OnboardingWelcome::OnboardingWelcome(OnboardingViewModel& vm, QWidget* parent)
     contentLayout->setContentsMargins(52, 0, 52, 0);
     auto* headline = new QWidget(content);
     auto* headlineLayout = vbox(headline, 12);
-    auto* promise = new TextView(QStringLiteral("In 90 seconds,\nyou'll have sent\nyour first prompt."),
-                                 ob::black(28, -0.6), Color::obInk(), headline);
+    auto* promise =
+        new TextView(QStringLiteral("In 90 seconds,\nyou'll have sent\nyour first prompt."),
+                     ob::black(28, -0.6), Color::charcoal(), headline);
     promise->setAlignment(Qt::AlignHCenter);
     headlineLayout->addWidget(promise);
-    auto* promiseWord = new TextView(QStringLiteral("Promise."), ob::black(28, -0.6),
-                                     Color::obTextTertiary(), headline);
+    auto* promiseWord =
+        new TextView(QStringLiteral("Promise."), ob::black(28, -0.6), Color::zeredGray(), headline);
     promiseWord->setAlignment(Qt::AlignHCenter);
     headlineLayout->addWidget(promiseWord);
     contentLayout->addWidget(headline);
@@ -146,7 +147,7 @@ OnboardingWelcome::OnboardingWelcome(OnboardingViewModel& vm, QWidget* parent)
     start_->setPadding(0, 14);
     actionLayout->addWidget(start_, 0, Qt::AlignHCenter);
     auto* caption = new TextView(QStringLiteral("Takes ~90 seconds"), ob::sans(12, QFont::Medium),
-                                 Color::obTextTertiary(), action);
+                                 Color::zeredGray(), action);
     caption->setAlignment(Qt::AlignHCenter);
     actionLayout->addWidget(caption);
     contentLayout->addWidget(action);

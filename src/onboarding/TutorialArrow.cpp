@@ -60,11 +60,11 @@ TutorialArrow::TutorialArrow(const QString& label, Direction direction, QWidget*
     bubble_ = new PaintedView([](QPainter& p, const QRectF& r) {
         const QPainterPath shape = Glass::roundedRect(r, 12);
         p.fillPath(shape, Qt::white);
-        Glass::paintInnerBorder(p, shape, Color::obHairline(), 1);
+        Glass::paintInnerBorder(p, shape, Color::zeredLightGray(), 1);
     }, this);
     auto* bubbleLayout = vbox(bubble_);
     bubbleLayout->setContentsMargins(16, 10, 16, 10);
-    auto* text = new TextView(label, ob::sans(13, QFont::Medium), Color::obInk(), bubble_);
+    auto* text = new TextView(label, ob::sans(13, QFont::Medium), Color::charcoal(), bubble_);
     text->setAlignment(Qt::AlignHCenter);
     bubbleLayout->addWidget(text);
     ShadowedEffect::of(bubble_)->setShadow(Shadow{QColor(0, 0, 0, int(0.04 * 255)), 8, QPointF(0, 3)},

@@ -1,14 +1,15 @@
 #include "DashboardFixture.h"
 
+#include "backend/DocumentPreviewLoader.h"
 #include "conversation/StyledTextView.h"
 #include "conversation/VaultAnswerWriter.h"
 #include "dashboard/DashboardParts.h"
 #include "dashboard/TemplateCard.h"
 #include "dashboard/TemplatesView.h"
 #include "design/ActivityIndicator.h"
+#include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/PillButton.h"
-#include "backend/DocumentPreviewLoader.h"
 #include "vault/VaultDocumentDetailView.h"
 
 #include <QLayout>
@@ -378,7 +379,7 @@ private Q_SLOTS:
 
         StyledTextView expected;
         expected.setTextFont(Fonts::instrumentSans(12));
-        expected.setTextColor(DashboardParts::secondary());
+        expected.setTextColor(Color::zeredTextSecondary());
         expected.setPlainText(DashboardParts::withLineBreaks(shown));
         expected.resize(excerpt->size());
         const auto drawn = [](QWidget* view) {

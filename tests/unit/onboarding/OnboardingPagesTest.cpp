@@ -73,11 +73,16 @@ private Q_SLOTS:
         QTest::addColumn<OnboardingStep>("step");
         QTest::addColumn<QColor>("hovered");
         QTest::addColumn<QColor>("rest");
-        QTest::newRow("role card") << OnboardingStep::RoleSelect << Color::obDark() << QColor(Qt::white);
-        QTest::newRow("whom-for card") << OnboardingStep::Branching1 << Color::obDark() << QColor(Qt::white);
-        QTest::newRow("tool card") << OnboardingStep::Branching2 << Color::obCardFill() << QColor(Qt::white);
-        QTest::newRow("pain-point card") << OnboardingStep::PainPoints << Color::obCardFill() << QColor(Qt::white);
-        QTest::newRow("document card") << OnboardingStep::Branching3 << Color::obDark() << QColor(Qt::white);
+        QTest::newRow("role card")
+            << OnboardingStep::RoleSelect << Color::charcoal() << QColor(Qt::white);
+        QTest::newRow("whom-for card")
+            << OnboardingStep::Branching1 << Color::charcoal() << QColor(Qt::white);
+        QTest::newRow("tool card")
+            << OnboardingStep::Branching2 << Color::paleGray() << QColor(Qt::white);
+        QTest::newRow("pain-point card")
+            << OnboardingStep::PainPoints << Color::paleGray() << QColor(Qt::white);
+        QTest::newRow("document card")
+            << OnboardingStep::Branching3 << Color::charcoal() << QColor(Qt::white);
     }
     void cardsUnderThePointer()
     {
@@ -131,7 +136,7 @@ private Q_SLOTS:
         BlendingPillButton* button = page->continueButton();
         QCOMPARE(button->text(), QStringLiteral("Select at least one tool"));
         QVERIFY(!button->isEnabled());
-        QCOMPARE(button->look().fill, Color::obCardFill());
+        QCOMPARE(button->look().fill, Color::paleGray());
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(s.vm().step(), OnboardingStep::Branching2);
 

@@ -7,6 +7,7 @@
 #include "design/Tween.h"
 #include "onboarding/OBSidebar.h"
 #include "onboarding/OnboardingBranch3.h"
+#include "onboarding/OnboardingColors.h"
 #include "onboarding/OnboardingDone.h"
 #include "onboarding/OnboardingPainPoints.h"
 #include "onboarding/OnboardingPromptBuild.h"
@@ -105,9 +106,9 @@ private Q_SLOTS:
             const QRectF circle = sidebar.indicatorRect(step.id);
             // Inside the circle, clear of the number or tick at its centre.
             const QColor inside = picture.pixelColor(QPointF(circle.left() + 4, circle.center().y()).toPoint());
-            const QColor expected = done.contains(step.id) ? Color::obDark()
-                                    : step.id == current  ? Color::zeredPink()
-                                                          : Color::obPanel();
+            const QColor expected = done.contains(step.id) ? Color::charcoal()
+                                    : step.id == current   ? Color::zeredPink()
+                                                           : ob::panel();
             QVERIFY2(near(inside, expected), qPrintable(QStringLiteral("step %1: %2").arg(step.id).arg(inside.name())));
         }
         // The list sits at the bottom: 28 points below the last circle's row.

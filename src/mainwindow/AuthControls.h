@@ -1,0 +1,183 @@
+#pragma once
+
+// The sign-in screen's own controls: the mode switch, its buttons, the error row and the pieces
+// that grow into place when the mode changes.
+
+#include "design/Glass.h"
+#include "design/Motion.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QGraphicsOpacityEffect;
+class QLabel;
+
+namespace zered {
+
+class ActivityIndicator;
+
+namespace authview {
+
+// The screen's spring for the mode switch.
+inline constexpr Spring kSpringToggle{0.3, 0.825};
+inline constexpr qreal kButtonRadius = 14;
+
+Shadow segmentShadow(qreal opacity);
+Shadow primaryGlow();
+
+// A piece that grows into its place (height and opacity) under the current spring, or appears
+// and goes at once outside an animation. Its gap above is part of it, so a hidden piece leaves
+// no spacing behind. While it moves, the piece is drawn whole over the card at its place (fading)
+// rather than cut by the room it has so far.
+class SpringReveal : public QWidget
+{
+public:
+    SpringReveal(QWidget* content, int gapAbove, bool shown, QWidget* parent);
+    // Where the moving piece is drawn: an ancestor that holds the rows around it.
+    void setOverlay(QWidget* overlay) { overlay_ = overlay; }
+
+    bool isShown() const { return shown_; }
+    qreal progress() const { return progress_; }
+    void setShown(bool shown);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+    void moveEvent(QMoveEvent*) override { place(); }
+
+private:
+    void place();
+    void setProgress(qreal progress);
+    // At rest a piece carries no effect (it is drawn directly) and a hidden one takes no focus.
+    void settle();
+
+    QWidget* content_;
+    int gap_;
+    bool shown_;
+    qreal progress_;
+    SpringAnimation* animation_;
+    QGraphicsOpacityEffect* effect_ = nullptr;
+    QWidget* overlay_ = nullptr;
+};
+
+// A button of the card: named by its title for assistive technology, reached with Tab, and
+// showing focus at its own corner radius.
+class AuthButton : public QAbstractButton
+{
+public:
+    AuthButton(const QString& title, qreal focusRadius, QWidget* parent);
+};
+
+// One segment of the mode switch: its title, bold while selected.
+class Segment : public AuthButton
+{
+public:
+    Segment(const QString& title, QWidget* parent);
+    void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool selected_ = false;
+};
+
+// "Login" | "Sign Up" on a grey rounded track; the selected one sits on a lime pill.
+class ModeSwitch : public QWidget
+{
+public:
+    ModeSwitch(std::function<void(bool signUp)> onSelect, QWidget* parent);
+
+    Segment* login() const { return login_; }
+    Segment* signUp() const { return signUp_; }
+    void select(bool signUp);
+
+    // Where each segment's pill is drawn, in this widget's coordinates, and how strongly.
+    QRectF pillRect(bool signUp) const;
+    qreal pillOpacity(bool signUp) const;
+    static QPainterPath pillPath(const QRectF& rect) { return Glass::roundedRect(rect, 10); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Segment* login_;
+    Segment* signUp_;
+    qreal progress_ = 0;
+    SpringAnimation* animation_;
+};
+
+// The lime primary button; grey and disabled until the form is ready, a spinner while busy.
+class PrimaryButton : public AuthButton
+{
+public:
+    explicit PrimaryButton(QWidget* parent);
+    void setState(const QString& title, bool ready, bool loading);
+    bool isReady() const { return ready_; }
+    bool showsSpinner() const;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool ready_ = false;
+    ActivityIndicator* spinner_;
+};
+
+// "Continue with Apple": white on near-black; half transparent and disabled while busy.
+class AppleButton : public AuthButton
+{
+public:
+    explicit AppleButton(QWidget* parent);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// A plain text button ("Forgot password?"), drawn at half opacity while disabled.
+class LinkButton : public AuthButton
+{
+public:
+    LinkButton(const QString& title, QWidget* parent);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// The model's error: a pink exclamation mark and the message, wrapping, aligned leading.
+class ErrorRow : public QWidget
+{
+public:
+    explicit ErrorRow(QWidget* parent);
+    void setMessage(const std::optional<QString>& message);
+    QString message() const;
+
+private:
+    QLabel* icon_;
+    QLabel* message_;
+};
+
+// "──── or ────"
+class OrDivider : public QWidget
+{
+public:
+    explicit OrDivider(QWidget* parent);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+} // namespace authview
+
+} // namespace zered
