@@ -58,10 +58,13 @@ void PillButton::blendToLook(const Look& look, const Curve& curve)
     followName();
     updateGeometry();
     if (!blend_) {
-        blend_ = new Tween(1, [this](qreal) {
-            update();
-            updateOwnShadow();
-        }, this);
+        blend_ = new Tween(
+            1,
+            [this](qreal) {
+                update();
+                updateOwnShadow();
+            },
+            this);
     }
     blend_->setNow(0);
     blend_->animateTo(1, curve);
@@ -104,7 +107,8 @@ void PillButton::updateOwnShadow()
     Shadow shadow = shownLook().shadow;
     if (!shadow.color.isValid())
         shadow.color = Qt::transparent;
-    ShadowedEffect::of(this)->setShadow(shadow, [this](const QRectF& bounds) { return outlineIn(bounds); });
+    ShadowedEffect::of(this)->setShadow(shadow,
+                                        [this](const QRectF& bounds) { return outlineIn(bounds); });
 }
 
 void PillButton::mouseDoubleClickEvent(QMouseEvent* event)
@@ -145,7 +149,8 @@ QSize PillButton::sizeHint() const
 
 QPainterPath PillButton::outlineIn(const QRectF& bounds) const
 {
-    return look_.cornerRadius < 0 ? Glass::capsule(bounds) : Glass::roundedRect(bounds, look_.cornerRadius);
+    return look_.cornerRadius < 0 ? Glass::capsule(bounds)
+                                  : Glass::roundedRect(bounds, look_.cornerRadius);
 }
 
 QPainterPath PillButton::shadowShape() const

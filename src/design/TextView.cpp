@@ -41,24 +41,28 @@ void runOnIntoLastLine(QStringList& lines, int maximumLines, const QFont& font, 
     lines = lines.mid(0, maximumLines - 1);
     QString last;
     for (const QString& piece : rest)
-        last += piece.endsWith(QLatin1Char(' ')) || last.isEmpty() ? piece : QLatin1Char(' ') + piece;
+        last +=
+            piece.endsWith(QLatin1Char(' ')) || last.isEmpty() ? piece : QLatin1Char(' ') + piece;
     const QFontMetricsF fm(font);
     QString elided = fm.elidedText(last, Qt::ElideRight, width > 0 ? width : 1e6);
     if (elided == last)
-        elided = fm.elidedText(last + QString(3, ellipsis), Qt::ElideRight, fm.horizontalAdvance(last));
+        elided =
+            fm.elidedText(last + QString(3, ellipsis), Qt::ElideRight, fm.horizontalAdvance(last));
     lines << elided;
 }
 
 } // namespace
 
-TextView::Lines::Lines(const QString& text, const QFont& font, qreal width, int maximumLines, LineRule rule)
-    : font_(font), rule_(rule)
+TextView::Lines::Lines(const QString& text, const QFont& font, qreal width, int maximumLines,
+                       LineRule rule)
+    : font_(font)
+    , rule_(rule)
 {
     layOut(text, width, maximumLines, true);
 }
 
-qreal TextView::Lines::measure(const QString& text, const QFont& font, qreal width, int maximumLines,
-                               LineRule rule)
+qreal TextView::Lines::measure(const QString& text, const QFont& font, qreal width,
+                               int maximumLines, LineRule rule)
 {
     Lines block;
     block.font_ = font;

@@ -19,8 +19,7 @@ class TextView : public QWidget
     Q_OBJECT
 public:
     // Where wrapped lines stand and how a text past the line limit ends.
-    enum class LineRule
-    {
+    enum class LineRule {
         // The view's: each line takes the font's line spacing rounded up to whole pixels; the
         // text past the limit runs on into the last line, cut with an ellipsis.
         wholePixelRows,
@@ -51,8 +50,8 @@ public:
         void draw(QPainter& painter, const QPointF& topLeft, const QColor& color) const;
 
         // Only the height, without preparing the drawn lines.
-        static qreal measure(const QString& text, const QFont& font, qreal width, int maximumLines = 0,
-                             LineRule rule = LineRule::exactSpacing);
+        static qreal measure(const QString& text, const QFont& font, qreal width,
+                             int maximumLines = 0, LineRule rule = LineRule::exactSpacing);
 
     private:
         void layOut(const QString& text, qreal width, int maximumLines, bool keepLines);

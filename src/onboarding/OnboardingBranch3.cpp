@@ -155,8 +155,8 @@ OnboardingBranch3::OnboardingBranch3(OnboardingViewModel& vm, QWidget* parent)
     column->addWidget(message);
     auto* buttons = new QWidget(noDocument_);
     auto* buttonsLayout = vbox(buttons, 12);
-    continueWithout_ = ob::accentButton(QStringLiteral("Continue without a document \u2192"), ob::bold(14), 14,
-                                        {0, 5}, {28, 12, 28, 12}, buttons);
+    continueWithout_ = ob::accentButton(QStringLiteral("Continue without a document \u2192"),
+                                        ob::bold(14), 14, {0, 5}, {28, 12, 28, 12}, buttons);
     buttonsLayout->addWidget(continueWithout_, 0, Qt::AlignHCenter);
     haveOne_ = new TextButton(QStringLiteral("Actually, I have one \u2192"), buttons);
     buttonsLayout->addWidget(haveOne_, 0, Qt::AlignHCenter);

@@ -202,8 +202,8 @@ OnboardingCalculator::OnboardingCalculator(OnboardingViewModel& vm, QWidget* par
     cardRow->addStretch(1);
     column->addLayout(cardRow);
 
-    forward_ = ob::accentButton(QStringLiteral("Continue \u2192"), ob::bold(15), 18, {0, 6}, {40, 15, 40, 15},
-                                content);
+    forward_ = ob::accentButton(QStringLiteral("Continue \u2192"), ob::bold(15), 18, {0, 6},
+                                {40, 15, 40, 15}, content);
     column->addWidget(forward_, 0, Qt::AlignHCenter);
     outer->addWidget(content);
     outer->addStretch(1);

@@ -227,8 +227,8 @@ QWidget* OnboardingPromptBuild::buildResult()
     auto* continueRow = new QWidget(content);
     auto* continueLayout = hbox(continueRow);
     continueLayout->setContentsMargins(0, 0, 0, 36);
-    continue_ = ob::accentButton(QStringLiteral("Continue \u2192"), ob::bold(15), 14, {0, 5}, {28, 13, 28, 13},
-                                 continueRow);
+    continue_ = ob::accentButton(QStringLiteral("Continue \u2192"), ob::bold(15), 14, {0, 5},
+                                 {28, 13, 28, 13}, continueRow);
     continueLayout->addStretch(1);
     continueLayout->addWidget(continue_);
     continueLayout->addStretch(1);

@@ -43,7 +43,6 @@ QFont monospaced(qreal size, QFont::Weight weight)
     return Fonts::monospaced(size, weight);
 }
 
-
 PillButton* pillButton(const QString& text, const PillButton::Look& look, QWidget* parent)
 {
     auto* button = new PillButton(parent);
@@ -56,7 +55,8 @@ PillButton* pillButton(const QString& text, const PillButton::Look& look, QWidge
     return button;
 }
 
-PillButton::Look accentLook(const QFont& font, qreal shadowRadius, QPointF shadowOffset, QMargins padding)
+PillButton::Look accentLook(const QFont& font, qreal shadowRadius, QPointF shadowOffset,
+                            QMargins padding)
 {
     PillButton::Look look;
     look.font = font;
@@ -68,8 +68,8 @@ PillButton::Look accentLook(const QFont& font, qreal shadowRadius, QPointF shado
     return look;
 }
 
-PillButton* accentButton(const QString& text, const QFont& font, qreal shadowRadius, QPointF shadowOffset,
-                         QMargins padding, QWidget* parent)
+PillButton* accentButton(const QString& text, const QFont& font, qreal shadowRadius,
+                         QPointF shadowOffset, QMargins padding, QWidget* parent)
 {
     return pillButton(text, accentLook(font, shadowRadius, shadowOffset, padding), parent);
 }

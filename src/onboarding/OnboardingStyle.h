@@ -26,9 +26,10 @@ QFont monospaced(qreal size, QFont::Weight weight = QFont::Normal);
 // that its first one brought.
 PillButton* pillButton(const QString& text, const PillButton::Look& look, QWidget* parent);
 // The accent continue capsule: black text on the accent colour with the accent shadow at 50 %.
-PillButton::Look accentLook(const QFont& font, qreal shadowRadius, QPointF shadowOffset, QMargins padding);
-PillButton* accentButton(const QString& text, const QFont& font, qreal shadowRadius, QPointF shadowOffset,
-                         QMargins padding, QWidget* parent);
+PillButton::Look accentLook(const QFont& font, qreal shadowRadius, QPointF shadowOffset,
+                            QMargins padding);
+PillButton* accentButton(const QString& text, const QFont& font, qreal shadowRadius,
+                         QPointF shadowOffset, QMargins padding, QWidget* parent);
 
 // The header of the question pages: the pink step caption, the large title and the subtitle, 10
 // points apart, inside the given padding.

@@ -98,6 +98,27 @@ private Q_SLOTS:
         QCOMPARE(empty.lineCount(), 0);
         QCOMPARE(empty.height(), 0.0);
     }
+
+    // The view's own rule: rows of whole pixels, and the text past the limit runs on into the
+    // last row (across its line break) before the ellipsis.
+    void viewRowsRunOnIntoTheLastLine()
+    {
+        const QFont font = Fonts::instrumentSans(11);
+        const QString text = QStringLiteral("one\ntwo\nthree\nfour");
+        const TextView::Lines rows(text, font, 300, 3, TextView::LineRule::wholePixelRows);
+        QCOMPARE(rows.lineCount(), 3);
+        QVERIFY(rows.isElided());
+        const QString last = rows.lines().constLast();
+        QVERIFY2(last.startsWith(QStringLiteral("three f")) && last.endsWith(QChar(0x2026)), qPrintable(last));
+        const qreal row = std::ceil(QFontMetricsF(font).lineSpacing());
+        QCOMPARE(rows.height(), 3 * row);
+
+        TextView view(text, font, Qt::black);
+        view.setMaxLines(3);
+        QCOMPARE(view.lineCount(300), 3);
+        QCOMPARE(view.heightForWidth(300), int(3 * row));
+        QCOMPARE(TextView::Lines(QString(), font, 300, 0, TextView::LineRule::wholePixelRows).lineCount(), 1);
+    }
 };
 
 QTEST_MAIN(TextViewLinesTest)
