@@ -41,8 +41,8 @@ public:
         QMargins padding{14, 8, 14, 8};
         int spacing = 6;
         qreal contentWidth = -1; // >= 0: the room of mark and text, whatever they need
-        // Text alone takes one pixel less than its advance (the last glyph's side bearing
-        // reaches into the padding); off: the whole advance.
+        // Text alone gets one pixel less than its advance, which the last glyph's side bearing
+        // absorbs; off: the whole advance.
         bool tightTextOnly = true;
         qreal cornerRadius = -1; // < 0: a capsule
         QColor fill = Qt::white;
