@@ -1,12 +1,12 @@
 #include "onboarding/OnboardingBranch2.h"
 
-#include "design/BlendingPillButton.h"
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
 #include "design/Glass.h"
 #include "design/HoverButton.h"
 #include "design/PictureView.h"
+#include "design/PillButton.h"
 #include "design/Surface.h"
 #include "design/Symbols.h"
 #include "design/Tween.h"
@@ -26,6 +26,18 @@ constexpr qreal kPadding = 14;
 constexpr qreal kLogoFrame = 50;
 constexpr qreal kLogo = 42;
 constexpr qreal kGap = 8;
+
+// The continue capsule waits, greyed, until a tool is chosen.
+PillButton::Look continueLook(bool waiting)
+{
+    PillButton::Look look = ob::accentLook(ob::bold(14), 14, {0, 5}, {28, 13, 28, 13});
+    if (waiting) {
+        look.fill = Color::paleGray();
+        look.textColor = look.symbolColor = Color::zeredGray();
+        look.shadow.color = Qt::transparent;
+    }
+    return look;
+}
 } // namespace
 
 ToolLogoCard::ToolLogoCard(AITool tool, QWidget* parent)
@@ -156,10 +168,8 @@ OnboardingBranch2::OnboardingBranch2(OnboardingViewModel& vm, QWidget* parent)
     auto* bar = new QWidget(content);
     auto* barLayout = hbox(bar);
     barLayout->setContentsMargins(0, 20, 0, 20);
-    continue_ = new BlendingPillButton(QString(), ob::bold(14), bar);
+    continue_ = ob::pillButton(QString(), continueLook(true), bar);
     ControlFeedback::setNoPressedLook(continue_);
-    continue_->setPadding(28, 13);
-    continue_->setShadowGeometry(14, QPointF(0, 5));
     barLayout->addStretch(1);
     barLayout->addWidget(continue_);
     barLayout->addStretch(1);
@@ -181,11 +191,10 @@ void OnboardingBranch2::updateSelection(bool animated)
                               : QStringLiteral("Continue (%1 selected) \u2192").arg(n));
     continue_->setEnabled(!empty);
     if (empty != wasEmpty_ || !animated) {
-        const BlendingPillButton::Look look =
-            empty ? BlendingPillButton::Look{Color::paleGray(), Color::zeredGray(), Qt::transparent}
-                  : BlendingPillButton::Look{Color::zeredAccent(), Color::zeredTextPrimary(),
-                                             Color::withOpacity(Color::zeredAccent(), 0.5)};
-        continue_->setLook(look, animated ? std::optional(Curve::easeOut(0.2)) : std::nullopt);
+        if (animated)
+            continue_->blendToLook(continueLook(empty), Curve::easeOut(0.2));
+        else
+            continue_->setLook(continueLook(empty));
     }
     wasEmpty_ = empty;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "design/BlendingPillButton.h"
 #include "design/HoverButton.h"
+#include "design/PillButton.h"
 #include "design/Tween.h"
 #include "onboarding/OnboardingVocabulary.h"
 
@@ -55,7 +55,7 @@ public:
     explicit OnboardingBranch2(OnboardingViewModel& vm, QWidget* parent = nullptr);
     const QList<ToolLogoCard*>& cards() const { return cards_; }
     int columnCount() const { return columns_; }
-    BlendingPillButton* continueButton() const { return continue_; }
+    PillButton* continueButton() const { return continue_; }
     QScrollArea* scrollArea() const { return scroll_; }
 
 private:
@@ -64,7 +64,7 @@ private:
     OnboardingViewModel& vm_;
     QList<ToolLogoCard*> cards_;
     int columns_ = 4;
-    BlendingPillButton* continue_;
+    PillButton* continue_;
     QScrollArea* scroll_;
     bool wasEmpty_ = true;
 };

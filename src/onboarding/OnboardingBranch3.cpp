@@ -1,12 +1,12 @@
 #include "onboarding/OnboardingBranch3.h"
 
-#include "design/BlendingPillButton.h"
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/EmojiView.h"
 #include "design/Glass.h"
 #include "design/HoverButton.h"
 #include "design/PaintedView.h"
+#include "design/PillButton.h"
 #include "design/Surface.h"
 #include "design/Symbols.h"
 #include "design/TextView.h"
@@ -159,9 +159,8 @@ OnboardingBranch3::OnboardingBranch3(OnboardingViewModel& vm, QWidget* parent)
     column->addWidget(message);
     auto* buttons = new QWidget(noDocument_);
     auto* buttonsLayout = vbox(buttons, 12);
-    continueWithout_ = ob::accentButton(QStringLiteral("Continue without a document \u2192"), ob::bold(14), 14,
-                                        {0, 5}, buttons);
-    continueWithout_->setPadding(28, 12);
+    continueWithout_ = ob::accentButton(QStringLiteral("Continue without a document \u2192"),
+                                        ob::bold(14), 14, {0, 5}, {28, 12, 28, 12}, buttons);
     buttonsLayout->addWidget(continueWithout_, 0, Qt::AlignHCenter);
     haveOne_ = new TextButton(QStringLiteral("Actually, I have one \u2192"), buttons);
     buttonsLayout->addWidget(haveOne_, 0, Qt::AlignHCenter);

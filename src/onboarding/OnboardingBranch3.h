@@ -10,7 +10,7 @@ namespace zered {
 
 class BranchCard;
 class OnboardingViewModel;
-class BlendingPillButton;
+class PillButton;
 
 // "Got a document?", in the words of the user's role: the role's kinds of document as cards,
 // two to a row. The "nothing" card turns the page into a reassurance that leads straight to the
@@ -28,7 +28,7 @@ public:
     bool showsNoDocumentState() const;
     QWidget* questionState() const { return question_; }
     QWidget* noDocumentState() const { return noDocument_; }
-    BlendingPillButton* continueWithoutButton() const { return continueWithout_; }
+    PillButton* continueWithoutButton() const { return continueWithout_; }
     QAbstractButton* haveOneButton() const { return haveOne_; }
 
 private:
@@ -39,7 +39,7 @@ private:
     QList<BranchCard*> cards_;
     QWidget* question_;
     QWidget* noDocument_;
-    BlendingPillButton* continueWithout_;
+    PillButton* continueWithout_;
     QAbstractButton* haveOne_;
 };
 

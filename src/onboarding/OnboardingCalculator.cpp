@@ -1,12 +1,12 @@
 #include "onboarding/OnboardingCalculator.h"
 
-#include "design/BlendingPillButton.h"
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/Entrance.h"
 #include "design/FadingText.h"
 #include "design/Glass.h"
 #include "design/PaintedView.h"
+#include "design/PillButton.h"
 #include "design/ShadowedEffect.h"
 #include "design/Surface.h"
 #include "design/Symbols.h"
@@ -204,8 +204,8 @@ OnboardingCalculator::OnboardingCalculator(OnboardingViewModel& vm, QWidget* par
     cardRow->addStretch(1);
     column->addLayout(cardRow);
 
-    forward_ = ob::accentButton(QStringLiteral("Continue \u2192"), ob::bold(15), 18, {0, 6}, content);
-    forward_->setPadding(40, 15);
+    forward_ = ob::accentButton(QStringLiteral("Continue \u2192"), ob::bold(15), 18, {0, 6},
+                                {40, 15, 40, 15}, content);
     column->addWidget(forward_, 0, Qt::AlignHCenter);
     outer->addWidget(content);
     outer->addStretch(1);

@@ -9,7 +9,7 @@ class OBHoursFigure;
 class OnboardingViewModel;
 class FadingText;
 class TextView;
-class BlendingPillButton;
+class PillButton;
 
 // A slider over whole steps of a range (5 to 80 by 1, 10 to 200 by 5), tinted pink: the value it
 // reports is always one of the steps.
@@ -54,7 +54,7 @@ public:
     QString formulaText() const;
     OBStepSlider* promptsSlider() const { return prompts_; }
     OBStepSlider* rateSlider() const { return rate_; }
-    BlendingPillButton* forwardButton() const { return forward_; }
+    PillButton* forwardButton() const { return forward_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -80,7 +80,7 @@ private:
     FadingText* money_ = nullptr;
     TextView* moneyCaption_ = nullptr;
     FadingText* promptsFigure_ = nullptr;
-    BlendingPillButton* forward_ = nullptr;
+    PillButton* forward_ = nullptr;
 };
 
 } // namespace zered

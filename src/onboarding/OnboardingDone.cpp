@@ -1,11 +1,11 @@
 #include "onboarding/OnboardingDone.h"
 
-#include "design/BlendingPillButton.h"
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/Entrance.h"
 #include "design/Glass.h"
 #include "design/PaintedView.h"
+#include "design/PillButton.h"
 #include "design/TextView.h"
 #include "design/Tween.h"
 #include "design/WhenShown.h"
@@ -57,9 +57,14 @@ OnboardingDone::OnboardingDone(OnboardingViewModel& vm, std::function<void()> on
 
     auto* action = new QWidget(this);
     auto* actionLayout = vbox(action, 10);
-    start_ = new BlendingPillButton(QStringLiteral("Start using Zered \u2192"), ob::bold(14), action);
-    start_->setPadding(28, 12);
-    start_->setLook({Qt::white, Color::charcoal(), Qt::transparent});
+    PillButton::Look startLook;
+    startLook.font = ob::bold(14);
+    startLook.tightTextOnly = false;
+    startLook.fill = Qt::white;
+    startLook.textColor = Color::charcoal();
+    startLook.padding = {28, 12, 28, 12};
+    startLook.shadow = {Qt::transparent, 14, {0, 5}};
+    start_ = ob::pillButton(QStringLiteral("Start using Zered \u2192"), startLook, action);
     actionLayout->addWidget(start_, 0, Qt::AlignHCenter);
     column->addWidget(action);
     column->addStretch(1);

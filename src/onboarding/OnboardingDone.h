@@ -6,7 +6,7 @@
 namespace zered {
 
 class OnboardingViewModel;
-class BlendingPillButton;
+class PillButton;
 
 // The closing page: the shortcut that summons the bar, "That's it." and the button that ends the
 // onboarding. The button acts once: the flag, the profile save and the completion callback run
@@ -16,7 +16,7 @@ class OnboardingDone : public QWidget
     Q_OBJECT
 public:
     OnboardingDone(OnboardingViewModel& vm, std::function<void()> onComplete, QWidget* parent = nullptr);
-    BlendingPillButton* startButton() const { return start_; }
+    PillButton* startButton() const { return start_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -24,7 +24,7 @@ protected:
 private:
     OnboardingViewModel& vm_;
     std::function<void()> onComplete_;
-    BlendingPillButton* start_;
+    PillButton* start_;
 };
 
 } // namespace zered

@@ -1,6 +1,5 @@
 #include "onboarding/OnboardingPainPoints.h"
 
-#include "design/BlendingPillButton.h"
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
@@ -8,6 +7,7 @@
 #include "design/Glass.h"
 #include "design/HoverButton.h"
 #include "design/PaintedView.h"
+#include "design/PillButton.h"
 #include "design/ShadowedEffect.h"
 #include "design/Surface.h"
 #include "design/Symbols.h"
@@ -150,10 +150,13 @@ OnboardingPainPoints::OnboardingPainPoints(OnboardingViewModel& vm, QWidget* par
     stack->addWidget(counter_);
     barLayout->addWidget(counterBox);
     barLayout->addStretch(1);
-    continue_ = ob::accentButton(QStringLiteral("Continue"), ob::bold(14), 14, {0, 5}, bar);
+    PillButton::Look continueLook = ob::accentLook(ob::bold(14), 14, {0, 5}, {28, 13, 28, 13});
+    continueLook.symbol = QStringLiteral("arrow.right");
+    continueLook.symbolSize = 11;
+    continueLook.symbolWeight = Symbols::Weight::bold;
+    continueLook.markTrails = true;
+    continue_ = ob::pillButton(QStringLiteral("Continue"), continueLook, bar);
     ControlFeedback::setNoPressedLook(continue_);
-    continue_->setTrailingSymbol(QStringLiteral("arrow.right"), 11, QFont::Bold, 6);
-    continue_->setPadding(28, 13);
     barLayout->addWidget(continue_);
     column->addWidget(bar);
     row->addWidget(content, 1);

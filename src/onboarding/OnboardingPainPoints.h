@@ -1,7 +1,7 @@
 #pragma once
 
-#include "design/BlendingPillButton.h"
 #include "design/HoverButton.h"
+#include "design/PillButton.h"
 #include "design/TextView.h"
 #include "design/Tween.h"
 #include "onboarding/OnboardingVocabulary.h"
@@ -47,7 +47,7 @@ public:
     const QList<PainPointCard*>& cards() const { return cards_; }
     // What the bottom bar says now.
     QString counterText() const;
-    BlendingPillButton* continueButton() const { return continue_; }
+    PillButton* continueButton() const { return continue_; }
 
 private:
     void updateSelection(bool animated);
@@ -57,7 +57,7 @@ private:
     TextView* hint_;
     TextView* counter_;
     Tween* counterShown_;
-    BlendingPillButton* continue_;
+    PillButton* continue_;
     bool wasEmpty_ = true;
 };
 

@@ -1,12 +1,12 @@
 #include "onboarding/OnboardingPromptBuild.h"
 
-#include "design/BlendingPillButton.h"
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/Entrance.h"
 #include "design/Glass.h"
 #include "design/LeavingPicture.h"
 #include "design/PaintedView.h"
+#include "design/PillButton.h"
 #include "design/ScrollStyle.h"
 #include "design/ShadowedEffect.h"
 #include "design/Surface.h"
@@ -230,8 +230,8 @@ QWidget* OnboardingPromptBuild::buildResult()
     auto* continueRow = new QWidget(content);
     auto* continueLayout = hbox(continueRow);
     continueLayout->setContentsMargins(0, 0, 0, 36);
-    continue_ = ob::accentButton(QStringLiteral("Continue \u2192"), ob::bold(15), 14, {0, 5}, continueRow);
-    continue_->setPadding(28, 13);
+    continue_ = ob::accentButton(QStringLiteral("Continue \u2192"), ob::bold(15), 14, {0, 5},
+                                 {28, 13, 28, 13}, continueRow);
     continueLayout->addStretch(1);
     continueLayout->addWidget(continue_);
     continueLayout->addStretch(1);

@@ -17,7 +17,7 @@ class PromptBarView;
 class ShadowHost;
 class TutorialArrow;
 class TextView;
-class BlendingPillButton;
+class PillButton;
 
 // The guided first prompt. While the user types: the real prompt bar on the page's own bar
 // model, a hint bubble for the first two moves, the progress capsule while the prompt is being
@@ -46,7 +46,7 @@ public:
     QWidget* progressCapsule() const { return progress_; }
     QWidget* copiedCapsule() const { return copied_; }
     QString shownPrompt() const;
-    BlendingPillButton* continueButton() const { return continue_; }
+    PillButton* continueButton() const { return continue_; }
     bool isVoiceMode() const { return isVoiceMode_; }
 
 protected:
@@ -79,7 +79,7 @@ private:
     QList<InteractiveElement> cardElements_;
     PromptBarView* bar_;
     TextView* prompt_;
-    BlendingPillButton* continue_;
+    PillButton* continue_;
 };
 
 } // namespace zered

@@ -1,6 +1,5 @@
 #include "onboarding/OnboardingStyle.h"
 
-#include "design/BlendingPillButton.h"
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
@@ -44,15 +43,35 @@ QFont monospaced(qreal size, QFont::Weight weight)
     return Fonts::monospaced(size, weight);
 }
 
-
-BlendingPillButton* accentButton(const QString& text, const QFont& font, qreal radius,
-                                 QPointF shadowOffset, QWidget* parent)
+PillButton* pillButton(const QString& text, const PillButton::Look& look, QWidget* parent)
 {
-    auto* button = new BlendingPillButton(text, font, parent);
-    button->setShadowGeometry(radius, shadowOffset);
-    button->setLook({Color::zeredAccent(), Color::zeredTextPrimary(),
-                     Color::withOpacity(Color::zeredAccent(), 0.5)});
+    auto* button = new PillButton(parent);
+    button->setText(text);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->unsetCursor();
+    button->setSingleClicksOnly(true);
+    button->setPaintsOwnShadow(true);
+    button->setLook(look);
     return button;
+}
+
+PillButton::Look accentLook(const QFont& font, qreal shadowRadius, QPointF shadowOffset,
+                            QMargins padding)
+{
+    PillButton::Look look;
+    look.font = font;
+    look.tightTextOnly = false;
+    look.fill = Color::zeredAccent();
+    look.textColor = look.symbolColor = Color::zeredTextPrimary();
+    look.padding = padding;
+    look.shadow = {Color::withOpacity(Color::zeredAccent(), 0.5), shadowRadius, shadowOffset};
+    return look;
+}
+
+PillButton* accentButton(const QString& text, const QFont& font, qreal shadowRadius,
+                         QPointF shadowOffset, QMargins padding, QWidget* parent)
+{
+    return pillButton(text, accentLook(font, shadowRadius, shadowOffset, padding), parent);
 }
 
 QWidget* pageHeader(const QString& caption, const QString& title, const QString& subtitle,

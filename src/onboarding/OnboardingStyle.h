@@ -3,15 +3,13 @@
 // What is the onboarding's own look: its fonts, its accent continue capsule and the header of its
 // question pages.
 
+#include "design/PillButton.h"
+
 #include <QFont>
 #include <QMargins>
 #include <QPointF>
 
 class QWidget;
-
-namespace zered {
-class BlendingPillButton;
-}
 
 namespace zered::ob {
 
@@ -23,9 +21,15 @@ QFont sans(qreal size, QFont::Weight weight = QFont::Normal, qreal tracking = 0)
 QFont system(qreal size, QFont::Weight weight = QFont::Normal, qreal tracking = 0);
 QFont monospaced(qreal size, QFont::Weight weight = QFont::Normal);
 
+// The onboarding's pill: it stands on its own (it paints its own shadow), keeps the arrow
+// pointer and takes single clicks, so the second press of a double click never reaches the page
+// that its first one brought.
+PillButton* pillButton(const QString& text, const PillButton::Look& look, QWidget* parent);
 // The accent continue capsule: black text on the accent colour with the accent shadow at 50 %.
-BlendingPillButton* accentButton(const QString& text, const QFont& font, qreal radius,
-                                 QPointF shadowOffset, QWidget* parent = nullptr);
+PillButton::Look accentLook(const QFont& font, qreal shadowRadius, QPointF shadowOffset,
+                            QMargins padding);
+PillButton* accentButton(const QString& text, const QFont& font, qreal shadowRadius,
+                         QPointF shadowOffset, QMargins padding, QWidget* parent);
 
 // The header of the question pages: the pink step caption, the large title and the subtitle, 10
 // points apart, inside the given padding.

@@ -1,11 +1,11 @@
 #include "onboarding/OnboardingVaultDrag.h"
 
-#include "design/BlendingPillButton.h"
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/Entrance.h"
 #include "design/Glass.h"
 #include "design/PaintedView.h"
+#include "design/PillButton.h"
 #include "design/Surface.h"
 #include "design/Symbols.h"
 #include "design/TextView.h"
@@ -46,9 +46,12 @@ OBDropZone::OBDropZone(OnboardingViewModel& vm, QWidget* parent) : QWidget(paren
                           Color::charcoal(), this);
     label_->setAlignment(Qt::AlignHCenter);
     outer->addWidget(label_);
-    browse_ = ob::accentButton(QStringLiteral("Browse files"), ob::bold(13), 12, {0, 4}, this);
-    browse_->setLeadingSymbol(QStringLiteral("folder"), 12, QFont::DemiBold, 7);
-    browse_->setPadding(18, 10);
+    PillButton::Look browseLook = ob::accentLook(ob::bold(13), 12, {0, 4}, {18, 10, 18, 10});
+    browseLook.symbol = QStringLiteral("folder");
+    browseLook.symbolSize = 12;
+    browseLook.symbolWeight = Symbols::Weight::semibold;
+    browseLook.spacing = 7;
+    browse_ = ob::pillButton(QStringLiteral("Browse files"), browseLook, this);
     outer->addWidget(browse_, 0, Qt::AlignHCenter);
     outer->addStretch(1);
     drag_ = new Tween(0, [this](qreal) {
@@ -255,9 +258,13 @@ QWidget* OnboardingVaultDrag::buildLoadedState()
     card_ = new OBContextCard(Color::zeredTextPrimary(), analysis);
     card_->setMaximumWidth(520);
     analysisLayout->addWidget(card_);
-    continue_ = ob::accentButton(QStringLiteral("Continue"), ob::bold(14), 14, {0, 5}, analysis);
-    continue_->setTrailingSymbol(QStringLiteral("arrow.right"), 14, QFont::Bold, 8);
-    continue_->setPadding(28, 12);
+    PillButton::Look continueLook = ob::accentLook(ob::bold(14), 14, {0, 5}, {28, 12, 28, 12});
+    continueLook.symbol = QStringLiteral("arrow.right");
+    continueLook.symbolSize = 14;
+    continueLook.symbolWeight = Symbols::Weight::bold;
+    continueLook.markTrails = true;
+    continueLook.spacing = 8;
+    continue_ = ob::pillButton(QStringLiteral("Continue"), continueLook, analysis);
     analysisLayout->addWidget(continue_, 0, Qt::AlignLeft);
     analysisLayout->addStretch(1);
     row->addWidget(analysis, 1);

@@ -17,7 +17,7 @@ class OBContextCard;
 class Entrance;
 class Tween;
 class TextView;
-class BlendingPillButton;
+class PillButton;
 
 // The framed, dashed drop zone of the document drop page. It takes drags that carry file URLs,
 // always as a copy (a move would let the file manager delete the user's file), and hands the
@@ -29,7 +29,7 @@ public:
     explicit OBDropZone(OnboardingViewModel& vm, QWidget* parent = nullptr);
     // The label under the icon now.
     QString label() const;
-    BlendingPillButton* browseButton() const { return browse_; }
+    PillButton* browseButton() const { return browse_; }
     // 0 at rest, 1 while a drag hovers (animated between).
     qreal dragProgress() const;
 
@@ -48,7 +48,7 @@ private:
     OnboardingViewModel& vm_;
     QWidget* icon_;
     TextView* label_;
-    BlendingPillButton* browse_;
+    PillButton* browse_;
     Tween* drag_;
 };
 
@@ -71,7 +71,7 @@ public:
     bool showsAnalyzing() const;
     OBAnalysisLoader* loader() const { return loader_; }
     OBContextCard* contextCard() const { return card_; }
-    BlendingPillButton* continueButton() const { return continue_; }
+    PillButton* continueButton() const { return continue_; }
 
 private:
     QWidget* buildDropState();
@@ -86,7 +86,7 @@ private:
     QWidget* analyzing_;
     OBAnalysisLoader* loader_;
     OBContextCard* card_;
-    BlendingPillButton* continue_;
+    PillButton* continue_;
     bool cardShown_ = false;
     bool continueShown_ = false;
 };

@@ -1,12 +1,12 @@
 #include "onboarding/OnboardingWelcome.h"
 
-#include "design/BlendingPillButton.h"
 #include "design/BoxLayouts.h"
 #include "design/BundledImages.h"
 #include "design/Color.h"
 #include "design/Entrance.h"
 #include "design/PaintedView.h"
 #include "design/PictureView.h"
+#include "design/PillButton.h"
 #include "design/Surface.h"
 #include "design/Symbols.h"
 #include "design/TextView.h"
@@ -142,9 +142,9 @@ OnboardingWelcome::OnboardingWelcome(OnboardingViewModel& vm, QWidget* parent)
     contentLayout->addWidget(headline);
     auto* action = new QWidget(content);
     auto* actionLayout = vbox(action, 10);
-    start_ = ob::accentButton(QStringLiteral("Get started \u2192"), ob::bold(15), 16, {0, 6}, action);
-    start_->setContentWidth(200);
-    start_->setPadding(0, 14);
+    PillButton::Look startLook = ob::accentLook(ob::bold(15), 16, {0, 6}, {0, 14, 0, 14});
+    startLook.contentWidth = 200;
+    start_ = ob::pillButton(QStringLiteral("Get started \u2192"), startLook, action);
     actionLayout->addWidget(start_, 0, Qt::AlignHCenter);
     auto* caption = new TextView(QStringLiteral("Takes ~90 seconds"), ob::sans(12, QFont::Medium),
                                  Color::zeredGray(), action);

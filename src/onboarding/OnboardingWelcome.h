@@ -8,7 +8,7 @@ namespace zered {
 
 class OnboardingViewModel;
 class Entrance;
-class BlendingPillButton;
+class PillButton;
 
 // One value line of the welcome page's dark half.
 struct OBDarkProp
@@ -26,11 +26,11 @@ public:
     static const QList<OBDarkProp>& welcomeProps();
 
     explicit OnboardingWelcome(OnboardingViewModel& vm, QWidget* parent = nullptr);
-    BlendingPillButton* startButton() const { return start_; }
+    PillButton* startButton() const { return start_; }
 
 private:
     OnboardingViewModel& vm_;
-    BlendingPillButton* start_;
+    PillButton* start_;
     QList<Entrance*> blocks_;
 };
 

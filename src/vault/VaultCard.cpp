@@ -202,9 +202,10 @@ QString VaultCard::cacheKey(const VaultDocument& item, const QSize& size, qreal 
 qreal VaultCard::heightForWidth(const VaultDocument& item, qreal width)
 {
     const qreal w = contentWidth(width);
-    const qreal title = TextBlock::measure(item.title, fonts().title, w, titleLineLimit);
+    const qreal title = TextView::Lines::measure(item.title, fonts().title, w, titleLineLimit);
     const std::optional<QString> text = excerpt(item.contentText);
-    const qreal excerptHeight = text ? TextBlock::measure(*text, fonts().excerpt, w, excerptLineLimit) : 0;
+    const qreal excerptHeight =
+        text ? TextView::Lines::measure(*text, fonts().excerpt, w, excerptLineLimit) : 0;
     return cardHeight(title, excerptHeight, text.has_value(), !item.tags.isEmpty());
 }
 
@@ -212,10 +213,10 @@ VaultCard::VaultCard(const VaultDocument& item, qreal width)
     : item_(item), accent_(Color::hex(item.categoryColorHex()))
 {
     const qreal w = contentWidth(width);
-    title_ = TextBlock(item.title, fonts().title, w, titleLineLimit);
+    title_ = TextView::Lines(item.title, fonts().title, w, titleLineLimit);
     const std::optional<QString> text = excerpt(item.contentText);
     if (text)
-        excerpt_ = TextBlock(*text, fonts().excerpt, w, excerptLineLimit);
+        excerpt_ = TextView::Lines(*text, fonts().excerpt, w, excerptLineLimit);
     height_ = cardHeight(title_.height(), excerpt_.height(), text.has_value(), !item.tags.isEmpty());
 }
 

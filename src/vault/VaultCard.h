@@ -1,6 +1,6 @@
 #pragma once
 
-#include "design/TextBlock.h"
+#include "design/TextView.h"
 #include "model/VaultDocument.h"
 
 #include <QColor>
@@ -54,8 +54,8 @@ public:
 private:
     VaultDocument item_;
     QColor accent_;
-    TextBlock title_;
-    TextBlock excerpt_;
+    TextView::Lines title_;
+    TextView::Lines excerpt_;
     qreal height_ = minimumHeight;
 };
 

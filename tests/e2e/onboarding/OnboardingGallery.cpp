@@ -35,6 +35,7 @@
 
 #include "design/Fonts.h"
 #include "design/HoverButton.h"
+#include "design/PillButton.h"
 #include "onboarding/OnboardingPromptBuild.h"
 #include "onboarding/OnboardingPromptFlow.h"
 #include "onboarding/OnboardingView.h"
@@ -149,8 +150,8 @@ std::optional<OnboardingStep> stepNamed(const QString& name)
 QList<QAbstractButton*> buttonsOf(QWidget* page)
 {
     QList<QAbstractButton*> buttons;
-    for (auto* b : page->findChildren<HoverButton*>())
-        if (b->isVisible())
+    for (auto* b : page->findChildren<QAbstractButton*>())
+        if ((qobject_cast<HoverButton*>(b) || qobject_cast<PillButton*>(b)) && b->isVisible())
             buttons.append(b);
     return buttons;
 }

@@ -10,7 +10,7 @@
 #include "backend/VaultService.h"
 #include "conversation/ChatViewModel.h"
 #include "conversation/ConversationStore.h"
-#include "design/BlendingPillButton.h"
+#include "design/PillButton.h"
 #include "design/Motion.h"
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"

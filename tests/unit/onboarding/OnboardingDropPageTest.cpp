@@ -6,7 +6,7 @@
 #include "OnboardingScreenFixture.h"
 
 #include "backend/VaultService.h"
-#include "design/BlendingPillButton.h"
+#include "design/PillButton.h"
 #include "design/Tween.h"
 #include "onboarding/OBAnalysisViews.h"
 #include "onboarding/OnboardingVaultDrag.h"

@@ -3,11 +3,11 @@
 // document question's two states, the calculator's figures and the guided page per tutorial step.
 #include "OnboardingScreenFixture.h"
 
-#include "design/BlendingPillButton.h"
 #include "design/Color.h"
 #include "design/Glass.h"
 #include "design/HoverButton.h"
 #include "design/LeavingPicture.h"
+#include "design/PillButton.h"
 #include "design/ShadowedEffect.h"
 #include "design/Tween.h"
 #include "onboarding/OBAnalysisViews.h"
@@ -133,7 +133,7 @@ private Q_SLOTS:
         Screen s;
         s.vm().goTo(OnboardingStep::Branching2);
         auto* page = s.page<OnboardingBranch2>();
-        BlendingPillButton* button = page->continueButton();
+        PillButton* button = page->continueButton();
         QCOMPARE(button->text(), QStringLiteral("Select at least one tool"));
         QVERIFY(!button->isEnabled());
         QCOMPARE(button->look().fill, Color::paleGray());

@@ -1,7 +1,7 @@
 // A painted text block lays out only the part of a long text its lines can show, yet breaks
 // those lines exactly where a layout of the whole text would.
 #include "design/Fonts.h"
-#include "design/TextBlock.h"
+#include "design/TextView.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>
@@ -44,7 +44,7 @@ QString prose(int words)
 
 } // namespace
 
-class TextBlockTest : public QObject
+class TextViewLinesTest : public QObject
 {
     Q_OBJECT
 
@@ -70,7 +70,7 @@ private Q_SLOTS:
         QFETCH(int, limit);
         const QFont font = Fonts::instrumentSans(11);
         const QStringList all = fullLayout(text, font, width);
-        const TextBlock block(text, font, width, limit);
+        const TextView::Lines block(text, font, width, limit);
         const int shown = limit > 0 ? std::min<int>(limit, all.size()) : all.size();
         QCOMPARE(block.lineCount(), shown);
         QCOMPARE(block.isElided(), shown < all.size());
@@ -85,20 +85,41 @@ private Q_SLOTS:
             QCOMPARE(block.lines().constLast(), all[shown - 1]);
         }
         QCOMPARE(block.height(), QFontMetricsF(font).lineSpacing() * shown);
-        QCOMPARE(TextBlock::measure(text, font, width, limit), block.height());
+        QCOMPARE(TextView::Lines::measure(text, font, width, limit), block.height());
     }
 
     void lineBreaksAndEmptyText()
     {
         const QFont font = Fonts::instrumentSans(11);
-        const TextBlock breaks(QStringLiteral("one\ntwo\r\nthree\nfour"), font, 300, 3);
+        const TextView::Lines breaks(QStringLiteral("one\ntwo\r\nthree\nfour"), font, 300, 3);
         QCOMPARE(breaks.lines(), (QStringList{"one", "two", QString::fromUtf8("three…")}));
         QVERIFY(breaks.isElided());
-        const TextBlock empty(QString(), font, 300, 3);
+        const TextView::Lines empty(QString(), font, 300, 3);
         QCOMPARE(empty.lineCount(), 0);
         QCOMPARE(empty.height(), 0.0);
     }
+
+    // The view's own rule: rows of whole pixels, and the text past the limit runs on into the
+    // last row (across its line break) before the ellipsis.
+    void viewRowsRunOnIntoTheLastLine()
+    {
+        const QFont font = Fonts::instrumentSans(11);
+        const QString text = QStringLiteral("one\ntwo\nthree\nfour");
+        const TextView::Lines rows(text, font, 300, 3, TextView::LineRule::wholePixelRows);
+        QCOMPARE(rows.lineCount(), 3);
+        QVERIFY(rows.isElided());
+        const QString last = rows.lines().constLast();
+        QVERIFY2(last.startsWith(QStringLiteral("three f")) && last.endsWith(QChar(0x2026)), qPrintable(last));
+        const qreal row = std::ceil(QFontMetricsF(font).lineSpacing());
+        QCOMPARE(rows.height(), 3 * row);
+
+        TextView view(text, font, Qt::black);
+        view.setMaxLines(3);
+        QCOMPARE(view.lineCount(300), 3);
+        QCOMPARE(view.heightForWidth(300), int(3 * row));
+        QCOMPARE(TextView::Lines(QString(), font, 300, 0, TextView::LineRule::wholePixelRows).lineCount(), 1);
+    }
 };
 
-QTEST_MAIN(TextBlockTest)
-#include "TextBlockTest.moc"
+QTEST_MAIN(TextViewLinesTest)
+#include "TextViewLinesTest.moc"
