@@ -8,6 +8,9 @@
 
 #include <functional>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 namespace startprobe {
 
 inline long residentKb()
@@ -19,6 +22,24 @@ inline long residentKb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// CPU time of the process so far, all threads: on a loaded machine the firm figure beside the wall
+// clock.
+inline double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Of the heap: what is in use, and what lies free in the allocator's arenas (all threads'), in KB.
+// The free part is resident only until it is trimmed.
+inline std::pair<long, long> heapKb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return {long((info.uordblks + info.hblkhd) / 1024), long(info.fordblks / 1024)};
 }
 
 // Calls back once, after the first paint of any widget has been handled and the event loop has
@@ -43,15 +64,16 @@ private:
     std::function<void()> then_;
 };
 
-// Prints "idle <KB>" at the first idle moment after the first paint, "settled <KB>" two seconds
-// later, and ends the program.
+// Prints "idle <KB> <CPU ms>" at the first idle moment after the first paint, "settled <KB> <heap
+// in use KB> <heap free KB>" two seconds later, and ends the program.
 inline FirstPaint* reportIdleAndSettled()
 {
     return new FirstPaint([] {
-        std::printf("idle %ld\n", residentKb());
+        std::printf("idle %ld %.1f\n", residentKb(), cpuMs());
         std::fflush(stdout);
         QTimer::singleShot(2000, qApp, [] {
-            std::printf("settled %ld\n", residentKb());
+            const auto [used, unused] = heapKb();
+            std::printf("settled %ld %ld %ld\n", residentKb(), used, unused);
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });

@@ -37,7 +37,8 @@ QElapsedTimer sinceMain;
 
 void step(const char* name)
 {
-    std::printf("step %s %.1f %ld\n", name, sinceMain.nsecsElapsed() / 1e6, residentKb());
+    std::printf("step %s %.1f %ld %.1f\n", name, sinceMain.nsecsElapsed() / 1e6, residentKb(),
+                startprobe::cpuMs());
     std::fflush(stdout);
 }
 
@@ -59,17 +60,41 @@ int runChild(int argc, char** argv)
     zered::AppDelegate delegate(zered::Settings::shared());
     delegate.applicationDidFinishLaunching();
     step("launched");
+    // When the first picture of the window begins: what lies between it and "launched" is the
+    // window reaching the screen.
+    struct FirstPaintBegins : QObject
+    {
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+                qApp->removeEventFilter(this);
+                step("first-paint");
+            }
+            return false;
+        }
+    } firstPaint;
+    qApp->installEventFilter(&firstPaint);
     // Idle once the window's first picture is painted and the events queued meanwhile are done.
     startprobe::reportIdleAndSettled();
     return app.exec();
 }
 
+struct Step
+{
+    double ms = 0;
+    double mb = 0;
+    double cpuMs = 0;
+};
+
 struct Launch
 {
     double idleMs = -1;
     double idleMb = 0;
+    double idleCpuMs = 0;
     double settledMb = 0;
-    std::map<std::string, std::pair<double, double>> steps; // ms, MB
+    double heapUsedMb = 0;
+    double heapFreeMb = 0;
+    std::map<std::string, Step> steps;
 };
 
 // Kept across launches, as a user's is: the font instances are copied there by the first.
@@ -100,13 +125,18 @@ Launch launch(const QString& program, const QStringList& arguments)
     child.waitForFinished(20000);
     for (const QByteArray& line : out.split('\n')) {
         const QList<QByteArray> parts = line.split(' ');
-        if (parts.value(0) == "idle")
+        if (parts.value(0) == "idle") {
             run.idleMb = parts.value(1).toDouble() / 1024;
-        else if (parts.value(0) == "settled")
+            run.idleCpuMs = parts.value(2).toDouble();
+        } else if (parts.value(0) == "settled") {
             run.settledMb = parts.value(1).toDouble() / 1024;
-        else if (parts.value(0) == "step")
+            run.heapUsedMb = parts.value(2).toDouble() / 1024;
+            run.heapFreeMb = parts.value(3).toDouble() / 1024;
+        } else if (parts.value(0) == "step") {
             run.steps[parts.value(1).toStdString()] = {parts.value(2).toDouble(),
-                                                       parts.value(3).toDouble() / 1024};
+                                                       parts.value(3).toDouble() / 1024,
+                                                       parts.value(4).toDouble()};
+        }
     }
     return run;
 }
@@ -122,33 +152,45 @@ Launch report(const char* label, const QString& program, const QStringList& argu
     std::vector<Launch> all;
     for (int i = 0; i < runs; ++i)
         all.push_back(launch(program, arguments));
-    std::vector<double> idle, idleMb, settledMb;
-    for (const Launch& r : all) {
-        idle.push_back(r.idleMs);
-        idleMb.push_back(r.idleMb);
-        settledMb.push_back(r.settledMb);
-    }
+    const auto medianOf = [&all](auto field) {
+        std::vector<double> values;
+        for (const Launch& r : all)
+            values.push_back(r.*field);
+        return median(values);
+    };
     Launch m;
-    m.idleMs = median(idle);
-    m.idleMb = median(idleMb);
-    m.settledMb = median(settledMb);
-    std::printf("%-12s start -> idle %6.0f ms   RSS at idle %5.1f MB, settled %5.1f MB   (runs:", label,
-                m.idleMs, m.idleMb, m.settledMb);
+    m.idleMs = medianOf(&Launch::idleMs);
+    m.idleMb = medianOf(&Launch::idleMb);
+    m.idleCpuMs = medianOf(&Launch::idleCpuMs);
+    m.settledMb = medianOf(&Launch::settledMb);
+    m.heapUsedMb = medianOf(&Launch::heapUsedMb);
+    m.heapFreeMb = medianOf(&Launch::heapFreeMb);
+    std::printf("%-12s start -> idle %6.0f ms (CPU %4.0f ms)   RSS at idle %5.1f MB, settled %5.1f MB"
+                " (heap in use %.1f MB, free %.1f MB)   (runs:",
+                label, m.idleMs, m.idleCpuMs, m.idleMb, m.settledMb, m.heapUsedMb, m.heapFreeMb);
     for (const Launch& r : all)
         std::printf(" %.0f", r.idleMs);
     std::printf(")\n");
-    std::map<std::string, std::vector<std::pair<double, double>>> steps;
+    // In the order they happen.
+    std::map<std::string, std::vector<Step>> steps;
     for (const Launch& r : all)
         for (const auto& [name, value] : r.steps)
             steps[name].push_back(value);
+    std::vector<std::pair<std::string, Step>> ordered;
     for (const auto& [name, values] : steps) {
-        std::vector<double> ms, mb;
-        for (const auto& [t, m] : values) {
-            ms.push_back(t);
-            mb.push_back(m);
+        std::vector<double> ms, mb, cpu;
+        for (const Step& s : values) {
+            ms.push_back(s.ms);
+            mb.push_back(s.mb);
+            cpu.push_back(s.cpuMs);
         }
-        std::printf("    %-16s ends at %6.1f ms, RSS %5.1f MB\n", name.c_str(), median(ms), median(mb));
+        ordered.push_back({name, {median(ms), median(mb), median(cpu)}});
     }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.second.ms < b.second.ms; });
+    for (const auto& [name, s] : ordered)
+        std::printf("    %-16s ends at %6.1f ms (CPU %5.1f ms), RSS %5.1f MB\n", name.c_str(), s.ms,
+                    s.cpuMs, s.mb);
     std::fflush(stdout);
     return m;
 }
@@ -169,7 +211,8 @@ int main(int argc, char** argv)
     const Launch hello = report("hello world", dir + QStringLiteral("/QtHelloWorld"), {}, runs);
     const Launch zered = report("Zered", QCoreApplication::applicationFilePath(), {QStringLiteral("--child")}, runs);
     if (hello.idleMs > 0)
-        std::printf("Zered / hello world: start %.2fx, settled RSS %+.1f MB\n", zered.idleMs / hello.idleMs,
+        std::printf("Zered / hello world: start %.2fx (CPU %.2fx), settled RSS %+.1f MB\n",
+                    zered.idleMs / hello.idleMs, zered.idleCpuMs / hello.idleCpuMs,
                     zered.settledMb - hello.settledMb);
     return 0;
 }
