@@ -142,10 +142,14 @@ QWidget* ContentView::makeScreen(Route route)
         screen = new SessionSplashView(this);
         break;
     case Route::OnboardingGate:
+        // The welcome page behind the gate shows the backdrop again; the sign-in screen let go.
+        BundledImages::prefetch(BundledImages::brandBackdropPath());
         screen = new OnboardingGateView(*authViewModel_, [this] { completeOnboarding(); }, this,
                                         services_.makeOnboarding);
         break;
     case Route::AuthenticatedRoot:
+        // Decoded for a sign-in or welcome page that a signed-in start never shows.
+        BundledImages::release(BundledImages::brandBackdropPath());
         screen = new AuthenticatedRootView(*authViewModel_, services_, this);
         break;
     case Route::SignIn:

@@ -49,6 +49,18 @@ QPixmap pixmap(const QString& path)
     return picture;
 }
 
+void release(const QString& path)
+{
+    // A decode still running finishes on its worker and is then dropped with its future.
+    decoding().remove(path);
+    pictures().remove(path);
+}
+
+bool isKept(const QString& path)
+{
+    return decoding().contains(path) || pictures().contains(path);
+}
+
 QPixmap filling(const QPixmap& picture, QSize size, qreal devicePixelRatio)
 {
     const QSize target = size * devicePixelRatio;

@@ -1,5 +1,6 @@
 #include "../../support/RecordingBackend.h"
 
+#include "design/BundledImages.h"
 #include "design/Color.h"
 #include "design/Motion.h"
 #include "mainwindow/AuthTextField.h"
@@ -299,6 +300,26 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !model->isLoading(); }));
         QVERIFY(!errorShown());
         QCOMPARE(backend->requests().constLast().json().toObject(), (QJsonObject{{"email", "ada@example.com"}}));
+    }
+
+    // At rest the screen holds its backdrop at the size it shows, not the bundled picture too; a
+    // resize brings that back, and each size shows what a screen built at it shows.
+    void backdropIsHeldAtTheShownSizeOnly()
+    {
+        const auto corner = [](QWidget& w) { return w.grab(QRect(0, 0, 40, 40)).toImage(); };
+        const QString backdrop = BundledImages::brandBackdropPath();
+        BundledImages::prefetch(backdrop);
+        AuthView screen(*model);
+        screen.resize(900, 760);
+        const QImage first = corner(screen);
+        QTRY_VERIFY(!BundledImages::isKept(backdrop));
+        screen.resize(1000, 760);
+        AuthView wide(*model);
+        wide.resize(1000, 760);
+        QCOMPARE(corner(screen), corner(wide));
+        QVERIFY(corner(screen) != first);
+        screen.resize(900, 760);
+        QCOMPARE(corner(screen), first);
     }
 
     void focusRing()
