@@ -72,9 +72,6 @@ ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
 
     route_ = routeFor(authViewModel_->isCheckingSession(), authViewModel_->isAuthenticated(),
                       hasCompletedOnboarding_);
-    // The backdrop of the sign-in screen and of the onboarding's welcome page is decoded while
-    // the splash shows: leaving the splash then does not wait for it.
-    BundledImages::prefetch(BundledImages::brandBackdropPath());
     screen_ = makeScreen(route_);
     updateMinimumSize();
 }
@@ -142,7 +139,7 @@ QWidget* ContentView::makeScreen(Route route)
         screen = new SessionSplashView(this);
         break;
     case Route::OnboardingGate:
-        // The welcome page behind the gate shows the backdrop again; the sign-in screen let go.
+        // The welcome page behind the gate shows the backdrop whole, decoded meanwhile.
         BundledImages::prefetch(BundledImages::brandBackdropPath());
         screen = new OnboardingGateView(*authViewModel_, [this] { completeOnboarding(); }, this,
                                         services_.makeOnboarding);
@@ -230,6 +227,10 @@ bool ContentView::event(QEvent* event)
 
 void ContentView::resizeEvent(QResizeEvent*)
 {
+    // The sign-in screen's backdrop is decoded and scaled to the window on a worker while the
+    // splash shows: leaving the splash then does not wait for it.
+    if (route_ == Route::Splash)
+        BundledImages::prefetchFilling(BundledImages::brandBackdropPath(), size(), devicePixelRatioF());
     for (QWidget* w : {screen_.data(), outgoing_.data()})
         if (w)
             w->setGeometry(rect());

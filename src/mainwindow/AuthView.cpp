@@ -568,7 +568,7 @@ private:
 using namespace authview;
 
 AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
-    : QWidget(parent), model_(authViewModel), background_(BundledImages::pixmap(BundledImages::brandBackdropPath()))
+    : QWidget(parent), model_(authViewModel)
 {
     setObjectName(QStringLiteral("authView"));
     // Long enough that dragging the window's edge scales from the picture in hand rather than
@@ -755,11 +755,15 @@ void AuthView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     if (scaledBackground_.size() != size() * devicePixelRatioF()) {
-        if (background_.isNull())
-            background_ = BundledImages::pixmap(BundledImages::brandBackdropPath());
-        scaledBackground_ = BundledImages::filling(background_, size(), devicePixelRatioF());
-        if (!background_.isNull())
-            dropBackground_->start();
+        const QString backdrop = BundledImages::brandBackdropPath();
+        scaledBackground_ = BundledImages::takeFilling(backdrop, size(), devicePixelRatioF());
+        if (scaledBackground_.isNull()) {
+            if (background_.isNull())
+                background_ = BundledImages::pixmap(backdrop);
+            scaledBackground_ = BundledImages::filling(background_, size(), devicePixelRatioF());
+            if (!background_.isNull())
+                dropBackground_->start();
+        }
     }
     p.drawPixmap(0, 0, scaledBackground_);
     p.fillRect(rect(), Color::white(0.55));

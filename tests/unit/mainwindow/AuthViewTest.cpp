@@ -302,24 +302,32 @@ private Q_SLOTS:
         QCOMPARE(backend->requests().constLast().json().toObject(), (QJsonObject{{"email", "ada@example.com"}}));
     }
 
-    // At rest the screen holds its backdrop at the size it shows, not the bundled picture too; a
-    // resize brings that back, and each size shows what a screen built at it shows.
+    // The screen shows its backdrop from a picture at the size it shows: one made ahead on a
+    // worker for that size, or one it makes from the full picture, which it lets go once the
+    // window is at rest. Either way a size shows the same pixels.
     void backdropIsHeldAtTheShownSizeOnly()
     {
         const auto corner = [](QWidget& w) { return w.grab(QRect(0, 0, 40, 40)).toImage(); };
         const QString backdrop = BundledImages::brandBackdropPath();
-        BundledImages::prefetch(backdrop);
         AuthView screen(*model);
+        BundledImages::prefetchFilling(backdrop, QSize(900, 760), screen.devicePixelRatioF());
         screen.resize(900, 760);
         const QImage first = corner(screen);
-        QTRY_VERIFY(!BundledImages::isKept(backdrop));
+        QVERIFY(!BundledImages::isKept(backdrop));
+
+        BundledImages::prefetch(backdrop);
         screen.resize(1000, 760);
         AuthView wide(*model);
         wide.resize(1000, 760);
         QCOMPARE(corner(screen), corner(wide));
         QVERIFY(corner(screen) != first);
+        QTRY_VERIFY(!BundledImages::isKept(backdrop));
+
         screen.resize(900, 760);
         QCOMPARE(corner(screen), first);
+        AuthView own(*model);
+        own.resize(900, 760);
+        QCOMPARE(corner(own), first);
     }
 
     void focusRing()
