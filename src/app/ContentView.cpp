@@ -16,6 +16,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <QVariantAnimation>
@@ -178,8 +179,11 @@ void ContentView::updateRoute(bool animated)
         // The new screen's first picture is made while the old one still shows, so the fade
         // starts from it rather than stalling on it. Neither screen takes the pointer until the
         // new one is in place: the second click of a double click that changed the route would
-        // otherwise press whatever of the new screen lies under it.
-        Transition::prepare(screen_);
+        // otherwise press whatever of the new screen lies under it. A window not on screen yet
+        // (a session check that answers before the first frame) shows the old screen first; the
+        // new one's picture is made with the fade's frames, whose clock waits for them.
+        if (const QWindow* shown = window()->windowHandle(); shown && shown->isExposed())
+            Transition::prepare(screen_);
         for (QWidget* w : {screen_.data(), outgoing_.data()})
             Transition::holdInput(w);
         setOpacity(screen_, 0);
