@@ -152,10 +152,12 @@ Launch report(const char* label, const QString& program, const QStringList& argu
     std::vector<Launch> all;
     for (int i = 0; i < runs; ++i)
         all.push_back(launch(program, arguments));
+    // A launch whose idle line was not seen (shown as -1 among the runs) counts in no median.
     const auto medianOf = [&all](auto field) {
         std::vector<double> values;
         for (const Launch& r : all)
-            values.push_back(r.*field);
+            if (r.idleMs >= 0)
+                values.push_back(r.*field);
         return median(values);
     };
     Launch m;
