@@ -8,6 +8,10 @@
 
 #include <functional>
 
+#include "../CpuTime.h"
+
+#include <malloc.h>
+
 namespace startprobe {
 
 inline long residentKb()
@@ -19,6 +23,21 @@ inline long residentKb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// CPU time of the process so far, all threads: on a loaded machine the firm figure beside the wall
+// clock.
+inline double cpuMs()
+{
+    return processCpuMs();
+}
+
+// Of the heap: what is in use, and what lies free in the allocator's arenas (all threads'), in KB.
+// The free part is resident only until it is trimmed.
+inline std::pair<long, long> heapKb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return {long((info.uordblks + info.hblkhd) / 1024), long(info.fordblks / 1024)};
 }
 
 // Calls back once, after the first paint of any widget has been handled and the event loop has
@@ -43,17 +62,21 @@ private:
     std::function<void()> then_;
 };
 
-// Prints "idle <KB>" at the first idle moment after the first paint, "settled <KB>" two seconds
-// later, and ends the program.
-inline FirstPaint* reportIdleAndSettled()
+// Prints "idle <KB> <CPU ms>" at the first idle moment after the first paint, "settled <KB> <heap
+// in use KB> <heap free KB>" two seconds later, then runs `afterSettled` (by default, ends the
+// program).
+inline FirstPaint* reportIdleAndSettled(std::function<void()> afterSettled = [] {
+    QCoreApplication::exit(0);
+})
 {
-    return new FirstPaint([] {
-        std::printf("idle %ld\n", residentKb());
+    return new FirstPaint([afterSettled] {
+        std::printf("idle %ld %.1f\n", residentKb(), cpuMs());
         std::fflush(stdout);
-        QTimer::singleShot(2000, qApp, [] {
-            std::printf("settled %ld\n", residentKb());
+        QTimer::singleShot(2000, qApp, [afterSettled] {
+            const auto [used, unused] = heapKb();
+            std::printf("settled %ld %ld %ld\n", residentKb(), used, unused);
             std::fflush(stdout);
-            QCoreApplication::exit(0);
+            afterSettled();
         });
     });
 }

@@ -9,17 +9,16 @@
 //
 //   scripts/with-desktop build/bench/app/StartToIdleBench [launches]
 //
-// Each launch also tells when the steps of the launch ended (ms from the start of main) and the
-// memory then, so a regression shows where it comes from.
+// Each launch also tells when the steps of the launch ended (ms from the start of main), the CPU
+// time and memory then, so a regression shows where it comes from.
 #include "StartProbe.h"
-#include "../CpuTime.h"
 
 #include "app/AppDelegate.h"
 #include "design/Fonts.h"
-#include "platform/Settings.h"
-#include "platform/SingleInstance.h"
 #include "promptbar/FloatingRootView.h"
 #include "promptbar/GlobalShortcutManager.h"
+#include "platform/Settings.h"
+#include "platform/SingleInstance.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,7 +42,8 @@ QElapsedTimer sinceMain;
 
 void step(const char* name)
 {
-    std::printf("step %s %.1f %ld\n", name, sinceMain.nsecsElapsed() / 1e6, residentKb());
+    std::printf("step %s %.1f %ld %.1f\n", name, sinceMain.nsecsElapsed() / 1e6, residentKb(),
+                startprobe::cpuMs());
     std::fflush(stdout);
 }
 
@@ -56,7 +56,7 @@ public:
     {
         qApp->installEventFilter(this);
         clock_.start();
-        cpuAtPress_ = processCpuMs();
+        cpuAtPress_ = startprobe::cpuMs();
         zered::GlobalShortcutManager::shared().togglePanel();
     }
 
@@ -67,7 +67,7 @@ protected:
             qApp->removeEventFilter(this);
             QTimer::singleShot(0, qApp, [this] {
                 std::printf("shown %.1f %.1f %ld\n", clock_.nsecsElapsed() / 1e6,
-                            processCpuMs() - cpuAtPress_, residentKb());
+                            startprobe::cpuMs() - cpuAtPress_, residentKb());
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
             });
@@ -98,19 +98,33 @@ int runChild(int argc, char** argv)
     zered::AppDelegate delegate(zered::Settings::shared());
     delegate.applicationDidFinishLaunching();
     step("launched");
-    // Idle once the window's first picture is painted and the events queued meanwhile are done.
+    // When the first picture of the window begins: what lies between it and "launched" is the
+    // window reaching the screen.
+    struct FirstPaintBegins : QObject
+    {
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+                qApp->removeEventFilter(this);
+                step("first-paint");
+            }
+            return false;
+        }
+    } firstPaint;
+    qApp->installEventFilter(&firstPaint);
+    // Idle once the window's first picture is painted and the events queued meanwhile are done;
+    // once settled, the hot key's first press.
     FirstShow firstShow;
-    new startprobe::FirstPaint([&firstShow] {
-        std::printf("idle %ld %.1f\n", residentKb(), processCpuMs());
-        std::fflush(stdout);
-        QTimer::singleShot(2000, qApp, [&firstShow] {
-            std::printf("settled %ld\n", residentKb());
-            std::fflush(stdout);
-            firstShow.press();
-        });
-    });
+    startprobe::reportIdleAndSettled([&firstShow] { firstShow.press(); });
     return app.exec();
 }
+
+struct Step
+{
+    double ms = 0;
+    double mb = 0;
+    double cpuMs = 0;
+};
 
 struct Launch
 {
@@ -118,10 +132,12 @@ struct Launch
     double idleMb = 0;
     double idleCpuMs = 0;
     double settledMb = 0;
+    double heapUsedMb = 0;
+    double heapFreeMb = 0;
     double showMs = -1;
     double showCpuMs = 0;
     double shownMb = 0;
-    std::map<std::string, std::pair<double, double>> steps; // ms, MB
+    std::map<std::string, Step> steps;
 };
 
 // Kept across launches, as a user's is: the font instances are copied there by the first.
@@ -156,17 +172,19 @@ Launch launch(const QString& program, const QStringList& arguments)
         if (parts.value(0) == "idle") {
             run.idleMb = parts.value(1).toDouble() / 1024;
             run.idleCpuMs = parts.value(2).toDouble();
-        }
-        else if (parts.value(0) == "settled")
+        } else if (parts.value(0) == "settled") {
             run.settledMb = parts.value(1).toDouble() / 1024;
-        else if (parts.value(0) == "shown") {
+            run.heapUsedMb = parts.value(2).toDouble() / 1024;
+            run.heapFreeMb = parts.value(3).toDouble() / 1024;
+        } else if (parts.value(0) == "shown") {
             run.showMs = parts.value(1).toDouble();
             run.showCpuMs = parts.value(2).toDouble();
             run.shownMb = parts.value(3).toDouble() / 1024;
-        }
-        else if (parts.value(0) == "step")
+        } else if (parts.value(0) == "step") {
             run.steps[parts.value(1).toStdString()] = {parts.value(2).toDouble(),
-                                                       parts.value(3).toDouble() / 1024};
+                                                       parts.value(3).toDouble() / 1024,
+                                                       parts.value(4).toDouble()};
+        }
     }
     return run;
 }
@@ -182,46 +200,55 @@ Launch report(const char* label, const QString& program, const QStringList& argu
     std::vector<Launch> all;
     for (int i = 0; i < runs; ++i)
         all.push_back(launch(program, arguments));
-    std::vector<double> idle, idleMb, settledMb, show, showCpu, shownMb, idleCpu;
-    for (const Launch& r : all) {
-        idleCpu.push_back(r.idleCpuMs);
-        idle.push_back(r.idleMs);
-        idleMb.push_back(r.idleMb);
-        settledMb.push_back(r.settledMb);
-        show.push_back(r.showMs);
-        showCpu.push_back(r.showCpuMs);
-        shownMb.push_back(r.shownMb);
-    }
+    // A launch whose idle line was not seen (shown as -1 among the runs) counts in no median.
+    const auto medianOf = [&all](auto field) {
+        std::vector<double> values;
+        for (const Launch& r : all)
+            if (r.idleMs >= 0)
+                values.push_back(r.*field);
+        return median(values);
+    };
     Launch m;
-    m.idleMs = median(idle);
-    m.idleMb = median(idleMb);
-    m.settledMb = median(settledMb);
-    std::printf("%-12s start -> idle %6.0f ms   RSS at idle %5.1f MB, settled %5.1f MB   (runs:", label,
-                m.idleMs, m.idleMb, m.settledMb);
+    m.idleMs = medianOf(&Launch::idleMs);
+    m.idleMb = medianOf(&Launch::idleMb);
+    m.idleCpuMs = medianOf(&Launch::idleCpuMs);
+    m.settledMb = medianOf(&Launch::settledMb);
+    m.heapUsedMb = medianOf(&Launch::heapUsedMb);
+    m.heapFreeMb = medianOf(&Launch::heapFreeMb);
+    std::printf("%-12s start -> idle %6.0f ms (CPU %4.0f ms)   RSS at idle %5.1f MB, settled %5.1f MB"
+                " (heap in use %.1f MB, free %.1f MB)   (runs:",
+                label, m.idleMs, m.idleCpuMs, m.idleMb, m.settledMb, m.heapUsedMb, m.heapFreeMb);
     for (const Launch& r : all)
         std::printf(" %.0f", r.idleMs);
     std::printf(")\n");
-    if (median(idleCpu) > 0)
-        std::printf("%-12s CPU time to idle %5.1f ms\n", "", median(idleCpu));
-    if (median(show) >= 0) {
+    m.showMs = medianOf(&Launch::showMs);
+    if (m.showMs >= 0) {
         std::printf("%-12s first press -> bar painted %5.1f ms, CPU %5.1f ms, RSS %5.1f MB   (runs:",
-                    "", median(show), median(showCpu), median(shownMb));
+                    "", m.showMs, medianOf(&Launch::showCpuMs), medianOf(&Launch::shownMb));
         for (const Launch& r : all)
             std::printf(" %.0f", r.showMs);
         std::printf(")\n");
     }
-    std::map<std::string, std::vector<std::pair<double, double>>> steps;
+    // In the order they happen.
+    std::map<std::string, std::vector<Step>> steps;
     for (const Launch& r : all)
         for (const auto& [name, value] : r.steps)
             steps[name].push_back(value);
+    std::vector<std::pair<std::string, Step>> ordered;
     for (const auto& [name, values] : steps) {
-        std::vector<double> ms, mb;
-        for (const auto& [t, m] : values) {
-            ms.push_back(t);
-            mb.push_back(m);
+        std::vector<double> ms, mb, cpu;
+        for (const Step& s : values) {
+            ms.push_back(s.ms);
+            mb.push_back(s.mb);
+            cpu.push_back(s.cpuMs);
         }
-        std::printf("    %-16s ends at %6.1f ms, RSS %5.1f MB\n", name.c_str(), median(ms), median(mb));
+        ordered.push_back({name, {median(ms), median(mb), median(cpu)}});
     }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.second.ms < b.second.ms; });
+    for (const auto& [name, s] : ordered)
+        std::printf("    %-16s ends at %6.1f ms (CPU %5.1f ms), RSS %5.1f MB\n", name.c_str(), s.ms,
+                    s.cpuMs, s.mb);
     std::fflush(stdout);
     return m;
 }
@@ -242,7 +269,8 @@ int main(int argc, char** argv)
     const Launch hello = report("hello world", dir + QStringLiteral("/QtHelloWorld"), {}, runs);
     const Launch zered = report("Zered", QCoreApplication::applicationFilePath(), {QStringLiteral("--child")}, runs);
     if (hello.idleMs > 0)
-        std::printf("Zered / hello world: start %.2fx, settled RSS %+.1f MB\n", zered.idleMs / hello.idleMs,
+        std::printf("Zered / hello world: start %.2fx (CPU %.2fx), settled RSS %+.1f MB\n",
+                    zered.idleMs / hello.idleMs, zered.idleCpuMs / hello.idleCpuMs,
                     zered.settledMb - hello.settledMb);
     return 0;
 }

@@ -16,6 +16,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <QVariantAnimation>
@@ -72,9 +73,6 @@ ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
 
     route_ = routeFor(authViewModel_->isCheckingSession(), authViewModel_->isAuthenticated(),
                       hasCompletedOnboarding_);
-    // The backdrop of the sign-in screen and of the onboarding's welcome page is decoded while
-    // the splash shows: leaving the splash then does not wait for it.
-    BundledImages::prefetch(BundledImages::brandBackdropPath());
     screen_ = makeScreen(route_);
     updateMinimumSize();
 }
@@ -142,10 +140,14 @@ QWidget* ContentView::makeScreen(Route route)
         screen = new SessionSplashView(this);
         break;
     case Route::OnboardingGate:
+        // The welcome page behind the gate shows the backdrop whole, decoded meanwhile.
+        BundledImages::prefetch(BundledImages::brandBackdropPath());
         screen = new OnboardingGateView(*authViewModel_, [this] { completeOnboarding(); }, this,
                                         services_.makeOnboarding);
         break;
     case Route::AuthenticatedRoot:
+        // Decoded for a sign-in or welcome page that a signed-in start never shows.
+        BundledImages::release(BundledImages::brandBackdropPath());
         screen = new AuthenticatedRootView(*authViewModel_, services_, this);
         break;
     case Route::SignIn:
@@ -177,8 +179,11 @@ void ContentView::updateRoute(bool animated)
         // The new screen's first picture is made while the old one still shows, so the fade
         // starts from it rather than stalling on it. Neither screen takes the pointer until the
         // new one is in place: the second click of a double click that changed the route would
-        // otherwise press whatever of the new screen lies under it.
-        Transition::prepare(screen_);
+        // otherwise press whatever of the new screen lies under it. A window not on screen yet
+        // (a session check that answers before the first frame) shows the old screen first; the
+        // new one's picture is made with the fade's frames, whose clock waits for them.
+        if (const QWindow* shown = window()->windowHandle(); shown && shown->isExposed())
+            Transition::prepare(screen_);
         for (QWidget* w : {screen_.data(), outgoing_.data()})
             Transition::holdInput(w);
         setOpacity(screen_, 0);
@@ -226,6 +231,10 @@ bool ContentView::event(QEvent* event)
 
 void ContentView::resizeEvent(QResizeEvent*)
 {
+    // The sign-in screen's backdrop is decoded and scaled to the window on a worker while the
+    // splash shows: leaving the splash then does not wait for it.
+    if (route_ == Route::Splash)
+        BundledImages::prefetchFilling(BundledImages::brandBackdropPath(), size(), devicePixelRatioF());
     for (QWidget* w : {screen_.data(), outgoing_.data()})
         if (w)
             w->setGeometry(rect());

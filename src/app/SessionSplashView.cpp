@@ -17,12 +17,26 @@ const QColor& splashBlue()
     static const QColor c = Color::hex(QStringLiteral("#598CFF"));
     return c;
 }
+
+// The glow: a circle blurred by 80 points, up and to the left of the centre. A blur radius is
+// the Gaussian's deviation; a painted shadow's radius spans three of them.
+constexpr qreal kGlowRadius = 3 * 80;
+
+QPainterPath glowAround(QPointF centre)
+{
+    QPainterPath glow;
+    glow.addEllipse(QRectF(centre + QPointF(-100 - 150, -120 - 150), QSizeF(300, 300)));
+    return glow;
+}
 } // namespace
 
 SessionSplashView::SessionSplashView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("sessionSplash"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The glow's blur is the largest part of the window's first frame: it is made on a worker
+    // while the launch goes on.
+    Glass::prepareShadow(glowAround(QPointF()), kGlowRadius);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -52,11 +66,8 @@ void SessionSplashView::paintEvent(QPaintEvent*)
     night.setColorAt(1, Color::hex(QStringLiteral("#1E1E32")));
     p.fillRect(area, night);
 
-    // The glow: a circle blurred by 80 points, up and to the left of the centre. A blur radius
-    // is the Gaussian's deviation; a painted shadow's radius spans three of them.
-    QPainterPath glow;
-    glow.addEllipse(QRectF(area.center() + QPointF(-100 - 150, -120 - 150), QSizeF(300, 300)));
-    Glass::paintShadow(p, glow, Shadow{Color::withOpacity(splashBlue(), 0.18), 3 * 80, {}});
+    Glass::paintShadow(p, glowAround(area.center()),
+                       Shadow{Color::withOpacity(splashBlue(), 0.18), kGlowRadius, {}});
 
     const QRectF logo(logo_->geometry());
     Glass::paintShadow(p, Glass::roundedRect(logo, logo_->cornerRadius()),

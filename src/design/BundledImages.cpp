@@ -15,6 +15,19 @@ QHash<QString, QFuture<QImage>>& decoding()
     return futures;
 }
 
+// Pictures made ahead at the size a screen will show, one per path: the last size asked for.
+struct Filling
+{
+    QSize size;
+    qreal devicePixelRatio = 1;
+    QFuture<QPixmap> picture;
+};
+QHash<QString, Filling>& fillings()
+{
+    static QHash<QString, Filling> ahead;
+    return ahead;
+}
+
 // A decoded picture is kept once, as the pixmap the screens share: the decoded image behind it
 // would be a second full copy.
 QHash<QString, QPixmap>& pictures()
@@ -47,6 +60,41 @@ QPixmap pixmap(const QString& path)
     decoding().erase(it);
     pictures().insert(path, picture);
     return picture;
+}
+
+void prefetchFilling(const QString& path, QSize size, qreal devicePixelRatio)
+{
+    const auto it = fillings().constFind(path);
+    if (it != fillings().cend() && it->size == size && it->devicePixelRatio == devicePixelRatio)
+        return;
+    // The same steps as on the GUI thread, so the picture is the same to the pixel; raster
+    // pixmaps may be made on any thread.
+    fillings().insert(path, {size, devicePixelRatio, QtConcurrent::run([path, size, devicePixelRatio] {
+                                 return filling(QPixmap::fromImage(QImage(path)), size, devicePixelRatio);
+                             })});
+}
+
+QPixmap takeFilling(const QString& path, QSize size, qreal devicePixelRatio)
+{
+    const auto it = fillings().find(path);
+    if (it == fillings().end() || it->size != size || it->devicePixelRatio != devicePixelRatio)
+        return {};
+    const QPixmap picture = it->picture.takeResult();
+    fillings().erase(it);
+    return picture;
+}
+
+void release(const QString& path)
+{
+    // A decode still running finishes on its worker and is then dropped with its future.
+    decoding().remove(path);
+    pictures().remove(path);
+    fillings().remove(path);
+}
+
+bool isKept(const QString& path)
+{
+    return decoding().contains(path) || pictures().contains(path) || fillings().contains(path);
 }
 
 QPixmap filling(const QPixmap& picture, QSize size, qreal devicePixelRatio)

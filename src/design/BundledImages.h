@@ -18,6 +18,18 @@ void prefetch(const QString& path);
 // The picture: the prefetched one (waiting for the worker if it is not done yet), otherwise
 // decoded now.
 QPixmap pixmap(const QString& path);
+// Starts making, on a worker thread, the picture at `path` as `filling` makes it for `size` at
+// `devicePixelRatio`: a screen about to be shown at that size takes it rather than decoding and
+// scaling the full picture itself.
+void prefetchFilling(const QString& path, QSize size, qreal devicePixelRatio);
+// The picture made ahead for exactly that size (waiting for the worker if it is not done yet),
+// handed over once; a null pixmap when none was asked for at that size.
+QPixmap takeFilling(const QString& path, QSize size, qreal devicePixelRatio);
+// Stops keeping the picture at `path` (decoded or being decoded): a screen that has made its own
+// at the size it shows no longer needs the full one. Those who hold a copy keep theirs.
+void release(const QString& path);
+// Whether the picture at `path` is kept here or being decoded.
+bool isKept(const QString& path);
 // `picture` scaled to cover `size` (logical pixels at `devicePixelRatio`) and cropped to it,
 // centred: a backdrop. Smooth scaling of a large picture costs more than a frame, so a screen
 // keeps the result for its size rather than scaling in every paint.

@@ -9,6 +9,7 @@
 #include <QCache>
 #include <QChildEvent>
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 #include <QPainterPathStroker>
 #include <QPaintEvent>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xlib.h>
@@ -239,6 +241,31 @@ QImage blurredMask(const QPainterPath& shape, const QRectF& bounds, int blur)
     return image;
 }
 
+// The blurred mask depends only on the shape relative to its bounds and on the radius.
+QString maskKey(const QPainterPath& shape, qreal radius)
+{
+    const QRectF bounds = shape.boundingRect();
+    size_t shapeHash = 0;
+    for (int i = 0; i < shape.elementCount(); ++i) {
+        const QPainterPath::Element e = shape.elementAt(i);
+        shapeHash = qHashMulti(shapeHash, qRound((e.x - bounds.left()) * 4),
+                               qRound((e.y - bounds.top()) * 4), int(e.type));
+    }
+    return QStringLiteral("%1r%2").arg(shapeHash).arg(radius);
+}
+
+QImage alphaMask(const QPainterPath& shape, const QRectF& bounds, int blur)
+{
+    return blurredMask(shape, bounds, blur).convertToFormat(QImage::Format_Alpha8);
+}
+
+// Masks being blurred on workers ahead of their first paint; touched on the GUI thread only.
+QHash<QString, QFuture<QImage>>& masksAhead()
+{
+    static QHash<QString, QFuture<QImage>> ahead;
+    return ahead;
+}
+
 void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
 {
     if (shadow.isNull() || shape.isEmpty())
@@ -246,14 +273,7 @@ void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
     const QRectF bounds = shape.boundingRect();
     const int blur = int(std::ceil(shadow.radius));
     const QPointF at = bounds.topLeft() + shadow.offset - QPointF(blur, blur);
-    // The blurred mask depends only on the shape relative to its bounds and on the radius.
-    size_t shapeHash = 0;
-    for (int i = 0; i < shape.elementCount(); ++i) {
-        const QPainterPath::Element e = shape.elementAt(i);
-        shapeHash = qHashMulti(shapeHash, qRound((e.x - bounds.left()) * 4),
-                               qRound((e.y - bounds.top()) * 4), int(e.type));
-    }
-    const QString key = QStringLiteral("%1r%2").arg(shapeHash).arg(shadow.radius);
+    const QString key = maskKey(shape, shadow.radius);
     if (!cachingEnabled) {
         // The plain way the kept tints are checked against: the whole mask, tinted at each paint.
         static QCache<QString, QImage> plainMasks(64);
@@ -269,7 +289,14 @@ void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
     static QCache<QString, QImage> masks(kShadowMaskCacheKB);
     QImage* alpha = masks.object(key);
     if (!alpha) {
-        auto* image = new QImage(blurredMask(shape, bounds, blur).convertToFormat(QImage::Format_Alpha8));
+        QImage made;
+        if (const auto ahead = masksAhead().find(key); ahead != masksAhead().end()) {
+            made = ahead->takeResult();
+            masksAhead().erase(ahead);
+        } else {
+            made = alphaMask(shape, bounds, blur);
+        }
+        auto* image = new QImage(std::move(made));
         const qsizetype cost = image->sizeInBytes() / 1024 + 1;
         if (cost > masks.maxCost()) {
             p.drawImage(at, tinted(*image, shadow.color));
@@ -302,6 +329,18 @@ void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
     }
 }
 } // namespace
+
+void prepareShadow(const QPainterPath& shape, qreal radius)
+{
+    if (!cachingEnabled || shape.isEmpty())
+        return;
+    const QString key = maskKey(shape, radius);
+    if (masksAhead().contains(key))
+        return;
+    const QRectF bounds = shape.boundingRect();
+    const int blur = int(std::ceil(radius));
+    masksAhead().insert(key, QtConcurrent::run([shape, bounds, blur] { return alphaMask(shape, bounds, blur); }));
+}
 
 void paintShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
 {

@@ -95,6 +95,9 @@ void paintInnerBorder(QPainter& painter, const QPainterPath& shape, const QColor
 // The blurred shadow of a shape; cached per size so repaints cost one image draw. Shown where
 // what the painter draws on blends.
 void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow);
+// Starts blurring the mask of a shadow of `shape` (at any position) and `radius` on a worker, so
+// that its first paint does not: for a large shadow in a screen's first frame.
+void prepareShadow(const QPainterPath& shape, qreal radius);
 // The same, shown where `onto` blends: for a painter that draws a widget's picture off the
 // widget (a graphics effect's buffer), whose device says nothing of the widget's window.
 void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow,

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QScrollArea;
+class QTimer;
 
 namespace zered {
 
@@ -70,8 +71,11 @@ private:
     authview::ErrorRow* errorRow_;
     authview::PrimaryButton* primaryButton_;
     authview::AppleButton* appleButton_;
+    // The backdrop as bundled, held only while the window is being resized: at rest the screen
+    // keeps the picture at the size it shows.
     QPixmap background_;
     QPixmap scaledBackground_;
+    QTimer* dropBackground_;
 };
 
 } // namespace zered

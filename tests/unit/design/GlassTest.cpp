@@ -124,6 +124,8 @@ private Q_SLOTS:
         Glass::setCachingEnabled(false);
         const QImage expected = shadowImage(shape, shadow);
         Glass::setCachingEnabled(true);
+        // The mask blurred ahead on a worker, for the same shape elsewhere.
+        Glass::prepareShadow(shape.translated(37.5, -11.25), blur);
         // Tinted at the first two paints (kept from the second on), then drawn as kept.
         for (int paint = 0; paint < 3; ++paint)
             QCOMPARE(shadowImage(shape, shadow), expected);

@@ -1,5 +1,6 @@
 #include "../../support/RecordingBackend.h"
 
+#include "design/BundledImages.h"
 #include "design/Color.h"
 #include "design/Motion.h"
 #include "mainwindow/AuthTextField.h"
@@ -299,6 +300,34 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !model->isLoading(); }));
         QVERIFY(!errorShown());
         QCOMPARE(backend->requests().constLast().json().toObject(), (QJsonObject{{"email", "ada@example.com"}}));
+    }
+
+    // The screen shows its backdrop from a picture at the size it shows: one made ahead on a
+    // worker for that size, or one it makes from the full picture, which it lets go once the
+    // window is at rest. Either way a size shows the same pixels.
+    void backdropIsHeldAtTheShownSizeOnly()
+    {
+        const auto corner = [](QWidget& w) { return w.grab(QRect(0, 0, 40, 40)).toImage(); };
+        const QString backdrop = BundledImages::brandBackdropPath();
+        AuthView screen(*model);
+        BundledImages::prefetchFilling(backdrop, QSize(900, 760), screen.devicePixelRatioF());
+        screen.resize(900, 760);
+        const QImage first = corner(screen);
+        QVERIFY(!BundledImages::isKept(backdrop));
+
+        BundledImages::prefetch(backdrop);
+        screen.resize(1000, 760);
+        AuthView wide(*model);
+        wide.resize(1000, 760);
+        QCOMPARE(corner(screen), corner(wide));
+        QVERIFY(corner(screen) != first);
+        QTRY_VERIFY(!BundledImages::isKept(backdrop));
+
+        screen.resize(900, 760);
+        QCOMPARE(corner(screen), first);
+        AuthView own(*model);
+        own.resize(900, 760);
+        QCOMPARE(corner(own), first);
     }
 
     void focusRing()
