@@ -54,7 +54,7 @@ constexpr qint64 kMebibyte = 1024 * 1024;
 // large answer arrives in many chunks, and when the GUI thread is busy Qt hands all that came
 // meanwhile over at once: copied in one go, tens of megabytes would hold it for a good part of a
 // second.
-constexpr qint64 sliceBytes = 1024 * 1024;
+constexpr qint64 sliceBytes = 256 * 1024;
 
 // Moves up to `most` bytes of what the reply holds to the end of `body`, read straight into
 // place (no copy of its own per chunk). False when the body would pass `cap`; it is then dropped.
