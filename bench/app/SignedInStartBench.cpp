@@ -204,6 +204,9 @@ int main(int argc, char** argv)
         done = true;
     }(history, user, historyDone);
     const bool loaded = QTest::qWaitFor([&] { return historyDone; }, 300000);
+    // The reads and decodes alone, before the dashboard is built.
+    const qint64 loadingStall = longestStall;
+    const qint64 loadingCpuStall = longestCpuStall;
     DashboardView dashboard(chat, {}, history, strings, DashboardServices{&vault, nullptr});
     dashboard.resize(1100, 720);
     dashboard.show();
@@ -229,6 +232,8 @@ int main(int argc, char** argv)
                 static_cast<long long>(chat.allVaultDocuments().size()));
     std::printf("  longest GUI stall   %7lld ms  (%.1f ms of its CPU time)\n",
                 static_cast<long long>(longestStall), double(longestCpuStall) / 1000.0);
+    std::printf("    before the dashboard %4lld ms  (%.1f ms of its CPU time)\n",
+                static_cast<long long>(loadingStall), double(loadingCpuStall) / 1000.0);
     std::printf("  RSS before %lld MB, peak %lld MB, after %lld MB\n",
                 static_cast<long long>(rssBefore / 1024),
                 static_cast<long long>(statusKb("VmHWM:") / 1024),
