@@ -328,7 +328,7 @@ QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
             if (reply->bytesAvailable() <= 0)
                 break;
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-            if (!alive) {  // its manager went meanwhile
+            if (!alive) { // its manager went meanwhile
                 result.failure = HttpFailure::Network;
                 result.reason = QStringLiteral("The request was cancelled.");
                 co_return result;
