@@ -14,6 +14,12 @@
 //   Note/KB:<n>/closing:1       the same panel going
 //   Note/LongestLaterTurn/KB:<n> the longest turn of the event loop after the opened panel's
 //                               first frame (its later layout passes and paints)
+//   NoteLines/lines:<n>/reshape:0 a note of 200, 1,000 and 3,000 lines (and of one, for the
+//                               panel's own share): its panel built, laid out and painted once;
+//                               the counters give the longest later turn and all later turns
+//                               together until the event loop is quiet (means per opening)
+//   NoteLines/lines:<n>/reshape:1 the opened panel made narrower (every line wraps anew) until
+//                               its next frame; counters as above
 //   Excerpt/KB:<n>              a template card's three-line excerpt of a 1 or 100 KB prompt
 //   Pdf/LoadHere/pages:<n>      a PDF preview loaded and shown as it once was, all on the GUI
 //                               thread (500 pages: the most a preview shows; 20,000: a hostile file)
@@ -253,6 +259,77 @@ BENCHMARK(noteRest)
     ->Arg(20)
     ->Arg(100)
     ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A note of `lines` lines as people write them.
+QString noteOfLines(int lines)
+{
+    const QString one = note(1);
+    const QStringList pool = one.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList out;
+    for (int i = 0; i < lines; ++i)
+        out.append(pool.at(i % pool.size()));
+    return out.join(QLatin1Char('\n'));
+}
+
+// Turns the event loop until it has nothing left to do for a while: what an opened or reshaped
+// note still does after its first frame (later layout passes, paints, measuring). Gives the
+// longest turn and all turns together, in milliseconds.
+std::pair<double, double> settle()
+{
+    double longest = 0;
+    double all = 0;
+    QElapsedTimer turn;
+    for (int quiet = 0; quiet < 20;) {
+        turn.start();
+        QCoreApplication::processEvents();
+        const double ms = turn.nsecsElapsed() / 1e6;
+        longest = std::max(longest, ms);
+        all += ms;
+        quiet = ms < 0.2 ? quiet + 1 : 0;
+    }
+    return {longest, all};
+}
+
+void noteLines(benchmark::State& state)
+{
+    NoteScene scene(0);
+    scene.document.contentText = noteOfLines(int(state.range(0)));
+    const bool reshape = state.range(1) != 0;
+    QImage frame(QSize(680, 560), QImage::Format_ARGB32_Premultiplied);
+    double longest = 0;
+    double later = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        VaultDocumentDetailView* view = nullptr;
+        if (reshape) {
+            view = scene.open();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            view->render(&frame);
+            settle();
+        }
+        state.ResumeTiming();
+        if (reshape)
+            view->resize(view->width() == 680 ? 520 : 680, 560);
+        else
+            view = scene.open();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        view->render(&frame);
+        state.PauseTiming();
+        const auto [turn, all] = settle();
+        longest += turn;
+        later += all;
+        delete view;
+        QCoreApplication::sendPostedEvents();
+        state.ResumeTiming();
+    }
+    state.counters["longestLaterTurn_ms"] = longest / double(state.iterations());
+    state.counters["laterTurns_ms"] = later / double(state.iterations());
+}
+BENCHMARK(noteLines)
+    ->Name("NoteLines")
+    ->ArgNames({"lines", "reshape"})
+    ->ArgsProduct({{1, 200, 1000, 3000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 QByteArray pdfOfPages(int pages)

@@ -36,6 +36,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace zered;
 using namespace zered::testsupport;
@@ -52,6 +53,13 @@ qint64 statusKb(const char* field)
         if (line.startsWith(field))
             return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+qint64 threadCpuUs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 QString words(int i, int count)
@@ -157,11 +165,18 @@ int main(int argc, char** argv)
 
     QElapsedTimer clock;
     qint64 longestStall = 0;
+    // The same stall counted in the GUI thread's own CPU time: on a loaded machine the wall
+    // figure also holds the time the thread waited for a core.
+    qint64 longestCpuStall = 0;
+    qint64 lastCpu = threadCpuUs();
     QElapsedTimer tick;
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         longestStall = std::max(longestStall, tick.restart());
+        const qint64 cpu = threadCpuUs();
+        longestCpuStall = std::max(longestCpuStall, cpu - lastCpu);
+        lastCpu = cpu;
     });
     clock.start();
     tick.start();
@@ -189,6 +204,9 @@ int main(int argc, char** argv)
         done = true;
     }(history, user, historyDone);
     const bool loaded = QTest::qWaitFor([&] { return historyDone; }, 300000);
+    // The reads and decodes alone, before the dashboard is built.
+    const qint64 loadingStall = longestStall;
+    const qint64 loadingCpuStall = longestCpuStall;
     DashboardView dashboard(chat, {}, history, strings, DashboardServices{&vault, nullptr});
     dashboard.resize(1100, 720);
     dashboard.show();
@@ -212,7 +230,10 @@ int main(int argc, char** argv)
                 static_cast<long long>(toVault), vaultDone ? "all" : "NOT ALL",
                 static_cast<long long>(bar.allVaultItems().size()),
                 static_cast<long long>(chat.allVaultDocuments().size()));
-    std::printf("  longest GUI stall   %7lld ms\n", static_cast<long long>(longestStall));
+    std::printf("  longest GUI stall   %7lld ms  (%.1f ms of its CPU time)\n",
+                static_cast<long long>(longestStall), double(longestCpuStall) / 1000.0);
+    std::printf("    before the dashboard %4lld ms  (%.1f ms of its CPU time)\n",
+                static_cast<long long>(loadingStall), double(loadingCpuStall) / 1000.0);
     std::printf("  RSS before %lld MB, peak %lld MB, after %lld MB\n",
                 static_cast<long long>(rssBefore / 1024),
                 static_cast<long long>(statusKb("VmHWM:") / 1024),

@@ -14,6 +14,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <algorithm>
+#include <utility>
 
 namespace zered {
 
@@ -254,13 +255,14 @@ QCoro::Task<void> PromptHistoryStore::load(QUuid userId)
                 .select(columns)
                 .eq(QString::fromLatin1("user_id"), userId)
                 .order(QString::fromLatin1("timestamp"), Order::Descending);
-        const QJsonValue reply = co_await query.executeAll();
+        QJsonValue reply = co_await query.executeAll();
         if (!self)
             co_return;
         QList<PromptHistoryItem> items;
         if (reply.isArray() && reply.toArray().size() >= offThreadRows) {
-            // A long history takes long enough to decode that the screens would stall meanwhile.
-            auto work = QtConcurrent::run([reply] {
+            // A long history takes long enough to decode that the screens would stall meanwhile,
+            // and its rows as long to let go of: they go to the worker, only the entries return.
+            auto work = QtConcurrent::run([reply = std::exchange(reply, QJsonValue())] {
                 Decoded out;
                 try {
                     out.items = decodeRows(reply);

@@ -21,6 +21,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <cmath>
+#include <utility>
 
 namespace zered {
 
@@ -331,17 +332,18 @@ QCoro::Task<QList<VaultDocument>> VaultService::readDocuments(QUuid userId, quin
             .select(documentColumns)
             .eq(QString::fromUtf8("user_id"), userId)
             .order(QString::fromUtf8("created_at"), Order::Descending, Nulls::Last);
-    const QJsonValue reply = co_await query.executeAll();
+    QJsonValue reply = co_await query.executeAll();
     QList<VaultDocument> documents;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (reply.isArray() && reply.toArray().size() >= offThreadRows) {
-        // Thousands of rows take long enough to decode that the screens would stall meanwhile.
+        // Thousands of rows take long enough to decode that the screens would stall meanwhile,
+        // and as long to let go of: they go to the worker, only the documents return.
         struct Decoded
         {
             QList<VaultDocument> documents;
             std::optional<Error> error;
         };
-        auto work = QtConcurrent::run([reply, now] {
+        auto work = QtConcurrent::run([reply = std::exchange(reply, QJsonValue()), now] {
             Decoded out;
             try {
                 out.documents = decodeDocuments(reply, now);

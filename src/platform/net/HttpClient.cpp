@@ -6,9 +6,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace zered {
 
@@ -34,6 +40,7 @@ struct Progress
     HttpFailure failure = HttpFailure::None;
     QString reason;
     QByteArray body;
+    bool collectQueued = false;
 };
 
 QString seconds(std::chrono::milliseconds ms)
@@ -43,6 +50,30 @@ QString seconds(std::chrono::milliseconds ms)
 
 constexpr qint64 kMebibyte = 1024 * 1024;
 
+// At most this much of an answer is copied out of the reply in one turn of the event loop. A
+// large answer arrives in many chunks, and when the GUI thread is busy Qt hands all that came
+// meanwhile over at once: copied in one go, tens of megabytes would hold it for a good part of a
+// second.
+constexpr qint64 sliceBytes = 256 * 1024;
+
+// Moves up to `most` bytes of what the reply holds to the end of `body`, read straight into
+// place (no copy of its own per chunk). False when the body would pass `cap`; it is then dropped.
+bool takeSome(QNetworkReply& reply, QByteArray& body, qint64 cap, qint64 most)
+{
+    const qint64 available = reply.bytesAvailable();
+    if (available <= 0)
+        return true;
+    const qsizetype at = body.size();
+    if (at + available > cap) {
+        body = QByteArray();
+        return false;
+    }
+    const qint64 wanted = std::min(available, most);
+    body.resize(at + wanted);
+    const qint64 read = reply.read(body.data() + at, wanted);
+    body.resize(at + std::max<qint64>(read, 0));
+    return true;
+}
 } // namespace
 
 namespace http {
@@ -219,15 +250,39 @@ QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
     const auto activity = [idle, idleMs] { idle->start(idleMs); };
     QObject::connect(reply, &QNetworkReply::uploadProgress, idle, activity);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, idle, activity);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                     [reply, progress, stop, activity, cap = request.maxBodyBytes] {
-                         activity();
-                         progress->body += reply->readAll();
-                         if (progress->body.size() > cap) {
-                             progress->body.clear();
-                             stop(HttpFailure::TooLarge, http::tooLargeReason(cap));
-                         }
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
+                     [reply, progress, cap = request.maxBodyBytes] {
+                         // Room for the whole announced body at once (a compressed answer
+                         // announces less and grows from there).
+                         bool known = false;
+                         const qint64 length =
+                             reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+                         if (known && length > progress->body.capacity())
+                             progress->body.reserve(std::min(length, cap));
                      });
+    // What has come is taken a slice per turn; the rest waits for the next turn.
+    auto collect = std::make_shared<std::function<void()>>();
+    *collect = [reply, progress, stop, cap = request.maxBodyBytes,
+                again = std::weak_ptr<std::function<void()>>(collect)] {
+        progress->collectQueued = false;
+        if (progress->failure != HttpFailure::None)
+            return;
+        if (!takeSome(*reply, progress->body, cap, sliceBytes)) {
+            stop(HttpFailure::TooLarge, http::tooLargeReason(cap));
+            return;
+        }
+        if (reply->bytesAvailable() > 0 && !progress->collectQueued) {
+            progress->collectQueued = true;
+            QTimer::singleShot(0, reply, [again] {
+                if (const auto next = again.lock())
+                    (*next)();
+            });
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [collect, activity] {
+        activity();
+        (*collect)();
+    });
     QObject::connect(reply, &QNetworkReply::redirected, reply,
                      [reply, stop, origin = request.url](const QUrl& target) {
                          const QUrl resolved = origin.resolved(target);
@@ -246,10 +301,15 @@ QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
 
     co_await reply;
 
-    // Resumed inside the reply's finished() emission: read what is needed, release it later.
+    // Resumed inside the reply's finished() emission: read what is needed, release it once read
+    // (the rest of the body may take a few turns).
     idle->stop();
     deadline->stop();
-    reply->deleteLater();
+    const QPointer<QNetworkReply> alive(reply);
+    const auto release = qScopeGuard([alive] {
+        if (alive)
+            alive->deleteLater();
+    });
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
@@ -259,11 +319,20 @@ QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
         co_return result;
     }
     if (status.isValid() && status.toInt() > 0) {
-        progress->body += reply->readAll();
-        if (progress->body.size() > request.maxBodyBytes) {
-            result.failure = HttpFailure::TooLarge;
-            result.reason = http::tooLargeReason(request.maxBodyBytes);
-            co_return result;
+        for (;;) {
+            if (!takeSome(*reply, progress->body, request.maxBodyBytes, sliceBytes)) {
+                result.failure = HttpFailure::TooLarge;
+                result.reason = http::tooLargeReason(request.maxBodyBytes);
+                co_return result;
+            }
+            if (reply->bytesAvailable() <= 0)
+                break;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            if (!alive) { // its manager went meanwhile
+                result.failure = HttpFailure::Network;
+                result.reason = QStringLiteral("The request was cancelled.");
+                co_return result;
+            }
         }
         result.response.status = status.toInt();
         for (const auto& pair : reply->rawHeaderPairs())

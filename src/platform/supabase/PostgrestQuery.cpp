@@ -11,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <algorithm>
+#include <memory>
 
 namespace zered {
 
@@ -150,7 +151,9 @@ void joinPage(JoinedRows& joined, const QJsonArray& part, const QString& uniqueC
 QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString query,
                                   QString uniqueColumn, int pageSize)
 {
-    JoinedRows joined;
+    // Grown in place by one thread at a time, never copied: a copy would be taken apart (every
+    // key of every row seen) by whichever thread let go of it last.
+    const auto joined = std::make_shared<JoinedRows>();
     qint64 offset = 0;
     int size = std::max(1, pageSize);
     bool smallerAsked = false;
@@ -176,33 +179,38 @@ QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString quer
         }
         if (!page.isArray())
             throw Error(Error::Kind::Decoding, QStringLiteral("expected a list of rows"));
-        const QJsonArray part = page.toArray();
+        QJsonArray part = page.toArray();
         // One page holds everything: handed on as it came.
         if (offset == 0 && part.size() < size)
             co_return page;
-        if (part.size() < offThreadJoinRows) {
-            joinPage(joined, part, uniqueColumn);
+        page = QJsonValue();
+        const qsizetype rows = part.size();
+        const bool last = rows < size;
+        if (rows < offThreadJoinRows && !(last && joined->seen.size() >= offThreadJoinRows)) {
+            joinPage(*joined, part, uniqueColumn);
         } else {
-            // Tens of thousands of rows take the GUI thread several frames to key and copy.
-            auto work = QtConcurrent::run(
-                [joined = std::move(joined), part, uniqueColumn]() mutable {
-                    joinPage(joined, part, uniqueColumn);
-                    return std::move(joined);
-                });
-            joined = co_await work;
+            // Tens of thousands of rows take the GUI thread several frames to key and copy, and
+            // as long to let go of: the page and, once the last one is in, the keys of every
+            // row are released on the worker.
+            auto work = QtConcurrent::run([joined, part = std::move(part), uniqueColumn, last] {
+                joinPage(*joined, part, uniqueColumn);
+                if (last)
+                    joined->seen = {};
+            });
+            co_await work;
         }
-        offset += part.size();
-        if (part.size() < size)
+        offset += rows;
+        if (last)
             break;
         // Every page makes the server sort and skip the rows before it: as few pages as fit
         // comfortably under the cap, from the size of the rows seen so far.
-        if (!smallerAsked && !part.isEmpty()) {
-            const qint64 perRow = std::max<qint64>(1, pageBytes / part.size());
+        if (!smallerAsked && rows > 0) {
+            const qint64 perRow = std::max<qint64>(1, pageBytes / rows);
             size = int(std::clamp<qint64>(client->maxResponseBytes() / 4 / perRow, size,
                                           maxPageRows));
         }
     }
-    co_return QJsonValue(std::move(joined.rows));
+    co_return QJsonValue(std::move(joined->rows));
 }
 } // namespace
 

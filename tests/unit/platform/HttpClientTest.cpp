@@ -86,6 +86,34 @@ void trickle(QTcpSocket* socket, int everyMs)
     timer->start(everyMs);
 }
 
+// A chunked answer without a length, written in `pieces` separate chunks of `size` bytes each,
+// one per turn of the server's event loop, so that the client reads it in several parts.
+QByteArray piecesBody(int pieces, int size)
+{
+    QByteArray body;
+    for (int i = 0; i < pieces; ++i)
+        body += QByteArray(size, char('a' + i % 26));
+    return body;
+}
+
+void inPieces(QTcpSocket* socket, int pieces, int size)
+{
+    RawServer::answer(socket, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [=] {
+        if (*sent == pieces) {
+            RawServer::answer(socket, "0\r\n\r\n");
+            timer->stop();
+            return;
+        }
+        const QByteArray piece(size, char('a' + *sent % 26));
+        RawServer::answer(socket, QByteArray::number(size, 16) + "\r\n" + piece + "\r\n");
+        ++*sent;
+    });
+    timer->start(5);
+}
+
 } // namespace
 
 class HttpClientTest : public QObject
@@ -97,6 +125,8 @@ private Q_SLOTS:
     void redirects_data();
     void redirects();
     void headersAndBodyGoOut();
+    void largeAnswerArrivesWhole_data();
+    void largeAnswerArrivesWhole();
 };
 
 void HttpClientTest::outcomes_data()
@@ -118,6 +148,10 @@ void HttpClientTest::outcomes_data()
     QTest::newRow("body cut short")
         << "/short" << QUrl() << int(HttpFailure::ConnectionLost) << 0 << QByteArray();
     QTest::newRow("oversized body") << "/big" << QUrl() << int(HttpFailure::TooLarge) << 0 << QByteArray();
+    QTest::newRow("unannounced length, in pieces")
+        << "/pieces" << QUrl() << int(HttpFailure::None) << 200 << piecesBody(6, 600);
+    QTest::newRow("unannounced length, in pieces past the cap")
+        << "/many-pieces" << QUrl() << int(HttpFailure::TooLarge) << 0 << QByteArray();
     QTest::newRow("empty URL") << "" << QUrl() << int(HttpFailure::InvalidUrl) << 0 << QByteArray();
     QTest::newRow("relative URL") << "" << QUrl("/rest/v1/x") << int(HttpFailure::InvalidUrl) << 0 << QByteArray();
     QTest::newRow("not http") << "" << QUrl("file:///etc/passwd") << int(HttpFailure::InvalidUrl) << 0
@@ -147,6 +181,8 @@ void HttpClientTest::outcomes()
         s->disconnectFromHost();
     };
     server.routes["/big"] = [](QTcpSocket* s) { RawServer::answer(s, ok(QByteArray(5000, 'z'))); };
+    server.routes["/pieces"] = [](QTcpSocket* s) { inPieces(s, 6, 600); };
+    server.routes["/many-pieces"] = [](QTcpSocket* s) { inPieces(s, 12, 600); };
 
     HttpClient client;
     HttpRequest request;
@@ -232,6 +268,43 @@ void HttpClientTest::headersAndBodyGoOut()
     QVERIFY(server.received.contains("apikey: replaced\r\n"));
     QCOMPARE(server.received.count("apikey"), 1);
     QVERIFY(server.received.endsWith("{\"a\":1}"));
+}
+
+void HttpClientTest::largeAnswerArrivesWhole_data()
+{
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("with its length") << true;
+    QTest::newRow("chunked") << false;
+}
+
+void HttpClientTest::largeAnswerArrivesWhole()
+{
+    // Several megabytes come in many chunks and are taken out over several turns, some of them
+    // after the reply has finished.
+    QFETCH(bool, announced);
+    QByteArray body(5 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char('a' + (i * 7 + i / 4096) % 26);
+    RawServer server;
+    server.routes["/large"] = [&](QTcpSocket* s) {
+        if (announced) {
+            RawServer::answer(s, ok(body));
+            return;
+        }
+        QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        for (qsizetype at = 0; at < body.size(); at += 100000) {
+            const QByteArray piece = body.mid(at, 100000);
+            chunked += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        }
+        RawServer::answer(s, chunked + "0\r\n\r\n");
+    };
+    HttpClient client;
+    HttpRequest request;
+    request.url = server.url(QStringLiteral("/large"));
+    const HttpOutcome result = awaitTask(client.send(request));
+    QVERIFY2(result.ok(), qPrintable(result.reason));
+    QCOMPARE(result.response.status, 200);
+    QVERIFY(result.response.body == body);
 }
 
 QTEST_GUILESS_MAIN(HttpClientTest)
