@@ -112,8 +112,7 @@ PermissionAlertCard::PermissionAlertCard(QWidget* parent)
     column->setSpacing(20);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(Symbols::pixmap(QStringLiteral("lock.shield.fill"),
-                                    Color::hex(QStringLiteral("#F23FC9")), 40,
+    icon->setPixmap(Symbols::pixmap(QStringLiteral("lock.shield.fill"), Color::zeredPink(), 40,
                                     devicePixelRatioF()));
     icon->setFixedSize(40, 40);
     column->addWidget(icon, 0, Qt::AlignHCenter);

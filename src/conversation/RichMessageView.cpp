@@ -4,6 +4,7 @@
 #include "conversation/EaseBlend.h"
 #include "conversation/StyledTextView.h"
 #include "design/Color.h"
+#include "design/Divider.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "model/UnicodeText.h"
@@ -167,11 +168,8 @@ QWidget* numberedView(const MarkdownBlock& block, QWidget* parent)
 
 QWidget* dividerView(QWidget* parent)
 {
-    auto* line = new Mark(QSize(1, dividerHeight), [](QPainter& p, const QWidget& w) {
-        p.fillRect(QRectF(0, 4, w.width(), 1), Color::separator());
-    }, parent);
-    line->setMinimumWidth(0);
-    line->setMaximumWidth(QWIDGETSIZE_MAX);
+    auto* line = new Divider(parent);
+    line->setMargins(QMargins(0, 4, 0, 4));
     line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return line;
 }

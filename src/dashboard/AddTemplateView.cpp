@@ -5,6 +5,7 @@
 #include "dashboard/DashboardParts.h"
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
+#include "design/Divider.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
 #include "design/Labels.h"
@@ -49,7 +50,8 @@ QLineEdit* bareField(const QString& placeholder, QWidget* parent)
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(placeholder);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: #1C1C1E; }"));
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
+                             .arg(Color::charcoal().name()));
     field->setFont(Fonts::instrumentSans(14, QFont::Medium));
     return field;
 }
@@ -114,7 +116,7 @@ public:
     ActivityIndicator* spinner() const { return spinner_; }
     QSize sizeHint() const override
     {
-        const QFontMetricsF fm(displayBold(14));
+        const QFontMetricsF fm(Fonts::display(14, QFont::Bold));
         // As wide as the wider of its two texts, so that it keeps its size while saving.
         const qreal textWidth = std::max(fm.horizontalAdvance(QStringLiteral("Save Template →")),
                                          fm.horizontalAdvance(QStringLiteral("Saving...")));
@@ -143,7 +145,7 @@ protected:
         } else {
             p.fillPath(shape, Color::zeredGray());
         }
-        const QFont font = displayBold(14);
+        const QFont font = Fonts::display(14, QFont::Bold);
         const QFontMetricsF fm(font);
         const qreal mark = Symbols::boxSize(13);
         const QString label = saving_ ? QStringLiteral("Saving...") : QStringLiteral("Save Template →");
@@ -198,7 +200,7 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     auto* headings = new QVBoxLayout;
     headings->setSpacing(4);
     headings->addWidget(Labels::text(QStringLiteral("NEW TEMPLATE"),
-                                     Fonts::tracked(displayBold(14), 2), accent(), card(),
+                                     Fonts::display(14, QFont::Bold, 2), accent(), card(),
                                      Labels::Clicks::PassThrough));
     headings->addWidget(Labels::text(
         QStringLiteral("Create a reusable AI prompt"), Fonts::instrumentSans(13, QFont::Medium),
@@ -222,7 +224,7 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     });
     header->addWidget(close_);
     column->addLayout(header);
-    column->addWidget(divider(card()));
+    column->addWidget(new Divider(card(), Color::zeredLightGray()));
 
     // Form.
     auto* scroll = new QScrollArea(card());
@@ -255,7 +257,8 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     // A prompt has no use for tab characters: Tab leaves the editor, or the keyboard is stuck in it.
     contentEditor_->setTabChangesFocus(true);
     contentEditor_->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: transparent; color: #1C1C1E; }"));
+        QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }")
+            .arg(Color::charcoal().name()));
     contentEditor_->viewport()->setAutoFillBackground(false);
     contentEditor_->document()->setDocumentMargin(0);
     contentEditor_->setFont(Fonts::instrumentSans(14, QFont::Medium));
@@ -263,9 +266,9 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     ScrollStyle::thinIndicators(contentEditor_);
     auto* contentBox = fieldBox(contentEditor_, Qt::white, QMargins(20, 16, 20, 16), 24, form);
     contentBox->setBorder(Color::zeredLightGray(), 0.5);
-    contentPlaceholder_ =
-        Labels::text(QStringLiteral("Paste the exact prompt text here..."), displayBold(14),
-                     Color::zeredGray(), contentBox, Labels::Clicks::PassThrough);
+    contentPlaceholder_ = Labels::text(QStringLiteral("Paste the exact prompt text here..."),
+                                       Fonts::display(14, QFont::Bold), Color::zeredGray(),
+                                       contentBox, Labels::Clicks::PassThrough);
     // It lies over the editor outside any layout: sized to its text here, or it keeps a fresh
     // label's width and cuts the sentence.
     contentPlaceholder_->adjustSize();
@@ -273,14 +276,14 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     fields->addWidget(section(QStringLiteral("PROMPT TEXT"), contentBox));
 
     noteField_ = bareField(QStringLiteral("When should you use this?"), form);
-    auto* noteBox = fieldBox(noteField_, QColor(0xF8, 0xF8, 0xFA), QMargins(20, 12, 20, 12), -1, form);
+    auto* noteBox = fieldBox(noteField_, Color::paleGray(), QMargins(20, 12, 20, 12), -1, form);
     fields->addWidget(section(QStringLiteral("USAGE NOTE"), noteBox));
     fields->addStretch(1);
 
     scroll->setWidget(form);
     ScrollStyle::makeQuiet(scroll);
     column->addWidget(scroll, 1);
-    column->addWidget(divider(card()));
+    column->addWidget(new Divider(card(), Color::zeredLightGray()));
     column->addSpacing(4);
 
     // Footer.
@@ -304,8 +307,9 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     buttons->addStretch(1);
     cancel_ = new PillButton(footer);
     cancel_->setText(QStringLiteral("Cancel"));
-    cancel_->setLook(capsuleLook(QString(), displayBold(13), Color::zeredTextSecondary(),
-                                 Color::systemGray6(), QMargins(20, 10, 20, 10)));
+    cancel_->setLook(capsuleLook(QString(), Fonts::display(13, QFont::Bold),
+                                 Color::zeredTextSecondary(), Color::systemGray6(),
+                                 QMargins(20, 10, 20, 10)));
     connect(cancel_, &QAbstractButton::clicked, this, [this] {
         if (onDismiss_)
             onDismiss_();
@@ -343,7 +347,7 @@ QWidget* AddTemplateView::section(const QString& caption, QWidget* body)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(Labels::text(caption, Fonts::tracked(displayBold(10), 1.5),
+    column->addWidget(Labels::text(caption, Fonts::display(10, QFont::Bold, 1.5),
                                    Color::zeredGray(), box, Labels::Clicks::PassThrough));
     body->setParent(box);
     column->addWidget(body);
@@ -455,7 +459,8 @@ void AddTemplateView::rebuildChips()
 void AddTemplateView::refreshFields()
 {
     // The placeholder shows in the bold face; typed text in the regular one.
-    titleField_->setFont(title().isEmpty() ? displayBold(14) : Fonts::instrumentSans(14, QFont::Medium));
+    titleField_->setFont(title().isEmpty() ? Fonts::display(14, QFont::Bold)
+                                           : Fonts::instrumentSans(14, QFont::Medium));
     titleBox_->setBorder(
         title().isEmpty() ? Color::zeredLightGray() : Color::withOpacity(accent(), 0.3), 0.5);
     tagBox_->setBorder(

@@ -2,6 +2,7 @@
 
 #include "dashboard/DashboardParts.h"
 #include "design/Color.h"
+#include "design/Divider.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Labels.h"
@@ -524,8 +525,8 @@ ChartDetailSheet::ChartDetailSheet(ChartSheetFigures figures, std::function<void
     captionRow->addWidget(caption_);
     captionRow->addStretch(1);
     headings->addLayout(captionRow);
-    title_ =
-        Labels::text(QString(), displayBold(22), Qt::black, card(), Labels::Clicks::PassThrough);
+    title_ = Labels::text(QString(), Fonts::display(22, QFont::Bold), Qt::black, card(),
+                          Labels::Clicks::PassThrough);
     headings->addWidget(title_);
     header->addLayout(headings);
     header->addStretch(1);
@@ -550,7 +551,7 @@ ChartDetailSheet::ChartDetailSheet(ChartSheetFigures figures, std::function<void
                             QLabel*& sub) {
         auto* box = new QVBoxLayout;
         box->setSpacing(4);
-        valueLabel = Labels::text(value, Fonts::tracked(displayBlack(28), -0.5), Qt::black, card(),
+        valueLabel = Labels::text(value, Fonts::display(28, QFont::Black, -0.5), Qt::black, card(),
                                   Labels::Clicks::PassThrough);
         box->addWidget(valueLabel);
         auto* legend = new QHBoxLayout;
@@ -569,12 +570,8 @@ ChartDetailSheet::ChartDetailSheet(ChartSheetFigures figures, std::function<void
     };
     QLabel* figure1Value = nullptr;
     figuresRow->addLayout(figure(figures_.totalText, figure1Value, figure1Label_, figure1Sub_));
-    auto* rule = new QWidget(card());
-    rule->setFixedSize(1, 64);
-    rule->setAutoFillBackground(true);
-    QPalette rulePalette = rule->palette();
-    rulePalette.setColor(QPalette::Window, Color::zeredLightGray());
-    rule->setPalette(rulePalette);
+    auto* rule = new Divider(card(), Color::zeredLightGray(), Qt::Vertical);
+    rule->setFixedHeight(64);
     figuresRow->addSpacing(24);
     figuresRow->addWidget(rule, 0, Qt::AlignTop);
     figuresRow->addSpacing(24);
@@ -585,7 +582,7 @@ ChartDetailSheet::ChartDetailSheet(ChartSheetFigures figures, std::function<void
 
     auto* dividerRow = new QHBoxLayout;
     dividerRow->setContentsMargins(28, 0, 28, 0);
-    dividerRow->addWidget(divider(card()));
+    dividerRow->addWidget(new Divider(card(), Color::zeredLightGray()));
     column->addLayout(dividerRow);
 
     auto* sectionRow = new QHBoxLayout;

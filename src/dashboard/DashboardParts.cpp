@@ -9,27 +9,6 @@
 
 namespace zered::DashboardParts {
 
-QFont displayBold(qreal size)
-{
-    return Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), size);
-}
-
-QFont displayBlack(qreal size)
-{
-    return Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), size);
-}
-
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, Color::zeredLightGray());
-    line->setPalette(p);
-    return line;
-}
-
 namespace {
 class Dot : public QWidget
 {

@@ -27,11 +27,6 @@ inline const QColor& iconCircle()
     return c;
 }
 
-QFont displayBold(qreal size);
-QFont displayBlack(qreal size);
-
-// A 1-point line in the border colour.
-QWidget* divider(QWidget* parent);
 // A filled circle of one colour (the dots before the figures' labels).
 QWidget* dot(const QColor& color, int diameter, QWidget* parent);
 // The light blue circle with the template wand in the middle.

@@ -76,7 +76,7 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
     headerColumn_->setSpacing(8);
     caption_ = new ZeredSectionLabel(QString(), content);
     headerColumn_->addWidget(caption_, 0, Qt::AlignLeft);
-    title_ = Labels::text(QString(), Fonts::tracked(displayBlack(28), -0.5),
+    title_ = Labels::text(QString(), Fonts::display(28, QFont::Black, -0.5),
                           Color::zeredTextPrimary(), content, Labels::Clicks::PassThrough);
     headerColumn_->addWidget(title_);
     column->addLayout(headerColumn_);
@@ -105,15 +105,17 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
     historyColumn_ = new QVBoxLayout;
     historyColumn_->setSpacing(16);
     auto* titleRow = new QHBoxLayout;
-    historyTitle_ = Labels::text(QString(), displayBold(17), Color::charcoal(), content,
-                                 Labels::Clicks::PassThrough);
+    historyTitle_ = Labels::text(QString(), Fonts::display(17, QFont::Bold), Color::charcoal(),
+                                 content, Labels::Clicks::PassThrough);
     titleRow->addWidget(historyTitle_);
     titleRow->addStretch(1);
     pill_ = new QLabel(content);
     pill_->setFont(Fonts::instrumentSans(11, QFont::Medium));
-    pill_->setStyleSheet(QStringLiteral(
-        "QLabel { color: #6E6E73; background: #F2F2F7; padding: 4px 10px; border-radius: %1px; }")
-                             .arg((pill_->fontMetrics().height() + 8) / 2));
+    pill_->setStyleSheet(
+        QStringLiteral(
+            "QLabel { color: %1; background: %2; padding: 4px 10px; border-radius: %3px; }")
+            .arg(Color::zeredTextSecondary().name(), Color::systemGray6().name())
+            .arg((pill_->fontMetrics().height() + 8) / 2));
     titleRow->addWidget(pill_);
     historyColumn_->addLayout(titleRow);
     rowsBox_ = new QWidget(content);

@@ -5,6 +5,7 @@
 #include "dashboard/DashboardParts.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
+#include "design/Divider.h"
 #include "design/Fonts.h"
 #include "design/Labels.h"
 #include "design/PillButton.h"
@@ -220,7 +221,7 @@ void PromptHistoryListRow::rebuildExpanded()
 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(divider(expanded_));
+    column->addWidget(new Divider(expanded_, Color::zeredLightGray()));
     if (!item_.documentsUsed.isEmpty()) {
         section_ = new DocumentsUsedSection(item_.documentsUsed, state_->resolvedTitles,
                                             onOpenDocument_, services_.strings, expanded_);
@@ -237,8 +238,8 @@ void PromptHistoryListRow::rebuildExpanded()
     copy_ = new PillButton(expanded_);
     copy_->setText(text(services_.strings, QStringLiteral("Copy →"), QStringLiteral("Copier →")));
     PillButton::Look copyLook =
-        capsuleLook(QStringLiteral("doc.on.doc"), displayBold(12), Qt::white, Color::charcoal(),
-                    QMargins(14, 7, 14, 7), 6);
+        capsuleLook(QStringLiteral("doc.on.doc"), Fonts::display(12, QFont::Bold), Qt::white,
+                    Color::charcoal(), QMargins(14, 7, 14, 7), 6);
     copyLook.symbolSize = 11;
     copyLook.symbolWeight = Symbols::Weight::regular;
     copy_->setLook(copyLook);

@@ -40,8 +40,8 @@ SaveTemplateSheet::SaveTemplateSheet(const QString& title,
     const QString heading = text(strings, QStringLiteral("Save as Template"),
                                  QStringLiteral("Sauvegarder comme template"));
     setAccessibleName(heading);
-    texts->addWidget(Labels::text(heading, displayBold(17), Color::charcoal(), card(),
-                                  Labels::Clicks::PassThrough),
+    texts->addWidget(Labels::text(heading, Fonts::display(17, QFont::Bold), Color::charcoal(),
+                                  card(), Labels::Clicks::PassThrough),
                      0, Qt::AlignHCenter);
     QLabel* subtitle = Labels::text(
         text(strings, QStringLiteral("Give your template a name to find it easily later."),
@@ -62,7 +62,8 @@ SaveTemplateSheet::SaveTemplateSheet(const QString& title,
     field_->setPlaceholderText(text(strings, QStringLiteral("Template name…"),
                                     QStringLiteral("Nom du template…")));
     field_->setAccessibleName(field_->placeholderText());
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: #1C1C1E; }"));
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
+                              .arg(Color::charcoal().name()));
     connect(field_, &QLineEdit::textChanged, this, [titleChanged](const QString& text) {
         if (titleChanged)
             titleChanged(text);
@@ -87,8 +88,8 @@ SaveTemplateSheet::SaveTemplateSheet(const QString& title,
     buttons->addWidget(cancel_);
     save_ = new PillButton(card());
     save_->setText(text(strings, QStringLiteral("Save →"), QStringLiteral("Sauvegarder →")));
-    save_->setLook(capsuleLook(QString(), displayBold(13), Qt::white, Color::charcoal(),
-                               QMargins(20, 9, 20, 9)));
+    save_->setLook(capsuleLook(QString(), Fonts::display(13, QFont::Bold), Qt::white,
+                               Color::charcoal(), QMargins(20, 9, 20, 9)));
     connect(save_, &QAbstractButton::clicked, this, [onSave, dismiss] {
         if (onSave)
             onSave();

@@ -3,6 +3,7 @@
 #include "conversation/StyledTextView.h"
 #include "dashboard/DashboardParts.h"
 #include "design/Color.h"
+#include "design/Divider.h"
 #include "design/Fonts.h"
 #include "design/Labels.h"
 #include "design/PillButton.h"
@@ -82,7 +83,7 @@ TemplateCard::TemplateCard(const VaultDocument& templateDocument, std::function<
     column->addLayout(header);
 
     title_ = new StyledTextView(this);
-    title_->setTextFont(displayBold(14));
+    title_->setTextFont(Fonts::display(14, QFont::Bold));
     title_->setTextColor(Color::charcoal());
     title_->setMaximumLines(2);
     title_->setPlainText(withLineBreaks(template_.title));
@@ -99,7 +100,7 @@ TemplateCard::TemplateCard(const VaultDocument& templateDocument, std::function<
         column->addWidget(excerpt_);
     }
     column->addStretch(1);
-    column->addWidget(divider(this));
+    column->addWidget(new Divider(this, Color::zeredLightGray()));
 
     copy_ = new PillButton(this);
     connect(copy_, &QAbstractButton::clicked, this, &TemplateCard::copyToPasteboard);
@@ -181,8 +182,8 @@ TemplatesEmptyState::TemplatesEmptyState(std::function<void()> onAdd, ZeredStrin
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
-    texts->addWidget(Labels::text(titleText, displayBold(17), Color::charcoal(), this,
-                                  Labels::Clicks::PassThrough),
+    texts->addWidget(Labels::text(titleText, Fonts::display(17, QFont::Bold), Color::charcoal(),
+                                  this, Labels::Clicks::PassThrough),
                      0, Qt::AlignHCenter);
     QLabel* subtitle = Labels::text(
         text(strings,
@@ -200,7 +201,7 @@ TemplatesEmptyState::TemplatesEmptyState(std::function<void()> onAdd, ZeredStrin
     create_ = new PillButton(this);
     create_->setText(text(strings, QStringLiteral("Create a template →"),
                           QStringLiteral("Créer un template →")));
-    create_->setLook(capsuleLook(QStringLiteral("plus"), displayBold(13), Qt::white,
+    create_->setLook(capsuleLook(QStringLiteral("plus"), Fonts::display(13, QFont::Bold), Qt::white,
                                  Color::charcoal(), QMargins(22, 11, 22, 11)));
     connect(create_, &QAbstractButton::clicked, this, [onAdd] {
         if (onAdd)

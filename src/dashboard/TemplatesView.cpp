@@ -151,15 +151,15 @@ void TemplatesView::build()
     headings->addWidget(new ZeredSectionLabel(QStringLiteral("TEMPLATES"), header_), 0, Qt::AlignLeft);
     headings->addWidget(Labels::text(
         text(strings_, QStringLiteral("Reusable prompts"), QStringLiteral("Prompts réutilisables")),
-        Fonts::tracked(displayBlack(28), -0.5), Color::zeredTextPrimary(), header_,
+        Fonts::display(28, QFont::Black, -0.5), Color::zeredTextPrimary(), header_,
         Labels::Clicks::PassThrough));
     headerRow->addLayout(headings);
     headerRow->addStretch(1);
     newButton_ = new PillButton(header_);
     newButton_->setText(text(strings_, QStringLiteral("New Template →"),
                              QStringLiteral("Nouveau template →")));
-    newButton_->setLook(capsuleLook(QStringLiteral("plus"), displayBold(13), Qt::white,
-                                    Color::charcoal(), QMargins(18, 10, 18, 10)));
+    newButton_->setLook(capsuleLook(QStringLiteral("plus"), Fonts::display(13, QFont::Bold),
+                                    Qt::white, Color::charcoal(), QMargins(18, 10, 18, 10)));
     connect(newButton_, &QAbstractButton::clicked, this, &TemplatesView::newTemplate);
     headerRow->addWidget(newButton_, 0, Qt::AlignBottom);
     column_->insertWidget(0, header_);

@@ -62,7 +62,7 @@ ZeredStatCard::ZeredStatCard(const QString& label, const QString& value, const Q
 
     auto* figures = new QVBoxLayout;
     figures->setSpacing(4);
-    value_ = Labels::text(value, Fonts::tracked(displayBlack(28), -0.6), Color::zeredTextPrimary(),
+    value_ = Labels::text(value, Fonts::display(28, QFont::Black, -0.6), Color::zeredTextPrimary(),
                           this, Labels::Clicks::PassThrough);
     figures->addWidget(value_);
     auto* legend = new QHBoxLayout;

@@ -122,6 +122,11 @@ QFont Fonts::instrumentSans(qreal size, QFont::Weight weight)
 
 QFont Fonts::named(const QString& faceName, qreal size)
 {
+    return display(size, faceName.endsWith(QLatin1String("-Black")) ? QFont::Black : QFont::Bold);
+}
+
+QFont Fonts::display(qreal size, QFont::Weight weight, qreal tracking)
+{
     QFont f(displayFamily());
     // With the named instances registered the Bold and Black faces get their own weights.
     // Without them only the default instance exists, which is already the heavy display cut:
@@ -129,11 +134,14 @@ QFont Fonts::named(const QString& faceName, qreal size)
     // Black asks for the ExtraBold instance by its style name: at that weight the match would
     // otherwise be the file's unnamed default entry, which fontconfig also calls "Regular".
     if (QFontDatabase::styles(displayFamily()).contains(QStringLiteral("ExtraBold"))) {
-        const bool black = faceName.endsWith(QLatin1String("-Black"));
+        const bool black = weight == QFont::Black;
         f.setWeight(black ? QFont::ExtraBold : QFont::Bold);
         f.setStyleName(black ? QStringLiteral("ExtraBold") : QStringLiteral("Bold"));
     }
-    return sized(f, size);
+    f = sized(f, size);
+    if (tracking != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return f;
 }
 
 QString Fonts::displayFamilyName()

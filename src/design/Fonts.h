@@ -30,6 +30,9 @@ struct Fonts
     // Faces requested by PostScript name ("HelveticaNowDisplay-Bold", "HelveticaNowDisplay-Black").
     // That family is not shipped: the bundled Bricolage Grotesque display cut stands in.
     static QFont named(const QString& faceName, qreal size);
+    // The display face at QFont::Black ("HelveticaNowDisplay-Black") or, for any other weight,
+    // Bold; with a tracking in points when not 0.
+    static QFont display(qreal size, QFont::Weight weight, qreal tracking = 0);
     // The family that named() draws with, as registered from the bundled file.
     static QString displayFamilyName();
     static QFont system(qreal size, QFont::Weight weight = QFont::Normal);

@@ -142,7 +142,7 @@ ZeredEmptyState::ZeredEmptyState(const QString& icon, const QString& title,
     subtitleLabel_->setWordWrap(true);
     subtitleLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QPalette sp = subtitleLabel_->palette();
-    sp.setColor(QPalette::WindowText, Color::hex(QStringLiteral("#6E6E73")));
+    sp.setColor(QPalette::WindowText, Color::zeredTextSecondary());
     subtitleLabel_->setPalette(sp);
 
     // The stack stays centred when the card is given more height than it needs.
@@ -161,7 +161,7 @@ void ZeredEmptyState::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(r, 20, 20);
     p.fillPath(path, Color::white(0.7));
-    p.setPen(QPen(Color::hex(QStringLiteral("#E5E5EA")), 1));
+    p.setPen(QPen(Color::zeredLightGray(), 1));
     p.drawPath(path);
 }
 

@@ -37,21 +37,6 @@ RoundedBox* card(qreal cornerRadius, const Shadow& shadow, QWidget* parent)
     return box;
 }
 
-QWidget* divider(int leading, QWidget* parent)
-{
-    auto* holder = new QWidget(parent);
-    auto* layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(leading, 0, 0, 0);
-    auto* line = new QWidget(holder);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, Color::separator());
-    line->setPalette(p);
-    layout->addWidget(line);
-    return holder;
-}
-
 } // namespace PageParts
 
 PageScaffold::PageScaffold(QWidget* parent)

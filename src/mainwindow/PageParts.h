@@ -27,8 +27,6 @@ QString choose(bool french, const char* english, const char* frenchText);
 QFont titleFont();
 // A white card with a 1-point "#E5E5EA" outline and its shadow (painted by the page's column).
 RoundedBox* card(qreal cornerRadius, const Shadow& shadow, QWidget* parent);
-// The platform's thin separator line, with `leading` points of padding before it.
-QWidget* divider(int leading, QWidget* parent);
 } // namespace PageParts
 
 // A page of the main window: the page background under a vertical scroll area whose indicator

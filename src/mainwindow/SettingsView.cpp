@@ -1,19 +1,20 @@
 #include "mainwindow/SettingsView.h"
 
+#include "conversation/EaseBlend.h"
 #include "design/Color.h"
+#include "design/Divider.h"
 #include "design/Fonts.h"
+#include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
 #include "design/SpringValue.h"
 #include "design/ZeredLogoView.h"
 #include "design/ZeredStrings.h"
-#include "conversation/EaseBlend.h"
 #include "mainwindow/SiteLinks.h"
 #include "mainwindow/ZeredToggleStyle.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdateService.h"
 #include "platform/update/UpdaterController.h"
-#include "design/Labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -251,8 +252,11 @@ QWidget* SettingsView::buildGeneralCard()
 
     const QList<QWidget*> rows{autoPaste_.row, sound_.row, language, updatesRow_.row, checkRow_};
     for (int i = 0; i < rows.size(); ++i) {
-        if (i > 0)
-            layout->addWidget(PageParts::divider(64, card));
+        if (i > 0) {
+            auto* line = new Divider(card);
+            line->setMargins(QMargins(64, 0, 0, 0));
+            layout->addWidget(line);
+        }
         layout->addWidget(rows[i]);
     }
     return card;
@@ -267,8 +271,8 @@ QWidget* SettingsView::buildShortcutList()
     int index = 0;
     for (const ShortcutEntry& entry : kShortcuts) {
         if (index++ == kDividerAfter) {
-            QWidget* line = PageParts::divider(0, list);
-            line->layout()->setContentsMargins(0, 2, 0, 2);
+            auto* line = new Divider(list);
+            line->setMargins(QMargins(0, 2, 0, 2));
             layout->addWidget(line);
         }
         auto* row = new QWidget(list);
@@ -319,7 +323,9 @@ QWidget* SettingsView::buildAboutCard()
     connect(website_, &QAbstractButton::clicked, this, [] { SiteLinks::open(QString()); });
     productLayout->addWidget(website_, 0, Qt::AlignVCenter);
     layout->addWidget(product);
-    layout->addWidget(PageParts::divider(16, card));
+    auto* line = new Divider(card);
+    line->setMargins(QMargins(16, 0, 0, 0));
+    layout->addWidget(line);
 
     auto* linksRow = new QWidget(card);
     auto* linksLayout = new QHBoxLayout(linksRow);
@@ -329,7 +335,7 @@ QWidget* SettingsView::buildAboutCard()
                               &SiteLinks::faq};
     PillButton::Look linkLook;
     linkLook.font = Fonts::instrumentSans(11, QFont::Medium);
-    linkLook.textColor = Color::hex(QStringLiteral("#8E8E93"));
+    linkLook.textColor = Color::systemGray();
     linkLook.padding = QMargins();
     linkLook.fill = Qt::transparent;
     for (const QString* path : paths) {

@@ -2,11 +2,11 @@
 
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
+#include "design/Divider.h"
 #include "design/FlowLayout.h"
 #include "design/Glass.h"
 #include "design/PaintedView.h"
 #include "design/ShadowedEffect.h"
-#include "design/Surface.h"
 #include "design/Symbols.h"
 #include "design/TextView.h"
 #include "design/Tween.h"
@@ -244,9 +244,7 @@ OBContextCard::OBContextCard(const QColor& accent, QWidget* parent) : QWidget(pa
     headerRow->addWidget(dots_);
     column->addWidget(header);
 
-    auto* divider = new Surface(Color::zeredLightGray(), this);
-    divider->setFixedHeight(1);
-    column->addWidget(divider);
+    column->addWidget(new Divider(this, Color::zeredLightGray()));
 
     auto* streamedBox = new QWidget(this);
     auto* streamedLayout = vbox(streamedBox);

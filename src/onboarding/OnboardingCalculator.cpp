@@ -2,13 +2,13 @@
 
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
+#include "design/Divider.h"
 #include "design/Entrance.h"
 #include "design/FadingText.h"
 #include "design/Glass.h"
 #include "design/PaintedView.h"
 #include "design/PillButton.h"
 #include "design/ShadowedEffect.h"
-#include "design/Surface.h"
 #include "design/Symbols.h"
 #include "design/TextView.h"
 #include "design/Tween.h"
@@ -263,8 +263,8 @@ QWidget* OnboardingCalculator::buildComparison()
     versus->setFixedWidth(40);
     auto* versusLayout = vbox(versus, 4);
     auto bar = [versus] {
-        auto* line = new Surface(Color::zeredLightGray(), versus);
-        line->setFixedSize(1, 28);
+        auto* line = new Divider(versus, Color::zeredLightGray(), Qt::Vertical);
+        line->setFixedHeight(28);
         return line;
     };
     versusLayout->addWidget(bar(), 0, Qt::AlignHCenter);
@@ -373,9 +373,7 @@ QWidget* OnboardingCalculator::buildSavingsCard()
     formula_ = new TextView(QString(), ob::sans(11, QFont::Medium), Color::zeredGray(), hoursBlock);
     hoursLayout->addWidget(formula_);
     savingsLayout->addWidget(hoursBlock);
-    auto* divider = new Surface(Color::separator(), savings);
-    divider->setFixedHeight(1);
-    savingsLayout->addWidget(divider);
+    savingsLayout->addWidget(new Divider(savings));
     const QFont captionFont = ob::sans(11, QFont::Medium);
     money_ = new FadingText(ob::bold(18), Color::charcoal());
     moneyCaption_ = new TextView(QString(), captionFont, Color::zeredGray());

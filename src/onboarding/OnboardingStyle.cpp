@@ -20,12 +20,12 @@ QFont withTracking(QFont font, qreal tracking)
 
 QFont black(qreal size, qreal tracking)
 {
-    return withTracking(Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), size), tracking);
+    return Fonts::display(size, QFont::Black, tracking);
 }
 
 QFont bold(qreal size, qreal tracking)
 {
-    return withTracking(Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), size), tracking);
+    return Fonts::display(size, QFont::Bold, tracking);
 }
 
 QFont sans(qreal size, QFont::Weight weight, qreal tracking)

@@ -2,6 +2,7 @@
 
 #include "backend/VaultService.h"
 #include "design/Color.h"
+#include "design/Divider.h"
 #include "design/Fonts.h"
 #include "design/HorizontalScrollRow.h"
 #include "design/Labels.h"
@@ -28,37 +29,11 @@ namespace zered {
 
 namespace {
 
-const QColor& hairline()
-{
-    static const QColor c = Color::hex(QStringLiteral("#E5E5EA"));
-    return c;
-}
-
-const QColor& softFill()
-{
-    static const QColor c = Color::hex(QStringLiteral("#F2F2F7"));
-    return c;
-}
-
-QFont displayBold(qreal size)
-{
-    return Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), size);
-}
-
 QLabel* caption(const QString& text, QWidget* parent)
 {
-    QFont font = displayBold(10);
+    QFont font = Fonts::display(10, QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     return Labels::text(text, font, Color::zeredGray(), parent);
-}
-
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new RoundedBox(parent);
-    line->setCornerRadius(0);
-    line->setFill(hairline());
-    line->setFixedHeight(1);
-    return line;
 }
 
 // A borderless field on whatever its box paints.
@@ -137,7 +112,7 @@ AddVaultItemView::AddVaultItemView(const QUuid& userId, std::optional<VaultCateg
     setAccessibleName(QStringLiteral("Add to Vault"));
     setBackdropColor(Color::withOpacity(Color::zeredBlack(), 0.3));
     setCardSize(QSizeF(480, 620));
-    setCardStyle(Qt::white, 24, hairline(), 1,
+    setCardStyle(Qt::white, 24, Color::zeredLightGray(), 1,
                  Shadow{Color::withOpacity(Color::zeredBlack(), 0.12), 24, QPointF(0, 8)});
     connect(this, &ModalLayer::dismissRequested, this, [this] {
         if (onDismiss_)
@@ -148,7 +123,7 @@ AddVaultItemView::AddVaultItemView(const QUuid& userId, std::optional<VaultCateg
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     buildHeader(card());
-    column->addWidget(divider(card()));
+    column->addWidget(new Divider(card(), Color::zeredLightGray()));
 
     scroll_ = new QScrollArea(card());
     scroll_->setWidgetResizable(true);
@@ -158,7 +133,7 @@ AddVaultItemView::AddVaultItemView(const QUuid& userId, std::optional<VaultCateg
     scroll_->installEventFilter(this);
     column->addWidget(scroll_, 1);
 
-    column->addWidget(divider(card()));
+    column->addWidget(new Divider(card(), Color::zeredLightGray()));
     column->addSpacing(4);
     column->addWidget(buildFooter());
     refreshTitleLook();
@@ -173,7 +148,7 @@ void AddVaultItemView::buildHeader(QWidget* card)
     header->setContentsMargins(24, 24, 24, 20);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    QFont captionFont = displayBold(14);
+    QFont captionFont = Fonts::display(14, QFont::Bold);
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     // The sheet's accent colour: black.
     titles->addWidget(Labels::text(QStringLiteral("ADD TO VAULT"), captionFont,
@@ -191,7 +166,7 @@ void AddVaultItemView::buildHeader(QWidget* card)
     look.symbolWeight = Symbols::Weight::medium;
     look.symbolColor = Color::zeredGray();
     look.padding = QMargins(7, 7, 7, 7);
-    look.fill = softFill();
+    look.fill = Color::systemGray6();
     close->setLook(look);
     close->setFixedSize(32, 32);
     close->setAccessibleName(QStringLiteral("Close"));
@@ -263,8 +238,8 @@ QWidget* AddVaultItemView::buildSections()
     titleBox_->setFill(Qt::white);
     auto* titleLine = new QHBoxLayout(titleBox_);
     titleLine->setContentsMargins(20, 12, 20, 12);
-    titleField_ = plainField(QStringLiteral("Give this item a name..."), displayBold(14),
-                             Color::zeredTextPrimary(), titleBox_);
+    titleField_ = plainField(QStringLiteral("Give this item a name..."),
+                             Fonts::display(14, QFont::Bold), Color::zeredTextPrimary(), titleBox_);
     titleLine->addWidget(titleField_);
     connect(titleField_, &QLineEdit::textChanged, this, [this] { refreshTitleLook(); });
     title->addWidget(titleBox_);
@@ -278,14 +253,14 @@ QWidget* AddVaultItemView::buildSections()
     auto* inputBox = new RoundedBox(content);
     inputBox->setCornerRadius(12);
     inputBox->setFill(Qt::white);
-    inputBox->setBorder(hairline(), 0.5);
+    inputBox->setBorder(Color::zeredLightGray(), 0.5);
     auto* inputLine = new QHBoxLayout(inputBox);
     inputLine->setContentsMargins(14, 10, 14, 10);
     inputLine->setSpacing(8);
     inputLine->addWidget(Labels::symbol(QStringLiteral("tag"), Color::zeredGray(), 12,
                                         Symbols::Weight::regular, inputBox));
-    tagField_ = plainField(QStringLiteral("Add a tag, press Return..."),
-                           Fonts::instrumentSans(13), Color::hex(QStringLiteral("#1C1C1E")), inputBox);
+    tagField_ = plainField(QStringLiteral("Add a tag, press Return..."), Fonts::instrumentSans(13),
+                           Color::charcoal(), inputBox);
     connect(tagField_, &QLineEdit::returnPressed, this, [this] { commitTagInput(); });
     inputLine->addWidget(tagField_, 1);
     tagsStack->addWidget(inputBox);
@@ -312,10 +287,10 @@ QWidget* AddVaultItemView::buildFooter()
     cancelButton_ = new PillButton(footer);
     cancelButton_->setText(QStringLiteral("Cancel"));
     PillButton::Look cancel;
-    cancel.font = displayBold(13);
+    cancel.font = Fonts::display(13, QFont::Bold);
     cancel.textColor = Color::zeredTextSecondary();
     cancel.padding = QMargins(20, 10, 20, 10);
-    cancel.fill = softFill();
+    cancel.fill = Color::systemGray6();
     cancelButton_->setLook(cancel);
     connect(cancelButton_, &QAbstractButton::clicked, this, [this] {
         if (onDismiss_)
@@ -366,8 +341,9 @@ QList<QWidget*> AddVaultItemView::tagChips() const
 void AddVaultItemView::refreshTitleLook()
 {
     const bool empty = titleField_->text().isEmpty();
-    titleField_->setFont(empty ? displayBold(14) : Fonts::instrumentSans(14, QFont::DemiBold));
-    titleBox_->setBorder(empty ? hairline() : Color::zeredAccent(), empty ? 0.5 : 1.5);
+    titleField_->setFont(empty ? Fonts::display(14, QFont::Bold)
+                               : Fonts::instrumentSans(14, QFont::DemiBold));
+    titleBox_->setBorder(empty ? Color::zeredLightGray() : Color::zeredAccent(), empty ? 0.5 : 1.5);
     titleBox_->setShadow(empty ? Shadow{}
                                : Shadow{Color::withOpacity(Color::zeredAccent(), 0.25), 10, QPointF(0, 2)});
 
@@ -376,10 +352,10 @@ void AddVaultItemView::refreshTitleLook()
     save.symbolSize = 13;
     save.symbolWeight = Symbols::Weight::bold;
     save.symbolColor = Color::zeredTextPrimary();
-    save.font = displayBold(14);
+    save.font = Fonts::display(14, QFont::Bold);
     save.textColor = Color::zeredTextPrimary();
     save.padding = QMargins(24, 12, 24, 12);
-    save.fill = empty ? hairline() : Color::zeredAccent();
+    save.fill = empty ? Color::zeredLightGray() : Color::zeredAccent();
     if (!empty)
         save.shadow = Shadow{Color::withOpacity(Color::zeredAccent(), 0.5), 14, QPointF(0, 5)};
     saveButton_->setLook(save);

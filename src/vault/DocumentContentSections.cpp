@@ -44,7 +44,7 @@ QWidget* emptyState(bool isFile, QWidget* parent)
                                     32, Symbols::Weight::regular, box),
                       0, Qt::AlignHCenter);
     column->addWidget(Labels::text(heading, Fonts::system(14, QFont::DemiBold),
-                                   isFile ? Color::hex(QStringLiteral("#1C1C1E")) : Color::systemGray(), box),
+                                   isFile ? Color::charcoal() : Color::systemGray(), box),
                       0, Qt::AlignHCenter);
     if (isFile) {
         auto* explanation = Labels::text(

@@ -1,11 +1,11 @@
 #include "vault/DocumentFolderMenu.h"
 
 #include "design/Color.h"
+#include "design/Divider.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Labels.h"
 #include "design/PillButton.h"
-#include "design/RoundedBox.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -48,7 +48,7 @@ QAbstractButton* entry(const QString& symbol, const QColor& symbolColor, const Q
     // A long name ends in an ellipsis within the menu's width rather than being cut mid-letter.
     auto* label = new ElidedLabel(name, Qt::ElideRight, button);
     label->setFont(Fonts::system(13));
-    Labels::setTextColor(label, Color::hex(QStringLiteral("#1C1C1E")));
+    Labels::setTextColor(label, Color::charcoal());
     row->addWidget(label, 1);
     auto* check = Labels::symbol(QStringLiteral("checkmark"), Color::zeredTextPrimary(), 11,
                                  Symbols::Weight::semibold, button);
@@ -80,11 +80,7 @@ DocumentFolderMenu::DocumentFolderMenu(const QList<VaultFolder>& folders,
                                  Color::systemGray(), this);
     caption->setContentsMargins(12, 12, 12, 0);
     column->addWidget(caption);
-    auto* line = new RoundedBox(this);
-    line->setCornerRadius(0);
-    line->setFill(Color::separator());
-    line->setFixedHeight(1);
-    column->addWidget(line);
+    column->addWidget(new Divider(this));
 
     auto choose = [this](std::optional<QUuid> id) {
         const Choice onChoose = onChoose_;

@@ -50,11 +50,10 @@ DocumentPreviewView::DocumentPreviewView(const QUrl& url, const QString& mimeTyp
     auto* fileColumn = new QVBoxLayout(filePane_);
     fileColumn->setAlignment(Qt::AlignCenter);
     fileColumn->setSpacing(12);
-    fileLabel_ = Labels::text(QString(), Fonts::system(13, QFont::Medium),
-                            Color::hex(QStringLiteral("#1C1C1E")), filePane_);
+    fileLabel_ =
+        Labels::text(QString(), Fonts::system(13, QFont::Medium), Color::charcoal(), filePane_);
     fileColumn->addWidget(fileLabel_, 0, Qt::AlignHCenter);
-    fileNote_ =
-        Labels::text(QString(), Fonts::system(12), Color::hex(QStringLiteral("#8E8E93")), filePane_);
+    fileNote_ = Labels::text(QString(), Fonts::system(12), Color::systemGray(), filePane_);
     fileNote_->hide();
     fileColumn->addWidget(fileNote_, 0, Qt::AlignHCenter);
     auto* open = new PillButton(filePane_);

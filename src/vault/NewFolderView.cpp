@@ -3,16 +3,15 @@
 #include "backend/VaultService.h"
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
+#include "design/Divider.h"
 #include "design/Fonts.h"
 #include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
-#include "vault/VaultInk.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -20,23 +19,13 @@ namespace zered {
 
 namespace {
 
-using VaultInk::faint;
-using VaultInk::lightFill;
-
 // The platform's divider drawn over the light grey.
-class Divider : public QWidget
+Divider* divider(QWidget* parent)
 {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Color::zeredLightGray());
-        p.fillRect(rect(), Color::separator());
-    }
-};
+    auto* line = new Divider(parent);
+    line->setBacking(Color::zeredLightGray());
+    return line;
+}
 
 } // namespace
 
@@ -71,15 +60,15 @@ NewFolderView::NewFolderView(QUuid userId, std::function<void(const VaultFolder&
     closeLook.symbol = QStringLiteral("xmark");
     closeLook.symbolSize = 13;
     closeLook.symbolWeight = Symbols::Weight::medium;
-    closeLook.symbolColor = faint();
+    closeLook.symbolColor = Color::zeredGray();
     closeLook.padding = QMargins(0, 0, 0, 0);
-    closeLook.fill = lightFill();
+    closeLook.fill = Color::systemGray6();
     close_->setLook(closeLook);
     close_->setFixedSize(30, 30);
     close_->setAccessibleName(QStringLiteral("Close"));
     header->addWidget(close_, 0, Qt::AlignVCenter);
     column->addLayout(header);
-    column->addWidget(new Divider(card()));
+    column->addWidget(divider(card()));
 
     // Name field on a white capsule.
     auto* fieldRow = new QVBoxLayout;
@@ -97,14 +86,14 @@ NewFolderView::NewFolderView(QUuid userId, std::function<void(const VaultFolder&
     field_->setFont(Fonts::instrumentSans(14, QFont::Medium));
     field_->setTextMargins(0, 0, 0, 0);
     QPalette fieldPalette = field_->palette();
-    fieldPalette.setColor(QPalette::Text, VaultInk::title());
+    fieldPalette.setColor(QPalette::Text, Color::charcoal());
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
-    fieldPalette.setColor(QPalette::PlaceholderText, Color::withOpacity(VaultInk::title(), 0.35));
+    fieldPalette.setColor(QPalette::PlaceholderText, Color::withOpacity(Color::charcoal(), 0.35));
     field_->setPalette(fieldPalette);
     capsuleLayout->addWidget(field_);
     fieldRow->addWidget(capsule);
     column->addLayout(fieldRow);
-    column->addWidget(new Divider(card()));
+    column->addWidget(divider(card()));
 
     // Footer.
     auto* footer = new QHBoxLayout;
@@ -117,7 +106,7 @@ NewFolderView::NewFolderView(QUuid userId, std::function<void(const VaultFolder&
     cancelLook.font = Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 13);
     cancelLook.textColor = Color::zeredTextSecondary();
     cancelLook.padding = QMargins(20, 10, 20, 10);
-    cancelLook.fill = lightFill();
+    cancelLook.fill = Color::systemGray6();
     cancel_->setLook(cancelLook);
     footer->addWidget(cancel_);
     create_ = new PillButton(card());
@@ -159,7 +148,7 @@ void NewFolderView::refreshCreateButton()
     look.textColor = Qt::white;
     look.spacing = 6;
     look.padding = QMargins(20, 10, 20, 10);
-    look.fill = empty ? faint() : accent_;
+    look.fill = empty ? Color::zeredGray() : accent_;
     if (isSaving_) {
         // The spinner stands where the symbol does.
         look.padding.setLeft(20 + spinner_->width() + 6);

@@ -5,6 +5,7 @@
 #include "conversation/RichMessageView.h"
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
+#include "design/Divider.h"
 #include "design/Fonts.h"
 #include "design/HorizontalScrollRow.h"
 #include "design/Labels.h"
@@ -61,12 +62,6 @@ namespace {
 
 const QString pdfPlaceholder = QStringLiteral("(PDF content preview not yet available in this view)");
 
-const QColor& ink()
-{
-    static const QColor c = Color::hex(QStringLiteral("#1C1C1E"));
-    return c;
-}
-
 // A 32 x 32 circle in the tint at 10 % with the symbol in the tint.
 PillButton* circleButton(const QString& symbol, const QColor& tint, const QString& name, QWidget* parent)
 {
@@ -83,15 +78,6 @@ PillButton* circleButton(const QString& symbol, const QColor& tint, const QStrin
     button->setAccessibleName(name);
     button->setToolTip(name);
     return button;
-}
-
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new RoundedBox(parent);
-    line->setCornerRadius(0);
-    line->setFill(Color::separator());
-    line->setFixedHeight(1);
-    return line;
 }
 
 // The name a stored file goes by for the user: its title with the stored file's extension.
@@ -165,7 +151,7 @@ VaultDocumentDetailView::VaultDocumentDetailView(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    column->addWidget(divider(card()));
+    column->addWidget(new Divider(card()));
 
     auto* scroll = new QScrollArea(card());
     scroll->setWidgetResizable(true);
@@ -310,14 +296,14 @@ QWidget* VaultDocumentDetailView::buildFolderRow(QWidget* parent)
 {
     auto* box = new RoundedBox(parent);
     box->setCornerRadius(10);
-    box->setFill(Color::hex(QStringLiteral("#F8F8FA")));
-    box->setBorder(Color::hex(QStringLiteral("#E5E5EA")), 1);
+    box->setFill(Color::paleGray());
+    box->setBorder(Color::zeredLightGray(), 1);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(10);
     folderIcon_ = new QLabel(box);
     row->addWidget(folderIcon_);
-    folderName_ = Labels::text(QString(), Fonts::system(13, QFont::Medium), ink(), box);
+    folderName_ = Labels::text(QString(), Fonts::system(13, QFont::Medium), Color::charcoal(), box);
     row->addWidget(folderName_, 1);
     change_ = new PillButton(box);
     change_->setText(QStringLiteral("Change"));

@@ -6,7 +6,6 @@
 #include "design/PillButton.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
-#include "vault/VaultInk.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -53,7 +52,7 @@ VaultEmptyState::VaultEmptyState(std::function<void()> onAdd, ZeredStrings* stri
     texts->setSpacing(6);
     title_ = new QLabel(this);
     title_->setFont(Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 17));
-    Labels::setTextColor(title_, VaultInk::title());
+    Labels::setTextColor(title_, Color::charcoal());
     title_->setAlignment(Qt::AlignCenter);
     texts->addWidget(title_, 0, Qt::AlignHCenter);
     subtitle_ = new QLabel(this);
@@ -100,7 +99,7 @@ PillButton::Look VaultEmptyState::addButtonLook(qreal fontSize, int horizontalPa
     look.textColor = Qt::white;
     look.padding = QMargins(horizontalPadding, 12, horizontalPadding, 12);
     look.spacing = 8;
-    look.fill = VaultInk::title();
+    look.fill = Color::charcoal();
     return look;
 }
 

@@ -5,7 +5,6 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Symbols.h"
-#include "vault/VaultInk.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -73,7 +72,7 @@ VaultUploadProgressBanner::StepLook VaultUploadProgressBanner::look(const VaultU
     case VaultUploadStep::Kind::Processing:
         return {Color::hex(QStringLiteral("#FF9F0A")), QStringLiteral("Processing"), {}, 2};
     case VaultUploadStep::Kind::Ready:
-        return {Color::hex(QStringLiteral("#34C759")), QStringLiteral("Added to Vault"),
+        return {Color::systemGreen(), QStringLiteral("Added to Vault"),
                 QStringLiteral("checkmark.circle.fill"), 3};
     case VaultUploadStep::Kind::Failed:
         break;
@@ -387,7 +386,7 @@ void VaultUploadProgressBanner::paintEvent(QPaintEvent*)
         column += 2 + lineMetrics.height();
     qreal y = card.center().y() - column / 2;
     p.setFont(titleFont());
-    const QColor& ink = VaultInk::title();
+    const QColor& ink = Color::charcoal();
     const qreal rise = 6;
     if (titleBlend_ < 1.0) {
         p.save();

@@ -23,7 +23,6 @@
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultEmptyState.h"
 #include "vault/VaultGridView.h"
-#include "vault/VaultInk.h"
 #include "vault/VaultViewModel.h"
 
 #include <QCoreApplication>
@@ -39,7 +38,6 @@ namespace zered {
 
 namespace {
 
-using VaultInk::faint;
 
 // Paints the shadow of a floating piece above the page but under the piece, taking no clicks.
 class FloatingShadow : public QWidget
@@ -231,23 +229,23 @@ QWidget* VaultView::buildSearchField(QWidget* parent)
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(10);
     auto* glass = new QLabel(box);
-    glass->setPixmap(Symbols::glyph(QStringLiteral("magnifyingglass"), faint(), 13,
+    glass->setPixmap(Symbols::glyph(QStringLiteral("magnifyingglass"), Color::zeredGray(), 13,
                                     Symbols::Weight::medium, devicePixelRatioF()));
     row->addWidget(glass);
     searchField_ = new QLineEdit(box);
     searchField_->setFrame(false);
     searchField_->setFont(Fonts::instrumentSans(14));
     QPalette palette = searchField_->palette();
-    palette.setColor(QPalette::Text, VaultInk::title());
+    palette.setColor(QPalette::Text, Color::charcoal());
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::PlaceholderText, Color::withOpacity(VaultInk::title(), 0.35));
+    palette.setColor(QPalette::PlaceholderText, Color::withOpacity(Color::charcoal(), 0.35));
     searchField_->setPalette(palette);
     row->addWidget(searchField_, 1);
     clear_ = new PillButton(box);
     PillButton::Look look;
     look.symbol = QStringLiteral("xmark.circle.fill");
     look.symbolSize = 13;
-    look.symbolColor = faint();
+    look.symbolColor = Color::zeredGray();
     look.padding = QMargins(0, 0, 0, 0);
     look.fill = Qt::transparent;
     clear_->setLook(look);
@@ -287,13 +285,13 @@ QWidget* VaultView::buildContent(QWidget* parent)
     countRow_ = new QWidget(content);
     auto* count = new QHBoxLayout(countRow_);
     count->setContentsMargins(0, 0, 0, 0);
-    QLabel* documents = Labels::text(QString(), Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 17), VaultInk::title(),
+    QLabel* documents = Labels::text(QString(), Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 17), Color::charcoal(),
                               countRow_);
     documents->setText(QStringLiteral("Documents"));
     count->addWidget(documents);
     count->addStretch(1);
     auto* chip = new RoundedBox(countRow_);
-    chip->setFill(VaultInk::lightFill());
+    chip->setFill(Color::systemGray6());
     chip->setCornerRadius(-1);
     auto* chipLayout = new QHBoxLayout(chip);
     chipLayout->setContentsMargins(10, 4, 10, 4);
