@@ -24,14 +24,13 @@ namespace zered {
 namespace {
 
 // The dark half's backdrop: the brand picture filling the half, darkened from top to bottom.
-// The picture is held at the size shown, decoded on a worker ahead of time; the half is composed
-// once for its size and then only copied, since smoothly scaling the picture costs more than a
-// frame.
+// The picture is decoded on a worker ahead of time; the half is composed once for its size and
+// then only copied, since smoothly scaling the picture costs more than a frame.
 class DarkHalf : public QWidget
 {
 public:
     explicit DarkHalf(QWidget* parent)
-        : QWidget(parent), picture_(new FittedPicture(BundledImages::brandBackdropPath(), this))
+        : QWidget(parent), picture_(BundledImages::pixmap(BundledImages::brandBackdropPath()))
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
@@ -46,13 +45,13 @@ protected:
     }
 
 private:
-    QPixmap compose()
+    QPixmap compose() const
     {
         QPixmap backdrop(size() * devicePixelRatioF());
         backdrop.setDevicePixelRatio(devicePixelRatioF());
         QPainter p(&backdrop);
         p.fillRect(rect(), Color::charcoal());
-        p.drawPixmap(0, 0, picture_->filling(size(), devicePixelRatioF()));
+        p.drawPixmap(0, 0, BundledImages::filling(picture_, size(), devicePixelRatioF()));
         QLinearGradient shade(0, 0, 0, height());
         shade.setColorAt(0.0, QColor(0, 0, 0, int(0.32 * 255)));
         shade.setColorAt(0.5, QColor(0, 0, 0, int(0.18 * 255)));
@@ -61,7 +60,7 @@ private:
         return backdrop;
     }
 
-    FittedPicture* picture_;
+    QPixmap picture_;
     QPixmap backdrop_;
 };
 
