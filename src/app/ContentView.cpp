@@ -5,6 +5,7 @@
 #include "design/BundledImages.h"
 #include "design/Fonts.h"
 #include "design/Motion.h"
+#include "design/PictureFade.h"
 #include "design/ZeredStrings.h"
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"
@@ -37,7 +38,13 @@ void setOpacity(QWidget* widget, qreal opacity)
         return;
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
     if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
+        // The splash and the sign-in screen hold still while they fade, so each is drawn once
+        // for the whole fade. The onboarding and the signed-in window move by themselves as they
+        // arrive or leave (entrances, pulses, spinners) and are drawn at every frame.
+        if (qobject_cast<SessionSplashView*>(widget) || qobject_cast<AuthView*>(widget))
+            effect = new PictureFade(widget);
+        else
+            effect = new QGraphicsOpacityEffect(widget);
         widget->setGraphicsEffect(effect);
     }
     effect->setOpacity(opacity);

@@ -110,3 +110,33 @@ QPixmap filling(const QPixmap& picture, QSize size, qreal devicePixelRatio)
 }
 
 } // namespace zered::BundledImages
+
+namespace zered {
+
+FittedPicture::FittedPicture(QString path, QObject* parent)
+    : QObject(parent), path_(std::move(path))
+{
+    dropFull_.setSingleShot(true);
+    dropFull_.setInterval(1000);
+    connect(&dropFull_, &QTimer::timeout, this, [this] {
+        full_ = QPixmap();
+        BundledImages::release(path_);
+    });
+}
+
+const QPixmap& FittedPicture::filling(QSize size, qreal devicePixelRatio)
+{
+    if (fitted_.size() == size * devicePixelRatio)
+        return fitted_;
+    fitted_ = BundledImages::takeFilling(path_, size, devicePixelRatio);
+    if (fitted_.isNull()) {
+        if (full_.isNull())
+            full_ = BundledImages::pixmap(path_);
+        fitted_ = BundledImages::filling(full_, size, devicePixelRatio);
+        if (!full_.isNull())
+            dropFull_.start();
+    }
+    return fitted_;
+}
+
+} // namespace zered

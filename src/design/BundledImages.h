@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QPixmap>
 #include <QString>
+#include <QTimer>
 
 namespace zered {
 
@@ -36,5 +38,24 @@ bool isKept(const QString& path);
 QPixmap filling(const QPixmap& picture, QSize size, qreal devicePixelRatio);
 
 } // namespace BundledImages
+
+// A bundled picture held at the size it fills on screen (as BundledImages::filling makes it):
+// the one made ahead on a worker for that size when there is one, otherwise scaled from the full
+// picture, which is kept a second (dragging the window's edge scales from the picture in hand
+// rather than decoding it again at each step) and then let go, here and in BundledImages.
+class FittedPicture : public QObject
+{
+public:
+    explicit FittedPicture(QString path, QObject* parent = nullptr);
+
+    // The picture filling `size` at `devicePixelRatio`, made again only when that changes.
+    const QPixmap& filling(QSize size, qreal devicePixelRatio);
+
+private:
+    QString path_;
+    QPixmap fitted_;
+    QPixmap full_;
+    QTimer dropFull_;
+};
 
 } // namespace zered

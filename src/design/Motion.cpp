@@ -227,19 +227,31 @@ void TransitionEffect::draw(QPainter* painter)
         return;
     }
     if (opacity_ >= 1.0 && offset_.isNull() && scale_ == 1.0) {
+        picture_ = QPixmap();
         drawSource(painter);
         return;
     }
-    QPoint origin;
-    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &origin, NoPad);
-    if (pixmap.isNull())
+    // The widget is drawn into a picture once and the picture moved and faded from frame to
+    // frame. Qt keeps its own share of that picture until something inside the widget is marked
+    // for repainting (a piece changed, moved, or animating by itself); once the share is let go
+    // the widget is drawn afresh, so what moves inside it keeps moving.
+    if (picture_.isNull() || picture_.isDetached()) {
+        picture_ = sourcePixmap(Qt::LogicalCoordinates, &pictureOrigin_, NoPad);
+        ++picturesTaken_;
+    }
+    if (picture_.isNull())
         return;
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setOpacity(painter->opacity() * opacity_);
     painter->setTransform(transformFor(sourceBoundingRect(Qt::LogicalCoordinates)), true);
-    painter->drawPixmap(origin, pixmap);
+    painter->drawPixmap(pictureOrigin_, picture_);
     painter->restore();
+}
+
+void TransitionEffect::sourceChanged(ChangeFlags)
+{
+    picture_ = QPixmap();
 }
 
 namespace Transition {

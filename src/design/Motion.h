@@ -114,12 +114,19 @@ public:
     bool isFrozen() const { return !frozen_.isNull(); }
     const Shadows& frozenShadows() const { return frozenShadows_; }
 
+    // How many times the widget has been drawn into a picture for its transition.
+    int picturesTaken() const { return picturesTaken_; }
+
 protected:
     void draw(QPainter* painter) override;
+    void sourceChanged(ChangeFlags flags) override;
 
 private:
     QPixmap frozen_;
     Shadows frozenShadows_;
+    QPixmap picture_;
+    QPoint pictureOrigin_;
+    int picturesTaken_ = 0;
 
     qreal opacity_ = 1;
     QPointF offset_;

@@ -5,6 +5,7 @@
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Labels.h"
+#include "design/PictureFade.h"
 #include "design/Symbols.h"
 
 #include <QGraphicsOpacityEffect>
@@ -68,7 +69,8 @@ void SpringReveal::setShown(bool shown)
     content_->show();
     content_->raise();
     if (!effect_) {
-        effect_ = new QGraphicsOpacityEffect(content_);
+        // A field or a link that holds still while it fades: drawn once for the whole fade.
+        effect_ = new PictureFade(content_);
         content_->setGraphicsEffect(effect_);
     }
     animation_->setSpring(*spring);

@@ -35,15 +35,7 @@ AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
     : QWidget(parent), model_(authViewModel)
 {
     setObjectName(QStringLiteral("authView"));
-    // Long enough that dragging the window's edge scales from the picture in hand rather than
-    // decoding it again at each step.
-    dropBackground_ = new QTimer(this);
-    dropBackground_->setSingleShot(true);
-    dropBackground_->setInterval(1000);
-    connect(dropBackground_, &QTimer::timeout, this, [this] {
-        background_ = QPixmap();
-        BundledImages::release(BundledImages::brandBackdropPath());
-    });
+    backdrop_ = new FittedPicture(BundledImages::brandBackdropPath(), this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
@@ -220,18 +212,7 @@ void AuthView::refresh()
 void AuthView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (scaledBackground_.size() != size() * devicePixelRatioF()) {
-        const QString backdrop = BundledImages::brandBackdropPath();
-        scaledBackground_ = BundledImages::takeFilling(backdrop, size(), devicePixelRatioF());
-        if (scaledBackground_.isNull()) {
-            if (background_.isNull())
-                background_ = BundledImages::pixmap(backdrop);
-            scaledBackground_ = BundledImages::filling(background_, size(), devicePixelRatioF());
-            if (!background_.isNull())
-                dropBackground_->start();
-        }
-    }
-    p.drawPixmap(0, 0, scaledBackground_);
+    p.drawPixmap(0, 0, backdrop_->filling(size(), devicePixelRatioF()));
     p.fillRect(rect(), Color::white(0.55));
 }
 

@@ -6,12 +6,12 @@
 
 class QLabel;
 class QScrollArea;
-class QTimer;
 
 namespace zered {
 
 class AuthTextField;
 class AuthViewModel;
+class FittedPicture;
 
 namespace authview {
 class AuthCard;
@@ -73,9 +73,7 @@ private:
     authview::AppleButton* appleButton_;
     // The backdrop as bundled, held only while the window is being resized: at rest the screen
     // keeps the picture at the size it shows.
-    QPixmap background_;
-    QPixmap scaledBackground_;
-    QTimer* dropBackground_;
+    FittedPicture* backdrop_;
 };
 
 } // namespace zered

@@ -10,6 +10,7 @@
 #include "design/Fonts.h"
 #include "design/Labels.h"
 #include "design/ModalLayer.h"
+#include "design/PictureFade.h"
 #include "design/RoundedBox.h"
 #include "design/SharedViews.h"
 #include "design/SpringValue.h"
@@ -104,73 +105,6 @@ private:
     }
 
     QList<QWidget*> pieces_;
-};
-
-// The arriving page's fade. The page is drawn once into a picture, at the first frame it shows
-// in (it is invisible before, so its first frame costs nothing but its build), and each frame
-// of the fade shows that picture at the fade's strength instead of drawing the whole page again.
-// A page that changes its pieces meanwhile (a reload's list arriving) is drawn again at its next
-// frame; one that only repaints (a spinner turning) stands still until the fade is over.
-// `pictureTaken` runs once the first picture is made, so the fade can go on from there rather
-// than jump by the time the picture took.
-class PageFade : public QGraphicsOpacityEffect
-{
-public:
-    PageFade(QWidget* page, std::function<void()> pictureTaken)
-        : QGraphicsOpacityEffect(page), page_(page), pictureTaken_(std::move(pictureTaken))
-    {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    void draw(QPainter* painter) override
-    {
-        if (opacity() >= 1.0) {
-            drawSource(painter);
-            return;
-        }
-        if (opacity() <= 0.0)
-            return;
-        if (picture_.isNull()) {
-            picture_ = sourcePixmap(Qt::LogicalCoordinates, &origin_, NoPad);
-            if (pictureTaken_)
-                std::exchange(pictureTaken_, {})();
-        }
-        painter->save();
-        painter->setOpacity(painter->opacity() * opacity());
-        painter->drawPixmap(origin_, picture_);
-        painter->restore();
-    }
-
-    void sourceChanged(ChangeFlags) override { picture_ = QPixmap(); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::ChildAdded:
-        case QEvent::ChildRemoved:
-        case QEvent::LayoutRequest:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::Resize:
-        case QEvent::Move:
-            if (!picture_.isNull() && watched->isWidgetType()
-                && (watched == page_ || page_->isAncestorOf(static_cast<QWidget*>(watched)))) {
-                picture_ = QPixmap();
-                update();
-            }
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    QWidget* page_;
-    std::function<void()> pictureTaken_;
-    QPixmap picture_;
-    QPoint origin_;
 };
 
 // A slot whose screen arrives with its own work: the shared empty state on the page background.
@@ -518,7 +452,7 @@ void ChatView::showDestination()
         Transition::holdInput(next);
         const std::optional<Spring> spring = Motion::currentAnimation();
         const QPointer<QWidget> page = next;
-        auto* effect = new PageFade(next, [this, page, spring] {
+        auto* effect = new PictureFade(next, [this, page, spring] {
             // The fade goes on from where the picture found it, as from rest.
             if (page && page == destination_ && pageFade_->value() < 1.0) {
                 pageFade_->jumpTo(pageFade_->value());

@@ -304,6 +304,49 @@ private Q_SLOTS:
         QVERIFY2(clicks == 1, qPrintable(target ? target->accessibleName() : QString("gone")));
     }
 
+    // The sign-in screen holds still while it fades in over the signed-in window that leaves:
+    // it is drawn once for the fade, while the leaving window, which may move by itself, is
+    // drawn at each frame.
+    void theSignInScreenIsDrawnOnceForItsFade()
+    {
+        markOnboardingCompleted(*settings, ada);
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        signIn(ada);
+        const QPointer<QWidget> leaving = view->screen();
+        QTRY_VERIFY(!leaving->graphicsEffect());
+        Transition::setEnabled(true);
+        const auto transitionsOff = qScopeGuard([] { Transition::setEnabled(false); });
+        QPointer<QWidget> arriving;
+        int arrivingDrawn = 0;
+        int leavingDrawn = 0;
+        struct Filter : QObject
+        {
+            std::function<void(QObject*)> onPaint;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    onPaint(watched);
+                return false;
+            }
+        } filter;
+        filter.onPaint = [&](QObject* watched) {
+            if (arriving && watched == arriving && arriving->graphicsEffect())
+                ++arrivingDrawn;
+            else if (leaving && leaving->graphicsEffect() && watched->isWidgetType()
+                     && leaving->isAncestorOf(static_cast<QWidget*>(watched)))
+                ++leavingDrawn;
+        };
+        qApp->installEventFilter(&filter);
+        const auto unfilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
+        connect(view.get(), &ContentView::routeChanged, this, [&] { arriving = view->screen(); },
+                Qt::SingleShotConnection);
+        signOut();
+        QVERIFY(qobject_cast<AuthView*>(arriving.data()));
+        QTRY_VERIFY(!arriving->graphicsEffect() && !leaving);
+        QVERIFY2(leavingDrawn >= 3, qPrintable(QString::number(leavingDrawn)));
+        QVERIFY2(arrivingDrawn <= 2, qPrintable(QString::number(arrivingDrawn)));
+    }
+
     // The window's minimum is the larger of the route's and the shown screen's own: the
     // onboarding needs 880 points across, and more height where a page's fixed rows need it.
     void minimumSizeIsTheRoutesOrTheScreens_data()

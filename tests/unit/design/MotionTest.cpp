@@ -2,6 +2,7 @@
 #include "design/Motion.h"
 
 #include <QGraphicsEffect>
+#include <functional>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -112,6 +113,63 @@ private Q_SLOTS:
         // No transaction: the change is immediate.
         Transition::setShown(piece, true, TransitionStyle::moveAndFade(), TransitionStyle::fadeOnly());
         QVERIFY(piece->isVisible() && !piece->graphicsEffect());
+    }
+
+    // A piece rising into place is drawn once for its whole transition when nothing in it
+    // changes; a piece that moves by itself meanwhile (here repainting at every frame) is drawn
+    // at every frame, so its own motion goes on.
+    void aPieceIsDrawnAgainOnlyWhenItChanges_data()
+    {
+        QTest::addColumn<bool>("movesByItself");
+        QTest::newRow("still") << false;
+        QTest::newRow("moving by itself") << true;
+    }
+    void aPieceIsDrawnAgainOnlyWhenItChanges()
+    {
+        QFETCH(bool, movesByItself);
+        struct Content : QWidget
+        {
+            using QWidget::QWidget;
+            int drawn = 0;
+            void paintEvent(QPaintEvent*) override { ++drawn; }
+        };
+        QWidget host;
+        host.resize(300, 300);
+        auto* piece = new QWidget(&host);
+        piece->setGeometry(10, 10, 200, 200);
+        auto* content = new Content(piece);
+        content->setGeometry(0, 0, 200, 200);
+        piece->hide();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        struct Frames : QObject
+        {
+            int count = 0;
+            std::function<void()> onFrame;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == Transition::frameEventType()) {
+                    ++count;
+                    onFrame();
+                }
+                return false;
+            }
+        } frames;
+        frames.onFrame = [&] {
+            if (movesByItself)
+                content->update();
+        };
+        piece->installEventFilter(&frames);
+        Transition::show(piece, TransitionStyle::moveAndFade(), Spring{0.4, 1.0});
+        content->drawn = 0;
+        QTRY_VERIFY(!Transition::isRunning(piece));
+        QVERIFY2(frames.count >= 4, qPrintable(QString::number(frames.count)));
+        if (movesByItself)
+            QVERIFY2(content->drawn >= frames.count / 2,
+                     qPrintable(QStringLiteral("%1 of %2").arg(content->drawn).arg(frames.count)));
+        else
+            QVERIFY2(content->drawn <= 2,
+                     qPrintable(QStringLiteral("%1 of %2").arg(content->drawn).arg(frames.count)));
     }
 
     // A new state while a piece moves starts from what is painted: a removal turned back half
