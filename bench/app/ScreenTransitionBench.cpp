@@ -227,7 +227,8 @@ Run routeChange(bool storedSession, ContentView::Route from, ContentView::Route 
     view->winId(); // the window exists before it is shown, so its first frames are seen
     watch = new FrameWatch(view, [view, to] { return view->route() == to ? opacityOf(view->screen()) : 0.0; });
     view->show();
-    QTest::qWaitForWindowExposed(view);
+    if (!QTest::qWaitForWindowExposed(view))
+        return {};
     Run run;
     if (from == ContentView::Route::SignIn) {
         if (!waitFor([&] { return view->route() == ContentView::Route::SignIn; }))
@@ -371,7 +372,8 @@ Run pdfPanel(int pages)
     VaultView view(ada, *fixture.chat, VaultViewServices{fixture.vault, fixture.strings, fixture.previewLoader});
     view.resize(windowSize);
     view.show();
-    QTest::qWaitForWindowExposed(&view);
+    if (!QTest::qWaitForWindowExposed(&view))
+        return {};
     if (!waitFor([&] { return view.viewModel().items().size() == 1; }))
         return {};
     QTest::qWait(300);

@@ -242,7 +242,8 @@ int main(int argc, char** argv)
     windowLayout->addWidget(&view);
     window.resize(size);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window))
+        qWarning("the window was not shown on the screen");
     QTest::qWait(300);
     OnboardingViewModel& vm = view.viewModel();
     auto page = [&] { return view.currentPage(); };

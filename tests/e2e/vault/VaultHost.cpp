@@ -202,7 +202,7 @@ public:
     }
 };
 
-QCoro::Task<void> seed(Host& host, QString files)
+QCoro::Task<void> seed(Host& host)
 {
     SupabaseClient& client = SupabaseManager::shared().client();
     const QString email = QStringLiteral("host-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128).left(10));
@@ -450,7 +450,7 @@ int main(int argc, char** argv)
     host.show();
     auto start = [](Host& h, QString d, QString f) -> QCoro::Task<void> {
         try {
-            co_await seed(h, f);
+            co_await seed(h);
         } catch (const Error& e) {
             say(QStringLiteral("seeding failed: ") + e.description());
             QApplication::exit(1);

@@ -184,7 +184,7 @@ private Q_SLOTS:
     {
         type("Email", "ada@example.com");
         type("Password", "secret");
-        for (const QString& name : {"Email", "Password"})
+        for (const char* name : {"Email", "Password"})
             QTest::keyClick(field(name)->lineEdit(), Qt::Key_Return);
         QTest::qWait(50);
         QCOMPARE(authRequests(), 0);
