@@ -12,14 +12,12 @@ namespace zered {
 PictureFade::PictureFade(QWidget* widget, std::function<void()> pictureTaken)
     : QGraphicsOpacityEffect(widget), widget_(widget), pictureTaken_(std::move(pictureTaken))
 {
-    // The pieces' own events tell when the picture no longer shows them: they arrive at the
-    // pieces, which the widget's own filter would not see.
-    qApp->installEventFilter(this);
 }
 
 void PictureFade::draw(QPainter* painter)
 {
     if (opacity() >= 1.0) {
+        dropPicture();
         drawSource(painter);
         return;
     }
@@ -28,6 +26,11 @@ void PictureFade::draw(QPainter* painter)
     if (picture_.isNull()) {
         picture_ = sourcePixmap(Qt::LogicalCoordinates, &origin_, NoPad);
         ++picturesTaken_;
+        // The pieces' own events tell when the picture no longer shows them: they arrive at the
+        // pieces, which the widget's own filter would not see. Watched only while a picture is
+        // held, so an effect left on a widget at rest costs the application's events nothing.
+        if (!picture_.isNull())
+            qApp->installEventFilter(this);
         if (pictureTaken_)
             std::exchange(pictureTaken_, {})();
     }
@@ -39,7 +42,15 @@ void PictureFade::draw(QPainter* painter)
 
 void PictureFade::sourceChanged(ChangeFlags)
 {
+    dropPicture();
+}
+
+void PictureFade::dropPicture()
+{
+    if (picture_.isNull())
+        return;
     picture_ = QPixmap();
+    qApp->removeEventFilter(this);
 }
 
 bool PictureFade::eventFilter(QObject* watched, QEvent* event)
@@ -54,7 +65,7 @@ bool PictureFade::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Move:
         if (!picture_.isNull() && watched->isWidgetType()
             && (watched == widget_ || widget_->isAncestorOf(static_cast<QWidget*>(watched)))) {
-            picture_ = QPixmap();
+            dropPicture();
             update();
         }
         break;

@@ -32,6 +32,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void dropPicture();
+
     QWidget* widget_;
     std::function<void()> pictureTaken_;
     QPixmap picture_;
