@@ -14,12 +14,16 @@ inline bool haveDisplay()
     return !qEnvironmentVariableIsEmpty("DISPLAY");
 }
 
-// The ids of visible windows with this exact title (xdotool).
-inline QStringList visibleWindows(const QString& title)
+// The ids of visible windows with this exact title (xdotool); with a process id, only that
+// process's own, as other tests on the same X server may show windows of the same title.
+inline QStringList visibleWindows(const QString& title, qint64 pid = 0)
 {
+    QStringList args{QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible")};
+    if (pid > 0)
+        args << QStringLiteral("--pid") << QString::number(pid);
+    args << QStringLiteral("--name") << QLatin1Char('^') + title + QLatin1Char('$');
     QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
+    p.start(QStringLiteral("xdotool"), args);
     p.waitForFinished(5000);
     return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }

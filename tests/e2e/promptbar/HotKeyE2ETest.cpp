@@ -5,12 +5,15 @@ using namespace e2e;
 namespace {
 const QString kPanel = QStringLiteral("Zered prompt bar");
 
-QString focusedWindowName()
+// Whether the window with the keyboard focus is this title's, of this process.
+bool focusIsOn(const QString& title, qint64 pid)
 {
     QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")});
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname"),
+                                        QStringLiteral("getwindowpid")});
     p.waitForFinished(5000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    return lines.size() >= 2 && lines[0].trimmed().startsWith(title) && lines[1].trimmed().toLongLong() == pid;
 }
 } // namespace
 
@@ -31,20 +34,20 @@ private Q_SLOTS:
         session.start(zered);
         QByteArray out;
         QVERIFY2(waitForLine(zered, out, "✅ Registered Alt + Space global shortcut"), out.constData());
-        QVERIFY(visibleWindows(kPanel).isEmpty()); // hidden at start
+        QVERIFY(visibleWindows(kPanel, zered.processId()).isEmpty()); // hidden at start
 
         // The first press after the start shows the bar with the keyboard.
         xdotool({QStringLiteral("key"), QStringLiteral("alt+space")});
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(kPanel).size(), 1, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(focusedWindowName().startsWith(kPanel), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(kPanel, zered.processId()).size(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(focusIsOn(kPanel, zered.processId()), 5000);
         xdotool({QStringLiteral("key"), QStringLiteral("alt+space")});
-        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(kPanel).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(kPanel, zered.processId()).isEmpty(), 5000);
 
         // The desktop-shortcut path: a second launch with --toggle reaches the running one.
         QCOMPARE(session.toggle(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(kPanel).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(kPanel, zered.processId()).size(), 1, 5000);
         QCOMPARE(session.toggle(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(kPanel).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(kPanel, zered.processId()).isEmpty(), 5000);
         QCOMPARE(zered.state(), QProcess::Running);
 
         zered.terminate();
@@ -71,7 +74,7 @@ private Q_SLOTS:
         QCOMPARE(zered.state(), QProcess::Running); // the launch went on
 
         QCOMPARE(session.toggle(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(kPanel).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(kPanel, zered.processId()).size(), 1, 5000);
 
         zered.terminate();
         zered.waitForFinished(5000);
