@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QSet>
 #include <QTimer>
 
 #include <functional>
@@ -40,6 +41,21 @@ inline std::pair<long, long> heapKb()
     return {long((info.uordblks + info.hblkhd) / 1024), long(info.fordblks / 1024)};
 }
 
+// Shared libraries mapped into the process (each loaded one costs start time and memory).
+inline int librariesMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    QSet<QByteArray> libraries;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype path = line.indexOf('/');
+        if (path >= 0 && (line.endsWith(".so") || line.contains(".so.")))
+            libraries.insert(line.mid(path));
+    }
+    return int(libraries.size());
+}
+
 // Calls back once, after the first paint of any widget has been handled and the event loop has
 // run dry.
 class FirstPaint : public QObject
@@ -63,8 +79,8 @@ private:
 };
 
 // Prints "idle <KB> <CPU ms>" at the first idle moment after the first paint, "settled <KB> <heap
-// in use KB> <heap free KB>" two seconds later, then runs `afterSettled` (by default, ends the
-// program).
+// in use KB> <heap free KB> <libraries mapped>" two seconds later, then runs `afterSettled` (by
+// default, ends the program).
 inline FirstPaint* reportIdleAndSettled(std::function<void()> afterSettled = [] {
     QCoreApplication::exit(0);
 })
@@ -74,7 +90,7 @@ inline FirstPaint* reportIdleAndSettled(std::function<void()> afterSettled = [] 
         std::fflush(stdout);
         QTimer::singleShot(2000, qApp, [afterSettled] {
             const auto [used, unused] = heapKb();
-            std::printf("settled %ld %ld %ld\n", residentKb(), used, unused);
+            std::printf("settled %ld %ld %ld %d\n", residentKb(), used, unused, librariesMapped());
             std::fflush(stdout);
             afterSettled();
         });

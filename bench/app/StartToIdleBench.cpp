@@ -134,6 +134,7 @@ struct Launch
     double settledMb = 0;
     double heapUsedMb = 0;
     double heapFreeMb = 0;
+    double libraries = 0;
     double showMs = -1;
     double showCpuMs = 0;
     double shownMb = 0;
@@ -176,6 +177,7 @@ Launch launch(const QString& program, const QStringList& arguments)
             run.settledMb = parts.value(1).toDouble() / 1024;
             run.heapUsedMb = parts.value(2).toDouble() / 1024;
             run.heapFreeMb = parts.value(3).toDouble() / 1024;
+            run.libraries = parts.value(4).toDouble();
         } else if (parts.value(0) == "shown") {
             run.showMs = parts.value(1).toDouble();
             run.showCpuMs = parts.value(2).toDouble();
@@ -215,9 +217,11 @@ Launch report(const char* label, const QString& program, const QStringList& argu
     m.settledMb = medianOf(&Launch::settledMb);
     m.heapUsedMb = medianOf(&Launch::heapUsedMb);
     m.heapFreeMb = medianOf(&Launch::heapFreeMb);
+    m.libraries = medianOf(&Launch::libraries);
     std::printf("%-12s start -> idle %6.0f ms (CPU %4.0f ms)   RSS at idle %5.1f MB, settled %5.1f MB"
-                " (heap in use %.1f MB, free %.1f MB)   (runs:",
-                label, m.idleMs, m.idleCpuMs, m.idleMb, m.settledMb, m.heapUsedMb, m.heapFreeMb);
+                " (heap in use %.1f MB, free %.1f MB; %.0f libraries)   (runs:",
+                label, m.idleMs, m.idleCpuMs, m.idleMb, m.settledMb, m.heapUsedMb, m.heapFreeMb,
+                m.libraries);
     for (const Launch& r : all)
         std::printf(" %.0f", r.idleMs);
     std::printf(")\n");
