@@ -35,6 +35,8 @@
 #include "model/VaultDocument.h"
 #include "onboarding/OnboardingViewModel.h"
 #include "onboarding/OnboardingWelcome.h"
+#include "platform/PdfEngine.h"
+#include "platform/PluginModule.h"
 #include "platform/Settings.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
@@ -382,18 +384,18 @@ void pdfPreview(benchmark::State& state)
         DocumentPreview preview;
         QEventLoop loop;
         [](QByteArray pdf, DocumentPreview& out, QEventLoop& loop) -> QCoro::Task<void> {
-            out = co_await DocumentPreviewLoader::openPdf(pdf);
+            out = co_await DocumentPreviewLoader::openPdf(pdf, PluginModule::pdf());
             loop.quit();
         }(bytes, preview, loop);
         loop.exec();
         state.ResumeTiming();
-        QPdfView view;
-        view.resize(600, 800);
-        view.setPageMode(QPdfView::PageMode::MultiPage);
-        view.setZoomMode(QPdfView::ZoomMode::FitToWidth);
-        view.setDocument(preview.document.get());
+        // The preview's own view, from the engine module.
+        PdfView* view = PluginModule::pdf().get<PdfEngine>()->createView(nullptr);
+        view->widget()->resize(600, 800);
+        view->setDocument(preview.document.get());
         QCoreApplication::processEvents();
-        view.setDocument(nullptr);
+        view->setDocument(nullptr);
+        delete view->widget();
     }
 }
 BENCHMARK(pdfPreview)->Name("Pdf/Preview")->ArgNames({"pages"})->Arg(500)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);

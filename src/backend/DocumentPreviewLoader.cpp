@@ -2,13 +2,13 @@
 
 #include "backend/SupabaseManager.h"
 #include "model/Error.h"
+#include "platform/PdfEngine.h"
+#include "platform/PluginModule.h"
 #include "platform/supabase/SupabaseClient.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPdfDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -60,34 +60,40 @@ qsizetype plainPageObjects(const QByteArray& data, qsizetype stopAt)
 
 struct OpenedPdf
 {
-    QPdfDocument* document = nullptr; // moved to the asking thread; null when not kept
+    PdfDocument* document = nullptr; // moved to the asking thread; null when not kept
     int pageCount = 0;
+    bool engineMissing = false;
 };
 
-OpenedPdf openOnWorker(const QByteArray& bytes, QThread* home)
+OpenedPdf openOnWorker(const QByteArray& bytes, QThread* home, PluginModule* engine)
 {
     const qsizetype plain = plainPageObjects(bytes, DocumentPreviewLoader::maxPages);
     if (plain > DocumentPreviewLoader::maxPages)
         return {nullptr, int(plain)};
-    auto document = std::make_unique<QPdfDocument>();
-    auto* buffer = new QBuffer(document.get());
-    buffer->setData(bytes);
-    buffer->open(QIODevice::ReadOnly);
-    document->load(buffer);
-    if (document->status() != QPdfDocument::Status::Ready)
+    PdfEngine* pdf = engine->get<PdfEngine>();
+    if (!pdf)
+        return {nullptr, 0, true};
+    std::unique_ptr<PdfDocument> document = pdf->openData(bytes);
+    if (!document)
         return {};
     const int pages = document->pageCount();
     if (pages > DocumentPreviewLoader::maxPages)
         return {nullptr, pages};
     // Only the thread an object lives in can give it away.
-    document->moveToThread(home);
+    document->object()->moveToThread(home);
     return {document.release(), pages};
 }
 
 } // namespace
 
 DocumentPreviewLoader::DocumentPreviewLoader(SupabaseClient& client, QObject* parent)
-    : QObject(parent), client_(client), officeProgram_(officeProgram())
+    : DocumentPreviewLoader(client, PluginModule::pdf(), parent)
+{
+}
+
+DocumentPreviewLoader::DocumentPreviewLoader(SupabaseClient& client, PluginModule& pdfEngine,
+                                             QObject* parent)
+    : QObject(parent), client_(client), pdfEngine_(pdfEngine), officeProgram_(officeProgram())
 {
 }
 
@@ -192,21 +198,22 @@ QCoro::Task<std::optional<QByteArray>> DocumentPreviewLoader::convertToPdf(
     co_return std::optional<QByteArray>(*pdf);
 }
 
-QCoro::Task<DocumentPreview> DocumentPreviewLoader::openPdf(QByteArray pdf)
+QCoro::Task<DocumentPreview> DocumentPreviewLoader::openPdf(QByteArray pdf, PluginModule& pdfEngine)
 {
     DocumentPreview preview;
     if (!looksLikePdf(pdf))
         co_return preview;
     QThread* home = QThread::currentThread();
     // The worker's result is never dropped unseen: a document it hands over is owned at once.
-    const OpenedPdf opened = co_await QtConcurrent::run(openOnWorker, pdf, home);
+    const OpenedPdf opened = co_await QtConcurrent::run(openOnWorker, pdf, home, &pdfEngine);
     preview.pageCount = opened.pageCount;
+    preview.engineMissing = opened.engineMissing;
     if (!opened.document)
         co_return preview;
     preview.kind = DocumentPreview::Kind::Pdf;
     preview.pdf = pdf;
-    preview.document =
-        std::shared_ptr<QPdfDocument>(opened.document, [](QPdfDocument* d) { d->deleteLater(); });
+    preview.document = std::shared_ptr<PdfDocument>(
+        opened.document, [](PdfDocument* d) { d->object()->deleteLater(); });
     co_return preview;
 }
 
@@ -251,10 +258,12 @@ QCoro::Task<DocumentPreview> DocumentPreviewLoader::load(QUrl url, QString mimeT
             co_return preview;
     }
     if (pdf) {
-        preview = co_await openPdf(*pdf);
-        if (preview.kind != DocumentPreview::Kind::Nothing || preview.pageCount == 0)
+        preview = co_await openPdf(*pdf, pdfEngine_);
+        if (preview.kind != DocumentPreview::Kind::Nothing
+            || (preview.pageCount == 0 && !preview.engineMissing))
             co_return preview;
-        // Too many pages to show: the stored file itself opens elsewhere.
+        // Too many pages to show, or nothing here shows PDFs: the stored file itself opens
+        // elsewhere.
     }
     const QString copy = co_await keepCopy(data, name);
     if (!copy.isEmpty()) {

@@ -11,10 +11,10 @@
 #include <memory>
 #include <optional>
 
-class QPdfDocument;
-
 namespace zered {
 
+class PdfDocument;
+class PluginModule;
 class SupabaseClient;
 
 // What the document preview shows for a stored file.
@@ -24,16 +24,18 @@ struct DocumentPreview
         Nothing, // the fetch or the conversion failed: the preview stays empty
         Pdf,     // `pdf` holds a PDF to show (the file itself, or a Word file converted)
         File,    // a file that cannot be shown here (a Word file without a converter, a PDF of
-                 // too many pages): `localCopy` opens it elsewhere
+                 // too many pages, a PDF without the PDF engine): `localCopy` opens it elsewhere
     };
     Kind kind = Kind::Nothing;
     QByteArray pdf;
     QString localCopy;
     // Pdf: `pdf` loaded, on a worker thread, and handed to the thread that asked; it goes (later)
     // once the last holder lets go, so a view still rendering its pages can keep it.
-    std::shared_ptr<QPdfDocument> document;
+    std::shared_ptr<PdfDocument> document;
     // A PDF's pages; when over DocumentPreviewLoader::maxPages the kind is File.
     int pageCount = 0;
+    // The PDF engine module did not load: a PDF could not be opened at all.
+    bool engineMissing = false;
 };
 
 // Fetches a Vault file for the detail view's preview, through the backend client and only from
@@ -52,7 +54,9 @@ public:
     // holding them: the file is offered to open elsewhere instead.
     static constexpr int maxPages = 500;
 
+    // PDFs open through `pdfEngine` (platform/PdfEngine.h), loaded by the first one.
     explicit DocumentPreviewLoader(SupabaseClient& client, QObject* parent = nullptr);
+    DocumentPreviewLoader(SupabaseClient& client, PluginModule& pdfEngine, QObject* parent = nullptr);
     ~DocumentPreviewLoader() override;
     static DocumentPreviewLoader& shared();
 
@@ -77,7 +81,9 @@ public:
 
     // Loads a PDF away from the calling thread and hands it back to it; nothing when the bytes
     // are no PDF. A document of more than maxPages pages is not kept: only its count comes back.
-    static QCoro::Task<DocumentPreview> openPdf(QByteArray pdf);
+    // The engine is loaded there too, when it is the first PDF.
+    static QCoro::Task<DocumentPreview> openPdf(QByteArray pdf, PluginModule& pdfEngine);
+    PluginModule& pdfEngine() const { return pdfEngine_; }
 
     // Tests: which program converts (empty: none).
     void setOfficeProgram(const QString& program) { officeProgram_ = program; }
@@ -86,6 +92,7 @@ private:
     QCoro::Task<QString> keepCopy(QByteArray data, QString fileName);
 
     SupabaseClient& client_;
+    PluginModule& pdfEngine_;
     QString officeProgram_;
     // Copies handed to other applications live until the program ends.
     std::unique_ptr<QTemporaryDir> copies_;

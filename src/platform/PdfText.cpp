@@ -1,9 +1,9 @@
 #include "platform/PdfText.h"
 
 #include "model/UnicodeText.h"
+#include "platform/PdfEngine.h"
+#include "platform/PluginModule.h"
 
-#include <QPdfDocument>
-#include <QPdfSelection>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -11,14 +11,22 @@ namespace zered {
 
 QString pdfText(const QString& path, qsizetype characterLimit)
 {
-    QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None)
+    return pdfText(path, characterLimit, PluginModule::pdf());
+}
+
+QString pdfText(const QString& path, qsizetype characterLimit, PluginModule& engine)
+{
+    PdfEngine* pdf = engine.get<PdfEngine>();
+    if (!pdf)
+        return {};
+    const std::unique_ptr<PdfDocument> document = pdf->openFile(path);
+    if (!document)
         return {};
     QStringList pages;
     bool anyText = false;
     qsizetype length = 0;
-    for (int page = 0; page < document.pageCount(); ++page) {
-        pages.append(document.getAllText(page).text());
+    for (int page = 0; page < document->pageCount(); ++page) {
+        pages.append(document->pageText(page));
         anyText = anyText || !pages.last().isEmpty();
         length += pages.last().size() + 1;
         // Counted in code units first: a text can't hold more characters than code units, and

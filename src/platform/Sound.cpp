@@ -1,38 +1,28 @@
 #include "platform/Sound.h"
 
-#include <QAudioDevice>
+#include "platform/PluginModule.h"
+#include "platform/SoundOutput.h"
+
 #include <QFile>
-#include <QMediaDevices>
-#include <QSoundEffect>
-#include <QUrl>
 
 namespace zered {
 
-SystemSoundPlayer::SystemSoundPlayer() = default;
-
-SystemSoundPlayer::~SystemSoundPlayer()
-{
-    qDeleteAll(effects_);
-}
+SystemSoundPlayer::SystemSoundPlayer(PluginModule& output) : output_(output) {}
 
 SystemSoundPlayer& SystemSoundPlayer::shared()
 {
-    static auto* instance = new SystemSoundPlayer;
+    static auto* instance = new SystemSoundPlayer(PluginModule::sound());
     return *instance;
 }
 
 void SystemSoundPlayer::play(const QString& name)
 {
-    QSoundEffect* effect = effects_.value(name);
-    if (!effect) {
-        const QString path = QStringLiteral(":/sounds/%1.wav").arg(name);
-        if (!QFile::exists(path) || QMediaDevices::audioOutputs().isEmpty())
-            return;
-        effect = new QSoundEffect;
-        effect->setSource(QUrl(QStringLiteral("qrc") + path));
-        effects_.insert(name, effect);
-    }
-    effect->play();
+    const QString path = QStringLiteral(":/sounds/%1.wav").arg(name);
+    // An unknown name loads nothing.
+    if (!QFile::exists(path))
+        return;
+    if (SoundOutput* output = output_.get<SoundOutput>())
+        output->play(path);
 }
 
 } // namespace zered

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
-#include <memory>
-
-class QSoundEffect;
 
 namespace zered {
+
+class PluginModule;
 
 // Short interface sounds by name ("Blow"), bundled as WAV files under :/sounds/.
 class SoundPlayer
@@ -17,18 +15,17 @@ public:
     virtual void play(const QString& name) = 0;
 };
 
+// Plays through the sound output module, loaded with the first sound; without it, silent.
 class SystemSoundPlayer final : public SoundPlayer
 {
 public:
-    SystemSoundPlayer();
-    ~SystemSoundPlayer() override;
+    explicit SystemSoundPlayer(PluginModule& output);
     static SystemSoundPlayer& shared();
 
     void play(const QString& name) override;
 
 private:
-    // Loaded on first use and kept: decoding on every copy would delay the cue.
-    QHash<QString, QSoundEffect*> effects_;
+    PluginModule& output_;
 };
 
 } // namespace zered

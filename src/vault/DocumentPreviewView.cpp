@@ -7,14 +7,14 @@
 #include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/ScrollStyle.h"
+#include "platform/PdfEngine.h"
+#include "platform/PluginModule.h"
 
-#include <QBuffer>
+#include <QAbstractScrollArea>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLocale>
 #include <QPainterPath>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPointer>
 #include <QRegion>
 #include <QStackedLayout>
@@ -33,18 +33,6 @@ DocumentPreviewView::DocumentPreviewView(const QUrl& url, const QString& mimeTyp
 
     blank_ = new QWidget(this);
     stack_->addWidget(blank_);
-
-    pdfView_ = new QPdfView(this);
-    pdfView_->setFrameShape(QFrame::NoFrame);
-    pdfView_->setPageMode(QPdfView::PageMode::MultiPage);
-    pdfView_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    pdfView_->setPageSpacing(8);
-    ScrollStyle::thinIndicators(pdfView_);
-    pdfView_->setDocumentMargins(QMargins(8, 8, 8, 8));
-    QPalette pal = pdfView_->palette();
-    pal.setColor(QPalette::Dark, Color::hex(QStringLiteral("#EDEDF0")));
-    pdfView_->setPalette(pal);
-    stack_->addWidget(pdfView_);
 
     filePane_ = new QWidget(this);
     auto* fileColumn = new QVBoxLayout(filePane_);
@@ -78,7 +66,8 @@ DocumentPreviewView::DocumentPreviewView(const QUrl& url, const QString& mimeTyp
 DocumentPreviewView::~DocumentPreviewView()
 {
     // The view renders pages on a thread of its own: it goes before the document it renders.
-    delete pdfView_;
+    if (pdfView_)
+        delete pdfView_->widget();
     pdfView_ = nullptr;
 }
 
@@ -96,9 +85,34 @@ void DocumentPreviewView::setUrl(const QUrl& url, const QString& mimeType, const
 void DocumentPreviewView::setState(State state)
 {
     state_ = state;
-    stack_->setCurrentWidget(state == State::Pdf    ? static_cast<QWidget*>(pdfView_)
+    stack_->setCurrentWidget(state == State::Pdf    ? static_cast<QWidget*>(pdfView_->widget())
                              : state == State::File ? filePane_
                                                     : blank_);
+}
+
+void DocumentPreviewView::showPdf(std::shared_ptr<PdfDocument> document)
+{
+    if (!pdfView_) {
+        // A document came through the engine, so the engine is loaded.
+        pdfView_ = loader_.pdfEngine().get<PdfEngine>()->createView(this);
+        QAbstractScrollArea* area = pdfView_->widget();
+        area->setFrameShape(QFrame::NoFrame);
+        pdfView_->setPageSpacing(8);
+        ScrollStyle::thinIndicators(area);
+        pdfView_->setDocumentMargins(QMargins(8, 8, 8, 8));
+        QPalette pal = area->palette();
+        pal.setColor(QPalette::Dark, Color::hex(QStringLiteral("#EDEDF0")));
+        area->setPalette(pal);
+        stack_->addWidget(area);
+    }
+    // The one shown before goes only once the view has let go of it (its pages may still be
+    // rendering).
+    std::shared_ptr<PdfDocument> previous = std::move(pdfOwner_);
+    pdfOwner_ = std::move(document);
+    pdf_ = pdfOwner_.get();
+    pdfView_->setDocument(pdf_);
+    previous.reset();
+    setState(State::Pdf);
 }
 
 void DocumentPreviewView::load()
@@ -114,21 +128,16 @@ void DocumentPreviewView::load()
         if (!self || generation != self->generation_)
             co_return;
         if (preview.kind == DocumentPreview::Kind::Pdf) {
-            // The one shown before goes only once the view has let go of it (its pages may
-            // still be rendering).
-            std::shared_ptr<QPdfDocument> previous = std::move(self->pdfOwner_);
-            self->pdfOwner_ = preview.document;
-            self->pdf_ = preview.document.get();
-            self->pdfView_->setDocument(self->pdf_);
-            previous.reset();
-            self->setState(State::Pdf);
+            self->showPdf(preview.document);
         } else if (preview.kind == DocumentPreview::Kind::File) {
             self->localCopy_ = preview.localCopy;
             self->fileLabel_->setText(fileName.isEmpty() ? url.fileName() : fileName);
-            self->fileNote_->setText(preview.pageCount > DocumentPreviewLoader::maxPages
-                                         ? QStringLiteral("%1 pages, too many to preview here.")
-                                               .arg(QLocale().toString(preview.pageCount))
-                                         : QString());
+            self->fileNote_->setText(
+                preview.pageCount > DocumentPreviewLoader::maxPages
+                    ? QStringLiteral("%1 pages, too many to preview here.")
+                          .arg(QLocale().toString(preview.pageCount))
+                : preview.engineMissing ? QStringLiteral("The PDF viewer could not be loaded.")
+                                        : QString());
             self->fileNote_->setVisible(!self->fileNote_->text().isEmpty());
             self->setState(State::File);
         } else {

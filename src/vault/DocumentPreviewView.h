@@ -7,19 +7,19 @@
 
 class QAbstractButton;
 class QLabel;
-class QPdfDocument;
-class QPdfView;
 class QStackedLayout;
 
 namespace zered {
 
 class DocumentPreviewLoader;
+class PdfDocument;
+class PdfView;
 
 // The live preview of a stored file in the document detail view: a PDF (or a Word file turned
 // into one) shown page after page at the width of the card; a Word file that cannot be turned
-// into a PDF here shows its name and "Open", which hands the fetched copy to the desktop's
-// application. Whatever fails to load leaves the preview empty. It loads again only when it is
-// given another address.
+// into a PDF here, or any file when the PDF engine module does not load, shows its name and
+// "Open", which hands the fetched copy to the desktop's application. Whatever fails to load
+// leaves the preview empty. It loads again only when it is given another address.
 class DocumentPreviewView : public QWidget
 {
     Q_OBJECT
@@ -35,8 +35,9 @@ public:
     void setUrl(const QUrl& url, const QString& mimeType, const QString& fileName = {});
 
     State state() const { return state_; }
-    QPdfView* pdfView() const { return pdfView_; }
-    QPdfDocument* pdfDocument() const { return pdf_; }
+    // None until a PDF has loaded: the engine's view is made for the first one.
+    PdfView* pdfView() const { return pdfView_; }
+    PdfDocument* pdfDocument() const { return pdf_; }
     QAbstractButton* openButton() const { return open_; }
     QString fileNote() const;
     QString localCopy() const { return localCopy_; }
@@ -51,6 +52,7 @@ protected:
 private:
     void load();
     void setState(State state);
+    void showPdf(std::shared_ptr<PdfDocument> document);
 
     QUrl url_;
     QString mimeType_;
@@ -62,9 +64,9 @@ private:
 
     QStackedLayout* stack_;
     QWidget* blank_;
-    QPdfView* pdfView_;
-    QPdfDocument* pdf_ = nullptr; // none until a PDF has loaded
-    std::shared_ptr<QPdfDocument> pdfOwner_;
+    PdfView* pdfView_ = nullptr;
+    PdfDocument* pdf_ = nullptr; // none until a PDF has loaded
+    std::shared_ptr<PdfDocument> pdfOwner_;
     QWidget* filePane_;
     QLabel* fileLabel_;
     QLabel* fileNote_; // why a PDF is offered to open rather than shown

@@ -3,10 +3,14 @@
 #include "../../support/RecordingBackend.h"
 
 #include "backend/DocumentPreviewLoader.h"
+#include "platform/Log.h"
+#include "platform/PdfEngine.h"
+#include "platform/PluginModule.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "vault/DocumentPreviewView.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QPageSize>
 #include <QPainter>
@@ -115,10 +119,15 @@ private Q_SLOTS:
         QSignalSpy loaded(&view, &DocumentPreviewView::loaded);
         QVERIFY(loaded.wait(5000));
         QCOMPARE(view.state(), DocumentPreviewView::State::Pdf);
-        QTRY_COMPARE(view.pdfDocument()->status(), QPdfDocument::Status::Ready);
-        QCOMPARE(view.pdfDocument()->pageCount(), 1);
-        QCOMPARE(view.pdfView()->zoomMode(), QPdfView::ZoomMode::FitToWidth);
-        QCOMPARE(view.pdfView()->pageMode(), QPdfView::PageMode::MultiPage);
+        // The engine module's own QtPdf types.
+        auto* document = qobject_cast<QPdfDocument*>(view.pdfDocument()->object());
+        auto* pdfView = qobject_cast<QPdfView*>(view.pdfView()->widget());
+        QVERIFY(document && pdfView);
+        QTRY_COMPARE(document->status(), QPdfDocument::Status::Ready);
+        QCOMPARE(document->pageCount(), 1);
+        QCOMPARE(pdfView->document(), document);
+        QCOMPARE(pdfView->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+        QCOMPARE(pdfView->pageMode(), QPdfView::PageMode::MultiPage);
         QVERIFY(view.height() >= 400);
         // Sent with the client's credentials, to the backend only.
         QCOMPARE(backend->requestsTo("GET", objectPath).first().header("apikey"), QByteArray("anon"));
@@ -178,7 +187,7 @@ private Q_SLOTS:
             QCOMPARE(view.state(), DocumentPreviewView::State::Pdf);
             QCOMPARE(view.pdfDocument()->pageCount(), pages);
             // Loaded elsewhere, used here.
-            QCOMPARE(view.pdfDocument()->thread(), QThread::currentThread());
+            QCOMPARE(view.pdfDocument()->object()->thread(), QThread::currentThread());
             QVERIFY(view.fileNote().isEmpty());
             return;
         }
@@ -189,6 +198,32 @@ private Q_SLOTS:
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), pdf);
         QCOMPARE(QFileInfo(view.localCopy()).fileName(), QStringLiteral("Atlas.pdf"));
+    }
+
+    // Without the PDF engine module nothing here can show a PDF: the file is offered to open
+    // elsewhere, with a note that says why.
+    void withoutThePdfEngineThePdfIsOffered()
+    {
+        QTemporaryDir empty;
+        PluginModule missing(QStringLiteral("zered-pdf"), QStringLiteral(ZeredPdfEngine_iid), {empty.path()});
+        DocumentPreviewLoader withoutEngine(*client, missing);
+        const QByteArray pdf = onePagePdf();
+        backend->script("GET", objectPath, RecordingBackend::Reply{200, pdf, "application/pdf", false});
+        LogCapture log;
+        DocumentPreviewView view(stored(), QStringLiteral("application/pdf"), QStringLiteral("Report.pdf"), withoutEngine);
+        view.resize(600, 500);
+        view.show();
+        QSignalSpy loaded(&view, &DocumentPreviewView::loaded);
+        QVERIFY(loaded.wait(5000));
+        QCOMPARE(view.state(), DocumentPreviewView::State::File);
+        QVERIFY(!view.pdfView() && !view.pdfDocument());
+        QCOMPARE(view.fileNote(), QStringLiteral("The PDF viewer could not be loaded."));
+        QVERIFY(view.openButton()->isVisible());
+        QFile copy(view.localCopy());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), pdf);
+        QCOMPARE(QFileInfo(view.localCopy()).fileName(), QStringLiteral("Report.pdf"));
+        QCOMPARE(log.countStartingWith(QStringLiteral("[Modules] zered-pdf could not be loaded: ")), 1);
     }
 
     void wordWithoutConverterOffersTheCopy()
