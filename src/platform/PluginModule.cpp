@@ -12,7 +12,7 @@
 
 namespace zered {
 
-PluginModule::PluginModule(QString name, QString interfaceId, QStringList directories)
+PluginModule::PluginModule(QString name, QString interfaceId, std::optional<QStringList> directories)
     : name_(std::move(name)), interfaceId_(std::move(interfaceId)), directories_(std::move(directories))
 {
 }
@@ -66,8 +66,10 @@ QString PluginModule::errorString() const
 QString PluginModule::load()
 {
     const QString fileName = name_ + QStringLiteral(".so");
+    // The application's folder is known only once the application is made.
+    const QStringList directories = directories_.value_or(defaultDirectories());
     QString path;
-    for (const QString& directory : directories_) {
+    for (const QString& directory : directories) {
         const QString candidate = QDir(directory).filePath(fileName);
         if (QFileInfo(candidate).isFile()) {
             path = candidate;
@@ -75,7 +77,7 @@ QString PluginModule::load()
         }
     }
     if (path.isEmpty())
-        return QStringLiteral("%1 is not in %2").arg(fileName, directories_.join(QStringLiteral(", ")));
+        return QStringLiteral("%1 is not in %2").arg(fileName, directories.join(QStringLiteral(", ")));
     auto loader = std::make_unique<QPluginLoader>(path);
     // Read before loading: another module's code never runs in this one's place.
     const QString id = loader->metaData().value(QLatin1String("IID")).toString();

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QPluginLoader;
 
 namespace zered {
@@ -17,7 +19,8 @@ class PluginModule
 {
 public:
     // `name` is the file's name without ".so"; `interfaceId` the interface its root object gives.
-    PluginModule(QString name, QString interfaceId, QStringList directories = defaultDirectories());
+    // Looked for in `directories`, or in defaultDirectories() as they are at the first use.
+    PluginModule(QString name, QString interfaceId, std::optional<QStringList> directories = {});
     ~PluginModule();
     PluginModule(const PluginModule&) = delete;
     PluginModule& operator=(const PluginModule&) = delete;
@@ -45,7 +48,7 @@ private:
 
     const QString name_;
     const QString interfaceId_;
-    const QStringList directories_;
+    const std::optional<QStringList> directories_;
     mutable QMutex mutex_;
     bool tried_ = false;
     QPluginLoader* loader_ = nullptr; // kept, so the library stays loaded to the end

@@ -93,7 +93,7 @@ private Q_SLOTS:
             QVERIFY(garbage.open(QIODevice::WriteOnly));
             garbage.write(file);
         }
-        PluginModule module(QStringLiteral("zered-pdf"), QStringLiteral(ZeredPdfEngine_iid), {dir.path()});
+        PluginModule module(QStringLiteral("zered-pdf"), QStringLiteral(ZeredPdfEngine_iid), QStringList{dir.path()});
         LogCapture log;
         const QString pdf = writePdf(dir.filePath(QStringLiteral("a.pdf")), QStringLiteral("Launch plan"));
         QCOMPARE(pdfText(pdf, -1, module), QString());
@@ -110,7 +110,7 @@ private Q_SLOTS:
     void withoutTheSoundOutputNothingPlays()
     {
         QTemporaryDir empty;
-        PluginModule output(QStringLiteral("zered-sound"), QStringLiteral(ZeredSoundOutput_iid), {empty.path()});
+        PluginModule output(QStringLiteral("zered-sound"), QStringLiteral(ZeredSoundOutput_iid), QStringList{empty.path()});
         SystemSoundPlayer player(output);
         LogCapture log;
         player.play(QStringLiteral("Blow"));

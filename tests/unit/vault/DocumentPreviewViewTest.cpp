@@ -205,7 +205,7 @@ private Q_SLOTS:
     void withoutThePdfEngineThePdfIsOffered()
     {
         QTemporaryDir empty;
-        PluginModule missing(QStringLiteral("zered-pdf"), QStringLiteral(ZeredPdfEngine_iid), {empty.path()});
+        PluginModule missing(QStringLiteral("zered-pdf"), QStringLiteral(ZeredPdfEngine_iid), QStringList{empty.path()});
         DocumentPreviewLoader withoutEngine(*client, missing);
         const QByteArray pdf = onePagePdf();
         backend->script("GET", objectPath, RecordingBackend::Reply{200, pdf, "application/pdf", false});
