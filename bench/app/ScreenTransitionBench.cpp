@@ -27,6 +27,7 @@
 // On the X server that DISPLAY names (offscreen without one), against the recording backend of the
 // tests; each case runs in several fresh processes and the median is reported with every run.
 #include "../../tests/unit/app/SignedInWorld.h"
+#include "../PerfControl.h"
 
 #include "app/AuthenticatedRootView.h"
 #include "app/ContentView.h"
@@ -101,19 +102,6 @@ double threadCpuMs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-// Tells a `perf record --control` FIFO when the frames to profile begin and end.
-void tellProfiler(const char* command)
-{
-    static FILE* fifo = [] {
-        const QByteArray path = qgetenv("ZERED_BENCH_PERF_FIFO");
-        return path.isEmpty() ? nullptr : std::fopen(path.constData(), "w");
-    }();
-    if (fifo) {
-        std::fputs(command, fifo);
-        std::fflush(fifo);
-    }
 }
 
 // ZERED_BENCH_PERF_FRAMES: the frames to profile, "n" (the first n) or "a-b" (frames a to b, each
