@@ -10,14 +10,24 @@
 //   gap     the longest time between two of its frames,
 //   cpu     the process's CPU time from the change until the transition is over,
 //   first-frame cpu   the same up to the end of the transition's first frame (the firm figure
-//           for "held" on a loaded machine).
+//           for "held" on a loaded machine),
+//   gui     the GUI thread's own CPU time up to the end of the first frame, and the most it spent
+//           on any one frame of the transition (the work before it included): what a person
+//           sees as a stall, without the workers' time that the process figures count.
 // Goal: no jump over a quarter of the transition, gaps within a few frames (50 ms).
 //
 //   build/bench/app/ScreenTransitionBench [width height] [launches]
 //
+// To profile the frames of one case: make a FIFO, start
+//   perf record --call-graph dwarf -D -1 --control=fifo:FIFO --
+//       env ZERED_BENCH_PERF_FIFO=FIFO build/bench/app/ScreenTransitionBench --case page 880 600
+// and only the transition up to the end of its first frame is sampled
+// (ZERED_BENCH_PERF_FRAMES=n: its first n frames; =a-b: frames a to b).
+//
 // On the X server that DISPLAY names (offscreen without one), against the recording backend of the
 // tests; each case runs in several fresh processes and the median is reported with every run.
 #include "../../tests/unit/app/SignedInWorld.h"
+#include "../PerfControl.h"
 
 #include "app/AuthenticatedRootView.h"
 #include "app/ContentView.h"
@@ -49,6 +59,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -74,6 +85,8 @@ struct Run
     double gap = 0; // ms
     double cpu = 0; // ms
     double firstCpu = 0; // ms: the process's CPU time up to the end of the first frame
+    double firstGui = 0; // ms: the GUI thread's CPU time up to the end of the first frame
+    double worstGui = 0; // ms: the GUI thread's most CPU time for one frame
 };
 
 double cpuMs()
@@ -82,6 +95,25 @@ double cpuMs()
     getrusage(RUSAGE_SELF, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// ZERED_BENCH_PERF_FRAMES: the frames to profile, "n" (the first n) or "a-b" (frames a to b, each
+// with the work that led to it).
+std::pair<int, int> profiledFrames()
+{
+    static const std::pair<int, int> frames = [] {
+        const QList<QByteArray> bounds = qgetenv("ZERED_BENCH_PERF_FRAMES").split('-');
+        const int last = std::max(1, bounds.last().toInt());
+        return std::pair{bounds.size() > 1 ? std::clamp(bounds.first().toInt(), 1, last) : 1, last};
+    }();
+    return frames;
 }
 
 // Watches the frames of one window from a starting moment: when each is painted and how far the
@@ -101,6 +133,10 @@ public:
     {
         clock_.start();
         cpuStart_ = cpuMs();
+        guiStart_ = guiPrevious_ = threadCpuMs();
+        worstGui_ = 0;
+        if (profiledFrames().first == 1)
+            tellProfiler("enable\n");
         times_.clear();
         seen_.clear();
         running_ = true;
@@ -116,6 +152,8 @@ public:
         run.jump = seen_.front();
         run.cpu = cpuEnd_ - cpuStart_;
         run.firstCpu = cpuFirst_ - cpuStart_;
+        run.firstGui = guiFirst_ - guiStart_;
+        run.worstGui = worstGui_;
         double previous = 0;
         for (size_t i = 0; i < times_.size(); ++i) {
             run.gap = std::max(run.gap, times_[i] - previous);
@@ -138,8 +176,18 @@ protected:
             inside_ = true;
             static_cast<QObject*>(watched)->event(event);
             inside_ = false;
-            if (times_.empty())
+            const double gui = threadCpuMs();
+            worstGui_ = std::max(worstGui_, gui - guiPrevious_);
+            guiPrevious_ = gui;
+            if (times_.empty()) {
                 cpuFirst_ = cpuMs();
+                guiFirst_ = gui;
+            }
+            const int frame = int(times_.size()) + 1; // counted from 1
+            if (frame + 1 == profiledFrames().first)
+                tellProfiler("enable\n");
+            if (frame == profiledFrames().second)
+                tellProfiler("disable\n");
             times_.push_back(clock_.nsecsElapsed() / 1e6);
             seen_.push_back(progress);
             if (progress >= 1.0) {
@@ -159,6 +207,10 @@ private:
     double cpuStart_ = 0;
     double cpuEnd_ = 0;
     double cpuFirst_ = 0;
+    double guiStart_ = 0;
+    double guiPrevious_ = 0;
+    double guiFirst_ = 0;
+    double worstGui_ = 0;
     std::vector<double> times_;
     std::vector<double> seen_;
     bool running_ = false;
@@ -417,8 +469,8 @@ int runCase(const QString& name)
         run = pdfPanel(12);
     else
         return 2;
-    std::printf("result %f %f %d %f %f %f\n", run.held, run.jump, run.frames, run.gap, run.cpu,
-                run.firstCpu);
+    std::printf("result %f %f %d %f %f %f %f %f\n", run.held, run.jump, run.frames, run.gap,
+                run.cpu, run.firstCpu, run.firstGui, run.worstGui);
     return 0;
 }
 
@@ -435,7 +487,8 @@ Run runChild(const QString& self, const QString& name)
             continue;
         const QList<QByteArray> parts = line.split(' ');
         run = Run{parts.value(1).toDouble(), parts.value(2).toDouble(), parts.value(3).toInt(),
-                  parts.value(4).toDouble(), parts.value(5).toDouble(), parts.value(6).toDouble()};
+                  parts.value(4).toDouble(), parts.value(5).toDouble(), parts.value(6).toDouble(),
+                  parts.value(7).toDouble(), parts.value(8).toDouble()};
     }
     return run;
 }
@@ -452,14 +505,22 @@ void report(const QString& self, const char* label, const QString& name, int run
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     };
-    const Run m{median([](const Run& r) { return r.held; }), median([](const Run& r) { return r.jump; }),
-                int(median([](const Run& r) { return r.frames; })), median([](const Run& r) { return r.gap; }),
-                median([](const Run& r) { return r.cpu; }), median([](const Run& r) { return r.firstCpu; })};
+    const Run m{median([](const Run& r) { return r.held; }),
+                median([](const Run& r) { return r.jump; }),
+                int(median([](const Run& r) { return r.frames; })),
+                median([](const Run& r) { return r.gap; }),
+                median([](const Run& r) { return r.cpu; }),
+                median([](const Run& r) { return r.firstCpu; }),
+                median([](const Run& r) { return r.firstGui; }),
+                median([](const Run& r) { return r.worstGui; })};
     std::printf("%-26s held %5.0f ms  jump %4.0f %%  frames %3d  gap %5.0f ms  cpu %5.0f ms  "
-                "first-frame cpu %5.1f ms   (held/jump/gap/cpu/first:",
-                label, m.held, m.jump * 100, m.frames, m.gap, m.cpu, m.firstCpu);
+                "first-frame cpu %5.1f ms  gui first %5.1f worst %5.1f ms   "
+                "(held/jump/gap/cpu/first/gui first/worst:",
+                label, m.held, m.jump * 100, m.frames, m.gap, m.cpu, m.firstCpu, m.firstGui,
+                m.worstGui);
     for (const Run& r : all)
-        std::printf(" %.0f/%.0f%%/%.0f/%.0f/%.1f", r.held, r.jump * 100, r.gap, r.cpu, r.firstCpu);
+        std::printf(" %.0f/%.0f%%/%.0f/%.0f/%.1f/%.1f/%.1f", r.held, r.jump * 100, r.gap, r.cpu,
+                    r.firstCpu, r.firstGui, r.worstGui);
     std::printf(")\n");
     std::fflush(stdout);
 }

@@ -9,9 +9,13 @@
 //
 // A new user is signed up and seeded through the gateway for each run (rows pass row security
 // like the app's own).
+//
+// To profile the start alone (not the seeding): make a FIFO and run the bench under
+//   perf record --call-graph dwarf -D -1 --control=fifo:FIFO -- env ZERED_BENCH_PERF_FIFO=FIFO ...
 #include "../../tests/support/FixedBarUser.h"
 #include "../../tests/support/RecordingBackend.h"
 #include "../../tests/support/SignedInClient.h"
+#include "../PerfControl.h"
 
 #include "backend/PromptHistoryStore.h"
 #include "backend/SupabaseConversationService.h"
@@ -22,6 +26,7 @@
 #include "design/ModalLayer.h"
 #include "design/Fonts.h"
 #include "design/ZeredStrings.h"
+#include "platform/LocaleDates.h"
 #include "platform/Settings.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseJson.h"
@@ -178,10 +183,13 @@ int main(int argc, char** argv)
         longestCpuStall = std::max(longestCpuStall, cpu - lastCpu);
         lastCpu = cpu;
     });
+    tellProfiler("enable\n");
     clock.start();
     tick.start();
     watch.start();
 
+    // What the splash of a signed-in start sets going.
+    LocaleDates::prepare();
     auto client = signedInClient(url, anonKey, user, access, refresh);
     VaultService vault(*client, QUrl(url.toString() + QStringLiteral("/webhook/tree-index")));
     PromptHistoryStore history(*client);
@@ -207,11 +215,17 @@ int main(int argc, char** argv)
     // The reads and decodes alone, before the dashboard is built.
     const qint64 loadingStall = longestStall;
     const qint64 loadingCpuStall = longestCpuStall;
+    // Where the stall after the history goes: the dashboard's build (and show) and its first paint
+    // (the window's own, then a grab of the whole), in the GUI thread's CPU time.
+    const qint64 buildStart = threadCpuUs();
     DashboardView dashboard(chat, {}, history, strings, DashboardServices{&vault, nullptr});
     dashboard.resize(1100, 720);
     dashboard.show();
+    const qint64 built = threadCpuUs();
     QApplication::processEvents();
+    const qint64 settled = threadCpuUs();
     dashboard.grab();
+    const qint64 grabbed = threadCpuUs();
     const qint64 toDashboard = clock.elapsed();
     const bool vaultDone = QTest::qWaitFor(
         [&] {
@@ -221,6 +235,7 @@ int main(int argc, char** argv)
         300000);
     const qint64 toVault = clock.elapsed();
     watch.stop();
+    tellProfiler("disable\n");
 
     std::printf("documents %d, prompts %d\n", documents, prompts);
     std::printf("  dashboard shown     %7lld ms  (history %s, %lld entries)\n",
@@ -234,6 +249,9 @@ int main(int argc, char** argv)
                 static_cast<long long>(longestStall), double(longestCpuStall) / 1000.0);
     std::printf("    before the dashboard %4lld ms  (%.1f ms of its CPU time)\n",
                 static_cast<long long>(loadingStall), double(loadingCpuStall) / 1000.0);
+    std::printf("    dashboard build %.1f ms, its first events %.1f ms, a grab %.1f ms (CPU)\n",
+                double(built - buildStart) / 1000.0, double(settled - built) / 1000.0,
+                double(grabbed - settled) / 1000.0);
     std::printf("  RSS before %lld MB, peak %lld MB, after %lld MB\n",
                 static_cast<long long>(rssBefore / 1024),
                 static_cast<long long>(statusKb("VmHWM:") / 1024),

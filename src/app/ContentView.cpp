@@ -10,6 +10,7 @@
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"
 #include "mainwindow/VaultSavedToast.h"
+#include "platform/LocaleDates.h"
 #include "platform/OnboardingFlag.h"
 #include "platform/Settings.h"
 #include "promptbar/KeyablePanel.h"
@@ -144,6 +145,8 @@ QWidget* ContentView::makeScreen(Route route)
     QWidget* screen = nullptr;
     switch (route) {
     case Route::Splash:
+        // The dashboard behind a signed-in start writes dates in its first frame.
+        LocaleDates::prepare();
         screen = new SessionSplashView(this);
         break;
     case Route::OnboardingGate:

@@ -266,6 +266,13 @@ QHash<QString, QFuture<QImage>>& masksAhead()
     return ahead;
 }
 
+// A mask is black, so its alpha alone keeps it whole, in a quarter of the room.
+QCache<QString, QImage>& keptMasks()
+{
+    static QCache<QString, QImage> masks(kShadowMaskCacheKB);
+    return masks;
+}
+
 void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
 {
     if (shadow.isNull() || shape.isEmpty())
@@ -285,8 +292,7 @@ void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
         p.drawImage(at, tinted(*mask, shadow.color));
         return;
     }
-    // A mask is black, so its alpha alone keeps it whole, in a quarter of the room.
-    static QCache<QString, QImage> masks(kShadowMaskCacheKB);
+    QCache<QString, QImage>& masks = keptMasks();
     QImage* alpha = masks.object(key);
     if (!alpha) {
         QImage made;
@@ -335,8 +341,12 @@ void prepareShadow(const QPainterPath& shape, qreal radius)
     if (!cachingEnabled || shape.isEmpty())
         return;
     const QString key = maskKey(shape, radius);
-    if (masksAhead().contains(key))
+    if (masksAhead().contains(key) || keptMasks().contains(key))
         return;
+    // Pieces sized again and again (a window dragged wider) leave masks that are never painted:
+    // a few at most wait.
+    if (masksAhead().size() >= 32)
+        masksAhead().erase(masksAhead().begin());
     const QRectF bounds = shape.boundingRect();
     const int blur = int(std::ceil(radius));
     masksAhead().insert(key, QtConcurrent::run([shape, bounds, blur] { return alphaMask(shape, bounds, blur); }));
@@ -653,9 +663,17 @@ bool ShadowHost::eventFilter(QObject* watched, QEvent* event)
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
             watch(child);
         break;
-    case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
+        // A piece that comes on screen or takes a new size has its shadow blurred on a worker
+        // while the rest of the frame is made, rather than in the paint.
+        if (auto* caster = dynamic_cast<ShadowCaster*>(watched); caster && watched != host_
+            && static_cast<QWidget*>(watched)->isVisible() && !caster->castShadow().isNull()
+            && Glass::blends(host_))
+            Glass::prepareShadow(caster->shadowShape(), caster->castShadow().radius);
+        host_->update();
+        break;
+    case QEvent::Move:
     case QEvent::Hide:
     case QEvent::ChildRemoved:
         if (watched != host_ || event->type() != QEvent::Move)

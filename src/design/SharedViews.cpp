@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace zered {
 
 namespace {
@@ -28,6 +30,39 @@ const QPixmap& noisePixmap()
     // Converted once: every page repaints its background often.
     static const QPixmap pixmap(QStringLiteral(":/images/Noise.png"));
     return pixmap;
+}
+
+// The background colour with the noise multiplied over it, as blended anew into a rectangle.
+void blendBackground(QPainter& p, const QRectF& rect)
+{
+    p.fillRect(rect, Color::zeredBackground());
+    const QPixmap& noise = noisePixmap();
+    if (noise.isNull())
+        return;
+    p.save();
+    p.setOpacity(0.06);
+    p.setCompositionMode(QPainter::CompositionMode_Multiply);
+    p.drawTiledPixmap(rect, noise);
+    p.restore();
+}
+
+// One tile of the noise already blended: a blended pixel depends on nothing but its noise pixel
+// (the colour under it is always the opaque background), so a page tiled with it has the very
+// pixels of the blend, at the cost of a copy. Blending a whole page anew cost a few
+// milliseconds at each first paint of a tab, and a page-sized picture of it would be held for
+// ever.
+const QPixmap& blendedTile()
+{
+    static const QPixmap tile = [] {
+        const QPixmap& noise = noisePixmap();
+        if (noise.isNull())
+            return QPixmap();
+        QPixmap blended(noise.size());
+        QPainter p(&blended);
+        blendBackground(p, QRectF(QPointF(), QSizeF(noise.size())));
+        return blended;
+    }();
+    return tile;
 }
 
 // A wrapping label that asks for its one-line width, so that a layout centres a short text as
@@ -93,15 +128,20 @@ ZeredPageBackground::ZeredPageBackground(QWidget* parent) : QWidget(parent)
 
 void ZeredPageBackground::paint(QPainter& p, const QRectF& rect)
 {
-    p.fillRect(rect, Color::zeredBackground());
-    const QPixmap& noise = noisePixmap();
-    if (noise.isNull())
+    // The tile stands for the blend only where its pixels land as they are: no scaling, no
+    // opacity, nothing blended with what was there.
+    const QPixmap& tile = blendedTile();
+    const QTransform& device = p.deviceTransform();
+    const bool asItIs = device.type() <= QTransform::TxTranslate
+                        && device.dx() == std::round(device.dx())
+                        && device.dy() == std::round(device.dy()) && rect == QRectF(rect.toRect())
+                        && p.opacity() >= 1.0
+                        && p.compositionMode() == QPainter::CompositionMode_SourceOver;
+    if (tile.isNull() || !asItIs) {
+        blendBackground(p, rect);
         return;
-    p.save();
-    p.setOpacity(0.06);
-    p.setCompositionMode(QPainter::CompositionMode_Multiply);
-    p.drawTiledPixmap(rect, noise);
-    p.restore();
+    }
+    p.drawTiledPixmap(rect, tile);
 }
 
 void ZeredPageBackground::paintEvent(QPaintEvent*)

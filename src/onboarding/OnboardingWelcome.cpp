@@ -24,18 +24,28 @@ namespace zered {
 namespace {
 
 // The dark half's backdrop: the brand picture filling the half, darkened from top to bottom.
-// The picture is decoded on a worker ahead of time; the half is composed once for its size and
-// then only copied, since smoothly scaling the picture costs more than a frame.
+// The half is composed once for its size and then only copied, since smoothly scaling the
+// picture costs more than a frame. Only the composed half is kept: the full picture (decoded on a
+// worker while the gate showed) goes once the half is composed, and a later size has its picture
+// decoded and scaled on a worker from the resize on, so nothing waits on a clock at rest.
 class DarkHalf : public QWidget
 {
 public:
     explicit DarkHalf(QWidget* parent)
-        : QWidget(parent), picture_(BundledImages::pixmap(BundledImages::brandBackdropPath()))
+        : QWidget(parent)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        // Before the first show the full picture decoded ahead serves.
+        if (isVisible())
+            BundledImages::prefetchFilling(BundledImages::brandBackdropPath(), size(),
+                                           devicePixelRatioF());
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         if (backdrop_.size() != size() * devicePixelRatioF())
@@ -47,11 +57,17 @@ protected:
 private:
     QPixmap compose() const
     {
+        const QString path = BundledImages::brandBackdropPath();
+        QPixmap picture = BundledImages::takeFilling(path, size(), devicePixelRatioF());
+        if (picture.isNull())
+            picture =
+                BundledImages::filling(BundledImages::pixmap(path), size(), devicePixelRatioF());
+        BundledImages::release(path);
         QPixmap backdrop(size() * devicePixelRatioF());
         backdrop.setDevicePixelRatio(devicePixelRatioF());
         QPainter p(&backdrop);
         p.fillRect(rect(), Color::charcoal());
-        p.drawPixmap(0, 0, BundledImages::filling(picture_, size(), devicePixelRatioF()));
+        p.drawPixmap(0, 0, picture);
         QLinearGradient shade(0, 0, 0, height());
         shade.setColorAt(0.0, QColor(0, 0, 0, int(0.32 * 255)));
         shade.setColorAt(0.5, QColor(0, 0, 0, int(0.18 * 255)));
@@ -60,7 +76,6 @@ private:
         return backdrop;
     }
 
-    QPixmap picture_;
     QPixmap backdrop_;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/LocaleDates.h"
 
 #include <QLocale>
+#include <QSet>
+#include <QThreadPool>
 
 #include <unicode/ucal.h>
 #include <unicode/udat.h>
@@ -194,6 +196,27 @@ QString shortRelative(const QDateTime& when, const QDateTime& now, const QString
     const int32_t length = ureldatefmt_formatNumeric(format, double(amount), unit, buffer.data(),
                                                      int32_t(buffer.size()), &status);
     return U_SUCCESS(status) ? fromIcu(buffer.data(), length) : QString();
+}
+
+void prepare(const QString& locale)
+{
+    static QSet<QByteArray> prepared; // the GUI thread's
+    const QByteArray id = localeId(locale);
+    if (prepared.contains(id))
+        return;
+    prepared.insert(id);
+    // ICU keeps what a formatter reads in caches of its own, shared by every thread: the
+    // formatters opened and closed here leave their data there for the ones the views open.
+    QThreadPool::globalInstance()->start([id] {
+        UErrorCode status = U_ZERO_ERROR;
+        ureldatefmt_close(ureldatefmt_open(id.constData(), nullptr, UDAT_STYLE_SHORT,
+                                           UDISPCTX_CAPITALIZATION_NONE, &status));
+        status = U_ZERO_ERROR;
+        udat_close(udat_open(UDAT_NONE, UDAT_LONG, id.constData(), utcId, utcIdLength, nullptr, 0,
+                             &status));
+        status = U_ZERO_ERROR;
+        ucal_close(ucal_open(utcId, utcIdLength, id.constData(), UCAL_GREGORIAN, &status));
+    });
 }
 
 } // namespace zered::LocaleDates

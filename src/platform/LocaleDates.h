@@ -22,6 +22,11 @@ QString dayMonth(const QDateTime& when, const QString& locale = {});
 // "il y a 3 j", "in 1 wk.".
 QString shortRelative(const QDateTime& when, const QDateTime& now, const QString& locale = {});
 
+// Loads ICU's data for the locale's formats on a worker (once per locale), so that the first
+// screen that writes a date does not: opening the first relative-date formatter of a process
+// reads and builds several milliseconds of locale data.
+void prepare(const QString& locale = {});
+
 } // namespace LocaleDates
 
 } // namespace zered

@@ -14,6 +14,10 @@
 namespace zered {
 
 namespace {
+Shadow cardShadow()
+{
+    return Shadow{Color::withOpacity(Qt::black, 0.04), 12, QPointF(0, 4)};
+}
 
 constexpr qreal padding = 16;
 constexpr qreal sectionSpacing = 14;
@@ -222,8 +226,12 @@ VaultCard::VaultCard(const VaultDocument& item, qreal width)
 
 void VaultCard::paintShadow(QPainter& painter, const QRectF& rect)
 {
-    Glass::paintShadow(painter, Glass::roundedRect(rect, cornerRadius),
-                       Shadow{Color::withOpacity(Qt::black, 0.04), 12, QPointF(0, 4)});
+    Glass::paintShadow(painter, Glass::roundedRect(rect, cornerRadius), cardShadow());
+}
+
+void VaultCard::prepareShadow(const QRectF& rect)
+{
+    Glass::prepareShadow(Glass::roundedRect(rect, cornerRadius), cardShadow().radius);
 }
 
 void VaultCard::paint(QPainter& p, const QRectF& rect) const

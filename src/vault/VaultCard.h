@@ -31,6 +31,8 @@ public:
     qreal height() const { return height_; }
     // The card's shadow goes first, under every card, so that none falls on a neighbour.
     static void paintShadow(QPainter& painter, const QRectF& rect);
+    // Blurs the shadow of a card of that size on a worker, ahead of its first paint.
+    static void prepareShadow(const QRectF& rect);
     // The card in `rect` (its width should be the one it was laid out for).
     void paint(QPainter& painter, const QRectF& rect) const;
 

@@ -2,6 +2,7 @@
 
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
+#include "design/Glass.h"
 #include "vault/DeleteMenu.h"
 #include "vault/VaultCard.h"
 
@@ -412,6 +413,19 @@ void VaultGridView::relayout()
     if (height != this->height() || minimumHeight() != height || maximumHeight() != height)
         setFixedHeight(height);
     viewport()->update();
+    // The cards in sight have their shadows blurred on workers until they are painted.
+    const QRect visible = visibleArea();
+    if (!model_ || visible.isEmpty() || !Glass::blends(this))
+        return;
+    QList<QSize> sizes;
+    const int last = std::min(2 * gridRowAt(visible.bottom()) + 1, model_->rowCount() - 1);
+    for (int row = 2 * gridRowAt(visible.top()); row <= last; ++row) {
+        const QRect card = cardRect(row);
+        if (!sizes.contains(card.size())) {
+            sizes.append(card.size());
+            VaultCard::prepareShadow(card);
+        }
+    }
 }
 
 int VaultGridView::gridRowAt(int y) const

@@ -666,16 +666,8 @@ void VaultView::endVisit()
 
 void VaultView::paintEvent(QPaintEvent*)
 {
-    // The paper texture is blended once per size: every keystroke repaints most of the page.
-    const qreal dpr = devicePixelRatioF();
-    if (background_.size() != size() * dpr || background_.devicePixelRatio() != dpr) {
-        background_ = QPixmap(size() * dpr);
-        background_.setDevicePixelRatio(dpr);
-        QPainter b(&background_);
-        ZeredPageBackground::paint(b, QRectF(QPointF(), QSizeF(size())));
-    }
     QPainter p(this);
-    p.drawPixmap(QPointF(), background_);
+    ZeredPageBackground::paint(p, QRectF(QPointF(), QSizeF(size())));
 }
 
 void VaultView::resizeEvent(QResizeEvent*)
@@ -691,6 +683,8 @@ void VaultView::placeAddButton()
                             size.height());
     const QMargins m = addButton_->castShadow().fullMargins();
     addShadow_->setGeometry(addButton_->geometry().marginsAdded(m));
+    if (Glass::blends(this))
+        Glass::prepareShadow(addButton_->shadowShape(), addButton_->castShadow().radius);
     addShadow_->raise();
     addButton_->raise();
     addShadow_->update();

@@ -7,7 +7,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QPixmap>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -190,7 +189,6 @@ private:
     VaultGridView* grid_ = nullptr;
     PillButton* addButton_ = nullptr;
     QWidget* addShadow_ = nullptr;
-    QPixmap background_;
 };
 
 } // namespace zered

@@ -3,8 +3,11 @@
 #include "design/SharedViews.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <functional>
 
 using namespace zered;
 
@@ -58,6 +61,55 @@ private Q_SLOTS:
                 distinct.insert(c.rgb());
             }
         QVERIFY2(distinct.size() > 3, "the noise texture is not drawn");
+    }
+
+    // Pages paint the background from a kept tile: the same pixels as blending the noise anew,
+    // wherever the rectangle and the painter stand.
+    void pageBackgroundPaintsTheBlendsPixels_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QTransform>("transform");
+        QTest::addColumn<qreal>("opacity");
+        for (const QImage::Format format :
+             {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            const char* name = format == QImage::Format_RGB32 ? "opaque" : "alpha";
+            QTest::addRow("%s whole", name)
+                << format << QRect(0, 0, 300, 280) << QTransform() << 1.0;
+            QTest::addRow("%s off the tile's grid", name)
+                << format << QRect(37, 5, 259, 271) << QTransform::fromTranslate(3, -7) << 1.0;
+            QTest::addRow("%s scaled", name)
+                << format << QRect(10, 10, 140, 130) << QTransform::fromScale(2, 2) << 1.0;
+            QTest::addRow("%s half a pixel over", name)
+                << format << QRect(0, 0, 200, 200) << QTransform::fromTranslate(0.5, 0) << 1.0;
+            QTest::addRow("%s faded", name)
+                << format << QRect(0, 0, 200, 200) << QTransform() << 0.5;
+        }
+    }
+
+    void pageBackgroundPaintsTheBlendsPixels()
+    {
+        QFETCH(QImage::Format, format);
+        QFETCH(QRect, rect);
+        QFETCH(QTransform, transform);
+        QFETCH(qreal, opacity);
+        const auto painted = [&](const std::function<void(QPainter&)>& paint) {
+            QImage image(320, 300, format);
+            image.fill(QColor(40, 90, 160));
+            QPainter p(&image);
+            p.setTransform(transform);
+            p.setOpacity(opacity);
+            paint(p);
+            return image;
+        };
+        const QImage kept = painted([&](QPainter& p) { ZeredPageBackground::paint(p, rect); });
+        const QImage blended = painted([&](QPainter& p) {
+            p.fillRect(rect, Color::zeredBackground());
+            p.setOpacity(0.06);
+            p.setCompositionMode(QPainter::CompositionMode_Multiply);
+            p.drawTiledPixmap(rect, QPixmap(QStringLiteral(":/images/Noise.png")));
+        });
+        QCOMPARE(kept, blended);
     }
 
     void pageBackgroundLeavesClicksToItsChildren()

@@ -3,6 +3,7 @@
 // document question's two states, the calculator's figures and the guided page per tutorial step.
 #include "OnboardingScreenFixture.h"
 
+#include "design/BundledImages.h"
 #include "design/Color.h"
 #include "design/Glass.h"
 #include "design/HoverButton.h"
@@ -547,6 +548,32 @@ private Q_SLOTS:
         const QPoint under = piece->mapTo(s.view.get(), QPoint(piece->width() / 2, piece->height() + 3));
         const QColor seen = pixel(s.view.get(), under);
         QVERIFY2(seen.blue() < 240, qPrintable(seen.name()));
+    }
+
+    // The welcome page keeps its backdrop at the size shown only: the full picture decoded
+    // ahead goes once the page is painted, and a new size is drawn as a page made at it.
+    void welcomeBackdropIsHeldAtTheShownSizeOnly()
+    {
+        const QString backdrop = BundledImages::brandBackdropPath();
+        BundledImages::prefetch(backdrop); // as the gate in front of the onboarding does
+        Screen s;
+        QVERIFY(s.page<OnboardingWelcome>());
+        const auto corner = [](Screen& screen) {
+            return screen.view->grab(QRect(0, 0, 40, 40)).toImage();
+        };
+        const QImage first = corner(s);
+        QVERIFY(!BundledImages::isKept(backdrop));
+
+        s.view->resize(1300, 720);
+        Screen wide;
+        wide.view->resize(1300, 720);
+        QCOMPARE(corner(s), corner(wide));
+        QVERIFY(corner(s) != first);
+        QVERIFY(!BundledImages::isKept(backdrop));
+
+        s.view->resize(1100, 720);
+        QCOMPARE(corner(s), first);
+        QVERIFY(!BundledImages::isKept(backdrop));
     }
 
     void guidedPageShowsTheQuestions()
