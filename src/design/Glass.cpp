@@ -339,9 +339,15 @@ KeptShadow folded(QImage whole)
         sameRow[0] = 0;
     for (int y = 0; y < h; ++y) {
         const uchar* line = whole.constScanLine(y);
-        for (int x = 1; x < w; ++x)
-            if (sameColumn[size_t(x)] && std::memcmp(line + x * bytes, line + (x - 1) * bytes, size_t(bytes)))
-                sameColumn[size_t(x)] = 0;
+        if (bytes == 1) {
+            for (int x = 1; x < w; ++x)
+                if (line[x] != line[x - 1])
+                    sameColumn[size_t(x)] = 0;
+        } else {
+            for (int x = 1; x < w; ++x)
+                if (sameColumn[size_t(x)] && std::memcmp(line + x * bytes, line + (x - 1) * bytes, size_t(bytes)))
+                    sameColumn[size_t(x)] = 0;
+        }
         if (y > 0 && std::memcmp(line, whole.constScanLine(y - 1), size_t(w * bytes)))
             sameRow[size_t(y)] = 0;
     }
