@@ -43,6 +43,11 @@ QString brandBackdropPath()
     return QStringLiteral(":/images/BrandGradientBG.png");
 }
 
+QPixmap load(const QString& path)
+{
+    return QPixmap::fromImage(QImage(path));
+}
+
 void prefetch(const QString& path)
 {
     if (decoding().contains(path) || pictures().contains(path))
@@ -56,7 +61,7 @@ QPixmap pixmap(const QString& path)
         return *kept;
     const auto it = decoding().find(path);
     if (it == decoding().end())
-        return QPixmap(path);
+        return load(path);
     const QPixmap picture = QPixmap::fromImage(it->takeResult());
     decoding().erase(it);
     pictures().insert(path, picture);

@@ -18,6 +18,9 @@ namespace BundledImages {
 // The brand backdrop behind the sign-in screen and the onboarding's welcome page.
 QString brandBackdropPath();
 
+// The picture at `path`, decoded now and held by nobody else: QPixmap(path) would also keep it
+// in the application's pixmap cache for as long as the process runs.
+QPixmap load(const QString& path);
 // Starts decoding the picture at `path` (a resource path) on a worker thread; once per path.
 void prefetch(const QString& path);
 // The picture: the prefetched one (waiting for the worker if it is not done yet), otherwise

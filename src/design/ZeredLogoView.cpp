@@ -1,5 +1,6 @@
 #include "design/ZeredLogoView.h"
 
+#include "design/BundledImages.h"
 #include "design/Glass.h"
 
 #include <QImage>
@@ -17,8 +18,7 @@ ZeredLogoView::ZeredLogoView(qreal side, qreal cornerRadius, QWidget* parent)
 
 QPixmap ZeredLogoView::logo()
 {
-    // Not QPixmap(path): that keeps every picture it loads in the application's pixmap cache.
-    return QPixmap::fromImage(QImage(QStringLiteral(":/images/ZeredLogo.png")));
+    return BundledImages::load(QStringLiteral(":/images/ZeredLogo.png"));
 }
 
 QSize ZeredLogoView::sizeHint() const
