@@ -21,6 +21,7 @@ const QColor& splashBlue()
 // The glow: a circle blurred by 80 points, up and to the left of the centre. A blur radius is
 // the Gaussian's deviation; a painted shadow's radius spans three of them.
 constexpr qreal kGlowRadius = 3 * 80;
+constexpr qreal kLogoGlowRadius = 20;
 
 QPainterPath glowAround(QPointF centre)
 {
@@ -56,6 +57,12 @@ SessionSplashView::SessionSplashView(QWidget* parent) : QWidget(parent)
     column->addStretch(1);
 }
 
+SessionSplashView::~SessionSplashView()
+{
+    Glass::releaseShadow(glowAround(QPointF()), kGlowRadius);
+    Glass::releaseShadow(Glass::roundedRect(QRectF(logo_->geometry()), logo_->cornerRadius()), kLogoGlowRadius);
+}
+
 void SessionSplashView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -71,7 +78,7 @@ void SessionSplashView::paintEvent(QPaintEvent*)
 
     const QRectF logo(logo_->geometry());
     Glass::paintShadow(p, Glass::roundedRect(logo, logo_->cornerRadius()),
-                       Shadow{Color::withOpacity(splashBlue(), 0.4), 20, {}});
+                       Shadow{Color::withOpacity(splashBlue(), 0.4), kLogoGlowRadius, {}});
 }
 
 } // namespace zered

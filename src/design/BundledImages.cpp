@@ -3,6 +3,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QImage>
+#include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace zered::BundledImages {
@@ -20,7 +21,7 @@ struct Filling
 {
     QSize size;
     qreal devicePixelRatio = 1;
-    QFuture<QPixmap> picture;
+    QFuture<QImage> picture;
 };
 QHash<QString, Filling>& fillings()
 {
@@ -42,6 +43,11 @@ QString brandBackdropPath()
     return QStringLiteral(":/images/BrandGradientBG.png");
 }
 
+QPixmap load(const QString& path)
+{
+    return QPixmap::fromImage(QImage(path));
+}
+
 void prefetch(const QString& path)
 {
     if (decoding().contains(path) || pictures().contains(path))
@@ -55,7 +61,7 @@ QPixmap pixmap(const QString& path)
         return *kept;
     const auto it = decoding().find(path);
     if (it == decoding().end())
-        return QPixmap(path);
+        return load(path);
     const QPixmap picture = QPixmap::fromImage(it->takeResult());
     decoding().erase(it);
     pictures().insert(path, picture);
@@ -70,16 +76,16 @@ void prefetchFilling(const QString& path, QSize size, qreal devicePixelRatio)
     // The same steps as on the GUI thread, so the picture is the same to the pixel; raster
     // pixmaps may be made on any thread.
     fillings().insert(path, {size, devicePixelRatio, QtConcurrent::run([path, size, devicePixelRatio] {
-                                 return filling(QPixmap::fromImage(QImage(path)), size, devicePixelRatio);
+                                 return compact(filling(QPixmap::fromImage(QImage(path)), size, devicePixelRatio));
                              })});
 }
 
-QPixmap takeFilling(const QString& path, QSize size, qreal devicePixelRatio)
+QImage takeFilling(const QString& path, QSize size, qreal devicePixelRatio)
 {
     const auto it = fillings().find(path);
     if (it == fillings().end() || it->size != size || it->devicePixelRatio != devicePixelRatio)
         return {};
-    const QPixmap picture = it->picture.takeResult();
+    const QImage picture = it->picture.takeResult();
     fillings().erase(it);
     return picture;
 }
@@ -109,6 +115,24 @@ QPixmap filling(const QPixmap& picture, QSize size, qreal devicePixelRatio)
     return cropped;
 }
 
+QImage compact(const QPixmap& picture)
+{
+    const QImage image = picture.toImage();
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32
+        && image.format() != QImage::Format_ARGB32_Premultiplied)
+        return image;
+    if (image.format() != QImage::Format_RGB32) {
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(line[x]) != 255)
+                    return image;
+        }
+    }
+    // Drawn, each pixel is widened back to the same opaque colour.
+    return image.convertToFormat(QImage::Format_RGB888);
+}
+
 } // namespace zered::BundledImages
 
 namespace zered {
@@ -124,19 +148,19 @@ FittedPicture::FittedPicture(QString path, QObject* parent)
     });
 }
 
-const QPixmap& FittedPicture::filling(QSize size, qreal devicePixelRatio)
+void FittedPicture::paint(QPainter& painter, QSize size, qreal devicePixelRatio)
 {
-    if (fitted_.size() == size * devicePixelRatio)
-        return fitted_;
-    fitted_ = BundledImages::takeFilling(path_, size, devicePixelRatio);
-    if (fitted_.isNull()) {
-        if (full_.isNull())
-            full_ = BundledImages::pixmap(path_);
-        fitted_ = BundledImages::filling(full_, size, devicePixelRatio);
-        if (!full_.isNull())
-            dropFull_.start();
+    if (fitted_.size() != size * devicePixelRatio || fitted_.devicePixelRatio() != devicePixelRatio) {
+        fitted_ = BundledImages::takeFilling(path_, size, devicePixelRatio);
+        if (fitted_.isNull()) {
+            if (full_.isNull())
+                full_ = BundledImages::pixmap(path_);
+            fitted_ = BundledImages::compact(BundledImages::filling(full_, size, devicePixelRatio));
+            if (!full_.isNull())
+                dropFull_.start();
+        }
     }
-    return fitted_;
+    painter.drawImage(QPointF(0, 0), fitted_);
 }
 
 } // namespace zered

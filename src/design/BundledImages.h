@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QPixmap>
 #include <QString>
 #include <QTimer>
+
+class QPainter;
 
 namespace zered {
 
@@ -15,6 +18,9 @@ namespace BundledImages {
 // The brand backdrop behind the sign-in screen and the onboarding's welcome page.
 QString brandBackdropPath();
 
+// The picture at `path`, decoded now and held by nobody else: QPixmap(path) would also keep it
+// in the application's pixmap cache for as long as the process runs.
+QPixmap load(const QString& path);
 // Starts decoding the picture at `path` (a resource path) on a worker thread; once per path.
 void prefetch(const QString& path);
 // The picture: the prefetched one (waiting for the worker if it is not done yet), otherwise
@@ -25,8 +31,8 @@ QPixmap pixmap(const QString& path);
 // scaling the full picture itself.
 void prefetchFilling(const QString& path, QSize size, qreal devicePixelRatio);
 // The picture made ahead for exactly that size (waiting for the worker if it is not done yet),
-// handed over once; a null pixmap when none was asked for at that size.
-QPixmap takeFilling(const QString& path, QSize size, qreal devicePixelRatio);
+// handed over once, as `compact` keeps it; a null image when none was asked for at that size.
+QImage takeFilling(const QString& path, QSize size, qreal devicePixelRatio);
 // Stops keeping the picture at `path` (decoded or being decoded): a screen that has made its own
 // at the size it shows no longer needs the full one. Those who hold a copy keep theirs.
 void release(const QString& path);
@@ -36,6 +42,9 @@ bool isKept(const QString& path);
 // centred: a backdrop. Smooth scaling of a large picture costs more than a frame, so a screen
 // keeps the result for its size rather than scaling in every paint.
 QPixmap filling(const QPixmap& picture, QSize size, qreal devicePixelRatio);
+// `picture` in the least room that draws the same pixels: three bytes a pixel when every pixel
+// is opaque, as it is, four otherwise.
+QImage compact(const QPixmap& picture);
 
 } // namespace BundledImages
 
@@ -48,12 +57,15 @@ class FittedPicture : public QObject
 public:
     explicit FittedPicture(QString path, QObject* parent = nullptr);
 
-    // The picture filling `size` at `devicePixelRatio`, made again only when that changes.
-    const QPixmap& filling(QSize size, qreal devicePixelRatio);
+    // Draws the picture filling `size` at `devicePixelRatio` with its top left corner at the
+    // painter's origin; the picture is made again only when the size or ratio changes.
+    void paint(QPainter& painter, QSize size, qreal devicePixelRatio);
 
 private:
     QString path_;
-    QPixmap fitted_;
+    // Kept as `compact` makes it: an opaque backdrop the size of the window is a large part of
+    // what a screen at rest holds.
+    QImage fitted_;
     QPixmap full_;
     QTimer dropFull_;
 };

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <cmath>
@@ -25,6 +26,13 @@ QString& displayFamily()
 {
     static QString family = QStringLiteral("Bricolage Grotesque");
     return family;
+}
+
+// The bundled files that fontconfig took from a copy on disk this run, by their bundled path.
+QHash<QString, QString>& copiesOnDisk()
+{
+    static QHash<QString, QString> copies;
+    return copies;
 }
 
 // Leaves an identical copy alone, so the cache is written once and fontconfig's own cache of
@@ -64,9 +72,13 @@ int Fonts::registerBundledFonts(const QString& dir)
 {
     int registered = 0;
     for (const QString& name : bundledFontFiles()) {
-        const QString path = dir + QLatin1Char('/') + name;
+        QString path = dir + QLatin1Char('/') + name;
         if (!QFile::exists(path))
             continue;
+        // Qt keeps a bundled file's bytes in memory for as long as it is registered, while a file
+        // on disk is mapped, and shared with fontconfig's registration of the same copy.
+        if (const QString copy = copiesOnDisk().value(path); !copy.isEmpty() && QFile::exists(copy))
+            path = copy;
         const int id = QFontDatabase::addApplicationFont(path);
         if (id < 0)
             continue;
@@ -102,8 +114,10 @@ int Fonts::registerFontInstances(const QString& dir, const QString& cacheDir)
         if (!probe)
             continue;
         FcPatternDestroy(probe);
-        if (FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.constData())))
+        if (FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.constData()))) {
             ++registered;
+            copiesOnDisk().insert(dir + QLatin1Char('/') + name, cached);
+        }
     }
     // Qt emboldens a Bold request whenever the file's OS/2 weight class is below 700, and a
     // variable file carries its default instance's (400): the real Bold instance would be

@@ -18,6 +18,7 @@
 #include <QPainterPathStroker>
 #include <QPaintEvent>
 #include <QPointer>
+#include <QVarLengthArray>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -26,6 +27,8 @@
 #undef FontChange
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace zered {
 
@@ -254,23 +257,222 @@ QString maskKey(const QPainterPath& shape, qreal radius)
     return QStringLiteral("%1r%2").arg(shapeHash).arg(radius);
 }
 
-QImage alphaMask(const QPainterPath& shape, const QRectF& bounds, int blur)
+// A shadow's picture with the long straight middle of its sides held once. The lines (columns
+// for `across`, rows for `down`) from `start` on, `run` of them, are all equal, and only the
+// first `kept` of them remain in the picture: a card's shadow then keeps its corners and short
+// pieces of its sides, a tenth of the whole. Drawn, the kept lines are repeated over the run.
+struct Fold
 {
-    return blurredMask(shape, bounds, blur).convertToFormat(QImage::Format_Alpha8);
+    int start = 0;
+    int run = 0;
+    int kept = 0;
+};
+
+struct KeptShadow
+{
+    QImage image;
+    Fold across;
+    Fold down;
+
+    bool isFolded() const { return across.run > 0 || down.run > 0; }
+    QSize wholeSize() const
+    {
+        return image.size() + QSize(across.run - across.kept, down.run - down.kept);
+    }
+    qsizetype cost() const { return image.sizeInBytes() / 1024 + 1; }
+};
+
+// Long enough that a card's sides are drawn in a few pieces, short enough to be a small part.
+constexpr int kFoldKept = 64;
+
+// The longest stretch of equal lines, from `same` (whether line i equals line i - 1); none when
+// folding it would save little.
+Fold longestRun(const std::vector<char>& same)
+{
+    Fold best;
+    const int n = int(same.size());
+    for (int i = 1; i < n;) {
+        if (!same[size_t(i)]) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < n && same[size_t(j)])
+            ++j;
+        if (j - i + 1 > best.run)
+            best = {i - 1, j - i + 1, kFoldKept};
+        i = j;
+    }
+    return best.run > 2 * kFoldKept ? best : Fold{};
+}
+
+// The picture without the lines [start + kept, start + run) of each fold: the lines left
+// keep their places before the fold and move up by the lines taken out after it.
+QImage foldedCopy(const QImage& whole, const Fold& across, const Fold& down)
+{
+    const int bytes = whole.depth() / 8;
+    const QSize size(whole.width() - across.run + across.kept, whole.height() - down.run + down.kept);
+    QImage folded(size, whole.format());
+    const qsizetype head = qsizetype(across.run ? across.start + across.kept : whole.width()) * bytes;
+    const qsizetype tail = qsizetype(size.width()) * bytes - head;
+    const qsizetype skipped = qsizetype(across.run - across.kept) * bytes;
+    for (int y = 0; y < size.height(); ++y) {
+        const int from = down.run && y >= down.start + down.kept ? y + down.run - down.kept : y;
+        const uchar* in = whole.constScanLine(from);
+        uchar* out = folded.scanLine(y);
+        std::memcpy(out, in, size_t(head));
+        if (tail > 0)
+            std::memcpy(out + head, in + head + skipped, size_t(tail));
+    }
+    return folded;
+}
+
+KeptShadow folded(QImage whole)
+{
+    const int w = whole.width();
+    const int h = whole.height();
+    const int bytes = whole.depth() / 8;
+    std::vector<char> sameColumn(size_t(w), 1), sameRow(size_t(h), 1);
+    if (w > 0)
+        sameColumn[0] = 0;
+    if (h > 0)
+        sameRow[0] = 0;
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = whole.constScanLine(y);
+        if (bytes == 1) {
+            for (int x = 1; x < w; ++x)
+                if (line[x] != line[x - 1])
+                    sameColumn[size_t(x)] = 0;
+        } else {
+            for (int x = 1; x < w; ++x)
+                if (sameColumn[size_t(x)] && std::memcmp(line + x * bytes, line + (x - 1) * bytes, size_t(bytes)))
+                    sameColumn[size_t(x)] = 0;
+        }
+        if (y > 0 && std::memcmp(line, whole.constScanLine(y - 1), size_t(w * bytes)))
+            sameRow[size_t(y)] = 0;
+    }
+    const Fold across = longestRun(sameColumn);
+    const Fold down = longestRun(sameRow);
+    if (!across.run && !down.run)
+        return {std::move(whole), {}, {}};
+    return {foldedCopy(whole, across, down), across, down};
+}
+
+// Pieces of one axis of the whole picture: `length` lines at `to` come from `from` in the folded.
+struct Piece
+{
+    int to;
+    int from;
+    int length;
+};
+
+QVarLengthArray<Piece, 16> pieces(int whole, const Fold& fold)
+{
+    QVarLengthArray<Piece, 16> out;
+    if (!fold.run) {
+        out.append({0, 0, whole});
+        return out;
+    }
+    if (fold.start > 0)
+        out.append({0, 0, fold.start});
+    for (int done = 0; done < fold.run; done += fold.kept)
+        out.append({fold.start + done, fold.start, std::min(fold.kept, fold.run - done)});
+    const int after = whole - fold.start - fold.run;
+    if (after > 0)
+        out.append({fold.start + fold.run, fold.start + fold.kept, after});
+    return out;
+}
+
+QImage unfolded(const KeptShadow& kept)
+{
+    if (!kept.isFolded())
+        return kept.image;
+    const QSize size = kept.wholeSize();
+    const int bytes = kept.image.depth() / 8;
+    QImage whole(size, kept.image.format());
+    const auto columns = pieces(size.width(), kept.across);
+    for (const Piece& rows : pieces(size.height(), kept.down)) {
+        for (int r = 0; r < rows.length; ++r) {
+            const uchar* in = kept.image.constScanLine(rows.from + r);
+            uchar* out = whole.scanLine(rows.to + r);
+            for (const Piece& c : columns)
+                std::memcpy(out + qsizetype(c.to) * bytes, in + qsizetype(c.from) * bytes,
+                            size_t(c.length) * size_t(bytes));
+        }
+    }
+    return whole;
+}
+
+// Draws a kept shadow with its top left corner at `at`. A folded one is drawn in pieces, each
+// at a whole-pixel offset from `at`, which lands every pixel where the whole picture would put
+// it; under a scale or rotation the pieces would not meet, and the whole picture is drawn.
+void drawKept(QPainter& p, const QPointF& at, const KeptShadow& kept)
+{
+    if (!kept.isFolded()) {
+        p.drawImage(at, kept.image);
+        return;
+    }
+    if (p.deviceTransform().type() > QTransform::TxTranslate) {
+        p.drawImage(at, unfolded(kept));
+        return;
+    }
+    // Each piece as a picture of its own over the kept pixels (a part of a picture, a source
+    // rectangle, is placed by other rounding where it leaves the device), at the whole device
+    // pixel where the whole picture would put it: a picture's place is rounded half away from
+    // zero, so pieces placed at `at` plus their offsets could round the other way.
+    const QTransform device = p.deviceTransform();
+    const QPointF shift(device.dx(), device.dy());
+    const QPointF origin = QPointF(QPoint(qRound(at.x() + shift.x()), qRound(at.y() + shift.y()))) - shift;
+    const QSize size = kept.wholeSize();
+    const int bytes = kept.image.depth() / 8;
+    const auto columns = pieces(size.width(), kept.across);
+    for (const Piece& rows : pieces(size.height(), kept.down)) {
+        for (const Piece& c : columns) {
+            const QImage piece(kept.image.constScanLine(rows.from) + qsizetype(c.from) * bytes, c.length,
+                               rows.length, kept.image.bytesPerLine(), kept.image.format());
+            p.drawImage(origin + QPointF(c.to, rows.to), piece);
+        }
+    }
+}
+
+KeptShadow alphaMask(const QPainterPath& shape, const QRectF& bounds, int blur)
+{
+    return folded(blurredMask(shape, bounds, blur).convertToFormat(QImage::Format_Alpha8));
 }
 
 // Masks being blurred on workers ahead of their first paint; touched on the GUI thread only.
-QHash<QString, QFuture<QImage>>& masksAhead()
+QHash<QString, QFuture<KeptShadow>>& masksAhead()
 {
-    static QHash<QString, QFuture<QImage>> ahead;
+    static QHash<QString, QFuture<KeptShadow>> ahead;
     return ahead;
 }
 
 // A mask is black, so its alpha alone keeps it whole, in a quarter of the room.
-QCache<QString, QImage>& keptMasks()
+QCache<QString, KeptShadow>& keptMasks()
 {
-    static QCache<QString, QImage> masks(kShadowMaskCacheKB);
+    static QCache<QString, KeptShadow> masks(kShadowMaskCacheKB);
     return masks;
+}
+
+// A mask is tinted once per colour: a page's shadows are drawn again with every frame of
+// anything that moves over them (a sheet, a tab's highlight, a frosted piece's backdrop).
+// Bounded by bytes, and kept from its second use on: a fading piece's shadow, a new colour
+// at each frame, would otherwise push out the shadows that are drawn again and again.
+QCache<QString, KeptShadow>& tintedMasks()
+{
+    static QCache<QString, KeptShadow> tints(kTintedShadowCacheKB);
+    return tints;
+}
+
+QCache<QString, bool>& tintedOnce()
+{
+    static QCache<QString, bool> once(256);
+    return once;
+}
+
+QString tintPrefix(const QString& maskKey)
+{
+    return maskKey + u'c';
 }
 
 void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
@@ -292,45 +494,37 @@ void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
         p.drawImage(at, tinted(*mask, shadow.color));
         return;
     }
-    QCache<QString, QImage>& masks = keptMasks();
-    QImage* alpha = masks.object(key);
+    KeptShadow* alpha = keptMasks().object(key);
     if (!alpha) {
-        QImage made;
+        KeptShadow made;
         if (const auto ahead = masksAhead().find(key); ahead != masksAhead().end()) {
             made = ahead->takeResult();
             masksAhead().erase(ahead);
         } else {
             made = alphaMask(shape, bounds, blur);
         }
-        auto* image = new QImage(std::move(made));
-        const qsizetype cost = image->sizeInBytes() / 1024 + 1;
-        if (cost > masks.maxCost()) {
-            p.drawImage(at, tinted(*image, shadow.color));
-            delete image;
+        auto* mask = new KeptShadow(std::move(made));
+        if (mask->cost() > keptMasks().maxCost()) {
+            drawKept(p, at, {tinted(mask->image, shadow.color), mask->across, mask->down});
+            delete mask;
             return;
         }
-        masks.insert(key, image, cost);
-        alpha = image;
+        keptMasks().insert(key, mask, mask->cost());
+        alpha = mask;
     }
-    // A mask is tinted once per colour: a page's shadows are drawn again with every frame of
-    // anything that moves over them (a sheet, a tab's highlight, a frosted piece's backdrop).
-    // Bounded by bytes, and kept from its second use on: a fading piece's shadow, a new colour
-    // at each frame, would otherwise push out the shadows that are drawn again and again.
-    static QCache<QString, QImage> tintedMasks(kTintedShadowCacheKB);
-    static QCache<QString, bool> tintedOnce(256);
-    const QString tintKey = key + u'c' + QString::number(quint64(shadow.color.rgba64()), 16);
-    if (const QImage* hit = tintedMasks.object(tintKey)) {
-        p.drawImage(at, *hit);
+    const QString tintKey = tintPrefix(key) + QString::number(quint64(shadow.color.rgba64()), 16);
+    if (const KeptShadow* hit = tintedMasks().object(tintKey)) {
+        drawKept(p, at, *hit);
         return;
     }
-    auto* image = new QImage(tinted(*alpha, shadow.color));
-    const qsizetype cost = image->sizeInBytes() / 1024 + 1;
-    p.drawImage(at, *image);
+    auto* image = new KeptShadow{tinted(alpha->image, shadow.color), alpha->across, alpha->down};
+    const qsizetype cost = image->cost();
+    drawKept(p, at, *image);
     // A glow over a whole screen (the splash's) is painted a few times and would only hold memory.
-    if (tintedOnce.remove(tintKey) && cost <= tintedMasks.maxCost() / 4) {
-        tintedMasks.insert(tintKey, image, cost);
+    if (tintedOnce().remove(tintKey) && cost <= tintedMasks().maxCost() / 4) {
+        tintedMasks().insert(tintKey, image, cost);
     } else {
-        tintedOnce.insert(tintKey, new bool(true));
+        tintedOnce().insert(tintKey, new bool(true));
         delete image;
     }
 }
@@ -350,6 +544,21 @@ void prepareShadow(const QPainterPath& shape, qreal radius)
     const QRectF bounds = shape.boundingRect();
     const int blur = int(std::ceil(radius));
     masksAhead().insert(key, QtConcurrent::run([shape, bounds, blur] { return alphaMask(shape, bounds, blur); }));
+}
+
+void releaseShadow(const QPainterPath& shape, qreal radius)
+{
+    const QString key = maskKey(shape, radius);
+    // A blur still running finishes on its worker and is then dropped with its future.
+    masksAhead().remove(key);
+    keptMasks().remove(key);
+    const QString prefix = tintPrefix(key);
+    for (const QString& tint : tintedMasks().keys())
+        if (tint.startsWith(prefix))
+            tintedMasks().remove(tint);
+    for (const QString& tint : tintedOnce().keys())
+        if (tint.startsWith(prefix))
+            tintedOnce().remove(tint);
 }
 
 void paintShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)

@@ -98,6 +98,9 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& sha
 // Starts blurring the mask of a shadow of `shape` (at any position) and `radius` on a worker, so
 // that its first paint does not: for a large shadow in a screen's first frame.
 void prepareShadow(const QPainterPath& shape, qreal radius);
+// Lets go of what is kept for the shadows of `shape` (at any position) and `radius`, in every
+// colour: for a screen's own large shadow once the screen is gone for good.
+void releaseShadow(const QPainterPath& shape, qreal radius);
 // The same, shown where `onto` blends: for a painter that draws a widget's picture off the
 // widget (a graphics effect's buffer), whose device says nothing of the widget's window.
 void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& shadow,

@@ -1,5 +1,6 @@
 #include "design/PictureView.h"
 
+#include "design/BundledImages.h"
 #include "design/Glass.h"
 
 #include <QPainter>
@@ -17,7 +18,7 @@ PictureView::PictureView(const QString& imageName, qreal side, qreal cornerRadiu
 
 QPixmap PictureView::image(const QString& imageName)
 {
-    return QPixmap(QStringLiteral(":/images/") + imageName + QStringLiteral(".png"));
+    return BundledImages::load(QStringLiteral(":/images/") + imageName + QStringLiteral(".png"));
 }
 
 void PictureView::paintFitted(QPainter& p, const QPixmap& image, const QRectF& target, qreal radius)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
+
+class QPainter;
 
 namespace zered {
 
@@ -14,6 +17,7 @@ class ZeredLogoView : public QWidget
 public:
     ZeredLogoView(qreal side, qreal cornerRadius, QWidget* parent = nullptr);
 
+    // The full picture, decoded at each call: a view keeps only what it shows.
     static QPixmap logo();
     qreal cornerRadius() const { return cornerRadius_; }
     QSize sizeHint() const override;
@@ -22,8 +26,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where a picture of that size is drawn, fitted into the view with its aspect ratio kept.
+    QRectF target(QSize picture) const;
+    // Draws `image` into `target`, clipped to the rounded rectangle.
+    void paintLogo(QPainter& painter, const QImage& image, const QRectF& target) const;
+
     qreal side_;
     qreal cornerRadius_;
+    // The logo at the size it is shown: the full picture is two hundred times larger than a
+    // sidebar's logo, and is kept only while paints need it (a scaled view).
+    QImage shown_;
+    QImage full_;
+    QSize pictureSize_;
 };
 
 } // namespace zered

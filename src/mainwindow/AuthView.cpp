@@ -212,7 +212,7 @@ void AuthView::refresh()
 void AuthView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.drawPixmap(0, 0, backdrop_->filling(size(), devicePixelRatioF()));
+    backdrop_->paint(p, size(), devicePixelRatioF());
     p.fillRect(rect(), Color::white(0.55));
 }
 

@@ -58,16 +58,16 @@ private:
     QPixmap compose() const
     {
         const QString path = BundledImages::brandBackdropPath();
-        QPixmap picture = BundledImages::takeFilling(path, size(), devicePixelRatioF());
+        QImage picture = BundledImages::takeFilling(path, size(), devicePixelRatioF());
         if (picture.isNull())
-            picture =
-                BundledImages::filling(BundledImages::pixmap(path), size(), devicePixelRatioF());
+            picture = BundledImages::filling(BundledImages::pixmap(path), size(), devicePixelRatioF())
+                          .toImage();
         BundledImages::release(path);
         QPixmap backdrop(size() * devicePixelRatioF());
         backdrop.setDevicePixelRatio(devicePixelRatioF());
         QPainter p(&backdrop);
         p.fillRect(rect(), Color::charcoal());
-        p.drawPixmap(0, 0, picture);
+        p.drawImage(0, 0, picture);
         QLinearGradient shade(0, 0, 0, height());
         shade.setColorAt(0.0, QColor(0, 0, 0, int(0.32 * 255)));
         shade.setColorAt(0.5, QColor(0, 0, 0, int(0.18 * 255)));

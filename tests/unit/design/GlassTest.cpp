@@ -139,6 +139,80 @@ private Q_SLOTS:
         QCOMPARE(shadowImage(shape, other), otherExpected);
     }
 
+    // A long piece's shadow is kept with the straight middle of its sides held once and drawn in
+    // pieces: wherever it lands, clipped, faded or scaled, the pixels are those of the whole.
+    void foldedShadowsPaintTheSamePixels_data()
+    {
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<qreal>("blur");
+        QTest::addColumn<QString>("painter");
+        const QRectF card(30.5, 20.25, 420, 300);
+        QTest::newRow("card, half pixels") << card << 24.0 << 24.0 << QString();
+        QTest::newRow("card, whole pixels") << QRectF(40, 30, 420, 300) << 24.0 << 24.0 << QString();
+        QTest::newRow("card, clipped and faded") << card << 24.0 << 24.0 << QStringLiteral("clip");
+        QTest::newRow("card, scaled") << card << 24.0 << 24.0 << QStringLiteral("scale");
+        QTest::newRow("card, moved by a fraction") << card << 24.0 << 24.0 << QStringLiteral("shift");
+        QTest::newRow("card, off the edge") << card.translated(-120.5, -90.75) << 24.0 << 24.0 << QString();
+        // Places half a pixel below zero round away from it: the pieces must round as the whole.
+        const QRectF halfBelowZero(-90.5, -70.5, 420, 300);
+        QTest::newRow("card, half pixels below zero") << halfBelowZero << 24.0 << 24.0 << QString();
+        QTest::newRow("card, below zero, moved by a fraction")
+            << halfBelowZero.translated(0.125, 0.625) << 24.0 << 24.0 << QStringLiteral("shift");
+        QTest::newRow("wide pill") << QRectF(12.75, 150.5, 400, 40) << 20.0 << 8.0 << QString();
+        QTest::newRow("tall bar") << QRectF(200.25, 10, 50, 360) << 10.0 << 16.0 << QString();
+    }
+
+    void foldedShadowsPaintTheSamePixels()
+    {
+        QFETCH(QRectF, rect);
+        QFETCH(qreal, radius);
+        QFETCH(qreal, blur);
+        QFETCH(QString, painter);
+        const QPainterPath shape = Glass::roundedRect(rect, radius);
+        const auto paint = [&](const Shadow& shadow) {
+            QImage image(520, 400, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(0xF5, 0xF2, 0xEA));
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            if (painter == QLatin1String("clip")) {
+                p.setClipPath(Glass::roundedRect(QRectF(60.5, 45.5, 300, 260), 30));
+                p.setOpacity(0.7);
+            } else if (painter == QLatin1String("scale")) {
+                p.scale(0.75, 0.8);
+            } else if (painter == QLatin1String("shift")) {
+                p.translate(0.375, -0.625);
+            }
+            Glass::paintShadow(p, shape, shadow);
+            return image;
+        };
+        for (const QColor& color : {QColor(0, 0, 0, 15), QColor(60, 120, 240, 120)}) {
+            const Shadow shadow{color, blur, QPointF(0, 8)};
+            Glass::setCachingEnabled(false);
+            const QImage expected = paint(shadow);
+            Glass::setCachingEnabled(true);
+            for (int round = 0; round < 3; ++round)
+                QCOMPARE(paint(shadow), expected);
+            QVERIFY(expected != paint(Shadow{}));
+        }
+    }
+
+    // A screen's own shadow let go is made again the same when it is drawn again.
+    void releasedShadowIsMadeAgain()
+    {
+        const QPainterPath shape = Glass::roundedRect(QRectF(30.5, 20.25, 180, 120), 16);
+        const Shadow shadow{QColor(0, 0, 0, 30), 20, QPointF(0, 6)};
+        Glass::setCachingEnabled(false);
+        const QImage expected = shadowImage(shape, shadow);
+        Glass::setCachingEnabled(true);
+        Glass::prepareShadow(shape, shadow.radius);
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(shadowImage(shape, shadow), expected);
+            QCOMPARE(shadowImage(shape, shadow), expected);
+            Glass::releaseShadow(shape.translated(5, 5), shadow.radius);
+        }
+    }
+
     void keptBackdropPaintsTheSamePixels()
     {
         Scene scene;

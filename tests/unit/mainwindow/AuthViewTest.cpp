@@ -14,9 +14,12 @@
 #include <QLabel>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QVariantAnimation>
 #include <QtTest>
+
+#include <functional>
 
 using namespace zered;
 using zered::testsupport::awaitTask;
@@ -300,6 +303,33 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !model->isLoading(); }));
         QVERIFY(!errorShown());
         QCOMPARE(backend->requests().constLast().json().toObject(), (QJsonObject{{"email", "ada@example.com"}}));
+    }
+
+    // The backdrop is kept in less room than the picture it is made from, and draws its pixels:
+    // made ahead on a worker or made in place, at a few sizes.
+    void keptBackdropDrawsThePicturesPixels()
+    {
+        const QString path = BundledImages::brandBackdropPath();
+        const QPixmap full = QPixmap::fromImage(QImage(path));
+        const auto drawn = [](const std::function<void(QPainter&)>& paint, QSize size) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            paint(p);
+            return image;
+        };
+        for (const QSize size : {QSize(900, 760), QSize(1100, 700), QSize(333, 1001)}) {
+            const QImage expected = drawn(
+                [&](QPainter& p) { p.drawPixmap(0, 0, BundledImages::filling(full, size, 1.0)); }, size);
+            FittedPicture own(path);
+            QCOMPARE(drawn([&](QPainter& p) { own.paint(p, size, 1.0); }, size), expected);
+            BundledImages::prefetchFilling(path, size, 1.0);
+            FittedPicture ahead(path);
+            QCOMPARE(drawn([&](QPainter& p) { ahead.paint(p, size, 1.0); }, size), expected);
+            QCOMPARE(BundledImages::compact(BundledImages::filling(full, size, 1.0)).format(),
+                     QImage::Format_RGB888);
+        }
+        BundledImages::release(path);
     }
 
     // The screen shows its backdrop from a picture at the size it shows: one made ahead on a
