@@ -130,6 +130,9 @@ void ContentView::completeOnboarding()
 void ContentView::onAuthenticatedUserChange(const std::optional<QUuid>& userId)
 {
     if (userId) {
+        // The dashboard writes dates in its first frame; a restored session's history is still
+        // loading behind the splash meanwhile. A signed-out start never needs them.
+        LocaleDates::prepare();
         hasCompletedOnboarding_ = zered::hasCompletedOnboarding(settings_, *userId);
         updateRoute(false);
         return;
@@ -145,8 +148,6 @@ QWidget* ContentView::makeScreen(Route route)
     QWidget* screen = nullptr;
     switch (route) {
     case Route::Splash:
-        // The dashboard behind a signed-in start writes dates in its first frame.
-        LocaleDates::prepare();
         screen = new SessionSplashView(this);
         break;
     case Route::OnboardingGate:
