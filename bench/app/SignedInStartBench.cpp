@@ -190,6 +190,7 @@ int main(int argc, char** argv)
 
     // What the splash of a signed-in start sets going.
     LocaleDates::prepare();
+    Fonts::prepare(DashboardView::firstFrameFonts());
     auto client = signedInClient(url, anonKey, user, access, refresh);
     VaultService vault(*client, QUrl(url.toString() + QStringLiteral("/webhook/tree-index")));
     PromptHistoryStore history(*client);

@@ -2,8 +2,10 @@
 
 #include "app/OnboardingGateView.h"
 #include "app/SessionSplashView.h"
+#include "dashboard/DashboardView.h"
 #include "design/BundledImages.h"
 #include "design/Fonts.h"
+#include "design/ModalLayer.h"
 #include "design/Motion.h"
 #include "design/PictureFade.h"
 #include "design/ZeredStrings.h"
@@ -130,9 +132,11 @@ void ContentView::completeOnboarding()
 void ContentView::onAuthenticatedUserChange(const std::optional<QUuid>& userId)
 {
     if (userId) {
-        // The dashboard writes dates in its first frame; a restored session's history is still
-        // loading behind the splash meanwhile. A signed-out start never needs them.
+        // The dashboard writes dates in its first frame, in its own fonts; a restored session's
+        // history is still loading behind the splash meanwhile. A signed-out start never needs
+        // them.
         LocaleDates::prepare();
+        Fonts::prepare(DashboardView::firstFrameFonts());
         hasCompletedOnboarding_ = zered::hasCompletedOnboarding(settings_, *userId);
         updateRoute(false);
         return;

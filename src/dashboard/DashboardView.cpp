@@ -150,6 +150,18 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
     rebuildHistory();
 }
 
+QList<QFont> DashboardView::firstFrameFonts()
+{
+    // Letter spacing is left out: fonts that differ only in it share an engine.
+    return {Fonts::display(28, QFont::Black),       Fonts::display(17, QFont::Bold),
+            Fonts::display(15, QFont::Bold),        Fonts::display(12, QFont::Bold),
+            Fonts::instrumentSans(13, QFont::DemiBold), Fonts::instrumentSans(13),
+            Fonts::instrumentSans(12, QFont::Medium),   Fonts::instrumentSans(12),
+            Fonts::instrumentSans(11, QFont::Medium),   Fonts::instrumentSans(10, QFont::DemiBold),
+            Fonts::instrumentSans(10, QFont::Medium),   Fonts::system(10, QFont::DemiBold),
+            Fonts::system(9, QFont::Bold)};
+}
+
 DashboardView::~DashboardView() = default;
 
 QString DashboardView::text(const char* english, const char* french) const

@@ -53,6 +53,10 @@ public:
                   DashboardServices services = {}, QWidget* parent = nullptr);
     ~DashboardView() override;
 
+    // The fonts of the page's first frame: its header, figures, history rows (with their
+    // badges and document chips) and the empty history's notice.
+    static QList<QFont> firstFrameFonts();
+
     // Figures.
     qint64 promptCount() const;
     QString timeSavedDisplay() const;

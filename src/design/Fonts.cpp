@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -17,6 +19,25 @@ QFont sized(QFont font, qreal size)
 {
     font.setPixelSize(qMax(1, int(std::lround(size))));
     return font;
+}
+
+QList<QFont>& waitingFonts()
+{
+    static QList<QFont> fonts;
+    return fonts;
+}
+
+// Measuring a short string makes the font's engine and shapes with it, as a label's size hint
+// would; the cache keeps the engine for the screen that follows.
+void loadNextFont()
+{
+    QList<QFont>& waiting = waitingFonts();
+    if (waiting.isEmpty())
+        return;
+    const QFontMetricsF metrics(waiting.takeFirst());
+    (void)metrics.horizontalAdvance(QStringLiteral("Aa0"));
+    if (!waiting.isEmpty())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &loadNextFont, Qt::QueuedConnection);
 }
 
 // The display family as the registered file names it: the bundled variable file calls its
@@ -188,6 +209,20 @@ QFont Fonts::colorEmoji(qreal size)
     QFont font = system(size);
     font.setFamilies({QStringLiteral("Noto Color Emoji"), font.family()});
     return font;
+}
+
+void Fonts::prepare(const QList<QFont>& fonts)
+{
+    QList<QFont>& waiting = waitingFonts();
+    const bool idle = waiting.isEmpty();
+    waiting += fonts;
+    if (idle && !waiting.isEmpty())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &loadNextFont, Qt::QueuedConnection);
+}
+
+qsizetype Fonts::pendingPreparation()
+{
+    return waitingFonts().size();
 }
 
 } // namespace zered

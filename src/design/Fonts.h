@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,14 @@ struct Fonts
     static QFont colorEmoji(qreal size);
     // The font with a letter spacing in points (the design's tracking).
     static QFont tracked(QFont font, qreal tracking);
+
+    // Loads the fonts a screen is about to draw with, one font per turn of the event loop, so
+    // that the screen's build does not: Qt opens a face and makes its engine the first time a
+    // font is measured, and keeps them per thread, so this runs on the GUI thread. Returns at
+    // once; nothing is left running once the last one is loaded.
+    static void prepare(const QList<QFont>& fonts);
+    // How many of the fonts handed to prepare() are still waiting for their turn.
+    static qsizetype pendingPreparation();
 };
 
 } // namespace zered

@@ -10,6 +10,9 @@
 #include "backend/VaultService.h"
 #include "conversation/ChatViewModel.h"
 #include "conversation/ConversationStore.h"
+#include "dashboard/DashboardView.h"
+#include "design/Fonts.h"
+#include "design/ModalLayer.h"
 #include "design/PillButton.h"
 #include "design/Motion.h"
 #include "mainwindow/AuthView.h"
@@ -213,6 +216,23 @@ private Q_SLOTS:
         // A password sign-in names nobody.
         signIn(ada);
         QVERIFY(!view->findChild<VaultSavedToast*>(QStringLiteral("signInNotice")));
+    }
+
+    // The dashboard's fonts are loaded once a user is known, a restored session's behind the
+    // splash; a sign-out asks for none, and nothing is left waiting.
+    void fontsAreMadeReadyForAUserOnly()
+    {
+        QTRY_COMPARE(Fonts::pendingPreparation(), 0);
+        QList<qsizetype> waiting;
+        connect(&model(), &AuthViewModel::authenticatedUserIdChanged, view.get(),
+                [&] { waiting << Fonts::pendingPreparation(); });
+        markOnboardingCompleted(*settings, ada);
+        signIn(ada);
+        QTRY_COMPARE(Fonts::pendingPreparation(), 0);
+        signOut();
+        QCOMPARE(waiting.size(), 2);
+        QCOMPARE(waiting.at(0), DashboardView::firstFrameFonts().size());
+        QCOMPARE(waiting.at(1), 0);
     }
 
     void screensFollowTheUserAndTheirFlag()

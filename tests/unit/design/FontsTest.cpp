@@ -106,6 +106,22 @@ private Q_SLOTS:
         QCOMPARE(QFontInfo(black).styleName(), QStringLiteral("ExtraBold"));
     }
 
+    // Fonts handed over ahead of a screen are loaded one per turn of the event loop, after the
+    // call returns, and nothing is left waiting at the end; fonts added meanwhile join the queue.
+    void preparedFontsLoadOnePerTurn()
+    {
+        QCOMPARE(Fonts::pendingPreparation(), 0);
+        Fonts::prepare({Fonts::instrumentSans(21), Fonts::display(23, QFont::Bold)});
+        QCOMPARE(Fonts::pendingPreparation(), 2);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(Fonts::pendingPreparation(), 1);
+        Fonts::prepare({Fonts::instrumentSans(25, QFont::Medium)});
+        QCOMPARE(Fonts::pendingPreparation(), 2);
+        QTRY_COMPARE(Fonts::pendingPreparation(), 0);
+        Fonts::prepare({});
+        QCOMPARE(Fonts::pendingPreparation(), 0);
+    }
+
 public:
     static inline int instancesRegistered = 0;
 };
