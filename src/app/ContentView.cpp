@@ -5,7 +5,6 @@
 #include "dashboard/DashboardView.h"
 #include "design/BundledImages.h"
 #include "design/Fonts.h"
-#include "design/ModalLayer.h"
 #include "design/Motion.h"
 #include "design/PictureFade.h"
 #include "design/ZeredStrings.h"

@@ -3,6 +3,7 @@
 #include "backend/PromptHistoryItem.h"
 #include "dashboard/DashboardStatistics.h"
 #include "dashboard/PromptHistoryListRow.h"
+#include "design/ModalLayer.h"
 
 #include <QHash>
 #include <QPointer>
@@ -21,7 +22,6 @@ namespace zered {
 
 class ChatViewModel;
 class ClipboardWriter;
-class ModalLayer;
 class PillButton;
 class PromptHistoryStore;
 class VaultService;

@@ -12,7 +12,6 @@
 #include "conversation/ConversationStore.h"
 #include "dashboard/DashboardView.h"
 #include "design/Fonts.h"
-#include "design/ModalLayer.h"
 #include "design/PillButton.h"
 #include "design/Motion.h"
 #include "mainwindow/AuthView.h"
