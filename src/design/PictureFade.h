@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QFuture>
 #include <QGraphicsOpacityEffect>
-#include <QPixmap>
+#include <QImage>
 #include <QPoint>
 
 #include <functional>
@@ -23,6 +24,12 @@ public:
     // rather than jump by the time the picture took.
     explicit PictureFade(QWidget* widget, std::function<void()> pictureTaken = {});
 
+    // Readies the memory of the first picture on a worker, at the widget's present size, for a fade
+    // that begins now: fresh memory costs its first touch, which would otherwise fall on the
+    // frame that takes the picture. A picture taken again (the widget changed meanwhile) is drawn
+    // into the memory of the one before. Let go when the fade ends or the widget is hidden.
+    void prepare();
+
     // How many times the widget has been drawn into a picture.
     int picturesTaken() const { return picturesTaken_; }
 
@@ -32,13 +39,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void takePicture(qreal devicePixelRatio);
+    QImage blankPicture(QSize pixels, qreal devicePixelRatio);
+    // The picture no longer shows the widget: taken again at the next frame.
     void dropPicture();
+    // The picture and the memory readied for it let go.
+    void releasePicture();
 
     QWidget* widget_;
     std::function<void()> pictureTaken_;
-    QPixmap picture_;
+    QFuture<QImage> prepared_;
+    QImage picture_;
     QPoint origin_;
     int picturesTaken_ = 0;
+    bool stale_ = false;
+    bool reuse_ = false;
 };
 
 } // namespace zered

@@ -461,6 +461,7 @@ void ChatView::showDestination()
         });
         effect->setOpacity(0);
         next->setGraphicsEffect(effect);
+        effect->prepare();
         pageFade_->jumpTo(0);
         pageFade_->setTarget(1, spring);
     } else if (previous) {

@@ -1,5 +1,6 @@
 #include "design/Glass.h"
 #include "design/Motion.h"
+#include "design/PictureFade.h"
 
 #include <QGraphicsEffect>
 #include <functional>
@@ -170,6 +171,38 @@ private Q_SLOTS:
         else
             QVERIFY2(content->drawn <= 2,
                      qPrintable(QStringLiteral("%1 of %2").arg(content->drawn).arg(frames.count)));
+    }
+
+    // A fade readied ahead draws a picture taken again (a piece of its widget moved) into the
+    // memory of the one before: it shows the widget as it now is, on a clear ground.
+    void aReadiedFadeShowsTheWidgetAsItChanges()
+    {
+        QWidget host;
+        host.resize(100, 120);
+        auto* page = new QWidget(&host);
+        page->setGeometry(0, 0, 100, 100);
+        auto* block = new QWidget(page);
+        block->setAutoFillBackground(true);
+        QPalette blockPalette = block->palette();
+        blockPalette.setColor(QPalette::Window, Qt::red);
+        block->setPalette(blockPalette);
+        block->setGeometry(0, 0, 50, 100);
+        auto* fade = new PictureFade(page);
+        fade->setOpacity(0.5);
+        page->setGraphicsEffect(fade);
+        fade->prepare();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        host.grab();
+        const int taken = fade->picturesTaken();
+        QVERIFY(taken >= 1);
+        block->move(50, 0);
+        const QImage after = host.grab().toImage();
+        QCOMPARE(fade->picturesTaken(), taken + 1);
+        // Where the block was, the window's own ground, as below the page; where it went, red.
+        const QColor ground = after.pixelColor(50, 110);
+        QCOMPARE(after.pixelColor(25, 50), ground);
+        QVERIFY(after.pixelColor(75, 50) != ground);
     }
 
     // A new state while a piece moves starts from what is painted: a removal turned back half
