@@ -70,9 +70,13 @@ QPixmap pixmap(const QString& path)
 
 void prefetchFilling(const QString& path, QSize size, qreal devicePixelRatio)
 {
-    const auto it = fillings().constFind(path);
-    if (it != fillings().cend() && it->size == size && it->devicePixelRatio == devicePixelRatio)
+    const auto it = fillings().find(path);
+    if (it != fillings().end() && it->size == size && it->devicePixelRatio == devicePixelRatio)
         return;
+    // A window's edge dragged asks for a size at each step: one still waiting for a worker is
+    // not made at all, so the last size is not queued behind all the others.
+    if (it != fillings().end())
+        it->picture.cancel();
     // The same steps as on the GUI thread, so the picture is the same to the pixel; raster
     // pixmaps may be made on any thread.
     fillings().insert(path, {size, devicePixelRatio, QtConcurrent::run([path, size, devicePixelRatio] {
@@ -92,10 +96,17 @@ QImage takeFilling(const QString& path, QSize size, qreal devicePixelRatio)
 
 void release(const QString& path)
 {
-    // A decode still running finishes on its worker and is then dropped with its future.
-    decoding().remove(path);
+    // A decode still running finishes on its worker and is then dropped with its future; one
+    // still waiting for a worker is not made.
+    if (const auto it = decoding().find(path); it != decoding().end()) {
+        it->cancel();
+        decoding().erase(it);
+    }
     pictures().remove(path);
-    fillings().remove(path);
+    if (const auto it = fillings().find(path); it != fillings().end()) {
+        it->picture.cancel();
+        fillings().erase(it);
+    }
 }
 
 bool isKept(const QString& path)

@@ -327,11 +327,11 @@ QImage foldedCopy(const QImage& whole, const Fold& across, const Fold& down)
     return folded;
 }
 
+// A mask (Alpha8, a byte a pixel) kept with its long equal lines folded.
 KeptShadow folded(QImage whole)
 {
     const int w = whole.width();
     const int h = whole.height();
-    const int bytes = whole.depth() / 8;
     std::vector<char> sameColumn(size_t(w), 1), sameRow(size_t(h), 1);
     if (w > 0)
         sameColumn[0] = 0;
@@ -339,16 +339,10 @@ KeptShadow folded(QImage whole)
         sameRow[0] = 0;
     for (int y = 0; y < h; ++y) {
         const uchar* line = whole.constScanLine(y);
-        if (bytes == 1) {
-            for (int x = 1; x < w; ++x)
-                if (line[x] != line[x - 1])
-                    sameColumn[size_t(x)] = 0;
-        } else {
-            for (int x = 1; x < w; ++x)
-                if (sameColumn[size_t(x)] && std::memcmp(line + x * bytes, line + (x - 1) * bytes, size_t(bytes)))
-                    sameColumn[size_t(x)] = 0;
-        }
-        if (y > 0 && std::memcmp(line, whole.constScanLine(y - 1), size_t(w * bytes)))
+        for (int x = 1; x < w; ++x)
+            if (line[x] != line[x - 1])
+                sameColumn[size_t(x)] = 0;
+        if (y > 0 && std::memcmp(line, whole.constScanLine(y - 1), size_t(w)))
             sameRow[size_t(y)] = 0;
     }
     const Fold across = longestRun(sameColumn);
@@ -539,8 +533,10 @@ void prepareShadow(const QPainterPath& shape, qreal radius)
         return;
     // Pieces sized again and again (a window dragged wider) leave masks that are never painted:
     // a few at most wait.
-    if (masksAhead().size() >= 32)
+    if (masksAhead().size() >= 32) {
+        masksAhead().begin()->cancel();
         masksAhead().erase(masksAhead().begin());
+    }
     const QRectF bounds = shape.boundingRect();
     const int blur = int(std::ceil(radius));
     masksAhead().insert(key, QtConcurrent::run([shape, bounds, blur] { return alphaMask(shape, bounds, blur); }));
@@ -549,8 +545,12 @@ void prepareShadow(const QPainterPath& shape, qreal radius)
 void releaseShadow(const QPainterPath& shape, qreal radius)
 {
     const QString key = maskKey(shape, radius);
-    // A blur still running finishes on its worker and is then dropped with its future.
-    masksAhead().remove(key);
+    // A blur still running finishes on its worker and is then dropped with its future; one
+    // still waiting for a worker is not made.
+    if (const auto ahead = masksAhead().find(key); ahead != masksAhead().end()) {
+        ahead->cancel();
+        masksAhead().erase(ahead);
+    }
     keptMasks().remove(key);
     const QString prefix = tintPrefix(key);
     for (const QString& tint : tintedMasks().keys())

@@ -72,6 +72,8 @@ void PictureFade::prepare()
     const QSize pixels = widget_->size() * devicePixelRatio;
     if (pixels.isEmpty())
         return;
+    // Quick clicks ready one picture each: one still waiting for a worker is not made at all.
+    prepared_.cancel();
     prepared_ = QtConcurrent::run([pixels, devicePixelRatio] { return blank(pixels, devicePixelRatio); });
     reuse_ = true;
 }
@@ -85,6 +87,7 @@ QImage PictureFade::blankPicture(QSize pixels, qreal devicePixelRatio)
         if (image.size() == pixels && image.devicePixelRatio() == devicePixelRatio)
             return image;
     }
+    prepared_.cancel();
     prepared_ = {};
     if (pixels.isEmpty())
         return {};
@@ -116,6 +119,7 @@ void PictureFade::releasePicture()
     dropPicture();
     picture_ = QImage();
     stale_ = false;
+    prepared_.cancel();
     prepared_ = {};
 }
 
