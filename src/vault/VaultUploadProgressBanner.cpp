@@ -205,7 +205,9 @@ void VaultUploadProgressBanner::followVisibility()
     // Clicks go through to the window while the card is hidden or leaving.
     setAttribute(Qt::WA_TransparentForMouseEvents, !visible);
     presenceAnimation_->stop();
-    if (!animates()) {
+    // Already where it is going (a banner made while no import runs): nothing to move, and a
+    // spring from 0 to 0 would tick for its whole settling time.
+    if (!animates() || presence_ == (visible ? 1.0 : 0.0)) {
         presence_ = visible ? 1 : 0;
         place();
         return;

@@ -2,6 +2,7 @@
 // bounce on reaching ready, and where it sits.
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/AnimationActivity.h"
 #include "design/Motion.h"
 #include "vault/VaultUploadProgressBanner.h"
 
@@ -79,6 +80,24 @@ private Q_SLOTS:
         QCOMPARE(banner.iconScale(), 1.0);
         progress.setStep(VaultUploadStep::failed("Upload failed"));
         QVERIFY(!banner.iconBounced());
+    }
+
+    // Built while no import runs, the banner stays hidden without a presence spring ticking for
+    // nothing; an import then moves it in.
+    void aBannerBuiltHiddenLeavesNothingRunning()
+    {
+        Transition::setEnabled(true);
+        const auto restore = qScopeGuard([] { Transition::setEnabled(false); });
+        VaultUploadProgressService progress;
+        QWidget window;
+        window.resize(900, 600);
+        window.show();
+        VaultUploadProgressBanner banner(&progress, &window);
+        QVERIFY(!AnimationActivity::shared().isAnyRunning());
+        QCOMPARE(banner.presence(), 0.0);
+        progress.begin("Report.pdf");
+        QVERIFY(AnimationActivity::shared().isAnyRunning());
+        QTRY_COMPARE(banner.presence(), 1.0);
     }
 
     void sitsAtTheTopCentreAndLetsClicksThroughWhileHidden()
