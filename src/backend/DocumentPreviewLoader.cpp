@@ -4,6 +4,7 @@
 #include "model/Error.h"
 #include "platform/PdfEngine.h"
 #include "platform/PluginModule.h"
+#include "platform/Workers.h"
 #include "platform/supabase/SupabaseClient.h"
 
 #include <QDir>
@@ -164,7 +165,7 @@ QCoro::Task<std::optional<QByteArray>> DocumentPreviewLoader::convertToPdf(
     if (!dir.isValid())
         co_return std::nullopt;
     const QString input = dir.filePath(QStringLiteral("document.docx"));
-    const bool written = co_await QtConcurrent::run(writeFile, input, word);
+    const bool written = co_await QtConcurrent::run(Workers::pool(), writeFile, input, word);
     if (!written)
         co_return std::nullopt;
 
@@ -192,7 +193,8 @@ QCoro::Task<std::optional<QByteArray>> DocumentPreviewLoader::convertToPdf(
         co_return std::nullopt;
     // Named first: GCC 12 mishandles temporaries that live across a co_await.
     const QString output = dir.filePath(QStringLiteral("document.pdf"));
-    const std::optional<QByteArray> pdf = co_await QtConcurrent::run(readFile, output, maxBytes);
+    const std::optional<QByteArray> pdf =
+        co_await QtConcurrent::run(Workers::pool(), readFile, output, maxBytes);
     if (!pdf || !looksLikePdf(*pdf))
         co_return std::nullopt;
     co_return std::optional<QByteArray>(*pdf);
@@ -205,7 +207,8 @@ QCoro::Task<DocumentPreview> DocumentPreviewLoader::openPdf(QByteArray pdf, Plug
         co_return preview;
     QThread* home = QThread::currentThread();
     // The worker's result is never dropped unseen: a document it hands over is owned at once.
-    const OpenedPdf opened = co_await QtConcurrent::run(openOnWorker, pdf, home, &pdfEngine);
+    const OpenedPdf opened =
+        co_await QtConcurrent::run(Workers::pool(), openOnWorker, pdf, home, &pdfEngine);
     preview.pageCount = opened.pageCount;
     preview.engineMissing = opened.engineMissing;
     if (!opened.document)
@@ -232,7 +235,7 @@ QCoro::Task<QString> DocumentPreviewLoader::keepCopy(QByteArray data, QString fi
     if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
         name = QStringLiteral("document.docx");
     const QString path = QDir(folder).filePath(name);
-    const bool written = co_await QtConcurrent::run(writeFile, path, data);
+    const bool written = co_await QtConcurrent::run(Workers::pool(), writeFile, path, data);
     co_return written ? path : QString();
 }
 

@@ -5,6 +5,7 @@
 #include "model/JsonDecoder.h"
 #include "model/Uuids.h"
 #include "platform/Log.h"
+#include "platform/Workers.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "platform/supabase/SupabaseJson.h"
 
@@ -262,15 +263,16 @@ QCoro::Task<void> PromptHistoryStore::load(QUuid userId)
         if (reply.isArray() && reply.toArray().size() >= offThreadRows) {
             // A long history takes long enough to decode that the screens would stall meanwhile,
             // and its rows as long to let go of: they go to the worker, only the entries return.
-            auto work = QtConcurrent::run([reply = std::exchange(reply, QJsonValue())] {
-                Decoded out;
-                try {
-                    out.items = decodeRows(reply);
-                } catch (const Error& error) {
-                    out.error = error;
-                }
-                return out;
-            });
+            auto work =
+                QtConcurrent::run(Workers::pool(), [reply = std::exchange(reply, QJsonValue())] {
+                    Decoded out;
+                    try {
+                        out.items = decodeRows(reply);
+                    } catch (const Error& error) {
+                        out.error = error;
+                    }
+                    return out;
+                });
             Decoded out = co_await work;
             if (!self)
                 co_return;

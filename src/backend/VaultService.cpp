@@ -7,6 +7,7 @@
 #include "model/Uuids.h"
 #include "platform/AppConfig.h"
 #include "platform/Log.h"
+#include "platform/Workers.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "platform/supabase/SupabaseJson.h"
 
@@ -138,7 +139,7 @@ QFuture<ReadFile> readFileAsync(const QString& path, qint64 limit)
     auto promise = std::make_shared<QPromise<ReadFile>>();
     QFuture<ReadFile> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, path, limit] {
+    Workers::pool()->start([promise, path, limit] {
         ReadFile result;
         QFile file(path);
         if (file.size() > limit) {
@@ -343,15 +344,16 @@ QCoro::Task<QList<VaultDocument>> VaultService::readDocuments(QUuid userId, quin
             QList<VaultDocument> documents;
             std::optional<Error> error;
         };
-        auto work = QtConcurrent::run([reply = std::exchange(reply, QJsonValue()), now] {
-            Decoded out;
-            try {
-                out.documents = decodeDocuments(reply, now);
-            } catch (const Error& error) {
-                out.error = error;
-            }
-            return out;
-        });
+        auto work =
+            QtConcurrent::run(Workers::pool(), [reply = std::exchange(reply, QJsonValue()), now] {
+                Decoded out;
+                try {
+                    out.documents = decodeDocuments(reply, now);
+                } catch (const Error& error) {
+                    out.error = error;
+                }
+                return out;
+            });
         Decoded out = co_await work;
         if (out.error)
             throw *out.error;

@@ -15,6 +15,7 @@
 #include "design/SharedViews.h"
 #include "design/ZeredStrings.h"
 #include "model/UnicodeText.h"
+#include "platform/Workers.h"
 #include "platform/x11/ClipboardWriter.h"
 
 #include <QHBoxLayout>
@@ -220,8 +221,9 @@ QCoro::Task<void> DashboardView::computeFiguresOffThread(QList<PromptHistoryItem
     QPointer<DashboardView> self(this);
     // The worker holds the only copy of the list it counts: it stays valid while the store's
     // own list changes, and is freed there.
-    auto work = QtConcurrent::run(
-        [history = std::move(history)] { return DashboardStatistics::figures(history); });
+    auto work = QtConcurrent::run(Workers::pool(), [history = std::move(history)] {
+        return DashboardStatistics::figures(history);
+    });
     DashboardStatistics::Figures figures = co_await work;
     // The history changed meanwhile, or the page went: these figures are of no list shown.
     if (!self || generation != figuresGeneration_)

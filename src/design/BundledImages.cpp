@@ -1,4 +1,5 @@
 #include "design/BundledImages.h"
+#include "platform/Workers.h"
 
 #include <QFuture>
 #include <QHash>
@@ -52,7 +53,7 @@ void prefetch(const QString& path)
 {
     if (decoding().contains(path) || pictures().contains(path))
         return;
-    decoding().insert(path, QtConcurrent::run([path] { return QImage(path); }));
+    decoding().insert(path, QtConcurrent::run(Workers::pool(), [path] { return QImage(path); }));
 }
 
 QPixmap pixmap(const QString& path)
@@ -79,7 +80,8 @@ void prefetchFilling(const QString& path, QSize size, qreal devicePixelRatio)
         it->picture.cancel();
     // The same steps as on the GUI thread, so the picture is the same to the pixel; raster
     // pixmaps may be made on any thread.
-    fillings().insert(path, {size, devicePixelRatio, QtConcurrent::run([path, size, devicePixelRatio] {
+    fillings().insert(path, {size, devicePixelRatio,
+                             QtConcurrent::run(Workers::pool(), [path, size, devicePixelRatio] {
                                  return compact(filling(QPixmap::fromImage(QImage(path)), size, devicePixelRatio));
                              })});
 }

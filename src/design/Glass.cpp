@@ -5,6 +5,7 @@
 #include "design/GlassCaching.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
+#include "platform/Workers.h"
 
 #include <QCache>
 #include <QChildEvent>
@@ -539,7 +540,9 @@ void prepareShadow(const QPainterPath& shape, qreal radius)
     }
     const QRectF bounds = shape.boundingRect();
     const int blur = int(std::ceil(radius));
-    masksAhead().insert(key, QtConcurrent::run([shape, bounds, blur] { return alphaMask(shape, bounds, blur); }));
+    masksAhead().insert(key, QtConcurrent::run(Workers::pool(), [shape, bounds, blur] {
+                            return alphaMask(shape, bounds, blur);
+                        }));
 }
 
 void releaseShadow(const QPainterPath& shape, qreal radius)

@@ -1,4 +1,5 @@
 #include "design/PictureFade.h"
+#include "platform/Workers.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -74,7 +75,8 @@ void PictureFade::prepare()
         return;
     // Quick clicks ready one picture each: one still waiting for a worker is not made at all.
     prepared_.cancel();
-    prepared_ = QtConcurrent::run([pixels, devicePixelRatio] { return blank(pixels, devicePixelRatio); });
+    prepared_ = QtConcurrent::run(
+        Workers::pool(), [pixels, devicePixelRatio] { return blank(pixels, devicePixelRatio); });
     reuse_ = true;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/LocaleDates.h"
+#include "platform/Workers.h"
 
 #include <QLocale>
 #include <QSet>
@@ -207,7 +208,7 @@ void prepare(const QString& locale)
     prepared.insert(id);
     // ICU keeps what a formatter reads in caches of its own, shared by every thread: the
     // formatters opened and closed here leave their data there for the ones the views open.
-    QThreadPool::globalInstance()->start([id] {
+    Workers::pool()->start([id] {
         UErrorCode status = U_ZERO_ERROR;
         ureldatefmt_close(ureldatefmt_open(id.constData(), nullptr, UDAT_STYLE_SHORT,
                                            UDISPCTX_CAPITALIZATION_NONE, &status));

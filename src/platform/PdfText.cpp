@@ -3,6 +3,7 @@
 #include "model/UnicodeText.h"
 #include "platform/PdfEngine.h"
 #include "platform/PluginModule.h"
+#include "platform/Workers.h"
 
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
@@ -41,7 +42,8 @@ QString pdfText(const QString& path, qsizetype characterLimit, PluginModule& eng
 QFuture<QString> pdfTextAsync(const QString& path, qsizetype characterLimit)
 {
     // The document object is made, used and destroyed on the worker thread.
-    return QtConcurrent::run([path, characterLimit] { return pdfText(path, characterLimit); });
+    return QtConcurrent::run(Workers::pool(),
+                             [path, characterLimit] { return pdfText(path, characterLimit); });
 }
 
 } // namespace zered

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/Settings.h"
+#include "platform/Workers.h"
 #include "promptbar/PromptReplyHandler.h"
 #include "promptbar/PromptRequestRunner.h"
 
@@ -556,7 +557,7 @@ QCoro::Task<void> DesktopViewModel::attach(QImage image, QString path, QString n
         bool loaded = false;
         std::optional<AttachedImage> attachment;
     };
-    const QFuture<Made> future = QtConcurrent::run([image, path, name]() -> Made {
+    const QFuture<Made> future = QtConcurrent::run(Workers::pool(), [image, path, name]() -> Made {
         QImage source = image;
         if (source.isNull() && !path.isEmpty()) {
             const std::optional<PickedImage> loaded = FileDialogImagePicker::load(path);

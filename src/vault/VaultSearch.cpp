@@ -1,4 +1,5 @@
 #include "vault/VaultSearch.h"
+#include "platform/Workers.h"
 
 #include <QFutureWatcher>
 #include <QThreadPool>
@@ -188,9 +189,10 @@ void VaultSearch::build(QList<int> missing)
         results_.clear();
         Q_EMIT ready();
     });
-    build_->setFuture(QtConcurrent::run(
-            [stop, items = items_, prepared = prepared_, missing = std::move(missing),
-             known = store_->keys]() mutable {
+    build_->setFuture(
+        QtConcurrent::run(
+            Workers::pool(), [stop, items = items_, prepared = prepared_,
+                              missing = std::move(missing), known = store_->keys]() mutable {
                 Built built;
                 VaultSearchKey* slots = prepared.data();
                 const auto fill = [&](int position) {

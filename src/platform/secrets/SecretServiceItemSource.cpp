@@ -1,4 +1,5 @@
 #include "platform/secrets/SecretServiceItemSource.h"
+#include "platform/Workers.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFuture>
@@ -82,7 +83,8 @@ QCoro::Task<QList<QByteArray>> SecretServiceItemSource::secrets(QString service)
 {
     const QByteArray name = service.toUtf8();
     // A named local: GCC 12 mishandles temporaries that live across a co_await.
-    const QFuture<SearchResult> future = QtConcurrent::run([name] { return searchKeyring(name); });
+    const QFuture<SearchResult> future =
+        QtConcurrent::run(Workers::pool(), [name] { return searchKeyring(name); });
     const SearchResult result = co_await future;
     if (result.errorCode)
         throw CoffreFortStore::KeychainError::unhandledError(*result.errorCode);

@@ -1,5 +1,6 @@
 #include "platform/supabase/PostgrestQuery.h"
 
+#include "platform/Workers.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "platform/supabase/SupabaseJson.h"
 
@@ -103,7 +104,7 @@ QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url,
     if (response.body.size() < offThreadDecodeBytes)
         co_return SupabaseHttp::decodeJson(response.body);
     // A large answer is parsed on a worker so the screens keep moving meanwhile.
-    auto decoded = QtConcurrent::run([body = std::move(response.body)]() {
+    auto decoded = QtConcurrent::run(Workers::pool(), [body = std::move(response.body)]() {
         Decoded out;
         try {
             out.value = SupabaseHttp::decodeJson(body);
@@ -192,11 +193,12 @@ QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString quer
             // Tens of thousands of rows take the GUI thread several frames to key and copy, and
             // as long to let go of: the page and, once the last one is in, the keys of every
             // row are released on the worker.
-            auto work = QtConcurrent::run([joined, part = std::move(part), uniqueColumn, last] {
-                joinPage(*joined, part, uniqueColumn);
-                if (last)
-                    joined->seen = {};
-            });
+            auto work = QtConcurrent::run(Workers::pool(),
+                                          [joined, part = std::move(part), uniqueColumn, last] {
+                                              joinPage(*joined, part, uniqueColumn);
+                                              if (last)
+                                                  joined->seen = {};
+                                          });
             co_await work;
         }
         offset += rows;

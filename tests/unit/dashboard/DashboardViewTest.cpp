@@ -5,6 +5,7 @@
 #include "dashboard/SaveTemplateSheet.h"
 #include "dashboard/ZeredStatCard.h"
 #include "design/PillButton.h"
+#include "platform/Workers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -188,7 +189,7 @@ private Q_SLOTS:
         f->promptHistory.setHistory(second);
         QTRY_COMPARE(shown.value(shown.size() - 1), secondWords);
         // Every worker is done and its result delivered.
-        QThreadPool::globalInstance()->waitForDone();
+        Workers::pool()->waitForDone();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QVERIFY2(!shown.contains(firstWords), qPrintable(shown.join(QLatin1Char(','))));

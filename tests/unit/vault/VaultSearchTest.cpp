@@ -2,6 +2,7 @@
 // rule's results whatever was typed before.
 #include "VaultTabFixture.h"
 
+#include "platform/Workers.h"
 #include "vault/VaultSearch.h"
 
 #include <QRandomGenerator>
@@ -212,7 +213,7 @@ private Q_SLOTS:
         for (const QString& text : {QStringLiteral("bet"), QStringLiteral("ma"), QStringLiteral("échelle")})
             QCOMPARE(search.filter(text, std::nullopt), byRule(second, text));
         // Whatever was still under way for the first list has ended by now.
-        QThreadPool::globalInstance()->waitForDone();
+        Workers::pool()->waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(ready.size(), 1);
         QCOMPARE(keys.keys.size(), second.size());

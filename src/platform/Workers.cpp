@@ -1,0 +1,20 @@
+#include "platform/Workers.h"
+
+#include <QThread>
+#include <QThreadPool>
+
+namespace zered::Workers {
+
+QThreadPool* pool()
+{
+    static QThreadPool* const workers = [] {
+        // Never deleted: work still queued at exit must find its pool, and the process ends anyway.
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(QThread::idealThreadCount());
+        p->setObjectName(QStringLiteral("Workers"));
+        return p;
+    }();
+    return workers;
+}
+
+} // namespace zered::Workers
