@@ -390,6 +390,10 @@ KeptShadow folded(QImage whole, Shortened shortAcross = {}, Shortened shortDown 
     }
     const Fold across = shortAcross.extra ? runAround(sameColumn, shortAcross.at) : longestRun(sameColumn);
     const Fold down = shortDown.extra ? runAround(sameRow, shortDown.at) : longestRun(sameRow);
+    // Lines taken out must come back inside a fold: none where they were taken out (an outline
+    // the rasterizer did not draw alike all along) leaves no mask, and the whole one is made.
+    if ((shortAcross.extra && across.run < kFoldKept) || (shortDown.extra && down.run < kFoldKept))
+        return {};
     if (!across.run && !down.run)
         return {std::move(whole), {}, {}};
     KeptShadow kept{foldedCopy(whole, across, down), across, down};
@@ -571,7 +575,13 @@ KeptShadow alphaMask(const QPainterPath& shape, const QRectF& bounds, int blur)
         (horizontal ? size.rwidth() : size.rheight()) -= extra;
         cuts[horizontal ? 0 : 1] = {first + (end - extra - first) / 2, extra};
     }
-    return folded(blurredMask(shorter, offset, size, blur).convertToFormat(QImage::Format_Alpha8), cuts[0], cuts[1]);
+    if (cuts[0].extra || cuts[1].extra) {
+        KeptShadow kept = folded(blurredMask(shorter, offset, size, blur).convertToFormat(QImage::Format_Alpha8),
+                                 cuts[0], cuts[1]);
+        if (!kept.image.isNull())
+            return kept;
+    }
+    return folded(blurredMask(shape, bounds, blur).convertToFormat(QImage::Format_Alpha8));
 }
 
 // Masks being blurred on workers ahead of their first paint; touched on the GUI thread only.
