@@ -23,6 +23,8 @@
 //       env ZERED_BENCH_PERF_FIFO=FIFO build/bench/app/ScreenTransitionBench --case page 880 600
 // and only the transition up to the end of its first frame is sampled
 // (ZERED_BENCH_PERF_FRAMES=n: its first n frames; =a-b: frames a to b).
+// ZERED_BENCH_FRAME_LOG=1 with --case: each frame's GUI-thread CPU, time and progress on stderr,
+// to find which frame is the costliest.
 //
 // On the X server that DISPLAY names (offscreen without one), against the recording backend of the
 // tests; each case runs in several fresh processes and the median is reported with every run.
@@ -178,6 +180,9 @@ protected:
             inside_ = false;
             const double gui = threadCpuMs();
             worstGui_ = std::max(worstGui_, gui - guiPrevious_);
+            if (qEnvironmentVariableIsSet("ZERED_BENCH_FRAME_LOG"))
+                std::fprintf(stderr, "frame %d gui %.1f at %.1f progress %.2f\n", int(times_.size()) + 1,
+                             gui - guiPrevious_, clock_.nsecsElapsed() / 1e6, progress);
             guiPrevious_ = gui;
             if (times_.empty()) {
                 cpuFirst_ = cpuMs();

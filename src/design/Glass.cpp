@@ -27,6 +27,7 @@
 // Xlib names an event FontChange, as QEvent does.
 #undef FontChange
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -75,6 +76,13 @@ bool probeCompositor()
 }
 
 // Three box blurs approximate a Gaussian; the radius is split between them.
+// The box of each of the blur's three passes along each axis: a pixel of the blurred picture
+// depends on the pixels up to three boxes away.
+int boxRadius(int blur)
+{
+    return std::max(1, blur / 3);
+}
+
 void boxBlurAlpha(QImage& image, int radius)
 {
     if (radius < 1)
@@ -230,19 +238,34 @@ QImage tinted(const QImage& mask, const QColor& color)
     return image;
 }
 
-QImage blurredMask(const QPainterPath& shape, const QRectF& bounds, int blur)
+// The shape filled black at `offset` in a picture of `size`, blurred.
+QImage blurredMask(const QPainterPath& shape, const QPointF& offset, const QSize& size, int blur)
 {
-    const QSize size(int(std::ceil(bounds.width())) + 2 * blur, int(std::ceil(bounds.height())) + 2 * blur);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter ip(&image);
         ip.setRenderHint(QPainter::Antialiasing);
-        ip.translate(blur - bounds.left(), blur - bounds.top());
+        ip.translate(offset);
         ip.fillPath(shape, Qt::black);
     }
-    boxBlurAlpha(image, std::max(1, blur / 3));
+    boxBlurAlpha(image, boxRadius(blur));
     return image;
+}
+
+QSize maskSize(const QRectF& bounds, int blur)
+{
+    return {int(std::ceil(bounds.width())) + 2 * blur, int(std::ceil(bounds.height())) + 2 * blur};
+}
+
+QPointF maskOffset(const QRectF& bounds, int blur)
+{
+    return {blur - bounds.left(), blur - bounds.top()};
+}
+
+QImage blurredMask(const QPainterPath& shape, const QRectF& bounds, int blur)
+{
+    return blurredMask(shape, maskOffset(bounds, blur), maskSize(bounds, blur), blur);
 }
 
 // The blurred mask depends only on the shape relative to its bounds and on the radius.
@@ -328,8 +351,28 @@ QImage foldedCopy(const QImage& whole, const Fold& across, const Fold& down)
     return folded;
 }
 
-// A mask (Alpha8, a byte a pixel) kept with its long equal lines folded.
-KeptShadow folded(QImage whole)
+// The run of equal lines that holds line `at`, as a fold.
+Fold runAround(const std::vector<char>& same, int at)
+{
+    int start = at;
+    while (start > 0 && same[size_t(start)])
+        --start;
+    int end = at + 1;
+    while (end < int(same.size()) && same[size_t(end)])
+        ++end;
+    return {start, end - start, kFoldKept};
+}
+
+// Lines taken out of a mask before it was made: `extra` lines equal to line `at`.
+struct Shortened
+{
+    int at = -1;
+    int extra = 0;
+};
+
+// A mask (Alpha8, a byte a pixel) kept with its long equal lines folded; a mask made shorter
+// gets back the lines taken out as part of the fold around them.
+KeptShadow folded(QImage whole, Shortened shortAcross = {}, Shortened shortDown = {})
 {
     const int w = whole.width();
     const int h = whole.height();
@@ -346,11 +389,18 @@ KeptShadow folded(QImage whole)
         if (y > 0 && std::memcmp(line, whole.constScanLine(y - 1), size_t(w)))
             sameRow[size_t(y)] = 0;
     }
-    const Fold across = longestRun(sameColumn);
-    const Fold down = longestRun(sameRow);
+    const Fold across = shortAcross.extra ? runAround(sameColumn, shortAcross.at) : longestRun(sameColumn);
+    const Fold down = shortDown.extra ? runAround(sameRow, shortDown.at) : longestRun(sameRow);
+    // Lines taken out must come back inside a fold: none where they were taken out (an outline
+    // the rasterizer did not draw alike all along) leaves no mask, and the whole one is made.
+    if ((shortAcross.extra && across.run < kFoldKept) || (shortDown.extra && down.run < kFoldKept))
+        return {};
     if (!across.run && !down.run)
         return {std::move(whole), {}, {}};
-    return {foldedCopy(whole, across, down), across, down};
+    KeptShadow kept{foldedCopy(whole, across, down), across, down};
+    kept.across.run += shortAcross.extra;
+    kept.down.run += shortDown.extra;
+    return kept;
 }
 
 // Pieces of one axis of the whole picture: `length` lines at `to` come from `from` in the folded.
@@ -430,8 +480,108 @@ void drawKept(QPainter& p, const QPointF& at, const KeptShadow& kept)
     }
 }
 
+// The widest stretch along one axis that no point of the outline lies in and that only straight
+// lines along the other axis cross: the straight middle of a card's sides. Every line of the
+// filled shape across that stretch is alike, and so is every line of its blur away from the
+// stretch's ends. Empty when the outline has none.
+struct Stretch
+{
+    qreal from = 0;
+    qreal to = 0;
+};
+
+Stretch straightStretch(const QPainterPath& shape, bool horizontal)
+{
+    const auto along = [horizontal](const QPointF& p) { return horizontal ? p.x() : p.y(); };
+    const auto other = [horizontal](const QPointF& p) { return horizontal ? p.y() : p.x(); };
+    const int n = shape.elementCount();
+    std::vector<qreal> places;
+    places.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        places.push_back(along(shape.elementAt(i)));
+    std::sort(places.begin(), places.end());
+    Stretch gap;
+    for (size_t i = 1; i < places.size(); ++i)
+        if (places[i] - places[i - 1] > gap.to - gap.from)
+            gap = {places[i - 1], places[i]};
+    if (gap.to <= gap.from)
+        return {};
+    // No point lies inside the gap: a piece of the outline either spans it or keeps out of it.
+    const auto spans = [&](std::initializer_list<QPointF> points) {
+        qreal low = along(*points.begin());
+        qreal high = low;
+        for (const QPointF& p : points) {
+            low = std::min(low, along(p));
+            high = std::max(high, along(p));
+        }
+        return low <= gap.from && high >= gap.to;
+    };
+    const auto straight = [&](const QPointF& a, const QPointF& b) { return !spans({a, b}) || other(a) == other(b); };
+    QPointF start;
+    QPointF previous;
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = shape.elementAt(i);
+        if (e.isMoveTo()) {
+            // A fill closes every outline.
+            if (i > 0 && !straight(previous, start))
+                return {};
+            start = previous = e;
+        } else if (e.isLineTo()) {
+            if (!straight(previous, e))
+                return {};
+            previous = e;
+        } else if (e.isCurveTo() && i + 2 < n) {
+            const QPointF last = shape.elementAt(i + 2);
+            if (spans({previous, e, shape.elementAt(i + 1), last}))
+                return {};
+            previous = last;
+            i += 2;
+        } else {
+            return {};
+        }
+    }
+    if (n > 0 && !straight(previous, start))
+        return {};
+    return gap;
+}
+
 KeptShadow alphaMask(const QPainterPath& shape, const QRectF& bounds, int blur)
 {
+    // A card's shadow is the same all along the straight middle of its sides: the mask is made
+    // of the shape with most of that middle taken out, a fifth of the pixels of a window-sized
+    // card, and what was taken out comes back as part of the fold.
+    const QPointF offset = maskOffset(bounds, blur);
+    QSize size = maskSize(bounds, blur);
+    // Lines of the straight middle kept: the blur of those at either end reaches three boxes in,
+    // and what it leaves alike is still long enough to fold.
+    const int keep = 2 * kFoldKept + 6 * boxRadius(blur) + 4;
+    QPainterPath shorter = shape;
+    Shortened cuts[2];
+    for (const bool horizontal : {true, false}) {
+        const Stretch stretch = straightStretch(shorter, horizontal);
+        const qreal shift = horizontal ? offset.x() : offset.y();
+        // The whole pixels inside the stretch, a pixel clear of its ends.
+        const int first = int(std::ceil(stretch.from + shift)) + 1;
+        const int end = int(std::floor(stretch.to + shift)) - 1;
+        const int extra = end - first - keep;
+        if (stretch.to <= stretch.from || extra < kFoldKept)
+            continue;
+        for (int i = 0; i < shorter.elementCount(); ++i) {
+            const QPainterPath::Element e = shorter.elementAt(i);
+            if (horizontal && e.x >= stretch.to)
+                shorter.setElementPositionAt(i, e.x - extra, e.y);
+            else if (!horizontal && e.y >= stretch.to)
+                shorter.setElementPositionAt(i, e.x, e.y - extra);
+        }
+        (horizontal ? size.rwidth() : size.rheight()) -= extra;
+        cuts[horizontal ? 0 : 1] = {first + (end - extra - first) / 2, extra};
+    }
+    if (cuts[0].extra || cuts[1].extra) {
+        KeptShadow kept = folded(blurredMask(shorter, offset, size, blur).convertToFormat(QImage::Format_Alpha8),
+                                 cuts[0], cuts[1]);
+        if (!kept.image.isNull())
+            return kept;
+    }
     return folded(blurredMask(shape, bounds, blur).convertToFormat(QImage::Format_Alpha8));
 }
 

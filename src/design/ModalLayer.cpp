@@ -70,14 +70,27 @@ void ModalLayer::setCardSize(QSizeF size)
 {
     fractional_ = false;
     cardSize_ = size;
+    sized_ = true;
     placeCard();
+    prepareShadow();
 }
 
 void ModalLayer::setCardFraction(qreal width, qreal height)
 {
     fractional_ = true;
     cardSize_ = QSizeF(width, height);
+    sized_ = true;
     placeCard();
+    prepareShadow();
+}
+
+void ModalLayer::prepareShadow()
+{
+    // A card as large as a window has a wide shadow: it is blurred on a worker while the card's
+    // content is built, rather than in the layer's first paint. Only once both its size and its
+    // look are given, so that no shadow of a size never shown is made.
+    if (sized_ && !shadow_.isNull() && Glass::blends(this))
+        Glass::prepareShadow(Glass::roundedRect(QRectF(cardGeometry()), radius_), shadow_.radius);
 }
 
 void ModalLayer::setCardStyle(const QColor& fill, qreal cornerRadius, const QColor& border,
@@ -89,6 +102,7 @@ void ModalLayer::setCardStyle(const QColor& fill, qreal cornerRadius, const QCol
     borderWidth_ = borderWidth;
     shadow_ = shadow;
     update();
+    prepareShadow();
 }
 
 QRect ModalLayer::cardGeometry() const

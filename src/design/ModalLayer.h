@@ -58,12 +58,14 @@ protected:
 
 private:
     void placeCard();
+    void prepareShadow();
     QRect hostRect() const;
 
     QWidget* host_;
     QWidget* card_;
     QColor backdrop_ = QColor(0, 0, 0, 77);
     bool fractional_ = false;
+    bool sized_ = false; // a card size was given
     QSizeF cardSize_{480, 620};
     QColor fill_ = Qt::white;
     qreal radius_ = 20;

@@ -557,11 +557,18 @@ void prepare(QWidget* widget)
     widget->ensurePolished();
     if (QLayout* layout = widget->layout())
         layout->activate();
+    // Drawn a band at a time into one small picture: fresh memory for a picture as large as a
+    // window (a sheet's layer) costs more, page by page, than the drawing it is there for.
+    constexpr int bandBytes = 256 * 1024;
     const qreal dpr = widget->devicePixelRatioF();
-    QPixmap scratch((QSizeF(widget->size()) * dpr).toSize());
+    const QSize size = widget->size();
+    const qreal rowBytes = std::ceil(size.width() * dpr) * dpr * 4;
+    const int band = std::clamp(int(bandBytes / rowBytes), 1, size.height());
+    QPixmap scratch((QSizeF(size.width(), band) * dpr).toSize());
     scratch.setDevicePixelRatio(dpr);
     scratch.fill(Qt::transparent);
-    widget->render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (int top = 0; top < size.height(); top += band)
+        widget->render(&scratch, QPoint(), QRegion(0, top, size.width(), band), QWidget::DrawChildren);
 }
 
 void setEnabled(bool on)

@@ -2,6 +2,7 @@
 #include "platform/Workers.h"
 
 #include <QLocale>
+#include <QMutex>
 #include <QSet>
 #include <QThreadPool>
 
@@ -14,6 +15,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,24 +82,59 @@ UDateFormat* longDateFormat(const QByteArray& locale)
     return it->second.get();
 }
 
-// The locale's best pattern for an ICU skeleton (which fields, not their order or punctuation).
+// The skeletons the views write dates with (which fields, not their order or punctuation).
+constexpr std::u16string_view abbreviatedSkeleton = u"yMMMd";
+constexpr std::u16string_view dayMonthSkeleton = u"dMMM";
+
+using SkeletonKey = std::pair<QByteArray, std::u16string>;
+
+// The locale's best pattern for a skeleton, none when ICU finds none. Finding it builds a
+// pattern generator for the locale, several milliseconds the first time: prepare() finds the
+// views' patterns on a worker and leaves them here.
+std::optional<std::u16string> bestPattern(const QByteArray& locale, std::u16string_view skeleton)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UDateTimePatternGenerator* generator = udatpg_open(locale.constData(), &status);
+    std::array<UChar, 64> pattern{};
+    const int32_t length = udatpg_getBestPattern(generator, skeleton.data(), int32_t(skeleton.size()),
+                                                 pattern.data(), int32_t(pattern.size()), &status);
+    udatpg_close(generator);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return std::u16string(pattern.data(), size_t(length));
+}
+
+struct FoundPatterns
+{
+    QMutex mutex;
+    std::map<SkeletonKey, std::optional<std::u16string>> patterns;
+};
+
+FoundPatterns& foundPatterns()
+{
+    static FoundPatterns found;
+    return found;
+}
+
+// A formatter with the locale's best pattern for a skeleton.
 UDateFormat* skeletonFormat(const QByteArray& locale, std::u16string_view skeleton)
 {
-    static std::map<std::pair<QByteArray, std::u16string>, DateFormat> cache;
-    const auto key = std::make_pair(locale, std::u16string(skeleton));
+    static std::map<SkeletonKey, DateFormat> cache;
+    const SkeletonKey key(locale, std::u16string(skeleton));
     auto it = cache.find(key);
     if (it == cache.end()) {
+        std::optional<std::optional<std::u16string>> found;
+        {
+            QMutexLocker lock(&foundPatterns().mutex);
+            if (const auto f = foundPatterns().patterns.find(key); f != foundPatterns().patterns.end())
+                found = f->second;
+        }
+        const std::optional<std::u16string> pattern = found ? *found : bestPattern(locale, skeleton);
         UDateFormat* format = nullptr;
-        UErrorCode status = U_ZERO_ERROR;
-        UDateTimePatternGenerator* generator = udatpg_open(locale.constData(), &status);
-        std::array<UChar, 64> pattern{};
-        const int32_t length =
-            udatpg_getBestPattern(generator, skeleton.data(), int32_t(skeleton.size()),
-                                  pattern.data(), int32_t(pattern.size()), &status);
-        udatpg_close(generator);
-        if (U_SUCCESS(status)) {
+        if (pattern) {
+            UErrorCode status = U_ZERO_ERROR;
             format = udat_open(UDAT_PATTERN, UDAT_PATTERN, locale.constData(), utcId, utcIdLength,
-                               pattern.data(), length, &status);
+                               pattern->data(), int32_t(pattern->size()), &status);
             if (U_FAILURE(status))
                 format = nullptr;
         }
@@ -143,12 +180,12 @@ QString longDate(const QDateTime& when, const QString& locale)
 
 QString abbreviatedDate(const QDateTime& when, const QString& locale)
 {
-    return formatDate(skeletonFormat(localeId(locale), u"yMMMd"), wallClock(when));
+    return formatDate(skeletonFormat(localeId(locale), abbreviatedSkeleton), wallClock(when));
 }
 
 QString dayMonth(const QDateTime& when, const QString& locale)
 {
-    return formatDate(skeletonFormat(localeId(locale), u"dMMM"), wallClock(when));
+    return formatDate(skeletonFormat(localeId(locale), dayMonthSkeleton), wallClock(when));
 }
 
 QString shortRelative(const QDateTime& when, const QDateTime& now, const QString& locale)
@@ -217,6 +254,11 @@ void prepare(const QString& locale)
                              &status));
         status = U_ZERO_ERROR;
         ucal_close(ucal_open(utcId, utcIdLength, id.constData(), UCAL_GREGORIAN, &status));
+        for (const std::u16string_view skeleton : {abbreviatedSkeleton, dayMonthSkeleton}) {
+            std::optional<std::u16string> pattern = bestPattern(id, skeleton);
+            QMutexLocker lock(&foundPatterns().mutex);
+            foundPatterns().patterns.emplace(SkeletonKey(id, std::u16string(skeleton)), std::move(pattern));
+        }
     });
 }
 

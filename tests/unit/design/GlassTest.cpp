@@ -161,6 +161,17 @@ private Q_SLOTS:
             << halfBelowZero.translated(0.125, 0.625) << 24.0 << 24.0 << QStringLiteral("shift");
         QTest::newRow("wide pill") << QRectF(12.75, 150.5, 400, 40) << 20.0 << 8.0 << QString();
         QTest::newRow("tall bar") << QRectF(200.25, 10, 50, 360) << 10.0 << 16.0 << QString();
+        // A sheet's card over a window, with the sheet's wide blur.
+        QTest::newRow("sheet card") << QRectF(16, 16, 848, 568) << 20.0 << 40.0 << QString();
+        QTest::newRow("sheet card, odd fractions") << QRectF(15.3, 17.7, 771.9, 603.1) << 20.0 << 40.0 << QString();
+        QTest::newRow("sheet card, below zero, moved by a fraction")
+            << QRectF(-30.5, -20.25, 848, 568) << 20.0 << 40.0 << QStringLiteral("shift");
+        QTest::newRow("sheet card, scaled") << QRectF(16, 16, 848, 568) << 20.0 << 40.0 << QStringLiteral("scale");
+        // Outlines whose middle is not a straight line along the other axis, or that are more
+        // than one piece.
+        QTest::newRow("ellipse") << QRectF(20.5, 30.5, 460, 320) << -1.0 << 24.0 << QString();
+        QTest::newRow("slanted card") << QRectF(20.5, 30.5, 460, 320) << -2.0 << 24.0 << QString();
+        QTest::newRow("two cards apart") << QRectF(20.5, 30.5, 460, 320) << -3.0 << 24.0 << QString();
     }
 
     void foldedShadowsPaintTheSamePixels()
@@ -169,9 +180,24 @@ private Q_SLOTS:
         QFETCH(qreal, radius);
         QFETCH(qreal, blur);
         QFETCH(QString, painter);
-        const QPainterPath shape = Glass::roundedRect(rect, radius);
+        QPainterPath shape;
+        if (radius == -1.0) {
+            shape.addEllipse(rect);
+        } else if (radius == -2.0) {
+            shape.moveTo(rect.topLeft() + QPointF(40, 0));
+            shape.lineTo(rect.topRight());
+            shape.lineTo(rect.bottomRight() - QPointF(40, 0));
+            shape.lineTo(rect.bottomLeft());
+            shape.closeSubpath();
+        } else if (radius == -3.0) {
+            shape.addRoundedRect(rect.adjusted(0, 0, -rect.width() * 0.7, 0), 12, 12);
+            shape.addRoundedRect(rect.adjusted(rect.width() * 0.7, 0, 0, 0), 12, 12);
+        } else {
+            shape = Glass::roundedRect(rect, radius);
+        }
+        const QSize size = QSize(520, 400).expandedTo(QSize(int(rect.right()) + 60, int(rect.bottom()) + 60));
         const auto paint = [&](const Shadow& shadow) {
-            QImage image(520, 400, QImage::Format_ARGB32_Premultiplied);
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
             image.fill(QColor(0xF5, 0xF2, 0xEA));
             QPainter p(&image);
             p.setRenderHint(QPainter::Antialiasing);

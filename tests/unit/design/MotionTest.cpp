@@ -207,6 +207,29 @@ private Q_SLOTS:
 
     // A new state while a piece moves starts from what is painted: a removal turned back half
     // way continues from its current opacity, and the removal's completion never runs.
+    // A tall piece is drawn once where nobody sees it before its transition, every part of it:
+    // what its first frames show is then in the caches.
+    void preparingDrawsEveryPartOfATallPiece()
+    {
+        struct Part : QWidget
+        {
+            using QWidget::QWidget;
+            QRegion drawn;
+            void paintEvent(QPaintEvent* event) override { drawn += event->region(); }
+        };
+        QWidget piece;
+        piece.resize(700, 1500);
+        QList<Part*> parts;
+        for (const QRect& place : {QRect(0, 0, 700, 40), QRect(20, 700, 300, 190), QRect(0, 1460, 700, 40)}) {
+            auto* part = new Part(&piece);
+            part->setGeometry(place);
+            parts.append(part);
+        }
+        Transition::prepare(&piece);
+        for (Part* part : parts)
+            QCOMPARE(part->drawn, QRegion(part->rect()));
+    }
+
     void interruptedTransitionStartsWhereItStands()
     {
         QWidget host;

@@ -1,6 +1,7 @@
 #include "platform/LocaleDates.h"
 
 #include <QTest>
+#include <QThreadPool>
 #include <QTimeZone>
 
 #include <cstdlib>
@@ -83,6 +84,16 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const QDateTime now(QDate(2026, 5, 20), QTime(15, 0), Qt::LocalTime);
         QCOMPARE(LocaleDates::shortRelative(now.addSecs(-secondsAgo), now, locale), expected);
+    }
+
+    // The patterns found ahead on a worker write the same dates (a locale no other test opens).
+    void preparedLocaleWritesTheSameDates()
+    {
+        LocaleDates::prepare(QStringLiteral("es_ES"));
+        QThreadPool::globalInstance()->waitForDone();
+        const QDateTime when(QDate(2026, 1, 5), QTime(10, 0), Qt::LocalTime);
+        QCOMPARE(LocaleDates::dayMonth(when, QStringLiteral("es_ES")), QStringLiteral("5 ene"));
+        QCOMPARE(LocaleDates::abbreviatedDate(when, QStringLiteral("es_ES")), QStringLiteral("5 ene 2026"));
     }
 
     void systemLocaleWhenNoneGiven()
