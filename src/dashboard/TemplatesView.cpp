@@ -18,6 +18,7 @@
 #include "vault/DocumentFolderMenu.h"  // completes the detail view's inline folderMenu()
 #include "vault/VaultDocumentDetailView.h"
 
+#include <QGraphicsEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,15 +27,29 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zered {
 
 using namespace DashboardParts;
 
 namespace {
-// Cards built at once when the grid is made, about a window's height of them; the rest follow in
-// slices of as many, each in a turn of the event loop of its own, so a tab switch's first frame
-// waits for no card out of sight.
+// The grid's cards are built as many as can be seen at once when it is made; the rest follow in
+// slices, each in a turn of the event loop of its own, so a tab switch's first frame waits for no
+// card out of sight.
 constexpr qsizetype cardSlice = 8;
+constexpr int columnTop = 96;
+constexpr int sectionSpacing = 32;
+constexpr int gridSpacing = 16;
+
+// The cards of the rows that can begin within a page of this height: every row is at least a
+// card high, and the grid begins below the top margin and the header.
+qsizetype cardsSeenIn(int height)
+{
+    const int room = height - columnTop - sectionSpacing;
+    const int rowStep = TemplateCard::minimumCardHeight + gridSpacing;
+    return 2 * std::max(1, (room + rowStep - 1) / rowStep);
+}
 
 // The Vault's document detail view, reporting every change it offers to the tab.
 TemplateDetailFactory vaultDocumentDetail(ZeredStrings& strings, DocumentPreviewLoader* loader)
@@ -81,8 +96,8 @@ TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content_ = new ShadowCanvas;
     column_ = new QVBoxLayout(content_);
-    column_->setContentsMargins(28, 96, 28, 40);
-    column_->setSpacing(32);
+    column_->setContentsMargins(28, columnTop, 28, 40);
+    column_->setSpacing(sectionSpacing);
     scroll->setWidget(content_);
     ScrollStyle::makeQuiet(scroll);
     scroll_ = scroll;
@@ -92,7 +107,11 @@ TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
     rebuild();
 }
 
-TemplatesView::~TemplatesView() = default;
+TemplatesView::~TemplatesView()
+{
+    // The fade the later cards wait for goes with the widget, after this.
+    disconnect(fadeEnd_);
+}
 
 QList<VaultDocument> TemplatesView::templates() const
 {
@@ -111,6 +130,9 @@ void TemplatesView::resizeEvent(QResizeEvent*)
     scroll_->setGeometry(rect());
     if (panel_.widget)
         panel_.widget->setGeometry(rect());
+    // Grown taller while the later cards wait: those that can now be seen come at once.
+    if (grid_ && !unbuiltCards_.isEmpty())
+        buildCards(cardsSeenIn(height()) - cardsBuilt_);
 }
 
 void TemplatesView::showEvent(QShowEvent* event)
@@ -138,6 +160,7 @@ void TemplatesView::build()
     stale_ = false;
     ++buildGeneration_;
     unbuiltCards_.clear();
+    disconnect(fadeEnd_);
     // Header: caption and title, the new-template button at the bottom of the row.
     if (header_) {
         header_->hide();
@@ -190,18 +213,15 @@ void TemplatesView::build()
         bodyLayout->addWidget(empty_);
     } else {
         grid_ = new QGridLayout;
-        grid_->setHorizontalSpacing(16);
-        grid_->setVerticalSpacing(16);
+        grid_->setHorizontalSpacing(gridSpacing);
+        grid_->setVerticalSpacing(gridSpacing);
         grid_->setColumnStretch(0, 1);
         grid_->setColumnStretch(1, 1);
         bodyLayout->addLayout(grid_);
         unbuiltCards_ = list;
         cardsBuilt_ = 0;
-        buildCards(cardSlice);
-        if (!unbuiltCards_.isEmpty())
-            QTimer::singleShot(0, this, [this, generation = buildGeneration_] {
-                buildLaterCards(generation);
-            });
+        buildCards(cardsSeenIn(height()));
+        buildLaterCardsSoon();
     }
     bodyLayout->addStretch(1);
     column_->insertWidget(1, body_, 1);
@@ -209,7 +229,7 @@ void TemplatesView::build()
 
 void TemplatesView::buildCards(qsizetype count)
 {
-    const qsizetype end = std::min(count, unbuiltCards_.size());
+    const qsizetype end = std::clamp<qsizetype>(count, 0, unbuiltCards_.size());
     for (qsizetype i = 0; i < end; ++i, ++cardsBuilt_) {
         const VaultDocument document = unbuiltCards_[i];
         auto* card = new TemplateCard(
@@ -221,13 +241,29 @@ void TemplatesView::buildCards(qsizetype count)
     unbuiltCards_.remove(0, end);
 }
 
+void TemplatesView::buildLaterCardsSoon()
+{
+    if (unbuiltCards_.isEmpty())
+        return;
+    const quint64 generation = buildGeneration_;
+    // A page fading in shows one picture of itself until a piece of it changes: a card added out
+    // of sight would have the picture taken again, a frame's work for nothing seen. The fade's
+    // effect goes when the page is in place; the rest of the grid follows then.
+    if (QGraphicsEffect* fade = graphicsEffect()) {
+        fadeEnd_ = connect(fade, &QObject::destroyed, this, [this, generation] {
+            QTimer::singleShot(0, this, [this, generation] { buildLaterCards(generation); });
+        });
+        return;
+    }
+    QTimer::singleShot(0, this, [this, generation] { buildLaterCards(generation); });
+}
+
 void TemplatesView::buildLaterCards(quint64 generation)
 {
     if (generation != buildGeneration_ || unbuiltCards_.isEmpty())
         return;
     buildCards(cardSlice);
-    if (!unbuiltCards_.isEmpty())
-        QTimer::singleShot(0, this, [this, generation] { buildLaterCards(generation); });
+    buildLaterCardsSoon();
 }
 
 void TemplatesView::ensureBuilt() const

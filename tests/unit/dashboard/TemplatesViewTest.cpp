@@ -12,6 +12,7 @@
 #include "design/PillButton.h"
 #include "vault/VaultDocumentDetailView.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -162,6 +163,51 @@ private Q_SLOTS:
             if (i >= 2)
                 QVERIFY(at.top() > view->cards()[i - 2]->geometry().top());
         }
+    }
+
+    // A tab fading in builds the cards that can be seen at once, rows down past its bottom, and
+    // the others once its fade has gone (a card added meanwhile would redraw the fade's picture);
+    // grown taller meanwhile, it builds what can then be seen.
+    void aFadingTabBuildsTheRestOnceInPlace()
+    {
+        QJsonArray rows;
+        for (int i = 0; i < 21; ++i)
+            rows.append(Fixture::documentRow(QUuid::createUuid(),
+                                             QStringLiteral("Template %1").arg(i), "template"));
+        signIn(rows);
+        TemplatesViewServices services{&f->vault, &f->clipboard, &f->language.strings, {}};
+        view = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
+        view->resize(1000, 800);
+        auto* fade = new QGraphicsOpacityEffect(view.get());
+        fade->setOpacity(0.5);
+        view->setGraphicsEffect(fade);
+        view->show();
+        QTRY_VERIFY(!view->isLoading());
+        const auto built = [this] { return view->findChildren<TemplateCard*>(); };
+        // Bottom edge of the lowest card built, in the tab.
+        const auto reach = [&] {
+            int bottom = 0;
+            for (TemplateCard* card : built())
+                bottom = std::max(bottom, card->mapTo(view.get(), QPoint(0, card->height())).y());
+            return bottom;
+        };
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY(built().size() < 21);
+        QCOMPARE(built().size() % 2, 0);
+        QTRY_VERIFY(reach() >= view->height());
+
+        view->resize(1000, 1500);
+        QTRY_VERIFY(reach() >= view->height());
+        QVERIFY(built().size() < 21);
+
+        view->setGraphicsEffect(nullptr);
+        QTRY_COMPARE(built().size(), 21);
+        QStringList titles;
+        for (TemplateCard* card : view->cards())
+            titles.append(card->templateDocument().title);
+        QCOMPARE(titles.first(), QStringLiteral("Template 0"));
+        QCOMPARE(titles.last(), QStringLiteral("Template 20"));
     }
 
     // Saving from the panel writes title and text and leaves the stored answers alone; the open
