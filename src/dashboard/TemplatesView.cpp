@@ -6,6 +6,7 @@
 #include "dashboard/DashboardParts.h"
 #include "dashboard/TemplateCard.h"
 #include "design/ActivityIndicator.h"
+#include "design/AnimationActivity.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Labels.h"
@@ -18,7 +19,6 @@
 #include "vault/DocumentFolderMenu.h"  // completes the detail view's inline folderMenu()
 #include "vault/VaultDocumentDetailView.h"
 
-#include <QGraphicsEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -109,8 +109,8 @@ TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
 
 TemplatesView::~TemplatesView()
 {
-    // The fade the later cards wait for goes with the widget, after this.
-    disconnect(fadeEnd_);
+    // The widget's pieces go after this, their motion with them.
+    disconnect(restAfter_);
 }
 
 QList<VaultDocument> TemplatesView::templates() const
@@ -160,7 +160,7 @@ void TemplatesView::build()
     stale_ = false;
     ++buildGeneration_;
     unbuiltCards_.clear();
-    disconnect(fadeEnd_);
+    disconnect(restAfter_);
     // Header: caption and title, the new-template button at the bottom of the row.
     if (header_) {
         header_->hide();
@@ -246,16 +246,21 @@ void TemplatesView::buildLaterCardsSoon()
     if (unbuiltCards_.isEmpty())
         return;
     const quint64 generation = buildGeneration_;
-    // A page fading in shows one picture of itself until a piece of it changes: a card added out
-    // of sight would have the picture taken again, a frame's work for nothing seen. The fade's
-    // effect goes when the page is in place; the rest of the grid follows then.
-    if (QGraphicsEffect* fade = graphicsEffect()) {
-        fadeEnd_ = connect(fade, &QObject::destroyed, this, [this, generation] {
-            QTimer::singleShot(0, this, [this, generation] { buildLaterCards(generation); });
+    const auto buildSoon = [this, generation] {
+        QTimer::singleShot(0, this, [this, generation] { buildLaterCards(generation); });
+    };
+    // While anything moves (the tab fading in), a card added out of sight costs a frame of the
+    // motion: the picture a fade shows is taken again, the page laid out and drawn again. The rest
+    // of the grid waits until all is at rest, where a long frame stops nothing.
+    AnimationActivity& activity = AnimationActivity::shared();
+    if (activity.isAnyRunning()) {
+        restAfter_ = connect(&activity, &AnimationActivity::settled, this, [this, buildSoon] {
+            disconnect(restAfter_);
+            buildSoon();
         });
         return;
     }
-    QTimer::singleShot(0, this, [this, generation] { buildLaterCards(generation); });
+    buildSoon();
 }
 
 void TemplatesView::buildLaterCards(quint64 generation)

@@ -151,7 +151,7 @@ private:
     QList<VaultDocument> unbuiltCards_;
     qsizetype cardsBuilt_ = 0;
     quint64 buildGeneration_ = 0;
-    QMetaObject::Connection fadeEnd_;
+    QMetaObject::Connection restAfter_;
     std::optional<VaultDocument> selectedTemplate_;
     QList<VaultFolder> folders_;
     quint64 folderLoads_ = 0;

@@ -9,10 +9,10 @@
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Motion.h"
 #include "design/PillButton.h"
 #include "vault/VaultDocumentDetailView.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -165,10 +165,10 @@ private Q_SLOTS:
         }
     }
 
-    // A tab fading in builds the cards that can be seen at once, rows down past its bottom, and
-    // the others once its fade has gone (a card added meanwhile would redraw the fade's picture);
-    // grown taller meanwhile, it builds what can then be seen.
-    void aFadingTabBuildsTheRestOnceInPlace()
+    // A tab shown while something moves (its own fade in) builds the cards that can be seen at
+    // once, rows down past its bottom, and the others once all is at rest (a card added meanwhile
+    // would cost a frame of the motion); grown taller meanwhile, it builds what can then be seen.
+    void aTabArrivingBuildsTheRestAtRest()
     {
         QJsonArray rows;
         for (int i = 0; i < 21; ++i)
@@ -178,9 +178,11 @@ private Q_SLOTS:
         TemplatesViewServices services{&f->vault, &f->clipboard, &f->language.strings, {}};
         view = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
         view->resize(1000, 800);
-        auto* fade = new QGraphicsOpacityEffect(view.get());
-        fade->setOpacity(0.5);
-        view->setGraphicsEffect(fade);
+        PacedAnimation motion;
+        motion.setStartValue(0.0);
+        motion.setEndValue(1.0);
+        motion.setDuration(600000);
+        motion.start();
         view->show();
         QTRY_VERIFY(!view->isLoading());
         const auto built = [this] { return view->findChildren<TemplateCard*>(); };
@@ -201,7 +203,7 @@ private Q_SLOTS:
         QTRY_VERIFY(reach() >= view->height());
         QVERIFY(built().size() < 21);
 
-        view->setGraphicsEffect(nullptr);
+        motion.stop();
         QTRY_COMPARE(built().size(), 21);
         QStringList titles;
         for (TemplateCard* card : view->cards())
