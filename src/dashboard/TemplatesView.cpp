@@ -19,6 +19,7 @@
 #include "vault/DocumentFolderMenu.h"  // completes the detail view's inline folderMenu()
 #include "vault/VaultDocumentDetailView.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -237,6 +238,9 @@ void TemplatesView::buildCards(qsizetype count)
             strings_, body_);
         connect(card, &TemplateCard::opened, this, [this, document] { openTemplate(document); });
         grid_->addWidget(card, int(cardsBuilt_ / 2), int(cardsBuilt_ % 2));
+        // Shown at once on a grid on screen: the layout counts it from its next pass.
+        if (body_->isVisible())
+            card->show();
     }
     unbuiltCards_.remove(0, end);
 }
@@ -268,6 +272,10 @@ void TemplatesView::buildLaterCards(quint64 generation)
     if (generation != buildGeneration_ || unbuiltCards_.isEmpty())
         return;
     buildCards(cardSlice);
+    // The new rows are laid out all the way up, the page's height with them, before anything is
+    // drawn: the grid would otherwise be drawn squeezed into the height it had, for a frame or two.
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     buildLaterCardsSoon();
 }
 

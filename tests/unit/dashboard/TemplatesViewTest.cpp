@@ -20,6 +20,32 @@
 using namespace zered;
 using Fixture = DashboardFixture;
 
+namespace {
+// Calls back on each event of one type that reaches a widget.
+class EventWatch : public QObject
+{
+public:
+    EventWatch(QObject* target, QEvent::Type type, std::function<void()> seen)
+        : target_(target), type_(type), seen_(std::move(seen))
+    {
+        target_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == target_ && event->type() == type_)
+            seen_();
+        return false;
+    }
+
+private:
+    QObject* target_;
+    QEvent::Type type_;
+    std::function<void()> seen_;
+};
+} // namespace
+
 class TemplatesViewTest : public QObject
 {
     Q_OBJECT
@@ -171,9 +197,13 @@ private Q_SLOTS:
     void aTabArrivingBuildsTheRestAtRest()
     {
         QJsonArray rows;
-        for (int i = 0; i < 21; ++i)
-            rows.append(Fixture::documentRow(QUuid::createUuid(),
-                                             QStringLiteral("Template %1").arg(i), "template"));
+        for (int i = 0; i < 21; ++i) {
+            QJsonObject row = Fixture::documentRow(QUuid::createUuid(),
+                                                   QStringLiteral("Template %1").arg(i), "template");
+            // Cards taller than the least a card takes.
+            row.insert("content_text", "What shipped.\nWhat slipped.\nWhat comes next.");
+            rows.append(row);
+        }
         signIn(rows);
         TemplatesViewServices services{&f->vault, &f->clipboard, &f->language.strings, {}};
         view = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
@@ -203,8 +233,17 @@ private Q_SLOTS:
         QTRY_VERIFY(reach() >= view->height());
         QVERIFY(built().size() < 21);
 
+        // The cards on screen are drawn where and as large as they were while the rest come.
+        TemplateCard* first = built().first();
+        const QRect firstAt = first->geometry();
+        QList<QRect> drawnAt;
+        EventWatch watch(first, QEvent::Paint, [&] { drawnAt.append(first->geometry()); });
         motion.stop();
         QTRY_COMPARE(built().size(), 21);
+        QTRY_VERIFY(built().last()->y() > built()[18]->y() && built().last()->isVisible());
+        for (const QRect& at : drawnAt)
+            QCOMPARE(at, firstAt);
+        QCOMPARE(first->geometry(), firstAt);
         QStringList titles;
         for (TemplateCard* card : view->cards())
             titles.append(card->templateDocument().title);
