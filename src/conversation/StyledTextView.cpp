@@ -224,11 +224,21 @@ int StyledTextView::heightForWidth(int width) const
         return int(std::ceil(laid_.height));
     if (const auto it = heights_.constFind(width); it != heights_.cend())
         return *it;
+    Laid laid = layOut(width);
+    const int height = int(std::ceil(laid.height));
+    rememberHeight(width, height);
+    // The last width a pass asks for is the one it gives, as a rule: kept for the paint, unless
+    // the layout kept is the one the view is shown at. Each layout shapes the text anew.
+    if (!laid_.layout || laid_.width != std::max(this->width(), 1))
+        laid_ = std::move(laid);
+    return height;
+}
+
+void StyledTextView::rememberHeight(int width, int height) const
+{
     if (heights_.size() >= 8)
         heights_.clear();
-    const int height = int(std::ceil(layOut(width).height));
     heights_.insert(width, height);
-    return height;
 }
 
 QSize StyledTextView::sizeHint() const
@@ -256,6 +266,8 @@ QSize StyledTextView::sizeHint() const
     }
     const int w = std::max(1, int(std::ceil(width)) + 1);
     hint_ = QSize(w, int(std::ceil(layOut(w).height)));
+    // The layout asks for the height at the hinted width next.
+    rememberHeight(w, hint_.height());
     return hint_;
 }
 

@@ -67,6 +67,7 @@ private:
     static Laid layOut(const QString& text, const QList<StyledRun>& runs, const Look& look,
                        int width);
     void changed();
+    void rememberHeight(int width, int height) const;
 
     QString text_;
     QList<StyledRun> runs_;

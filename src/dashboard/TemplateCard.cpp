@@ -53,7 +53,7 @@ TemplateCard::TemplateCard(const VaultDocument& templateDocument, std::function<
 {
     setAccessibleName(template_.title);
     setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(190);
+    setMinimumHeight(minimumCardHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto* column = new QVBoxLayout(this);

@@ -25,6 +25,9 @@ public:
     TemplateCard(const VaultDocument& templateDocument, std::function<void()> onDelete,
                  ClipboardWriter& clipboard, ZeredStrings& strings, QWidget* parent = nullptr);
 
+    // No card is shorter, whatever its texts.
+    static constexpr int minimumCardHeight = 190;
+
     const VaultDocument& templateDocument() const { return template_; }
     // The prompt text, or the title when the template has no text at all (an empty text is
     // copied as it is).

@@ -6,6 +6,7 @@
 #include "dashboard/DashboardParts.h"
 #include "dashboard/TemplateCard.h"
 #include "design/ActivityIndicator.h"
+#include "design/AnimationActivity.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Labels.h"
@@ -18,6 +19,7 @@
 #include "vault/DocumentFolderMenu.h"  // completes the detail view's inline folderMenu()
 #include "vault/VaultDocumentDetailView.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,15 +28,29 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zered {
 
 using namespace DashboardParts;
 
 namespace {
-// Cards built at once when the grid is made, about a window's height of them; the rest follow in
-// slices of as many, each in a turn of the event loop of its own, so a tab switch's first frame
-// waits for no card out of sight.
+// The grid's cards are built as many as can be seen at once when it is made; the rest follow in
+// slices, each in a turn of the event loop of its own, so a tab switch's first frame waits for no
+// card out of sight.
 constexpr qsizetype cardSlice = 8;
+constexpr int columnTop = 96;
+constexpr int sectionSpacing = 32;
+constexpr int gridSpacing = 16;
+
+// The cards of the rows that can begin within a page of this height: every row is at least a
+// card high, and the grid begins below the top margin and the header.
+qsizetype cardsSeenIn(int height)
+{
+    const int room = height - columnTop - sectionSpacing;
+    const int rowStep = TemplateCard::minimumCardHeight + gridSpacing;
+    return 2 * std::max(1, (room + rowStep - 1) / rowStep);
+}
 
 // The Vault's document detail view, reporting every change it offers to the tab.
 TemplateDetailFactory vaultDocumentDetail(ZeredStrings& strings, DocumentPreviewLoader* loader)
@@ -81,8 +97,8 @@ TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content_ = new ShadowCanvas;
     column_ = new QVBoxLayout(content_);
-    column_->setContentsMargins(28, 96, 28, 40);
-    column_->setSpacing(32);
+    column_->setContentsMargins(28, columnTop, 28, 40);
+    column_->setSpacing(sectionSpacing);
     scroll->setWidget(content_);
     ScrollStyle::makeQuiet(scroll);
     scroll_ = scroll;
@@ -92,7 +108,11 @@ TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
     rebuild();
 }
 
-TemplatesView::~TemplatesView() = default;
+TemplatesView::~TemplatesView()
+{
+    // The widget's pieces go after this, their motion with them.
+    disconnect(restAfter_);
+}
 
 QList<VaultDocument> TemplatesView::templates() const
 {
@@ -111,6 +131,9 @@ void TemplatesView::resizeEvent(QResizeEvent*)
     scroll_->setGeometry(rect());
     if (panel_.widget)
         panel_.widget->setGeometry(rect());
+    // Grown taller while the later cards wait: those that can now be seen come at once.
+    if (grid_ && !unbuiltCards_.isEmpty())
+        buildCards(cardsSeenIn(height()) - cardsBuilt_);
 }
 
 void TemplatesView::showEvent(QShowEvent* event)
@@ -138,6 +161,7 @@ void TemplatesView::build()
     stale_ = false;
     ++buildGeneration_;
     unbuiltCards_.clear();
+    disconnect(restAfter_);
     // Header: caption and title, the new-template button at the bottom of the row.
     if (header_) {
         header_->hide();
@@ -190,18 +214,15 @@ void TemplatesView::build()
         bodyLayout->addWidget(empty_);
     } else {
         grid_ = new QGridLayout;
-        grid_->setHorizontalSpacing(16);
-        grid_->setVerticalSpacing(16);
+        grid_->setHorizontalSpacing(gridSpacing);
+        grid_->setVerticalSpacing(gridSpacing);
         grid_->setColumnStretch(0, 1);
         grid_->setColumnStretch(1, 1);
         bodyLayout->addLayout(grid_);
         unbuiltCards_ = list;
         cardsBuilt_ = 0;
-        buildCards(cardSlice);
-        if (!unbuiltCards_.isEmpty())
-            QTimer::singleShot(0, this, [this, generation = buildGeneration_] {
-                buildLaterCards(generation);
-            });
+        buildCards(cardsSeenIn(height()));
+        buildLaterCardsSoon();
     }
     bodyLayout->addStretch(1);
     column_->insertWidget(1, body_, 1);
@@ -209,7 +230,7 @@ void TemplatesView::build()
 
 void TemplatesView::buildCards(qsizetype count)
 {
-    const qsizetype end = std::min(count, unbuiltCards_.size());
+    const qsizetype end = std::clamp<qsizetype>(count, 0, unbuiltCards_.size());
     for (qsizetype i = 0; i < end; ++i, ++cardsBuilt_) {
         const VaultDocument document = unbuiltCards_[i];
         auto* card = new TemplateCard(
@@ -217,8 +238,33 @@ void TemplatesView::buildCards(qsizetype count)
             strings_, body_);
         connect(card, &TemplateCard::opened, this, [this, document] { openTemplate(document); });
         grid_->addWidget(card, int(cardsBuilt_ / 2), int(cardsBuilt_ % 2));
+        // Shown at once on a grid on screen: the layout counts it from its next pass.
+        if (body_->isVisible())
+            card->show();
     }
     unbuiltCards_.remove(0, end);
+}
+
+void TemplatesView::buildLaterCardsSoon()
+{
+    if (unbuiltCards_.isEmpty())
+        return;
+    const quint64 generation = buildGeneration_;
+    const auto buildSoon = [this, generation] {
+        QTimer::singleShot(0, this, [this, generation] { buildLaterCards(generation); });
+    };
+    // While anything moves (the tab fading in), a card added out of sight costs a frame of the
+    // motion: the picture a fade shows is taken again, the page laid out and drawn again. The rest
+    // of the grid waits until all is at rest, where a long frame stops nothing.
+    AnimationActivity& activity = AnimationActivity::shared();
+    if (activity.isAnyRunning()) {
+        restAfter_ = connect(&activity, &AnimationActivity::settled, this, [this, buildSoon] {
+            disconnect(restAfter_);
+            buildSoon();
+        });
+        return;
+    }
+    buildSoon();
 }
 
 void TemplatesView::buildLaterCards(quint64 generation)
@@ -226,8 +272,11 @@ void TemplatesView::buildLaterCards(quint64 generation)
     if (generation != buildGeneration_ || unbuiltCards_.isEmpty())
         return;
     buildCards(cardSlice);
-    if (!unbuiltCards_.isEmpty())
-        QTimer::singleShot(0, this, [this, generation] { buildLaterCards(generation); });
+    // The new rows are laid out all the way up, the page's height with them, before anything is
+    // drawn: the grid would otherwise be drawn squeezed into the height it had, for a frame or two.
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    buildLaterCardsSoon();
 }
 
 void TemplatesView::ensureBuilt() const

@@ -125,6 +125,7 @@ private:
     void ensureBuilt() const;
     void build();
     void buildCards(qsizetype count);
+    void buildLaterCardsSoon();
     void buildLaterCards(quint64 generation);
     void setSelectedTemplate(std::optional<VaultDocument> document);
     // The open template takes a change only when it is the template that changed.
@@ -150,6 +151,7 @@ private:
     QList<VaultDocument> unbuiltCards_;
     qsizetype cardsBuilt_ = 0;
     quint64 buildGeneration_ = 0;
+    QMetaObject::Connection restAfter_;
     std::optional<VaultDocument> selectedTemplate_;
     QList<VaultFolder> folders_;
     quint64 folderLoads_ = 0;

@@ -204,6 +204,35 @@ int main(int argc, char** argv)
                                                                 : nullptr;
             QCursor::setPos(link ? link->mapToGlobal(link->rect().center()) : QPoint(0, 0));
             delay = 300;
+        } else if (verb == QLatin1String("templates")) {
+            // "templates N": the Vault holds N templates from now on (a tab reads them when shown).
+            QJsonArray rows;
+            for (int i = 0; i < rest.toInt(); ++i) {
+                VaultDocument d;
+                d.id = QUuid::createUuid();
+                d.userId = PermissionRequestFixture::userA;
+                d.title =
+                    i % 3 == 0
+                        ? QStringLiteral("Weekly summary for the whole team, with what shipped %1")
+                              .arg(i)
+                        : QStringLiteral("Template %1").arg(i);
+                d.category = VaultCategory::Template;
+                if (i % 4 != 3)
+                    d.contentText =
+                        QStringLiteral("Summarise the week for the team: what shipped, what "
+                                       "slipped, and what comes next.\nKeep it under %1 lines.\n"
+                                       "Tone: plain.")
+                            .arg(i + 5);
+                d.createdAt = d.updatedAt = QDateTime(QDate(2026, 4, 1), QTime(10, 0), Qt::UTC);
+                QJsonObject row = d.toJson();
+                row.insert(QStringLiteral("id"), d.id.toString(QUuid::WithoutBraces));
+                row.insert(QStringLiteral("user_id"), d.userId.toString(QUuid::WithoutBraces));
+                rows.append(row);
+            }
+            permissions.backend.script("GET", "/rest/v1/vault_documents", 200, rows);
+            // A write makes the next read go to the backend.
+            permissions.backend.script("PATCH", "/rest/v1/vault_documents", 204, QJsonValue());
+            vault.renameDocument(QUuid::createUuid(), QStringLiteral("x"));
         } else if (verb == QLatin1String("scroll")) {
             QWidget* page = view->destinationView();
             if (auto* area = page->findChild<QScrollArea*>())

@@ -9,6 +9,7 @@
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Motion.h"
 #include "design/PillButton.h"
 #include "vault/VaultDocumentDetailView.h"
 
@@ -18,6 +19,32 @@
 
 using namespace zered;
 using Fixture = DashboardFixture;
+
+namespace {
+// Calls back on each event of one type that reaches a widget.
+class EventWatch : public QObject
+{
+public:
+    EventWatch(QObject* target, QEvent::Type type, std::function<void()> seen)
+        : target_(target), type_(type), seen_(std::move(seen))
+    {
+        target_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == target_ && event->type() == type_)
+            seen_();
+        return false;
+    }
+
+private:
+    QObject* target_;
+    QEvent::Type type_;
+    std::function<void()> seen_;
+};
+} // namespace
 
 class TemplatesViewTest : public QObject
 {
@@ -162,6 +189,66 @@ private Q_SLOTS:
             if (i >= 2)
                 QVERIFY(at.top() > view->cards()[i - 2]->geometry().top());
         }
+    }
+
+    // A tab shown while something moves (its own fade in) builds the cards that can be seen at
+    // once, rows down past its bottom, and the others once all is at rest (a card added meanwhile
+    // would cost a frame of the motion); grown taller meanwhile, it builds what can then be seen.
+    void aTabArrivingBuildsTheRestAtRest()
+    {
+        QJsonArray rows;
+        for (int i = 0; i < 21; ++i) {
+            QJsonObject row = Fixture::documentRow(QUuid::createUuid(),
+                                                   QStringLiteral("Template %1").arg(i), "template");
+            // Cards taller than the least a card takes.
+            row.insert("content_text", "What shipped.\nWhat slipped.\nWhat comes next.");
+            rows.append(row);
+        }
+        signIn(rows);
+        TemplatesViewServices services{&f->vault, &f->clipboard, &f->language.strings, {}};
+        view = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
+        view->resize(1000, 800);
+        PacedAnimation motion;
+        motion.setStartValue(0.0);
+        motion.setEndValue(1.0);
+        motion.setDuration(600000);
+        motion.start();
+        view->show();
+        QTRY_VERIFY(!view->isLoading());
+        const auto built = [this] { return view->findChildren<TemplateCard*>(); };
+        // Bottom edge of the lowest card built, in the tab.
+        const auto reach = [&] {
+            int bottom = 0;
+            for (TemplateCard* card : built())
+                bottom = std::max(bottom, card->mapTo(view.get(), QPoint(0, card->height())).y());
+            return bottom;
+        };
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY(built().size() < 21);
+        QCOMPARE(built().size() % 2, 0);
+        QTRY_VERIFY(reach() >= view->height());
+
+        view->resize(1000, 1500);
+        QTRY_VERIFY(reach() >= view->height());
+        QVERIFY(built().size() < 21);
+
+        // The cards on screen are drawn where and as large as they were while the rest come.
+        TemplateCard* first = built().first();
+        const QRect firstAt = first->geometry();
+        QList<QRect> drawnAt;
+        EventWatch watch(first, QEvent::Paint, [&] { drawnAt.append(first->geometry()); });
+        motion.stop();
+        QTRY_COMPARE(built().size(), 21);
+        QTRY_VERIFY(built().last()->y() > built()[18]->y() && built().last()->isVisible());
+        for (const QRect& at : drawnAt)
+            QCOMPARE(at, firstAt);
+        QCOMPARE(first->geometry(), firstAt);
+        QStringList titles;
+        for (TemplateCard* card : view->cards())
+            titles.append(card->templateDocument().title);
+        QCOMPARE(titles.first(), QStringLiteral("Template 0"));
+        QCOMPARE(titles.last(), QStringLiteral("Template 20"));
     }
 
     // Saving from the panel writes title and text and leaves the stored answers alone; the open
