@@ -177,6 +177,10 @@ protected:
             static_cast<QObject*>(watched)->event(event);
             inside_ = false;
             const double gui = threadCpuMs();
+            if (qEnvironmentVariableIntValue("ZERED_BENCH_FRAME_LOG") == 1)
+                std::fprintf(stderr, "frame %d at %.1f ms: gui %.1f ms, progress %.3f\n",
+                             int(times_.size()) + 1, clock_.nsecsElapsed() / 1e6,
+                             gui - guiPrevious_, progress);
             worstGui_ = std::max(worstGui_, gui - guiPrevious_);
             guiPrevious_ = gui;
             if (times_.empty()) {
@@ -277,7 +281,10 @@ Run routeChange(bool storedSession, ContentView::Route from, ContentView::Route 
     view = new ContentView(model, *world.settings, world.services());
     view->resize(windowSize);
     view->winId(); // the window exists before it is shown, so its first frames are seen
-    watch = new FrameWatch(view, [view, to] { return view->route() == to ? opacityOf(view->screen()) : 0.0; });
+    // The new screen is readied hidden before its fade begins.
+    watch = new FrameWatch(view, [view, to] {
+        return view->route() == to && view->screen()->isVisible() ? opacityOf(view->screen()) : 0.0;
+    });
     view->show();
     if (!QTest::qWaitForWindowExposed(view))
         return {};

@@ -552,16 +552,23 @@ bool isRunning(const QWidget* widget)
 
 void prepare(QWidget* widget)
 {
-    if (!widget || widget->size().isEmpty())
+    if (widget)
+        prepare(widget, widget->rect());
+}
+
+void prepare(QWidget* widget, const QRect& part)
+{
+    const QRect drawn = widget ? part.intersected(widget->rect()) : QRect();
+    if (drawn.isEmpty())
         return;
     widget->ensurePolished();
     if (QLayout* layout = widget->layout())
         layout->activate();
     const qreal dpr = widget->devicePixelRatioF();
-    QPixmap scratch((QSizeF(widget->size()) * dpr).toSize());
+    QPixmap scratch((QSizeF(drawn.size()) * dpr).toSize());
     scratch.setDevicePixelRatio(dpr);
     scratch.fill(Qt::transparent);
-    widget->render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
+    widget->render(&scratch, QPoint(), QRegion(drawn), QWidget::DrawChildren);
 }
 
 void setEnabled(bool on)

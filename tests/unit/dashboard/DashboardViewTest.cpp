@@ -153,11 +153,21 @@ private Q_SLOTS:
 
     // A long history shows its first rows and builds the next ones as they come near: showing the
     // page (its scroll area sized before its rows are laid out) builds no more than the first
-    // batch, which reaches well below the fold, and scrolling down builds more.
+    // batch, which reaches well below the fold, and scrolling down builds more. The rows come a
+    // few in a turn, none of which holds a frame.
     void rowsAreBuiltAsTheyComeNear()
     {
         f->promptHistory.setHistory(history(200, 1, 3));
         makeView();
+        QVERIFY(!view->rows().isEmpty());
+        QVERIFY(view->rows().size() < 10);
+        qsizetype built = view->rows().size();
+        while (built < 20) {
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(view->rows().size() > built);
+            QVERIFY(view->rows().size() - built < 10);
+            built = view->rows().size();
+        }
         QCOMPARE(view->rows().size(), 20);
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         QTRY_VERIFY(view->rows().last()->mapTo(view.get(), QPoint()).y() > view->height());
