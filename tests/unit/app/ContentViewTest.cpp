@@ -354,9 +354,12 @@ private Q_SLOTS:
         QList<int> drawnInTurn; // the turn of each painting of the arriving window's pieces
         PaintFilter filter;
         filter.onPaint = [&](QObject* watched) {
-            if (arriving && watched->isWidgetType() &&
-                arriving->isAncestorOf(static_cast<QWidget*>(watched)))
-                drawnInTurn << turn;
+            for (QObject* o = watched; o; o = o->parent()) {
+                if (qobject_cast<AuthenticatedRootView*>(o)) {
+                    drawnInTurn << turn;
+                    return;
+                }
+            }
         };
         qApp->installEventFilter(&filter);
         const auto unfilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
