@@ -21,6 +21,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QTimer>
 #include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <QVariantAnimation>
@@ -210,6 +211,14 @@ void ContentView::updateRoute(bool animated)
             // own, each within a frame, the fade beginning a few frames later.
             arriving_ = true;
             ++arrival_;
+            const qreal dpr = devicePixelRatioF();
+            const QSize pixels = (QSizeF(width(), (height() + 1) / 2) * dpr).toSize();
+            scratch_ = QtConcurrent::run([pixels, dpr] {
+                QImage scratch(pixels, QImage::Format_ARGB32_Premultiplied);
+                scratch.setDevicePixelRatio(dpr);
+                scratch.fill(Qt::transparent);
+                return scratch;
+            });
             queueArrival(0);
         } else {
             setOpacity(screen_, 0);
@@ -225,18 +234,29 @@ void ContentView::arrive(int step)
 {
     if (!arriving_ || !screen_)
         return;
-    // The screen drawn where nobody sees it, its top half and then its bottom half; then shown,
-    // still transparent; then the fade.
+    // The screen laid out, then drawn where nobody sees it, its top half and then its bottom
+    // half; then shown, still transparent; then the fade.
     const QRect whole = screen_->rect();
     const QRect top(whole.topLeft(), QSize(whole.width(), whole.height() / 2));
+    // Drawn into memory touched on a worker when it is ready in time.
+    if (scratchImage_.isNull() && scratch_.isValid() && scratch_.isFinished()) {
+        scratchImage_ = scratch_.takeResult();
+        scratch_ = {};
+    }
     switch (step) {
     case 0:
-        Transition::prepare(screen_, top);
+        Transition::prepare(screen_, QRect(whole.topLeft(), QSize(1, 1)));
         break;
     case 1:
-        Transition::prepare(screen_, whole.adjusted(0, top.height(), 0, 0));
+        Transition::prepare(screen_, top, &scratchImage_);
         break;
     case 2:
+        Transition::prepare(screen_, whole.adjusted(0, top.height(), 0, 0), &scratchImage_);
+        break;
+    case 3:
+        scratch_.cancel();
+        scratch_ = {};
+        scratchImage_ = QImage();
         setOpacity(screen_, 0);
         screen_->show();
         break;
@@ -268,6 +288,9 @@ void ContentView::finishFade()
 {
     arriving_ = false;
     ++arrival_;
+    scratch_.cancel();
+    scratch_ = {};
+    scratchImage_ = QImage();
     if (outgoing_) {
         outgoing_->hide();
         outgoing_->deleteLater();

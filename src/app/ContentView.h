@@ -2,6 +2,8 @@
 
 #include "app/AuthenticatedRootView.h"
 
+#include <QFuture>
+#include <QImage>
 #include <QPointer>
 #include <QSize>
 #include <QUuid>
@@ -85,6 +87,9 @@ private:
     // Counts the arrivals that were set going: a step queued for an earlier one does nothing.
     quint64 arrival_ = 0;
     bool arriving_ = false;
+    // What the arriving screen is drawn into while nobody sees it, readied on a worker.
+    QFuture<QImage> scratch_;
+    QImage scratchImage_;
 };
 
 } // namespace zered

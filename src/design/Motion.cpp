@@ -556,7 +556,7 @@ void prepare(QWidget* widget)
         prepare(widget, widget->rect());
 }
 
-void prepare(QWidget* widget, const QRect& part)
+void prepare(QWidget* widget, const QRect& part, QImage* scratch)
 {
     const QRect drawn = widget ? part.intersected(widget->rect()) : QRect();
     if (drawn.isEmpty())
@@ -565,10 +565,16 @@ void prepare(QWidget* widget, const QRect& part)
     if (QLayout* layout = widget->layout())
         layout->activate();
     const qreal dpr = widget->devicePixelRatioF();
-    QPixmap scratch((QSizeF(drawn.size()) * dpr).toSize());
-    scratch.setDevicePixelRatio(dpr);
-    scratch.fill(Qt::transparent);
-    widget->render(&scratch, QPoint(), QRegion(drawn), QWidget::DrawChildren);
+    const QSize pixels = (QSizeF(drawn.size()) * dpr).toSize();
+    if (scratch && scratch->devicePixelRatio() == dpr && scratch->width() >= pixels.width() &&
+        scratch->height() >= pixels.height()) {
+        widget->render(scratch, QPoint(), QRegion(drawn), QWidget::DrawChildren);
+        return;
+    }
+    QPixmap own(pixels);
+    own.setDevicePixelRatio(dpr);
+    own.fill(Qt::transparent);
+    widget->render(&own, QPoint(), QRegion(drawn), QWidget::DrawChildren);
 }
 
 void setEnabled(bool on)

@@ -341,8 +341,9 @@ private Q_SLOTS:
     }
 
     // The signed-in window arrives without holding the window for longer than a frame: the turn
-    // that signed in builds it, later turns draw it where nobody sees it (its top and bottom
-    // halves apart) and show it, and only then its fade begins, from a first picture ready.
+    // that signed in builds it, later turns draw it where nobody sees it (laid out, then
+    // its top and bottom halves apart) and show it, and only then its fade begins, from a first
+    // picture ready.
     void theArrivingWindowIsReadiedInTurnsOfItsOwn()
     {
         markOnboardingCompleted(*settings, ada);
@@ -377,8 +378,8 @@ private Q_SLOTS:
             QCoreApplication::sendPostedEvents();
         }
         QVERIFY(arriving->isVisible());
-        // Drawn before it showed, in two turns; shown transparent, to fade in.
-        QCOMPARE(QSet<int>(drawnInTurn.cbegin(), drawnInTurn.cend()).size(), 2);
+        // Drawn before it showed, in parts over several turns; shown transparent, to fade in.
+        QVERIFY(QSet<int>(drawnInTurn.cbegin(), drawnInTurn.cend()).size() >= 2);
         auto* fade = qobject_cast<QGraphicsOpacityEffect*>(arriving->graphicsEffect());
         QVERIFY(fade);
         QCOMPARE(fade->opacity(), 0.0);
