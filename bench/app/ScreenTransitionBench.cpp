@@ -22,7 +22,9 @@
 //   perf record --call-graph dwarf -D -1 --control=fifo:FIFO --
 //       env ZERED_BENCH_PERF_FIFO=FIFO build/bench/app/ScreenTransitionBench --case page 880 600
 // and only the transition up to the end of its first frame is sampled
-// (ZERED_BENCH_PERF_FRAMES=n: its first n frames; =a-b: frames a to b).
+// (ZERED_BENCH_PERF_FRAMES=n: its first n frames; =a-b: frames a to b). ZERED_BENCH_FRAME_LOG=1
+// with --case prints each frame's GUI-thread CPU time and how far the transition had come, to
+// find the frame worth profiling.
 //
 // On the X server that DISPLAY names (offscreen without one), against the recording backend of the
 // tests; each case runs in several fresh processes and the median is reported with every run.
