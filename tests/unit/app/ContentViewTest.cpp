@@ -341,9 +341,8 @@ private Q_SLOTS:
     }
 
     // The signed-in window arrives without holding the window for longer than a frame: the turn
-    // that signed in builds it, later turns draw it where nobody sees it (laid out, then
-    // its top and bottom halves apart) and show it, and only then its fade begins, from a first
-    // picture ready.
+    // that signed in builds it, later turns lay it out and draw it where nobody sees it (its top
+    // and bottom halves apart) and show it, and only then its fade begins, from a picture ready.
     void theArrivingWindowIsReadiedInTurnsOfItsOwn()
     {
         markOnboardingCompleted(*settings, ada);
