@@ -313,8 +313,10 @@ void DashboardView::rebuildHistory()
         historyColumn_->addWidget(empty_);
         return;
     }
+    // A list rebuilt (an entry added, the language changed) gets its rows back at once, so that
+    // where it was scrolled to stays; a new one its first few.
     firstRows_ = std::max(keep, rowBatch);
-    buildMoreRows(rowsPerTurn);
+    buildMoreRows(std::max(keep, rowsPerTurn));
     queueRows();
 }
 

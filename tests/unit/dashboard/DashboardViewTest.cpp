@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimeZone>
@@ -175,6 +176,30 @@ private Q_SLOTS:
         auto* scroll = view->findChild<QScrollArea*>();
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QTRY_VERIFY(view->rows().size() > 20);
+    }
+
+    // A list rebuilt while scrolled down (an entry added) gets its rows back at once: it stays
+    // where it was rather than being cut short under the reader for a few turns.
+    void aRebuiltListKeepsItsPlace()
+    {
+        auto entries = history(200, 1, 3);
+        f->promptHistory.setHistory(entries);
+        makeView();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        auto* bar = view->findChild<QScrollArea*>()->verticalScrollBar();
+        QTRY_VERIFY(view->rows().size() >= 20);
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(view->rows().size() > 30);
+        QTRY_VERIFY(bar->value() > 0);
+        const int place = bar->value();
+        const qsizetype built = view->rows().size();
+        QSignalSpy moved(bar, &QScrollBar::valueChanged);
+        entries.prepend(item(QStringLiteral("new one")));
+        f->promptHistory.setHistory(entries);
+        QCOMPARE(view->rows().size(), built);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(bar->value(), place);
+        QVERIFY(moved.isEmpty());
     }
 
     // A long history replaced while its figures are counted: the cards never show the old
