@@ -22,9 +22,9 @@
 //   perf record --call-graph dwarf -D -1 --control=fifo:FIFO --
 //       env ZERED_BENCH_PERF_FIFO=FIFO build/bench/app/ScreenTransitionBench --case page 880 600
 // and only the transition up to the end of its first frame is sampled
-// (ZERED_BENCH_PERF_FRAMES=n: its first n frames; =a-b: frames a to b).
-// ZERED_BENCH_FRAME_LOG=1 with --case: each frame's GUI-thread CPU, time and progress on stderr,
-// to find which frame is the costliest.
+// (ZERED_BENCH_PERF_FRAMES=n: its first n frames; =a-b: frames a to b). ZERED_BENCH_FRAME_LOG=1
+// with --case prints each frame's GUI-thread CPU time and how far the transition had come, to
+// find the frame worth profiling.
 //
 // On the X server that DISPLAY names (offscreen without one), against the recording backend of the
 // tests; each case runs in several fresh processes and the median is reported with every run.
@@ -179,10 +179,11 @@ protected:
             static_cast<QObject*>(watched)->event(event);
             inside_ = false;
             const double gui = threadCpuMs();
+            if (qEnvironmentVariableIntValue("ZERED_BENCH_FRAME_LOG") == 1)
+                std::fprintf(stderr, "frame %d at %.1f ms: gui %.1f ms, progress %.3f\n",
+                             int(times_.size()) + 1, clock_.nsecsElapsed() / 1e6,
+                             gui - guiPrevious_, progress);
             worstGui_ = std::max(worstGui_, gui - guiPrevious_);
-            if (qEnvironmentVariableIsSet("ZERED_BENCH_FRAME_LOG"))
-                std::fprintf(stderr, "frame %d gui %.1f at %.1f progress %.2f\n", int(times_.size()) + 1,
-                             gui - guiPrevious_, clock_.nsecsElapsed() / 1e6, progress);
             guiPrevious_ = gui;
             if (times_.empty()) {
                 cpuFirst_ = cpuMs();
@@ -282,7 +283,10 @@ Run routeChange(bool storedSession, ContentView::Route from, ContentView::Route 
     view = new ContentView(model, *world.settings, world.services());
     view->resize(windowSize);
     view->winId(); // the window exists before it is shown, so its first frames are seen
-    watch = new FrameWatch(view, [view, to] { return view->route() == to ? opacityOf(view->screen()) : 0.0; });
+    // The new screen is readied hidden before its fade begins.
+    watch = new FrameWatch(view, [view, to] {
+        return view->route() == to && view->screen()->isVisible() ? opacityOf(view->screen()) : 0.0;
+    });
     view->show();
     if (!QTest::qWaitForWindowExposed(view))
         return {};

@@ -23,9 +23,10 @@
 #include "conversation/ChatViewModel.h"
 #include "conversation/ConversationStore.h"
 #include "dashboard/DashboardView.h"
-#include "design/ModalLayer.h"
 #include "design/Fonts.h"
+#include "design/ModalLayer.h"
 #include "design/ZeredStrings.h"
+#include "mainwindow/ChatView.h"
 #include "platform/LocaleDates.h"
 #include "platform/Settings.h"
 #include "platform/secrets/MemorySessionStore.h"
@@ -190,7 +191,7 @@ int main(int argc, char** argv)
 
     // What the splash of a signed-in start sets going.
     LocaleDates::prepare();
-    Fonts::prepare(DashboardView::firstFrameFonts());
+    Fonts::prepare(DashboardView::firstFrameFonts() + ChatView::firstFrameFonts());
     auto client = signedInClient(url, anonKey, user, access, refresh);
     VaultService vault(*client, QUrl(url.toString() + QStringLiteral("/webhook/tree-index")));
     PromptHistoryStore history(*client);

@@ -10,6 +10,7 @@
 #include "design/ZeredStrings.h"
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"
+#include "mainwindow/ChatView.h"
 #include "mainwindow/VaultSavedToast.h"
 #include "platform/LocaleDates.h"
 #include "platform/OnboardingFlag.h"
@@ -20,6 +21,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QTimer>
 #include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <QVariantAnimation>
@@ -82,7 +84,7 @@ ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
 
     route_ = routeFor(authViewModel_->isCheckingSession(), authViewModel_->isAuthenticated(),
                       hasCompletedOnboarding_);
-    screen_ = makeScreen(route_);
+    screen_ = makeScreen(route_, true);
     updateMinimumSize();
 }
 
@@ -135,7 +137,7 @@ void ContentView::onAuthenticatedUserChange(const std::optional<QUuid>& userId)
         // history is still loading behind the splash meanwhile. A signed-out start never needs
         // them.
         LocaleDates::prepare();
-        Fonts::prepare(DashboardView::firstFrameFonts());
+        Fonts::prepare(DashboardView::firstFrameFonts() + ChatView::firstFrameFonts());
         hasCompletedOnboarding_ = zered::hasCompletedOnboarding(settings_, *userId);
         updateRoute(false);
         return;
@@ -146,7 +148,7 @@ void ContentView::onAuthenticatedUserChange(const std::optional<QUuid>& userId)
         panel->orderOut();
 }
 
-QWidget* ContentView::makeScreen(Route route)
+QWidget* ContentView::makeScreen(Route route, bool shown)
 {
     QWidget* screen = nullptr;
     switch (route) {
@@ -169,7 +171,8 @@ QWidget* ContentView::makeScreen(Route route)
         break;
     }
     screen->setGeometry(rect());
-    screen->show();
+    if (shown)
+        screen->show();
     return screen;
 }
 
@@ -179,37 +182,115 @@ void ContentView::updateRoute(bool animated)
                                 hasCompletedOnboarding_);
     if (next == route_)
         return;
-    // A change during a fade: the earlier one ends where it was going.
-    if (fade_->state() == QAbstractAnimation::Running) {
+    // A change during a fade, or while the screen is still readied for one: the earlier one ends
+    // where it was going.
+    if (fade_->state() == QAbstractAnimation::Running || arriving_) {
         fade_->stop();
         finishFade();
     }
+    const bool fades = animated && Transition::isEnabled();
+    // A window not on screen yet (a session check that answers before the first frame) shows the
+    // old screen first; the new one's picture is made with the fade's frames, whose clock waits
+    // for them.
+    const QWindow* shown = window()->windowHandle();
+    const bool readied = fades && shown && shown->isExposed();
     route_ = next;
     outgoing_ = screen_;
-    screen_ = makeScreen(next);
+    screen_ = makeScreen(next, !readied);
     layoutSignInNotice();
     updateMinimumSize();
-    if (animated && Transition::isEnabled()) {
-        // The new screen's first picture is made while the old one still shows, so the fade
-        // starts from it rather than stalling on it. Neither screen takes the pointer until the
-        // new one is in place: the second click of a double click that changed the route would
-        // otherwise press whatever of the new screen lies under it. A window not on screen yet
-        // (a session check that answers before the first frame) shows the old screen first; the
-        // new one's picture is made with the fade's frames, whose clock waits for them.
-        if (const QWindow* shown = window()->windowHandle(); shown && shown->isExposed())
-            Transition::prepare(screen_);
+    if (fades) {
+        // Neither screen takes the pointer until the new one is in place: the second click of a
+        // double click that changed the route would otherwise press whatever of the new screen
+        // lies under it.
         for (QWidget* w : {screen_.data(), outgoing_.data()})
             Transition::holdInput(w);
-        setOpacity(screen_, 0);
-        fade_->start();
+        if (readied) {
+            // The new screen's first picture is made while the old one still shows, so the fade
+            // starts from it rather than stalling on it; built, drawn and shown in turns of their
+            // own, each within a frame, the fade beginning a few frames later.
+            arriving_ = true;
+            ++arrival_;
+            const qreal dpr = devicePixelRatioF();
+            const QSize pixels = (QSizeF(width(), (height() + 1) / 2) * dpr).toSize();
+            scratch_ = QtConcurrent::run([pixels, dpr] {
+                QImage scratch(pixels, QImage::Format_ARGB32_Premultiplied);
+                scratch.setDevicePixelRatio(dpr);
+                scratch.fill(Qt::transparent);
+                return scratch;
+            });
+            queueArrival(0);
+        } else {
+            setOpacity(screen_, 0);
+            fade_->start();
+        }
     } else {
         finishFade();
     }
     Q_EMIT routeChanged(next);
 }
 
+void ContentView::arrive(int step)
+{
+    if (!arriving_ || !screen_)
+        return;
+    // The screen laid out, then drawn where nobody sees it, its top half and then its bottom
+    // half; then shown, still transparent; then the fade.
+    const QRect whole = screen_->rect();
+    const QRect top(whole.topLeft(), QSize(whole.width(), whole.height() / 2));
+    // Drawn into memory touched on a worker when it is ready in time.
+    if (scratchImage_.isNull() && scratch_.isValid() && scratch_.isFinished()) {
+        scratchImage_ = scratch_.takeResult();
+        scratch_ = {};
+    }
+    switch (step) {
+    case 0:
+        Transition::prepare(screen_, QRect(whole.topLeft(), QSize(1, 1)));
+        break;
+    case 1:
+        Transition::prepare(screen_, top, &scratchImage_);
+        break;
+    case 2:
+        Transition::prepare(screen_, whole.adjusted(0, top.height(), 0, 0), &scratchImage_);
+        break;
+    case 3:
+        scratch_.cancel();
+        scratch_ = {};
+        scratchImage_ = QImage();
+        setOpacity(screen_, 0);
+        screen_->show();
+        break;
+    default:
+        arriving_ = false;
+        // The leaving screen's picture is drawn into memory readied meanwhile.
+        setOpacity(outgoing_, 1);
+        if (outgoing_)
+            if (auto* picture = dynamic_cast<PictureFade*>(outgoing_->graphicsEffect()))
+                picture->prepare();
+        fade_->start();
+        return;
+    }
+    queueArrival(step + 1);
+}
+
+void ContentView::queueArrival(int step)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, arrival = arrival_, step] {
+            if (arrival == arrival_)
+                arrive(step);
+        },
+        Qt::QueuedConnection);
+}
+
 void ContentView::finishFade()
 {
+    arriving_ = false;
+    ++arrival_;
+    scratch_.cancel();
+    scratch_ = {};
+    scratchImage_ = QImage();
     if (outgoing_) {
         outgoing_->hide();
         outgoing_->deleteLater();
@@ -221,6 +302,7 @@ void ContentView::finishFade()
     }
     outgoing_ = nullptr;
     if (screen_) {
+        screen_->show();
         screen_->setGraphicsEffect(nullptr);
         Transition::releaseInput(screen_);
     }

@@ -2,6 +2,8 @@
 
 #include "app/AuthenticatedRootView.h"
 
+#include <QFuture>
+#include <QImage>
 #include <QPointer>
 #include <QSize>
 #include <QUuid>
@@ -64,7 +66,10 @@ protected:
 private:
     void updateMinimumSize();
     void updateRoute(bool animated);
-    QWidget* makeScreen(Route route);
+    QWidget* makeScreen(Route route, bool shown);
+    // The arriving screen's next step before its fade, in a turn of the event loop of its own.
+    void arrive(int step);
+    void queueArrival(int step);
     void finishFade();
     // After a Sign in with Apple, a notice over whichever screen shows names the account.
     void followAppleSignIn();
@@ -79,6 +84,12 @@ private:
     QPointer<QWidget> outgoing_;
     QPointer<VaultSavedToast> signInNotice_;
     PacedAnimation* fade_;
+    // Counts the arrivals that were set going: a step queued for an earlier one does nothing.
+    quint64 arrival_ = 0;
+    bool arriving_ = false;
+    // What the arriving screen is drawn into while nobody sees it, readied on a worker.
+    QFuture<QImage> scratch_;
+    QImage scratchImage_;
 };
 
 } // namespace zered

@@ -46,8 +46,6 @@ PermissionAlertModifier::PermissionAlertModifier(QWidget* content,
     new FocusTrap(this);
     dim_ = new DimmingLayer(this);
     dim_->hide();
-    card_ = new PermissionAlertCard(this);
-    card_->hide();
     hide();
     setGeometry(content->rect());
     content->installEventFilter(this);
@@ -58,14 +56,24 @@ PermissionAlertModifier::PermissionAlertModifier(QWidget* content,
     allowDelay_->setInterval(allowDelayMs);
     connect(allowDelay_, &QTimer::timeout, this, [this] {
         allowDelay_->stop();
-        card_->setAllowReady(true);
+        card()->setAllowReady(true);
     });
 
-    connect(card_, &PermissionAlertCard::denyClicked, this, [this] { decide(false); });
-    connect(card_, &PermissionAlertCard::allowClicked, this, [this] { decide(true); });
     connect(&service_, &PermissionRequestService::activeRequestChanged, this,
             &PermissionAlertModifier::follow);
     follow();
+}
+
+PermissionAlertCard* PermissionAlertModifier::card() const
+{
+    if (!card_) {
+        auto* self = const_cast<PermissionAlertModifier*>(this);
+        self->card_ = new PermissionAlertCard(self);
+        card_->hide();
+        connect(card_, &PermissionAlertCard::denyClicked, self, [self] { self->decide(false); });
+        connect(card_, &PermissionAlertCard::allowClicked, self, [self] { self->decide(true); });
+    }
+    return card_;
 }
 
 void PermissionAlertModifier::follow()
@@ -76,7 +84,7 @@ void PermissionAlertModifier::follow()
         // A newer request takes the card's texts over without another entrance.
         const bool isNew = !shown_ || shown_->id != active->id;
         shown_ = active;
-        card_->setRequest(*active);
+        card()->setRequest(*active);
         placeCard();
         if (isNew) {
             card_->setAllowReady(false);
@@ -174,7 +182,9 @@ void PermissionAlertModifier::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     dim_->setGeometry(rect());
-    placeCard();
+    // A card not built yet is laid out when it is.
+    if (card_)
+        placeCard();
 }
 
 } // namespace zered

@@ -34,7 +34,8 @@ public:
     // Becomes a child of `content` and follows its size.
     PermissionAlertModifier(QWidget* content, PermissionRequestService& service);
 
-    PermissionAlertCard* card() const { return card_; }
+    // Built when the first request comes: most sessions never see one.
+    PermissionAlertCard* card() const;
     QWidget* dimmingLayer() const { return dim_; }
     // The request the card shows and its buttons answer.
     const std::optional<PermissionRequest>& shownRequest() const { return shown_; }
@@ -53,7 +54,7 @@ private:
 
     PermissionRequestService& service_;
     QWidget* dim_;
-    PermissionAlertCard* card_;
+    PermissionAlertCard* card_ = nullptr;
     QPointF cardAnchor_{0.5, 0.5};
     // Runs from the moment a request comes on the card until Allow is ready ("allowDelay").
     QTimer* allowDelay_;

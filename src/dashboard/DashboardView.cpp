@@ -33,9 +33,12 @@ using namespace DashboardParts;
 
 namespace {
 
-// Rows are built as the list scrolls towards them, this many at a time, while fewer than this
-// many pixels of built rows lie below the visible part.
+// A list shows this many rows first, and more as it scrolls towards them while fewer than this
+// many pixels of built rows lie below the visible part. They are built a few in a turn of the
+// event loop, so that none holds a frame: the first few at once (what a tall window shows of the
+// list under the figures), the rest in the turns that follow.
 constexpr qsizetype rowBatch = 20;
+constexpr qsizetype rowsPerTurn = 6;
 constexpr int rowLookahead = 800;
 
 // Stores the template and, only when the document was stored, records the item as saved. Runs
@@ -312,15 +315,32 @@ void DashboardView::rebuildHistory()
         historyColumn_->addWidget(empty_);
         return;
     }
-    while (builtRows_ < std::max(keep, rowBatch) && builtRows_ < historyStore_.history().size())
-        buildMoreRows();
-    QTimer::singleShot(0, this, &DashboardView::buildRowsInView);
+    // A list rebuilt (an entry added, the language changed) gets its rows back at once, so that
+    // where it was scrolled to stays; a new one its first few.
+    firstRows_ = std::max(keep, rowBatch);
+    buildMoreRows(std::max(keep, rowsPerTurn));
+    queueRows();
 }
 
-void DashboardView::buildMoreRows()
+void DashboardView::queueRows()
+{
+    if (std::exchange(rowsQueued_, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        rowsQueued_ = false;
+        if (builtRows_ < firstRows_) {
+            buildMoreRows(std::min(rowsPerTurn, firstRows_ - builtRows_));
+            queueRows();
+            return;
+        }
+        buildRowsInView();
+    });
+}
+
+void DashboardView::buildMoreRows(qsizetype count)
 {
     const QList<PromptHistoryItem>& history = historyStore_.history();
-    const qsizetype end = std::min(history.size(), builtRows_ + rowBatch);
+    const qsizetype end = std::min(history.size(), builtRows_ + count);
     for (; builtRows_ < end; ++builtRows_) {
         const PromptHistoryItem& item = history[builtRows_];
         std::shared_ptr<HistoryRowState>& state = rowStates_[item.id];
@@ -338,6 +358,9 @@ void DashboardView::buildRowsInView()
 {
     if (builtRows_ >= historyStore_.history().size())
         return;
+    // The first rows are on their way, a few a turn.
+    if (builtRows_ < firstRows_)
+        return queueRows();
     // A page being shown resizes its scroll area before its rows are laid out: measured then,
     // the rows would all seem above the fold and a batch more would be built for nothing. The
     // layout that follows changes the range and asks again.
@@ -346,9 +369,9 @@ void DashboardView::buildRowsInView()
     const int visibleBottom = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
     const int builtBottom = rowsBox_->geometry().bottom();
     if (builtBottom - visibleBottom < rowLookahead) {
-        buildMoreRows();
+        buildMoreRows(rowsPerTurn);
         // Measured again once the new rows are laid out.
-        QTimer::singleShot(0, this, &DashboardView::buildRowsInView);
+        queueRows();
     }
 }
 

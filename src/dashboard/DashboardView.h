@@ -102,8 +102,10 @@ private:
     // The figures of the current history: those computed, or computed now when still on a worker.
     DashboardStatistics::Figures currentFigures() const;
     void rebuildHistory();
-    void buildMoreRows();
+    void buildMoreRows(qsizetype count);
     void buildRowsInView();
+    // buildRowsInView() in the next turn of the event loop, once however often it is asked.
+    void queueRows();
     QString text(const char* english, const char* french) const;
 
     ChatViewModel& chatViewModel_;
@@ -137,6 +139,10 @@ private:
     QWidget* rowsBox_;
     QVBoxLayout* rowsColumn_;
     qsizetype builtRows_ = 0;
+    // How many rows are built whether or not they come near: a list's first rows, or as many as
+    // were built before it changed.
+    qsizetype firstRows_ = 0;
+    bool rowsQueued_ = false;
     QPointer<ModalLayer> sheet_;
 };
 

@@ -552,7 +552,14 @@ bool isRunning(const QWidget* widget)
 
 void prepare(QWidget* widget)
 {
-    if (!widget || widget->size().isEmpty())
+    if (widget)
+        prepare(widget, widget->rect());
+}
+
+void prepare(QWidget* widget, const QRect& part, QImage* scratch)
+{
+    const QRect drawn = widget ? part.intersected(widget->rect()) : QRect();
+    if (drawn.isEmpty())
         return;
     widget->ensurePolished();
     if (QLayout* layout = widget->layout())
@@ -561,14 +568,22 @@ void prepare(QWidget* widget)
     // window (a sheet's layer) costs more, page by page, than the drawing it is there for.
     constexpr int bandBytes = 256 * 1024;
     const qreal dpr = widget->devicePixelRatioF();
-    const QSize size = widget->size();
-    const qreal rowBytes = std::ceil(size.width() * dpr) * dpr * 4;
-    const int band = std::clamp(int(bandBytes / rowBytes), 1, size.height());
-    QPixmap scratch((QSizeF(size.width(), band) * dpr).toSize());
-    scratch.setDevicePixelRatio(dpr);
-    scratch.fill(Qt::transparent);
-    for (int top = 0; top < size.height(); top += band)
-        widget->render(&scratch, QPoint(), QRegion(0, top, size.width(), band), QWidget::DrawChildren);
+    const QSize pixels = (QSizeF(drawn.size()) * dpr).toSize();
+    if (scratch && scratch->devicePixelRatio() == dpr && scratch->width() >= pixels.width() &&
+        scratch->height() >= pixels.height()) {
+        widget->render(scratch, QPoint(), QRegion(drawn), QWidget::DrawChildren);
+        return;
+    }
+    const qreal rowBytes = std::ceil(drawn.width() * dpr) * dpr * 4;
+    const int band = std::clamp(int(bandBytes / rowBytes), 1, drawn.height());
+    QPixmap own((QSizeF(drawn.width(), band) * dpr).toSize());
+    own.setDevicePixelRatio(dpr);
+    own.fill(Qt::transparent);
+    for (int top = drawn.top(); top <= drawn.bottom(); top += band)
+        widget->render(
+            &own, QPoint(),
+            QRegion(drawn.left(), top, drawn.width(), std::min(band, drawn.bottom() + 1 - top)),
+            QWidget::DrawChildren);
 }
 
 void setEnabled(bool on)

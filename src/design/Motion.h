@@ -173,6 +173,11 @@ bool isRunning(const QWidget* widget);
 // and lays out the widget and draws it once where nobody sees it, which loads its fonts, images
 // and shadows into their caches. Call it before the widget's transition starts (show() does).
 void prepare(QWidget* widget);
+// The same for one part of the widget (in its own coordinates): a large widget readied in parts,
+// one a turn of the event loop, holds no turn for longer than a part takes. Drawn into `scratch`
+// when it is large enough: memory readied on a worker, whose first touch (as fresh memory's is)
+// then falls on no turn of the GUI thread.
+void prepare(QWidget* widget, const QRect& part, QImage* scratch = nullptr);
 // Sent to a widget on every frame of its transition, so that whatever is drawn for it elsewhere
 // (its shadow) follows.
 QEvent::Type frameEventType();

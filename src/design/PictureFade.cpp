@@ -29,7 +29,9 @@ PictureFade::PictureFade(QWidget* widget, std::function<void()> pictureTaken)
 void PictureFade::draw(QPainter* painter)
 {
     if (opacity() >= 1.0) {
-        releasePicture();
+        // The picture of a fade that has ended goes; memory readied for one about to begin stays.
+        if (!picture_.isNull())
+            releasePicture();
         drawSource(painter);
         return;
     }

@@ -27,7 +27,8 @@ public:
     // Readies the memory of the first picture on a worker, at the widget's present size, for a fade
     // that begins now: fresh memory costs its first touch, which would otherwise fall on the
     // frame that takes the picture. A picture taken again (the widget changed meanwhile) is drawn
-    // into the memory of the one before. Let go when the fade ends or the widget is hidden.
+    // into the memory of the one before. Let go when the fade ends or the widget is hidden; kept
+    // while the effect waits at full strength for its fade to begin.
     void prepare();
 
     // How many times the widget has been drawn into a picture.

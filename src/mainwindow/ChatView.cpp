@@ -217,6 +217,11 @@ ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, Chat
 
 ChatView::~ChatView() = default;
 
+QList<QFont> ChatView::firstFrameFonts()
+{
+    return {Fonts::system(13, QFont::DemiBold), Fonts::system(13)};
+}
+
 QAbstractButton* ChatView::sidebarToggle() const
 {
     return sidebarToggle_;

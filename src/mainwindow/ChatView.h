@@ -63,6 +63,9 @@ public:
              ChatViewServices services = {}, QWidget* parent = nullptr);
     ~ChatView() override;
 
+    // The fonts of the window's first frame besides its page's: the top bar's tab titles.
+    static QList<QFont> firstFrameFonts();
+
     ChatTab selectedTab() const { return selectedTab_; }
     SidebarPage sidebarPage() const { return sidebarPage_; }
 

@@ -12,17 +12,18 @@
 #include "conversation/ConversationStore.h"
 #include "dashboard/DashboardView.h"
 #include "design/Fonts.h"
-#include "design/PillButton.h"
 #include "design/Motion.h"
+#include "design/PillButton.h"
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"
+#include "mainwindow/ChatView.h"
+#include "mainwindow/VaultSavedToast.h"
 #include "onboarding/OnboardingDone.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/OnboardingViewModel.h"
-#include "mainwindow/VaultSavedToast.h"
-#include "platform/apple/AppleIdentityProvider.h"
 #include "platform/OnboardingFlag.h"
 #include "platform/Settings.h"
+#include "platform/apple/AppleIdentityProvider.h"
 #include "platform/secrets/CoffreFortStore.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
@@ -30,8 +31,10 @@
 #include "promptbar/WindowManager.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -53,6 +56,18 @@ class InstantApple final : public AppleIdentityProvider
 {
 public:
     QCoro::Task<QString> authorize(QString, QStringList) override { co_return QStringLiteral("apple.id.token"); }
+};
+
+// Tells of every widget painted in the application while installed.
+struct PaintFilter : QObject
+{
+    std::function<void(QObject*)> onPaint;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            onPaint(watched);
+        return false;
+    }
 };
 } // namespace
 
@@ -230,7 +245,8 @@ private Q_SLOTS:
         QTRY_COMPARE(Fonts::pendingPreparation(), 0);
         signOut();
         QCOMPARE(waiting.size(), 2);
-        QCOMPARE(waiting.at(0), DashboardView::firstFrameFonts().size());
+        QCOMPARE(waiting.at(0),
+                 DashboardView::firstFrameFonts().size() + ChatView::firstFrameFonts().size());
         QCOMPARE(waiting.at(1), 0);
     }
 
@@ -295,7 +311,8 @@ private Q_SLOTS:
             view.get(), &ContentView::routeChanged, this,
             [&] {
                 QWidget* screen = view->screen();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                // Laid out as it will show (it is readied hidden before its fade).
+                Transition::prepare(screen);
                 for (QAbstractButton* b : screen->findChildren<QAbstractButton*>()) {
                     if (b->isVisibleTo(screen) && b->isEnabled() && !b->size().isEmpty()) {
                         target = b;
@@ -318,9 +335,54 @@ private Q_SLOTS:
         QCOMPARE(clicks, 0);
 
         // In place, the same spot presses the button.
-        QTRY_VERIFY(!view->screen()->graphicsEffect());
+        QTRY_VERIFY(view->screen()->isVisible() && !view->screen()->graphicsEffect());
         QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, at);
         QVERIFY2(clicks == 1, qPrintable(target ? target->accessibleName() : QString("gone")));
+    }
+
+    // The signed-in window arrives without holding the window for longer than a frame: the turn
+    // that signed in builds it, later turns lay it out and draw it where nobody sees it (its top
+    // and bottom halves apart) and show it, and only then its fade begins, from a picture ready.
+    void theArrivingWindowIsReadiedInTurnsOfItsOwn()
+    {
+        markOnboardingCompleted(*settings, ada);
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        Transition::setEnabled(true);
+        const auto transitionsOff = qScopeGuard([] { Transition::setEnabled(false); });
+        QPointer<QWidget> arriving;
+        int turn = 0;
+        QList<int> drawnInTurn; // the turn of each painting of the arriving window's pieces
+        PaintFilter filter;
+        filter.onPaint = [&](QObject* watched) {
+            for (QObject* o = watched; o; o = o->parent()) {
+                if (qobject_cast<AuthenticatedRootView*>(o)) {
+                    drawnInTurn << turn;
+                    return;
+                }
+            }
+        };
+        qApp->installEventFilter(&filter);
+        const auto unfilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
+        connect(
+            view.get(), &ContentView::routeChanged, this, [&] { arriving = view->screen(); },
+            Qt::SingleShotConnection);
+        signIn(ada);
+        QVERIFY(qobject_cast<AuthenticatedRootView*>(arriving.data()));
+        // Built, and nothing more, in the turn of the sign-in.
+        QVERIFY(drawnInTurn.isEmpty());
+        QVERIFY(!arriving->isVisible());
+        // Each pass over the posted events is a turn.
+        while (!arriving->isVisible() && turn < 20) {
+            ++turn;
+            QCoreApplication::sendPostedEvents();
+        }
+        QVERIFY(arriving->isVisible());
+        // Drawn before it showed, in parts over several turns; shown transparent, to fade in.
+        QVERIFY(QSet<int>(drawnInTurn.cbegin(), drawnInTurn.cend()).size() >= 2);
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(arriving->graphicsEffect());
+        QVERIFY(fade);
+        QCOMPARE(fade->opacity(), 0.0);
+        QTRY_VERIFY(!arriving->graphicsEffect());
     }
 
     // The sign-in screen holds still while it fades in over the signed-in window that leaves:
@@ -338,16 +400,7 @@ private Q_SLOTS:
         QPointer<QWidget> arriving;
         int arrivingDrawn = 0;
         int leavingDrawn = 0;
-        struct Filter : QObject
-        {
-            std::function<void(QObject*)> onPaint;
-            bool eventFilter(QObject* watched, QEvent* event) override
-            {
-                if (event->type() == QEvent::Paint)
-                    onPaint(watched);
-                return false;
-            }
-        } filter;
+        PaintFilter filter;
         filter.onPaint = [&](QObject* watched) {
             if (arriving && watched == arriving && arriving->graphicsEffect())
                 ++arrivingDrawn;

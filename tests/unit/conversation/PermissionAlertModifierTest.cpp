@@ -114,9 +114,15 @@ private Q_SLOTS:
         f.reset();
     }
 
+    // Most sessions see no request: the card is built with the first, not with the window, and
+    // laid out then at the content's size, whatever sizes came before.
     void hiddenUntilARequestArrives()
     {
         QVERIFY(!overlay->isVisible());
+        QVERIFY(!overlay->findChild<PermissionAlertCard*>());
+        content->resize(700, 500);
+        QTRY_COMPARE(overlay->size(), content->size());
+        content->resize(800, 600);
         request("OPENAI_KEY");
         QVERIFY(cardShown());
         QCOMPARE(overlay->geometry(), content->rect());

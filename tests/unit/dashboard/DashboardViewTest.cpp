@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimeZone>
@@ -154,11 +155,21 @@ private Q_SLOTS:
 
     // A long history shows its first rows and builds the next ones as they come near: showing the
     // page (its scroll area sized before its rows are laid out) builds no more than the first
-    // batch, which reaches well below the fold, and scrolling down builds more.
+    // batch, which reaches well below the fold, and scrolling down builds more. The rows come a
+    // few in a turn, none of which holds a frame.
     void rowsAreBuiltAsTheyComeNear()
     {
         f->promptHistory.setHistory(history(200, 1, 3));
         makeView();
+        QVERIFY(!view->rows().isEmpty());
+        QVERIFY(view->rows().size() < 10);
+        qsizetype built = view->rows().size();
+        while (built < 20) {
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(view->rows().size() > built);
+            QVERIFY(view->rows().size() - built < 10);
+            built = view->rows().size();
+        }
         QCOMPARE(view->rows().size(), 20);
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         QTRY_VERIFY(view->rows().last()->mapTo(view.get(), QPoint()).y() > view->height());
@@ -166,6 +177,30 @@ private Q_SLOTS:
         auto* scroll = view->findChild<QScrollArea*>();
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QTRY_VERIFY(view->rows().size() > 20);
+    }
+
+    // A list rebuilt while scrolled down (an entry added) gets its rows back at once: it stays
+    // where it was rather than being cut short under the reader for a few turns.
+    void aRebuiltListKeepsItsPlace()
+    {
+        auto entries = history(200, 1, 3);
+        f->promptHistory.setHistory(entries);
+        makeView();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        auto* bar = view->findChild<QScrollArea*>()->verticalScrollBar();
+        QTRY_VERIFY(view->rows().size() >= 20);
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(view->rows().size() > 30);
+        QTRY_VERIFY(bar->value() > 0);
+        const int place = bar->value();
+        const qsizetype built = view->rows().size();
+        QSignalSpy moved(bar, &QScrollBar::valueChanged);
+        entries.prepend(item(QStringLiteral("new one")));
+        f->promptHistory.setHistory(entries);
+        QCOMPARE(view->rows().size(), built);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(bar->value(), place);
+        QVERIFY(moved.isEmpty());
     }
 
     // A long history replaced while its figures are counted: the cards never show the old
