@@ -13,6 +13,7 @@
 #include "mainwindow/ChatView.h"
 #include "mainwindow/VaultSavedToast.h"
 #include "platform/LocaleDates.h"
+#include "platform/Workers.h"
 #include "platform/OnboardingFlag.h"
 #include "platform/Settings.h"
 #include "promptbar/KeyablePanel.h"
@@ -213,7 +214,7 @@ void ContentView::updateRoute(bool animated)
             ++arrival_;
             const qreal dpr = devicePixelRatioF();
             const QSize pixels = (QSizeF(width(), (height() + 1) / 2) * dpr).toSize();
-            scratch_ = QtConcurrent::run([pixels, dpr] {
+            scratch_ = QtConcurrent::run(Workers::pool(), [pixels, dpr] {
                 QImage scratch(pixels, QImage::Format_ARGB32_Premultiplied);
                 scratch.setDevicePixelRatio(dpr);
                 scratch.fill(Qt::transparent);

@@ -1,4 +1,5 @@
 #include "platform/LocaleDates.h"
+#include "platform/Workers.h"
 
 #include <QTest>
 #include <QThreadPool>
@@ -90,7 +91,7 @@ private Q_SLOTS:
     void preparedLocaleWritesTheSameDates()
     {
         LocaleDates::prepare(QStringLiteral("es_ES"));
-        QThreadPool::globalInstance()->waitForDone();
+        Workers::pool()->waitForDone();
         const QDateTime when(QDate(2026, 1, 5), QTime(10, 0), Qt::LocalTime);
         QCOMPARE(LocaleDates::dayMonth(when, QStringLiteral("es_ES")), QStringLiteral("5 ene"));
         QCOMPARE(LocaleDates::abbreviatedDate(when, QStringLiteral("es_ES")), QStringLiteral("5 ene 2026"));
