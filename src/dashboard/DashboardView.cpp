@@ -351,6 +351,10 @@ void DashboardView::buildMoreRows(qsizetype count)
             [this](const QUuid& id) { openDocument(id); }, state,
             HistoryRowServices{vault_, clipboard_, L_}, rowsBox_);
         rowsColumn_->addWidget(row);
+        // Shown now, not in a later turn as a layout shows what it is given: a rebuilt list's
+        // next layout pass must find its new rows where the old ones were, or the list would
+        // shrink for that pass and its scroll position fall back to the top.
+        row->show();
     }
 }
 

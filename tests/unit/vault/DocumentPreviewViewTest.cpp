@@ -26,8 +26,8 @@ using zered::testsupport::RecordingBackend;
 namespace {
 const QString objectPath = QStringLiteral("/storage/v1/object/public/vault-files/u/d.pdf");
 
-// A PDF of some pages made on the spot.
-QByteArray pdfOfPages(int pages = 1)
+// One page with text, drawn as a PDF writer draws it.
+QByteArray onePagePdf()
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -36,17 +36,34 @@ QByteArray pdfOfPages(int pages = 1)
         QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(QPageSize::A5));
         QPainter painter(&writer);
-        for (int page = 1; page <= pages; ++page) {
-            if (page > 1)
-                writer.newPage();
-            painter.drawText(QPointF(100, 100), QStringLiteral("Quarterly report, page %1").arg(page));
-        }
+        painter.drawText(QPointF(100, 100), QStringLiteral("Quarterly report, page 1"));
     }
     return bytes;
 }
-QByteArray onePagePdf()
+// Many blank pages, written out directly: a PDF writer compresses every page through fresh
+// buffers, which under the sanitizers takes seconds a hundred pages.
+QByteArray pdfOfPages(int pages)
 {
-    return pdfOfPages(1);
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    const auto object = [&](const QByteArray& body) {
+        offsets.append(out.size());
+        out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    QByteArray kids;
+    for (int page = 0; page < pages; ++page)
+        kids += QByteArray::number(page + 3) + " 0 R ";
+    object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
+    for (int page = 0; page < pages; ++page)
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 420 595] >>");
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : std::as_const(offsets))
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
 }
 } // namespace
 
