@@ -147,8 +147,15 @@ private Q_SLOTS:
     // Pages put in place while the panel rises would have the whole panel drawn again for the
     // frames of its move: what comes meanwhile waits for the panel to be at rest. An address set
     // aside meanwhile (the panel given another document) never shows what came for it.
+    void aPreviewWaitsForItsPanelToComeToRest_data()
+    {
+        QTest::addColumn<bool>("givenAnother");
+        QTest::newRow("the same document") << false;
+        QTest::newRow("another document meanwhile") << true;
+    }
     void aPreviewWaitsForItsPanelToComeToRest()
     {
+        QFETCH(bool, givenAnother);
         backend->script("GET", objectPath, RecordingBackend::Reply{200, onePagePdf(), "application/pdf", false});
         const QString other = QStringLiteral("/storage/v1/object/public/vault-files/u/e.pdf");
         backend->script("GET", other, RecordingBackend::Reply{404, "{}", "application/json", false});
@@ -170,34 +177,17 @@ private Q_SLOTS:
         QCOMPARE(view->state(), DocumentPreviewView::State::Loading);
         QVERIFY(!view->pdfView());
         QCOMPARE(loaded.size(), 0);
+        if (givenAnother) {
+            view->setUrl(stored(other), QStringLiteral("application/pdf"));
+            QVERIFY(!view->holdsPreview());
+            QTRY_VERIFY_WITH_TIMEOUT(view->holdsPreview(), 10000);
+        }
 
         Transition::settleWithin(&window);
-        QCOMPARE(view->state(), DocumentPreviewView::State::Pdf);
-        QVERIFY(view->pdfDocument());
+        QCOMPARE(view->state(), givenAnother ? DocumentPreviewView::State::Empty : DocumentPreviewView::State::Pdf);
+        QCOMPARE(view->pdfDocument() != nullptr, !givenAnother);
         QCOMPARE(loaded.size(), 1);
         QVERIFY(!view->holdsPreview());
-
-        // Another panel rising (the settled one moves no more until the event loop turns): the
-        // first address's preview waits, then the panel is given another document.
-        QWidget otherWindow;
-        otherWindow.resize(600, 500);
-        auto* otherPanel = new QWidget(&otherWindow);
-        otherPanel->resize(600, 500);
-        otherPanel->hide();
-        auto* second = new DocumentPreviewView(stored(), QStringLiteral("application/pdf"),
-                                               QStringLiteral("Report.pdf"), *loader, otherPanel);
-        QSignalSpy secondLoaded(second, &DocumentPreviewView::loaded);
-        otherWindow.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&otherWindow));
-        Transition::show(otherPanel, TransitionStyle::moveAndFade(), Spring{600, 1.0});
-        QTRY_VERIFY_WITH_TIMEOUT(second->holdsPreview(), 10000);
-        second->setUrl(stored(other), QStringLiteral("application/pdf"));
-        QVERIFY(!second->holdsPreview());
-        QTRY_VERIFY_WITH_TIMEOUT(second->holdsPreview(), 10000);
-        Transition::settleWithin(&otherWindow);
-        QCOMPARE(second->state(), DocumentPreviewView::State::Empty);
-        QVERIFY(!second->pdfDocument());
-        QCOMPARE(secondLoaded.size(), 1);
     }
 
     void failuresLeaveThePreviewEmpty_data()
