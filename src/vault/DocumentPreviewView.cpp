@@ -5,6 +5,7 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Labels.h"
+#include "design/Motion.h"
 #include "design/PillButton.h"
 #include "design/ScrollStyle.h"
 #include "platform/PdfEngine.h"
@@ -119,33 +120,76 @@ void DocumentPreviewView::load()
 {
     const quint64 generation = ++generation_;
     localCopy_.clear();
+    held_.reset();
+    if (heldUntil_)
+        heldUntil_->removeEventFilter(this);
+    heldUntil_ = nullptr;
     setState(State::Loading);
     QPointer<DocumentPreviewView> self(this);
     auto task = [](QPointer<DocumentPreviewView> self, DocumentPreviewLoader& loader, QUrl url,
                    QString mimeType, QString fileName, quint64 generation) -> QCoro::Task<void> {
-        const DocumentPreview preview = co_await loader.load(url, mimeType, fileName);
+        DocumentPreview preview = co_await loader.load(url, mimeType, fileName);
         // The view may be gone, or showing another address by now.
         if (!self || generation != self->generation_)
             co_return;
-        if (preview.kind == DocumentPreview::Kind::Pdf) {
-            self->showPdf(preview.document);
-        } else if (preview.kind == DocumentPreview::Kind::File) {
-            self->localCopy_ = preview.localCopy;
-            self->fileLabel_->setText(fileName.isEmpty() ? url.fileName() : fileName);
-            self->fileNote_->setText(
-                preview.pageCount > DocumentPreviewLoader::maxPages
-                    ? QStringLiteral("%1 pages, too many to preview here.")
-                          .arg(QLocale().toString(preview.pageCount))
-                : preview.engineMissing ? QStringLiteral("The PDF viewer could not be loaded.")
-                                        : QString());
-            self->fileNote_->setVisible(!self->fileNote_->text().isEmpty());
-            self->setState(State::File);
-        } else {
-            self->setState(State::Empty);
+        // Put in place while the panel rises, the pages would have the whole panel drawn again
+        // for the frames of its move: they wait for it to come to rest.
+        if (QWidget* moving = self->movingAncestor()) {
+            self->held_ = std::make_unique<DocumentPreview>(std::move(preview));
+            self->heldFileName_ = fileName.isEmpty() ? url.fileName() : fileName;
+            self->heldUntil_ = moving;
+            moving->installEventFilter(self);
+            co_return;
         }
-        Q_EMIT self->loaded();
+        self->present(preview, fileName.isEmpty() ? url.fileName() : fileName);
     };
     task(self, loader_, url_, mimeType_, fileName_, generation);
+}
+
+QWidget* DocumentPreviewView::movingAncestor() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (Transition::isRunning(w))
+            return w;
+    return nullptr;
+}
+
+bool DocumentPreviewView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == heldUntil_ && event->type() == Transition::frameEventType()
+        && !Transition::isRunning(heldUntil_)) {
+        heldUntil_->removeEventFilter(this);
+        heldUntil_ = nullptr;
+        // Still moving further up (a panel inside a sheet that rises): wait for that too.
+        if (QWidget* moving = movingAncestor()) {
+            heldUntil_ = moving;
+            moving->installEventFilter(this);
+        } else if (held_) {
+            const std::unique_ptr<DocumentPreview> preview = std::move(held_);
+            present(*preview, heldFileName_);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DocumentPreviewView::present(const DocumentPreview& preview, const QString& fileName)
+{
+    if (preview.kind == DocumentPreview::Kind::Pdf) {
+        showPdf(preview.document);
+    } else if (preview.kind == DocumentPreview::Kind::File) {
+        localCopy_ = preview.localCopy;
+        fileLabel_->setText(fileName);
+        fileNote_->setText(preview.pageCount > DocumentPreviewLoader::maxPages
+                               ? QStringLiteral("%1 pages, too many to preview here.")
+                                     .arg(QLocale().toString(preview.pageCount))
+                           : preview.engineMissing ? QStringLiteral("The PDF viewer could not be loaded.")
+                                                   : QString());
+        fileNote_->setVisible(!fileNote_->text().isEmpty());
+        setState(State::File);
+    } else {
+        setState(State::Empty);
+    }
+    Q_EMIT loaded();
 }
 
 QString DocumentPreviewView::fileNote() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -12,6 +13,7 @@ class QStackedLayout;
 namespace zered {
 
 class DocumentPreviewLoader;
+struct DocumentPreview;
 class PdfDocument;
 class PdfView;
 
@@ -41,6 +43,8 @@ public:
     QAbstractButton* openButton() const { return open_; }
     QString fileNote() const;
     QString localCopy() const { return localCopy_; }
+    // Whether a preview that has come waits for a moving panel holding the view to come to rest.
+    bool holdsPreview() const { return held_ != nullptr; }
 
 Q_SIGNALS:
     // The load for the current address has ended, in whatever state.
@@ -48,11 +52,15 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void load();
     void setState(State state);
     void showPdf(std::shared_ptr<PdfDocument> document);
+    void present(const DocumentPreview& preview, const QString& fileName);
+    QWidget* movingAncestor() const;
+
 
     QUrl url_;
     QString mimeType_;
@@ -71,6 +79,11 @@ private:
     QLabel* fileLabel_;
     QLabel* fileNote_; // why a PDF is offered to open rather than shown
     QAbstractButton* open_;
+    // A preview that came while a panel holding the view was still moving, for the current
+    // address, and what it moves with: it is put in place once that comes to rest.
+    std::unique_ptr<DocumentPreview> held_;
+    QString heldFileName_;
+    QPointer<QWidget> heldUntil_;
 };
 
 } // namespace zered

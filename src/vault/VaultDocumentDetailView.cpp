@@ -180,6 +180,15 @@ VaultDocumentDetailView::VaultDocumentDetailView(
     rebuildContent();
 }
 
+QList<QFont> VaultDocumentDetailView::firstFrameFonts()
+{
+    return {Fonts::system(22, QFont::Bold),   Fonts::system(20, QFont::Bold),
+            Fonts::system(14, QFont::DemiBold), Fonts::system(13, QFont::Bold),
+            Fonts::system(13, QFont::Medium), Fonts::system(13),
+            Fonts::system(12, QFont::Bold),   Fonts::system(12, QFont::DemiBold),
+            Fonts::system(12, QFont::Medium), Fonts::system(12)};
+}
+
 DocumentFolderMenu* VaultDocumentDetailView::folderMenu() const
 {
     return menu_;

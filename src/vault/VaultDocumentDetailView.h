@@ -6,6 +6,7 @@
 #include "model/VaultDocument.h"
 #include "model/VaultFolder.h"
 
+#include <QFont>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -64,6 +65,9 @@ public:
                             MoveAction onMoveToFolder, TagsAction onUpdateTags, QWidget* host,
                             DocumentDetailServices services = {});
     ~VaultDocumentDetailView() override;
+
+    // The fonts the panel draws its first frame in (header, folder row, tags, content headings).
+    static QList<QFont> firstFrameFonts();
 
     // The host's newest value. Another document (another id) refills the working copies; the
     // same document keeps them.

@@ -16,6 +16,7 @@
 #include "design/SharedViews.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
+#include "platform/LocaleDates.h"
 #include "vault/DeleteMenu.h"
 #include "vault/DocumentFolderMenu.h"
 #include "vault/FolderFilterPill.h"
@@ -618,7 +619,21 @@ void VaultView::openAddItemSheet()
 void VaultView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    readyDocumentPanel();
     loadVault();
+}
+
+void VaultView::readyDocumentPanel()
+{
+    // A document opened from the tab writes its date and lays out its texts in its first
+    // frame: the fonts and the locale's date formats are loaded while the tab is looked at
+    // (once a process; the process keeps them), so the panel's build does not.
+    static bool readied = false;
+    if (readied)
+        return;
+    readied = true;
+    LocaleDates::prepare();
+    Fonts::prepare(VaultDocumentDetailView::firstFrameFonts());
 }
 
 void VaultView::hideEvent(QHideEvent* event)

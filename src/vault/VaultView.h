@@ -135,6 +135,7 @@ private:
     QWidget* buildContent(QWidget* parent);
     void retranslate();
     void endVisit();
+    void readyDocumentPanel();
     void refilter();
     void refreshContent();
     void rebuildFolderRow();

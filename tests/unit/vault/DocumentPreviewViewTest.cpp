@@ -3,6 +3,7 @@
 #include "../../support/RecordingBackend.h"
 
 #include "backend/DocumentPreviewLoader.h"
+#include "design/Motion.h"
 #include "platform/Log.h"
 #include "platform/PdfEngine.h"
 #include "platform/PluginModule.h"
@@ -158,6 +159,52 @@ private Q_SLOTS:
         view.setUrl(stored("/storage/v1/object/public/vault-files/u/e.pdf"), QStringLiteral("application/pdf"));
         QVERIFY(loaded.wait(5000));
         QCOMPARE(backend->requests().size(), 2);
+    }
+
+    // Pages put in place while the panel rises would have the whole panel drawn again for the
+    // frames of its move: what comes meanwhile waits for the panel to be at rest. An address set
+    // aside meanwhile (the panel given another document) never shows what came for it.
+    void aPreviewWaitsForItsPanelToComeToRest_data()
+    {
+        QTest::addColumn<bool>("givenAnother");
+        QTest::newRow("the same document") << false;
+        QTest::newRow("another document meanwhile") << true;
+    }
+    void aPreviewWaitsForItsPanelToComeToRest()
+    {
+        QFETCH(bool, givenAnother);
+        backend->script("GET", objectPath, RecordingBackend::Reply{200, onePagePdf(), "application/pdf", false});
+        const QString other = QStringLiteral("/storage/v1/object/public/vault-files/u/e.pdf");
+        backend->script("GET", other, RecordingBackend::Reply{404, "{}", "application/json", false});
+        QWidget window;
+        window.resize(600, 500);
+        auto* panel = new QWidget(&window);
+        panel->resize(600, 500);
+        panel->hide();
+        auto* view = new DocumentPreviewView(stored(), QStringLiteral("application/pdf"),
+                                             QStringLiteral("Report.pdf"), *loader, panel);
+        view->resize(600, 450);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy loaded(view, &DocumentPreviewView::loaded);
+        // A spring slower than any load: the panel is still rising when the PDF has come.
+        Transition::show(panel, TransitionStyle::moveAndFade(), Spring{600, 1.0});
+        QVERIFY(Transition::isRunning(panel));
+        QTRY_VERIFY_WITH_TIMEOUT(view->holdsPreview(), 10000);
+        QCOMPARE(view->state(), DocumentPreviewView::State::Loading);
+        QVERIFY(!view->pdfView());
+        QCOMPARE(loaded.size(), 0);
+        if (givenAnother) {
+            view->setUrl(stored(other), QStringLiteral("application/pdf"));
+            QVERIFY(!view->holdsPreview());
+            QTRY_VERIFY_WITH_TIMEOUT(view->holdsPreview(), 10000);
+        }
+
+        Transition::settleWithin(&window);
+        QCOMPARE(view->state(), givenAnother ? DocumentPreviewView::State::Empty : DocumentPreviewView::State::Pdf);
+        QCOMPARE(view->pdfDocument() != nullptr, !givenAnother);
+        QCOMPARE(loaded.size(), 1);
+        QVERIFY(!view->holdsPreview());
     }
 
     void failuresLeaveThePreviewEmpty_data()

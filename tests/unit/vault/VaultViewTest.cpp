@@ -179,6 +179,23 @@ private Q_SLOTS:
         f.reset();
     }
 
+    // The first tab shown in the process queues the fonts of the document panel's first frame, to
+    // be loaded a turn of the event loop at a time, so that opening a document does not; a tab
+    // shown again queues nothing more.
+    void showingTheTabReadiesTheDocumentPanelsFonts()
+    {
+        QCOMPARE(Fonts::pendingPreparation(), 0);
+        VaultView first(vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
+        first.show();
+        QCOMPARE(Fonts::pendingPreparation(), VaultDocumentDetailView::firstFrameFonts().size());
+        QTRY_COMPARE(Fonts::pendingPreparation(), 0);
+        first.hide();
+        first.show();
+        VaultView second(vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
+        second.show();
+        QCOMPARE(Fonts::pendingPreparation(), 0);
+    }
+
     void contentChoice_data()
     {
         QTest::addColumn<bool>("loading");
