@@ -13,7 +13,6 @@
 #include "mainwindow/ChatView.h"
 #include "mainwindow/VaultSavedToast.h"
 #include "platform/LocaleDates.h"
-#include "platform/Workers.h"
 #include "platform/OnboardingFlag.h"
 #include "platform/Settings.h"
 #include "promptbar/KeyablePanel.h"
@@ -22,7 +21,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QTimer>
 #include <QWindow>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <QVariantAnimation>
@@ -214,12 +212,7 @@ void ContentView::updateRoute(bool animated)
             ++arrival_;
             const qreal dpr = devicePixelRatioF();
             const QSize pixels = (QSizeF(width(), (height() + 1) / 2) * dpr).toSize();
-            scratch_ = QtConcurrent::run(Workers::pool(), [pixels, dpr] {
-                QImage scratch(pixels, QImage::Format_ARGB32_Premultiplied);
-                scratch.setDevicePixelRatio(dpr);
-                scratch.fill(Qt::transparent);
-                return scratch;
-            });
+            scratch_ = PictureFade::blankOnWorker(pixels, dpr);
             queueArrival(0);
         } else {
             setOpacity(screen_, 0);
@@ -255,9 +248,7 @@ void ContentView::arrive(int step)
         Transition::prepare(screen_, whole.adjusted(0, top.height(), 0, 0), &scratchImage_);
         break;
     case 3:
-        scratch_.cancel();
-        scratch_ = {};
-        scratchImage_ = QImage();
+        dropScratch();
         setOpacity(screen_, 0);
         screen_->show();
         break;
@@ -272,6 +263,13 @@ void ContentView::arrive(int step)
         return;
     }
     queueArrival(step + 1);
+}
+
+void ContentView::dropScratch()
+{
+    scratch_.cancel();
+    scratch_ = {};
+    scratchImage_ = QImage();
 }
 
 void ContentView::queueArrival(int step)
@@ -289,9 +287,7 @@ void ContentView::finishFade()
 {
     arriving_ = false;
     ++arrival_;
-    scratch_.cancel();
-    scratch_ = {};
-    scratchImage_ = QImage();
+    dropScratch();
     if (outgoing_) {
         outgoing_->hide();
         outgoing_->deleteLater();

@@ -70,6 +70,8 @@ private:
     // The arriving screen's next step before its fade, in a turn of the event loop of its own.
     void arrive(int step);
     void queueArrival(int step);
+    // The memory the arriving screen is drawn into let go, readied or still on its way.
+    void dropScratch();
     void finishFade();
     // After a Sign in with Apple, a notice over whichever screen shows names the account.
     void followAppleSignIn();

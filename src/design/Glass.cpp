@@ -75,7 +75,6 @@ bool probeCompositor()
     return XGetSelectionOwner(display, atom) != None;
 }
 
-// Three box blurs approximate a Gaussian; the radius is split between them.
 // The box of each of the blur's three passes along each axis: a pixel of the blurred picture
 // depends on the pixels up to three boxes away.
 int boxRadius(int blur)
@@ -83,6 +82,7 @@ int boxRadius(int blur)
     return std::max(1, blur / 3);
 }
 
+// Three box blurs approximate a Gaussian; the radius is split between them.
 void boxBlurAlpha(QImage& image, int radius)
 {
     if (radius < 1)

@@ -564,9 +564,6 @@ void prepare(QWidget* widget, const QRect& part, QImage* scratch)
     widget->ensurePolished();
     if (QLayout* layout = widget->layout())
         layout->activate();
-    // Drawn a band at a time into one small picture: fresh memory for a picture as large as a
-    // window (a sheet's layer) costs more, page by page, than the drawing it is there for.
-    constexpr int bandBytes = 256 * 1024;
     const qreal dpr = widget->devicePixelRatioF();
     const QSize pixels = (QSizeF(drawn.size()) * dpr).toSize();
     if (scratch && scratch->devicePixelRatio() == dpr && scratch->width() >= pixels.width() &&
@@ -574,6 +571,9 @@ void prepare(QWidget* widget, const QRect& part, QImage* scratch)
         widget->render(scratch, QPoint(), QRegion(drawn), QWidget::DrawChildren);
         return;
     }
+    // Otherwise drawn a band at a time into one small picture: fresh memory for a picture as
+    // large as a window (a sheet's layer) costs more, page by page, than the drawing it is for.
+    constexpr int bandBytes = 256 * 1024;
     const qreal rowBytes = std::ceil(drawn.width() * dpr) * dpr * 4;
     const int band = std::clamp(int(bandBytes / rowBytes), 1, drawn.height());
     QPixmap own((QSizeF(drawn.width(), band) * dpr).toSize());

@@ -77,9 +77,14 @@ void PictureFade::prepare()
         return;
     // Quick clicks ready one picture each: one still waiting for a worker is not made at all.
     prepared_.cancel();
-    prepared_ = QtConcurrent::run(
-        Workers::pool(), [pixels, devicePixelRatio] { return blank(pixels, devicePixelRatio); });
+    prepared_ = blankOnWorker(pixels, devicePixelRatio);
     reuse_ = true;
+}
+
+QFuture<QImage> PictureFade::blankOnWorker(QSize pixels, qreal devicePixelRatio)
+{
+    return QtConcurrent::run(
+        Workers::pool(), [pixels, devicePixelRatio] { return blank(pixels, devicePixelRatio); });
 }
 
 QImage PictureFade::blankPicture(QSize pixels, qreal devicePixelRatio)

@@ -31,6 +31,10 @@ public:
     // while the effect waits at full strength for its fade to begin.
     void prepare();
 
+    // A clear picture of `pixels` made on a worker: memory touched there rather than by the frame
+    // that first draws into it.
+    static QFuture<QImage> blankOnWorker(QSize pixels, qreal devicePixelRatio);
+
     // How many times the widget has been drawn into a picture.
     int picturesTaken() const { return picturesTaken_; }
 

@@ -132,16 +132,17 @@ void DocumentPreviewView::load()
         // The view may be gone, or showing another address by now.
         if (!self || generation != self->generation_)
             co_return;
+        QString shownName = fileName.isEmpty() ? url.fileName() : fileName;
         // Put in place while the panel rises, the pages would have the whole panel drawn again
         // for the frames of its move: they wait for it to come to rest.
         if (QWidget* moving = self->movingAncestor()) {
             self->held_ = std::make_unique<DocumentPreview>(std::move(preview));
-            self->heldFileName_ = fileName.isEmpty() ? url.fileName() : fileName;
+            self->heldFileName_ = std::move(shownName);
             self->heldUntil_ = moving;
             moving->installEventFilter(self);
             co_return;
         }
-        self->present(preview, fileName.isEmpty() ? url.fileName() : fileName);
+        self->present(preview, shownName);
     };
     task(self, loader_, url_, mimeType_, fileName_, generation);
 }

@@ -61,7 +61,6 @@ private:
     void present(const DocumentPreview& preview, const QString& fileName);
     QWidget* movingAncestor() const;
 
-
     QUrl url_;
     QString mimeType_;
     QString fileName_;
