@@ -276,6 +276,8 @@ private Q_SLOTS:
         onboarding->viewModel().goTo(OnboardingStep::Done);
         auto* closing = qobject_cast<OnboardingDone*>(onboarding->currentPage());
         QVERIFY(closing);
+        // A person clicks once the screen has faded in (until then it takes no clicks).
+        QTRY_VERIFY(!Transition::holdsInput(view->screen()) && !Transition::holdsInput(closing));
         QTest::mouseClick(closing->startButton(), Qt::LeftButton);
         QCOMPARE(view->route(), Route::AuthenticatedRoot);
         QVERIFY(hasCompletedOnboarding(*settings, bob));
