@@ -274,13 +274,11 @@ void ContentView::dropScratch()
 
 void ContentView::queueArrival(int step)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, arrival = arrival_, step] {
-            if (arrival == arrival_)
-                arrive(step);
-        },
-        Qt::QueuedConnection);
+    // A frame between two turns: what the old screen still shows moving is drawn between them.
+    Transition::afterNextFrame(this, this, [this, arrival = arrival_, step] {
+        if (arrival == arrival_)
+            arrive(step);
+    });
 }
 
 void ContentView::finishFade()

@@ -58,14 +58,18 @@ public:
     QCoro::Task<QString> authorize(QString, QStringList) override { co_return QStringLiteral("apple.id.token"); }
 };
 
-// Tells of every widget painted in the application while installed.
+// Tells of every widget painted in the application while installed, and of every frame asked of
+// a window.
 struct PaintFilter : QObject
 {
     std::function<void(QObject*)> onPaint;
+    std::function<void()> onFrame;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
             onPaint(watched);
+        else if (event->type() == QEvent::UpdateRequest && onFrame)
+            onFrame();
         return false;
     }
 };
@@ -373,13 +377,11 @@ private Q_SLOTS:
         // Built, and nothing more, in the turn of the sign-in.
         QVERIFY(drawnInTurn.isEmpty());
         QVERIFY(!arriving->isVisible());
-        // Each pass over the posted events is a turn.
-        while (!arriving->isVisible() && turn < 20) {
-            ++turn;
-            QCoreApplication::sendPostedEvents();
-        }
-        QVERIFY(arriving->isVisible());
-        // Drawn before it showed, in parts over several turns; shown transparent, to fade in.
+        // Each frame of the window begins a turn: the old screen is drawn between two of them.
+        filter.onFrame = [&] { ++turn; };
+        QTRY_VERIFY(arriving->isVisible());
+        QVERIFY(turn < 20);
+        // Drawn before it showed, in parts over several frames; shown transparent, to fade in.
         QVERIFY(QSet<int>(drawnInTurn.cbegin(), drawnInTurn.cend()).size() >= 2);
         auto* fade = qobject_cast<QGraphicsOpacityEffect*>(arriving->graphicsEffect());
         QVERIFY(fade);
