@@ -39,6 +39,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 using namespace zered;
 using zered::testsupport::awaitTask;
@@ -64,12 +65,15 @@ struct PaintFilter : QObject
 {
     std::function<void(QObject*)> onPaint;
     std::function<void()> onFrame;
+    std::function<void(QObject*)> onShow;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
             onPaint(watched);
         else if (event->type() == QEvent::UpdateRequest && onFrame)
             onFrame();
+        else if (event->type() == QEvent::Show && onShow)
+            onShow(watched);
         return false;
     }
 };
@@ -379,13 +383,18 @@ private Q_SLOTS:
         QVERIFY(!arriving->isVisible());
         // Each frame of the window begins a turn: the old screen is drawn between two of them.
         filter.onFrame = [&] { ++turn; };
+        std::optional<qreal> opacityWhenShown;
+        filter.onShow = [&](QObject* watched) {
+            if (watched != arriving || opacityWhenShown)
+                return;
+            auto* fade = qobject_cast<QGraphicsOpacityEffect*>(arriving->graphicsEffect());
+            opacityWhenShown = fade ? fade->opacity() : 1.0;
+        };
         QTRY_VERIFY(arriving->isVisible());
         QVERIFY(turn < 20);
         // Drawn before it showed, in parts over several frames; shown transparent, to fade in.
         QVERIFY(QSet<int>(drawnInTurn.cbegin(), drawnInTurn.cend()).size() >= 2);
-        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(arriving->graphicsEffect());
-        QVERIFY(fade);
-        QCOMPARE(fade->opacity(), 0.0);
+        QCOMPARE(opacityWhenShown, std::optional<qreal>(0.0));
         QTRY_VERIFY(!arriving->graphicsEffect());
     }
 
