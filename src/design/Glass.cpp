@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace zered {
@@ -585,10 +586,18 @@ KeptShadow alphaMask(const QPainterPath& shape, const QRectF& bounds, int blur)
     return folded(blurredMask(shape, bounds, blur).convertToFormat(QImage::Format_Alpha8));
 }
 
-// Masks being blurred on workers ahead of their first paint; touched on the GUI thread only.
-QHash<QString, QFuture<KeptShadow>>& masksAhead()
+// A mask made on a worker ahead of its first paint, tinted there too when its colour was known.
+struct MaskAhead
 {
-    static QHash<QString, QFuture<KeptShadow>> ahead;
+    KeptShadow mask;
+    std::optional<KeptShadow> tint;
+    QRgba64 color{};
+};
+
+// Masks being blurred on workers ahead of their first paint; touched on the GUI thread only.
+QHash<QString, QFuture<MaskAhead>>& masksAhead()
+{
+    static QHash<QString, QFuture<MaskAhead>> ahead;
     return ahead;
 }
 
@@ -640,17 +649,23 @@ void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
         return;
     }
     KeptShadow* alpha = keptMasks().object(key);
+    std::optional<KeptShadow> tintAhead;
     if (!alpha) {
         KeptShadow made;
         if (const auto ahead = masksAhead().find(key); ahead != masksAhead().end()) {
-            made = ahead->takeResult();
+            MaskAhead result = ahead->takeResult();
             masksAhead().erase(ahead);
+            made = std::move(result.mask);
+            if (result.tint && result.color == shadow.color.rgba64())
+                tintAhead = std::move(result.tint);
         } else {
             made = alphaMask(shape, bounds, blur);
         }
         auto* mask = new KeptShadow(std::move(made));
         if (mask->cost() > keptMasks().maxCost()) {
-            drawKept(p, at, {tinted(mask->image, shadow.color), mask->across, mask->down});
+            drawKept(p, at,
+                     tintAhead ? *tintAhead
+                               : KeptShadow{tinted(mask->image, shadow.color), mask->across, mask->down});
             delete mask;
             return;
         }
@@ -660,6 +675,18 @@ void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
     const QString tintKey = tintPrefix(key) + QString::number(quint64(shadow.color.rgba64()), 16);
     if (const KeptShadow* hit = tintedMasks().object(tintKey)) {
         drawKept(p, at, *hit);
+        return;
+    }
+    if (tintAhead) {
+        // Tinted ahead for a piece about to be drawn frame after frame (a sheet rising): kept
+        // from its first paint.
+        auto* image = new KeptShadow(std::move(*tintAhead));
+        const qsizetype cost = image->cost();
+        drawKept(p, at, *image);
+        if (cost <= tintedMasks().maxCost() / 4)
+            tintedMasks().insert(tintKey, image, cost);
+        else
+            delete image;
         return;
     }
     auto* image = new KeptShadow{tinted(alpha->image, shadow.color), alpha->across, alpha->down};
@@ -675,7 +702,8 @@ void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
 }
 } // namespace
 
-void prepareShadow(const QPainterPath& shape, qreal radius)
+namespace {
+void prepareShadow(const QPainterPath& shape, qreal radius, std::optional<QColor> color)
 {
     if (!cachingEnabled || shape.isEmpty())
         return;
@@ -690,9 +718,27 @@ void prepareShadow(const QPainterPath& shape, qreal radius)
     }
     const QRectF bounds = shape.boundingRect();
     const int blur = int(std::ceil(radius));
-    masksAhead().insert(key, QtConcurrent::run(Workers::pool(), [shape, bounds, blur] {
-                            return alphaMask(shape, bounds, blur);
+    masksAhead().insert(key, QtConcurrent::run(Workers::pool(), [shape, bounds, blur, color] {
+                            MaskAhead made{alphaMask(shape, bounds, blur), std::nullopt, {}};
+                            if (color) {
+                                made.tint = KeptShadow{tinted(made.mask.image, *color),
+                                                       made.mask.across, made.mask.down};
+                                made.color = color->rgba64();
+                            }
+                            return made;
                         }));
+}
+} // namespace
+
+void prepareShadow(const QPainterPath& shape, qreal radius)
+{
+    prepareShadow(shape, radius, std::nullopt);
+}
+
+void prepareShadow(const QPainterPath& shape, const Shadow& shadow)
+{
+    if (!shadow.isNull())
+        prepareShadow(shape, shadow.radius, shadow.color);
 }
 
 void releaseShadow(const QPainterPath& shape, qreal radius)

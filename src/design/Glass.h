@@ -98,6 +98,9 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const Shadow& sha
 // Starts blurring the mask of a shadow of `shape` (at any position) and `radius` on a worker, so
 // that its first paint does not: for a large shadow in a screen's first frame.
 void prepareShadow(const QPainterPath& shape, qreal radius);
+// The same, tinted there as well: for one large shadow whose first paints fall in a screen's
+// first frames (a sheet's card), kept in that colour from its first paint.
+void prepareShadow(const QPainterPath& shape, const Shadow& shadow);
 // Lets go of what is kept for the shadows of `shape` (at any position) and `radius`, in every
 // colour: for a screen's own large shadow once the screen is gone for good.
 void releaseShadow(const QPainterPath& shape, qreal radius);

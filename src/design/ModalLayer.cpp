@@ -86,11 +86,11 @@ void ModalLayer::setCardFraction(qreal width, qreal height)
 
 void ModalLayer::prepareShadow()
 {
-    // A card as large as a window has a wide shadow: it is blurred on a worker while the card's
-    // content is built, rather than in the layer's first paint. Only once both its size and its
+    // A card as large as a window has a wide shadow: it is blurred and tinted on a worker while
+    // the card's content is built, rather than in the layer's first paint. Only once both its size and its
     // look are given, so that no shadow of a size never shown is made.
     if (sized_ && !shadow_.isNull() && Glass::blends(this))
-        Glass::prepareShadow(Glass::roundedRect(QRectF(cardGeometry()), radius_), shadow_.radius);
+        Glass::prepareShadow(Glass::roundedRect(QRectF(cardGeometry()), radius_), shadow_);
 }
 
 void ModalLayer::setCardStyle(const QColor& fill, qreal cornerRadius, const QColor& border,

@@ -124,11 +124,17 @@ private Q_SLOTS:
         Glass::setCachingEnabled(false);
         const QImage expected = shadowImage(shape, shadow);
         Glass::setCachingEnabled(true);
-        // The mask blurred ahead on a worker, for the same shape elsewhere.
-        Glass::prepareShadow(shape.translated(37.5, -11.25), blur);
-        // Tinted at the first two paints (kept from the second on), then drawn as kept.
-        for (int paint = 0; paint < 3; ++paint)
-            QCOMPARE(shadowImage(shape, shadow), expected);
+        // Blurred ahead on a worker for the same shape elsewhere: the mask alone (tinted at the
+        // first two paints, kept from the second on), or tinted there too (kept from the first).
+        for (const bool tintedAhead : {false, true}) {
+            Glass::releaseShadow(shape, blur);
+            if (tintedAhead)
+                Glass::prepareShadow(shape.translated(37.5, -11.25), shadow);
+            else
+                Glass::prepareShadow(shape.translated(37.5, -11.25), blur);
+            for (int paint = 0; paint < 3; ++paint)
+                QCOMPARE(shadowImage(shape, shadow), expected);
+        }
         QVERIFY(expected != shadowImage(shape, Shadow{})); // something is drawn at all
         // The same mask in another colour is tinted anew, not served the first colour.
         Shadow other = shadow;
@@ -137,6 +143,11 @@ private Q_SLOTS:
         const QImage otherExpected = shadowImage(shape, other);
         Glass::setCachingEnabled(true);
         QCOMPARE(shadowImage(shape, other), otherExpected);
+        // Nor is a tint made ahead in one colour served first to another.
+        Glass::releaseShadow(shape, blur);
+        Glass::prepareShadow(shape, shadow);
+        QCOMPARE(shadowImage(shape, other), otherExpected);
+        QCOMPARE(shadowImage(shape, shadow), expected);
     }
 
     // A long piece's shadow is kept with the straight middle of its sides held once and drawn in
