@@ -90,6 +90,19 @@ AnimationActivity& AnimationActivity::shared()
     return activity;
 }
 
+void AnimationActivity::whenSettled(QObject* context, std::function<void()> work)
+{
+    if (!isAnyRunning()) {
+        work();
+        return;
+    }
+    auto atRest = std::make_shared<QMetaObject::Connection>();
+    *atRest = connect(this, &AnimationActivity::settled, context, [atRest, work = std::move(work)] {
+        disconnect(*atRest);
+        work();
+    });
+}
+
 void AnimationActivity::follow(QAbstractAnimation::State newState, QAbstractAnimation::State oldState)
 {
     if (newState == QAbstractAnimation::Running && oldState != QAbstractAnimation::Running)
@@ -129,6 +142,7 @@ QVariant SpringAnimation::interpolated(const QVariant& from, const QVariant& to,
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 namespace zered::Motion {
 
