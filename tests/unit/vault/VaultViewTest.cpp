@@ -7,6 +7,7 @@
 #include "conversation/InteractiveResponseView.h"
 #include "conversation/ToggleElementView.h"
 #include "design/ActivityIndicator.h"
+#include "design/AnimationActivity.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Motion.h"
@@ -215,6 +216,27 @@ private Q_SLOTS:
         VaultView second(vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
         second.show();
         QCOMPARE(Fonts::pendingPreparation(), 0);
+    }
+
+    // The tab's own fonts are loaded ahead (the dashboard asks), but not while anything moves:
+    // each font loaded would cost a frame of the motion.
+    void theTabsFontsWaitUntilAllIsAtRest()
+    {
+        QTRY_COMPARE(Fonts::pendingPreparation(), 0);
+        SpringAnimation moving(Spring{0.3, 0.8});
+        moving.setStartValue(0.0);
+        moving.setEndValue(1.0);
+        moving.start();
+        QVERIFY(AnimationActivity::shared().isAnyRunning());
+        VaultView::readyFirstFrame();
+        QCOMPARE(Fonts::pendingPreparation(), 0);
+        qsizetype queuedAtRest = -1;
+        const QMetaObject::Connection atRest =
+                connect(&AnimationActivity::shared(), &AnimationActivity::settled, this,
+                        [&queuedAtRest] { queuedAtRest = Fonts::pendingPreparation(); });
+        const auto forget = qScopeGuard([atRest] { disconnect(atRest); });
+        QTRY_COMPARE(queuedAtRest, VaultView::firstFrameFonts().size());
+        QTRY_COMPARE(Fonts::pendingPreparation(), 0);
     }
 
     void contentChoice_data()
