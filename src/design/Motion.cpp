@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace zered::Motion {
@@ -142,7 +143,6 @@ QVariant SpringAnimation::interpolated(const QVariant& from, const QVariant& to,
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
-#include <memory>
 
 namespace zered::Motion {
 
