@@ -227,8 +227,11 @@ void VaultView::readyFirstFrame()
     AnimationActivity& activity = AnimationActivity::shared();
     activity.whenSettled(&activity, [] {
         Fonts::prepare(firstFrameFonts());
-        // The cards write their dates with a formatter of the GUI thread's own, opened once.
-        VaultCard::dateText(QDateTime::currentDateTime());
+        // The cards write their dates with a formatter of the GUI thread's own, opened once;
+        // ICU readies its quicker path for the formatter's numbers at their third use.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int use = 0; use < 3; ++use)
+            VaultCard::dateText(now);
     });
 }
 
