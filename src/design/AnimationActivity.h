@@ -3,6 +3,8 @@
 #include <QAbstractAnimation>
 #include <QObject>
 
+#include <functional>
+
 namespace zered {
 
 // Whether anything of the app is moving now (any PacedAnimation, springs included). Work a
@@ -14,6 +16,9 @@ class AnimationActivity : public QObject
 public:
     static AnimationActivity& shared();
     bool isAnyRunning() const { return running_ > 0; }
+    // Runs `work` now when nothing moves, else once all has come to rest, unless `context` has
+    // gone by then: work that would cost a frame of any motion under way.
+    void whenSettled(QObject* context, std::function<void()> work);
 
     // Counts a PacedAnimation's state changes.
     void follow(QAbstractAnimation::State newState, QAbstractAnimation::State oldState);

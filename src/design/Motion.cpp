@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace zered::Motion {
@@ -88,6 +89,19 @@ AnimationActivity& AnimationActivity::shared()
 {
     static AnimationActivity activity;
     return activity;
+}
+
+void AnimationActivity::whenSettled(QObject* context, std::function<void()> work)
+{
+    if (!isAnyRunning()) {
+        work();
+        return;
+    }
+    auto atRest = std::make_shared<QMetaObject::Connection>();
+    *atRest = connect(this, &AnimationActivity::settled, context, [atRest, work = std::move(work)] {
+        disconnect(*atRest);
+        work();
+    });
 }
 
 void AnimationActivity::follow(QAbstractAnimation::State newState, QAbstractAnimation::State oldState)

@@ -17,6 +17,8 @@ ChatViewPages ChatViewPages::standard(VaultService& vault, ZeredStrings& strings
     ChatViewPages pages;
     pages.dashboard = [&vault](ChatViewModel& model, RequestVaultTab onRequestVaultTab,
                                PromptHistoryStore& history, ZeredStrings& L) -> QWidget* {
+        // The Vault tab is a click away from the dashboard: its fonts are loaded meanwhile.
+        VaultView::readyFirstFrame();
         return new DashboardView(model, std::move(onRequestVaultTab), history, L, {&vault, nullptr});
     };
     pages.vault = [&vault, &strings](QUuid userId, ChatViewModel& model) -> QWidget* {

@@ -203,6 +203,12 @@ QString VaultCard::cacheKey(const VaultDocument& item, const QSize& size, qreal 
             .arg(text);
 }
 
+QList<QFont> VaultCard::drawingFonts()
+{
+    const CardFonts& f = fonts();
+    return {f.title, f.excerpt, f.badge, f.tag, f.date};
+}
+
 qreal VaultCard::heightForWidth(const VaultDocument& item, qreal width)
 {
     const qreal w = contentWidth(width);

@@ -4,6 +4,8 @@
 #include "model/VaultDocument.h"
 
 #include <QColor>
+#include <QFont>
+#include <QList>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -38,6 +40,9 @@ public:
 
     // Names everything the painted card shows, for a cache of painted cards.
     static QString cacheKey(const VaultDocument& item, const QSize& size, qreal devicePixelRatio);
+
+    // The fonts a card is drawn and measured with.
+    static QList<QFont> drawingFonts();
 
     // The height only, without preparing what is painted.
     static qreal heightForWidth(const VaultDocument& item, qreal width);

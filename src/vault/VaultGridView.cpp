@@ -1,8 +1,10 @@
 #include "vault/VaultGridView.h"
 
+#include "design/AnimationActivity.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/PictureFade.h"
 #include "vault/DeleteMenu.h"
 #include "vault/VaultCard.h"
 
@@ -173,15 +175,59 @@ void VaultCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QString key = VaultCard::cacheKey(document, option.rect.size(), dpr);
     QPixmap pixmap;
     if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap = QPixmap(option.rect.size() * dpr);
-        pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
+        pixmap = blankCard(option.rect.size() * dpr, dpr);
         QPainter p(&pixmap);
         VaultCard(document, option.rect.width()).paint(p, QRectF(QPointF(), QSizeF(option.rect.size())));
         p.end();
         QPixmapCache::insert(key, pixmap);
     }
     painter->drawPixmap(option.rect.topLeft(), pixmap);
+}
+
+QPixmap VaultCardDelegate::blankCard(QSize pixels, qreal devicePixelRatio) const
+{
+    // Memory readied for it is used only once ready: waiting for it would hold the frame as
+    // long as touching fresh memory here.
+    for (qsizetype i = 0; i < readied_.size(); ++i) {
+        Readied& readied = readied_[i];
+        if (readied.pixels != pixels || readied.devicePixelRatio != devicePixelRatio
+            || !readied.image.isFinished() || readied.image.resultCount() == 0)
+            continue;
+        QPixmap pixmap = QPixmap::fromImage(readied.image.takeResult());
+        readied_.removeAt(i);
+        pixmap.setDevicePixelRatio(devicePixelRatio);
+        return pixmap;
+    }
+    QPixmap pixmap(pixels);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+void VaultCardDelegate::readyCards(const QList<QSize>& pixels, qreal devicePixelRatio)
+{
+    QList<QSize> missing = pixels;
+    QList<Readied> kept;
+    for (Readied& readied : readied_) {
+        const qsizetype at =
+                readied.devicePixelRatio == devicePixelRatio ? missing.indexOf(readied.pixels) : -1;
+        if (at < 0) {
+            readied.image.cancel();
+            continue;
+        }
+        missing.removeAt(at);
+        kept.append(std::move(readied));
+    }
+    for (const QSize& size : std::as_const(missing))
+        kept.append({size, devicePixelRatio, PictureFade::blankOnWorker(size, devicePixelRatio)});
+    readied_ = std::move(kept);
+}
+
+void VaultCardDelegate::dropReadiedCards()
+{
+    for (Readied& readied : readied_)
+        readied.image.cancel();
+    readied_.clear();
 }
 
 QSize VaultCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -413,19 +459,39 @@ void VaultGridView::relayout()
     if (height != this->height() || minimumHeight() != height || maximumHeight() != height)
         setFixedHeight(height);
     viewport()->update();
-    // The cards in sight have their shadows blurred on workers until they are painted.
+    prepareCardsInSight();
+}
+
+void VaultGridView::prepareCardsInSight()
+{
+    // Blurred on workers until they are painted; and a grid just come on screen (the picture of
+    // an arriving tab) would otherwise touch a card's worth of fresh memory for each card.
     const QRect visible = visibleArea();
-    if (!model_ || visible.isEmpty() || !Glass::blends(this))
+    const bool shadows = Glass::blends(this);
+    if (!model_ || visible.isEmpty() || (!shadows && !awaitingPaint_))
         return;
+    const qreal dpr = devicePixelRatioF();
     QList<QSize> sizes;
+    QList<QSize> blanks;
     const int last = std::min(2 * gridRowAt(visible.bottom()) + 1, model_->rowCount() - 1);
     for (int row = 2 * gridRowAt(visible.top()); row <= last; ++row) {
         const QRect card = cardRect(row);
-        if (!sizes.contains(card.size())) {
+        if (shadows && !sizes.contains(card.size())) {
             sizes.append(card.size());
             VaultCard::prepareShadow(card);
         }
+        QPixmap painted;
+        if (awaitingPaint_
+            && !QPixmapCache::find(VaultCard::cacheKey(model_->document(row), card.size(), dpr), &painted))
+            blanks.append(card.size() * dpr);
     }
+    if (awaitingPaint_)
+        delegate()->readyCards(blanks, dpr);
+}
+
+VaultCardDelegate* VaultGridView::delegate() const
+{
+    return static_cast<VaultCardDelegate*>(itemDelegate());
 }
 
 int VaultGridView::gridRowAt(int y) const
@@ -478,13 +544,18 @@ bool VaultGridView::measureRows(int first, int last, int aboveY, int* shiftAbove
     return changed;
 }
 
-void VaultGridView::measureNearVisible()
+bool VaultGridView::measureNearVisible()
+{
+    return measureAround(measuredScreens);
+}
+
+bool VaultGridView::measureAround(int screens)
 {
     const QRect visible = visibleArea();
     if (visible.isEmpty() || rowCountOfGrid() == 0)
-        return;
-    const int top = visible.top() - measuredScreens * visible.height();
-    const int bottom = visible.bottom() + measuredScreens * visible.height();
+        return false;
+    const int top = visible.top() - screens * visible.height();
+    const int bottom = visible.bottom() + screens * visible.height();
     int shiftAbove = 0;
     bool changed = false;
     // Measured rows move the ones below them; a few passes settle what ends up near the screen.
@@ -495,10 +566,11 @@ void VaultGridView::measureNearVisible()
         computeRowTops();
     }
     if (!changed)
-        return;
+        return false;
     relayout();
     if (shiftAbove != 0)
         Q_EMIT contentShiftedAbove(shiftAbove);
+    return true;
 }
 
 QRect VaultGridView::visualRect(const QModelIndex& index) const
@@ -570,9 +642,19 @@ void VaultGridView::resizeEvent(QResizeEvent* event)
 
 bool VaultGridView::viewportEvent(QEvent* event)
 {
-    // A grid that comes on screen measures what shows before anything else.
-    if (event->type() == QEvent::Show)
-        QTimer::singleShot(0, this, &VaultGridView::measureNearVisible);
+    // A grid that comes on screen measures what shows before anything else, and what lies
+    // around it once all is at rest: rows measured below would change the height of a page
+    // still fading in, whose picture would then be taken again.
+    if (event->type() == QEvent::Show) {
+        awaitingPaint_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!measureAround(0))
+                prepareCardsInSight();
+            AnimationActivity::shared().whenSettled(this, [this] { measureNearVisible(); });
+        });
+    } else if (event->type() == QEvent::Hide) {
+        delegate()->dropReadiedCards();
+    }
     return QAbstractItemView::viewportEvent(event);
 }
 
@@ -598,6 +680,10 @@ void VaultGridView::paintEvent(QPaintEvent* event)
     for (int row = 2 * first; row <= 2 * last + 1 && row < count; ++row) {
         option.rect = cardRect(row);
         itemDelegate()->paint(&painter, option, model_->index(row));
+    }
+    if (awaitingPaint_ && area.contains(visibleArea())) {
+        awaitingPaint_ = false;
+        delegate()->dropReadiedCards();
     }
 }
 

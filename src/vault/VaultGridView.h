@@ -6,7 +6,9 @@
 #include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QAccessibleInterface>
+#include <QFuture>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QUuid>
 
@@ -45,6 +47,23 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // Readies on workers the memory of cards of these sizes (in pixels) about to be painted for
+    // the first time; the sizes readied before and not among them are let go.
+    void readyCards(const QList<QSize>& pixels, qreal devicePixelRatio);
+    // Lets go of readied memory that no paint took.
+    void dropReadiedCards();
+
+private:
+    QPixmap blankCard(QSize pixels, qreal devicePixelRatio) const;
+
+    struct Readied
+    {
+        QSize pixels;
+        qreal devicePixelRatio;
+        QFuture<QImage> image;
+    };
+    mutable QList<Readied> readied_;
 };
 
 // The document grid: two equal columns 14 apart, rows 14 apart, each row as high as its taller
@@ -66,8 +85,9 @@ public:
 
     int columnWidth() const;
     int contentHeight() const;
-    // Measures the cards near the part of the grid that shows (called when the page scrolls).
-    void measureNearVisible();
+    // Measures the cards near the part of the grid that shows (called when the page scrolls);
+    // whether the grid was laid out again.
+    bool measureNearVisible();
     // Whether a card's height is measured, not estimated (tests).
     bool isMeasured(const QUuid& id) const;
 
@@ -120,6 +140,10 @@ private:
     static bool fits(const Height& height, const VaultDocument& document);
 
     void relayout();
+    // The cards in sight have their shadows blurred, and those to be painted for the first time
+    // their memory readied, on workers.
+    void prepareCardsInSight();
+    VaultCardDelegate* delegate() const;
     // Row tops from the heights known now; whether any row moved.
     bool computeRowTops();
     int cardHeight(int row, bool measure);
@@ -128,6 +152,9 @@ private:
     QRect cardRect(int row) const;
     int rowCountOfGrid() const;
     int gridRowAt(int y) const;
+    // Measures the cards of the rows in sight and as many screens above and below; whether the
+    // grid was laid out again.
+    bool measureAround(int screens);
     // Measures the cards of the grid rows from first to last; whether a row's height changed.
     bool measureRows(int first, int last, int aboveY, int* shiftAbove);
     QRect visibleArea() const;
@@ -157,6 +184,8 @@ private:
     int estimateBase_ = 0;
     // Top of each grid row, and the end of the last one.
     QList<int> rowTops_;
+    // Not painted since it came on screen.
+    bool awaitingPaint_ = true;
 };
 
 } // namespace zered

@@ -4,6 +4,7 @@
 #include "conversation/ChatViewModel.h"
 #include "conversation/VaultAnswerWriter.h"
 #include "design/ActivityIndicator.h"
+#include "design/AnimationActivity.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
@@ -12,7 +13,6 @@
 #include "design/Motion.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
-#include "design/ScrollStyle.h"
 #include "design/SharedViews.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
@@ -21,6 +21,7 @@
 #include "vault/DocumentFolderMenu.h"
 #include "vault/FolderFilterPill.h"
 #include "vault/NewFolderView.h"
+#include "vault/VaultCard.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultEmptyState.h"
 #include "vault/VaultGridView.h"
@@ -34,6 +35,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace zered {
 
@@ -122,7 +125,11 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
     column->addWidget(buildContent(page));
     column->addStretch(1);
     scroll_->setWidget(page);
-    ScrollStyle::makeQuiet(scroll_);
+    // Quiet, without the styled indicators of ScrollStyle::makeQuiet: its bars never show, and
+    // a styled bar is measured again each time the page is laid out.
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
 
     addButton_ = new PillButton(this);
     addButton_->setObjectName(QStringLiteral("vaultAddButton"));
@@ -193,6 +200,39 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
     rebuildFolderRow();
     retranslate();
     refilter();
+}
+
+QList<QFont> VaultView::firstFrameFonts()
+{
+    // Letter spacing is left out: fonts that differ only in it share an engine.
+    return QList<QFont>{Fonts::display(28, QFont::Black),
+                        Fonts::display(17, QFont::Bold),
+                        Fonts::display(13, QFont::Bold),
+                        Fonts::instrumentSans(14),
+                        Fonts::instrumentSans(13),
+                        Fonts::instrumentSans(12, QFont::Bold),
+                        Fonts::instrumentSans(12, QFont::Medium),
+                        Fonts::instrumentSans(11, QFont::Medium),
+                        Fonts::instrumentSans(10, QFont::DemiBold)}
+           + VaultCard::drawingFonts();
+}
+
+void VaultView::readyFirstFrame()
+{
+    static bool readied = false;
+    if (readied)
+        return;
+    readied = true;
+    // While anything moves (a window or a page arriving), a font loaded costs a frame of it.
+    AnimationActivity& activity = AnimationActivity::shared();
+    activity.whenSettled(&activity, [] {
+        Fonts::prepare(firstFrameFonts());
+        // The cards write their dates with a formatter of the GUI thread's own, opened once;
+        // ICU readies its quicker path for the formatter's numbers at their third use.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int use = 0; use < 3; ++use)
+            VaultCard::dateText(now);
+    });
 }
 
 VaultView::~VaultView()
@@ -616,9 +656,27 @@ void VaultView::openAddItemSheet()
     chat_.setIsShowingAddVaultItem(true);
 }
 
+void VaultView::setVisible(bool visible)
+{
+    // The visit begins just before the page shows: a list the service keeps comes back at once,
+    // and the page then shows only the content it holds, not the empty state and the spinner it
+    // would show and take down again, each laid out in the tab's first frame.
+    if (visible && isHidden() && !visitStarted_ && (isWindow() || parentWidget()->isVisible())) {
+        visitStarted_ = true;
+        startVisit();
+    }
+    QWidget::setVisible(visible);
+}
+
 void VaultView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (!std::exchange(visitStarted_, false))
+        startVisit();
+}
+
+void VaultView::startVisit()
+{
     readyDocumentPanel();
     loadVault();
 }
@@ -626,14 +684,15 @@ void VaultView::showEvent(QShowEvent* event)
 void VaultView::readyDocumentPanel()
 {
     // A document opened from the tab writes its date and lays out its texts in its first
-    // frame: the fonts and the locale's date formats are loaded while the tab is looked at
-    // (once a process; the process keeps them), so the panel's build does not.
+    // frame: the fonts and the locale's date formats are loaded while the tab is looked at, once
+    // it has come to rest (once a process; the process keeps them), so the panel's build does not.
     static bool readied = false;
     if (readied)
         return;
     readied = true;
     LocaleDates::prepare();
-    Fonts::prepare(VaultDocumentDetailView::firstFrameFonts());
+    AnimationActivity& activity = AnimationActivity::shared();
+    activity.whenSettled(&activity, [] { Fonts::prepare(VaultDocumentDetailView::firstFrameFonts()); });
 }
 
 void VaultView::hideEvent(QHideEvent* event)

@@ -6,6 +6,7 @@
 #include "vault/VaultSearch.h"
 
 #include <QCoro/QCoroTask>
+#include <QFont>
 #include <QList>
 #include <QPointer>
 #include <QUuid>
@@ -61,6 +62,12 @@ public:
     VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServices services = {},
               QWidget* parent = nullptr);
     ~VaultView() override;
+
+    // The fonts of the tab's first frame: the page's and its cards'.
+    static QList<QFont> firstFrameFonts();
+    // Loads them once all is at rest (once a process), so that the tab's first frame, a click
+    // away, does not.
+    static void readyFirstFrame();
 
     VaultViewModel& viewModel() const { return *viewModel_; }
     // The documents the grid shows, computed once per change of the documents, the search text
@@ -118,6 +125,8 @@ public:
     // The open document's panel; null while none is open (also while one is leaving).
     VaultDocumentDetailView* detailPanel() const;
 
+    void setVisible(bool visible) override;
+
 Q_SIGNALS:
     // The open document changed (opened, updated, closed).
     void selectedDocumentChanged();
@@ -134,6 +143,7 @@ private:
     QWidget* buildSearchField(QWidget* parent);
     QWidget* buildContent(QWidget* parent);
     void retranslate();
+    void startVisit();
     void endVisit();
     void readyDocumentPanel();
     void refilter();
@@ -167,6 +177,8 @@ private:
     QPointer<VaultDocumentDetailView> panel_;
     // Bumped when the tab hides: a start-up task of an earlier showing stops at its next step.
     quint64 showing_ = 0;
+    // The showing about to come has begun its visit already.
+    bool visitStarted_ = false;
     // Folder list reads (the newest fills the row) and local folder changes (a read that spans
     // one is made again).
     quint64 folderLoads_ = 0;

@@ -82,6 +82,7 @@ void VaultViewModel::setErrorMessage(std::optional<QString> message)
 QCoro::Task<void> VaultViewModel::load(QUuid userId)
 {
     const QPointer<VaultViewModel> self(this);
+    const quint64 load = ++loads_;
     setLoading(true);
     setErrorMessage(std::nullopt);
     VaultService& vault = vault_;
@@ -96,14 +97,16 @@ QCoro::Task<void> VaultViewModel::load(QUuid userId)
     }
     if (failure) {
         zlog(QStringLiteral("[VaultViewModel] ❌ Load error: %1 | Full: %2").arg(*failure, *full));
-        if (!self)
+        if (!self || self->loads_ != load)
             co_return;
         setErrorMessage(QStringLiteral("Failed to load: ") + *failure);
         setLoading(false);
         co_return;
     }
     zlog(QStringLiteral("[VaultViewModel] ✅ Items loaded: %1").arg(documents.size()));
-    if (!self)
+    // A load begun since (a reload after an upload, the next visit) reads a newer list: this
+    // one, answering last, would put the older list back.
+    if (!self || self->loads_ != load)
         co_return;
     items_ = std::move(documents);
     Q_EMIT itemsChanged();

@@ -66,6 +66,8 @@ private:
     QList<VaultDocument> items_;
     bool isLoading_ = false;
     std::optional<QString> errorMessage_;
+    // Counts the loads begun: only the newest one's answer is shown.
+    quint64 loads_ = 0;
 };
 
 } // namespace zered

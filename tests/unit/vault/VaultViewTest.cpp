@@ -6,14 +6,18 @@
 
 #include "conversation/InteractiveResponseView.h"
 #include "conversation/ToggleElementView.h"
+#include "design/ActivityIndicator.h"
+#include "design/AnimationActivity.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Motion.h"
 #include "design/PillButton.h"
+#include "platform/Log.h"
 #include "vault/FolderFilterPill.h"
 #include "vault/NewFolderView.h"
 #include "vault/DocumentFolderMenu.h"
 #include "vault/VaultDocumentDetailView.h"
+#include "vault/VaultEmptyState.h"
 #include "vault/VaultGridView.h"
 #include "vault/VaultView.h"
 #include "vault/VaultViewModel.h"
@@ -122,6 +126,24 @@ std::optional<InteractiveResponse> writtenAnswers(const RecordingBackend::Reques
     return InteractiveResponse::fromJson(answers.toObject());
 }
 
+// Sees every event of the application while it lives.
+class EventWatch : public QObject
+{
+public:
+    explicit EventWatch(std::function<void(QObject*, QEvent*)> seen) : seen_(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        seen_(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> seen_;
+};
+
 QString eqId(const QUuid& id)
 {
     return QStringLiteral("eq.") + lowerId(id);
@@ -194,6 +216,27 @@ private Q_SLOTS:
         VaultView second(vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
         second.show();
         QCOMPARE(Fonts::pendingPreparation(), 0);
+    }
+
+    // The tab's own fonts are loaded ahead (the dashboard asks), but not while anything moves:
+    // each font loaded would cost a frame of the motion.
+    void theTabsFontsWaitUntilAllIsAtRest()
+    {
+        QTRY_COMPARE(Fonts::pendingPreparation(), 0);
+        SpringAnimation moving(Spring{0.3, 0.8});
+        moving.setStartValue(0.0);
+        moving.setEndValue(1.0);
+        moving.start();
+        QVERIFY(AnimationActivity::shared().isAnyRunning());
+        VaultView::readyFirstFrame();
+        QCOMPARE(Fonts::pendingPreparation(), 0);
+        qsizetype queuedAtRest = -1;
+        const QMetaObject::Connection atRest =
+                connect(&AnimationActivity::shared(), &AnimationActivity::settled, this,
+                        [&queuedAtRest] { queuedAtRest = Fonts::pendingPreparation(); });
+        const auto forget = qScopeGuard([atRest] { disconnect(atRest); });
+        QTRY_COMPARE(queuedAtRest, VaultView::firstFrameFonts().size());
+        QTRY_COMPARE(Fonts::pendingPreparation(), 0);
     }
 
     void contentChoice_data()
@@ -586,6 +629,80 @@ private Q_SLOTS:
         QTRY_VERIFY(!f->chat->pendingVaultDocId());
         QCOMPARE(view->selectedDocument()->id, wanted.id);
         QCOMPARE(view->content(), VaultView::Content::Results);
+    }
+
+    // The tab arriving with a list the service keeps shows its cards from its first show: the
+    // empty state and the spinner are never shown and taken down again within it (each laid out
+    // in the tab's first frame). Also for the tab the window keeps and shows again.
+    void aKeptListShowsOnlyItsCards_data()
+    {
+        QTest::addColumn<bool>("again");
+        QTest::newRow("a new tab") << false;
+        QTest::newRow("the kept tab again") << true;
+    }
+    void aKeptListShowsOnlyItsCards()
+    {
+        QFETCH(bool, again);
+        const QList<VaultDocument> kept{vaultDocument("Kept one"), vaultDocument("Kept two")};
+        open(kept);
+        QWidget window;
+        window.resize(900, 800);
+        window.show();
+        if (!again)
+            view = std::make_unique<VaultView>(vaultUser, *f->chat,
+                                               VaultViewServices{f->vault, f->strings, f->previewLoader});
+        view->hide();
+        view->setParent(&window);
+        const auto leaveTheWindow = qScopeGuard([this] { view->setParent(nullptr); });
+        view->resize(window.size());
+        int shownBetween = 0;
+        EventWatch watch([&](QObject* watched, QEvent* event) {
+            if (event->type() == QEvent::Show
+                && (qobject_cast<VaultEmptyState*>(watched) || qobject_cast<ActivityIndicator*>(watched)))
+                ++shownBetween;
+        });
+        view->show();
+        QCOMPARE(shownBetween, 0);
+        QCOMPARE(view->content(), Content::Results);
+        QVERIFY(view->grid()->isVisible());
+        QCOMPARE(titles(view->filteredItems()), titles(kept));
+    }
+
+    // A list that changes while the tab arrives ends as the newest read says: an older read that
+    // answers last (the one of the visit's start, overtaken by the reload of an upload or of a
+    // quick visit back) never puts its list back.
+    void theNewestReadWins_data()
+    {
+        QTest::addColumn<bool>("visitBack");
+        QTest::newRow("an upload meanwhile") << false;
+        QTest::newRow("away and back meanwhile") << true;
+    }
+    void theNewestReadWins()
+    {
+        QFETCH(bool, visitBack);
+        open({vaultDocument("First")});
+        view->hide();
+        invalidateCache();
+        f->backend->script("GET", documentsPath,
+                           jsonReply(200, documentRows({vaultDocument("Before the upload")}), true));
+        view->show();
+        QTRY_COMPARE(f->backend->requestsTo("GET", documentsPath).size(), 2);
+        QCOMPARE(view->content(), Content::Loading);
+        invalidateCache();
+        f->backend->script("GET", documentsPath, 200,
+                           documentRows({vaultDocument("Uploaded"), vaultDocument("Before the upload")}));
+        if (visitBack) {
+            view->hide();
+            view->show();
+        } else {
+            f->chat->setVaultSaveCount(f->chat->vaultSaveCount() + 1);
+        }
+        QTRY_COMPARE(titles(view->filteredItems()), (QStringList{"Uploaded", "Before the upload"}));
+        LogCapture log;
+        f->backend->releaseHeld();
+        QTRY_VERIFY(log.contains(QString::fromUtf8("[VaultViewModel] ✅ Items loaded: 1")));
+        QCOMPARE(titles(view->filteredItems()), (QStringList{"Uploaded", "Before the upload"}));
+        QCOMPARE(view->content(), Content::Results);
     }
 
     // A later visit whose load fails says so, as a new tab would, rather than showing the
