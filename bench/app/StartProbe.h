@@ -15,15 +15,28 @@
 
 namespace startprobe {
 
-inline long residentKb()
+// A figure of /proc/self/status, such as "VmRSS:" (in KB) or "Threads:".
+inline long statusField(const QByteArray& name)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+inline long residentKb()
+{
+    return statusField("VmRSS:");
+}
+
+// Threads alive: each of Qt's pool and of the app's own costs a stack and, once it allocates, an
+// arena.
+inline long threads()
+{
+    return statusField("Threads:");
 }
 
 // CPU time of the process so far, all threads: on a loaded machine the firm figure beside the wall
@@ -78,19 +91,20 @@ private:
     std::function<void()> then_;
 };
 
-// Prints "idle <KB> <CPU ms>" at the first idle moment after the first paint, "settled <KB> <heap
-// in use KB> <heap free KB> <libraries mapped>" two seconds later, then runs `afterSettled` (by
+// Prints "idle <KB> <CPU ms> <threads>" at the first idle moment after the first paint, "settled
+// <KB> <heap in use KB> <heap free KB> <libraries mapped> <threads>" two seconds later, then runs `afterSettled` (by
 // default, ends the program).
 inline FirstPaint* reportIdleAndSettled(std::function<void()> afterSettled = [] {
     QCoreApplication::exit(0);
 })
 {
     return new FirstPaint([afterSettled] {
-        std::printf("idle %ld %.1f\n", residentKb(), cpuMs());
+        std::printf("idle %ld %.1f %ld\n", residentKb(), cpuMs(), threads());
         std::fflush(stdout);
         QTimer::singleShot(2000, qApp, [afterSettled] {
             const auto [used, unused] = heapKb();
-            std::printf("settled %ld %ld %ld %d\n", residentKb(), used, unused, librariesMapped());
+            std::printf("settled %ld %ld %ld %d %ld\n", residentKb(), used, unused, librariesMapped(),
+                        threads());
             std::fflush(stdout);
             afterSettled();
         });

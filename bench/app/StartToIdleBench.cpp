@@ -135,6 +135,8 @@ struct Launch
     double heapUsedMb = 0;
     double heapFreeMb = 0;
     double libraries = 0;
+    double idleThreads = 0;
+    double settledThreads = 0;
     double showMs = -1;
     double showCpuMs = 0;
     double shownMb = 0;
@@ -173,11 +175,13 @@ Launch launch(const QString& program, const QStringList& arguments)
         if (parts.value(0) == "idle") {
             run.idleMb = parts.value(1).toDouble() / 1024;
             run.idleCpuMs = parts.value(2).toDouble();
+            run.idleThreads = parts.value(3).toDouble();
         } else if (parts.value(0) == "settled") {
             run.settledMb = parts.value(1).toDouble() / 1024;
             run.heapUsedMb = parts.value(2).toDouble() / 1024;
             run.heapFreeMb = parts.value(3).toDouble() / 1024;
             run.libraries = parts.value(4).toDouble();
+            run.settledThreads = parts.value(5).toDouble();
         } else if (parts.value(0) == "shown") {
             run.showMs = parts.value(1).toDouble();
             run.showCpuMs = parts.value(2).toDouble();
@@ -218,10 +222,12 @@ Launch report(const char* label, const QString& program, const QStringList& argu
     m.heapUsedMb = medianOf(&Launch::heapUsedMb);
     m.heapFreeMb = medianOf(&Launch::heapFreeMb);
     m.libraries = medianOf(&Launch::libraries);
+    m.idleThreads = medianOf(&Launch::idleThreads);
+    m.settledThreads = medianOf(&Launch::settledThreads);
     std::printf("%-12s start -> idle %6.0f ms (CPU %4.0f ms)   RSS at idle %5.1f MB, settled %5.1f MB"
-                " (heap in use %.1f MB, free %.1f MB; %.0f libraries)   (runs:",
+                " (heap in use %.1f MB, free %.1f MB; %.0f libraries; threads %.0f / %.0f)   (runs:",
                 label, m.idleMs, m.idleCpuMs, m.idleMb, m.settledMb, m.heapUsedMb, m.heapFreeMb,
-                m.libraries);
+                m.libraries, m.idleThreads, m.settledThreads);
     for (const Launch& r : all)
         std::printf(" %.0f", r.idleMs);
     std::printf(")\n");

@@ -1,4 +1,5 @@
 #include "design/BundledImages.h"
+#include "platform/PictureBands.h"
 #include "platform/Workers.h"
 
 #include <QFuture>
@@ -143,7 +144,7 @@ QImage compact(const QPixmap& picture)
         }
     }
     // Drawn, each pixel is widened back to the same opaque colour.
-    return image.convertToFormat(QImage::Format_RGB888);
+    return PictureBands::converted(image, QImage::Format_RGB888);
 }
 
 } // namespace zered::BundledImages

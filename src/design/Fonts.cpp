@@ -49,6 +49,13 @@ QString& displayFamily()
     return family;
 }
 
+// The faces of the application's own fonts that fontconfig holds.
+int applicationFaces()
+{
+    const FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
+    return set ? set->nfont : 0;
+}
+
 // The bundled files that fontconfig took from a copy on disk this run, by their bundled path.
 QHash<QString, QString>& copiesOnDisk()
 {
@@ -126,16 +133,12 @@ int Fonts::registerFontInstances(const QString& dir, const QString& cacheDir)
         const QString cached = cacheDir + QLatin1Char('/') + name;
         if (!cacheCopy(dir + QLatin1Char('/') + name, cached))
             continue;
-        // Fontconfig accepts any readable file here and simply finds no face in a damaged one;
-        // ask it first so the count means fonts.
-        int faces = 0;
+        // Fontconfig accepts any readable file here and simply finds no face in a damaged one: the
+        // faces it adds tell a font, without reading the file a second time to ask first.
         const QByteArray path = QFile::encodeName(cached);
-        FcPattern* probe = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.constData()), 0,
-                                           nullptr, &faces);
-        if (!probe)
-            continue;
-        FcPatternDestroy(probe);
-        if (FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.constData()))) {
+        const int before = applicationFaces();
+        if (FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.constData()))
+            && applicationFaces() > before) {
             ++registered;
             copiesOnDisk().insert(dir + QLatin1Char('/') + name, cached);
         }

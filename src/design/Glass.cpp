@@ -5,6 +5,7 @@
 #include "design/GlassCaching.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
+#include "platform/PictureBands.h"
 #include "platform/Workers.h"
 
 #include <QCache>
@@ -578,12 +579,13 @@ KeptShadow alphaMask(const QPainterPath& shape, const QRectF& bounds, int blur)
         cuts[horizontal ? 0 : 1] = {first + (end - extra - first) / 2, extra};
     }
     if (cuts[0].extra || cuts[1].extra) {
-        KeptShadow kept = folded(blurredMask(shorter, offset, size, blur).convertToFormat(QImage::Format_Alpha8),
-                                 cuts[0], cuts[1]);
+        KeptShadow kept = folded(
+                PictureBands::converted(blurredMask(shorter, offset, size, blur), QImage::Format_Alpha8),
+                cuts[0], cuts[1]);
         if (!kept.image.isNull())
             return kept;
     }
-    return folded(blurredMask(shape, bounds, blur).convertToFormat(QImage::Format_Alpha8));
+    return folded(PictureBands::converted(blurredMask(shape, bounds, blur), QImage::Format_Alpha8));
 }
 
 // A mask made on a worker ahead of its first paint, tinted there too when its colour was known.
