@@ -18,6 +18,7 @@
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
 
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QTimer>
 #include <QWindow>
@@ -34,6 +35,19 @@ namespace {
 constexpr int kNoticeTop = 80;
 constexpr int kNoticeMaxWidth = 520;
 constexpr int kNoticeMs = 10000;
+
+// The arriving screen's next turn.
+struct ArrivalStep : QEvent
+{
+    ArrivalStep(quint64 arrival, int step) : QEvent(type()), arrival(arrival), step(step) {}
+    static QEvent::Type type()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    quint64 arrival;
+    int step;
+};
 
 void setOpacity(QWidget* widget, qreal opacity)
 {
@@ -160,11 +174,15 @@ QWidget* ContentView::makeScreen(Route route, bool shown)
         screen = new OnboardingGateView(*authViewModel_, [this] { completeOnboarding(); }, this,
                                         services_.makeOnboarding);
         break;
-    case Route::AuthenticatedRoot:
+    case Route::AuthenticatedRoot: {
         // Decoded for a sign-in or welcome page that a signed-in start never shows.
         BundledImages::release(BundledImages::brandBackdropPath());
-        screen = new AuthenticatedRootView(*authViewModel_, services_, this);
+        // Readied out of sight, the window's page comes in a turn after its frame (arrive()).
+        SignedInServices services = services_;
+        services.mainWindow.firstPageLater = !shown;
+        screen = new AuthenticatedRootView(*authViewModel_, services, this);
         break;
+    }
     case Route::SignIn:
         screen = new AuthView(*authViewModel_, this);
         break;
@@ -228,8 +246,9 @@ void ContentView::arrive(int step)
 {
     if (!arriving_ || !screen_)
         return;
-    // The screen laid out, then drawn where nobody sees it, its top half and then its bottom
-    // half; then shown, still transparent; then the fade.
+    // The signed-in window's page built, the screen laid out, then drawn where nobody sees it,
+    // its top half and then its bottom half; then shown, still transparent; the leaving screen's
+    // picture taken; then the fade.
     const QRect whole = screen_->rect();
     const QRect top(whole.topLeft(), QSize(whole.width(), whole.height() / 2));
     // Drawn into memory touched on a worker when it is ready in time.
@@ -239,26 +258,33 @@ void ContentView::arrive(int step)
     }
     switch (step) {
     case 0:
-        Transition::prepare(screen_, QRect(whole.topLeft(), QSize(1, 1)));
+        if (auto* root = qobject_cast<AuthenticatedRootView*>(screen_))
+            root->chatView().buildFirstPage();
         break;
     case 1:
-        Transition::prepare(screen_, top, &scratchImage_);
+        // The leaving screen's picture is drawn into memory readied meanwhile.
+        setOpacity(outgoing_, 1);
+        if (auto* picture = outgoing_ ? dynamic_cast<PictureFade*>(outgoing_->graphicsEffect()) : nullptr)
+            picture->prepare();
+        Transition::prepare(screen_, QRect(whole.topLeft(), QSize(1, 1)));
         break;
     case 2:
-        Transition::prepare(screen_, whole.adjusted(0, top.height(), 0, 0), &scratchImage_);
+        Transition::prepare(screen_, top, &scratchImage_);
         break;
     case 3:
+        Transition::prepare(screen_, whole.adjusted(0, top.height(), 0, 0), &scratchImage_);
+        break;
+    case 4:
         dropScratch();
         setOpacity(screen_, 0);
         screen_->show();
         break;
+    case 5:
+        if (auto* picture = outgoing_ ? dynamic_cast<PictureFade*>(outgoing_->graphicsEffect()) : nullptr)
+            picture->takePictureAhead();
+        break;
     default:
         arriving_ = false;
-        // The leaving screen's picture is drawn into memory readied meanwhile.
-        setOpacity(outgoing_, 1);
-        if (outgoing_)
-            if (auto* picture = dynamic_cast<PictureFade*>(outgoing_->graphicsEffect()))
-                picture->prepare();
         fade_->start();
         return;
     }
@@ -274,13 +300,9 @@ void ContentView::dropScratch()
 
 void ContentView::queueArrival(int step)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, arrival = arrival_, step] {
-            if (arrival == arrival_)
-                arrive(step);
-        },
-        Qt::QueuedConnection);
+    // Behind a frame already asked for, whose event waits at the same low priority (and one
+    // asked for later is drawn before the turn runs: see event()).
+    QCoreApplication::postEvent(this, new ArrivalStep(arrival_, step), Qt::LowEventPriority);
 }
 
 void ContentView::finishFade()
@@ -319,6 +341,17 @@ bool ContentView::event(QEvent* event)
     // its gate, a page of it) asks this view directly.
     if (event->type() == QEvent::LayoutRequest)
         updateMinimumSize();
+    if (event->type() == ArrivalStep::type()) {
+        // A step queued for an earlier arrival does nothing.
+        const auto* next = static_cast<ArrivalStep*>(event);
+        if (next->arrival == arrival_) {
+            // A frame asked for since this turn was queued (the leaving screen animating) is drawn
+            // first: a frame waits behind one turn of the arrival at most.
+            QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+            arrive(next->step);
+        }
+        return true;
+    }
     return QWidget::event(event);
 }
 
