@@ -13,6 +13,7 @@
 #include "dashboard/DashboardView.h"
 #include "design/Fonts.h"
 #include "design/Motion.h"
+#include "design/PictureFade.h"
 #include "design/PillButton.h"
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"
@@ -341,8 +342,9 @@ private Q_SLOTS:
     }
 
     // The signed-in window arrives without holding the window for longer than a frame: the turn
-    // that signed in builds it, later turns lay it out and draw it where nobody sees it (its top
-    // and bottom halves apart) and show it, and only then its fade begins, from a picture ready.
+    // that signed in builds its frame, later turns its page, lay it out and draw it where nobody
+    // sees it (its top and bottom halves apart), show it and take the leaving screen's picture,
+    // and only then its fade begins, from pictures ready.
     void theArrivingWindowIsReadiedInTurnsOfItsOwn()
     {
         markOnboardingCompleted(*settings, ada);
@@ -366,11 +368,14 @@ private Q_SLOTS:
         connect(
             view.get(), &ContentView::routeChanged, this, [&] { arriving = view->screen(); },
             Qt::SingleShotConnection);
+        const QPointer<QWidget> leaving = view->screen();
         signIn(ada);
-        QVERIFY(qobject_cast<AuthenticatedRootView*>(arriving.data()));
-        // Built, and nothing more, in the turn of the sign-in.
+        auto* root = qobject_cast<AuthenticatedRootView*>(arriving.data());
+        QVERIFY(root);
+        // Its frame built, and nothing more, in the turn of the sign-in.
         QVERIFY(drawnInTurn.isEmpty());
         QVERIFY(!arriving->isVisible());
+        QVERIFY(!root->chatView().destinationView());
         // Each pass over the posted events is a turn.
         while (!arriving->isVisible() && turn < 20) {
             ++turn;
@@ -379,10 +384,88 @@ private Q_SLOTS:
         QVERIFY(arriving->isVisible());
         // Drawn before it showed, in parts over several turns; shown transparent, to fade in.
         QVERIFY(QSet<int>(drawnInTurn.cbegin(), drawnInTurn.cend()).size() >= 2);
+        QVERIFY(qobject_cast<DashboardView*>(root->chatView().destinationView()));
         auto* fade = qobject_cast<QGraphicsOpacityEffect*>(arriving->graphicsEffect());
         QVERIFY(fade);
         QCOMPARE(fade->opacity(), 0.0);
+        // The leaving screen's picture is taken in a turn before the fade, and is what it shows.
+        const QPointer<PictureFade> picture = dynamic_cast<PictureFade*>(leaving->graphicsEffect());
+        QVERIFY(picture);
+        while (picture->picturesTaken() == 0 && turn < 30) {
+            ++turn;
+            QCoreApplication::sendPostedEvents();
+        }
+        QCOMPARE(picture->picturesTaken(), 1);
+        QCOMPARE(fade->opacity(), 0.0);
+        QTRY_VERIFY(fade->opacity() > 0.2);
+        QVERIFY(picture);
+        QCOMPARE(picture->picturesTaken(), 1);
         QTRY_VERIFY(!arriving->graphicsEffect());
+    }
+
+    // A sign-out while the signed-in window is still readied, whichever turn it has reached, ends
+    // it; the turns it had queued do nothing to the next window, which arrives whole. A second
+    // sign-in while the first one's window arrives changes nothing.
+    void anArrivalCutShortLeavesTheNextOneWhole_data()
+    {
+        QTest::addColumn<int>("turns");
+        QTest::addColumn<bool>("signsOut");
+        for (int turns = 0; turns <= 7; ++turns) {
+            QTest::addRow("sign-out after %d turns", turns) << turns << true;
+            QTest::addRow("second sign-in after %d turns", turns) << turns << false;
+        }
+    }
+    void anArrivalCutShortLeavesTheNextOneWhole()
+    {
+        QFETCH(int, turns);
+        QFETCH(bool, signsOut);
+        markOnboardingCompleted(*settings, ada);
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        Transition::setEnabled(true);
+        const auto transitionsOff = qScopeGuard([] { Transition::setEnabled(false); });
+        // No signed-in window is ever drawn without its page.
+        bool drawnWithoutPage = false;
+        PaintFilter filter;
+        filter.onPaint = [&](QObject* watched) {
+            for (QObject* o = watched; o; o = o->parent()) {
+                if (auto* root = qobject_cast<AuthenticatedRootView*>(o)) {
+                    drawnWithoutPage |= !root->chatView().destinationView();
+                    return;
+                }
+            }
+        };
+        qApp->installEventFilter(&filter);
+        const auto unfilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
+
+        signIn(ada);
+        const QPointer<AuthenticatedRootView> first = qobject_cast<AuthenticatedRootView*>(view->screen());
+        QVERIFY(first);
+        if (signsOut) {
+            // The session ends a few turns after the arrival has had `turns` of its own (the
+            // answer takes some too): the rows go past every turn of it and into its fade.
+            QCoro::Task<void> signingOut = model().signOut();
+            for (int turn = 0; turn < turns; ++turn)
+                QCoreApplication::sendPostedEvents();
+            awaitTask(std::move(signingOut));
+            QVERIFY(qobject_cast<AuthView*>(view->screen()));
+            QTRY_VERIFY(!first);
+            QTRY_VERIFY(!view->screen()->graphicsEffect());
+            signIn(ada);
+        } else {
+            // The answer to a second click finds the user signed in: the window arriving stays.
+            for (int turn = 0; turn < turns; ++turn)
+                QCoreApplication::sendPostedEvents();
+            backend->script("POST", "/auth/v1/token", 200, sessionJson(ada, "a2", "r2"));
+            awaitTask(model().signIn("someone@example.com", "pw"));
+            QCOMPARE(view->screen(), first.data());
+        }
+        const QPointer<AuthenticatedRootView> root = qobject_cast<AuthenticatedRootView*>(view->screen());
+        QVERIFY(root);
+        QTRY_VERIFY(root && root->isVisible() && !root->graphicsEffect());
+        QVERIFY(qobject_cast<DashboardView*>(root->chatView().destinationView()));
+        QTRY_COMPARE(view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1);
+        QCOMPARE(view->route(), Route::AuthenticatedRoot);
+        QVERIFY(!drawnWithoutPage);
     }
 
     // The sign-in screen holds still while it fades in over the signed-in window that leaves:
