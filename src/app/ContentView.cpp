@@ -94,6 +94,12 @@ ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
             &ContentView::onAuthenticatedUserChange);
     connect(authViewModel_, &AuthViewModel::appleSignInEmailChanged, this,
             &ContentView::followAppleSignIn);
+    connect(authViewModel_, &AuthViewModel::isLoadingChanged, this, [this](bool loading) {
+        // A sign-in sent from the sign-in screen: the signed-in window's first frame is readied
+        // while the answer is on its way, so the turn that builds it does not wait on them.
+        if (loading && route_ == Route::SignIn)
+            prepareSignedInFrame();
+    });
 
     route_ = routeFor(authViewModel_->isCheckingSession(), authViewModel_->isAuthenticated(),
                       hasCompletedOnboarding_);
@@ -146,11 +152,9 @@ void ContentView::completeOnboarding()
 void ContentView::onAuthenticatedUserChange(const std::optional<QUuid>& userId)
 {
     if (userId) {
-        // The dashboard writes dates in its first frame, in its own fonts; a restored session's
-        // history is still loading behind the splash meanwhile. A signed-out start never needs
-        // them.
-        LocaleDates::prepare();
-        Fonts::prepare(DashboardView::firstFrameFonts() + ChatView::firstFrameFonts());
+        // A restored session's history is still loading behind the splash meanwhile. A
+        // signed-out start never needs them.
+        prepareSignedInFrame();
         hasCompletedOnboarding_ = zered::hasCompletedOnboarding(settings_, *userId);
         updateRoute(false);
         return;
@@ -159,6 +163,13 @@ void ContentView::onAuthenticatedUserChange(const std::optional<QUuid>& userId)
     updateRoute(false);
     if (KeyablePanel* panel = WindowManager::shared().panel())
         panel->orderOut();
+}
+
+void ContentView::prepareSignedInFrame()
+{
+    // The dashboard writes dates in its first frame, in its own fonts.
+    LocaleDates::prepare();
+    Fonts::prepare(DashboardView::firstFrameFonts() + ChatView::firstFrameFonts());
 }
 
 QWidget* ContentView::makeScreen(Route route, bool shown)
@@ -262,10 +273,6 @@ void ContentView::arrive(int step)
             root->chatView().buildFirstPage();
         break;
     case 1:
-        // The leaving screen's picture is drawn into memory readied meanwhile.
-        setOpacity(outgoing_, 1);
-        if (auto* picture = outgoing_ ? dynamic_cast<PictureFade*>(outgoing_->graphicsEffect()) : nullptr)
-            picture->prepare();
         Transition::prepare(screen_, QRect(whole.topLeft(), QSize(1, 1)));
         break;
     case 2:
@@ -278,6 +285,11 @@ void ContentView::arrive(int step)
         dropScratch();
         setOpacity(screen_, 0);
         screen_->show();
+        // The leaving screen's picture is drawn into memory readied meanwhile. (Given its fade
+        // only now: a screen under an effect is drawn whole at each of its frames.)
+        setOpacity(outgoing_, 1);
+        if (auto* picture = outgoing_ ? dynamic_cast<PictureFade*>(outgoing_->graphicsEffect()) : nullptr)
+            picture->prepare();
         break;
     case 5:
         if (auto* picture = outgoing_ ? dynamic_cast<PictureFade*>(outgoing_->graphicsEffect()) : nullptr)

@@ -237,18 +237,27 @@ private Q_SLOTS:
     // splash; a sign-out asks for none, and nothing is left waiting.
     void fontsAreMadeReadyForAUserOnly()
     {
+        // The sign-in screen looked at loads none.
         QTRY_COMPARE(Fonts::pendingPreparation(), 0);
-        QList<qsizetype> waiting;
+        const qsizetype firstFrame = DashboardView::firstFrameFonts().size() + ChatView::firstFrameFonts().size();
+        QList<qsizetype> whenSent;
+        QList<qsizetype> forUser;
+        connect(&model(), &AuthViewModel::isLoadingChanged, view.get(), [&](bool loading) {
+            if (loading)
+                whenSent << Fonts::pendingPreparation();
+        });
         connect(&model(), &AuthViewModel::authenticatedUserIdChanged, view.get(),
-                [&] { waiting << Fonts::pendingPreparation(); });
+                [&] { forUser << Fonts::pendingPreparation(); });
         markOnboardingCompleted(*settings, ada);
+        // Queued as the sign-in is sent, and again for the user it signs in (loaded by then or
+        // not).
         signIn(ada);
         QTRY_COMPARE(Fonts::pendingPreparation(), 0);
         signOut();
-        QCOMPARE(waiting.size(), 2);
-        QCOMPARE(waiting.at(0),
-                 DashboardView::firstFrameFonts().size() + ChatView::firstFrameFonts().size());
-        QCOMPARE(waiting.at(1), 0);
+        QCOMPARE(whenSent, QList<qsizetype>{firstFrame});
+        QCOMPARE(forUser.size(), 2);
+        QVERIFY(forUser.at(0) >= firstFrame);
+        QCOMPARE(forUser.at(1), 0);
     }
 
     void screensFollowTheUserAndTheirFlag()
