@@ -269,8 +269,11 @@ void ContentView::arrive(int step)
     }
     switch (step) {
     case 0:
+        // Only the signed-in window has a page to build: the others are laid out in this turn.
         if (auto* root = qobject_cast<AuthenticatedRootView*>(screen_))
             root->chatView().buildFirstPage();
+        else
+            return arrive(1);
         break;
     case 1:
         Transition::prepare(screen_, QRect(whole.topLeft(), QSize(1, 1)));
