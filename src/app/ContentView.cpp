@@ -258,8 +258,8 @@ void ContentView::arrive(int step)
     if (!arriving_ || !screen_)
         return;
     // The signed-in window's page built, the screen laid out, then drawn where nobody sees it,
-    // its top half and then its bottom half; then shown, still transparent; the leaving screen's
-    // picture taken; then the fade.
+    // its top half and then its bottom half; then shown, still transparent; then the leaving
+    // screen's picture taken and the fade begun.
     const QRect whole = screen_->rect();
     const QRect top(whole.topLeft(), QSize(whole.width(), whole.height() / 2));
     // Drawn into memory touched on a worker when it is ready in time.
@@ -294,11 +294,11 @@ void ContentView::arrive(int step)
         if (auto* picture = outgoing_ ? dynamic_cast<PictureFade*>(outgoing_->graphicsEffect()) : nullptr)
             picture->prepare();
         break;
-    case 5:
+    default:
+        // The fade begins in the turn that takes its picture: a turn of its own would only add a
+        // frame's wait before it.
         if (auto* picture = outgoing_ ? dynamic_cast<PictureFade*>(outgoing_->graphicsEffect()) : nullptr)
             picture->takePictureAhead();
-        break;
-    default:
         arriving_ = false;
         fade_->start();
         return;
