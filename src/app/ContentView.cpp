@@ -18,7 +18,6 @@
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
 
-#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QTimer>
 #include <QWindow>
@@ -35,19 +34,6 @@ namespace {
 constexpr int kNoticeTop = 80;
 constexpr int kNoticeMaxWidth = 520;
 constexpr int kNoticeMs = 10000;
-
-// The arriving screen's next turn.
-struct ArrivalStep : QEvent
-{
-    ArrivalStep(quint64 arrival, int step) : QEvent(type()), arrival(arrival), step(step) {}
-    static QEvent::Type type()
-    {
-        static const auto registered = QEvent::Type(QEvent::registerEventType());
-        return registered;
-    }
-    quint64 arrival;
-    int step;
-};
 
 void setOpacity(QWidget* widget, qreal opacity)
 {
@@ -315,9 +301,11 @@ void ContentView::dropScratch()
 
 void ContentView::queueArrival(int step)
 {
-    // Behind a frame already asked for, whose event waits at the same low priority (and one
-    // asked for later is drawn before the turn runs: see event()).
-    QCoreApplication::postEvent(this, new ArrivalStep(arrival_, step), Qt::LowEventPriority);
+    // A frame between two turns: what the old screen still shows moving is drawn between them.
+    Transition::afterNextFrame(this, this, [this, arrival = arrival_, step] {
+        if (arrival == arrival_)
+            arrive(step);
+    });
 }
 
 void ContentView::finishFade()
@@ -356,17 +344,6 @@ bool ContentView::event(QEvent* event)
     // its gate, a page of it) asks this view directly.
     if (event->type() == QEvent::LayoutRequest)
         updateMinimumSize();
-    if (event->type() == ArrivalStep::type()) {
-        // A step queued for an earlier arrival does nothing.
-        const auto* next = static_cast<ArrivalStep*>(event);
-        if (next->arrival == arrival_) {
-            // A frame asked for since this turn was queued (the leaving screen animating) is drawn
-            // first: a frame waits behind one turn of the arrival at most.
-            QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
-            arrive(next->step);
-        }
-        return true;
-    }
     return QWidget::event(event);
 }
 

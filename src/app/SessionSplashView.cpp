@@ -35,7 +35,7 @@ SessionSplashView::SessionSplashView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("sessionSplash"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // The glow's blur is the largest part of the window's first frame: it is made on a worker
+    // The glows' blurs are the largest part of the window's first frame: they are made on workers
     // while the launch goes on.
     Glass::prepareShadow(glowAround(QPointF()), kGlowRadius);
     auto* column = new QVBoxLayout(this);
@@ -43,6 +43,9 @@ SessionSplashView::SessionSplashView(QWidget* parent) : QWidget(parent)
     column->setSpacing(0);
     column->addStretch(1);
     logo_ = new ZeredLogoView(80, 16, this);
+    Glass::prepareShadow(
+        Glass::roundedRect(QRectF(QPointF(), logo_->sizeHint()), logo_->cornerRadius()),
+        kLogoGlowRadius);
     column->addWidget(logo_, 0, Qt::AlignHCenter);
     column->addSpacing(12);
     auto* caption = new QLabel(QStringLiteral("ZERED"), this);

@@ -129,6 +129,7 @@ QVariant SpringAnimation::interpolated(const QVariant& from, const QVariant& to,
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace zered::Motion {
 
@@ -598,98 +599,192 @@ bool isEnabled()
 
 namespace {
 
-// Laid just above a held widget among its siblings, it takes every pointer event meant for the
-// widget or any of its children (whatever their own stacking), and goes with the hold. Events
-// stop here: they do not fall through to whatever lies under the widget.
-class InputHold : public QWidget
+class InputHold;
+
+// Holds are few and short-lived (a page arriving), so while any exists one filter on the
+// application looks at the pointer events and drops those meant for a held widget or any of its
+// children, whatever their stacking. Nothing is laid over the held widget: restacking pages would
+// have every page under it repainted in the transition's first frame.
+class InputHoldFilter : public QObject
+{
+public:
+    static InputHoldFilter& instance()
+    {
+        static auto* filter = new InputHoldFilter;
+        return *filter;
+    }
+
+    void add(InputHold* hold)
+    {
+        // Installing again only moves the filter to the front.
+        QCoreApplication::instance()->installEventFilter(this);
+        holds_.append(hold);
+    }
+
+    void remove(InputHold* hold)
+    {
+        holds_.removeOne(hold);
+        uninstallWhenIdle();
+    }
+
+    InputHold* holdOf(const QWidget* widget) const;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            if (!isHeld(receiver))
+                return false;
+            if (event->type() != QEvent::Wheel && event->type() != QEvent::ContextMenu)
+                swallowed_ |= static_cast<QMouseEvent*>(event)->button();
+            event->accept();
+            return true;
+        case QEvent::MouseButtonRelease: {
+            // Only the release of a press that was held goes too: a press that reached the widget
+            // before the hold still gets its release, or a button would stay down.
+            const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+            if (!(swallowed_ & button))
+                return false;
+            swallowed_ &= ~Qt::MouseButtons(button);
+            uninstallWhenIdle();
+            event->accept();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    // A button pressed on a held widget and let go after the hold ends is still the hold's: its
+    // release must not reach a widget that never saw the press.
+    void uninstallWhenIdle()
+    {
+        if (holds_.isEmpty() && !swallowed_)
+            QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+    bool isHeld(QObject* receiver) const
+    {
+        if (!receiver->isWidgetType())
+            return false;
+        for (auto* w = static_cast<QWidget*>(receiver); w; w = w->parentWidget()) {
+            if (holdOf(w))
+                return true;
+            if (w->isWindow())
+                break;
+        }
+        return false;
+    }
+
+    QList<InputHold*> holds_;
+    Qt::MouseButtons swallowed_;
+};
+
+// Lives as the held widget's child, so it goes with the widget.
+class InputHold : public QObject
 {
 public:
     InputHold(QWidget* widget, bool untilArrived)
-        : QWidget(widget->parentWidget())
+        : QObject(widget)
         , widget_(widget)
         , untilArrived_(untilArrived)
     {
-        setObjectName(QStringLiteral("zeredInputHold"));
-        setAttribute(Qt::WA_NoMousePropagation);
         widget->installEventFilter(this);
-        connect(widget, &QObject::destroyed, this, &InputHold::release);
-        follow();
+        InputHoldFilter::instance().add(this);
     }
+    ~InputHold() override { InputHoldFilter::instance().remove(this); }
 
     QWidget* widget() const { return widget_; }
     void setUntilArrived(bool untilArrived) { untilArrived_ = untilArrived; }
 
     void release()
     {
-        if (widget_)
-            widget_->removeEventFilter(this);
-        widget_ = nullptr;
-        hide();
+        widget_->removeEventFilter(this);
+        InputHoldFilter::instance().remove(this);
+        released_ = true;
         deleteLater();
     }
+    bool released() const { return released_; }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::ZOrderChange:
-            follow();
-            break;
-        case QEvent::ParentChange:
-            if (!widget_->parentWidget()) {
-                release();
-                break;
-            }
-            setParent(widget_->parentWidget());
-            follow();
-            break;
-        default:
-            if (event->type() == frameEventType() && untilArrived_ && !isRunning(widget_))
-                release();
-            break;
-        }
+        if (released_)
+            return false;
+        if (event->type() == QEvent::ParentChange && !widget_->parentWidget())
+            release();
+        else if (event->type() == frameEventType() && untilArrived_ && !isRunning(widget_))
+            release();
         return false;
     }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
-    void wheelEvent(QWheelEvent* event) override { event->accept(); }
 
 private:
-    // Over the widget's rectangle, directly above it: what its siblings put above it stays above.
-    void follow()
-    {
-        if (!widget_ || following_)
-            return;
-        following_ = true;
-        setGeometry(widget_->geometry());
-        setVisible(widget_->isVisibleTo(parentWidget()));
-        stackUnder(widget_);
-        widget_->stackUnder(this);
-        following_ = false;
-    }
-
-    QPointer<QWidget> widget_;
+    QWidget* widget_;
     bool untilArrived_;
-    bool following_ = false;
+    bool released_ = false;
 };
 
-InputHold* holdOf(const QWidget* widget)
+InputHold* InputHoldFilter::holdOf(const QWidget* widget) const
 {
-    if (!widget || !widget->parentWidget())
-        return nullptr;
-    for (auto* hold : widget->parentWidget()->findChildren<InputHold*>(
-             QStringLiteral("zeredInputHold"), Qt::FindDirectChildrenOnly))
+    for (InputHold* hold : holds_)
         if (hold->widget() == widget)
             return hold;
     return nullptr;
 }
 
+InputHold* holdOf(const QWidget* widget)
+{
+    return widget ? InputHoldFilter::instance().holdOf(widget) : nullptr;
+}
+
+// Waits for the window's next frame, then hands the step to the event loop: it runs once the
+// frame is drawn, not inside it.
+class FrameWaiter : public QObject
+{
+public:
+    FrameWaiter(QWindow* window, QObject* context, std::function<void()> step)
+        : QObject(window)
+        , context_(context)
+        , step_(std::move(step))
+    {
+        window->installEventFilter(this);
+        window->requestUpdate();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && !done_) {
+            done_ = true;
+            watched->removeEventFilter(this);
+            if (context_)
+                QMetaObject::invokeMethod(context_, std::move(step_), Qt::QueuedConnection);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QObject> context_;
+    std::function<void()> step_;
+    bool done_ = false;
+};
+
 } // namespace
+
+void afterNextFrame(QWidget* widget, QObject* context, std::function<void()> step)
+{
+    QWindow* window = widget ? widget->window()->windowHandle() : nullptr;
+    if (window && window->isExposed())
+        new FrameWaiter(window, context, std::move(step));
+    else
+        QMetaObject::invokeMethod(context, std::move(step), Qt::QueuedConnection);
+}
 
 void holdInput(QWidget* widget)
 {

@@ -200,6 +200,11 @@ void holdInput(QWidget* widget);
 void releaseInput(QWidget* widget);
 bool holdsInput(const QWidget* widget);
 void holdInputWhileArriving(QWidget* widget);
+// Work done in turns, each in a frame of its own: runs `step` once the window showing `widget`
+// has drawn its next frame, so that whatever moves on screen (a spinner, a fade) is drawn between
+// two turns. Nothing runs when `context` is gone by then. A window not on screen has no frames:
+// the step then runs in the next turn of the event loop.
+void afterNextFrame(QWidget* widget, QObject* context, std::function<void()> step);
 // Tests: when off, every transition applies its end state at once. On by default. Without a
 // compositing manager every change applies at once as well: a fading piece would show dark.
 void setEnabled(bool enabled);

@@ -2,23 +2,74 @@
 
 #include "design/BundledImages.h"
 #include "design/Glass.h"
+#include "platform/Workers.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 namespace zered {
+
+namespace {
+
+// The picture at `pixels` as the painter samples the full one for a rectangle of that size.
+QImage sampled(const QImage& full, QSize pixels)
+{
+    QImage shown(pixels, full.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                : QImage::Format_RGB32);
+    shown.fill(Qt::transparent);
+    QPainter into(&shown);
+    into.setRenderHint(QPainter::SmoothPixmapTransform);
+    into.drawImage(QRectF(shown.rect()), full, QRectF(full.rect()));
+    return shown;
+}
+
+QString path()
+{
+    return QStringLiteral(":/images/ZeredLogo.png");
+}
+
+// The decoded picture in the format a pixmap made from it holds, which the view's paint samples:
+// off the GUI thread a pixmap may not be made.
+QImage asShown(QImage picture)
+{
+    if (picture.hasAlphaChannel())
+        return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return picture.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
 
 ZeredLogoView::ZeredLogoView(qreal side, qreal cornerRadius, QWidget* parent)
     : QWidget(parent), side_(side), cornerRadius_(cornerRadius)
 {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Decoding the full picture takes longer than a frame: the picture at the size the view will
+    // most likely show is made on a worker while the rest of its screen is built.
+    const qreal ratio = parent ? parent->devicePixelRatioF() : qGuiApp->devicePixelRatio();
+    readied_ = QtConcurrent::run(Workers::pool(), [side, ratio] {
+        Readied readied;
+        const QImage full = asShown(QImage(path()));
+        readied.pictureSize = full.size();
+        const QSizeF pixels =
+            QSizeF(full.size()).scaled(QSizeF(side, side), Qt::KeepAspectRatio) * ratio;
+        if (!full.isNull() && pixels == QSizeF(pixels.toSize()))
+            readied.shown = sampled(full, pixels.toSize());
+        return readied;
+    });
+}
+
+ZeredLogoView::~ZeredLogoView()
+{
+    readied_.cancel();
 }
 
 QPixmap ZeredLogoView::logo()
 {
-    return BundledImages::load(QStringLiteral(":/images/ZeredLogo.png"));
+    return BundledImages::load(path());
 }
 
 QSize ZeredLogoView::sizeHint() const
@@ -51,6 +102,13 @@ void ZeredLogoView::paintEvent(QPaintEvent*)
     // whole device pixels at an unscaled ratio; a scaled or shifted picture of the view (a
     // transition's frames) is drawn from the full picture, held until the view is drawn whole
     // again.
+    if (pictureSize_.isEmpty() && readied_.isValid()) {
+        // Waits for the worker when it is not done yet; one not started yet runs here.
+        const Readied readied = readied_.result();
+        readied_ = {};
+        pictureSize_ = readied.pictureSize;
+        shown_ = readied.shown;
+    }
     if (pictureSize_.isEmpty()) {
         full_ = logo().toImage();
         pictureSize_ = full_.size();
@@ -71,14 +129,8 @@ void ZeredLogoView::paintEvent(QPaintEvent*)
     }
     const QSize pixels = onDevice.size().toSize();
     if (shown_.size() != pixels) {
-        const QImage full = full_.isNull() ? logo().toImage() : full_;
         // The same sampling as drawing the full picture into the view, without the clip.
-        shown_ = QImage(pixels, full.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                       : QImage::Format_RGB32);
-        shown_.fill(Qt::transparent);
-        QPainter into(&shown_);
-        into.setRenderHint(QPainter::SmoothPixmapTransform);
-        into.drawImage(QRectF(shown_.rect()), full, QRectF(full.rect()));
+        shown_ = sampled(full_.isNull() ? logo().toImage() : full_, pixels);
     }
     full_ = QImage();
     paintLogo(p, shown_, shown);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
@@ -16,6 +17,7 @@ class ZeredLogoView : public QWidget
     Q_OBJECT
 public:
     ZeredLogoView(qreal side, qreal cornerRadius, QWidget* parent = nullptr);
+    ~ZeredLogoView() override;
 
     // The full picture, decoded at each call: a view keeps only what it shows.
     static QPixmap logo();
@@ -38,6 +40,12 @@ private:
     QImage shown_;
     QImage full_;
     QSize pictureSize_;
+    struct Readied
+    {
+        QSize pictureSize;
+        QImage shown;
+    };
+    QFuture<Readied> readied_;
 };
 
 } // namespace zered

@@ -13,9 +13,11 @@
 
 #include "app/ContentView.h"
 #include "app/OnboardingGateView.h"
-#include "mainwindow/AuthViewModel.h"
 #include "backend/VaultService.h"
 #include "design/Fonts.h"
+#include "design/Motion.h"
+#include "mainwindow/AuthViewModel.h"
+#include "onboarding/OBAnalysisViews.h"
 #include "onboarding/OBBranchQuestionPage.h"
 #include "onboarding/OnboardingBranch1.h"
 #include "onboarding/OnboardingBranch2.h"
@@ -29,7 +31,6 @@
 #include "onboarding/OnboardingView.h"
 #include "onboarding/OnboardingViewModel.h"
 #include "onboarding/OnboardingWelcome.h"
-#include "onboarding/OBAnalysisViews.h"
 #include "platform/AppConfig.h"
 #include "platform/OnboardingFlag.h"
 #include "platform/PdfChooser.h"
@@ -134,9 +135,19 @@ struct Journey
     Pages pages() { return Pages{view.get()}; }
 };
 
+// A page still fading in takes no clicks: a person clicks once it is in place.
+bool held(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget())
+        if (Transition::holdsInput(widget))
+            return true;
+    return false;
+}
+
 void click(QWidget* widget)
 {
     QVERIFY(widget && widget->isVisible());
+    QTRY_VERIFY(!held(widget));
     QTest::mouseMove(widget);
     QTest::qWait(60);
     QTest::mouseClick(widget, Qt::LeftButton);

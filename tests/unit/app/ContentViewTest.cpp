@@ -59,14 +59,18 @@ public:
     QCoro::Task<QString> authorize(QString, QStringList) override { co_return QStringLiteral("apple.id.token"); }
 };
 
-// Tells of every widget painted in the application while installed.
+// Tells of every widget painted in the application while installed, and of every frame asked of
+// a window.
 struct PaintFilter : QObject
 {
     std::function<void(QObject*)> onPaint;
+    std::function<void()> onFrame;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
             onPaint(watched);
+        else if (event->type() == QEvent::UpdateRequest && onFrame)
+            onFrame();
         return false;
     }
 };
@@ -286,6 +290,8 @@ private Q_SLOTS:
         onboarding->viewModel().goTo(OnboardingStep::Done);
         auto* closing = qobject_cast<OnboardingDone*>(onboarding->currentPage());
         QVERIFY(closing);
+        // A person clicks once the screen has faded in (until then it takes no clicks).
+        QTRY_VERIFY(!Transition::holdsInput(view->screen()) && !Transition::holdsInput(closing));
         QTest::mouseClick(closing->startButton(), Qt::LeftButton);
         QCOMPARE(view->route(), Route::AuthenticatedRoot);
         QVERIFY(hasCompletedOnboarding(*settings, bob));
@@ -385,13 +391,11 @@ private Q_SLOTS:
         QVERIFY(drawnInTurn.isEmpty());
         QVERIFY(!arriving->isVisible());
         QVERIFY(!root->chatView().destinationView());
-        // Each pass over the posted events is a turn.
-        while (!arriving->isVisible() && turn < 20) {
-            ++turn;
-            QCoreApplication::sendPostedEvents();
-        }
-        QVERIFY(arriving->isVisible());
-        // Drawn before it showed, in parts over several turns; shown transparent, to fade in.
+        // Each frame of the window begins a turn: the old screen is drawn between two of them.
+        filter.onFrame = [&] { ++turn; };
+        QTRY_VERIFY(arriving->isVisible());
+        QVERIFY(turn < 20);
+        // Drawn before it showed, in parts over several frames; shown transparent, to fade in.
         QVERIFY(QSet<int>(drawnInTurn.cbegin(), drawnInTurn.cend()).size() >= 2);
         QVERIFY(qobject_cast<DashboardView*>(root->chatView().destinationView()));
         auto* fade = qobject_cast<QGraphicsOpacityEffect*>(arriving->graphicsEffect());
@@ -400,13 +404,14 @@ private Q_SLOTS:
         // The leaving screen's picture is taken in a turn before the fade, and is what it shows.
         const QPointer<PictureFade> picture = dynamic_cast<PictureFade*>(leaving->graphicsEffect());
         QVERIFY(picture);
-        while (picture->picturesTaken() == 0 && turn < 30) {
-            ++turn;
-            QCoreApplication::sendPostedEvents();
-        }
-        QCOMPARE(picture->picturesTaken(), 1);
-        QCOMPARE(fade->opacity(), 0.0);
+        // Seen as each frame begins: the first one the fade shows in has the picture already.
+        int takenAtFadesFirstFrame = -1;
+        filter.onFrame = [&] {
+            if (takenAtFadesFirstFrame < 0 && fade->opacity() > 0 && picture)
+                takenAtFadesFirstFrame = picture->picturesTaken();
+        };
         QTRY_VERIFY(fade->opacity() > 0.2);
+        QCOMPARE(takenAtFadesFirstFrame, 1);
         QVERIFY(picture);
         QCOMPARE(picture->picturesTaken(), 1);
         QTRY_VERIFY(!arriving->graphicsEffect());
@@ -443,6 +448,13 @@ private Q_SLOTS:
                 }
             }
         };
+        int frames = 0;
+        filter.onFrame = [&] { ++frames; };
+        // Each frame of the window begins a turn of the arrival.
+        const auto waitForFrames = [&](int count) {
+            const int until = frames + count;
+            QVERIFY(QTest::qWaitFor([&] { return frames >= until; }));
+        };
         qApp->installEventFilter(&filter);
         const auto unfilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
 
@@ -453,8 +465,7 @@ private Q_SLOTS:
             // The session ends a few turns after the arrival has had `turns` of its own (the
             // answer takes some too): the rows go past every turn of it and into its fade.
             QCoro::Task<void> signingOut = model().signOut();
-            for (int turn = 0; turn < turns; ++turn)
-                QCoreApplication::sendPostedEvents();
+            waitForFrames(turns);
             awaitTask(std::move(signingOut));
             QVERIFY(qobject_cast<AuthView*>(view->screen()));
             QTRY_VERIFY(!first);
@@ -462,8 +473,7 @@ private Q_SLOTS:
             signIn(ada);
         } else {
             // The answer to a second click finds the user signed in: the window arriving stays.
-            for (int turn = 0; turn < turns; ++turn)
-                QCoreApplication::sendPostedEvents();
+            waitForFrames(turns);
             backend->script("POST", "/auth/v1/token", 200, sessionJson(ada, "a2", "r2"));
             awaitTask(model().signIn("someone@example.com", "pw"));
             QCOMPARE(view->screen(), first.data());

@@ -436,6 +436,18 @@ private Q_SLOTS:
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(100, 100));
         QCOMPARE(clicks.size(), 1);
 
+        // A press that came before the hold gets its release (the button is not left down); a
+        // press taken by the hold is answered by nothing, even when let go after the hold ends.
+        QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, QPoint(100, 100));
+        Transition::holdInput(page);
+        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(100, 100));
+        QCOMPARE(clicks.size(), 2);
+        QVERIFY(!button->isDown());
+        QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, QPoint(100, 100));
+        Transition::releaseInput(page);
+        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(100, 100));
+        QCOMPARE(clicks.size(), 2);
+
         Transition::holdInput(page);
         delete page;
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(100, 100));

@@ -1,6 +1,8 @@
+#include "design/SharedViews.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
-#include "design/SharedViews.h"
+#include "design/Glass.h"
+#include "design/ZeredLogoView.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -153,6 +155,45 @@ private Q_SLOTS:
         QCOMPARE(wrapped->geometry().right(), longTitle.width() - 41);
         QVERIFY(wrapped->alignment() & Qt::AlignLeading);
         QVERIFY(wrapped->height() > 2 * wrapped->fontMetrics().height());
+    }
+
+    // The logo is made ahead at the size it shows; drawn, it is the full picture drawn into the
+    // view's rounded rectangle, at each size the screens use and again once repainted.
+    void logoPaintsTheFullPicturesPixels_data()
+    {
+        QTest::addColumn<qreal>("side");
+        QTest::addColumn<qreal>("radius");
+        QTest::newRow("splash") << 80.0 << 16.0;
+        QTest::newRow("sign-in") << 64.0 << 14.0;
+        QTest::newRow("sidebar") << 36.0 << 8.0;
+    }
+
+    void logoPaintsTheFullPicturesPixels()
+    {
+        QFETCH(qreal, side);
+        QFETCH(qreal, radius);
+        QWidget host;
+        auto* view = new ZeredLogoView(side, radius, &host);
+        view->move(7, 5);
+        const auto drawn = [&](const std::function<void(QPainter&)>& paint) {
+            QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(40, 90, 160));
+            QPainter p(&image);
+            paint(p);
+            return image;
+        };
+        const QImage full = ZeredLogoView::logo().toImage();
+        const QImage expected = drawn([&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QRectF target(7, 5, side, side);
+            p.setClipPath(Glass::roundedRect(target, radius));
+            p.drawImage(target, full, QRectF(full.rect()));
+        });
+        for (int paint = 0; paint < 2; ++paint)
+            QCOMPARE(
+                drawn([&](QPainter& p) { host.render(&p, {}, QRegion(), QWidget::DrawChildren); }),
+                expected);
     }
 };
 

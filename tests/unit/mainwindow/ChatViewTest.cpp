@@ -63,6 +63,27 @@ VaultDocument templateDocument()
     d.category = VaultCategory::Template;
     return d;
 }
+
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QEvent::Type type, int* count)
+        : type_(type)
+        , count_(count)
+    {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type_)
+            ++*count_;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    int* count_;
+};
 } // namespace
 
 class ChatViewTest : public QObject
@@ -216,11 +237,15 @@ private Q_SLOTS:
         QVERIFY(before && before->isVisible());
         const QPoint middle = view->mainArea()->rect().center();
         QVERIFY(Transition::holdsInput(after) && Transition::holdsInput(before));
-        const auto onAPage = [&](QWidget* hit) {
-            return hit && (hit == after || after->isAncestorOf(hit) || hit == before ||
-                           before->isAncestorOf(hit));
-        };
-        QVERIFY(!onAPage(view->mainArea()->childAt(middle)));
+        // What lies under the pointer on the arriving page hears nothing of a click.
+        const QPoint onPage = after->mapFrom(view->mainArea(), middle);
+        QWidget* under = after->childAt(onPage) ? after->childAt(onPage) : after;
+        int pressesHeard = 0;
+        EventCounter counter(QEvent::MouseButtonPress, &pressesHeard);
+        under->installEventFilter(&counter);
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(after, onPage));
+        under->removeEventFilter(&counter);
+        QCOMPARE(pressesHeard, 0);
 
         // Until the old page goes, the new one is under way or done: never held at full
         // strength through its effect (the old page then showed through again).
