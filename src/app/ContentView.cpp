@@ -80,6 +80,12 @@ ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
             &ContentView::onAuthenticatedUserChange);
     connect(authViewModel_, &AuthViewModel::appleSignInEmailChanged, this,
             &ContentView::followAppleSignIn);
+    connect(authViewModel_, &AuthViewModel::isLoadingChanged, this, [this](bool loading) {
+        // A sign-in sent from the sign-in screen: the signed-in window's first frame is readied
+        // while the answer is on its way, so the turn that builds it does not wait on them.
+        if (loading && route_ == Route::SignIn)
+            prepareSignedInFrame();
+    });
 
     route_ = routeFor(authViewModel_->isCheckingSession(), authViewModel_->isAuthenticated(),
                       hasCompletedOnboarding_);
@@ -132,11 +138,9 @@ void ContentView::completeOnboarding()
 void ContentView::onAuthenticatedUserChange(const std::optional<QUuid>& userId)
 {
     if (userId) {
-        // The dashboard writes dates in its first frame, in its own fonts; a restored session's
-        // history is still loading behind the splash meanwhile. A signed-out start never needs
-        // them.
-        LocaleDates::prepare();
-        Fonts::prepare(DashboardView::firstFrameFonts() + ChatView::firstFrameFonts());
+        // A restored session's history is still loading behind the splash meanwhile. A
+        // signed-out start never needs them.
+        prepareSignedInFrame();
         hasCompletedOnboarding_ = zered::hasCompletedOnboarding(settings_, *userId);
         updateRoute(false);
         return;
@@ -145,6 +149,13 @@ void ContentView::onAuthenticatedUserChange(const std::optional<QUuid>& userId)
     updateRoute(false);
     if (KeyablePanel* panel = WindowManager::shared().panel())
         panel->orderOut();
+}
+
+void ContentView::prepareSignedInFrame()
+{
+    // The dashboard writes dates in its first frame, in its own fonts.
+    LocaleDates::prepare();
+    Fonts::prepare(DashboardView::firstFrameFonts() + ChatView::firstFrameFonts());
 }
 
 QWidget* ContentView::makeScreen(Route route, bool shown)
@@ -160,11 +171,15 @@ QWidget* ContentView::makeScreen(Route route, bool shown)
         screen = new OnboardingGateView(*authViewModel_, [this] { completeOnboarding(); }, this,
                                         services_.makeOnboarding);
         break;
-    case Route::AuthenticatedRoot:
+    case Route::AuthenticatedRoot: {
         // Decoded for a sign-in or welcome page that a signed-in start never shows.
         BundledImages::release(BundledImages::brandBackdropPath());
-        screen = new AuthenticatedRootView(*authViewModel_, services_, this);
+        // Readied out of sight, the window's page comes in a turn after its frame (arrive()).
+        SignedInServices services = services_;
+        services.mainWindow.firstPageLater = !shown;
+        screen = new AuthenticatedRootView(*authViewModel_, services, this);
         break;
+    }
     case Route::SignIn:
         screen = new AuthView(*authViewModel_, this);
         break;
@@ -228,8 +243,9 @@ void ContentView::arrive(int step)
 {
     if (!arriving_ || !screen_)
         return;
-    // The screen laid out, then drawn where nobody sees it, its top half and then its bottom
-    // half; then shown, still transparent; then the fade.
+    // The signed-in window's page built, the screen laid out, then drawn where nobody sees it,
+    // its top half and then its bottom half; then shown, still transparent; then the leaving
+    // screen's picture taken and the fade begun.
     const QRect whole = screen_->rect();
     const QRect top(whole.topLeft(), QSize(whole.width(), whole.height() / 2));
     // Drawn into memory touched on a worker when it is ready in time.
@@ -239,26 +255,37 @@ void ContentView::arrive(int step)
     }
     switch (step) {
     case 0:
-        Transition::prepare(screen_, QRect(whole.topLeft(), QSize(1, 1)));
+        // Only the signed-in window has a page to build: the others are laid out in this turn.
+        if (auto* root = qobject_cast<AuthenticatedRootView*>(screen_))
+            root->chatView().buildFirstPage();
+        else
+            return arrive(1);
         break;
     case 1:
-        Transition::prepare(screen_, top, &scratchImage_);
+        Transition::prepare(screen_, QRect(whole.topLeft(), QSize(1, 1)));
         break;
     case 2:
-        Transition::prepare(screen_, whole.adjusted(0, top.height(), 0, 0), &scratchImage_);
+        Transition::prepare(screen_, top, &scratchImage_);
         break;
     case 3:
+        Transition::prepare(screen_, whole.adjusted(0, top.height(), 0, 0), &scratchImage_);
+        break;
+    case 4:
         dropScratch();
         setOpacity(screen_, 0);
         screen_->show();
+        // The leaving screen's picture is drawn into memory readied meanwhile. (Given its fade
+        // only now: a screen under an effect is drawn whole at each of its frames.)
+        setOpacity(outgoing_, 1);
+        if (auto* picture = outgoing_ ? dynamic_cast<PictureFade*>(outgoing_->graphicsEffect()) : nullptr)
+            picture->prepare();
         break;
     default:
+        // The fade begins in the turn that takes its picture: a turn of its own would only add a
+        // frame's wait before it.
+        if (auto* picture = outgoing_ ? dynamic_cast<PictureFade*>(outgoing_->graphicsEffect()) : nullptr)
+            picture->takePictureAhead();
         arriving_ = false;
-        // The leaving screen's picture is drawn into memory readied meanwhile.
-        setOpacity(outgoing_, 1);
-        if (outgoing_)
-            if (auto* picture = dynamic_cast<PictureFade*>(outgoing_->graphicsEffect()))
-                picture->prepare();
         fade_->start();
         return;
     }

@@ -65,6 +65,8 @@ protected:
 
 private:
     void updateMinimumSize();
+    // What the signed-in window's first frame writes with, loaded ahead in turns of its own.
+    void prepareSignedInFrame();
     void updateRoute(bool animated);
     QWidget* makeScreen(Route route, bool shown);
     // The arriving screen's next step before its fade, in a turn of the event loop of its own.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -28,15 +29,18 @@ PictureFade::PictureFade(QWidget* widget, std::function<void()> pictureTaken)
 
 void PictureFade::draw(QPainter* painter)
 {
-    if (opacity() >= 1.0) {
-        // The picture of a fade that has ended goes; memory readied for one about to begin stays.
-        if (!picture_.isNull())
+    // Taking a picture ahead, outside a paint, comes through here: the widget is drawn as itself.
+    if (opacity() >= 1.0 || drawingAhead_) {
+        // The picture of a fade that has ended goes; memory readied for one about to begin
+        // stays, and so does a picture taken ahead of it.
+        if (!picture_.isNull() && !ahead_ && !drawingAhead_)
             releasePicture();
         drawSource(painter);
         return;
     }
     if (opacity() <= 0.0)
         return;
+    ahead_ = false;
     if (picture_.isNull() || stale_)
         takePicture(painter->device()->devicePixelRatio());
     painter->save();
@@ -67,6 +71,17 @@ void PictureFade::takePicture(qreal devicePixelRatio)
         qApp->installEventFilter(this);
     if (pictureTaken_)
         std::exchange(pictureTaken_, {})();
+}
+
+void PictureFade::takePictureAhead()
+{
+    if (!isEnabled())
+        return;
+    {
+        const QScopedValueRollback drawing(drawingAhead_, true);
+        takePicture(widget_->devicePixelRatio());
+    }
+    ahead_ = !picture_.isNull();
 }
 
 void PictureFade::prepare()
@@ -125,6 +140,7 @@ void PictureFade::dropPicture()
 
 void PictureFade::releasePicture()
 {
+    ahead_ = false;
     dropPicture();
     picture_ = QImage();
     stale_ = false;

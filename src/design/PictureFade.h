@@ -30,6 +30,9 @@ public:
     // into the memory of the one before. Let go when the fade ends or the widget is hidden; kept
     // while the effect waits at full strength for its fade to begin.
     void prepare();
+    // Takes the first picture now, in a turn of its own before the fade begins, rather than in
+    // the fade's first frame; kept until the fade shows it (or the widget changes meanwhile).
+    void takePictureAhead();
 
     // A clear picture of `pixels` made on a worker: memory touched there rather than by the frame
     // that first draws into it.
@@ -59,6 +62,8 @@ private:
     int picturesTaken_ = 0;
     bool stale_ = false;
     bool reuse_ = false;
+    bool ahead_ = false;
+    bool drawingAhead_ = false;
 };
 
 } // namespace zered

@@ -209,13 +209,26 @@ ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, Chat
     connect(&L_, &ZeredStrings::languageChanged, this, &ChatView::retranslate);
     retranslate();
     followSidebarVisibility();
-    showDestination();
+    if (!services.firstPageLater)
+        showDestination();
     updateTopBar();
     followToast();
     followAddItem();
 }
 
 ChatView::~ChatView() = default;
+
+void ChatView::buildFirstPage()
+{
+    if (!destination_)
+        showDestination();
+}
+
+void ChatView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    buildFirstPage();
+}
 
 QList<QFont> ChatView::firstFrameFonts()
 {

@@ -42,6 +42,9 @@ struct ChatViewServices
     AlertConfirmer* confirmer = nullptr;
     // The tabs and add-item views; absent: ChatViewPages::standard() on this window's services.
     std::optional<ChatViewPages> pages;
+    // The first page is built by buildFirstPage() or at the first show, not with the window: a
+    // window readied out of sight builds its frame in one turn and its page in the next.
+    bool firstPageLater = false;
 };
 
 // The signed-in main window's content: the collapsible sidebar beside a main area that shows
@@ -62,6 +65,9 @@ public:
              ChatTab selectedTab = ChatTab::dashboard, SidebarPage sidebarPage = SidebarPage::none,
              ChatViewServices services = {}, QWidget* parent = nullptr);
     ~ChatView() override;
+
+    // Builds the first page of a window made without it; nothing once there is one.
+    void buildFirstPage();
 
     // The fonts of the window's first frame besides its page's: the top bar's tab titles.
     static QList<QFont> firstFrameFonts();
@@ -97,6 +103,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -13,6 +13,7 @@
 #include "dashboard/DashboardView.h"
 #include "design/Fonts.h"
 #include "design/Motion.h"
+#include "design/PictureFade.h"
 #include "design/PillButton.h"
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"
@@ -244,18 +245,27 @@ private Q_SLOTS:
     // splash; a sign-out asks for none, and nothing is left waiting.
     void fontsAreMadeReadyForAUserOnly()
     {
+        // The sign-in screen looked at loads none.
         QTRY_COMPARE(Fonts::pendingPreparation(), 0);
-        QList<qsizetype> waiting;
+        const qsizetype firstFrame = DashboardView::firstFrameFonts().size() + ChatView::firstFrameFonts().size();
+        QList<qsizetype> whenSent;
+        QList<qsizetype> forUser;
+        connect(&model(), &AuthViewModel::isLoadingChanged, view.get(), [&](bool loading) {
+            if (loading)
+                whenSent << Fonts::pendingPreparation();
+        });
         connect(&model(), &AuthViewModel::authenticatedUserIdChanged, view.get(),
-                [&] { waiting << Fonts::pendingPreparation(); });
+                [&] { forUser << Fonts::pendingPreparation(); });
         markOnboardingCompleted(*settings, ada);
+        // Queued as the sign-in is sent, and again for the user it signs in (loaded by then or
+        // not).
         signIn(ada);
         QTRY_COMPARE(Fonts::pendingPreparation(), 0);
         signOut();
-        QCOMPARE(waiting.size(), 2);
-        QCOMPARE(waiting.at(0),
-                 DashboardView::firstFrameFonts().size() + ChatView::firstFrameFonts().size());
-        QCOMPARE(waiting.at(1), 0);
+        QCOMPARE(whenSent, QList<qsizetype>{firstFrame});
+        QCOMPARE(forUser.size(), 2);
+        QVERIFY(forUser.at(0) >= firstFrame);
+        QCOMPARE(forUser.at(1), 0);
     }
 
     void screensFollowTheUserAndTheirFlag()
@@ -351,8 +361,9 @@ private Q_SLOTS:
     }
 
     // The signed-in window arrives without holding the window for longer than a frame: the turn
-    // that signed in builds it, later turns lay it out and draw it where nobody sees it (its top
-    // and bottom halves apart) and show it, and only then its fade begins, from a picture ready.
+    // that signed in builds its frame, later turns its page, lay it out and draw it where nobody
+    // sees it (its top and bottom halves apart), show it and take the leaving screen's picture,
+    // and only then its fade begins, from pictures ready.
     void theArrivingWindowIsReadiedInTurnsOfItsOwn()
     {
         markOnboardingCompleted(*settings, ada);
@@ -376,11 +387,14 @@ private Q_SLOTS:
         connect(
             view.get(), &ContentView::routeChanged, this, [&] { arriving = view->screen(); },
             Qt::SingleShotConnection);
+        const QPointer<QWidget> leaving = view->screen();
         signIn(ada);
-        QVERIFY(qobject_cast<AuthenticatedRootView*>(arriving.data()));
-        // Built, and nothing more, in the turn of the sign-in.
+        auto* root = qobject_cast<AuthenticatedRootView*>(arriving.data());
+        QVERIFY(root);
+        // Its frame built, and nothing more, in the turn of the sign-in.
         QVERIFY(drawnInTurn.isEmpty());
         QVERIFY(!arriving->isVisible());
+        QVERIFY(!root->chatView().destinationView());
         // Each frame of the window begins a turn: the old screen is drawn between two of them.
         filter.onFrame = [&] { ++turn; };
         std::optional<qreal> opacityWhenShown;
@@ -395,7 +409,93 @@ private Q_SLOTS:
         // Drawn before it showed, in parts over several frames; shown transparent, to fade in.
         QVERIFY(QSet<int>(drawnInTurn.cbegin(), drawnInTurn.cend()).size() >= 2);
         QCOMPARE(opacityWhenShown, std::optional<qreal>(0.0));
+        QVERIFY(qobject_cast<DashboardView*>(root->chatView().destinationView()));
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(arriving->graphicsEffect());
+        QVERIFY(fade);
+        // The leaving screen's picture is taken in a turn before the fade, and is what it shows.
+        const QPointer<PictureFade> picture = dynamic_cast<PictureFade*>(leaving->graphicsEffect());
+        QVERIFY(picture);
+        // Seen as each frame begins: the first one the fade shows in has the picture already.
+        int takenAtFadesFirstFrame = -1;
+        filter.onFrame = [&] {
+            if (takenAtFadesFirstFrame < 0 && fade->opacity() > 0 && picture)
+                takenAtFadesFirstFrame = picture->picturesTaken();
+        };
+        QTRY_VERIFY(fade->opacity() > 0.2);
+        QCOMPARE(takenAtFadesFirstFrame, 1);
+        QVERIFY(picture);
+        QCOMPARE(picture->picturesTaken(), 1);
         QTRY_VERIFY(!arriving->graphicsEffect());
+    }
+
+    // A sign-out while the signed-in window is still readied, whichever turn it has reached, ends
+    // it; the turns it had queued do nothing to the next window, which arrives whole. A second
+    // sign-in while the first one's window arrives changes nothing.
+    void anArrivalCutShortLeavesTheNextOneWhole_data()
+    {
+        QTest::addColumn<int>("turns");
+        QTest::addColumn<bool>("signsOut");
+        for (int turns = 0; turns <= 7; ++turns) {
+            QTest::addRow("sign-out after %d turns", turns) << turns << true;
+            QTest::addRow("second sign-in after %d turns", turns) << turns << false;
+        }
+    }
+    void anArrivalCutShortLeavesTheNextOneWhole()
+    {
+        QFETCH(int, turns);
+        QFETCH(bool, signsOut);
+        markOnboardingCompleted(*settings, ada);
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        Transition::setEnabled(true);
+        const auto transitionsOff = qScopeGuard([] { Transition::setEnabled(false); });
+        // No signed-in window is ever drawn without its page.
+        bool drawnWithoutPage = false;
+        PaintFilter filter;
+        filter.onPaint = [&](QObject* watched) {
+            for (QObject* o = watched; o; o = o->parent()) {
+                if (auto* root = qobject_cast<AuthenticatedRootView*>(o)) {
+                    drawnWithoutPage |= !root->chatView().destinationView();
+                    return;
+                }
+            }
+        };
+        int frames = 0;
+        filter.onFrame = [&] { ++frames; };
+        // Each frame of the window begins a turn of the arrival.
+        const auto waitForFrames = [&](int count) {
+            const int until = frames + count;
+            QVERIFY(QTest::qWaitFor([&] { return frames >= until; }));
+        };
+        qApp->installEventFilter(&filter);
+        const auto unfilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
+
+        signIn(ada);
+        const QPointer<AuthenticatedRootView> first = qobject_cast<AuthenticatedRootView*>(view->screen());
+        QVERIFY(first);
+        if (signsOut) {
+            // The session ends a few turns after the arrival has had `turns` of its own (the
+            // answer takes some too): the rows go past every turn of it and into its fade.
+            QCoro::Task<void> signingOut = model().signOut();
+            waitForFrames(turns);
+            awaitTask(std::move(signingOut));
+            QVERIFY(qobject_cast<AuthView*>(view->screen()));
+            QTRY_VERIFY(!first);
+            QTRY_VERIFY(!view->screen()->graphicsEffect());
+            signIn(ada);
+        } else {
+            // The answer to a second click finds the user signed in: the window arriving stays.
+            waitForFrames(turns);
+            backend->script("POST", "/auth/v1/token", 200, sessionJson(ada, "a2", "r2"));
+            awaitTask(model().signIn("someone@example.com", "pw"));
+            QCOMPARE(view->screen(), first.data());
+        }
+        const QPointer<AuthenticatedRootView> root = qobject_cast<AuthenticatedRootView*>(view->screen());
+        QVERIFY(root);
+        QTRY_VERIFY(root && root->isVisible() && !root->graphicsEffect());
+        QVERIFY(qobject_cast<DashboardView*>(root->chatView().destinationView()));
+        QTRY_COMPARE(view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1);
+        QCOMPARE(view->route(), Route::AuthenticatedRoot);
+        QVERIFY(!drawnWithoutPage);
     }
 
     // The sign-in screen holds still while it fades in over the signed-in window that leaves:

@@ -154,8 +154,9 @@ private Q_SLOTS:
         const bool fails = failing.has_value();
 
         if (history) {
-            auto* dashboard = qobject_cast<DashboardView*>(window.chat().destinationView());
-            QVERIFY(dashboard);
+            // The window's page comes in a turn after its frame.
+            DashboardView* dashboard = nullptr;
+            QTRY_VERIFY((dashboard = qobject_cast<DashboardView*>(window.chat().destinationView())));
             // The start waits for the history's load, so its outcome is in.
             QVERIFY(!world.history->isLoading());
             QCOMPARE(dashboard->showsLoadError(), fails);

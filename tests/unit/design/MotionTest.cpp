@@ -4,6 +4,7 @@
 
 #include <QGraphicsEffect>
 #include <functional>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -203,6 +204,50 @@ private Q_SLOTS:
         const QColor ground = after.pixelColor(50, 110);
         QCOMPARE(after.pixelColor(25, 50), ground);
         QVERIFY(after.pixelColor(75, 50) != ground);
+    }
+
+    // A picture taken ahead of a fade, in a turn of its own, is what the fade's frames show: the
+    // same pixels as a picture taken in the frame, taken once; a widget changed meanwhile is
+    // drawn again.
+    void aPictureTakenAheadIsWhatTheFadeShows()
+    {
+        struct Page : QWidget
+        {
+            using QWidget::QWidget;
+            void paintEvent(QPaintEvent*) override
+            {
+                QPainter(this).fillRect(QRect(10, 10, width() / 2, 60), QColor(200, 40, 90));
+            }
+        };
+        enum class Taken { inTheFrame, ahead, aheadThenChanged };
+        QImage shown[3];
+        for (const Taken taken : {Taken::inTheFrame, Taken::ahead, Taken::aheadThenChanged}) {
+            QWidget host;
+            host.resize(100, 120);
+            auto* page = new Page(&host);
+            page->setGeometry(0, 0, 100, 100);
+            auto* fade = new PictureFade(page);
+            fade->setOpacity(1);
+            page->setGraphicsEffect(fade);
+            host.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&host));
+            host.grab();
+            QCOMPARE(fade->picturesTaken(), 0);
+            if (taken != Taken::inTheFrame) {
+                fade->takePictureAhead();
+                QCOMPARE(fade->picturesTaken(), 1);
+                // At full strength, before the fade, the widget shows as itself.
+                host.grab();
+                QCOMPARE(fade->picturesTaken(), 1);
+            }
+            if (taken == Taken::aheadThenChanged)
+                page->resize(80, 100);
+            fade->setOpacity(0.5);
+            shown[int(taken)] = host.grab().toImage();
+            QCOMPARE(fade->picturesTaken(), taken == Taken::aheadThenChanged ? 2 : 1);
+        }
+        QCOMPARE(shown[int(Taken::ahead)], shown[int(Taken::inTheFrame)]);
+        QVERIFY(shown[int(Taken::aheadThenChanged)] != shown[int(Taken::inTheFrame)]);
     }
 
     // A new state while a piece moves starts from what is painted: a removal turned back half
