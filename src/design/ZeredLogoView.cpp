@@ -64,7 +64,10 @@ ZeredLogoView::ZeredLogoView(qreal side, qreal cornerRadius, QWidget* parent)
 
 ZeredLogoView::~ZeredLogoView()
 {
+    // One not started yet is not made; one being made is waited for: a task may not outlive its
+    // view, whose process may be ending (its resources and libraries going away under it).
     readied_.cancel();
+    readied_.waitForFinished();
 }
 
 QPixmap ZeredLogoView::logo()
