@@ -7,6 +7,7 @@
 #include "dashboard/DashboardParts.h"
 #include "dashboard/SaveTemplateSheet.h"
 #include "dashboard/ZeredStatCard.h"
+#include "design/AnimationActivity.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Labels.h"
@@ -327,13 +328,24 @@ void DashboardView::queueRows()
     if (std::exchange(rowsQueued_, true))
         return;
     QTimer::singleShot(0, this, [this] {
-        rowsQueued_ = false;
-        if (builtRows_ < firstRows_) {
-            buildMoreRows(std::min(rowsPerTurn, firstRows_ - builtRows_));
-            queueRows();
-            return;
-        }
-        buildRowsInView();
+        const auto batch = [this] {
+            rowsQueued_ = false;
+            if (builtRows_ < firstRows_) {
+                buildMoreRows(std::min(rowsPerTurn, firstRows_ - builtRows_));
+                queueRows();
+                return;
+            }
+            buildRowsInView();
+        };
+        // Rows are a millisecond each to build and lay out: once those in sight are built, the
+        // rest wait while the page fades in (or anything else moves) rather than fill the fade's
+        // first frames and have its picture taken again.
+        const int visibleBottom =
+            scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
+        if (rowsBox_->isVisible() && rowsBox_->geometry().bottom() >= visibleBottom)
+            AnimationActivity::shared().whenSettled(this, batch);
+        else
+            batch();
     });
 }
 
@@ -341,6 +353,11 @@ void DashboardView::buildMoreRows(qsizetype count)
 {
     const QList<PromptHistoryItem>& history = historyStore_.history();
     const qsizetype end = std::min(history.size(), builtRows_ + count);
+    if (builtRows_ >= end)
+        return;
+    // Showing a widget lays out its parent's layout at once: the list is laid out once for the
+    // whole batch rather than once a row, over every row built so far.
+    rowsColumn_->setEnabled(false);
     for (; builtRows_ < end; ++builtRows_) {
         const PromptHistoryItem& item = history[builtRows_];
         std::shared_ptr<HistoryRowState>& state = rowStates_[item.id];
@@ -356,6 +373,8 @@ void DashboardView::buildMoreRows(qsizetype count)
         // shrink for that pass and its scroll position fall back to the top.
         row->show();
     }
+    rowsColumn_->setEnabled(true);
+    rowsColumn_->activate();
 }
 
 void DashboardView::buildRowsInView()

@@ -4,6 +4,7 @@
 #include "dashboard/DashboardView.h"
 #include "dashboard/SaveTemplateSheet.h"
 #include "dashboard/ZeredStatCard.h"
+#include "design/Motion.h"
 #include "design/PillButton.h"
 #include "platform/Workers.h"
 
@@ -177,6 +178,34 @@ private Q_SLOTS:
         auto* scroll = view->findChild<QScrollArea*>();
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QTRY_VERIFY(view->rows().size() > 20);
+    }
+
+    // While anything moves (the page fading in), the rows in sight are built and the rest wait
+    // until all is at rest: they would fill the fade's first frames for nothing seen.
+    void rowsPastSightWaitWhileAnythingMoves()
+    {
+        f->promptHistory.setHistory(history(200, 1, 3));
+        // Slow enough to be still moving however loaded the machine.
+        SpringAnimation moving(Spring{30, 1});
+        moving.setStartValue(0.0);
+        moving.setEndValue(1.0);
+        moving.start();
+        makeView();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        const auto pastSight = [this] {
+            return view->rows()
+                       .last()
+                       ->mapTo(view.get(), QPoint(0, view->rows().last()->height()))
+                       .y() >= view->height();
+        };
+        QTRY_VERIFY(pastSight());
+        const qsizetype inSight = view->rows().size();
+        QVERIFY(inSight < 20);
+        QTest::qWait(50);
+        QVERIFY(moving.state() == QAbstractAnimation::Running);
+        QCOMPARE(view->rows().size(), inSight);
+        moving.stop();
+        QTRY_COMPARE(view->rows().size(), 20);
     }
 
     // A list rebuilt while scrolled down (an entry added) gets its rows back at once: it stays
