@@ -277,19 +277,24 @@ void ContentView::arrive(int step)
         // The leaving screen's picture is drawn into memory readied meanwhile. (Given its fade
         // only now: a screen under an effect is drawn whole at each of its frames.)
         setOpacity(outgoing_, 1);
-        if (auto* picture = outgoing_ ? dynamic_cast<PictureFade*>(outgoing_->graphicsEffect()) : nullptr)
+        if (PictureFade* picture = leavingPicture())
             picture->prepare();
         break;
     default:
         // The fade begins in the turn that takes its picture: a turn of its own would only add a
         // frame's wait before it.
-        if (auto* picture = outgoing_ ? dynamic_cast<PictureFade*>(outgoing_->graphicsEffect()) : nullptr)
+        if (PictureFade* picture = leavingPicture())
             picture->takePictureAhead();
         arriving_ = false;
         fade_->start();
         return;
     }
     queueArrival(step + 1);
+}
+
+PictureFade* ContentView::leavingPicture() const
+{
+    return outgoing_ ? dynamic_cast<PictureFade*>(outgoing_->graphicsEffect()) : nullptr;
 }
 
 void ContentView::dropScratch()

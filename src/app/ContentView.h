@@ -15,6 +15,7 @@ namespace zered {
 
 class AuthViewModel;
 class PacedAnimation;
+class PictureFade;
 class Settings;
 class VaultSavedToast;
 
@@ -74,6 +75,8 @@ private:
     void queueArrival(int step);
     // The memory the arriving screen is drawn into let go, readied or still on its way.
     void dropScratch();
+    // The fade's picture effect on the screen that leaves, if it has one.
+    PictureFade* leavingPicture() const;
     void finishFade();
     // After a Sign in with Apple, a notice over whichever screen shows names the account.
     void followAppleSignIn();

@@ -340,9 +340,7 @@ void DashboardView::queueRows()
         // Rows are a millisecond each to build and lay out: once those in sight are built, the
         // rest wait while the page fades in (or anything else moves) rather than fill the fade's
         // first frames and have its picture taken again.
-        const int visibleBottom =
-            scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
-        if (rowsBox_->isVisible() && rowsBox_->geometry().bottom() >= visibleBottom)
+        if (rowsBox_->isVisible() && rowsBox_->geometry().bottom() >= visibleBottom())
             AnimationActivity::shared().whenSettled(this, batch);
         else
             batch();
@@ -377,6 +375,11 @@ void DashboardView::buildMoreRows(qsizetype count)
     rowsColumn_->activate();
 }
 
+int DashboardView::visibleBottom() const
+{
+    return scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
+}
+
 void DashboardView::buildRowsInView()
 {
     if (builtRows_ >= historyStore_.history().size())
@@ -389,9 +392,7 @@ void DashboardView::buildRowsInView()
     // layout that follows changes the range and asks again.
     if (!rowsBox_->isVisible())
         return;
-    const int visibleBottom = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
-    const int builtBottom = rowsBox_->geometry().bottom();
-    if (builtBottom - visibleBottom < rowLookahead) {
+    if (rowsBox_->geometry().bottom() - visibleBottom() < rowLookahead) {
         buildMoreRows(rowsPerTurn);
         // Measured again once the new rows are laid out.
         queueRows();

@@ -104,6 +104,8 @@ private:
     void rebuildHistory();
     void buildMoreRows(qsizetype count);
     void buildRowsInView();
+    // The bottom of what the page shows, in the coordinates of its content.
+    int visibleBottom() const;
     // buildRowsInView() in the next turn of the event loop, once however often it is asked.
     void queueRows();
     QString text(const char* english, const char* french) const;

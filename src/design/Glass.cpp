@@ -308,6 +308,12 @@ struct KeptShadow
     qsizetype cost() const { return image.sizeInBytes() / 1024 + 1; }
 };
 
+// The mask in `color`, folded as the mask is.
+KeptShadow tintedShadow(const KeptShadow& mask, const QColor& color)
+{
+    return {tinted(mask.image, color), mask.across, mask.down};
+}
+
 // Long enough that a card's sides are drawn in a few pieces, short enough to be a small part.
 constexpr int kFoldKept = 64;
 
@@ -665,9 +671,7 @@ void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
         }
         auto* mask = new KeptShadow(std::move(made));
         if (mask->cost() > keptMasks().maxCost()) {
-            drawKept(p, at,
-                     tintAhead ? *tintAhead
-                               : KeptShadow{tinted(mask->image, shadow.color), mask->across, mask->down});
+            drawKept(p, at, tintAhead ? *tintAhead : tintedShadow(*mask, shadow.color));
             delete mask;
             return;
         }
@@ -691,7 +695,7 @@ void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
             delete image;
         return;
     }
-    auto* image = new KeptShadow{tinted(alpha->image, shadow.color), alpha->across, alpha->down};
+    auto* image = new KeptShadow(tintedShadow(*alpha, shadow.color));
     const qsizetype cost = image->cost();
     drawKept(p, at, *image);
     // A glow over a whole screen (the splash's) is painted a few times and would only hold memory.
@@ -723,8 +727,7 @@ void prepareShadow(const QPainterPath& shape, qreal radius, std::optional<QColor
     masksAhead().insert(key, QtConcurrent::run(Workers::pool(), [shape, bounds, blur, color] {
                             MaskAhead made{alphaMask(shape, bounds, blur), std::nullopt, {}};
                             if (color) {
-                                made.tint = KeptShadow{tinted(made.mask.image, *color),
-                                                       made.mask.across, made.mask.down};
+                                made.tint = tintedShadow(made.mask, *color);
                                 made.color = color->rgba64();
                             }
                             return made;

@@ -723,7 +723,6 @@ public:
         released_ = true;
         deleteLater();
     }
-    bool released() const { return released_; }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override

@@ -37,12 +37,17 @@ void pageIndicator(QAbstractScrollArea* area, const QColor& indicator)
     area->verticalScrollBar()->setStyleSheet(css);
 }
 
-void makeQuiet(QScrollArea* area, const QColor& indicator)
+void makePlain(QScrollArea* area)
 {
     area->setFrameShape(QFrame::NoFrame);
     area->viewport()->setAutoFillBackground(false);
     if (QWidget* content = area->widget())
         content->setAutoFillBackground(false);
+}
+
+void makeQuiet(QScrollArea* area, const QColor& indicator)
+{
+    makePlain(area);
     thinIndicators(area, indicator);
 }
 

@@ -13,6 +13,7 @@
 #include "design/Motion.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
+#include "design/ScrollStyle.h"
 #include "design/SharedViews.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
@@ -125,11 +126,7 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
     column->addWidget(buildContent(page));
     column->addStretch(1);
     scroll_->setWidget(page);
-    // Quiet, without the styled indicators of ScrollStyle::makeQuiet: its bars never show, and
-    // a styled bar is measured again each time the page is laid out.
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->viewport()->setAutoFillBackground(false);
-    page->setAutoFillBackground(false);
+    ScrollStyle::makePlain(scroll_);
 
     addButton_ = new PillButton(this);
     addButton_->setObjectName(QStringLiteral("vaultAddButton"));
