@@ -15,10 +15,11 @@
 
 #include "app/AppDelegate.h"
 #include "design/Fonts.h"
-#include "promptbar/FloatingRootView.h"
-#include "promptbar/GlobalShortcutManager.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
+#include "platform/Workers.h"
+#include "promptbar/FloatingRootView.h"
+#include "promptbar/GlobalShortcutManager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,6 +85,7 @@ private:
 int runChild(int argc, char** argv)
 {
     sinceMain.start();
+    zered::Workers::shareArenas();
     zered::Fonts::registerFontInstances();
     step("font-instances");
     QApplication app(argc, argv);

@@ -3,8 +3,10 @@
 // times it until the child reports that its event loop went idle. The child runs what main.cpp
 // runs.
 #include "app/AppDelegate.h"
+#include "design/Fonts.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
+#include "platform/Workers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +25,8 @@ namespace {
 
 int runChild(int argc, char** argv)
 {
+    zered::Workers::shareArenas();
+    zered::Fonts::registerFontInstances();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("RudivUD"));
     QApplication::setApplicationName(QStringLiteral("Zered"));

@@ -3,6 +3,10 @@
 #include <QThread>
 #include <QThreadPool>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace zered::Workers {
 
 QThreadPool* pool()
@@ -15,6 +19,13 @@ QThreadPool* pool()
         return p;
     }();
     return workers;
+}
+
+void shareArenas()
+{
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 2);
+#endif
 }
 
 } // namespace zered::Workers
