@@ -15,6 +15,9 @@
 //           on any one frame of the transition (the work before it included): what a person
 //           sees as a stall, without the workers' time that the process figures count.
 // Goal: no jump over a quarter of the transition, gaps within a few frames (50 ms).
+// ZERED_BENCH_REST=n: then, a second after the transition, n seconds with nothing touched: the
+// process's CPU time and the paints, frames and layout passes meanwhile (the goal is none; with
+// --case, what did them is printed).
 //
 //   build/bench/app/ScreenTransitionBench [width height] [launches]
 //
@@ -30,6 +33,7 @@
 // tests; each case runs in several fresh processes and the median is reported with every run.
 #include "../../tests/unit/app/SignedInWorld.h"
 #include "../PerfControl.h"
+#include "../WorkCounter.h"
 
 #include "app/AuthenticatedRootView.h"
 #include "app/ContentView.h"
@@ -52,10 +56,12 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QTimer>
 #include <QWindow>
 #include <QtTest>
 
@@ -89,6 +95,8 @@ struct Run
     double firstCpu = 0; // ms: the process's CPU time up to the end of the first frame
     double firstGui = 0; // ms: the GUI thread's CPU time up to the end of the first frame
     double worstGui = 0; // ms: the GUI thread's most CPU time for one frame
+    double restCpu = -1; // ms: the process's CPU time at rest after the transition
+    int restWork = -1;   // paints, frames and layout passes at rest
 };
 
 double cpuMs()
@@ -264,6 +272,32 @@ bool waitFor(const std::function<bool()>& condition, int ms = 20000)
     return QTest::qWaitFor(condition, ms);
 }
 
+int restSeconds()
+{
+    static const int seconds = qEnvironmentVariableIntValue("ZERED_BENCH_REST");
+    return seconds;
+}
+
+// The screen the transition brought, left alone (see ZERED_BENCH_REST).
+void measureRest(Run& run)
+{
+    if (restSeconds() <= 0)
+        return;
+    // Work left for when all is at rest (rows past sight, fonts readied) is done by then.
+    QTest::qWait(1000);
+    WorkCounter counter;
+    qApp->installEventFilter(&counter);
+    const double cpu = cpuMs();
+    QEventLoop still;
+    QTimer::singleShot(restSeconds() * 1000, &still, &QEventLoop::quit);
+    still.exec();
+    run.restCpu = cpuMs() - cpu;
+    run.restWork = counter.total;
+    qApp->removeEventFilter(&counter);
+    for (auto it = counter.work.cbegin(); it != counter.work.cend(); ++it)
+        std::fprintf(stderr, "at rest: %6d x %s\n", it.value(), qPrintable(it.key()));
+}
+
 // The route fade: the incoming screen's opacity.
 Run routeChange(bool storedSession, ContentView::Route from, ContentView::Route to)
 {
@@ -300,6 +334,7 @@ Run routeChange(bool storedSession, ContentView::Route from, ContentView::Route 
     if (!waitFor([&] { return watch->over(); }))
         std::fprintf(stderr, "the transition did not end\n");
     run = watch->result();
+    measureRest(run);
     QTest::qWait(300);
     delete watch;
     delete view;
@@ -390,7 +425,9 @@ Run pageChange(Place from, Place to)
     goTo(chat, to);
     if (!waitFor([&] { return watch.over(); }))
         std::fprintf(stderr, "the page change did not end\n");
-    return watch.result();
+    Run run = watch.result();
+    measureRest(run);
+    return run;
 }
 
 // The prompts chart sheet opening over the dashboard.
@@ -412,7 +449,9 @@ Run chartSheet()
     dashboard->presentSheet(DashboardView::DashboardSheet::prompts);
     if (!waitFor([&] { return watch.over(); }))
         std::fprintf(stderr, "the sheet did not come to rest\n");
-    return watch.result();
+    Run run = watch.result();
+    measureRest(run);
+    return run;
 }
 
 // The document panel rising: its fade (the move goes with it).
@@ -443,7 +482,8 @@ Run pdfPanel(int pages)
     view.setSelectedDocument(pdf);
     if (!waitFor([&] { return watch.over(); }))
         std::fprintf(stderr, "the panel did not come to rest\n");
-    const Run run = watch.result();
+    Run run = watch.result();
+    measureRest(run);
     QTest::qWait(500);
     return run;
 }
@@ -478,8 +518,8 @@ int runCase(const QString& name)
         run = pdfPanel(12);
     else
         return 2;
-    std::printf("result %f %f %d %f %f %f %f %f\n", run.held, run.jump, run.frames, run.gap,
-                run.cpu, run.firstCpu, run.firstGui, run.worstGui);
+    std::printf("result %f %f %d %f %f %f %f %f %f %d\n", run.held, run.jump, run.frames, run.gap,
+                run.cpu, run.firstCpu, run.firstGui, run.worstGui, run.restCpu, run.restWork);
     return 0;
 }
 
@@ -497,7 +537,8 @@ Run runChild(const QString& self, const QString& name)
         const QList<QByteArray> parts = line.split(' ');
         run = Run{parts.value(1).toDouble(), parts.value(2).toDouble(), parts.value(3).toInt(),
                   parts.value(4).toDouble(), parts.value(5).toDouble(), parts.value(6).toDouble(),
-                  parts.value(7).toDouble(), parts.value(8).toDouble()};
+                  parts.value(7).toDouble(), parts.value(8).toDouble(), parts.value(9).toDouble(),
+                  parts.value(10).toInt()};
     }
     return run;
 }
@@ -521,7 +562,9 @@ void report(const QString& self, const char* label, const QString& name, int run
                 median([](const Run& r) { return r.cpu; }),
                 median([](const Run& r) { return r.firstCpu; }),
                 median([](const Run& r) { return r.firstGui; }),
-                median([](const Run& r) { return r.worstGui; })};
+                median([](const Run& r) { return r.worstGui; }),
+                median([](const Run& r) { return r.restCpu; }),
+                int(median([](const Run& r) { return r.restWork; }))};
     std::printf("%-26s held %5.0f ms  jump %4.0f %%  frames %3d  gap %5.0f ms  cpu %5.0f ms  "
                 "first-frame cpu %5.1f ms  gui first %5.1f worst %5.1f ms   "
                 "(held/jump/gap/cpu/first/gui first/worst:",
@@ -531,6 +574,13 @@ void report(const QString& self, const char* label, const QString& name, int run
         std::printf(" %.0f/%.0f%%/%.0f/%.0f/%.1f/%.1f/%.1f", r.held, r.jump * 100, r.gap, r.cpu,
                     r.firstCpu, r.firstGui, r.worstGui);
     std::printf(")\n");
+    if (m.restCpu >= 0) {
+        std::printf("%-26s at rest %d s: cpu %5.1f ms, %d paints/frames/layouts   (runs:", "",
+                    restSeconds(), m.restCpu, m.restWork);
+        for (const Run& r : all)
+            std::printf(" %.1f/%d", r.restCpu, r.restWork);
+        std::printf(")\n");
+    }
     std::fflush(stdout);
 }
 

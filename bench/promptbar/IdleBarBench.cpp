@@ -8,6 +8,7 @@
 // the same session for the compositor case. "text" puts the bar into text mode first (its field
 // has the keyboard and its caret blinks).
 #include "../CpuTime.h"
+#include "../WorkCounter.h"
 #include "design/Fonts.h"
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/DesktopViewModel.h"
@@ -18,42 +19,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEvent>
-#include <QMap>
 #include <QTimer>
 
 #include <cstdio>
 
 using namespace zered;
-
-namespace {
-
-// Paints, frames and layout passes, by the receiver's class and name.
-class WorkCounter : public QObject
-{
-public:
-    QMap<QString, int> work;
-    int total = 0;
-
-protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override
-    {
-        const char* kind = event->type() == QEvent::Paint           ? "paint"
-                           : event->type() == QEvent::UpdateRequest ? "frame"
-                           : event->type() == QEvent::LayoutRequest ? "layout"
-                                                                    : nullptr;
-        if (kind) {
-            QString name = QString::fromLatin1(receiver->metaObject()->className());
-            if (!receiver->objectName().isEmpty())
-                name += QLatin1Char('#') + receiver->objectName();
-            ++work[QStringLiteral("%1 on %2").arg(QLatin1String(kind), name)];
-            ++total;
-        }
-        return false;
-    }
-};
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -80,8 +50,7 @@ int main(int argc, char* argv[])
     app.installEventFilter(&counter);
     // The bar's entrance and first paints end well within two seconds.
     QTimer::singleShot(2000, &app, [&] {
-        counter.work.clear();
-        counter.total = 0;
+        counter.clear();
         const double startCpu = processCpuMs();
         QElapsedTimer wall;
         wall.start();
