@@ -202,6 +202,8 @@ int main(int argc, char** argv)
         folderRows.append(folderRow(folders.last(), QStringLiteral("Folder %1").arg(i + 1)));
     }
     const QList<VaultDocument> documents = library(count, folders);
+    // Read in pages, as from the backend: a list over a page is asked for again and again.
+    fixture.backend->setPagesLists(true);
     fixture.backend->script("GET", documentsPath, 200, documentRows(documents));
     fixture.backend->script("GET", foldersPath, 200, folderRows);
 

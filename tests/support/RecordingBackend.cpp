@@ -8,8 +8,10 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <utility>
 
 namespace zered::testsupport {
@@ -142,8 +144,70 @@ QUrl RecordingBackend::url() const
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_));
 }
 
+namespace {
+
+// The rows of a JSON list, as spans of its text.
+QList<std::pair<qsizetype, qsizetype>> listRows(const QByteArray& body)
+{
+    QList<std::pair<qsizetype, qsizetype>> rows;
+    const qsizetype open = body.indexOf('[');
+    if (open < 0 || !body.left(open).trimmed().isEmpty())
+        return rows;
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    qsizetype start = open + 1;
+    for (qsizetype i = open; i < body.size(); ++i) {
+        const char c = body[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (--depth == 0) {
+                if (!body.mid(start, i - start).trimmed().isEmpty())
+                    rows.append({start, i});
+                break;
+            }
+        } else if (c == ',' && depth == 1) {
+            rows.append({start, i});
+            start = i + 1;
+        }
+    }
+    return rows;
+}
+
+// The `limit`/`offset` slice of a list whose rows are known.
+QByteArray pageOf(const RecordingBackend::Reply& reply, const QUrlQuery& query)
+{
+    const qsizetype offset = std::clamp<qsizetype>(
+        query.queryItemValue(QStringLiteral("offset")).toLongLong(), 0, reply.rows.size());
+    const qsizetype end = std::min<qsizetype>(
+        reply.rows.size(),
+        offset + std::max(0LL, query.queryItemValue(QStringLiteral("limit")).toLongLong()));
+    if (offset >= end)
+        return "[]";
+    return '[' +
+           reply.body.mid(reply.rows[offset].first,
+                          reply.rows[end - 1].second - reply.rows[offset].first) +
+           ']';
+}
+
+} // namespace
+
 void RecordingBackend::script(const QByteArray& method, const QString& path, Reply reply)
 {
+    if (pagesLists_ && method == "GET" && reply.parts.isEmpty())
+        reply.rows = listRows(reply.body);
     scripted_[key(method, path)].append(std::move(reply));
 }
 
@@ -201,6 +265,12 @@ bool RecordingBackend::handle(const QHttpServerRequest& request, QTcpSocket* soc
     }
     if (!reply.parts.isEmpty()) {
         sendParts(socket, reply);
+        return true;
+    }
+    const QUrlQuery query(request.url());
+    if (pagesLists_ && !reply.rows.isEmpty() && query.hasQueryItem(QStringLiteral("limit"))) {
+        responder.write(pageOf(reply, query), reply.contentType,
+                        static_cast<QHttpServerResponder::StatusCode>(reply.status));
         return true;
     }
     responder.write(reply.body, reply.contentType,

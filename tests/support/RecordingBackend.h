@@ -73,6 +73,8 @@ public:
         // last part, before the body is complete.
         QList<Part> parts = {};
         bool cutAfterParts = false;
+        // Where each row of a list body begins and ends (see setPagesLists).
+        QList<std::pair<qsizetype, qsizetype>> rows = {};
     };
 
     explicit RecordingBackend(QObject* parent = nullptr);
@@ -88,6 +90,11 @@ public:
     // Unscripted requests get 404.
     void script(const QByteArray& method, const QString& path, Reply reply);
     void script(const QByteArray& method, const QString& path, int status, const QJsonValue& json);
+
+    // A GET with `limit` and `offset` is answered with that slice of the scripted list, as the
+    // backend answers a paged read (off: the whole list, whatever the request asks). Set before
+    // scripting the lists: their rows are found once, when they are scripted.
+    void setPagesLists(bool pages) { pagesLists_ = pages; }
 
     const QList<Request>& requests() const { return requests_; }
     // Answers the requests held so far with the status and body of their scripted replies, and
@@ -148,6 +155,7 @@ private:
     QList<Request> requests_;
     QHash<QString, QList<Reply>> scripted_;
     QHash<QString, int> used_;
+    bool pagesLists_ = false;
     std::vector<std::pair<std::unique_ptr<QHttpServerResponder>, Reply>> held_;
     struct HeldParts
     {
