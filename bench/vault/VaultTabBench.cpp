@@ -9,7 +9,11 @@
 //   and the visible cards; goal: every keystroke within one frame.
 //
 //   build/bench/vault/VaultTabBench [documents]
+//
+// To profile the tab switches' first paints alone: make a FIFO and run the bench under
+//   perf record --call-graph dwarf -D -1 --control=fifo:FIFO -- env ZERED_BENCH_PERF_FIFO=FIFO ...
 #include "../../tests/unit/vault/VaultTabFixture.h"
+#include "../PerfControl.h"
 
 #include "design/Fonts.h"
 #include "design/Motion.h"
@@ -241,6 +245,9 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         const double cpu0 = cpuNow();
+        // ZERED_BENCH_PERF_FIFO: the later visits' first paints are profiled.
+        if (!waitForLoad)
+            tellProfiler("enable\n");
         VaultView* view = kept;
         if (!view) {
             made = std::make_unique<VaultView>(vaultUser, *fixture.chat, services);
@@ -251,6 +258,8 @@ int main(int argc, char** argv)
         view->window()->repaint();
         v.firstPaint = clock.nsecsElapsed() / 1e6;
         v.firstPaintCpu = cpuNow() - cpu0;
+        if (!waitForLoad)
+            tellProfiler("disable\n");
         if (waitForLoad
             && !QTest::qWaitFor([&] { return view->folders().size() == folders.size(); }, 120000))
             return v;

@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStringMatcher>
 
 #include <algorithm>
 
@@ -162,9 +163,16 @@ QString VaultCard::fileKindLabel(const QString& mimeType)
 
 std::optional<QString> VaultCard::excerpt(const std::optional<QString>& contentText)
 {
-    if (!contentText || contentText->isEmpty() || contentText->contains(pdfPlaceholder))
+    if (!contentText || contentText->isEmpty() || holdsPdfPlaceholder(*contentText))
         return std::nullopt;
     return contentText;
+}
+
+bool VaultCard::holdsPdfPlaceholder(QStringView text)
+{
+    // The matcher's table is made once, not at every search.
+    static const QStringMatcher placeholder(pdfPlaceholder);
+    return placeholder.indexIn(text) >= 0;
 }
 
 QStringList VaultCard::tagChipTexts(const QStringList& tags)

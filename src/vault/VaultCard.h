@@ -51,6 +51,8 @@ public:
     static QString fileKindLabel(const QString& mimeType);
     // The whole text, or none when it is absent, empty or the placeholder of unread PDFs.
     static std::optional<QString> excerpt(const std::optional<QString>& contentText);
+    // Whether `text` holds the placeholder an imported PDF's content is stored as (no excerpt).
+    static bool holdsPdfPlaceholder(QStringView text);
     // "#tag" for the first three tags as stored, then "+n" for the n others.
     static QStringList tagChipTexts(const QStringList& tags);
     // The category label as the footer chip shows it ("NOTE").

@@ -380,26 +380,45 @@ bool VaultGridView::fits(const Height& height, const VaultDocument& document)
 
 int VaultGridView::estimate(const VaultDocument& document)
 {
-    // Arithmetic only: thousands of cards get one before any is laid out.
-    static const QFontMetricsF titleMetrics(Fonts::instrumentSans(13, QFont::DemiBold));
-    static const QFontMetricsF excerptMetrics(Fonts::instrumentSans(11));
+    // Arithmetic only: thousands of cards get one before any is laid out, so the fonts' figures
+    // are looked up once, not per card.
+    struct Figures
+    {
+        qreal titleCharWidth, titleLine, excerptCharWidth, excerptLine, tagRow;
+    };
+    static const Figures figures = [] {
+        const QFontMetricsF title(Fonts::instrumentSans(13, QFont::DemiBold));
+        const QFontMetricsF excerpt(Fonts::instrumentSans(11));
+        const QFontMetricsF tag(Fonts::instrumentSans(10, QFont::Medium));
+        return Figures{title.averageCharWidth(), title.lineSpacing(), excerpt.averageCharWidth(),
+                       excerpt.lineSpacing(), 14 + std::ceil(tag.height() + 6)};
+    }();
     const qreal width = std::max(1, columnWidth() - 32);
     if (estimateWidth_ != columnWidth()) {
         estimateWidth_ = columnWidth();
         estimateBase_ = int(std::ceil(VaultCard::heightForWidth(VaultDocument{}, estimateWidth_)));
     }
     int height = estimateBase_;
-    if (document.title.size() * titleMetrics.averageCharWidth() > width)
-        height += int(std::ceil(titleMetrics.lineSpacing()));
-    if (const std::optional<QString> text = VaultCard::excerpt(document.contentText)) {
-        const qsizetype breaks = QStringView(*text).left(512).count(QLatin1Char('\n'));
-        const qreal lines = std::clamp<qreal>(
-                std::ceil(text->size() * excerptMetrics.averageCharWidth() / width) + qreal(breaks), 1,
-                VaultCard::excerptLineLimit);
-        height += 4 + int(std::ceil(lines * excerptMetrics.lineSpacing()));
+    if (document.title.size() * figures.titleCharWidth > width)
+        height += int(std::ceil(figures.titleLine));
+    // A long text fills the card's three lines whatever it holds: only a short one is read (its
+    // line breaks count, and it may be a PDF's placeholder), as a Vault's texts run to tens of
+    // megabytes. A card measured shows what its whole text decides.
+    const qsizetype size = document.contentText ? document.contentText->size() : 0;
+    if (size > 0) {
+        qreal lines = std::ceil(size * figures.excerptCharWidth / width);
+        bool shown = true;
+        if (lines < VaultCard::excerptLineLimit) {
+            const QStringView text(*document.contentText);
+            shown = !VaultCard::holdsPdfPlaceholder(text);
+            lines += qreal(text.count(QLatin1Char('\n')));
+        }
+        if (shown)
+            height += 4 + int(std::ceil(std::clamp<qreal>(lines, 1, VaultCard::excerptLineLimit) *
+                                        figures.excerptLine));
     }
     if (!document.tags.isEmpty())
-        height += 14 + int(std::ceil(QFontMetricsF(Fonts::instrumentSans(10, QFont::Medium)).height() + 6));
+        height += int(figures.tagRow);
     return std::max(int(VaultCard::minimumHeight), height);
 }
 

@@ -668,6 +668,52 @@ private Q_SLOTS:
         QCOMPARE(titles(view->filteredItems()), titles(kept));
     }
 
+    // The rows are laid out from estimates that read no long text (a Vault's texts run to tens of
+    // megabytes); the cards in sight are measured before the tab's first paint, so an estimate
+    // that is off (a long text that is a PDF's placeholder at its end shows no excerpt) never
+    // shows, nor a card cut short.
+    void cardsInSightShowAtTheirMeasuredHeightsFromTheFirstPaint()
+    {
+        const QString placeholder =
+            QStringLiteral("(PDF content preview not yet available in this view)");
+        const QList<VaultDocument> documents{
+            vaultDocument("A PDF", VaultCategory::Document,
+                          QString("page ").repeated(300) + placeholder),
+            vaultDocument("Lines", VaultCategory::Note, "one\ntwo\nthree\nfour"),
+            vaultDocument("Placeholder", VaultCategory::Document, placeholder),
+            vaultDocument("Long", VaultCategory::Note, QString("word ").repeated(3000), {"tag"}),
+            vaultDocument("Bare"),
+            vaultDocument("Short", VaultCategory::Note, "a line", {"x", "y"})};
+        open(documents);
+        view->hide();
+        view = std::make_unique<VaultView>(
+            vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
+        view->resize(900, 1200);
+        VaultGridView* grid = view->grid();
+        QStringList wrong;
+        bool painted = false;
+        EventWatch watch([&](QObject* watched, QEvent* event) {
+            if (painted || watched != grid->viewport() || event->type() != QEvent::Paint)
+                return;
+            painted = true;
+            for (int row = 0; row < grid->gridModel()->rowCount(); ++row) {
+                const QModelIndex index = grid->gridModel()->index(row);
+                QStyleOptionViewItem option;
+                option.rect = QRect(0, 0, grid->columnWidth(), 0);
+                const int measured = grid->itemDelegate()->sizeHint(option, index).height();
+                if (grid->visualRect(index).height() != measured)
+                    wrong.append(QStringLiteral("%1: %2 shown, %3 measured")
+                                     .arg(grid->gridModel()->document(row).title)
+                                     .arg(grid->visualRect(index).height())
+                                     .arg(measured));
+            }
+        });
+        view->show();
+        QTRY_VERIFY(painted);
+        QCOMPARE(grid->gridModel()->rowCount(), documents.size());
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    }
+
     // A list that changes while the tab arrives ends as the newest read says: an older read that
     // answers last (the one of the visit's start, overtaken by the reload of an upload or of a
     // quick visit back) never puts its list back.
