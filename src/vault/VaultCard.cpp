@@ -11,6 +11,7 @@
 #include <QStringMatcher>
 
 #include <algorithm>
+#include <array>
 
 namespace zered {
 
@@ -225,6 +226,32 @@ qreal VaultCard::heightForWidth(const VaultDocument& item, qreal width)
     const qreal excerptHeight =
         text ? TextView::Lines::measure(*text, fonts().excerpt, w, excerptLineLimit) : 0;
     return cardHeight(title, excerptHeight, text.has_value(), !item.tags.isEmpty());
+}
+
+qreal VaultCard::estimatedHeight(int titleLines, int excerptLines, bool hasTags)
+{
+    // Every height there can be, worked out once: blocks of whole lines do not depend on the
+    // width, and the card's parts are measured in its fonts.
+    static const auto heights = [] {
+        std::array<std::array<std::array<qreal, 2>, excerptLineLimit + 1>, titleLineLimit + 1>
+            all{};
+        const auto lines = [](int n) {
+            return n == 0 ? QString() : QStringLiteral("x\n").repeated(n).chopped(1);
+        };
+        for (int e = 0; e <= excerptLineLimit; ++e) {
+            const qreal excerpt =
+                TextView::Lines::measure(lines(e), fonts().excerpt, 1000, excerptLineLimit);
+            for (int t = 0; t <= titleLineLimit; ++t) {
+                const qreal title =
+                    TextView::Lines::measure(lines(t), fonts().title, 1000, titleLineLimit);
+                for (int tags = 0; tags < 2; ++tags)
+                    all[t][e][tags] = cardHeight(title, excerpt, e > 0, tags == 1);
+            }
+        }
+        return all;
+    }();
+    return heights[std::clamp(titleLines, 0, titleLineLimit)]
+                  [std::clamp(excerptLines, 0, excerptLineLimit)][hasTags ? 1 : 0];
 }
 
 VaultCard::VaultCard(const VaultDocument& item, qreal width)

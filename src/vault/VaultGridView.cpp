@@ -382,31 +382,19 @@ int VaultGridView::estimate(const VaultDocument& document)
 {
     // Arithmetic only: thousands of cards get one before any is laid out, so the fonts' figures
     // are looked up once, not per card.
-    struct Figures
-    {
-        qreal titleCharWidth, titleLine, excerptCharWidth, excerptLine, tagRow;
-    };
-    static const Figures figures = [] {
-        const QFontMetricsF title(Fonts::instrumentSans(13, QFont::DemiBold));
-        const QFontMetricsF excerpt(Fonts::instrumentSans(11));
-        const QFontMetricsF tag(Fonts::instrumentSans(10, QFont::Medium));
-        return Figures{title.averageCharWidth(), title.lineSpacing(), excerpt.averageCharWidth(),
-                       excerpt.lineSpacing(), 14 + std::ceil(tag.height() + 6)};
-    }();
+    static const qreal titleCharWidth =
+        QFontMetricsF(Fonts::instrumentSans(13, QFont::DemiBold)).averageCharWidth();
+    static const qreal excerptCharWidth =
+        QFontMetricsF(Fonts::instrumentSans(11)).averageCharWidth();
     const qreal width = std::max(1, columnWidth() - 32);
-    if (estimateWidth_ != columnWidth()) {
-        estimateWidth_ = columnWidth();
-        estimateBase_ = int(std::ceil(VaultCard::heightForWidth(VaultDocument{}, estimateWidth_)));
-    }
-    int height = estimateBase_;
-    if (document.title.size() * figures.titleCharWidth > width)
-        height += int(std::ceil(figures.titleLine));
+    const int titleLines =
+        document.title.isEmpty() ? 0 : (document.title.size() * titleCharWidth > width ? 2 : 1);
     // A long text fills the card's three lines whatever it holds: only a short one is read (its
     // line breaks count, and it may be a PDF's placeholder), as a Vault's texts run to tens of
     // megabytes. A card measured shows what its whole text decides.
-    const qsizetype size = document.contentText ? document.contentText->size() : 0;
-    if (size > 0) {
-        qreal lines = std::ceil(size * figures.excerptCharWidth / width);
+    int excerptLines = 0;
+    if (const qsizetype size = document.contentText ? document.contentText->size() : 0; size > 0) {
+        qreal lines = std::ceil(size * excerptCharWidth / width);
         bool shown = true;
         if (lines < VaultCard::excerptLineLimit) {
             const QStringView text(*document.contentText);
@@ -414,12 +402,10 @@ int VaultGridView::estimate(const VaultDocument& document)
             lines += qreal(text.count(QLatin1Char('\n')));
         }
         if (shown)
-            height += 4 + int(std::ceil(std::clamp<qreal>(lines, 1, VaultCard::excerptLineLimit) *
-                                        figures.excerptLine));
+            excerptLines = int(std::clamp<qreal>(lines, 1, VaultCard::excerptLineLimit));
     }
-    if (!document.tags.isEmpty())
-        height += int(figures.tagRow);
-    return std::max(int(VaultCard::minimumHeight), height);
+    return int(
+        std::ceil(VaultCard::estimatedHeight(titleLines, excerptLines, !document.tags.isEmpty())));
 }
 
 int VaultGridView::cardHeight(int row, bool measure)

@@ -180,8 +180,6 @@ private:
     QList<Slot> slots_;
     quint64 slotsGeneration_ = 0;
     int slotsWidth_ = -1;
-    int estimateWidth_ = -1;
-    int estimateBase_ = 0;
     // Top of each grid row, and the end of the last one.
     QList<int> rowTops_;
     // Not painted since it came on screen.

@@ -714,6 +714,40 @@ private Q_SLOTS:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     }
 
+    // Out of sight the cards keep their estimated heights until scrolled near: the estimates
+    // follow the card's own arithmetic, so the grid (and the scroll bar) is as tall from the
+    // first paint as once every card is measured.
+    void theGridIsAsTallBeforeItsCardsAreMeasured()
+    {
+        QList<VaultDocument> documents;
+        for (int i = 0; i < 60; ++i) {
+            const QString text = i % 3 == 0   ? QString()
+                                 : i % 3 == 1 ? QStringLiteral("A short line.")
+                                              : QString("word ").repeated(200 + i);
+            documents.append(vaultDocument(QStringLiteral("Card %1").arg(i), VaultCategory::Note,
+                                           text, i % 2 ? QStringList{"tag"} : QStringList{}));
+        }
+        open(documents);
+        const auto heightShown = [&](int windowHeight) {
+            view = std::make_unique<VaultView>(
+                vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
+            view->resize(900, windowHeight);
+            view->show();
+            VaultGridView* grid = view->grid();
+            [&] { QTRY_COMPARE(grid->gridModel()->rowCount(), 60); }();
+            QTest::qWait(50);
+            int measured = 0;
+            for (const VaultDocument& d : documents)
+                measured += grid->isMeasured(d.id) ? 1 : 0;
+            return std::pair{grid->contentHeight(), measured};
+        };
+        const auto [estimated, measuredInSight] = heightShown(700);
+        const auto [whole, measuredAll] = heightShown(20000);
+        QVERIFY(measuredInSight < 30);
+        QCOMPARE(measuredAll, 60);
+        QCOMPARE(estimated, whole);
+    }
+
     // A list that changes while the tab arrives ends as the newest read says: an older read that
     // answers last (the one of the visit's start, overtaken by the reload of an upload or of a
     // quick visit back) never puts its list back.
