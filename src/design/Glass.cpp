@@ -683,26 +683,19 @@ void drawShadow(QPainter& p, const QPainterPath& shape, const Shadow& shadow)
         drawKept(p, at, *hit);
         return;
     }
-    if (tintAhead) {
-        // Tinted ahead for a piece about to be drawn frame after frame (a sheet rising): kept
-        // from its first paint.
-        auto* image = new KeptShadow(std::move(*tintAhead));
-        const qsizetype cost = image->cost();
-        drawKept(p, at, *image);
-        if (cost <= tintedMasks().maxCost() / 4)
-            tintedMasks().insert(tintKey, image, cost);
-        else
-            delete image;
-        return;
-    }
-    auto* image = new KeptShadow(tintedShadow(*alpha, shadow.color));
+    const bool ahead = tintAhead.has_value();
+    auto* image =
+        new KeptShadow(ahead ? std::move(*tintAhead) : tintedShadow(*alpha, shadow.color));
     const qsizetype cost = image->cost();
     drawKept(p, at, *image);
-    // A glow over a whole screen (the splash's) is painted a few times and would only hold memory.
-    if (tintedOnce().remove(tintKey) && cost <= tintedMasks().maxCost() / 4) {
+    // One tinted ahead is for a piece about to be drawn frame after frame (a sheet rising): kept
+    // from its first paint. Others are kept at their second: a glow over a whole screen (the
+    // splash's) is painted a few times and would only hold memory.
+    if ((ahead || tintedOnce().remove(tintKey)) && cost <= tintedMasks().maxCost() / 4) {
         tintedMasks().insert(tintKey, image, cost);
     } else {
-        tintedOnce().insert(tintKey, new bool(true));
+        if (!ahead)
+            tintedOnce().insert(tintKey, new bool(true));
         delete image;
     }
 }

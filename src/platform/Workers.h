@@ -16,8 +16,8 @@ QThreadPool* pool();
 // Called first thing in main, before any thread starts. The workers allocate and free large
 // pictures; with the allocator's default of an arena per thread, what a worker freed stays
 // resident in that worker's arena, out of reach of the GUI thread and of the other workers
-// (about a megabyte at rest after start). The GUI thread keeps an arena of its own and the
-// workers share one.
+// (about a megabyte at rest after start). All threads, the GUI thread's included, share two
+// arenas instead.
 void shareArenas();
 
 } // namespace Workers
