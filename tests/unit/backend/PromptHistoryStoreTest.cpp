@@ -133,7 +133,8 @@ private Q_SLOTS:
         QCOMPARE(sent[0].queryValue("select"), PromptHistoryStore::columns);
         QCOMPARE(sent[0].queryValue("user_id"), "eq." + userA.toString(QUuid::WithoutBraces).toUpper());
         QCOMPARE(sent[0].queryValue("order"), QStringLiteral("timestamp.desc.nullslast,id.asc"));
-        QCOMPARE(sent[0].queryValue("offset"), QStringLiteral("0"));
+        // Counted: a page the server cuts short is told from the last one.
+        QCOMPARE(sent[0].header("prefer"), QByteArray("count=exact"));
 
         awaitTask(store->load(userA));
         QVERIFY(store->history().isEmpty());
