@@ -281,6 +281,10 @@ QString DesktopViewModel::unusableReplyReason(const QByteArray& body, const QByt
         || text.startsWith(QLatin1String("<html"), Qt::CaseInsensitive)
         || (htmlType && text.startsWith(QLatin1Char('<'))))
         return QStringLiteral("the answer is an HTML page, not a prompt");
+    const PromptReply reply = PromptReplyHandler::interpret(body);
+    if (reply.kind == PromptReply::Kind::Failure)
+        return reply.text.isEmpty() ? QStringLiteral("the workflow reported a failure")
+                                    : QStringLiteral("the workflow reported a failure: ") + reply.text;
     return {};
 }
 
@@ -379,6 +383,7 @@ void DesktopViewModel::handlePromptReply(const QByteArray& body)
 
     switch (reply.kind) {
     case PromptReply::Kind::Nothing:
+    case PromptReply::Kind::Failure:  // already told from a prompt: never reaches here
         break;
     case PromptReply::Kind::Questions:
         setLastAIMessage(reply.message);

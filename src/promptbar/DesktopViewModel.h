@@ -142,7 +142,8 @@ private:
     // `ownIntent`: what a failure puts back in the bar (the user's own words, never answers).
     void sendMessage(const QString& message, const std::optional<QString>& ownIntent);
     QCoro::Task<void> performRequest(PreparedPromptRequest request, SentInput sent);
-    // Why a 200 answer cannot be a prompt (empty, not UTF-8, an HTML page); empty when it can.
+    // Why a 200 answer cannot be a prompt (empty, not UTF-8, an HTML page, a failure the workflow
+    // reports); empty when it can.
     static QString unusableReplyReason(const QByteArray& body, const QByteArray& contentType);
     void restoreAfterFailure(const SentInput& sent);
     QCoro::Task<void> loadVaultItems(QUuid userId);
