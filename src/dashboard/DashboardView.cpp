@@ -317,8 +317,10 @@ void DashboardView::rebuildHistory()
         return;
     }
     // A list rebuilt (an entry added, the language changed) gets its rows back at once, so that
-    // where it was scrolled to stays; a new one its first few.
-    firstRows_ = std::max(keep, rowBatch);
+    // where it was scrolled to stays; a new one its first few. Never more than there are: the
+    // turns that build them go on until that many are built, and a short history (a new user's
+    // one entry) would keep queueing one turn after another for ever.
+    firstRows_ = std::min(historyStore_.history().size(), std::max(keep, rowBatch));
     buildMoreRows(std::max(keep, rowsPerTurn));
     queueRows();
 }
