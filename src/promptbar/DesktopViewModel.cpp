@@ -452,8 +452,11 @@ QCoro::Task<void> DesktopViewModel::loadUserId()
     if (!services_.user)
         co_return;
     QPointer<DesktopViewModel> self(this);
+    const quint64 lookup = ++userLookup_;
     const std::optional<QUuid> id = co_await services_.user->currentUserId();
-    if (!self || !id)
+    // A newer look-up (after a sign-in or sign-out) knows better: a slow first look-up must not
+    // bring back a user who has signed out since.
+    if (!self || lookup != userLookup_ || !id)
         co_return;
     if (userId_ && *userId_ != *id) {
         // Someone else signed in since the look-up started: nothing of the earlier user stays.
@@ -470,8 +473,9 @@ QCoro::Task<void> DesktopViewModel::followSignedInUser()
     if (!services_.user)
         co_return;
     QPointer<DesktopViewModel> self(this);
+    const quint64 lookup = ++userLookup_;
     const std::optional<QUuid> id = co_await services_.user->currentUserId();
-    if (!self || id == userId_)
+    if (!self || lookup != userLookup_ || id == userId_)
         co_return;
     // The bar works for whoever is signed in now: the earlier user's id and Vault items go, and
     // so do replies still on their way for the earlier one.

@@ -167,6 +167,8 @@ private:
     quint64 sessionGeneration_ = 0;
     // Bumped when the signed-in user changes: replies for the earlier one are dropped.
     quint64 userGeneration_ = 0;
+    // Bumped by every look-up of the signed-in user: only the newest answer is taken.
+    quint64 userLookup_ = 0;
     // Bumped by every capture or pick, and by a reset: only the newest one attaches.
     quint64 attachmentGeneration_ = 0;
     // The newest request: only its reply is shown, copied and recorded, and only its failure

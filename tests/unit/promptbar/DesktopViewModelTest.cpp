@@ -51,11 +51,15 @@ class FakeUser final : public BarUserSource
 public:
     std::optional<QUuid> id;
     int lookups = 0;
+    QList<std::chrono::milliseconds> delays;  // per look-up, in order; 1 ms when none is left
+    // Answers who was signed in when it was asked.
     QCoro::Task<std::optional<QUuid>> currentUserId() override
     {
         ++lookups;
-        co_await QCoro::sleepFor(1ms);
-        co_return id;
+        const std::optional<QUuid> answer = id;
+        const std::chrono::milliseconds delay = delays.isEmpty() ? 1ms : delays.takeFirst();
+        co_await QCoro::sleepFor(delay);
+        co_return answer;
     }
     void change(std::optional<QUuid> next)
     {
@@ -215,6 +219,7 @@ void DesktopViewModelTest::init()
     transport_ = FakeTransport();
     user_.id.reset();
     user_.lookups = 0;
+    user_.delays.clear();
     vault_.items.clear();
     vault_.fail = false;
     vault_.asked.clear();
@@ -840,6 +845,21 @@ void DesktopViewModelTest::barFollowsTheSignedInUser()
     QTest::qWait(20);
     for (const auto& item : model->allVaultItems())
         QVERIFY(item.title.startsWith(QStringLiteral("Bob")));
+
+    // The first look-up of a bar, slow, answers after Alice signed out: it does not bring her
+    // back.
+    model.reset();
+    user_.id = alice;
+    user_.delays = {150ms};
+    user_.lookups = 0;
+    auto slow = makeModel();
+    QTRY_COMPARE(user_.lookups, 1);
+    user_.change(std::nullopt);
+    QCOMPARE(user_.lookups, 2);
+    vault_.asked.clear();
+    QTest::qWait(250);
+    QVERIFY(!slow->userId());
+    QVERIFY(vault_.asked.isEmpty() && slow->allVaultItems().isEmpty());
 }
 
 void DesktopViewModelTest::screenshotAndPickedImage()
