@@ -633,6 +633,8 @@ void RecordingBackend::onRealtimeMessage(QWebSocket* socket, const QString& text
         return;
     }
     if (event == QLatin1String("phx_leave")) {
+        if (!answerLeaves_)
+            return;
         reply(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
                           {QStringLiteral("response"), QJsonObject{}}});
         // As the service does: the leave's reply, then the channel's close.

@@ -131,6 +131,8 @@ public:
     // Join replies for this topic say "error" with the reason.
     void refuseJoins(const QString& topic, const QString& reason) { refused_.insert(topic, reason); }
     void setAnswerHeartbeats(bool answer) { answerHeartbeats_ = answer; }
+    // A peer that stopped answering (a half-open socket): leaves get no reply and no close.
+    void setAnswerLeaves(bool answer) { answerLeaves_ = answer; }
     // A slow server: join replies wait until releaseJoinReplies(), and whatever the server says
     // on that topic after a held join waits behind it, in order (a leave's reply and close).
     void setDelayJoinReplies(bool delay) { delayJoinReplies_ = delay; }
@@ -192,6 +194,7 @@ private:
     QHash<QString, QWebSocket*> topicSocket_;
     QHash<QString, QString> refused_;
     bool answerHeartbeats_ = true;
+    bool answerLeaves_ = true;
     bool delayJoinReplies_ = false;
     QHash<QString, QList<std::pair<QPointer<QWebSocket>, QJsonObject>>> heldFrames_;  // by topic
     qint64 nextId_ = 1000;
