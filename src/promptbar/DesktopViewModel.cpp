@@ -282,6 +282,10 @@ QString DesktopViewModel::unusableReplyReason(const QByteArray& body, const QByt
         || text.startsWith(QLatin1String("<html"), Qt::CaseInsensitive)
         || (htmlType && text.startsWith(QLatin1Char('<'))))
         return QStringLiteral("the answer is an HTML page, not a prompt");
+    const PromptReply reply = PromptReplyHandler::interpret(body);
+    if (reply.kind == PromptReply::Kind::Failure)
+        return reply.text.isEmpty() ? QStringLiteral("the workflow reported a failure")
+                                    : QStringLiteral("the workflow reported a failure: ") + reply.text;
     return {};
 }
 
@@ -416,6 +420,7 @@ void DesktopViewModel::applyReply(const QByteArray& body, const std::optional<QS
 
     switch (reply.kind) {
     case PromptReply::Kind::Nothing:
+    case PromptReply::Kind::Failure:  // a request that reports it failed: nothing to show
         break;
     case PromptReply::Kind::Questions:
         setLastAIMessage(reply.message);

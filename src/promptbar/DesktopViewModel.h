@@ -152,7 +152,8 @@ private:
     QString supersededReason(quint64 serial, quint64 session) const;
     // `ownSession`: the request was sent in the session the bar shows now.
     void applyReply(const QByteArray& body, const std::optional<QString>& intent, bool ownSession);
-    // Why a 200 answer cannot be a prompt (empty, not UTF-8, an HTML page); empty when it can.
+    // Why a 200 answer cannot be a prompt (empty, not UTF-8, an HTML page, a failure the workflow
+    // reports); empty when it can.
     static QString unusableReplyReason(const QByteArray& body, const QByteArray& contentType);
     void restoreAfterFailure(const SentInput& sent);
     QCoro::Task<void> loadVaultItems(QUuid userId);

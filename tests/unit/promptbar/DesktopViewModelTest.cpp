@@ -467,6 +467,15 @@ void DesktopViewModelTest::failedRequestPutsTheIntentBack_data()
     QTest::newRow("not UTF-8") << QList<PromptTransportResult>{answer("prompt \xFF\xFE")}
                                << "the answer is not valid UTF-8 text";
     QTest::newRow("empty") << QList<PromptTransportResult>{answer(" \r\n ")} << "the answer is empty";
+    QTest::newRow("JSON reporting an error")
+        << QList<PromptTransportResult>{answer(R"({"status":"error","message":"Workflow failed: quota exceeded"})")}
+        << "the workflow reported a failure: Workflow failed: quota exceeded";
+    QTest::newRow("JSON with an error key")
+        << QList<PromptTransportResult>{answer(R"({"error":{"message":"Rate limited"}})")}
+        << "the workflow reported a failure: Rate limited";
+    QTest::newRow("JSON failed without a word")
+        << QList<PromptTransportResult>{answer(R"({"status":"failed"})")}
+        << "the workflow reported a failure";
 }
 
 void DesktopViewModelTest::failedRequestPutsTheIntentBack()
