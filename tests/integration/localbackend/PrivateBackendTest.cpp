@@ -3,6 +3,7 @@
 // connections, sign-in limits and connection caps on the one address every local client shares,
 // schema changes and a slow statement.
 
+#include "../../support/RealtimeJoin.h"
 #include "GatewayClient.h"
 
 #include <QDir>
@@ -143,15 +144,7 @@ public:
     // each filter.
     void join(const QString& topic, const QString& token, const QStringList& filters)
     {
-        QJsonArray changes;
-        for (const QString& filter : filters)
-            changes.append(QJsonObject{{"event", "INSERT"}, {"schema", "public"}, {"table", "conversations"},
-                                       {"filter", filter}});
-        QJsonObject payload{{"config", QJsonObject{{"postgres_changes", changes}}}};
-        if (!token.isEmpty())
-            payload.insert("access_token", token);
-        socket.sendTextMessage(QString::fromUtf8(GatewayClient::json(
-            {{"topic", "realtime:" + topic}, {"event", "phx_join"}, {"payload", payload}, {"ref", topic}})));
+        socket.sendTextMessage(realtimeJoin(topic, token, QStringLiteral("conversations"), filters));
     }
 
     int count(const QString& event, const QString& status = {}) const
