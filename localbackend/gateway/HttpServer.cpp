@@ -84,6 +84,10 @@ public:
     {
         socket_->setParent(this);
         socket_->setReadBufferSize(kReadBuffer);
+        // An answer's last segment must not wait for the peer to acknowledge the one before: with
+        // Nagle's algorithm on, it waits out the peer's delayed ACK (~40 ms on Linux) whenever
+        // an answer takes more than one write.
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         lastActivity_ = server_.clock_.elapsed();
         idleSince_ = lastActivity_;
         connect(socket_, &QTcpSocket::readyRead, this, [this] {
@@ -317,21 +321,28 @@ private:
         if (!noBody)
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         out += "\r\n";
+        // The head goes with the first slice: the socket sends each write on its own, and an
+        // answer of one slice then leaves in one.
+        qsizetype joined = 0;
+        if (!noBody && method != "HEAD") {
+            joined = qMin(kWriteSlice, reply.body.size());
+            out += QByteArrayView(reply.body).first(joined);
+        }
         socket_->write(out);
         if (!noBody && method != "HEAD")
-            writeBody(reply.body);
+            writeBody(reply.body, joined);
         finishAnswer(keepAlive);
     }
 
-    // Queues the body in slices that refer to it, kept until the socket has sent them all: joined
-    // to the head, or copied into the socket's buffer, an answer of some hundred megabytes would
-    // be copied on this thread while every other client waits.
-    void writeBody(const QByteArray& body)
+    // Queues the body from `from` on in slices that refer to it, kept until the socket has sent
+    // them all: joined to the head, or copied into the socket's buffer, an answer of some hundred
+    // megabytes would be copied on this thread while every other client waits.
+    void writeBody(const QByteArray& body, qsizetype from = 0)
     {
-        if (body.isEmpty())
+        if (from >= body.size())
             return;
         sent_.append(body);
-        for (qsizetype at = 0; at < body.size(); at += kWriteSlice)
+        for (qsizetype at = from; at < body.size(); at += kWriteSlice)
             socket_->write(QByteArray::fromRawData(body.constData() + at,
                                                    qMin(kWriteSlice, body.size() - at)));
     }
