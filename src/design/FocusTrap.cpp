@@ -1,5 +1,6 @@
 #include "design/FocusTrap.h"
 
+#include "design/Accessibility.h"
 #include "design/ControlFeedback.h"
 
 #include <QApplication>
@@ -41,6 +42,12 @@ FocusTrap::FocusTrap(QWidget* layer) : QObject(layer), layer_(layer)
 {
     ControlFeedback::install();
     layer->installEventFilter(this);
+    // What the layer covers leaves the accessibility tree while it is up, as it leaves the
+    // pointer's and the keyboard's reach: a screen reader reads and presses the layer alone.
+    if (QWidget* covered = layer->parentWidget())
+        Accessibility::hideCoveredSiblings(covered, [](const QWidget* w) {
+            return w->findChild<FocusTrap*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+        });
     if (layer->isVisible())
         engage();
 }
@@ -105,6 +112,7 @@ void FocusTrap::engage()
     engaged_ = true;
     engagedTraps().removeAll(this);
     engagedTraps().append(this);
+    Accessibility::coveredSiblingsChanged(layer_->parentWidget());
     QWidget* focus = QApplication::focusWidget();
     if (focus && layer_->isAncestorOf(focus))
         return;
@@ -121,6 +129,7 @@ void FocusTrap::release()
         return;
     engaged_ = false;
     engagedTraps().removeAll(this);
+    Accessibility::coveredSiblingsChanged(layer_->parentWidget());
     QWidget* focus = QApplication::focusWidget();
     const bool focusWasInside = !focus || focus == layer_ || layer_->isAncestorOf(focus);
     if (focusWasInside && before_ && before_->isVisible() && before_->isEnabled()
