@@ -130,8 +130,11 @@ private Q_SLOTS:
         view.setWindowTitle(QStringLiteral("Vault"));
         view.resize(900, 900);
         view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // (No window manager on the test's X server gives it the focus by itself.)
+        view.activateWindow();
         QApplication::setActiveWindow(&view);
-        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QTRY_VERIFY(view.isActiveWindow());
         QTRY_COMPARE(view.content(), VaultView::Content::Results);
         QTRY_COMPARE(view.findChildren<FolderFilterPill*>().size(), 2);
 
