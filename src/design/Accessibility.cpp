@@ -92,6 +92,9 @@ public:
     {
         if (const Traits* t = traitsOf(widget); t && t->role)
             return *t->role;
+        // A window that holds a layer stays the window a screen reader announces.
+        if (widget->isWindow())
+            return QAccessible::Window;
         return qobject_cast<const QAbstractButton*>(widget) ? QAccessible::Button
                                                             : QAccessible::Client;
     }

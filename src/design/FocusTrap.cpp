@@ -44,6 +44,13 @@ FocusTrap::FocusTrap(QWidget* layer) : QObject(layer), layer_(layer)
     layer->installEventFilter(this);
     // What the layer covers leaves the accessibility tree while it is up, as it leaves the
     // pointer's and the keyboard's reach: a screen reader reads and presses the layer alone.
+    // A layer that gives its own field the keyboard before it shows (a sheet focusing its first
+    // field as it is built) finds focus inside when it shows: where it came from is kept here.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!before_ && old && now && layer_->isAncestorOf(now) && old != layer_
+            && !layer_->isAncestorOf(old) && old->window() == layer_->window())
+            before_ = old;
+    });
     if (QWidget* covered = layer->parentWidget())
         Accessibility::hideCoveredSiblings(covered, [](const QWidget* w) {
             return w->findChild<FocusTrap*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;

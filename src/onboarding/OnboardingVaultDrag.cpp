@@ -298,8 +298,14 @@ void OnboardingVaultDrag::updateState()
     cardShown_ = streaming;
     const bool complete = vm_.isStreamingComplete();
     continue_->setVisible(complete);
-    if (complete && !continueShown_)
+    if (complete && !continueShown_) {
         (new Entrance(continue_, 16))->run(Curve::easeOut(0.3));
+        // The drop state's button went with the file: the keyboard goes to what comes next,
+        // unless the user has already moved it to a control of the page.
+        const QWidget* focus = window()->focusWidget();
+        if (!focus || !isAncestorOf(focus) || !focus->isVisible())
+            continue_->setFocus(Qt::OtherFocusReason);
+    }
     continueShown_ = complete;
 }
 

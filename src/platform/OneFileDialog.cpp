@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QPointer>
+#include <QWidget>
 
 namespace zered::OneFileDialog {
 
@@ -25,7 +26,12 @@ std::optional<QString> exec(QFileDialog* dialog)
     // Never on the stack: a parent deleted inside the dialog's own event loop deletes its
     // children, and a dialog on the stack would then be destroyed a second time.
     const QPointer<QFileDialog> guard(dialog);
+    const QPointer<QWidget> owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     const int result = dialog->exec();
+    // The keyboard goes back to the window the dialog came from, also where no window manager
+    // hands it back (the focus would otherwise stay with the dialog that is gone).
+    if (owner && owner->isVisible())
+        owner->activateWindow();
     if (!guard)
         return std::nullopt;
     const QStringList files = guard->selectedFiles();

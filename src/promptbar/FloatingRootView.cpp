@@ -13,6 +13,7 @@
 #include "design/Glass.h"
 #include "design/Motion.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -217,7 +218,13 @@ void FloatingRootView::updateQuestionCard()
         return;
     if (bool(questionCard_) != !elements.isEmpty())
         Transition::settleWithin(this);
+    const bool cardHadKeyboard = questionCard_ && questionCard_->isAncestorOf(QApplication::focusWidget());
     retireCard(questionCard_, stack_);
+    // Answered or skipped: the keyboard goes back to the bar rather than to whatever follows
+    // the card in the Tab order.
+    if (cardHadKeyboard && elements.isEmpty())
+        if (auto* bar = qobject_cast<PromptBarView*>(bar_))
+            bar->placeFocus();
     questionElements_ = elements;
     if (!elements.isEmpty()) {
         auto onSubmit = [this](const InteractiveResponse& response) {

@@ -529,14 +529,13 @@ void PromptBarView::orderTabs()
 
 void PromptBarView::placeFocus()
 {
+    // A card of questions over the bar keeps the keyboard it has.
     QWidget* current = window()->focusWidget();
-    QWidget* wanted = nullptr;
-    if (uiState_ == FloatingUIState::textMode)
-        wanted = capsule_->input();
-    else if (current && current != window() && current->isVisibleTo(window()))
+    if (current && current != window() && !isAncestorOf(current) && current->isVisibleTo(window()))
         return;
-    else
-        wanted = uiState_ == FloatingUIState::voiceMode ? stop_ : keyboard_;
+    QWidget* wanted = uiState_ == FloatingUIState::textMode    ? capsule_->input()
+                      : uiState_ == FloatingUIState::voiceMode ? stop_
+                                                               : static_cast<QWidget*>(keyboard_);
     if (current != wanted)
         wanted->setFocus(Qt::OtherFocusReason);
 }

@@ -65,8 +65,8 @@ public:
     void sendAction();
     void toggleExpanded();
     void toggleAttachMenu();
-    // Where the keyboard goes when the bar shows: the field in text mode, else the control
-    // that had it (the keyboard button the first time).
+    // Where the keyboard goes when the bar shows, or when a card that had it goes: the field in
+    // text mode, the stop button in voice mode, else the keyboard button.
     void placeFocus();
 
 Q_SIGNALS:

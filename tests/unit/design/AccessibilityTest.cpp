@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -128,6 +129,33 @@ private Q_SLOTS:
         QVERIFY(press(card));
         QCOMPARE(presses, 1);
         Q_UNUSED(behind);
+    }
+
+    // A sheet that focuses its own field as it is built, before it shows, still gives the
+    // keyboard back to the control that opened it when it goes.
+    void focusReturnsToTheOpenerOfASheetThatFocusedItsField()
+    {
+        QWidget window;
+        window.resize(400, 400);
+        auto* column = new QVBoxLayout(&window);
+        auto* other = new QPushButton(QStringLiteral("Sidebar"));
+        auto* opener = new QPushButton(QStringLiteral("New folder"));
+        column->addWidget(other);
+        column->addWidget(opener);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        opener->setFocus(Qt::TabFocusReason);
+
+        auto* layer = new ModalLayer(&window);
+        layer->hide();
+        auto* field = new QLineEdit(layer->card());
+        field->setFocus(Qt::OtherFocusReason);
+        layer->show();
+        QCOMPARE(QApplication::focusWidget(), field);
+        layer->hide();
+        QCOMPARE(QApplication::focusWidget(), opener);
+        delete layer;
     }
 
     // Return presses a focused button once, as Space does; Shift+F10 opens a control's menu as
