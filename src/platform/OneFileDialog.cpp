@@ -1,7 +1,9 @@
 #include "platform/OneFileDialog.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace zered::OneFileDialog {
@@ -28,10 +30,13 @@ std::optional<QString> exec(QFileDialog* dialog)
     const QPointer<QFileDialog> guard(dialog);
     const QPointer<QWidget> owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     const int result = dialog->exec();
-    // The keyboard goes back to the window the dialog came from, also where no window manager
-    // hands it back (the focus would otherwise stay with the dialog that is gone).
-    if (owner && owner->isVisible())
-        owner->activateWindow();
+    // Where no window manager hands the keyboard back to the window the dialog came from, the
+    // window takes it itself, once the manager has had its turn.
+    if (owner)
+        QTimer::singleShot(250, owner, [owner] {
+            if (owner->isVisible() && !QApplication::activeWindow())
+                owner->activateWindow();
+        });
     if (!guard)
         return std::nullopt;
     const QStringList files = guard->selectedFiles();

@@ -368,9 +368,11 @@ void PromptBarView::switchToTextModeNow()
         Q_EMIT voiceModeChanged(false);
         // The panel never takes the keyboard on its own: typing needs it now. A bar in another
         // window (the onboarding's) activates that window instead.
+        // (Asking a window manager to activate the window that is already active can leave the
+        // toolkit believing it lost the keyboard: openbox does that.)
         if (KeyablePanel* panel = floatingPanel())
             panel->makeKeyAndOrderFront();
-        else
+        else if (!window()->isActiveWindow())
             window()->activateWindow();
         viewModel_.fetchVaultItems();
         QTimer::singleShot(kFocusDelayMs, this, [this] { capsule_->focusInput(); });
@@ -531,7 +533,8 @@ void PromptBarView::placeFocus()
 {
     // A card of questions over the bar keeps the keyboard it has.
     QWidget* current = window()->focusWidget();
-    if (current && current != window() && !isAncestorOf(current) && current->isVisibleTo(window()))
+    if (current && current != window() && !isAncestorOf(current) && current->isVisibleTo(window())
+        && (current->focusPolicy() & Qt::TabFocus))
         return;
     QWidget* wanted = uiState_ == FloatingUIState::textMode    ? capsule_->input()
                       : uiState_ == FloatingUIState::voiceMode ? stop_
