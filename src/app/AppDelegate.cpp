@@ -88,7 +88,7 @@ void AppDelegate::applicationDidFinishLaunching()
     window->show();
 
     if (!grabbed)
-        explainToggleCommand(shortcuts.failureReason());
+        explainToggleCommand(shortcuts.failureReason(ZeredStrings::shared().isFrench()));
 }
 
 void AppDelegate::addApplicationMenu(QMainWindow* window)
