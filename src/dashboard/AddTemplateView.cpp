@@ -11,6 +11,7 @@
 #include "design/Fonts.h"
 #include "design/Labels.h"
 #include "design/PillButton.h"
+#include "design/PlainTextAccessible.h"
 #include "design/RoundedBox.h"
 #include "design/ScrollStyle.h"
 #include "model/Error.h"
@@ -254,6 +255,7 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     tagsColumn->addWidget(chips_);
     fields->addWidget(section(QStringLiteral("TAGS"), tagsBody));
 
+    PlainTextAccessible::install();
     contentEditor_ = new QPlainTextEdit(form);
     contentEditor_->setFrameShape(QFrame::NoFrame);
     contentEditor_->setAccessibleName(QStringLiteral("Prompt text"));

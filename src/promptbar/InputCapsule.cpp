@@ -6,6 +6,7 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
+#include "design/PlainTextAccessible.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
 #include "promptbar/BarColors.h"
@@ -104,6 +105,7 @@ const Shadow& capsuleShadow()
 
 PromptTextEdit::PromptTextEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
+    PlainTextAccessible::install();
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
