@@ -327,7 +327,15 @@ private Q_SLOTS:
             };
             QTRY_VERIFY(foldersShown());
         } else if (screen == QLatin1String("templates with cards")) {
-            QTRY_COMPARE(chat->findChildren<TemplateCard*>().size(), 2);
+            // Cards of a grid being replaced linger hidden until deleted, and new ones show a
+            // turn after they are laid out: only cards on screen can take the keyboard.
+            const auto cardsShown = [chat] {
+                const QList<TemplateCard*> cards = chat->findChildren<TemplateCard*>();
+                return std::count_if(cards.cbegin(), cards.cend(), [](const TemplateCard* card) {
+                    return card->isVisible();
+                });
+            };
+            QTRY_COMPARE(cardsShown(), 2);
             window->setFocus();
         } else {
             // From the screen itself, as before anything on it has focus.
