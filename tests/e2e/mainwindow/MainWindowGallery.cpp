@@ -11,8 +11,11 @@
 // request (an access request), templates <n>, documents <n> (the Vault's documents from then
 // on), search <text> (the Vault tab's search text; none for empty), expand <row> (a history
 // row's button, from 0), tag <text> (typed into the new-template sheet's tag field), wait <ms>,
-// shot <png>, strip <prefix> <frames> <ms between> (then prints each frame's time), quit.
+// shot <png>, strip <prefix> <frames> <ms between> [x y w h] (then prints each frame's time),
+// motion <prefix> <frames> <ms between> <command> (the command's motion frame by frame on a clock
+// moved by hand), quit.
 #include "../../support/PermissionRequestFixture.h"
+#include "../../support/SteppedTime.h"
 
 #include "backend/PromptHistoryStore.h"
 #include "backend/SupabaseConversationService.h"
@@ -57,6 +60,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 using namespace zered;
 using zered::testsupport::PermissionRequestFixture;
@@ -157,6 +162,8 @@ int main(int argc, char** argv)
 
     QStringList commands = app.arguments().mid(1);
     std::function<void()> next;
+    // A motion's frames, taken once the command that starts it has run.
+    std::function<void()> takeFrames;
     auto after = [&](int ms) { QTimer::singleShot(ms, &app, [&] { next(); }); };
     next = [&] {
         if (commands.isEmpty()) {
@@ -291,7 +298,13 @@ int main(int argc, char** argv)
             const QString prefix = rest.section(QLatin1Char(' '), 0, 0);
             const int frames = rest.section(QLatin1Char(' '), 1, 1).toInt();
             const int every = rest.section(QLatin1Char(' '), 2, 2).toInt();
-            const QRect area = window.frameGeometry();
+            // The window, or a part of it ("strip P N MS x y w h", window coordinates): a smaller
+            // picture is taken quicker.
+            QRect area = window.frameGeometry();
+            if (const QStringList part = rest.section(QLatin1Char(' '), 3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                part.size() == 4)
+                area = QRect(window.mapToGlobal(QPoint(part[0].toInt(), part[1].toInt())),
+                             QSize(part[2].toInt(), part[3].toInt()));
             // Kept in memory until the last frame: writing each one out would take longer than
             // the time between frames.
             struct Strip
@@ -320,12 +333,39 @@ int main(int argc, char** argv)
                 std::fflush(stdout);
                 delete strip;
             });
+            timer->setTimerType(Qt::PreciseTimer);
             timer->start(every);
+            delay = 0;
+        } else if (verb == QLatin1String("motion")) {
+            // "motion P N MS COMMAND": COMMAND runs on an animation clock moved by hand, MS at a
+            // time, and the window is taken before each of N steps: frames exactly MS apart in
+            // the motion's own time, however busy the machine.
+            const QString prefix = rest.section(QLatin1Char(' '), 0, 0);
+            const int frames = rest.section(QLatin1Char(' '), 1, 1).toInt();
+            const int every = rest.section(QLatin1Char(' '), 2, 2).toInt();
+            commands.prepend(rest.section(QLatin1Char(' '), 3));
+            auto clock = std::make_shared<testsupport::SteppedTime>();
+            takeFrames = [&window, clock, prefix, frames, every] {
+                for (int i = 0; i < frames; ++i) {
+                    for (int level = 0; level < 12; ++level)
+                        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                    window.repaint();
+                    const QRect area = window.frameGeometry();
+                    QGuiApplication::primaryScreen()
+                        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                        .save(QStringLiteral("%1-%2.png").arg(prefix).arg(i, 3, 10, QLatin1Char('0')));
+                    std::printf("%s frame %d at %d ms\n", qPrintable(prefix), i, i * every);
+                    clock->advanceBy(every);
+                }
+                std::fflush(stdout);
+            };
             delay = 0;
         } else if (verb == QLatin1String("quit")) {
             app.quit();
             return;
         }
+        if (takeFrames && verb != QLatin1String("motion"))
+            std::exchange(takeFrames, {})();
         after(delay);
     };
     after(800);
