@@ -136,7 +136,9 @@ QSize SpringReveal::sizeHint() const
 
 bool SpringReveal::hasHeightForWidth() const
 {
-    return content_->hasHeightForWidth();
+    // Gone and still, it takes no room whatever the width, and the layouts around share out
+    // their room as they would without it.
+    return content_->hasHeightForWidth() && (shown_ || isMoving());
 }
 
 int SpringReveal::heightForWidth(int width) const
