@@ -104,8 +104,8 @@ QList<PromptHistoryItem> PromptHistoryStore::decodeRows(const QJsonValue& reply)
             item = fromRow(value.toObject(), &why);
         if (!item) {
             throw Error(Error::Kind::Decoding,
-                        QString::fromLatin1("The data couldn’t be read because it isn’t in the "
-                                            "correct format. (%1)")
+                        QString::fromUtf8("The data couldn’t be read because it isn’t in the "
+                                          "correct format. (%1)")
                             .arg(why));
         }
         items.append(std::move(*item));

@@ -5,6 +5,7 @@
 #include "dashboard/DashboardParts.h"
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/Divider.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
@@ -254,6 +255,8 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     chips_ = new QWidget;
     chipFlow_ = new FlowLayout(8, chips_);
     chipsReveal_ = new SpringReveal(chips_, 12, false, tagsBody);
+    // Chips made while the sheet is up come right after the field that makes them.
+    ControlFeedback::keepTabOrder(chips_, tagBox_);
     tagsColumn->addWidget(chipsReveal_);
     fields->addWidget(section(QStringLiteral("TAGS"), tagsBody));
 

@@ -3,6 +3,7 @@
 #include "backend/VaultService.h"
 #include "conversation/StyledTextView.h"
 #include "dashboard/DashboardParts.h"
+#include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
 #include "design/Divider.h"
@@ -87,7 +88,6 @@ PromptHistoryListRow::PromptHistoryListRow(const PromptHistoryItem& item,
 
     expand_ = new PillButton(this);
     expand_->setFixedSize(26, 26);
-    expand_->setAccessibleName(QStringLiteral("Expand"));
     connect(expand_, &QAbstractButton::clicked, this, &PromptHistoryListRow::toggleExpanded);
     header->addWidget(expand_, 0, Qt::AlignTop);
     column->addLayout(header);
@@ -201,6 +201,10 @@ void PromptHistoryListRow::rebuildExpanded()
     chevron.padding = {};
     chevron.fill = Color::systemGray6();
     expand_->setLook(chevron);
+    expand_->setAccessibleName(state_->isExpanded
+                                   ? text(services_.strings, QStringLiteral("Collapse"), QStringLiteral("Réduire"))
+                                   : text(services_.strings, QStringLiteral("Expand"), QStringLiteral("Développer")));
+    Accessibility::setExpanded(expand_, state_->isExpanded);
 
     section_ = nullptr;
     prompt_ = nullptr;

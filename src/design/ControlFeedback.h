@@ -37,6 +37,15 @@ void setNoPressedLook(QAbstractButton* button);
 // otherwise come last in the window.
 void keepTabOrder(QWidget* container, QWidget* after = nullptr);
 
+// `piece` floats over the scrolled content beneath it (the main window's top bar): a control
+// that focus brings into view is scrolled clear of it, ring included.
+void setFloatingOver(QWidget* piece);
+
+// Gives the keyboard to the first control Tab reaches inside `container` (a page that came in,
+// a card of questions that appeared), so that typing and a screen reader start there. False
+// when it holds none.
+bool focusFirstControl(QWidget* container);
+
 // The opacity a held button is drawn at.
 constexpr qreal pressedOpacity = 0.7;
 

@@ -35,6 +35,8 @@ bool GlobalShortcutManager::registerHotKey()
     const HotKeyGrabber::Result result = grabber_.grab();
     registered_ = result.ok;
     failureReason_ = result.reason;
+    failure_ = result.failure;
+    xError_ = result.xError;
     if (result.ok) {
         zlog(QStringLiteral("✅ Registered Alt + Space global shortcut"));
     } else {
@@ -54,6 +56,25 @@ QString GlobalShortcutManager::toggleCommand(const QString& program)
         quoted = QLatin1Char('\'') + quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"))
                  + QLatin1Char('\'');
     return quoted + QStringLiteral(" --toggle");
+}
+
+QString GlobalShortcutManager::failureReason(bool french) const
+{
+    if (!french)
+        return failureReason_;
+    switch (failure_) {
+    case HotKeyGrabber::Failure::noDisplay:
+        return QStringLiteral("aucun affichage X11 (Wayland ou pas de session de bureau)");
+    case HotKeyGrabber::Failure::noSpaceKey:
+        return QStringLiteral("la disposition du clavier n’a pas de touche Espace");
+    case HotKeyGrabber::Failure::taken:
+        return QStringLiteral("Alt+Espace est déjà pris par un autre programme ou par le bureau");
+    case HotKeyGrabber::Failure::refused:
+        return QStringLiteral("le serveur X a refusé la capture (erreur %1)").arg(xError_);
+    case HotKeyGrabber::Failure::none:
+        break;
+    }
+    return failureReason_;
 }
 
 void GlobalShortcutManager::togglePanel()

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/x11/HotKeyGrabber.h"
+
 #include <QObject>
 #include <QString>
 
 namespace zered {
 
-class HotKeyGrabber;
 class WindowManager;
 
 // Alt+Space, pressed anywhere, shows the floating panel when it is hidden and hides it when it
@@ -25,6 +26,8 @@ public:
     bool registerHotKey();
     bool isRegistered() const { return registered_; }
     QString failureReason() const { return failureReason_; }
+    // The same reason in the interface's language (French or English).
+    QString failureReason(bool french) const;
 
     void togglePanel();
 
@@ -43,6 +46,8 @@ private:
     bool registered_ = false;
     bool connected_ = false;
     QString failureReason_;
+    HotKeyGrabber::Failure failure_ = HotKeyGrabber::Failure::none;
+    int xError_ = 0;
 };
 
 } // namespace zered

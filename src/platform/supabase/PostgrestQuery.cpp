@@ -7,11 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace zered {
@@ -76,10 +76,16 @@ constexpr qint64 maxPageRows = 50000;
 // Pages at least this long are joined to the rows before them on a worker.
 constexpr qsizetype offThreadJoinRows = 2000;
 
-// bodyBytes, when given, receives the size of the answer's body.
+// What a page's answer says besides its rows.
+struct PageAnswer
+{
+    qsizetype bodyBytes = 0;
+    QByteArray contentRange;
+};
+
 QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url, QByteArray body,
                             QByteArray prefer, bool single, bool minimal,
-                            qsizetype* bodyBytes = nullptr)
+                            PageAnswer* page = nullptr)
 {
     HttpRequest req = co_await client->authorizedRequest(method, url);
     req.maxBodyBytes = client->maxResponseBytes();
@@ -97,8 +103,10 @@ QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url,
     HttpResponse response = co_await client->http().send(std::move(req), HttpService::Rest);
     if (write)
         client->sharedReads().forget(table + QLatin1Char('\n'));
-    if (bodyBytes)
-        *bodyBytes = response.body.size();
+    if (page) {
+        page->bodyBytes = response.body.size();
+        page->contentRange = response.header("Content-Range");
+    }
     if (minimal && response.body.trimmed().isEmpty())
         co_return QJsonValue(QJsonValue::Null);
     if (response.body.size() < offThreadDecodeBytes)
@@ -126,48 +134,132 @@ QString sharedReadKey(const HttpRequest& request)
            + QLatin1Char('\n') + QString::fromLatin1(request.header("Authorization"));
 }
 
-// The rows read so far, each kept once by its unique column.
-struct JoinedRows
+// The number of rows the request matched, from a Content-Range such as "0-999/3500" or "*/0";
+// none when the server did not count them ("0-999/*").
+std::optional<qint64> countedRows(const QByteArray& contentRange)
 {
-    QJsonArray rows;
-    QSet<QString> seen;
+    const qsizetype slash = contentRange.lastIndexOf('/');
+    if (slash < 0)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 total = contentRange.mid(slash + 1).trimmed().toLongLong(&ok);
+    if (!ok || total < 0)
+        return std::nullopt;
+    return total;
+}
+
+// One column of a paged read's order; the last one of a read is unique.
+struct SortKey
+{
+    QString column;
+    bool descending = false;
+    bool nullsFirst = false;
 };
 
-void joinPage(JoinedRows& joined, const QJsonArray& part, const QString& uniqueColumn)
+// A value of a row as an operand of a logic tree, in double quotes: a comma, a parenthesis or a
+// colon of a timestamp in it stays part of the value.
+QString operand(const QJsonValue& value)
 {
-    for (const QJsonValue& row : part) {
-        // A row inserted ahead of the pages while they are read shifts the later ones by one:
-        // the row seen twice is kept once.
-        const QJsonValue id = row.toObject().value(uniqueColumn);
-        const QString key = id.isString() ? id.toString() : QString::number(id.toDouble(), 'g', 17);
-        if (!id.isUndefined() && !id.isNull()) {
-            if (joined.seen.contains(key))
-                continue;
-            joined.seen.insert(key);
-        }
-        joined.rows.append(row);
+    QString text;
+    if (value.isString()) {
+        text = value.toString();
+    } else if (value.isBool()) {
+        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    } else if (value.isDouble()) {
+        constexpr qint64 notWhole = std::numeric_limits<qint64>::min();
+        const qint64 whole = value.toInteger(notWhole);
+        text = whole != notWhole ? QString::number(whole)
+                                 : QString::number(value.toDouble(), 'g', 17);
+    } else {
+        text = QString::fromUtf8(
+            value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                            : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
     }
+    text.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    text.replace(QLatin1String("\""), QLatin1String("\\\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// The rows that come after `last` in the order of `keys`, as a logic tree:
+// or(created_at.lt."t",created_at.is.null,and(created_at.eq."t",id.gt."x")) for
+// created_at.desc.nullslast,id.asc.
+QString rowsAfter(const QList<SortKey>& keys, const QJsonObject& last, qsizetype at = 0)
+{
+    const SortKey& key = keys[at];
+    const QJsonValue value = last.value(key.column);
+    const QString beyond = key.column + (key.descending ? QStringLiteral(".lt.") : QStringLiteral(".gt."));
+    if (at + 1 == keys.size())
+        return beyond + operand(value);
+    const QString tied = rowsAfter(keys, last, at + 1);
+    if (value.isNull()) {
+        const QString nullTies = QStringLiteral("and(%1.is.null,%2)").arg(key.column, tied);
+        return key.nullsFirst ? QStringLiteral("or(%1.not.is.null,%2)").arg(key.column, nullTies)
+                              : nullTies;
+    }
+    QStringList either{beyond + operand(value)};
+    if (!key.nullsFirst)
+        either.append(key.column + QStringLiteral(".is.null"));
+    either.append(QStringLiteral("and(%1.eq.%2,%3)").arg(key.column, operand(value), tied));
+    return QStringLiteral("or(") + either.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+// The query parameter that asks for the rows after `last`.
+QString rowsAfterParameter(const QList<SortKey>& keys, const QJsonObject& last)
+{
+    const QString tree = rowsAfter(keys, last);
+    if (tree.startsWith(QLatin1String("or(")))
+        return QStringLiteral("or=") + encode(tree.mid(2));
+    if (tree.startsWith(QLatin1String("and(")))
+        return QStringLiteral("and=") + encode(tree.mid(3));
+    // A bare "id=gt.…" would compare with the quotes: inside a tree they delimit the value.
+    return QStringLiteral("and=") + encode(QLatin1Char('(') + tree + QLatin1Char(')'));
+}
+
+// The values of the sort keys of a row; a row that lacks one cannot tell where the next page
+// starts.
+QJsonObject sortValues(const QJsonValue& row, const QList<SortKey>& keys)
+{
+    const QJsonObject object = row.toObject();
+    QJsonObject values;
+    for (const SortKey& key : keys) {
+        const QJsonValue value = object.value(key.column);
+        if (value.isUndefined() || (value.isNull() && &key == &keys.last()))
+            throw Error(Error::Kind::Decoding,
+                        QStringLiteral("A paged read needs the column \"%1\" in every row.")
+                            .arg(key.column));
+        values.insert(key.column, value);
+    }
+    return values;
 }
 
 QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString query,
-                                  QString uniqueColumn, int pageSize)
+                                  QList<SortKey> keys, int pageSize)
 {
-    // Grown in place by one thread at a time, never copied: a copy would be taken apart (every
-    // key of every row seen) by whichever thread let go of it last.
-    const auto joined = std::make_shared<JoinedRows>();
-    qint64 offset = 0;
+    // Grown in place by one thread at a time, never copied: a copy would be taken apart by
+    // whichever thread let go of it last.
+    const auto joined = std::make_shared<QJsonArray>();
+    std::optional<QJsonObject> after;
     int size = std::max(1, pageSize);
+    // The most rows the server has been seen to answer at once.
+    std::optional<int> serverCap;
     bool smallerAsked = false;
+    // Rows the first page's count says are still to be read; none when the server did not count.
+    std::optional<qint64> unread;
     for (;;) {
+        QString pageQuery = query.isEmpty() ? QString() : query + QLatin1Char('&');
+        if (after)
+            pageQuery += rowsAfterParameter(keys, *after) + QLatin1Char('&');
         QUrl pageUrl = url;
-        pageUrl.setQuery((query.isEmpty() ? QString() : query + QLatin1Char('&'))
-                             + QStringLiteral("limit=%1&offset=%2").arg(size).arg(offset),
-                         QUrl::StrictMode);
+        pageUrl.setQuery(pageQuery + QStringLiteral("limit=%1").arg(size), QUrl::StrictMode);
         QJsonValue page;
-        qsizetype pageBytes = 0;
+        PageAnswer answer;
         bool smaller = false;
         try {
-            page = co_await run(client, "GET", pageUrl, {}, {}, false, false, &pageBytes);
+            // The first page is counted, so that a page cut short by the server is told from the
+            // last one; counting again at every page would make the server count the rest of the
+            // table once a page.
+            const QByteArray prefer = after ? QByteArray() : QByteArrayLiteral("count=exact");
+            page = co_await run(client, "GET", pageUrl, {}, prefer, false, false, &answer);
         } catch (const Error& error) {
             if (error.code() != HttpOutcome::tooLargeCode || size == 1)
                 throw;
@@ -181,38 +273,51 @@ QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString quer
         if (!page.isArray())
             throw Error(Error::Kind::Decoding, QStringLiteral("expected a list of rows"));
         QJsonArray part = page.toArray();
-        // One page holds everything: handed on as it came.
-        if (offset == 0 && part.size() < size)
-            co_return page;
-        page = QJsonValue();
         const qsizetype rows = part.size();
-        const bool last = rows < size;
-        if (rows < offThreadJoinRows && !(last && joined->seen.size() >= offThreadJoinRows)) {
-            joinPage(*joined, part, uniqueColumn);
+        if (!after)
+            unread = countedRows(answer.contentRange);
+        if (unread)
+            *unread -= rows;
+        // Rows deleted since the count only cost an empty page at the end.
+        const bool end = rows == 0 || (unread && *unread <= 0);
+        // One page holds everything: handed on as it came.
+        if (!after && end)
+            co_return page;
+        // A server that does not read the filter would answer the same page for ever.
+        if (after && rows > 0 && sortValues(part.first(), keys) == *after)
+            throw Error(Error::Kind::Decoding, QStringLiteral("The server answered rows already read."));
+        const QJsonObject tail = end ? QJsonObject() : sortValues(part.last(), keys);
+        page = QJsonValue();
+        if (joined->isEmpty()) {
+            *joined = std::move(part);
+        } else if (rows < offThreadJoinRows) {
+            for (const QJsonValue& row : std::as_const(part))
+                joined->append(row);
         } else {
-            // Tens of thousands of rows take the GUI thread several frames to key and copy, and
-            // as long to let go of: the page and, once the last one is in, the keys of every
-            // row are released on the worker.
-            auto work = QtConcurrent::run(Workers::pool(),
-                                          [joined, part = std::move(part), uniqueColumn, last] {
-                                              joinPage(*joined, part, uniqueColumn);
-                                              if (last)
-                                                  joined->seen = {};
-                                          });
+            // Tens of thousands of rows take the GUI thread several frames to copy, and as long
+            // to let go of: the page is joined and released on the worker.
+            auto work = QtConcurrent::run(Workers::pool(), [joined, part = std::move(part)] {
+                for (const QJsonValue& row : part)
+                    joined->append(row);
+            });
             co_await work;
         }
-        offset += rows;
-        if (last)
+        if (end)
             break;
-        // Every page makes the server sort and skip the rows before it: as few pages as fit
-        // comfortably under the cap, from the size of the rows seen so far.
-        if (!smallerAsked && rows > 0) {
-            const qint64 perRow = std::max<qint64>(1, pageBytes / rows);
+        after = tail;
+        if (rows < size)
+            serverCap = int(rows);
+        // As few pages as fit comfortably under the size cap, from the size of the rows seen so
+        // far, and never more rows than the server answers.
+        if (!smallerAsked) {
+            const qint64 perRow = std::max<qint64>(1, answer.bodyBytes / rows);
             size = int(std::clamp<qint64>(client->maxResponseBytes() / 4 / perRow, size,
                                           maxPageRows));
         }
+        if (serverCap)
+            size = std::min(size, *serverCap);
     }
-    co_return QJsonValue(std::move(joined->rows));
+    co_return QJsonValue(std::move(*joined));
 }
 } // namespace
 
@@ -309,8 +414,7 @@ PostgrestQuery& PostgrestQuery::in(const QString& column, const QList<QUuid>& va
 
 PostgrestQuery& PostgrestQuery::order(const QString& column, Order direction, Nulls nulls)
 {
-    orders_.append(column + (direction == Order::Ascending ? QStringLiteral(".asc") : QStringLiteral(".desc"))
-                   + (nulls == Nulls::First ? QStringLiteral(".nullsfirst") : QStringLiteral(".nullslast")));
+    orders_.append({column, direction, nulls});
     return *this;
 }
 
@@ -349,8 +453,19 @@ QString PostgrestQuery::encodedQuery() const
         parts.append(QStringLiteral("select=") + encode(*columns_));
     for (const auto& [column, condition] : filters_)
         parts.append(encode(column) + QLatin1Char('=') + condition);
-    if (!orders_.isEmpty())
-        parts.append(QStringLiteral("order=") + encode(orders_.join(QLatin1Char(','))));
+    if (!orders_.isEmpty()) {
+        QStringList terms;
+        for (const OrderTerm& term : orders_) {
+            QString text = term.column
+                           + (term.direction == Order::Ascending ? QStringLiteral(".asc")
+                                                                 : QStringLiteral(".desc"));
+            if (term.nulls)
+                text += *term.nulls == Nulls::First ? QStringLiteral(".nullsfirst")
+                                                    : QStringLiteral(".nullslast");
+            terms.append(text);
+        }
+        parts.append(QStringLiteral("order=") + encode(terms.join(QLatin1Char(','))));
+    }
     if (limit_)
         parts.append(QStringLiteral("limit=") + QString::number(*limit_));
     if (action_ == Action::Upsert && !onConflict_.isEmpty())
@@ -395,7 +510,19 @@ QCoro::Task<QJsonValue> PostgrestQuery::executeAll(QString uniqueColumn, int pag
     if (action_ != Action::Select || single_ || limit_)
         co_return co_await execute();
     PostgrestQuery paged = *this;
-    paged.orders_.append(uniqueColumn + QStringLiteral(".asc"));
+    // The order of the pages, up to the first unique column: the rows after a row are known by it.
+    QList<SortKey> keys;
+    for (const OrderTerm& term : orders_) {
+        const bool descending = term.direction == Order::Descending;
+        // PostgreSQL puts nulls last going up and first going down unless told.
+        keys.append({term.column, descending, term.nulls ? *term.nulls == Nulls::First : descending});
+        if (term.column == uniqueColumn)
+            break;
+    }
+    if (keys.isEmpty() || keys.last().column != uniqueColumn) {
+        paged.orders_.append({uniqueColumn, Order::Ascending, std::nullopt});
+        keys.append({uniqueColumn, false, false});
+    }
     QUrl url = client_->url(QStringLiteral("/rest/v1/") + table_);
     const QString query = paged.encodedQuery();
     url.setQuery(query, QUrl::StrictMode);
@@ -403,8 +530,8 @@ QCoro::Task<QJsonValue> PostgrestQuery::executeAll(QString uniqueColumn, int pag
     const HttpRequest probe = co_await client->authorizedRequest("GET", url);
     const QString key = sharedReadKey(probe) + QLatin1Char('\n') + QString::number(pageSize);
     url.setQuery(QString());
-    auto read = client->sharedReads().run(key, [client, url, query, uniqueColumn, pageSize] {
-        return readPages(client, url, query, uniqueColumn, pageSize);
+    auto read = client->sharedReads().run(key, [client, url, query, keys, pageSize] {
+        return readPages(client, url, query, keys, pageSize);
     });
     co_return co_await std::move(read);
 }

@@ -5,6 +5,7 @@
 
 #include "dashboard/PromptHistoryListRow.h"
 #include "design/AnimationActivity.h"
+#include "design/Accessibility.h"
 #include "design/PillButton.h"
 
 #include <QGraphicsOpacityEffect>
@@ -49,6 +50,32 @@ class PromptHistoryListRowTest : public QObject
 private Q_SLOTS:
     void init() { f = std::make_unique<DashboardFixture>(); }
     void cleanup() { f.reset(); }
+
+    // A screen reader hears whether the row is open, and the button's name in the app's language.
+    void expandButtonTellsWhetherTheRowIsOpen_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("collapsedName");
+        QTest::addColumn<QString>("expandedName");
+        QTest::newRow("English") << "en" << "Expand" << "Collapse";
+        QTest::newRow("French") << "fr" << "Développer" << "Réduire";
+    }
+    void expandButtonTellsWhetherTheRowIsOpen()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, collapsedName);
+        QFETCH(QString, expandedName);
+        f->language.strings.setLanguage(language);
+        std::unique_ptr<PromptHistoryListRow> r(row(item()));
+        QAbstractButton* expand = r->expandButton();
+        QAccessible::State state = Accessibility::statesOf(expand);
+        QVERIFY(state.expandable && state.collapsed && !state.expanded);
+        QCOMPARE(expand->accessibleName(), collapsedName);
+        expand->click();
+        state = Accessibility::statesOf(expand);
+        QVERIFY(state.expandable && state.expanded && !state.collapsed);
+        QCOMPARE(expand->accessibleName(), expandedName);
+    }
 
     void precisionBadge_data()
     {

@@ -15,6 +15,7 @@
 
 #include <QLayout>
 #include <QSignalSpy>
+#include <QAccessible>
 #include <QTest>
 
 using namespace zered;
@@ -97,6 +98,29 @@ private Q_SLOTS:
     {
         view.reset();
         f.reset();
+    }
+
+    // A screen reader meets each card as a button named after its template, and pressing it
+    // opens the template as a click does; its buttons say which template they act on.
+    void cardsArePressableForAssistiveTechnology()
+    {
+        signIn({Fixture::documentRow(QUuid::createUuid(), "Weekly report", "template"),
+                Fixture::documentRow(QUuid::createUuid(), "Code review", "template")});
+        makeView();
+        QTRY_COMPARE(view->cards().size(), 2);
+        TemplateCard* card = view->cards().at(1);
+        QTRY_VERIFY(card->isVisible());
+        QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(card);
+        QVERIFY(seen && seen->actionInterface());
+        QCOMPARE(seen->role(), QAccessible::Button);
+        QCOMPARE(seen->text(QAccessible::Name), QStringLiteral("Code review"));
+        QVERIFY(seen->state().focusable);
+        QVERIFY(seen->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        seen->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(panelDocuments.size(), 1);
+        QCOMPARE(panelDocuments.first().title, QStringLiteral("Code review"));
+        QCOMPARE(card->deleteButton()->accessibleName(), QStringLiteral("Delete Code review"));
+        QCOMPARE(card->copyButton()->accessibleName(), QStringLiteral("Copy template: Code review"));
     }
 
     // Only template documents, in the order of the list; a reload shows the spinner in place of
@@ -327,9 +351,9 @@ private Q_SLOTS:
         view.reset(); // before the preview loader it was given
     }
 
-    // A template whose text asks questions opens with nothing to save (the slider's starting
-    // value is an answer, not an edit); each answer is stored as a form's answers are and stays
-    // when the template opens again; "Change" offers the user's folders and a move is stored.
+    // A template whose text asks questions opens with nothing to save and nothing stored (the
+    // slider's starting place is no answer); each answer is stored as a form's answers are and
+    // stays when the template opens again; "Change" offers the user's folders and a move is stored.
     void panelKeepsAnswersAndMoves()
     {
         const QUuid id = QUuid::createUuid();
@@ -365,19 +389,18 @@ private Q_SLOTS:
         view->openTemplate(view->templates()[0]);
         auto* detail = qobject_cast<VaultDocumentDetailView*>(view->detailPanel());
         QVERIFY(detail && detail->formView());
-        QTRY_VERIFY(detail->draftResponses().sliderValues);
         QVERIFY(!detail->hasUnsavedChanges());
-        QTRY_COMPARE(patches("interactive_responses").size(), 1);
-        QCOMPARE(patches("interactive_responses")[0].toObject().value("sliderValues").toObject(),
-                 (QJsonObject{{"q0", 50}}));
+        QTest::qWait(50);
+        QVERIFY(patches("interactive_responses").isEmpty());
 
         InteractiveResponse answered = detail->draftResponses();
         answered.toggleValues = QMap<QString, bool>{{"q1", true}};
         detail->applyFormResponses(answered);
         QVERIFY(!detail->hasUnsavedChanges());
-        QTRY_COMPARE(patches("interactive_responses").size(), 2);
-        QCOMPARE(patches("interactive_responses")[1].toObject().value("toggleValues").toObject(),
+        QTRY_COMPARE(patches("interactive_responses").size(), 1);
+        QCOMPARE(patches("interactive_responses")[0].toObject().value("toggleValues").toObject(),
                  (QJsonObject{{"q1", true}}));
+        QCOMPARE(patches("interactive_responses")[0].toObject().value("sliderValues").toObject(), QJsonObject());
 
         QTRY_COMPARE(view->folders().size(), 1);
         detail->moveToFolder(view->folders()[0]);

@@ -70,6 +70,35 @@ private Q_SLOTS:
         QCOMPARE(GlobalShortcutManager::toggleCommand(program), command);
     }
 
+    // The dialog that tells why the grab failed speaks the interface's language.
+    void failureReasonInBothLanguages_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("french");
+        using F = HotKeyGrabber::Failure;
+        QTest::newRow("taken") << int(F::taken)
+                               << "Alt+Space is already taken by another program or by the desktop"
+                               << "Alt+Espace est déjà pris par un autre programme ou par le bureau";
+        QTest::newRow("no display") << int(F::noDisplay) << "no X11 display (Wayland or no desktop session)"
+                                    << "aucun affichage X11 (Wayland ou pas de session de bureau)";
+        QTest::newRow("refused") << int(F::refused) << "the X server refused the grab (error 10)"
+                                 << "le serveur X a refusé la capture (erreur 10)";
+    }
+    void failureReasonInBothLanguages()
+    {
+        QFETCH(int, failure);
+        QFETCH(QString, english);
+        QFETCH(QString, french);
+        FakeHotKeyGrabber grabber;
+        grabber.next = {false, english, HotKeyGrabber::Failure(failure), 10};
+        WindowManager wm;
+        GlobalShortcutManager manager(grabber, wm);
+        QVERIFY(!manager.registerHotKey());
+        QCOMPARE(manager.failureReason(false), english);
+        QCOMPARE(manager.failureReason(true), french);
+    }
+
     void eachPressTogglesThePanel()
     {
         FakeHotKeyGrabber grabber;
