@@ -28,7 +28,8 @@ void setFocusFrame(QWidget* widget, QWidget* frame);
 // The widget draws its own focus state (the sign-in fields): no ring around it.
 void setOwnFocusLook(QWidget* widget);
 bool hasOwnFocusLook(const QWidget* widget);
-// The button shows no pressed look (its Part asks for none, or it draws its own).
+// The button is not dimmed while held (pressedOpacity below): for buttons that draw their own
+// pressed state or keep one look throughout.
 void setNoPressedLook(QAbstractButton* button);
 // Tab goes through the controls inside `container` in the order they sit in it, where the
 // container stands in the window's order (or right after the controls of `after`), also those it

@@ -6,6 +6,7 @@
 #include "design/Labels.h"
 #include "design/Motion.h"
 #include "design/RoundedBox.h"
+#include "design/SpringReveal.h"
 #include "mainwindow/AuthBackdrop.h"
 #include "mainwindow/AuthControls.h"
 #include "mainwindow/AuthTextField.h"

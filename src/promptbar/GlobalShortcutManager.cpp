@@ -5,6 +5,9 @@
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
 
+#include <QCoreApplication>
+#include <QRegularExpression>
+
 namespace zered {
 
 GlobalShortcutManager::GlobalShortcutManager(HotKeyGrabber& grabber,
@@ -38,11 +41,21 @@ bool GlobalShortcutManager::registerHotKey()
         zlog(QStringLiteral("✅ Registered Alt + Space global shortcut"));
     } else {
         zlog(QStringLiteral("❌ Could not register Alt + Space global shortcut: %1. "
-                            "Bind a desktop shortcut to `zered --toggle` instead.")
-                 .arg(result.reason));
+                            "Bind a desktop shortcut to `%2` instead.")
+                 .arg(result.reason, toggleCommand(QCoreApplication::applicationFilePath())));
         Q_EMIT registrationFailed(result.reason);
     }
     return result.ok;
+}
+
+QString GlobalShortcutManager::toggleCommand(const QString& program)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
+    QString quoted = program;
+    if (!plain.match(program).hasMatch())
+        quoted = QLatin1Char('\'') + quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"))
+                 + QLatin1Char('\'');
+    return quoted + QStringLiteral(" --toggle");
 }
 
 QString GlobalShortcutManager::failureReason(bool french) const

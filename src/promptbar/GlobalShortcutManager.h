@@ -10,8 +10,8 @@ namespace zered {
 class WindowManager;
 
 // Alt+Space, pressed anywhere, shows the floating panel when it is hidden and hides it when it
-// is on screen. Where the shortcut cannot be grabbed, `zered --toggle` (bound to a desktop
-// shortcut) reaches togglePanel() through the single-instance channel.
+// is on screen. Where the shortcut cannot be grabbed, the program run with `--toggle` (bound to a
+// desktop shortcut) reaches togglePanel() through the single-instance channel.
 class GlobalShortcutManager : public QObject
 {
     Q_OBJECT
@@ -30,6 +30,11 @@ public:
     QString failureReason(bool french) const;
 
     void togglePanel();
+
+    // The command a desktop shortcut runs to toggle the bar: `program` (the running executable's
+    // absolute path: nothing puts Zered on the PATH) with `--toggle`, quoted for the shell-like
+    // command lines desktops read when the path needs it.
+    static QString toggleCommand(const QString& program);
 
 Q_SIGNALS:
     // The grab failed; the reason is in words a user can act on.
