@@ -29,9 +29,9 @@
 //
 //   build/bench/app/GuiThreadWorkBench
 #include "backend/DocumentPreviewLoader.h"
-#include "conversation/StyledTextView.h"
 #include "design/BundledImages.h"
 #include "design/Fonts.h"
+#include "design/StyledTextView.h"
 #include "model/VaultDocument.h"
 #include "onboarding/OnboardingViewModel.h"
 #include "onboarding/OnboardingWelcome.h"

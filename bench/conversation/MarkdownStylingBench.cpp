@@ -5,7 +5,7 @@
 
 #include "conversation/MarkdownText.h"
 #include "conversation/RichMessageView.h"
-#include "conversation/StyledTextView.h"
+#include "design/StyledTextView.h"
 #include "support/RegexInlineStyler.h"
 
 #include <QApplication>

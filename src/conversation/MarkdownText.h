@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/StyledRun.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,17 +23,6 @@ struct MarkdownBlock
     int line = -1;      // index of the source line in the text split at each line feed
 
     bool operator==(const MarkdownBlock&) const = default;
-};
-
-// A stretch of a line's text with its inline style. Bold and italic never combine.
-struct StyledRun
-{
-    enum class Style { Plain, Bold, Italic };
-
-    QString text;
-    Style style = Style::Plain;
-
-    bool operator==(const StyledRun&) const = default;
 };
 
 // The blocks of a text: one per line that is not blank, in order. Anything outside the subset

@@ -2,10 +2,10 @@
 
 #include "conversation/CheckCircle.h"
 #include "conversation/EaseBlend.h"
-#include "conversation/StyledTextView.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/StyledTextView.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

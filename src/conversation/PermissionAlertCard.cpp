@@ -1,6 +1,5 @@
 #include "conversation/PermissionAlertCard.h"
 
-#include "conversation/StyledTextView.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
@@ -8,6 +7,7 @@
 #include "design/Motion.h"
 #include "design/ScrollStyle.h"
 #include "design/SpringValue.h"
+#include "design/StyledTextView.h"
 #include "design/Symbols.h"
 
 #include <QHBoxLayout>

@@ -2,11 +2,11 @@
 
 #include "conversation/CheckCircle.h"
 #include "conversation/EaseBlend.h"
-#include "conversation/StyledTextView.h"
 #include "design/Color.h"
 #include "design/Divider.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/StyledTextView.h"
 #include "model/UnicodeText.h"
 
 #include <QAbstractButton>

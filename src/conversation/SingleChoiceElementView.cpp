@@ -3,10 +3,10 @@
 #include "conversation/EaseBlend.h"
 #include "design/Accessibility.h"
 #include "design/FlowLayout.h"
-#include "conversation/StyledTextView.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/StyledTextView.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

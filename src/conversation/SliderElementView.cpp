@@ -1,9 +1,9 @@
 #include "conversation/SliderElementView.h"
 
-#include "conversation/StyledTextView.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/StyledTextView.h"
 #include "model/NumberText.h"
 #include "model/UnicodeText.h"
 

@@ -1,9 +1,9 @@
 #include "conversation/TextElementView.h"
 
-#include "conversation/StyledTextView.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
+#include "design/StyledTextView.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

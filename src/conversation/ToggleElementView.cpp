@@ -1,9 +1,9 @@
 #include "conversation/ToggleElementView.h"
 
 #include "conversation/EaseBlend.h"
-#include "conversation/StyledTextView.h"
 #include "design/Color.h"
 #include "design/Glass.h"
+#include "design/StyledTextView.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

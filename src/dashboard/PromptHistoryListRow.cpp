@@ -1,7 +1,6 @@
 #include "dashboard/PromptHistoryListRow.h"
 
 #include "backend/VaultService.h"
-#include "conversation/StyledTextView.h"
 #include "dashboard/DashboardParts.h"
 #include "design/Accessibility.h"
 #include "design/Color.h"
@@ -12,6 +11,7 @@
 #include "design/Motion.h"
 #include "design/PillButton.h"
 #include "design/SpringReveal.h"
+#include "design/StyledTextView.h"
 #include "design/ZeredStrings.h"
 #include "platform/LocaleDates.h"
 #include "platform/x11/ClipboardWriter.h"

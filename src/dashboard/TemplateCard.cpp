@@ -1,6 +1,5 @@
 #include "dashboard/TemplateCard.h"
 
-#include "conversation/StyledTextView.h"
 #include "dashboard/DashboardParts.h"
 #include "design/Accessibility.h"
 #include "design/Color.h"
@@ -8,6 +7,7 @@
 #include "design/Fonts.h"
 #include "design/Labels.h"
 #include "design/PillButton.h"
+#include "design/StyledTextView.h"
 #include "design/ZeredStrings.h"
 #include "platform/x11/ClipboardWriter.h"
 

@@ -1,10 +1,10 @@
 #include "conversation/MultiChoiceElementView.h"
 #include "conversation/SingleChoiceElementView.h"
 #include "conversation/SliderElementView.h"
-#include "conversation/StyledTextView.h"
 #include "conversation/TextElementView.h"
 #include "conversation/ToggleElementView.h"
 #include "design/Motion.h"
+#include "design/StyledTextView.h"
 
 #include <QLineEdit>
 #include <QSlider>

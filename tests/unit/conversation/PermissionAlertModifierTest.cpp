@@ -3,9 +3,9 @@
 #include "backend/SecureValueCallback.h"
 #include "conversation/PermissionAlertCard.h"
 #include "conversation/PermissionAlertModifier.h"
-#include "conversation/StyledTextView.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
+#include "design/StyledTextView.h"
 #include "platform/Log.h"
 
 #include <QFontDatabase>

@@ -1,7 +1,6 @@
 #include "DashboardFixture.h"
 
 #include "backend/DocumentPreviewLoader.h"
-#include "conversation/StyledTextView.h"
 #include "conversation/VaultAnswerWriter.h"
 #include "dashboard/DashboardParts.h"
 #include "dashboard/TemplateCard.h"
@@ -11,6 +10,7 @@
 #include "design/Fonts.h"
 #include "design/Motion.h"
 #include "design/PillButton.h"
+#include "design/StyledTextView.h"
 #include "vault/VaultDocumentDetailView.h"
 
 #include <QLayout>

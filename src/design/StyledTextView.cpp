@@ -1,4 +1,4 @@
-#include "conversation/StyledTextView.h"
+#include "design/StyledTextView.h"
 
 #include <QPainter>
 #include <QTextOption>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversation/MarkdownText.h"
+#include "design/StyledRun.h"
 
 #include <QColor>
 #include <QFont>
