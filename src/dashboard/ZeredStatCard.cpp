@@ -23,15 +23,6 @@ namespace {
 constexpr Spring hoverSpring{0.25, 0.8};
 constexpr qreal arrowSize = 11;
 
-QColor mix(const QColor& a, const QColor& b, qreal t)
-{
-    t = std::clamp(t, 0.0, 1.0);
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
 } // namespace
 
 ZeredStatCard::ZeredStatCard(const QString& label, const QString& value, const QString& icon,
@@ -151,7 +142,7 @@ QPainterPath ZeredStatCard::shadowShape() const
 Shadow ZeredStatCard::castShadow() const
 {
     const qreal t = std::clamp(progress_, 0.0, 1.0);
-    return {mix(Color::withOpacity(Qt::black, 0.04), Color::withOpacity(accent_, 0.18), t),
+    return {Color::mix(Color::withOpacity(Qt::black, 0.04), Color::withOpacity(accent_, 0.18), t),
             12 + 6 * t, QPointF(0, 4)};
 }
 
@@ -162,10 +153,10 @@ void ZeredStatCard::paintEvent(QPaintEvent*)
     const QPainterPath shape = shadowShape();
     p.fillPath(shape, Qt::white);
     const qreal t = std::clamp(progress_, 0.0, 1.0);
-    Glass::paintInnerBorder(p, shape, mix(Color::zeredLightGray(), accent_, t), 1.0 + 0.5 * t);
+    Glass::paintInnerBorder(p, shape, Color::mix(Color::zeredLightGray(), accent_, t), 1.0 + 0.5 * t);
     if (!onTap_)
         return;
-    const QColor arrow = mix(Color::zeredGray(), Color::zeredTextPrimary(), t);
+    const QColor arrow = Color::mix(Color::zeredGray(), Color::zeredTextPrimary(), t);
     const QPixmap glyph = Symbols::glyph(QStringLiteral("arrow.up.right"), arrow, arrowSize,
                                          Symbols::Weight::semibold, devicePixelRatioF());
     const qreal box = Symbols::boxSize(arrowSize);

@@ -25,13 +25,6 @@ constexpr qreal kRadius = 22;
 constexpr int kBarHeight = 4;
 constexpr int kBottomPadding = 12;
 
-QColor mixColors(const QColor& a, const QColor& b, double t)
-{
-    auto lerp = [t](float x, float y) { return x + (y - x) * float(t); };
-    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()),
-                            lerp(a.blueF(), b.blueF()), lerp(a.alphaF(), b.alphaF()));
-}
-
 const Shadow& cardShadow()
 {
     static const Shadow s{QColor(0, 0, 0, int(0.45 * 255)), 20, QPointF(0, 8)};
@@ -482,14 +475,14 @@ void FloatingPromptSummaryCard::paintBody(QWidget* body)
         const QRectF fill(0, 0, fillWidth, barHeight);
         QLinearGradient gradient(fill.topLeft(), fill.topRight());
         gradient.setColorAt(0, Color::zeredAccent());
-        gradient.setColorAt(1, mixColors(Color::zeredAccent(), Color::zeredLime(), hover));
+        gradient.setColorAt(1, Color::mix(Color::zeredAccent(), Color::zeredLime(), hover));
         p.fillRect(fill, gradient);
         p.fillRect(QRectF(0, 0, fillWidth, 1), Color::white(0.35));
     }
     p.restore();
 
     Glass::paintInnerBorder(p, shape,
-                            mixColors(Color::withOpacity(Color::zeredPink(), 0.2),
+                            Color::mix(Color::withOpacity(Color::zeredPink(), 0.2),
                                        Color::withOpacity(Color::zeredAccent(), 0.32), hover));
 }
 
