@@ -15,6 +15,7 @@
 #include "design/PlainTextAccessible.h"
 #include "design/RoundedBox.h"
 #include "design/ScrollStyle.h"
+#include "design/SheetHeader.h"
 #include "design/SpringReveal.h"
 #include "model/Error.h"
 #include "platform/Log.h"
@@ -201,36 +202,15 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Header.
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(24, 24, 24, 20);
-    auto* headings = new QVBoxLayout;
-    headings->setSpacing(4);
-    headings->addWidget(Labels::text(QStringLiteral("NEW TEMPLATE"),
-                                     Fonts::display(14, QFont::Bold, 2), accent(), card(),
-                                     Labels::Clicks::PassThrough));
-    headings->addWidget(Labels::text(
-        QStringLiteral("Create a reusable AI prompt"), Fonts::instrumentSans(13, QFont::Medium),
-        Color::zeredTextSecondary(), card(), Labels::Clicks::PassThrough));
-    header->addLayout(headings);
-    header->addStretch(1);
-    close_ = new PillButton(card());
-    PillButton::Look closeLook;
-    closeLook.symbol = QStringLiteral("xmark");
-    closeLook.symbolSize = 14;
-    closeLook.symbolWeight = Symbols::Weight::medium;
-    closeLook.symbolColor = Color::zeredGray();
-    closeLook.padding = {};
-    closeLook.fill = Color::systemGray6();
-    close_->setLook(closeLook);
-    close_->setFixedSize(32, 32);
-    close_->setAccessibleName(QStringLiteral("Close"));
+    auto* header = new SheetHeader(QStringLiteral("NEW TEMPLATE"),
+                                   QStringLiteral("Create a reusable AI prompt"),
+                                   SheetHeader::Look{}, card());
+    close_ = header->closeButton();
     connect(close_, &QAbstractButton::clicked, this, [this] {
         if (onDismiss_)
             onDismiss_();
     });
-    header->addWidget(close_);
-    column->addLayout(header);
+    column->addWidget(header);
     column->addWidget(new Divider(card(), Color::zeredLightGray()));
 
     // Form.

@@ -9,6 +9,7 @@
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
 #include "design/ScrollStyle.h"
+#include "design/SheetHeader.h"
 #include "model/Error.h"
 #include "platform/DocumentFilePicker.h"
 #include "vault/CategoryChip.h"
@@ -144,40 +145,18 @@ AddVaultItemView::~AddVaultItemView() = default;
 
 void AddVaultItemView::buildHeader(QWidget* card)
 {
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(24, 24, 24, 20);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    QFont captionFont = Fonts::display(14, QFont::Bold);
-    captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
-    // The sheet's accent colour: black.
-    titles->addWidget(Labels::text(QStringLiteral("ADD TO VAULT"), captionFont,
-                                   Color::zeredTextPrimary(), card));
-    titles->addWidget(Labels::text(QStringLiteral("Save a document or note"),
-                                   Fonts::instrumentSans(13, QFont::Medium),
-                                  Color::zeredTextSecondary(), card));
-    header->addLayout(titles);
-    header->addStretch(1);
-
-    auto* close = new PillButton(card);
-    PillButton::Look look;
-    look.symbol = QStringLiteral("xmark");
-    look.symbolSize = 14;
-    look.symbolWeight = Symbols::Weight::medium;
-    look.symbolColor = Color::zeredGray();
-    look.padding = QMargins(7, 7, 7, 7);
-    look.fill = Color::systemGray6();
-    close->setLook(look);
-    close->setFixedSize(32, 32);
-    close->setAccessibleName(QStringLiteral("Close"));
-    close->setToolTip(QStringLiteral("Close"));
-    connect(close, &QAbstractButton::clicked, this, [this] {
+    // The caption in the sheet's accent colour (black); the button level with the caption.
+    SheetHeader::Look look;
+    look.closeAlignment = Qt::AlignTop;
+    auto* header = new SheetHeader(QStringLiteral("ADD TO VAULT"),
+                                   QStringLiteral("Save a document or note"), look, card);
+    closeButton_ = header->closeButton();
+    closeButton_->setToolTip(QStringLiteral("Close"));
+    connect(closeButton_, &QAbstractButton::clicked, this, [this] {
         if (onDismiss_)
             onDismiss_();
     });
-    closeButton_ = close;
-    header->addWidget(close, 0, Qt::AlignTop);
-    static_cast<QVBoxLayout*>(card->layout())->addLayout(header);
+    static_cast<QVBoxLayout*>(card->layout())->addWidget(header);
 }
 
 QWidget* AddVaultItemView::buildSections()

@@ -5,12 +5,11 @@
 #include "design/Color.h"
 #include "design/Divider.h"
 #include "design/Fonts.h"
-#include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
+#include "design/SheetHeader.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -43,31 +42,11 @@ NewFolderView::NewFolderView(QUuid userId, std::function<void(const VaultFolder&
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Header.
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(24, 24, 24, 24);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    QFont caption = Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 12);
-    caption.setLetterSpacing(QFont::AbsoluteSpacing, 2);
-    titles->addWidget(Labels::text(QStringLiteral("NEW FOLDER"), caption, accent_, card()));
-    titles->addWidget(Labels::text(QStringLiteral("Organise your documents"),
-                            Fonts::instrumentSans(13, QFont::Medium), Color::zeredTextSecondary(), card()));
-    header->addLayout(titles);
-    header->addStretch(1);
-    close_ = new PillButton(card());
-    PillButton::Look closeLook;
-    closeLook.symbol = QStringLiteral("xmark");
-    closeLook.symbolSize = 13;
-    closeLook.symbolWeight = Symbols::Weight::medium;
-    closeLook.symbolColor = Color::zeredGray();
-    closeLook.padding = QMargins(0, 0, 0, 0);
-    closeLook.fill = Color::systemGray6();
-    close_->setLook(closeLook);
-    close_->setFixedSize(30, 30);
-    close_->setAccessibleName(QStringLiteral("Close"));
-    header->addWidget(close_, 0, Qt::AlignVCenter);
-    column->addLayout(header);
+    auto* header = new SheetHeader(QStringLiteral("NEW FOLDER"),
+                                   QStringLiteral("Organise your documents"),
+                                   SheetHeader::compact(accent_), card());
+    close_ = header->closeButton();
+    column->addWidget(header);
     column->addWidget(divider(card()));
 
     // Name field on a white capsule.
