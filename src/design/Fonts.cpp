@@ -158,11 +158,6 @@ QFont Fonts::instrumentSans(qreal size, QFont::Weight weight)
     return sized(f, size);
 }
 
-QFont Fonts::named(const QString& faceName, qreal size)
-{
-    return display(size, faceName.endsWith(QLatin1String("-Black")) ? QFont::Black : QFont::Bold);
-}
-
 QFont Fonts::display(qreal size, QFont::Weight weight, qreal tracking)
 {
     QFont f(displayFamily());

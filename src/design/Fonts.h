@@ -28,11 +28,9 @@ struct Fonts
     static QString fontCacheDir();
 
     static QFont instrumentSans(qreal size, QFont::Weight weight = QFont::Normal);
-    // Faces requested by PostScript name ("HelveticaNowDisplay-Bold", "HelveticaNowDisplay-Black").
-    // That family is not shipped: the bundled Bricolage Grotesque display cut stands in.
-    static QFont named(const QString& faceName, qreal size);
     // The display face at QFont::Black ("HelveticaNowDisplay-Black") or, for any other weight,
-    // Bold; with a tracking in points when not 0.
+    // Bold ("HelveticaNowDisplay-Bold"); with a tracking in points when not 0. That family is not
+    // shipped: the bundled Bricolage Grotesque display cut stands in.
     static QFont display(qreal size, QFont::Weight weight, qreal tracking = 0);
     // The family that named() draws with, as registered from the bundled file.
     static QString displayFamilyName();

@@ -169,7 +169,7 @@ ZeredEmptyState::ZeredEmptyState(const QString& icon, const QString& title,
     // Titles and subtitles may carry what the user typed: never read as markup.
     titleLabel_ = new NaturalWidthLabel(title, this);
     titleLabel_->setTextFormat(Qt::PlainText);
-    titleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 15));
+    titleLabel_->setFont(Fonts::display(15, QFont::Bold));
     titleLabel_->setWordWrap(true);
     QPalette tp = titleLabel_->palette();
     tp.setColor(QPalette::WindowText, Color::withOpacity(Color::charcoal(), 0.7));

@@ -50,7 +50,7 @@ protected:
         QPainterPath circle;
         circle.addEllipse(r);
         p.fillPath(circle, LinearGradient::zeredBrandDiagonal().toGradient(r));
-        p.setFont(Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 22));
+        p.setFont(Fonts::display(22, QFont::Black));
         p.setPen(Qt::white);
         p.drawText(r, Qt::AlignCenter, initial_);
     }
@@ -228,9 +228,8 @@ QWidget* AccountView::buildUsageRow()
         StatCard stat;
         auto* figures = new QVBoxLayout;
         figures->setSpacing(4);
-        QFont figureFont = Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 28);
-        figureFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
-        stat.figure = Labels::text(QString(), figureFont, Color::zeredTextPrimary(), card);
+        stat.figure = Labels::text(QString(), Fonts::display(28, QFont::Black, -0.6),
+                                   Color::zeredTextPrimary(), card);
         figures->addWidget(stat.figure);
         auto* captionRow = new QHBoxLayout;
         captionRow->setSpacing(6);

@@ -61,7 +61,7 @@ QSize Segment::sizeHint() const
 void Segment::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setFont(selected_ ? Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 14)
+    p.setFont(selected_ ? Fonts::display(14, QFont::Bold)
                         : Fonts::instrumentSans(14));
     p.setPen(Color::zeredTextPrimary());
     p.drawText(rect(), Qt::AlignCenter, text());
@@ -182,7 +182,7 @@ void PrimaryButton::paintEvent(QPaintEvent*)
                ready_ ? Color::zeredAccent() : Color::zeredLightGray());
     if (spinner_->isVisibleTo(this))
         return;
-    p.setFont(Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 16));
+    p.setFont(Fonts::display(16, QFont::Bold));
     p.setPen(Color::zeredTextPrimary());
     p.drawText(rect(), Qt::AlignCenter, text());
 }
@@ -206,7 +206,7 @@ void AppleButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(isEnabled() ? 1.0 : 0.5);
     p.fillPath(Glass::roundedRect(QRectF(rect()), kButtonRadius), Color::charcoal());
-    const QFont font = Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 15);
+    const QFont font = Fonts::display(15, QFont::Bold);
     const QFontMetricsF fm(font);
     const qreal iconSize = 20; // the 17-point symbol's glyph
     const qreal spacing = 10;

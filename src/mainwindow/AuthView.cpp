@@ -76,7 +76,7 @@ AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
                                     Color::zeredAccentPink(), header);
     QLabel* wordmark = Labels::text(
         QStringLiteral("Rudiv UD"),
-        Fonts::tracked(Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 30), -0.5),
+        Fonts::display(30, QFont::Black, -0.5),
         Color::zeredTextPrimary(), header);
     QLabel* tagline = Labels::text(QStringLiteral("Your AI-powered second brain"),
                                    Fonts::instrumentSans(15), Color::zeredTextSecondary(), header);

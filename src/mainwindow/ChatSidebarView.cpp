@@ -33,9 +33,8 @@ ChatSidebarView::ChatSidebarView(ChatViewModel& viewModel, SidebarPage activePag
     header->setContentsMargins(24, 40, 24, 0);
     header->setSpacing(12);
     header->addWidget(new ZeredLogoView(36, 8, this));
-    QFont wordmark = Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 22);
-    wordmark.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-    header->addWidget(Labels::text(QStringLiteral("Zered"), wordmark, Color::charcoal(), this));
+    header->addWidget(Labels::text(QStringLiteral("Zered"), Fonts::display(22, QFont::Black, -0.5),
+                                   Color::charcoal(), this));
     header->addStretch(1);
 
     const auto navigate = [this](SidebarPage page) {

@@ -24,7 +24,7 @@ QString choose(bool french, const char* english, const char* frenchText)
 
 QFont titleFont()
 {
-    return Fonts::tracked(Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 28), -0.5);
+    return Fonts::display(28, QFont::Black, -0.5);
 }
 
 RoundedBox* card(qreal cornerRadius, const Shadow& shadow, QWidget* parent)

@@ -23,7 +23,7 @@ class ShadowCanvas;
 namespace PageParts {
 // The French text when `french`, else the English one (both UTF-8).
 QString choose(bool french, const char* english, const char* frenchText);
-// A page title: "HelveticaNowDisplay-Black" 28 with -0.5 of tracking.
+// A page title: the display face, Black 28 with -0.5 of tracking.
 QFont titleFont();
 // A white card with a 1-point "#E5E5EA" outline and its shadow (painted by the page's column).
 RoundedBox* card(qreal cornerRadius, const Shadow& shadow, QWidget* parent);

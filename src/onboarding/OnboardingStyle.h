@@ -13,7 +13,7 @@ class QWidget;
 
 namespace zered::ob {
 
-// "HelveticaNowDisplay-Black" and "HelveticaNowDisplay-Bold", by name.
+// The display face, Black and Bold (Fonts::display).
 QFont black(qreal size, qreal tracking = 0);
 QFont bold(qreal size, qreal tracking = 0);
 // "Instrument Sans" with a weight.

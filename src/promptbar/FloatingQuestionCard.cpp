@@ -151,7 +151,7 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message, const QList<I
     });
     auto* cont = cardButton(QStringLiteral("Continue"), content);
     fillButton(cont,
-               Labels::text(QStringLiteral("Continue"), Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 13),
+               Labels::text(QStringLiteral("Continue"), Fonts::display(13, QFont::Bold),
                             Qt::white, cont),
                Labels::symbol(QStringLiteral("arrow.right"), Qt::white, 11, Symbols::Weight::bold, cont));
     cont->setPainter([](QPainter& p, const QRectF& r, bool, bool pressed) {

@@ -282,11 +282,8 @@ QSliderRow::QSliderRow(const InteractiveElement& element, InteractiveResponse& r
     auto* header = new QHBoxLayout;
     header->setSpacing(3);
     header->addWidget(questionLabel(element.label, 13, this), 1, Qt::AlignBottom);
-    valueLabel_ = Labels::text(formattedValue(value_), [] {
-        QFont f = Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 22);
-        f.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-        return f;
-    }(), QuestionColors::accent(), this);
+    valueLabel_ = Labels::text(formattedValue(value_), Fonts::display(22, QFont::Black, -0.5),
+                               QuestionColors::accent(), this);
     valueLabel_->setObjectName(QStringLiteral("sliderValue"));
     header->addWidget(valueLabel_, 0, Qt::AlignBottom);
     if (element.unit) {

@@ -82,7 +82,7 @@ NewFolderView::NewFolderView(QUuid userId, std::function<void(const VaultFolder&
     cancel_ = new PillButton(card());
     cancel_->setText(QStringLiteral("Cancel"));
     PillButton::Look cancelLook;
-    cancelLook.font = Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 13);
+    cancelLook.font = Fonts::display(13, QFont::Bold);
     cancelLook.textColor = Color::zeredTextSecondary();
     cancelLook.padding = QMargins(20, 10, 20, 10);
     cancelLook.fill = Color::systemGray6();
@@ -123,7 +123,7 @@ void NewFolderView::refreshCreateButton()
     const bool empty = field_->text().isEmpty();
     create_->setText(isSaving_ ? QStringLiteral("Creating...") : QStringLiteral("Create Folder"));
     PillButton::Look look;
-    look.font = Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 13);
+    look.font = Fonts::display(13, QFont::Bold);
     look.textColor = Qt::white;
     look.spacing = 6;
     look.padding = QMargins(20, 10, 20, 10);

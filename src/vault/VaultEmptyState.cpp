@@ -51,7 +51,7 @@ VaultEmptyState::VaultEmptyState(std::function<void()> onAdd, ZeredStrings* stri
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
     title_ = new QLabel(this);
-    title_->setFont(Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 17));
+    title_->setFont(Fonts::display(17, QFont::Bold));
     Labels::setTextColor(title_, Color::charcoal());
     title_->setAlignment(Qt::AlignCenter);
     texts->addWidget(title_, 0, Qt::AlignHCenter);
@@ -95,7 +95,7 @@ PillButton::Look VaultEmptyState::addButtonLook(qreal fontSize, int horizontalPa
     look.symbolSize = 13;
     look.symbolWeight = Symbols::Weight::semibold;
     look.symbolColor = Qt::white;
-    look.font = Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), fontSize);
+    look.font = Fonts::display(fontSize, QFont::Bold);
     look.textColor = Qt::white;
     look.padding = QMargins(horizontalPadding, 12, horizontalPadding, 12);
     look.spacing = 8;

@@ -239,9 +239,8 @@ QWidget* VaultView::buildHeader(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(new ZeredSectionLabel(QStringLiteral("VAULT"), header), 0, Qt::AlignLeft);
-    QFont titleFont = Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 28);
-    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-    title_ = Labels::text(QString(), titleFont, Color::zeredTextPrimary(), header);
+    title_ = Labels::text(QString(), Fonts::display(28, QFont::Black, -0.5),
+                          Color::zeredTextPrimary(), header);
     layout->addWidget(title_);
     subtitle_ = Labels::text(QString(), Fonts::instrumentSans(13), Color::zeredTextSecondary(), header);
     subtitle_->setWordWrap(true);
@@ -316,7 +315,7 @@ QWidget* VaultView::buildContent(QWidget* parent)
     countRow_ = new QWidget(content);
     auto* count = new QHBoxLayout(countRow_);
     count->setContentsMargins(0, 0, 0, 0);
-    QLabel* documents = Labels::text(QString(), Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 17), Color::charcoal(),
+    QLabel* documents = Labels::text(QString(), Fonts::display(17, QFont::Bold), Color::charcoal(),
                               countRow_);
     documents->setText(QStringLiteral("Documents"));
     count->addWidget(documents);

@@ -44,7 +44,7 @@ ZeredDropZone::ZeredDropZone(DropAction onDrop, std::function<void()> onManualSe
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     headline_ = Labels::text(QStringLiteral("Drag or drop your file"),
-                             Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 15),
+                             Fonts::display(15, QFont::Bold),
                             Color::zeredTextPrimary(), this);
     texts->addWidget(headline_, 0, Qt::AlignHCenter);
     const QFont small = Fonts::instrumentSans(11, QFont::Medium);
@@ -60,7 +60,7 @@ ZeredDropZone::ZeredDropZone(DropAction onDrop, std::function<void()> onManualSe
     look.symbol = QStringLiteral("folder.fill");
     look.symbolSize = 11;
     look.symbolColor = Qt::white;
-    look.font = Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 12);
+    look.font = Fonts::display(12, QFont::Bold);
     look.textColor = Qt::white;
     look.padding = QMargins(18, 9, 18, 9);
     look.spacing = 6;

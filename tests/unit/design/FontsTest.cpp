@@ -97,12 +97,12 @@ private Q_SLOTS:
         // Titles must get the bundled display face, not a system fallback.
         QVERIFY(Fonts::displayFamilyName().startsWith(QLatin1String("Bricolage Grotesque")));
         QVERIFY(QFontDatabase::families().contains(Fonts::displayFamilyName()));
-        const QFont title = Fonts::named(QStringLiteral("HelveticaNowDisplay-Bold"), 15);
+        const QFont title = Fonts::display(15, QFont::Bold);
         QCOMPARE(QFontInfo(title).family(), Fonts::displayFamilyName());
         QCOMPARE(QFontInfo(title).pixelSize(), 15);
         // Bold and Black are two instances of the display face, not one cut emboldened.
         QCOMPARE(QFontInfo(title).styleName(), QStringLiteral("Bold"));
-        const QFont black = Fonts::named(QStringLiteral("HelveticaNowDisplay-Black"), 22);
+        const QFont black = Fonts::display(22, QFont::Black);
         QCOMPARE(QFontInfo(black).styleName(), QStringLiteral("ExtraBold"));
     }
 
