@@ -21,7 +21,6 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
-#include <cmath>
 #include <utility>
 
 namespace zered {
@@ -32,58 +31,6 @@ const QString documentsTable = QStringLiteral("vault_documents");
 const QString foldersTable = QStringLiteral("vault_folders");
 // Lists at least this long are decoded off the GUI thread.
 constexpr qsizetype offThreadRows = 500;
-
-std::optional<QString> lenientString(const QJsonObject& json, QLatin1String key)
-{
-    const QJsonValue v = json.value(key);
-    if (v.isString())
-        return v.toString();
-    return std::nullopt;
-}
-
-std::optional<qint64> lenientInteger(const QJsonObject& json, QLatin1String key)
-{
-    const QJsonValue v = json.value(key);
-    if (!v.isDouble())
-        return std::nullopt;
-    const double d = v.toDouble();
-    // Integers beyond 2^53 lose precision in QJsonValue anyway; anything fractional is no integer.
-    if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(d);
-}
-
-std::optional<QStringList> lenientStringList(const QJsonObject& json, QLatin1String key)
-{
-    const QJsonValue v = json.value(key);
-    if (!v.isArray())
-        return std::nullopt;
-    const QJsonArray array = v.toArray();
-    QStringList out;
-    out.reserve(array.size());
-    for (const QJsonValue& item : array) {
-        if (!item.isString())
-            return std::nullopt;
-        out.append(item.toString());
-    }
-    return out;
-}
-
-std::optional<QUuid> strictUuid(const QJsonObject& json, QLatin1String key)
-{
-    const QJsonValue v = json.value(key);
-    if (!v.isString())
-        return std::nullopt;
-    return Uuids::parse(v.toString());
-}
-
-std::optional<QDateTime> lenientDate(const QJsonObject& json, QLatin1String key)
-{
-    const QJsonValue v = json.value(key);
-    if (!v.isString())
-        return std::nullopt;
-    return Dates::parseBackend(v.toString());
-}
 
 // Marks the end of a write, however it ends: a list read that overlapped any part of the write
 // may or may not see it, so it must not be trusted.
@@ -164,36 +111,35 @@ QFuture<ReadFile> readFileAsync(const QString& path, qint64 limit)
 std::optional<VaultDocumentRow> VaultDocumentRow::fromJson(const QJsonObject& json,
                                                            const QDateTime& decodeTime)
 {
-    const auto id = strictUuid(json, QLatin1String("id"));
-    const auto userId = strictUuid(json, QLatin1String("user_id"));
+    const zered::json::Lenient read(json);
+    const auto id = read.uuid("id");
+    const auto userId = read.uuid("user_id");
     if (!id || !userId)
         return std::nullopt;
 
     VaultDocumentRow row;
     row.id = *id;
     row.userId = *userId;
-    row.title = lenientString(json, QLatin1String("title"));
-    row.contentText = lenientString(json, QLatin1String("content_text"));
-    row.fileUrl = lenientString(json, QLatin1String("file_url"));
-    row.filePath = lenientString(json, QLatin1String("file_path"));
-    row.mimeType = lenientString(json, QLatin1String("mime_type"));
-    row.fileSizeKb = lenientInteger(json, QLatin1String("file_size_kb"));
-    row.category = lenientString(json, QLatin1String("category"));
-    row.tags = lenientStringList(json, QLatin1String("tags"));
-    row.pageCount = lenientInteger(json, QLatin1String("page_count"));
-    row.wordCount = lenientInteger(json, QLatin1String("word_count"));
-    row.language = lenientString(json, QLatin1String("language"));
-    row.source = lenientString(json, QLatin1String("source"));
-    row.imageCaption = lenientString(json, QLatin1String("image_caption"));
-    row.thumbnailUrl = lenientString(json, QLatin1String("thumbnail_url"));
-    row.folderId = strictUuid(json, QLatin1String("folder_id"));
-    row.createdAt = lenientDate(json, QLatin1String("created_at")).value_or(decodeTime);
-    row.updatedAt = lenientDate(json, QLatin1String("updated_at"));
+    row.title = read.string("title");
+    row.contentText = read.string("content_text");
+    row.fileUrl = read.string("file_url");
+    row.filePath = read.string("file_path");
+    row.mimeType = read.string("mime_type");
+    row.fileSizeKb = read.integer("file_size_kb");
+    row.category = read.string("category");
+    row.tags = read.stringList("tags");
+    row.pageCount = read.integer("page_count");
+    row.wordCount = read.integer("word_count");
+    row.language = read.string("language");
+    row.source = read.string("source");
+    row.imageCaption = read.string("image_caption");
+    row.thumbnailUrl = read.string("thumbnail_url");
+    row.folderId = read.uuid("folder_id");
+    row.createdAt = read.backendDate("created_at").value_or(decodeTime);
+    row.updatedAt = read.backendDate("updated_at");
 
     // One unreadable element drops the list, not the document.
-    const QJsonValue elements = json.value(QLatin1String("interactive_elements"));
-    if (elements.isArray())
-        row.interactiveElements = zered::json::readRecords<InteractiveElement>(elements.toArray());
+    row.interactiveElements = read.recordList<InteractiveElement>("interactive_elements");
     const QJsonValue responses = json.value(QLatin1String("interactive_responses"));
     if (responses.isObject())
         row.interactiveResponses = InteractiveResponse::fromJson(responses.toObject());

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUuid>
 #include <optional>
+#include <utility>
 
 namespace zered::json {
 
@@ -175,6 +176,36 @@ private:
 
     const QJsonObject& object_;
     QString error_;
+};
+
+// Reads the fields of a record that keeps what it can: a key that is missing, null or of another
+// type reads as absent, and nothing fails. A list with one element of another kind reads as
+// absent as a whole.
+class Lenient
+{
+public:
+    explicit Lenient(QJsonObject object) : object_(std::move(object)) {}
+
+    std::optional<QString> string(const char* key) const;
+    std::optional<double> number(const char* key) const;
+    // A whole number within 2^53 either side of 0: past that a JSON number has lost digits.
+    std::optional<qint64> integer(const char* key) const;
+    std::optional<QStringList> stringList(const char* key) const;
+    std::optional<QUuid> uuid(const char* key) const;
+    // A backend timestamp (Dates::parseBackend).
+    std::optional<QDateTime> backendDate(const char* key) const;
+    // Records each read with T::fromJson(object, &why).
+    template <class T>
+    std::optional<QList<T>> recordList(const char* key) const
+    {
+        const QJsonValue v = object_.value(QLatin1String(key));
+        if (!v.isArray())
+            return std::nullopt;
+        return readRecords<T>(v.toArray());
+    }
+
+private:
+    QJsonObject object_;
 };
 
 } // namespace zered::json

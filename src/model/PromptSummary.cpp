@@ -1,57 +1,23 @@
 #include "model/PromptSummary.h"
 
+#include "model/JsonDecoder.h"
+
 #include <QJsonArray>
 
 namespace zered {
 
-namespace {
-QString textOrEmpty(const QJsonObject& json, QLatin1String key)
-{
-    const QJsonValue v = json.value(key);
-    return v.isString() ? v.toString() : QString();
-}
-
-// All or nothing: one element that is not a string empties the list.
-QStringList textsOrEmpty(const QJsonObject& json, QLatin1String key)
-{
-    const QJsonValue v = json.value(key);
-    if (!v.isArray())
-        return {};
-    QStringList out;
-    for (const QJsonValue& item : v.toArray()) {
-        if (!item.isString())
-            return {};
-        out.append(item.toString());
-    }
-    return out;
-}
-
-QList<DocumentReference> referencesOrEmpty(const QJsonObject& json, QLatin1String key)
-{
-    const QJsonValue v = json.value(key);
-    if (!v.isArray())
-        return {};
-    QList<DocumentReference> out;
-    for (const QJsonValue& item : v.toArray()) {
-        const auto ref =
-            item.isObject() ? DocumentReference::fromJson(item.toObject()) : std::nullopt;
-        if (!ref)
-            return {};
-        out.append(*ref);
-    }
-    return out;
-}
-} // namespace
-
 PromptSummary PromptSummary::fromJson(const QJsonObject& json)
 {
+    // Whatever does not read stays empty; one bad element empties its whole list.
+    const json::Lenient read(json);
     PromptSummary s;
-    s.response = textOrEmpty(json, QLatin1String("response"));
-    s.prompt = textOrEmpty(json, QLatin1String("prompt"));
-    s.understood = textsOrEmpty(json, QLatin1String("understood"));
-    s.included = textsOrEmpty(json, QLatin1String("included"));
-    s.assumptions = textsOrEmpty(json, QLatin1String("assumptions"));
-    s.documentsUsed = referencesOrEmpty(json, QLatin1String("documents_used"));
+    s.response = read.string("response").value_or(QString());
+    s.prompt = read.string("prompt").value_or(QString());
+    s.understood = read.stringList("understood").value_or(QStringList());
+    s.included = read.stringList("included").value_or(QStringList());
+    s.assumptions = read.stringList("assumptions").value_or(QStringList());
+    s.documentsUsed =
+        read.recordList<DocumentReference>("documents_used").value_or(QList<DocumentReference>());
     return s;
 }
 

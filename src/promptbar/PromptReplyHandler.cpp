@@ -8,24 +8,6 @@
 
 namespace zered::PromptReplyHandler {
 
-namespace {
-
-QString stringOrEmpty(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? value.toString() : QString();
-}
-
-std::optional<double> number(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble())
-        return std::nullopt;
-    return value.toDouble();
-}
-
-} // namespace
-
 std::optional<QJsonObject> parseJSONObjectLeniently(const QString& text)
 {
     if (auto object = json::parseObject(text.toUtf8()))
@@ -73,25 +55,11 @@ std::optional<InteractiveElement> interactiveElement(const QJsonObject& field)
         return std::nullopt;
 
     InteractiveElement element{id.toString(), *kind, label.toString(), {}, {}, {}, {}, {}};
-    const QJsonValue options = field.value(QLatin1String("options"));
-    if (options.isArray()) {
-        QStringList list;
-        bool allStrings = true;
-        for (const QJsonValue& option : options.toArray()) {
-            if (!option.isString()) {
-                allStrings = false;
-                break;
-            }
-            list.append(option.toString());
-        }
-        if (allStrings)
-            element.options = list;
-    }
-    element.min = number(field, QStringLiteral("min"));
-    element.max = number(field, QStringLiteral("max"));
-    const QJsonValue unit = field.value(QLatin1String("unit"));
-    if (unit.isString())
-        element.unit = unit.toString();
+    const json::Lenient read(field);
+    element.options = read.stringList("options");
+    element.min = read.number("min");
+    element.max = read.number("max");
+    element.unit = read.string("unit");
     if (element.min && element.max) {
         // A reversed range gives a negative span, hence the finest step; views clamp.
         const double span = *element.max - *element.min;
@@ -133,18 +101,19 @@ std::optional<PromptSummary> decodePromptSummary(const QJsonObject& reply)
 
 std::optional<QString> reportedFailure(const QJsonObject& reply)
 {
-    const QString status = stringOrEmpty(reply, QStringLiteral("status")).trimmed().toLower();
+    const json::Lenient read(reply);
+    const QString status = read.string("status").value_or(QString()).trimmed().toLower();
     const QJsonValue error = reply.value(QLatin1String("error"));
     // "error": null, false or "" is a reply saying nothing went wrong.
     const bool errorGiven = !error.isUndefined() && !error.isNull() && error != QJsonValue(false)
                             && !(error.isString() && error.toString().trimmed().isEmpty());
     if (status != QLatin1String("error") && status != QLatin1String("failed") && !errorGiven)
         return std::nullopt;
-    QString said = error.isString() ? error.toString()
-                   : error.isObject() ? stringOrEmpty(error.toObject(), QStringLiteral("message"))
-                                      : QString();
+    const auto explained = error.isObject() ? json::Lenient(error.toObject()).string("message")
+                                            : std::nullopt;
+    QString said = error.isString() ? error.toString() : explained.value_or(QString());
     if (said.trimmed().isEmpty())
-        said = stringOrEmpty(reply, QStringLiteral("message"));
+        said = read.string("message").value_or(QString());
     return said.trimmed();
 }
 
@@ -172,11 +141,10 @@ PromptReply interpret(const QByteArray& body)
         reply.text = std::move(*failure);
         return reply;
     }
-    const QString status = stringOrEmpty(*object, QStringLiteral("status"));
-    const QString message = stringOrEmpty(*object, QStringLiteral("message"));
-    const QJsonValue renderValue = object->value(QLatin1String("render_type"));
-    const QString renderType = renderValue.isString() ? renderValue.toString()
-                                                      : QStringLiteral("text");
+    const json::Lenient read(*object);
+    const QString status = read.string("status").value_or(QString());
+    const QString message = read.string("message").value_or(QString());
+    const QString renderType = read.string("render_type").value_or(QStringLiteral("text"));
 
     if (status == QLatin1String("question") || renderType == QLatin1String("interactive_form")) {
         reply.elements = parseInteractiveElements(*object);
