@@ -135,6 +135,43 @@ qsizetype promptWordCount(const QString& text)
     return words;
 }
 
+qsizetype promptWordCount(const PackedText& text)
+{
+    const QByteArray& bytes = text.utf8();
+    const auto* s = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    if (n == 0)
+        return 0;
+    // Characters from U+0300 on begin with a byte of 0xCC or more; without one, nothing can glue
+    // onto a space, and the starts of runs of non-spaces are counted byte by byte (a byte inside
+    // a character is never a space).
+    qsizetype starts = s[0] != ' ';
+    bool mayExtend = s[0] >= 0xCC;
+    qsizetype pos = 1;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    // Signed: 0xCC and above are -52 to -1.
+    const __m128i fromMarks = _mm_set1_epi8(char(0xCB));
+    const __m128i zero = _mm_setzero_si128();
+    for (; pos + 16 <= n && !mayExtend; pos += 16) {
+        const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos));
+        const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos - 1));
+        const int start = _mm_movemask_epi8(
+            _mm_andnot_si128(_mm_cmpeq_epi8(cur, space), _mm_cmpeq_epi8(prev, space)));
+        starts += __builtin_popcount(unsigned(start));
+        mayExtend = _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(cur, fromMarks),
+                                                    _mm_cmplt_epi8(cur, zero))) != 0;
+    }
+#endif
+    for (; pos < n && !mayExtend; ++pos) {
+        starts += qsizetype((s[pos] != ' ') & (s[pos - 1] == ' '));
+        mayExtend = s[pos] >= 0xCC;
+    }
+    if (!mayExtend)
+        return starts;
+    return promptWordCount(text.toString());
+}
+
 double inputPrecisionScore(const QString& intent)
 {
     const double w = double(promptWordCount(intent));

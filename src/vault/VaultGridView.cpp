@@ -372,7 +372,7 @@ bool VaultGridView::isMeasured(const QUuid& id) const
 
 bool VaultGridView::fits(const Height& height, const VaultDocument& document)
 {
-    const QString content = document.contentText.value_or(QString());
+    const QByteArray content = document.contentText ? document.contentText->utf8() : QByteArray();
     return height.title == document.title.constData() && height.titleSize == document.title.size()
            && height.content == content.constData() && height.contentSize == content.size()
            && height.hasTags == !document.tags.isEmpty();
@@ -397,9 +397,9 @@ int VaultGridView::estimate(const VaultDocument& document)
         qreal lines = std::ceil(size * excerptCharWidth / width);
         bool shown = true;
         if (lines < VaultCard::excerptLineLimit) {
-            const QStringView text(*document.contentText);
+            const PackedText& text = *document.contentText;
             shown = !VaultCard::holdsPdfPlaceholder(text);
-            lines += qreal(text.count(QLatin1Char('\n')));
+            lines += qreal(text.utf8().count('\n'));
         }
         if (shown)
             excerptLines = int(std::clamp<qreal>(lines, 1, VaultCard::excerptLineLimit));
@@ -433,7 +433,7 @@ int VaultGridView::cardHeight(int row, bool measure)
     }
     h.title = document.title.constData();
     h.titleSize = document.title.size();
-    const QString content = document.contentText.value_or(QString());
+    const QByteArray content = document.contentText ? document.contentText->utf8() : QByteArray();
     h.content = content.constData();
     h.contentSize = content.size();
     h.hasTags = !document.tags.isEmpty();

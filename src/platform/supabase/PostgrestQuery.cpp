@@ -76,10 +76,9 @@ constexpr qint64 maxPageRows = 50000;
 // Pages at least this long are joined to the rows before them on a worker.
 constexpr qsizetype offThreadJoinRows = 2000;
 
-// bodyBytes, when given, receives the size of the answer's body.
-QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url, QByteArray body,
-                            QByteArray prefer, bool single, bool minimal,
-                            qsizetype* bodyBytes = nullptr)
+// The answer to a request, its status checked.
+QCoro::Task<HttpResponse> send(SupabaseClient* client, QByteArray method, QUrl url, QByteArray body,
+                               QByteArray prefer, bool single)
 {
     HttpRequest req = co_await client->authorizedRequest(method, url);
     req.maxBodyBytes = client->maxResponseBytes();
@@ -97,8 +96,14 @@ QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url,
     HttpResponse response = co_await client->http().send(std::move(req), HttpService::Rest);
     if (write)
         client->sharedReads().forget(table + QLatin1Char('\n'));
-    if (bodyBytes)
-        *bodyBytes = response.body.size();
+    co_return response;
+}
+
+QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url, QByteArray body,
+                            QByteArray prefer, bool single, bool minimal)
+{
+    HttpResponse response = co_await send(client, std::move(method), std::move(url),
+                                          std::move(body), std::move(prefer), single);
     if (minimal && response.body.trimmed().isEmpty())
         co_return QJsonValue(QJsonValue::Null);
     if (response.body.size() < offThreadDecodeBytes)
@@ -119,6 +124,34 @@ QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url,
     co_return out.value;
 }
 
+// The rows a read answers, kept as the answer's bytes; bodyBytes receives the size of the body.
+QCoro::Task<JsonRows> readRows(SupabaseClient* client, QUrl url, qsizetype* bodyBytes)
+{
+    HttpResponse response = co_await send(client, "GET", std::move(url), {}, {}, false);
+    *bodyBytes = response.body.size();
+    if (response.body.size() < offThreadDecodeBytes)
+        co_return JsonRows::parse(std::move(response.body));
+    // Checking a large answer takes a few milliseconds a megabyte: on a worker.
+    struct Checked
+    {
+        std::optional<JsonRows> rows;
+        std::optional<Error> error;
+    };
+    auto checked = QtConcurrent::run(Workers::pool(), [body = std::move(response.body)]() mutable {
+        Checked out;
+        try {
+            out.rows = JsonRows::parse(std::move(body));
+        } catch (const Error& error) {
+            out.error = error;
+        }
+        return out;
+    });
+    Checked out = co_await checked;
+    if (out.error)
+        throw *out.error;
+    co_return std::move(*out.rows);
+}
+
 QString sharedReadKey(const HttpRequest& request)
 {
     // Who asks is part of the key: row-level security gives each bearer its own rows.
@@ -129,28 +162,35 @@ QString sharedReadKey(const HttpRequest& request)
 // The rows read so far, each kept once by its unique column.
 struct JoinedRows
 {
-    QJsonArray rows;
+    JsonRows rows;
     QSet<QString> seen;
 };
 
-void joinPage(JoinedRows& joined, const QJsonArray& part, const QString& uniqueColumn)
+void joinPage(JoinedRows& joined, JsonRows part, const QString& uniqueColumn)
 {
-    for (const QJsonValue& row : part) {
+    const QByteArray column = uniqueColumn.toLatin1();
+    QList<bool> twice(part.size(), false);
+    bool anyTwice = false;
+    for (qsizetype i = 0; i < part.size(); ++i) {
         // A row inserted ahead of the pages while they are read shifts the later ones by one:
         // the row seen twice is kept once.
-        const QJsonValue id = row.toObject().value(uniqueColumn);
+        const JsonField id = part.row(i).value(QLatin1StringView(column));
+        if (id.isUndefined() || id.isNull())
+            continue;
         const QString key = id.isString() ? id.toString() : QString::number(id.toDouble(), 'g', 17);
-        if (!id.isUndefined() && !id.isNull()) {
-            if (joined.seen.contains(key))
-                continue;
-            joined.seen.insert(key);
+        if (joined.seen.contains(key)) {
+            twice[i] = anyTwice = true;
+            continue;
         }
-        joined.rows.append(row);
+        joined.seen.insert(key);
     }
+    if (anyTwice)
+        part.removeRows(twice);
+    joined.rows.append(part);
 }
 
-QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString query,
-                                  QString uniqueColumn, int pageSize)
+QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
+                                QString uniqueColumn, int pageSize)
 {
     // Grown in place by one thread at a time, never copied: a copy would be taken apart (every
     // key of every row seen) by whichever thread let go of it last.
@@ -163,11 +203,11 @@ QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString quer
         pageUrl.setQuery((query.isEmpty() ? QString() : query + QLatin1Char('&'))
                              + QStringLiteral("limit=%1&offset=%2").arg(size).arg(offset),
                          QUrl::StrictMode);
-        QJsonValue page;
+        JsonRows part;
         qsizetype pageBytes = 0;
         bool smaller = false;
         try {
-            page = co_await run(client, "GET", pageUrl, {}, {}, false, false, &pageBytes);
+            part = co_await readRows(client, pageUrl, &pageBytes);
         } catch (const Error& error) {
             if (error.code() != HttpOutcome::tooLargeCode || size == 1)
                 throw;
@@ -178,13 +218,9 @@ QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString quer
             smallerAsked = true;
             continue;
         }
-        if (!page.isArray())
-            throw Error(Error::Kind::Decoding, QStringLiteral("expected a list of rows"));
-        QJsonArray part = page.toArray();
         // One page holds everything: handed on as it came.
         if (offset == 0 && part.size() < size)
-            co_return page;
-        page = QJsonValue();
+            co_return part;
         const qsizetype rows = part.size();
         const bool last = rows < size;
         if (rows < offThreadJoinRows && !(last && joined->seen.size() >= offThreadJoinRows)) {
@@ -212,7 +248,7 @@ QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString quer
                                           maxPageRows));
         }
     }
-    co_return QJsonValue(std::move(joined->rows));
+    co_return JsonRows(joined->rows);
 }
 } // namespace
 
@@ -394,12 +430,25 @@ QCoro::Task<QJsonValue> PostgrestQuery::executeAll(QString uniqueColumn, int pag
 {
     if (action_ != Action::Select || single_ || limit_)
         co_return co_await execute();
+    const JsonRows rows = co_await executeAllRows(std::move(uniqueColumn), pageSize);
+    co_return QJsonValue(rows.toJsonArray());
+}
+
+QCoro::Task<JsonRows> PostgrestQuery::executeAllRows(QString uniqueColumn, int pageSize) const
+{
+    if (action_ != Action::Select || single_)
+        throw Error(Error::Kind::Other, QStringLiteral("Only a read of rows answers rows."));
+    SupabaseClient* client = client_;
+    QUrl url = client_->url(QStringLiteral("/rest/v1/") + table_);
+    if (limit_) {
+        url.setQuery(encodedQuery(), QUrl::StrictMode);
+        qsizetype bytes = 0;
+        co_return co_await readRows(client, url, &bytes);
+    }
     PostgrestQuery paged = *this;
     paged.orders_.append(uniqueColumn + QStringLiteral(".asc"));
-    QUrl url = client_->url(QStringLiteral("/rest/v1/") + table_);
     const QString query = paged.encodedQuery();
     url.setQuery(query, QUrl::StrictMode);
-    SupabaseClient* client = client_;
     const HttpRequest probe = co_await client->authorizedRequest("GET", url);
     const QString key = sharedReadKey(probe) + QLatin1Char('\n') + QString::number(pageSize);
     url.setQuery(QString());

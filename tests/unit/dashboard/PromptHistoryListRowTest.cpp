@@ -76,7 +76,7 @@ private Q_SLOTS:
         s->toggleExpanded();
         QVERIFY(s->copyButton() && !s->saveTemplateButton() && s->documentsSection());
         s->copyPrompt();
-        QCOMPARE(f->clipboard.texts, QStringList{saved.generatedPrompt});
+        QCOMPARE(f->clipboard.texts, QStringList{saved.generatedPrompt.toString()});
     }
 
     // Only references recorded without a title and with UUID text are looked up, once per item
