@@ -18,17 +18,29 @@ qsizetype utf16Size(const QByteArray& utf8)
     qsizetype i = 0;
 #if defined(__SSE2__)
     // Sixteen bytes at a time: continuation bytes (0x80-0xBF) and four-byte starts (0xF0 on)
-    // counted with signed comparisons.
+    // found with signed comparisons, counted per lane (a lane takes at most 255 before it is
+    // summed).
     const __m128i belowContinuation = _mm_set1_epi8(char(0xC0));
     const __m128i fourByteStart = _mm_set1_epi8(char(0xEF));
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const int continuation = _mm_movemask_epi8(_mm_cmplt_epi8(v, belowContinuation));
-        const int wide = _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, fourByteStart),
-                                                         _mm_cmplt_epi8(v, _mm_setzero_si128())));
-        units +=
-            16 - __builtin_popcount(unsigned(continuation)) + __builtin_popcount(unsigned(wide));
+    const __m128i zero = _mm_setzero_si128();
+    units = n;
+    while (i + 16 <= n) {
+        __m128i continuations = zero;
+        __m128i wide = zero;
+        for (int block = 0; block < 255 && i + 16 <= n; ++block, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            continuations = _mm_sub_epi8(continuations, _mm_cmplt_epi8(v, belowContinuation));
+            wide = _mm_sub_epi8(
+                wide, _mm_and_si128(_mm_cmpgt_epi8(v, fourByteStart), _mm_cmplt_epi8(v, zero)));
+        }
+        const auto sum = [zero](__m128i lanes) {
+            const __m128i halves = _mm_sad_epu8(lanes, zero);
+            return qsizetype(_mm_cvtsi128_si64(halves) +
+                             _mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
+        };
+        units += sum(wide) - sum(continuations);
     }
+    units -= n - i;
 #endif
     for (; i < n; ++i)
         units += (s[i] & 0xC0) != 0x80 ? (s[i] >= 0xF0 ? 2 : 1) : 0;

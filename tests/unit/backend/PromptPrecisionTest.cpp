@@ -60,6 +60,7 @@ void PromptPrecisionTest::wordCount_data()
     QTest::newRow("letters below the marks") << QString::fromUtf8("\u0101\u0101\u0101 \u02BC\u02BC \u0101 \u0101 \u0101 x")
                                              << 6;
     QTest::newRow("long, accents") << QStringLiteral("déjà vu, été ").repeated(7) << 21;
+    QTest::newRow("very long") << QStringLiteral("a prompt of words ").repeated(1000) << 4000;
     QTest::newRow("long, a mark past the first blocks")
         << QStringLiteral("déjà vu, été ").repeated(7) + QString::fromUtf8("a \u0301b") << 22;
 }
