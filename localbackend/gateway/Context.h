@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace zered::localbackend {
 
@@ -47,6 +48,7 @@ public:
     QByteArray serviceKey;
     Catalog catalog;
     Scripts scripts;                 // replies scripted through /admin/
+    std::optional<qint64> maxRows;   // the most rows a table read answers (none: no cap)
 
     // The connections of the calling worker (see DbPool::Scope). admin is the superuser (auth
     // tables, catalog, the workflow's own writes); api logs in as "authenticator" and switches

@@ -18,6 +18,7 @@ struct Prefer
 {
     bool representation = false;
     QString resolution;          // "merge-duplicates", "ignore-duplicates" or empty
+    bool count = false;          // count=exact: a read's Content-Range tells how many rows matched
 };
 
 Prefer parsePrefer(const Request& request)
@@ -29,6 +30,8 @@ Prefer parsePrefer(const Request& request)
             prefer.representation = true;
         else if (t.startsWith("resolution="))
             prefer.resolution = QString::fromUtf8(t.mid(11));
+        else if (t == "count=exact")
+            prefer.count = true;
     }
     return prefer;
 }
@@ -53,6 +56,89 @@ Reply unknownKey(const Table& table, const QString& key)
 }
 
 } // namespace
+
+std::variant<Condition, Reply> Rest::parseLogic(const QString& text, const Table& table, int depth)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const auto unreadable = [&](const QString& why) {
+        return Rest::error(400, "PGRST100", QStringLiteral("failed to parse logic tree (%1)").arg(text),
+                           why);
+    };
+    QString rest = text;
+    bool negate = false;
+    if (rest.startsWith(QLatin1String("not."))) {
+        negate = true;
+        rest = rest.mid(4);
+    }
+    const bool any = rest.startsWith(QLatin1String("or("));
+    if (any || rest.startsWith(QLatin1String("and("))) {
+        // Each level holds a copy of what it encloses: a head of thousands of "or(" would cost
+        // the square of its length, and as deep a stack.
+        if (depth >= maxLogicDepth)
+            return unreadable(QStringLiteral("logic trees nest at most %1 deep").arg(maxLogicDepth));
+        if (!rest.endsWith(QLatin1Char(')')))
+            return unreadable(QStringLiteral("unbalanced parentheses"));
+        const QString inner = rest.mid(any ? 3 : 4).chopped(1);
+        Condition group;
+        group.any = any;
+        group.negate = negate;
+        // Terms end at the commas outside parentheses and double quotes.
+        int open = 0;
+        bool quoted = false;
+        qsizetype from = 0;
+        for (qsizetype i = 0; i <= inner.size(); ++i) {
+            const QChar c = i < inner.size() ? inner[i] : QChar(u',');
+            if (quoted) {
+                if (c == QLatin1Char('\\'))
+                    ++i;
+                else if (c == QLatin1Char('"'))
+                    quoted = false;
+                continue;
+            }
+            if (c == QLatin1Char('"'))
+                quoted = true;
+            else if (c == QLatin1Char('('))
+                ++open;
+            else if (c == QLatin1Char(')') && --open < 0)
+                return unreadable(QStringLiteral("unbalanced parentheses"));
+            if (c != QLatin1Char(',') || open > 0)
+                continue;
+            auto term = parseLogic(inner.mid(from, i - from), table, depth + 1);
+            if (auto* e = std::get_if<Reply>(&term))
+                return *e;
+            group.terms.append(std::get<Condition>(term));
+            from = i + 1;
+        }
+        if (quoted || open != 0)
+            return unreadable(QStringLiteral("unbalanced quotes or parentheses"));
+        return group;
+    }
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    const QString column = text.left(dot);
+    if (dot < 0 || !identifier.match(column).hasMatch())
+        return unreadable(QStringLiteral("expected column.operator.value"));
+    if (!table.has(column))
+        return unknownColumn(table, column);
+    // A value in double quotes is taken as written, its commas and parentheses included.
+    QString expression = text.mid(dot + 1);
+    const qsizetype valueAt = expression.indexOf(QLatin1Char('.'),
+                                                 expression.startsWith(QLatin1String("not.")) ? 4 : 0) + 1;
+    const QString value = expression.mid(valueAt);
+    if (valueAt > 0 && value.size() >= 2 && value.startsWith(QLatin1Char('"'))
+        && value.endsWith(QLatin1Char('"')) && !expression.mid(0, valueAt).endsWith(QLatin1String("in."))) {
+        QString plain;
+        for (qsizetype i = 1; i + 1 < value.size(); ++i) {
+            if (value[i] == QLatin1Char('\\') && i + 2 < value.size())
+                ++i;
+            plain += value[i];
+        }
+        expression = expression.left(valueAt) + plain;
+    }
+    auto condition = parseCondition(column, expression);
+    if (auto* message = std::get_if<QString>(&condition))
+        return unreadable(*message);
+    return std::get<Condition>(condition);
+}
 
 std::variant<Query, Reply> Rest::parseQuery(const Request& request, const Table& table)
 {
@@ -129,6 +215,12 @@ std::variant<Query, Reply> Rest::parseQuery(const Request& request, const Table&
                 }
                 parsed.order.append(order);
             }
+        } else if (key == QLatin1String("or") || key == QLatin1String("and")
+                   || key == QLatin1String("not.or") || key == QLatin1String("not.and")) {
+            auto tree = Rest::parseLogic(key + value, table);
+            if (auto* e = std::get_if<Reply>(&tree))
+                return *e;
+            parsed.where.append(std::get<Condition>(tree));
         } else if (key == QLatin1String("limit") || key == QLatin1String("offset")) {
             const auto v = number(value);
             if (!v)
@@ -207,7 +299,13 @@ QByteArray Condition::sql(QList<Param>& params) const
         return "$" + QByteArray::number(params.size());
     };
     QByteArray expr;
-    if (op == QLatin1String("is")) {
+    if (op.isEmpty()) {
+        QList<QByteArray> parts;
+        for (const Condition& term : terms)
+            parts.append(term.sql(params));
+        expr = parts.isEmpty() ? QByteArray(any ? "false" : "true")
+                               : "(" + parts.join(any ? " OR " : " AND ") + ")";
+    } else if (op == QLatin1String("is")) {
         const QString v = values.value(0);
         expr = col + (v == QLatin1String("null")        ? " IS NULL"
                       : v == QLatin1String("not_null")  ? " IS NOT NULL"
@@ -337,7 +435,8 @@ Reply Rest::fromDbError(const DbError& e, const Caller& caller)
     return error(status, QString::fromLatin1(s), e.message, e.detail, e.hint);
 }
 
-std::variant<Statement, Reply> Rest::plan(const Request& request, const Table& table)
+std::variant<Statement, Reply> Rest::plan(const Request& request, const Table& table,
+                                          std::optional<qint64> maxRows)
 {
     auto parsed = parseQuery(request, table);
     if (auto* e = std::get_if<Reply>(&parsed))
@@ -348,13 +447,19 @@ std::variant<Statement, Reply> Rest::plan(const Request& request, const Table& t
 
     if (method == "GET" || method == "HEAD") {
         Statement s;
-        QByteArray source = "SELECT " + selectList(q.select, "_z") + " FROM " + table.qualified()
-                            + " AS _z" + whereClause(q.where, s.params) + orderClause(q.order);
-        if (q.limit)
-            source += " LIMIT " + QByteArray::number(*q.limit);
+        const QByteArray from = " FROM " + table.qualified() + " AS _z" + whereClause(q.where, s.params);
+        QByteArray source = "SELECT " + selectList(q.select, "_z") + from + orderClause(q.order);
+        std::optional<qint64> limit = q.limit;
+        if (maxRows)
+            limit = std::min(limit.value_or(*maxRows), *maxRows);
+        if (limit)
+            source += " LIMIT " + QByteArray::number(*limit);
         if (q.offset)
             source += " OFFSET " + QByteArray::number(*q.offset);
         s.sql = jsonRows(source);
+        s.offset = q.offset.value_or(0);
+        if (prefer.count)
+            s.countSql = "SELECT count(*)" + from;
         return s;
     }
     if (method == "DELETE") {
@@ -483,7 +588,7 @@ Reply Rest::handle(const Request& request, const Caller& caller, const QString& 
         return error(404, "PGRST205",
                      QStringLiteral("Could not find the table 'public.%1' in the schema cache")
                          .arg(path));
-    auto planned = plan(request, *t);
+    auto planned = plan(request, *t, context_.maxRows);
     if (auto* refused = std::get_if<Reply>(&planned))
         return *refused;
     return run(request, caller, std::get<Statement>(planned));
@@ -522,11 +627,24 @@ Reply Rest::run(const Request& request, const Caller& caller, const Statement& s
                      QStringLiteral("JSON object requested, multiple (or no) rows returned"),
                      QStringLiteral("The result contains %1 rows").arg(count));
     }
+    std::optional<qint64> total;
+    if (!statement.countSql.isEmpty()) {
+        const DbResult counted = context_.api().exec(statement.countSql, statement.params);
+        if (!counted.ok()) {
+            context_.finish(false);
+            return fromDbError(*counted.error, caller);
+        }
+        total = counted.value(0, 0).toLongLong();
+    }
     if (auto e = context_.finish(true))
         return fromDbError(*e, caller);
-    const QByteArray range = count == 0 ? QByteArray("*/*")
-                                        : "0-" + QByteArray::number(count - 1) + "/*";
-    const int okStatus = statement.okStatus;
+    const qint64 first = statement.offset;
+    const QByteArray range =
+        (count == 0 ? QByteArray("*")
+                    : QByteArray::number(first) + '-' + QByteArray::number(first + count - 1))
+        + '/' + (total ? QByteArray::number(*total) : QByteArray("*"));
+    // Part of what the read matched: as PostgREST answers a counted read cut short.
+    const int okStatus = total && count < *total ? 206 : statement.okStatus;
     if (!statement.returnBody)
         return Reply::empty(okStatus == 200 ? 204 : okStatus).withHeader("Content-Range", range);
     if (single)

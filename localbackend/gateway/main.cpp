@@ -1,7 +1,7 @@
 // zered-localbackend: the hosted project's protocols over loopback, on a local PostgreSQL.
 //
 //   zered-localbackend --data-dir DIR --pg-port PORT [--port PORT] [--workers N]
-//                      [--idle-timeout SECONDS] [--max-connections N]
+//                      [--idle-timeout SECONDS] [--max-connections N] [--max-rows N]
 //
 // The secrets are made at first start and kept in DIR/secrets. Everything the gateway writes is
 // its owner's alone (folders 0700, files 0600). Once listening, the values the app needs are
@@ -90,6 +90,10 @@ int main(int argc, char** argv)
                       QString::number(std::clamp(QThread::idealThreadCount(), 2, 16))});
     parser.addOption({"idle-timeout", "Seconds before an idle connection is closed.", "seconds", "60"});
     parser.addOption({"max-connections", "Open HTTP connections at most.", "n", "512"});
+    parser.addOption({"max-rows",
+                      "Rows a table read answers at most, as a hosted project's max-rows "
+                      "(1,000 there by default); none unless given.",
+                      "n"});
     parser.process(app);
     const QString dataDir = QDir(parser.value("data-dir")).absolutePath();
     if (parser.value("data-dir").isEmpty() || parser.value("pg-port").isEmpty()) {
@@ -103,6 +107,15 @@ int main(int argc, char** argv)
 
     Context context;
     context.dataDir = dataDir;
+    if (parser.isSet("max-rows")) {
+        bool ok = false;
+        const qint64 maxRows = parser.value("max-rows").toLongLong(&ok);
+        if (!ok || maxRows < 1) {
+            fprintf(stderr, "zered-localbackend: --max-rows takes a number of rows (1 or more)\n");
+            return 2;
+        }
+        context.maxRows = maxRows;
+    }
     const QString secrets = dataDir + QStringLiteral("/secrets/");
     context.jwtSecret = secret(secrets + QStringLiteral("jwt.secret"), [] { return randomToken(48); });
     context.identitySecret =

@@ -197,6 +197,9 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
             panel->makeKeyAndOrderFront();
             continue;
         }
+        // A minimised window comes back as it was before (maximised stays maximised).
+        if (w->isMinimized())
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
         w->show();
         w->raise();
         w->activateWindow();
@@ -207,9 +210,11 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
 void AppDelegate::handleInstanceMessage(const QByteArray& message)
 {
     if (message == "reopen") {
+        // A minimised window is mapped but not on screen: it counts as not shown, so that
+        // starting Zered again brings it back.
         bool visible = false;
         for (QWidget* w : QApplication::topLevelWidgets())
-            visible = visible || (w->isWindow() && w->isVisible());
+            visible = visible || (w->isWindow() && w->isVisible() && !w->isMinimized());
         applicationShouldHandleReopen(visible);
     } else if (message == "toggle") {
         // The desktop-shortcut path to the same toggle as Alt+Space.

@@ -51,6 +51,13 @@ void setOpacity(QWidget* widget, qreal opacity)
         widget->setGraphicsEffect(effect);
     }
     effect->setOpacity(opacity);
+    // At full strength a plain fade adds nothing, and Qt would draw the screen through it
+    // straight into the window without handing its painter on: a piece under an effect of its
+    // own (a pill button with its shadow) is then refused a painter and left out of the frame.
+    // Off at full strength, the screen is drawn as it is without a fade. A picture fade stays
+    // on: it keeps the picture it readies for the fade about to begin.
+    if (!dynamic_cast<PictureFade*>(effect))
+        effect->setEnabled(opacity < 1.0);
 }
 } // namespace
 

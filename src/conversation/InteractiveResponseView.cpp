@@ -11,6 +11,7 @@
 #include "design/Glass.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
+#include "model/SliderRange.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -167,7 +168,10 @@ FormElementView* InteractiveResponseView::elementView(const InteractiveElement& 
              [this, id](const bool& on) { writeAnswer(&InteractiveResponse::toggleValues, id, std::optional(on)); }},
             locked, this);
     case InteractiveElementType::Slider: {
-        const double fallback = element.min.value_or(0);
+        // Unanswered, the slider rests in the middle of its range; that starting place is not an
+        // answer: nothing is kept for it until the user moves it.
+        const SliderRange range = SliderRange::of(element);
+        const double fallback = (range.lower + range.upper) * 0.5;
         return new SliderElementView(
             element,
             {[this, id, fallback] { return answerIn(responses_.sliderValues, id).value_or(fallback); },
@@ -218,30 +222,6 @@ void InteractiveResponseView::paintEvent(QPaintEvent*)
         return;
     QPainter p(this);
     Glass::paintShadow(p, submitShape(QRectF(submitButton_->geometry())), submitShadow());
-}
-
-void InteractiveResponseView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    initializeSliderDefaults();
-}
-
-void InteractiveResponseView::initializeSliderDefaults()
-{
-    InteractiveResponse next = responses_;
-    QMap<QString, double> sliders = next.sliderValues.value_or(QMap<QString, double>());
-    bool added = false;
-    for (const InteractiveElement& element : elements_) {
-        if (element.type != InteractiveElementType::Slider || sliders.contains(element.id))
-            continue;
-        sliders.insert(element.id, (element.min.value_or(0) + element.max.value_or(100)) * 0.5);
-        added = true;
-    }
-    if (!added)
-        return;
-    // Every default in one answer set: the owner hears of them once.
-    next.sliderValues = sliders;
-    setResponses(next);
 }
 
 void InteractiveResponseView::setResponses(const InteractiveResponse& responses)

@@ -52,7 +52,6 @@ public:
     QWidget* sentNote() const { return sentNote_; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
@@ -60,7 +59,6 @@ private:
     template <class V>
     void writeAnswer(std::optional<QMap<QString, V>> InteractiveResponse::*map, const QString& id,
                      std::optional<V> value);
-    void initializeSliderDefaults();
     void setResponses(const InteractiveResponse& responses);
     void responsesDidChange(const InteractiveResponse& responses);
     void applyLock();

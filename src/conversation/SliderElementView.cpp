@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace zered {
 
@@ -41,6 +42,24 @@ QString css(const QColor& c)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
+
+// A form sits in a panel that scrolls: a wheel turned over a slider on the way down the panel
+// scrolls it, and moves the slider only once the user has come to the slider (keyboard focus).
+class FormSlider : public QSlider
+{
+public:
+    using QSlider::QSlider;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (!hasFocus()) {
+            event->ignore();
+            return;
+        }
+        QSlider::wheelEvent(event);
+    }
+};
 } // namespace
 
 // The current value on a rounded plate.
@@ -110,7 +129,7 @@ SliderElementView::SliderElementView(const InteractiveElement& element, Binding<
     header->addWidget(badge_, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
-    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_ = new FormSlider(Qt::Horizontal, this);
     slider_->setAccessibleName(element.label);
     slider_->setRange(0, range_.positions());
     slider_->setPageStep(std::max(1, range_.positions() / 10));

@@ -9,12 +9,20 @@ VaultAnswerWriter::VaultAnswerWriter(Write write, QObject* parent)
 {
 }
 
+VaultAnswerWriter& VaultAnswerWriter::of(VaultService& vault)
+{
+    if (auto* writer = vault.findChild<VaultAnswerWriter*>(QString(), Qt::FindDirectChildrenOnly))
+        return *writer;
+    return *new VaultAnswerWriter(
+            [&vault](QUuid documentId, InteractiveResponse responses) {
+                return vault.updateInteractiveResponses(documentId, std::move(responses));
+            },
+            &vault);
+}
+
 VaultAnswerWriter& VaultAnswerWriter::shared()
 {
-    static VaultAnswerWriter writer([](QUuid documentId, InteractiveResponse responses) {
-        return VaultService::shared().updateInteractiveResponses(documentId, std::move(responses));
-    });
-    return writer;
+    return of(VaultService::shared());
 }
 
 void VaultAnswerWriter::save(const QUuid& documentId, const InteractiveResponse& responses)

@@ -12,6 +12,8 @@
 
 namespace zered {
 
+class VaultService;
+
 // Saves a form's answers to its Vault document. Each change of a form asks for a write of the
 // whole answer set; writes to one document go one at a time, and while one is under way only
 // the newest answers wait, so the last change is the one stored and a slow reply never lets an
@@ -24,7 +26,10 @@ public:
     using Write = std::function<QCoro::Task<void>(QUuid documentId, InteractiveResponse responses)>;
 
     explicit VaultAnswerWriter(Write write, QObject* parent = nullptr);
-    // Writes through VaultService::shared().
+    // The one writer of a service, made on first use and living as long as the service: every
+    // panel answering a document of that service queues behind the same writes.
+    static VaultAnswerWriter& of(VaultService& vault);
+    // The writer of VaultService::shared().
     static VaultAnswerWriter& shared();
 
     void save(const QUuid& documentId, const InteractiveResponse& responses);

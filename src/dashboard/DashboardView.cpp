@@ -42,16 +42,14 @@ constexpr qsizetype rowBatch = 20;
 constexpr qsizetype rowsPerTurn = 6;
 constexpr int rowLookahead = 800;
 
-// Stores the template and, only when the document was stored, records the item as saved. Runs
-// on after the page is gone: the save is the user's.
-QCoro::Task<void> storeTemplate(QPointer<ChatViewModel> model, PromptHistoryStore* history,
-                                PromptHistoryItem item, QString title)
+// Stores the template; the window's model marks the item as saved once the document is stored
+// (one update of the row, one rebuild of the list). Runs on after the page is gone: the save is
+// the user's.
+QCoro::Task<void> storeTemplate(QPointer<ChatViewModel> model, PromptHistoryItem item, QString title)
 {
     if (!model)
         co_return;
-    const bool stored = co_await model->saveHistoryItemAsTemplate(item, title);
-    if (stored)
-        history->markAsTemplate(item.id);
+    co_await model->saveHistoryItemAsTemplate(item, title);
 }
 
 } // namespace
@@ -317,8 +315,10 @@ void DashboardView::rebuildHistory()
         return;
     }
     // A list rebuilt (an entry added, the language changed) gets its rows back at once, so that
-    // where it was scrolled to stays; a new one its first few.
-    firstRows_ = std::max(keep, rowBatch);
+    // where it was scrolled to stays; a new one its first few. Never more than there are: the
+    // turns that build them go on until that many are built, and a short history (a new user's
+    // one entry) would keep queueing one turn after another for ever.
+    firstRows_ = std::min(historyStore_.history().size(), std::max(keep, rowBatch));
     buildMoreRows(std::max(keep, rowsPerTurn));
     queueRows();
 }
@@ -418,8 +418,7 @@ void DashboardView::saveSelectedItemAsTemplate()
 {
     if (!selectedItem_)
         return;
-    storeTemplate(QPointer<ChatViewModel>(&chatViewModel_), &historyStore_, *selectedItem_,
-                  templateTitle_);
+    storeTemplate(QPointer<ChatViewModel>(&chatViewModel_), *selectedItem_, templateTitle_);
 }
 
 void DashboardView::openDocument(const QUuid& id)

@@ -85,7 +85,7 @@ TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
       clipboard_(services.clipboard ? *services.clipboard
                                     : *(ownClipboard_ = std::make_unique<QtClipboardWriter>())),
       strings_(services.strings ? *services.strings : ZeredStrings::shared()),
-      answers_(services.answers ? *services.answers : VaultAnswerWriter::shared()),
+      answers_(services.answers ? *services.answers : VaultAnswerWriter::of(vault_)),
       detailFactory_(services.detail ? std::move(services.detail)
                                      : vaultDocumentDetail(strings_, services.previewLoader))
 {

@@ -66,7 +66,8 @@ struct TemplatesViewServices
     TemplateDetailFactory detail;
     // Where the Vault's detail view fetches previews.
     DocumentPreviewLoader* previewLoader = nullptr;
-    // Where the answers given in the panel are stored; it must outlive its writes.
+    // Where the answers given in the panel are stored (the Vault service's own writer, which the
+    // Vault tab shares, when left empty); it must outlive its writes.
     VaultAnswerWriter* answers = nullptr;
 };
 

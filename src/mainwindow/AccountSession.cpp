@@ -7,7 +7,10 @@ namespace zered {
 QCoro::Task<void> signOutStoppingRequests(AccountSession& session,
                                           PermissionRequestService& permissions)
 {
-    co_await permissions.stopListening();
+    // The service forgets the user and the shown request at once; the channel's leave needs no
+    // session and goes on in the background, so a realtime peer that stopped answering (a
+    // half-open socket after sleep) cannot hold the window signed in until the leave times out.
+    permissions.stopListening();
     co_await session.signOut();
 }
 

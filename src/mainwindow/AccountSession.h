@@ -28,9 +28,9 @@ public:
 };
 
 // The sign-out of the main window and the account page: the secure-data requests stop before
-// the backend is told, so no request of the leaving user reaches the screen that follows.
-// Touches only the two objects it is given, which must outlive it (the window that started it
-// goes away with the sign-out).
+// the backend is told, so no request of the leaving user reaches the screen that follows. The
+// sign-out does not wait for the realtime channel's leave. Touches only the two objects it is
+// given, which must outlive it (the window that started it goes away with the sign-out).
 QCoro::Task<void> signOutStoppingRequests(AccountSession& session,
                                           PermissionRequestService& permissions);
 

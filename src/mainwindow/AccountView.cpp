@@ -374,10 +374,11 @@ QCoro::Task<void> AccountView::confirmDeleteAccount()
     QPointer<AccountView> self(this);
     AccountSession& auth = auth_;
     PermissionRequestService& permissions = permissions_;
-    // As at sign-out, the user's secure-data requests stop first; a deletion that fails leaves
-    // the user signed in, so their requests are followed again.
+    // As at sign-out, the user's secure-data requests stop first, without waiting for the
+    // channel's leave; a deletion that fails leaves the user signed in, so their requests are
+    // followed again.
     const std::optional<QUuid> listened = permissions.userId();
-    co_await permissions.stopListening();
+    permissions.stopListening();
     const bool deleted = co_await auth.deleteAccount();
     if (deleted)
         co_return;

@@ -53,17 +53,32 @@ QCoro::Task<void> AuthViewModel::loadHistory(QUuid userId)
         co_await history_->load(userId);
 }
 
-QCoro::Task<void> AuthViewModel::endOperation(std::optional<QUuid> signedIn)
+quint64 AuthViewModel::beginOperation()
+{
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    return busyGeneration_;
+}
+
+void AuthViewModel::endBusy(quint64 operation)
+{
+    if (operation == busyGeneration_)
+        setLoading(false);
+}
+
+QCoro::Task<void> AuthViewModel::endOperation(std::optional<QUuid> signedIn, quint64 operation)
 {
     QPointer<AuthViewModel> self(this);
     if (signedIn) {
         setAuthenticatedUserId(*signedIn);
         setAuthenticated(true);
+        // A slow history read can outlast the user: once they have signed out, its end no
+        // longer ends the busy state of whatever the sign-in screen started since.
         co_await loadHistory(*signedIn);
         if (!self)
             co_return;
     }
-    setLoading(false);
+    endBusy(operation);
 }
 
 void AuthViewModel::clearHistory()
@@ -136,8 +151,7 @@ QCoro::Task<std::optional<QString>> AuthViewModel::currentUserEmail()
 QCoro::Task<void> AuthViewModel::signUp(QString email, QString password)
 {
     QPointer<AuthViewModel> self(this);
-    setLoading(true);
-    setErrorMessage(std::nullopt);
+    const quint64 operation = beginOperation();
     std::optional<QUuid> signedIn;
     try {
         const AuthResponse response = co_await requireAuth().signUp(email, password);
@@ -152,14 +166,13 @@ QCoro::Task<void> AuthViewModel::signUp(QString email, QString password)
             co_return;
         setErrorMessage(error.description());
     }
-    co_await endOperation(signedIn);
+    co_await endOperation(signedIn, operation);
 }
 
 QCoro::Task<void> AuthViewModel::signIn(QString email, QString password)
 {
     QPointer<AuthViewModel> self(this);
-    setLoading(true);
-    setErrorMessage(std::nullopt);
+    const quint64 operation = beginOperation();
     std::optional<QUuid> signedIn;
     try {
         const Session session = co_await requireAuth().signIn(email, password);
@@ -171,7 +184,7 @@ QCoro::Task<void> AuthViewModel::signIn(QString email, QString password)
     }
     if (!self)
         co_return;
-    co_await endOperation(signedIn);
+    co_await endOperation(signedIn, operation);
 }
 
 QCoro::Task<std::pair<QString, QString>> AuthViewModel::performAppleSignIn()
@@ -188,8 +201,7 @@ QCoro::Task<std::pair<QString, QString>> AuthViewModel::performAppleSignIn()
 QCoro::Task<void> AuthViewModel::signInWithApple()
 {
     QPointer<AuthViewModel> self(this);
-    setLoading(true);
-    setErrorMessage(std::nullopt);
+    const quint64 operation = beginOperation();
     std::optional<QUuid> signedIn;
     QString email;
     try {
@@ -214,7 +226,7 @@ QCoro::Task<void> AuthViewModel::signInWithApple()
     }
     if (!self)
         co_return;
-    co_await endOperation(signedIn);
+    co_await endOperation(signedIn, operation);
     // Whoever answers the browser's page decides the account: the window says which it is.
     if (self && signedIn && authenticatedUserId_ == signedIn) {
         appleSignInEmail_ = email;
@@ -225,6 +237,10 @@ QCoro::Task<void> AuthViewModel::signInWithApple()
 QCoro::Task<void> AuthViewModel::signOut()
 {
     QPointer<AuthViewModel> self(this);
+    // The sign-in screen that follows must take the next Login at once: whatever was still busy
+    // (the history read of the sign-in that brought this user) worked for a user who is leaving.
+    ++busyGeneration_;
+    setLoading(false);
     clearHistory();
     try {
         co_await requireAuth().signOut(SignOutScope::Global);
@@ -240,8 +256,7 @@ QCoro::Task<void> AuthViewModel::signOut()
 QCoro::Task<bool> AuthViewModel::resetPassword(QString email)
 {
     QPointer<AuthViewModel> self(this);
-    setLoading(true);
-    setErrorMessage(std::nullopt);
+    const quint64 operation = beginOperation();
     bool sent = false;
     try {
         co_await requireAuth().resetPasswordForEmail(email);
@@ -252,15 +267,14 @@ QCoro::Task<bool> AuthViewModel::resetPassword(QString email)
         setErrorMessage(error.description());
     }
     if (self)
-        setLoading(false);
+        endBusy(operation);
     co_return sent;
 }
 
 QCoro::Task<bool> AuthViewModel::deleteAccount()
 {
     QPointer<AuthViewModel> self(this);
-    setLoading(true);
-    setErrorMessage(std::nullopt);
+    const quint64 operation = beginOperation();
     const std::optional<QUuid> userId = authenticatedUserId_;
     const AccountRemoval removal = removal_;
     try {
@@ -275,7 +289,7 @@ QCoro::Task<bool> AuthViewModel::deleteAccount()
         if (!self)
             co_return false;
         setErrorMessage(error.description());
-        setLoading(false);
+        endBusy(operation);
         co_return false;
     }
     if (!self)
@@ -294,7 +308,7 @@ QCoro::Task<bool> AuthViewModel::deleteAccount()
     if (removal.conversations)
         QDir(removal.conversations->folderFor(*userId)).removeRecursively();
     followEndedSession();
-    setLoading(false);
+    endBusy(operation);
     co_return true;
 }
 

@@ -95,9 +95,13 @@ Q_SIGNALS:
 private:
     AuthClient& requireAuth() const;
     QCoro::Task<void> loadHistory(QUuid userId);
+    // The start of a busy operation; what it returns ends that busy state, unless a sign-out
+    // ended it first.
+    quint64 beginOperation();
+    void endBusy(quint64 operation);
     // The end of a busy operation: a user it signed in is published (id first) and their history
     // loaded before the busy state ends.
-    QCoro::Task<void> endOperation(std::optional<QUuid> signedIn);
+    QCoro::Task<void> endOperation(std::optional<QUuid> signedIn, quint64 operation);
     void clearHistory();
     // The client ends its local session even when the server cannot be told; whatever the
     // outcome, nobody is signed in here once it holds no session.
@@ -121,6 +125,8 @@ private:
     bool isCheckingSession_ = true;
     std::optional<QUuid> authenticatedUserId_;
     std::optional<QString> appleSignInEmail_;
+    // Bumped by a sign-out: the operations begun before it no longer hold the busy state.
+    quint64 busyGeneration_ = 0;
 };
 
 } // namespace zered

@@ -187,7 +187,7 @@ void OnboardingPromptFlow::onSessionReset()
 {
     // The user started over: the page no longer waits for what was asked before. The thinking
     // that the reset ended is no failure to resend, and a resend still pending is dropped. A
-    // reply still on its way is the bar's to handle, as after any reset.
+    // reply still on its way is dropped by the bar's model in onboarding mode.
     wasThinking_ = false;
     dropPendingResend();
     autoRetryCount_ = 0;

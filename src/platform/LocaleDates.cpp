@@ -12,6 +12,7 @@
 #include <unicode/ureldatefmt.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
@@ -203,7 +204,9 @@ QString shortRelative(const QDateTime& when, const QDateTime& now, const QString
     if (U_FAILURE(status))
         return {};
     ucal_setMillis(calendar.get(), wallClock(now), &status);
-    const UDate target = wallClock(when);
+    // A time is never ahead of now: an entry stamped by a clock a moment ahead of this one (or
+    // in the same millisecond) reads as just made, not "in 0 sec.".
+    const UDate target = wallClock(std::min(when, now));
     struct Unit
     {
         UCalendarDateFields field;
@@ -218,7 +221,8 @@ QString shortRelative(const QDateTime& when, const QDateTime& now, const QString
         {UCAL_MINUTE, UDAT_REL_UNIT_MINUTE},
         {UCAL_SECOND, UDAT_REL_UNIT_SECOND},
     }};
-    int32_t amount = 0;
+    // No difference at all is counted in the past: ICU writes a positive zero as the future.
+    double amount = -0.0;
     URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
     for (const Unit& u : units) {
         const int32_t difference = ucal_getFieldDifference(calendar.get(), target, u.field, &status);
@@ -231,7 +235,7 @@ QString shortRelative(const QDateTime& when, const QDateTime& now, const QString
         }
     }
     std::array<UChar, 128> buffer{};
-    const int32_t length = ureldatefmt_formatNumeric(format, double(amount), unit, buffer.data(),
+    const int32_t length = ureldatefmt_formatNumeric(format, amount, unit, buffer.data(),
                                                      int32_t(buffer.size()), &status);
     return U_SUCCESS(status) ? fromIcu(buffer.data(), length) : QString();
 }

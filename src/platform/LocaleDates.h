@@ -17,9 +17,9 @@ QString longDate(const QDateTime& when, const QString& locale = {});
 QString abbreviatedDate(const QDateTime& when, const QString& locale = {});
 // Day number and abbreviated month in the locale's order: "Jan 5", "5 Jan", "5 janv.".
 QString dayMonth(const QDateTime& when, const QString& locale = {});
-// How long ago (or ahead) `when` is from `now`, in the largest calendar unit that is not zero
-// (years, months, weeks, days, hours, minutes, seconds), abbreviated: "2 hr. ago",
-// "il y a 3 j", "in 1 wk.".
+// How long ago `when` is from `now`, in the largest calendar unit that is not zero (years,
+// months, weeks, days, hours, minutes, seconds), abbreviated: "2 hr. ago", "il y a 3 j",
+// "0 sec. ago". A `when` after `now` reads as `now`.
 QString shortRelative(const QDateTime& when, const QDateTime& now, const QString& locale = {});
 
 // Loads ICU's data for the locale's formats on a worker (once per locale), so that the first

@@ -243,7 +243,7 @@ void DesktopViewModel::sendMessage(const QString& message, const std::optional<Q
     SentInput sent{ownIntent.value_or(QString()), selectedDocuments_, attachedImage_};
     setSelectedDocuments({});
     setAttachedImage(std::nullopt);
-    performRequest(request, std::move(sent));
+    performRequest(request, std::move(sent), sessionOriginalIntent);
 }
 
 void DesktopViewModel::submitInteractiveResponses(const InteractiveResponse& response)
@@ -265,7 +265,8 @@ void DesktopViewModel::skipClarification()
     const QString user = userId_ ? Uuids::lower(*userId_) : QStringLiteral("anonymous");
     performRequest(
         PromptRequest::buildSkip(services_.webhookUrl, user, Uuids::lower(conversationId_)),
-        SentInput{sessionOriginalIntent.value_or(QString()), {}, std::nullopt});
+        SentInput{sessionOriginalIntent.value_or(QString()), {}, std::nullopt},
+        sessionOriginalIntent);
 }
 
 QString DesktopViewModel::unusableReplyReason(const QByteArray& body, const QByteArray& contentType)
@@ -282,10 +283,28 @@ QString DesktopViewModel::unusableReplyReason(const QByteArray& body, const QByt
         || text.startsWith(QLatin1String("<html"), Qt::CaseInsensitive)
         || (htmlType && text.startsWith(QLatin1Char('<'))))
         return QStringLiteral("the answer is an HTML page, not a prompt");
+    const PromptReply reply = PromptReplyHandler::interpret(body);
+    if (reply.kind == PromptReply::Kind::Failure)
+        return reply.text.isEmpty() ? QStringLiteral("the workflow reported a failure")
+                                    : QStringLiteral("the workflow reported a failure: ") + reply.text;
     return {};
 }
 
-QCoro::Task<void> DesktopViewModel::performRequest(PreparedPromptRequest request, SentInput sent)
+QString DesktopViewModel::supersededReason(quint64 serial, quint64 session) const
+{
+    // One prompt at a time on screen, on the clipboard and in the history: once the user has
+    // sent again, an earlier reply would replace (and paste over) the one they now wait for.
+    if (serial != requestSerial_)
+        return QStringLiteral("a newer request was sent");
+    // The guided page starts over from its first hint: a prompt for what was asked before would
+    // be pasted while the page no longer waits for one.
+    if (isOnboardingMode && session != sessionGeneration_)
+        return QStringLiteral("the guided prompt was started over");
+    return {};
+}
+
+QCoro::Task<void> DesktopViewModel::performRequest(PreparedPromptRequest request, SentInput sent,
+                                                   std::optional<QString> intent)
 {
     const quint64 serial = ++requestSerial_;
     if (!services_.transport) {
@@ -295,11 +314,14 @@ QCoro::Task<void> DesktopViewModel::performRequest(PreparedPromptRequest request
     QPointer<DesktopViewModel> self(this);
     const quint64 session = sessionGeneration_;
     const quint64 user = userGeneration_;
-    // A reset does not cancel the request: its reply, or its retry, is still wanted. Only a
-    // change of the signed-in user makes it someone else's.
+    // A reset does not cancel the request: its reply, or its retry, is still wanted until a
+    // newer request is sent. A change of the signed-in user makes it someone else's.
     // Named, not temporaries in the co_await expression: GCC 12 destroys such temporaries twice.
-    std::function<bool()> wanted = [self, user] {
+    std::function<bool()> sameUser = [self, user] {
         return self && self->userGeneration_ == user;
+    };
+    std::function<bool()> wanted = [self, sameUser, serial, session] {
+        return sameUser() && self->supersededReason(serial, session).isEmpty();
     };
     std::function<void(int)> onAttempt = [self, wanted](int) {
         if (wanted())
@@ -312,25 +334,35 @@ QCoro::Task<void> DesktopViewModel::performRequest(PreparedPromptRequest request
     if (!self)
         co_return;
     const bool latest = serial == requestSerial_;
-    if (!wanted()) {
+    if (!sameUser()) {
         zlog(QStringLiteral("[DesktopVM] Reply dropped: the signed-in user changed."));
         if (latest)
             setIsThinking(false);
         co_return;
     }
+    const QString superseded = supersededReason(serial, session);
 
     QString failure;
     switch (outcome.kind) {
     case PromptRunOutcome::Kind::Reply:
         failure = unusableReplyReason(outcome.body, outcome.contentType);
         if (failure.isEmpty()) {
-            handlePromptReply(outcome.body);
+            if (!superseded.isEmpty()) {
+                zlog(QStringLiteral("[DesktopVM] Reply dropped: ") + superseded + QLatin1Char('.'));
+                co_return;
+            }
+            applyReply(outcome.body, intent, session == sessionGeneration_);
             co_return;
         }
         break;
+    case PromptRunOutcome::Kind::Abandoned:
+        // Its retry was no longer wanted: nothing failed.
+        zlog(QStringLiteral("[DesktopVM] Retry dropped: ") + superseded + QLatin1Char('.'));
+        if (latest)
+            setIsThinking(false);
+        co_return;
     case PromptRunOutcome::Kind::HttpFailure:
     case PromptRunOutcome::Kind::TransportFailure:
-    case PromptRunOutcome::Kind::Abandoned:
         failure = outcome.reason.isEmpty() ? QStringLiteral("the request failed") : outcome.reason;
         break;
     }
@@ -364,6 +396,12 @@ void DesktopViewModel::restoreAfterFailure(const SentInput& sent)
 
 void DesktopViewModel::handlePromptReply(const QByteArray& body)
 {
+    applyReply(body, sessionOriginalIntent, true);
+}
+
+void DesktopViewModel::applyReply(const QByteArray& body, const std::optional<QString>& intent,
+                                  bool ownSession)
+{
     const PromptReply reply = PromptReplyHandler::interpret(body);
     setIsThinking(false);
 
@@ -371,15 +409,19 @@ void DesktopViewModel::handlePromptReply(const QByteArray& body)
         if (services_.paster)
             services_.paster->copyAndPasteFromPanel(prompt);
     };
-    const auto record = [this](const QString& intent, const QString& prompt,
-                               const QList<DocumentReference>& documents) {
+    // A prompt is recorded with the intent its request was sent for, never with the intent of a
+    // session started since; only its own session's intent is then used up.
+    const auto record = [this, ownSession](const QString& recordedIntent, const QString& prompt,
+                                           const QList<DocumentReference>& documents) {
         if (services_.history)
-            services_.history->add(intent, prompt, std::nullopt, documents);
-        sessionOriginalIntent.reset();
+            services_.history->add(recordedIntent, prompt, std::nullopt, documents);
+        if (ownSession)
+            sessionOriginalIntent.reset();
     };
 
     switch (reply.kind) {
     case PromptReply::Kind::Nothing:
+    case PromptReply::Kind::Failure:  // a request that reports it failed: nothing to show
         break;
     case PromptReply::Kind::Questions:
         setLastAIMessage(reply.message);
@@ -391,21 +433,20 @@ void DesktopViewModel::handlePromptReply(const QByteArray& body)
         setLastBuiltPrompt(summary.prompt);
         setLastAIMessage(summary.response);
         deliver(summary.prompt);
-        record(sessionOriginalIntent.value_or(summary.prompt), summary.prompt,
-               summary.documentsUsed);
+        record(intent.value_or(summary.prompt), summary.prompt, summary.documentsUsed);
         break;
     }
     case PromptReply::Kind::JsonText:
         setLastBuiltPrompt(reply.text);
         deliver(reply.text);
         if (reply.success)
-            record(sessionOriginalIntent.value_or(reply.text), reply.text, {});
+            record(intent.value_or(reply.text), reply.text, {});
         break;
     case PromptReply::Kind::PlainText:
         setLastBuiltPrompt(reply.text);
         deliver(reply.text);
-        if (sessionOriginalIntent && !sessionOriginalIntent->isEmpty())
-            record(*sessionOriginalIntent, reply.text, {});
+        if (intent && !intent->isEmpty())
+            record(*intent, reply.text, {});
         break;
     }
 }
@@ -417,8 +458,11 @@ QCoro::Task<void> DesktopViewModel::loadUserId()
     if (!services_.user)
         co_return;
     QPointer<DesktopViewModel> self(this);
+    const quint64 lookup = ++userLookup_;
     const std::optional<QUuid> id = co_await services_.user->currentUserId();
-    if (!self || !id)
+    // A newer look-up (after a sign-in or sign-out) knows better: a slow first look-up must not
+    // bring back a user who has signed out since.
+    if (!self || lookup != userLookup_ || !id)
         co_return;
     if (userId_ && *userId_ != *id) {
         // Someone else signed in since the look-up started: nothing of the earlier user stays.
@@ -435,8 +479,9 @@ QCoro::Task<void> DesktopViewModel::followSignedInUser()
     if (!services_.user)
         co_return;
     QPointer<DesktopViewModel> self(this);
+    const quint64 lookup = ++userLookup_;
     const std::optional<QUuid> id = co_await services_.user->currentUserId();
-    if (!self || id == userId_)
+    if (!self || lookup != userLookup_ || id == userId_)
         co_return;
     // The bar works for whoever is signed in now: the earlier user's id and Vault items go, and
     // so do replies still on their way for the earlier one.

@@ -82,10 +82,13 @@ public:
     // Not published.
     QString lastSubmittedText;
     std::optional<QString> sessionOriginalIntent;
+    // The guided first prompt's own model: its requests ask for no questions, and a reset drops
+    // the replies of the requests sent before it.
     bool isOnboardingMode = false;
 
     // A new conversation id and an empty bar. A request still on its way is not cancelled: its
-    // reply is handled under the new session (a change of the signed-in user drops it).
+    // reply is handled under the new session until a newer request is sent (not in onboarding
+    // mode; a change of the signed-in user drops it too).
     void startNewSession();
     // Sends `text`, or the bar's trimmed text when none is given; an empty text sends nothing.
     void sendPrompt(const std::optional<QString>& text = std::nullopt);
@@ -104,7 +107,8 @@ public:
 
     // Looks the signed-in user up; sets the id and loads the Vault items when there is one.
     QCoro::Task<void> loadUserId();
-    // Applies one reply body with a status below 400.
+    // Applies one reply body with a status below 400, as the answer to the current session's
+    // request.
     void handlePromptReply(const QByteArray& body);
 
     // The document item of a request body.
@@ -141,8 +145,15 @@ private:
     void start();
     // `ownIntent`: what a failure puts back in the bar (the user's own words, never answers).
     void sendMessage(const QString& message, const std::optional<QString>& ownIntent);
-    QCoro::Task<void> performRequest(PreparedPromptRequest request, SentInput sent);
-    // Why a 200 answer cannot be a prompt (empty, not UTF-8, an HTML page); empty when it can.
+    // `intent`: what the request's final prompt is recorded under.
+    QCoro::Task<void> performRequest(PreparedPromptRequest request, SentInput sent,
+                                     std::optional<QString> intent);
+    // Why the request no longer answers what the bar shows; empty while it does.
+    QString supersededReason(quint64 serial, quint64 session) const;
+    // `ownSession`: the request was sent in the session the bar shows now.
+    void applyReply(const QByteArray& body, const std::optional<QString>& intent, bool ownSession);
+    // Why a 200 answer cannot be a prompt (empty, not UTF-8, an HTML page, a failure the workflow
+    // reports); empty when it can.
     static QString unusableReplyReason(const QByteArray& body, const QByteArray& contentType);
     void restoreAfterFailure(const SentInput& sent);
     QCoro::Task<void> loadVaultItems(QUuid userId);
@@ -157,9 +168,12 @@ private:
     quint64 sessionGeneration_ = 0;
     // Bumped when the signed-in user changes: replies for the earlier one are dropped.
     quint64 userGeneration_ = 0;
+    // Bumped by every look-up of the signed-in user: only the newest answer is taken.
+    quint64 userLookup_ = 0;
     // Bumped by every capture or pick, and by a reset: only the newest one attaches.
     quint64 attachmentGeneration_ = 0;
-    // The newest request; only its failure ends the thinking row.
+    // The newest request: only its reply is shown, copied and recorded, and only its failure
+    // ends the thinking row.
     quint64 requestSerial_ = 0;
 
     QString inputText_;

@@ -131,6 +131,23 @@ std::optional<PromptSummary> decodePromptSummary(const QJsonObject& reply)
     return std::nullopt;
 }
 
+std::optional<QString> reportedFailure(const QJsonObject& reply)
+{
+    const QString status = stringOrEmpty(reply, QStringLiteral("status")).trimmed().toLower();
+    const QJsonValue error = reply.value(QLatin1String("error"));
+    // "error": null, false or "" is a reply saying nothing went wrong.
+    const bool errorGiven = !error.isUndefined() && !error.isNull() && error != QJsonValue(false)
+                            && !(error.isString() && error.toString().trimmed().isEmpty());
+    if (status != QLatin1String("error") && status != QLatin1String("failed") && !errorGiven)
+        return std::nullopt;
+    QString said = error.isString() ? error.toString()
+                   : error.isObject() ? stringOrEmpty(error.toObject(), QStringLiteral("message"))
+                                      : QString();
+    if (said.trimmed().isEmpty())
+        said = stringOrEmpty(reply, QStringLiteral("message"));
+    return said.trimmed();
+}
+
 PromptReply interpret(const QByteArray& body)
 {
     PromptReply reply;
@@ -149,6 +166,12 @@ PromptReply interpret(const QByteArray& body)
         return reply;
     }
 
+    // A failure put in words is no prompt: nothing of it may be pasted.
+    if (auto failure = reportedFailure(*object)) {
+        reply.kind = PromptReply::Kind::Failure;
+        reply.text = std::move(*failure);
+        return reply;
+    }
     const QString status = stringOrEmpty(*object, QStringLiteral("status"));
     const QString message = stringOrEmpty(*object, QStringLiteral("message"));
     const QJsonValue renderValue = object->value(QLatin1String("render_type"));

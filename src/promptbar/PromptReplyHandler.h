@@ -20,6 +20,8 @@ struct PromptReply
         Summary,    // show `summary`; its prompt is the final prompt
         JsonText,   // a JSON reply whose message (or the raw text) is the final prompt
         PlainText,  // not JSON: the trimmed body is the final prompt
+        Failure,    // the workflow says it failed ("status" "error" or "failed", or an "error"):
+                    // `text` is what it said, nothing is a prompt
     };
     Kind kind = Kind::Nothing;
     QList<InteractiveElement> elements;
@@ -35,6 +37,9 @@ namespace PromptReplyHandler {
 
 PromptReply interpret(const QByteArray& body);
 
+// What a reply object says went wrong, when it reports a failure (an empty text when it says
+// nothing more); none for any other reply.
+std::optional<QString> reportedFailure(const QJsonObject& reply);
 std::optional<QJsonObject> parseJSONObjectLeniently(const QString& text);
 std::optional<QJsonObject> extractFirstJSONObject(const QString& text);
 QList<InteractiveElement> parseInteractiveElements(const QJsonObject& reply);

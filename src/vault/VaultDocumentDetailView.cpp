@@ -511,13 +511,9 @@ void VaultDocumentDetailView::refreshInteractiveActions()
 InteractiveResponseView*
 VaultDocumentDetailView::makeForm(const QList<InteractiveElement>& elements)
 {
-    auto* form = new InteractiveResponseView(
+    return new InteractiveResponseView(
         elements, std::nullopt, std::nullopt, false, {}, draftResponses_,
         [this](const InteractiveResponse& r) { applyFormResponses(r); });
-    // The form reports a Submit like any change; the host also hears that it was one.
-    connect(form->submitButton(), &QAbstractButton::clicked, this,
-            [this, form] { Q_EMIT responsesSubmitted(form->responses()); });
-    return form;
 }
 
 // ---- host input ------------------------------------------------------------------------------

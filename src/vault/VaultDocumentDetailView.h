@@ -134,11 +134,6 @@ public:
     DocumentPreviewView* previewView() const { return preview_; }
     QWidget* contentArea() const { return content_; }
 
-Q_SIGNALS:
-    // "Submit" was pressed in a form of the content with these answers (reported through
-    // onResponsesUpdate as well): the host may keep them at once, as the user asked.
-    void responsesSubmitted(const InteractiveResponse& responses);
-
 private:
     void fillWorkingCopies();
     QWidget* buildHeader();

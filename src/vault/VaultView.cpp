@@ -69,19 +69,6 @@ private:
     QPointer<PillButton> piece_;
 };
 
-// The answer writer of a service, made on first use and living as long as the service: answers
-// submitted just before the tab goes are still stored.
-VaultAnswerWriter& answerWriterFor(VaultService& vault)
-{
-    if (auto* writer = vault.findChild<VaultAnswerWriter*>(QString(), Qt::FindDirectChildrenOnly))
-        return *writer;
-    return *new VaultAnswerWriter(
-            [&vault](QUuid documentId, InteractiveResponse responses) {
-                return vault.updateInteractiveResponses(documentId, std::move(responses));
-            },
-            &vault);
-}
-
 } // namespace
 
 VaultView::Content VaultView::contentChoice(bool isLoading, bool hasError, bool hasItems,
@@ -105,7 +92,7 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
       strings_(services.strings ? *services.strings : ZeredStrings::shared()),
       previewLoader_(services.previewLoader),
       viewModel_(new VaultViewModel(vault_, this)),
-      answers_(answerWriterFor(vault_)),
+      answers_(VaultAnswerWriter::of(vault_)),
       search_(&VaultSearchKeys::of(vault_))
 {
     setObjectName(QStringLiteral("vaultView"));
@@ -617,9 +604,9 @@ void VaultView::refreshPanel()
                 if (selectedDocument_)
                     applyResponses(*selectedDocument_, responses);
             },
-            [this](const QString& title, const QString& content, const InteractiveResponse& responses) {
+            [this](const QString& title, const QString& content, const InteractiveResponse&) {
                 if (selectedDocument_)
-                    saveDocument(*selectedDocument_, title, content, responses);
+                    saveDocument(*selectedDocument_, title, content);
             },
             [this](std::optional<QUuid> folderId) {
                 if (selectedDocument_)
@@ -631,11 +618,6 @@ void VaultView::refreshPanel()
             },
             this, DocumentDetailServices{previewLoader_, &strings_});
     panel_->setObjectName(QStringLiteral("vaultDocumentPanel"));
-    // Submitted answers are kept for the document this panel shows.
-    connect(panel_, &VaultDocumentDetailView::responsesSubmitted, this,
-            [this, panel = panel_.data()](const InteractiveResponse& responses) {
-                submitResponses(panel->document().id, responses);
-            });
     // In front of every other layer of the tab, the "Add to Vault" button included.
     panel_->raise();
     Transition::show(panel_, rise, Transition::springFor(panel_, spring));

@@ -94,12 +94,12 @@ public:
     // it is still the document acted on.
     QCoro::Task<void> deleteDocument(VaultDocument document);
     QCoro::Task<void> renameDocument(VaultDocument document, QString title);
+    // Every change of a form's answers: the list and the open document take them at once and
+    // they are stored (one write at a time per document, the newest last), also when the panel
+    // or the tab goes meanwhile.
     void applyResponses(const VaultDocument& document, const InteractiveResponse& responses);
-    // The form's Submit: the answers are stored for that document at once (one write at a time
-    // per document, the newest last), also when the tab goes meanwhile.
-    void submitResponses(const QUuid& documentId, const InteractiveResponse& responses);
-    QCoro::Task<void> saveDocument(VaultDocument document, QString title, QString content,
-                                   InteractiveResponse responses);
+    // Save: the title and the text (the answers are stored as they change).
+    QCoro::Task<void> saveDocument(VaultDocument document, QString title, QString content);
     QCoro::Task<void> moveDocument(VaultDocument document, std::optional<QUuid> folderId);
     QCoro::Task<void> updateTags(VaultDocument document, QStringList tags);
     void closeDocument();

@@ -121,26 +121,17 @@ void VaultView::applyResponses(const VaultDocument& document, const InteractiveR
 {
     viewModel_->applyResponses(responses, document);
     patchSelected(document.id, [&responses](VaultDocument& d) { d.interactiveResponses = responses; });
+    answers_.save(document.id, responses);
 }
 
-void VaultView::submitResponses(const QUuid& documentId, const InteractiveResponse& responses)
+QCoro::Task<void> VaultView::saveDocument(VaultDocument document, QString title, QString content)
 {
-    answers_.save(documentId, responses);
-}
-
-QCoro::Task<void> VaultView::saveDocument(VaultDocument document, QString title, QString content,
-                                          InteractiveResponse responses)
-{
-    // A submitted answer set still on its way must not land after these newer answers.
-    if (answers_.isBusy(document.id))
-        answers_.save(document.id, responses);
     const QPointer<VaultView> self(this);
-    co_await viewModel_->saveDocument(document, title, content, responses);
+    co_await viewModel_->saveDocument(document, title, content);
     if (self) {
         self->patchSelected(document.id, [&](VaultDocument& d) {
             d.title = title;
             d.contentText = content;
-            d.interactiveResponses = responses;
         });
     }
 }

@@ -170,20 +170,16 @@ QCoro::Task<void> VaultViewModel::renameDocument(VaultDocument document, QString
             [title](VaultDocument& item) { item.title = title; });
 }
 
-QCoro::Task<void> VaultViewModel::saveDocument(VaultDocument document, QString title, QString content,
-                                               InteractiveResponse responses)
+QCoro::Task<void> VaultViewModel::saveDocument(VaultDocument document, QString title, QString content)
 {
     VaultService& vault = vault_;
     const QUuid id = document.id;
     return act(
             id, QStringLiteral("Failed to save: "),
-            [&vault, id, title, content, responses] {
-                return vault.updateDocument(id, title, content, responses);
-            },
-            [title, content, responses](VaultDocument& item) {
+            [&vault, id, title, content] { return vault.updateDocument(id, title, content, std::nullopt); },
+            [title, content](VaultDocument& item) {
                 item.title = title;
                 item.contentText = content;
-                item.interactiveResponses = responses;
             });
 }
 

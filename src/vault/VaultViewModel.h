@@ -35,11 +35,11 @@ public:
     QCoro::Task<void> load(QUuid userId);
     QCoro::Task<void> deleteDocument(VaultDocument document);
     QCoro::Task<void> renameDocument(VaultDocument document, QString title);
-    QCoro::Task<void> saveDocument(VaultDocument document, QString title, QString content,
-                                   InteractiveResponse responses);
+    // The title and the text; the stored answers stay as they are.
+    QCoro::Task<void> saveDocument(VaultDocument document, QString title, QString content);
     QCoro::Task<void> moveDocument(VaultDocument document, std::optional<QUuid> folderId);
     QCoro::Task<void> updateTags(VaultDocument document, QStringList tags);
-    // Local only: the answers reach the backend with the next save.
+    // The list only: the tab stores the answers through its answer writer.
     void applyResponses(const InteractiveResponse& responses, const VaultDocument& document);
 
     // The texts of the log lines and failures, e.g. "kind: http, status: 500, code: 42501,

@@ -186,29 +186,204 @@ QList<std::pair<qsizetype, qsizetype>> listRows(const QByteArray& body)
     return rows;
 }
 
-// The `limit`/`offset` slice of a list whose rows are known.
-QByteArray pageOf(const RecordingBackend::Reply& reply, const QUrlQuery& query)
+// The values of a row that a filter can name: the long ones (texts, lists, objects) are left out.
+QJsonObject shortValues(const QJsonValue& row)
 {
+    QJsonObject values;
+    const QJsonObject object = row.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QJsonValue value = it.value();
+        if (value.isArray() || value.isObject() || (value.isString() && value.toString().size() > 200))
+            continue;
+        values.insert(it.key(), value);
+    }
+    return values;
+}
+
+// A PostgREST logic tree ("(a.eq.1,or(b.is.null,c.gt.\"x\"))"), as far as paged reads use it.
+struct Filter
+{
+    bool any = false;           // a group: or (else and)
+    bool negate = false;
+    QList<Filter> terms;        // a group's terms; none: a comparison
+    QString column, op, value;
+
+    // Reads the terms of a group from `at` (just past its "(") to its ")".
+    static std::optional<Filter> group(const QString& text, qsizetype& at, bool any)
+    {
+        Filter f;
+        f.any = any;
+        for (;;) {
+            auto t = term(text, at);
+            if (!t || at >= text.size())
+                return std::nullopt;
+            f.terms.append(*t);
+            const QChar next = text[at++];
+            if (next == QLatin1Char(')'))
+                return f;
+            if (next != QLatin1Char(','))
+                return std::nullopt;
+        }
+    }
+
+    // Reads one term from `at`: a group, or column.[not.]op.value up to the "," or ")" after it.
+    static std::optional<Filter> term(const QString& text, qsizetype& at)
+    {
+        const auto take = [&](QLatin1String word) {
+            if (!QStringView(text).mid(at).startsWith(word))
+                return false;
+            at += word.size();
+            return true;
+        };
+        const bool negate = take(QLatin1String("not."));
+        std::optional<Filter> f;
+        if (take(QLatin1String("or(")))
+            f = group(text, at, true);
+        else if (take(QLatin1String("and(")))
+            f = group(text, at, false);
+        else
+            f = comparison(text, at);
+        if (f)
+            f->negate = f->negate != negate;
+        return f;
+    }
+
+    static std::optional<Filter> comparison(const QString& text, qsizetype& at)
+    {
+        Filter f;
+        const auto word = [&] {
+            const qsizetype dot = text.indexOf(QLatin1Char('.'), at);
+            if (dot < 0)
+                return QString();
+            const QString w = text.mid(at, dot - at);
+            at = dot + 1;
+            return w;
+        };
+        f.column = word();
+        f.op = word();
+        if (f.op == QLatin1String("not")) {
+            f.negate = true;
+            f.op = word();
+        }
+        if (f.column.isEmpty() || f.op.isEmpty())
+            return std::nullopt;
+        if (at < text.size() && text[at] == QLatin1Char('"')) {
+            for (++at; at < text.size() && text[at] != QLatin1Char('"'); ++at) {
+                if (text[at] == QLatin1Char('\\') && at + 1 < text.size())
+                    ++at;
+                f.value += text[at];
+            }
+            ++at;
+        } else {
+            while (at < text.size() && text[at] != QLatin1Char(',') && text[at] != QLatin1Char(')'))
+                f.value += text[at++];
+        }
+        return f;
+    }
+
+    bool matches(const QJsonObject& row) const
+    {
+        bool result;
+        if (op.isEmpty()) {
+            result = !any;
+            for (const Filter& t : terms) {
+                if (t.matches(row) == any) {
+                    result = any;
+                    break;
+                }
+            }
+        } else {
+            const QJsonValue v = row.value(column);
+            if (op == QLatin1String("is")) {
+                result = value == QLatin1String("null") ? (v.isNull() || v.isUndefined()) : false;
+            } else if (v.isNull() || v.isUndefined()) {
+                result = false;
+            } else {
+                const int order = v.isDouble() ? (v.toDouble() < value.toDouble()   ? -1
+                                                  : v.toDouble() > value.toDouble() ? 1
+                                                                                    : 0)
+                                  : v.isBool() ? QString::compare(v.toBool() ? "true" : "false", value)
+                                               : QString::compare(v.toString(), value);
+                result = op == QLatin1String("eq")    ? order == 0
+                         : op == QLatin1String("neq") ? order != 0
+                         : op == QLatin1String("lt")  ? order < 0
+                         : op == QLatin1String("lte") ? order <= 0
+                         : op == QLatin1String("gt")  ? order > 0
+                         : op == QLatin1String("gte") ? order >= 0
+                                                      : false;
+            }
+        }
+        return result != negate;
+    }
+};
+
+// The rows of a known list that a paged read asks for, and how many its filter matched.
+std::pair<QList<qsizetype>, qsizetype> pageOf(const RecordingBackend::Reply& reply,
+                                              const QUrlQuery& query, int rowCap)
+{
+    QList<qsizetype> matched;
+    std::optional<Filter> filter;
+    for (const QString& key : {QStringLiteral("or"), QStringLiteral("and")}) {
+        if (query.hasQueryItem(key)) {
+            const QString tree = key + query.queryItemValue(key, QUrl::FullyDecoded);
+            qsizetype at = 0;
+            filter = Filter::term(tree, at);
+        }
+    }
+    for (qsizetype i = 0; i < reply.rows.size(); ++i) {
+        if (!filter || filter->matches(reply.rowValues.value(i)))
+            matched.append(i);
+    }
     const qsizetype offset = std::clamp<qsizetype>(
-        query.queryItemValue(QStringLiteral("offset")).toLongLong(), 0, reply.rows.size());
-    const qsizetype end = std::min<qsizetype>(
-        reply.rows.size(),
-        offset + std::max(0LL, query.queryItemValue(QStringLiteral("limit")).toLongLong()));
-    if (offset >= end)
-        return "[]";
-    return '[' +
-           reply.body.mid(reply.rows[offset].first,
-                          reply.rows[end - 1].second - reply.rows[offset].first) +
-           ']';
+        query.queryItemValue(QStringLiteral("offset")).toLongLong(), 0, matched.size());
+    qsizetype limit = std::max(0LL, query.queryItemValue(QStringLiteral("limit")).toLongLong());
+    if (rowCap > 0)
+        limit = std::min<qsizetype>(limit, rowCap);
+    return {matched.mid(offset, limit), matched.size()};
 }
 
 } // namespace
 
 void RecordingBackend::script(const QByteArray& method, const QString& path, Reply reply)
 {
-    if (pagesLists_ && method == "GET" && reply.parts.isEmpty())
+    if (method == "GET" && reply.parts.isEmpty() && reply.status < 300) {
         reply.rows = listRows(reply.body);
+        if (pagesLists_ && !reply.rows.isEmpty()) {
+            for (const QJsonValue& row : QJsonDocument::fromJson(reply.body).array())
+                reply.rowValues.append(shortValues(row));
+        }
+    }
     scripted_[key(method, path)].append(std::move(reply));
+}
+
+void RecordingBackend::answer(QHttpServerResponder& responder, const Reply& reply,
+                              const QUrlQuery& query, bool counted) const
+{
+    const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
+    const bool paged = pagesLists_ && !reply.rows.isEmpty() && query.hasQueryItem(QStringLiteral("limit"));
+    if (!paged && !(counted && reply.status < 300 && reply.body.trimmed().startsWith('['))) {
+        responder.write(reply.body, reply.contentType, status);
+        return;
+    }
+    QByteArray body = reply.body;
+    qsizetype answered = reply.rows.size();
+    qsizetype matched = answered;
+    qsizetype offset = 0;
+    if (paged) {
+        const auto [page, count] = pageOf(reply, query, rowCap_);
+        QList<QByteArray> rows;
+        for (const qsizetype i : page)
+            rows.append(reply.body.mid(reply.rows[i].first, reply.rows[i].second - reply.rows[i].first));
+        body = '[' + rows.join(',') + ']';
+        answered = page.size();
+        matched = count;
+        offset = std::clamp<qsizetype>(query.queryItemValue(QStringLiteral("offset")).toLongLong(), 0, count);
+    }
+    const QByteArray range =
+        (answered == 0 ? QByteArray("*")
+                       : QByteArray::number(offset) + '-' + QByteArray::number(offset + answered - 1))
+        + '/' + (counted && countsRows_ ? QByteArray::number(matched) : QByteArray("*"));
+    responder.write(body, {{"Content-Type", reply.contentType}, {"Content-Range", range}}, status);
 }
 
 void RecordingBackend::script(const QByteArray& method, const QString& path, int status,
@@ -259,22 +434,18 @@ bool RecordingBackend::handle(const QHttpServerRequest& request, QTcpSocket* soc
     int& next = used_[k];
     const Reply reply = it->at(std::min<int>(next, int(it->size()) - 1));
     ++next;
+    const QUrlQuery query(request.url());
+    const bool counted = r.method == "GET" && r.header("prefer").contains("count=exact");
     if (reply.hold) {
-        held_.emplace_back(std::make_unique<QHttpServerResponder>(std::move(responder)), reply);
+        held_.push_back({std::make_unique<QHttpServerResponder>(std::move(responder)), reply, query,
+                         counted});
         return true;
     }
     if (!reply.parts.isEmpty()) {
         sendParts(socket, reply);
         return true;
     }
-    const QUrlQuery query(request.url());
-    if (pagesLists_ && !reply.rows.isEmpty() && query.hasQueryItem(QStringLiteral("limit"))) {
-        responder.write(pageOf(reply, query), reply.contentType,
-                        static_cast<QHttpServerResponder::StatusCode>(reply.status));
-        return true;
-    }
-    responder.write(reply.body, reply.contentType,
-                    static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    answer(responder, reply, query, counted);
     return true;
 }
 
@@ -328,9 +499,8 @@ void RecordingBackend::releaseHeld()
     }
     auto held = std::move(held_);
     held_.clear();
-    for (auto& [responder, reply] : held)
-        responder->write(reply.body, reply.contentType,
-                         static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    for (Held& h : held)
+        answer(*h.responder, h.reply, h.query, h.counted);
 }
 
 void RecordingBackend::onWebSocket()
@@ -463,6 +633,8 @@ void RecordingBackend::onRealtimeMessage(QWebSocket* socket, const QString& text
         return;
     }
     if (event == QLatin1String("phx_leave")) {
+        if (!answerLeaves_)
+            return;
         reply(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
                           {QStringLiteral("response"), QJsonObject{}}});
         // As the service does: the leave's reply, then the channel's close.

@@ -73,8 +73,10 @@ public:
         // last part, before the body is complete.
         QList<Part> parts = {};
         bool cutAfterParts = false;
-        // Where each row of a list body begins and ends (see setPagesLists).
+        // Where each row of a list body begins and ends, and (see setPagesLists) the row's
+        // short values, which filters are matched against.
         QList<std::pair<qsizetype, qsizetype>> rows = {};
+        QList<QJsonObject> rowValues = {};
     };
 
     explicit RecordingBackend(QObject* parent = nullptr);
@@ -91,10 +93,17 @@ public:
     void script(const QByteArray& method, const QString& path, Reply reply);
     void script(const QByteArray& method, const QString& path, int status, const QJsonValue& json);
 
-    // A GET with `limit` and `offset` is answered with that slice of the scripted list, as the
-    // backend answers a paged read (off: the whole list, whatever the request asks). Set before
-    // scripting the lists: their rows are found once, when they are scripted.
+    // A GET with `limit` is answered as the backend answers a paged read: the rows of the
+    // scripted list that pass its "or"/"and" filter (comparisons, is.null; texts compared as
+    // texts), from `offset`, at most `limit` of them, in the list's order (off: the whole list,
+    // whatever the request asks). Set before scripting the lists: their rows are read once, when
+    // they are scripted. Either way a list asked for with "Prefer: count=exact" comes with a
+    // Content-Range that counts the rows the request matched.
     void setPagesLists(bool pages) { pagesLists_ = pages; }
+    // With pages: a page holds at most this many rows, whatever the limit (0: no cap), as a
+    // hosted project's max-rows; and whether a list asked to be counted is counted.
+    void setRowCap(int rows) { rowCap_ = rows; }
+    void setCountsRows(bool counts) { countsRows_ = counts; }
 
     const QList<Request>& requests() const { return requests_; }
     // Answers the requests held so far with the status and body of their scripted replies, and
@@ -122,6 +131,8 @@ public:
     // Join replies for this topic say "error" with the reason.
     void refuseJoins(const QString& topic, const QString& reason) { refused_.insert(topic, reason); }
     void setAnswerHeartbeats(bool answer) { answerHeartbeats_ = answer; }
+    // A peer that stopped answering (a half-open socket): leaves get no reply and no close.
+    void setAnswerLeaves(bool answer) { answerLeaves_ = answer; }
     // A slow server: join replies wait until releaseJoinReplies(), and whatever the server says
     // on that topic after a held join waits behind it, in order (a leave's reply and close).
     void setDelayJoinReplies(bool delay) { delayJoinReplies_ = delay; }
@@ -156,7 +167,18 @@ private:
     QHash<QString, QList<Reply>> scripted_;
     QHash<QString, int> used_;
     bool pagesLists_ = false;
-    std::vector<std::pair<std::unique_ptr<QHttpServerResponder>, Reply>> held_;
+    int rowCap_ = 0;
+    bool countsRows_ = true;
+    struct Held
+    {
+        std::unique_ptr<QHttpServerResponder> responder;
+        Reply reply;
+        QUrlQuery query;
+        bool counted = false;
+    };
+    std::vector<Held> held_;
+    void answer(QHttpServerResponder& responder, const Reply& reply, const QUrlQuery& query,
+                bool counted) const;
     struct HeldParts
     {
         QPointer<QTcpSocket> connection;
@@ -172,6 +194,7 @@ private:
     QHash<QString, QWebSocket*> topicSocket_;
     QHash<QString, QString> refused_;
     bool answerHeartbeats_ = true;
+    bool answerLeaves_ = true;
     bool delayJoinReplies_ = false;
     QHash<QString, QList<std::pair<QPointer<QWebSocket>, QJsonObject>>> heldFrames_;  // by topic
     qint64 nextId_ = 1000;

@@ -7,11 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace zered {
@@ -73,12 +73,17 @@ struct Decoded
 
 // Limits the pages of executeAll(); a page is meant to be a quarter of the answer size cap.
 constexpr qint64 maxPageRows = 50000;
-// Pages at least this long are joined to the rows before them on a worker.
-constexpr qsizetype offThreadJoinRows = 2000;
 
-// The answer to a request, its status checked.
+// What a page's answer says besides its rows.
+struct PageAnswer
+{
+    qsizetype bodyBytes = 0;
+    QByteArray contentRange;
+};
+
+// The answer to a request; `page`, when given, receives what it says besides its rows.
 QCoro::Task<HttpResponse> send(SupabaseClient* client, QByteArray method, QUrl url, QByteArray body,
-                               QByteArray prefer, bool single)
+                               QByteArray prefer, bool single, PageAnswer* page = nullptr)
 {
     HttpRequest req = co_await client->authorizedRequest(method, url);
     req.maxBodyBytes = client->maxResponseBytes();
@@ -96,14 +101,18 @@ QCoro::Task<HttpResponse> send(SupabaseClient* client, QByteArray method, QUrl u
     HttpResponse response = co_await client->http().send(std::move(req), HttpService::Rest);
     if (write)
         client->sharedReads().forget(table + QLatin1Char('\n'));
+    if (page) {
+        page->bodyBytes = response.body.size();
+        page->contentRange = response.header("Content-Range");
+    }
     co_return response;
 }
 
 QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url, QByteArray body,
                             QByteArray prefer, bool single, bool minimal)
 {
-    HttpResponse response = co_await send(client, std::move(method), std::move(url),
-                                          std::move(body), std::move(prefer), single);
+    HttpResponse response = co_await send(client, std::move(method), std::move(url), std::move(body),
+                                          std::move(prefer), single);
     if (minimal && response.body.trimmed().isEmpty())
         co_return QJsonValue(QJsonValue::Null);
     if (response.body.size() < offThreadDecodeBytes)
@@ -124,11 +133,12 @@ QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url,
     co_return out.value;
 }
 
-// The rows a read answers, kept as the answer's bytes; bodyBytes receives the size of the body.
-QCoro::Task<JsonRows> readRows(SupabaseClient* client, QUrl url, qsizetype* bodyBytes)
+// The rows a read answers, kept as the answer's bytes.
+QCoro::Task<JsonRows> readRows(SupabaseClient* client, QUrl url, QByteArray prefer,
+                               PageAnswer* page = nullptr)
 {
-    HttpResponse response = co_await send(client, "GET", std::move(url), {}, {}, false);
-    *bodyBytes = response.body.size();
+    HttpResponse response = co_await send(client, "GET", std::move(url), {}, std::move(prefer),
+                                          false, page);
     if (response.body.size() < offThreadDecodeBytes)
         co_return JsonRows::parse(std::move(response.body));
     // Checking a large answer takes a few milliseconds a megabyte: on a worker.
@@ -159,55 +169,125 @@ QString sharedReadKey(const HttpRequest& request)
            + QLatin1Char('\n') + QString::fromLatin1(request.header("Authorization"));
 }
 
-// The rows read so far, each kept once by its unique column.
-struct JoinedRows
+// The number of rows the request matched, from a Content-Range such as "0-999/3500" or "*/0";
+// none when the server did not count them ("0-999/*").
+std::optional<qint64> countedRows(const QByteArray& contentRange)
 {
-    JsonRows rows;
-    QSet<QString> seen;
+    const qsizetype slash = contentRange.lastIndexOf('/');
+    if (slash < 0)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 total = contentRange.mid(slash + 1).trimmed().toLongLong(&ok);
+    if (!ok || total < 0)
+        return std::nullopt;
+    return total;
+}
+
+// One column of a paged read's order; the last one of a read is unique.
+struct SortKey
+{
+    QString column;
+    bool descending = false;
+    bool nullsFirst = false;
 };
 
-void joinPage(JoinedRows& joined, JsonRows part, const QString& uniqueColumn)
+// A value of a row as an operand of a logic tree, in double quotes: a comma, a parenthesis or a
+// colon of a timestamp in it stays part of the value.
+QString operand(const QJsonValue& value)
 {
-    const QByteArray column = uniqueColumn.toLatin1();
-    QList<bool> twice(part.size(), false);
-    bool anyTwice = false;
-    for (qsizetype i = 0; i < part.size(); ++i) {
-        // A row inserted ahead of the pages while they are read shifts the later ones by one:
-        // the row seen twice is kept once.
-        const JsonField id = part.row(i).value(QLatin1StringView(column));
-        if (id.isUndefined() || id.isNull())
-            continue;
-        const QString key = id.isString() ? id.toString() : QString::number(id.toDouble(), 'g', 17);
-        if (joined.seen.contains(key)) {
-            twice[i] = anyTwice = true;
-            continue;
-        }
-        joined.seen.insert(key);
+    QString text;
+    if (value.isString()) {
+        text = value.toString();
+    } else if (value.isBool()) {
+        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    } else if (value.isDouble()) {
+        constexpr qint64 notWhole = std::numeric_limits<qint64>::min();
+        const qint64 whole = value.toInteger(notWhole);
+        text = whole != notWhole ? QString::number(whole)
+                                 : QString::number(value.toDouble(), 'g', 17);
+    } else {
+        text = QString::fromUtf8(
+            value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                            : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
     }
-    if (anyTwice)
-        part.removeRows(twice);
-    joined.rows.append(part);
+    text.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    text.replace(QLatin1String("\""), QLatin1String("\\\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// The rows that come after `last` in the order of `keys`, as a logic tree:
+// or(created_at.lt."t",created_at.is.null,and(created_at.eq."t",id.gt."x")) for
+// created_at.desc.nullslast,id.asc.
+QString rowsAfter(const QList<SortKey>& keys, const QJsonObject& last, qsizetype at = 0)
+{
+    const SortKey& key = keys[at];
+    const QJsonValue value = last.value(key.column);
+    const QString beyond = key.column + (key.descending ? QStringLiteral(".lt.") : QStringLiteral(".gt."));
+    if (at + 1 == keys.size())
+        return beyond + operand(value);
+    const QString tied = rowsAfter(keys, last, at + 1);
+    if (value.isNull()) {
+        const QString nullTies = QStringLiteral("and(%1.is.null,%2)").arg(key.column, tied);
+        return key.nullsFirst ? QStringLiteral("or(%1.not.is.null,%2)").arg(key.column, nullTies)
+                              : nullTies;
+    }
+    QStringList either{beyond + operand(value)};
+    if (!key.nullsFirst)
+        either.append(key.column + QStringLiteral(".is.null"));
+    either.append(QStringLiteral("and(%1.eq.%2,%3)").arg(key.column, operand(value), tied));
+    return QStringLiteral("or(") + either.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+// The query parameter that asks for the rows after `last`.
+QString rowsAfterParameter(const QList<SortKey>& keys, const QJsonObject& last)
+{
+    const QString tree = rowsAfter(keys, last);
+    if (tree.startsWith(QLatin1String("or(")))
+        return QStringLiteral("or=") + encode(tree.mid(2));
+    if (tree.startsWith(QLatin1String("and(")))
+        return QStringLiteral("and=") + encode(tree.mid(3));
+    // A bare "id=gt.…" would compare with the quotes: inside a tree they delimit the value.
+    return QStringLiteral("and=") + encode(QLatin1Char('(') + tree + QLatin1Char(')'));
+}
+
+// The values of the sort keys of a row; a row that lacks one cannot tell where the next page
+// starts.
+QJsonObject sortValues(const JsonRow& row, const QList<SortKey>& keys)
+{
+    QJsonObject values;
+    for (const SortKey& key : keys) {
+        const QJsonValue value = row.value(QLatin1StringView(key.column.toLatin1())).toJsonValue();
+        if (value.isUndefined() || (value.isNull() && &key == &keys.last()))
+            throw Error(Error::Kind::Decoding,
+                        QStringLiteral("A paged read needs the column \"%1\" in every row.")
+                            .arg(key.column));
+        values.insert(key.column, value);
+    }
+    return values;
 }
 
 QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
-                                QString uniqueColumn, int pageSize)
+                                 QList<SortKey> keys, int pageSize)
 {
-    // Grown in place by one thread at a time, never copied: a copy would be taken apart (every
-    // key of every row seen) by whichever thread let go of it last.
-    const auto joined = std::make_shared<JoinedRows>();
-    qint64 offset = 0;
+    // The pages' answers, each kept as it came.
+    JsonRows joined;
+    std::optional<QJsonObject> after;
     int size = std::max(1, pageSize);
+    // The most rows the server has been seen to answer at once.
+    std::optional<int> serverCap;
     bool smallerAsked = false;
     for (;;) {
+        QString pageQuery = query.isEmpty() ? QString() : query + QLatin1Char('&');
+        if (after)
+            pageQuery += rowsAfterParameter(keys, *after) + QLatin1Char('&');
         QUrl pageUrl = url;
-        pageUrl.setQuery((query.isEmpty() ? QString() : query + QLatin1Char('&'))
-                             + QStringLiteral("limit=%1&offset=%2").arg(size).arg(offset),
-                         QUrl::StrictMode);
+        pageUrl.setQuery(pageQuery + QStringLiteral("limit=%1").arg(size), QUrl::StrictMode);
         JsonRows part;
-        qsizetype pageBytes = 0;
+        PageAnswer answer;
         bool smaller = false;
         try {
-            part = co_await readRows(client, pageUrl, &pageBytes);
+            // Counted, so that a page cut short by the server is told from the last one.
+            part = co_await readRows(client, pageUrl, "count=exact", &answer);
         } catch (const Error& error) {
             if (error.code() != HttpOutcome::tooLargeCode || size == 1)
                 throw;
@@ -218,37 +298,33 @@ QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
             smallerAsked = true;
             continue;
         }
-        // One page holds everything: handed on as it came.
-        if (offset == 0 && part.size() < size)
-            co_return part;
         const qsizetype rows = part.size();
-        const bool last = rows < size;
-        if (rows < offThreadJoinRows && !(last && joined->seen.size() >= offThreadJoinRows)) {
-            joinPage(*joined, part, uniqueColumn);
-        } else {
-            // Tens of thousands of rows take the GUI thread several frames to key and copy, and
-            // as long to let go of: the page and, once the last one is in, the keys of every
-            // row are released on the worker.
-            auto work = QtConcurrent::run(Workers::pool(),
-                                          [joined, part = std::move(part), uniqueColumn, last] {
-                                              joinPage(*joined, part, uniqueColumn);
-                                              if (last)
-                                                  joined->seen = {};
-                                          });
-            co_await work;
-        }
-        offset += rows;
-        if (last)
+        const std::optional<qint64> left = countedRows(answer.contentRange);
+        const bool end = rows == 0 || (left && rows >= *left);
+        // One page holds everything: handed on as it came.
+        if (!after && end)
+            co_return part;
+        // A server that does not read the filter would answer the same page for ever.
+        if (after && rows > 0 && sortValues(part.row(0), keys) == *after)
+            throw Error(Error::Kind::Decoding, QStringLiteral("The server answered rows already read."));
+        const QJsonObject tail = end ? QJsonObject() : sortValues(part.row(rows - 1), keys);
+        joined.append(part);
+        if (end)
             break;
-        // Every page makes the server sort and skip the rows before it: as few pages as fit
-        // comfortably under the cap, from the size of the rows seen so far.
-        if (!smallerAsked && rows > 0) {
-            const qint64 perRow = std::max<qint64>(1, pageBytes / rows);
+        after = tail;
+        if (rows < size)
+            serverCap = int(rows);
+        // As few pages as fit comfortably under the size cap, from the size of the rows seen so
+        // far, and never more rows than the server answers.
+        if (!smallerAsked) {
+            const qint64 perRow = std::max<qint64>(1, answer.bodyBytes / rows);
             size = int(std::clamp<qint64>(client->maxResponseBytes() / 4 / perRow, size,
                                           maxPageRows));
         }
+        if (serverCap)
+            size = std::min(size, *serverCap);
     }
-    co_return JsonRows(joined->rows);
+    co_return joined;
 }
 } // namespace
 
@@ -345,8 +421,7 @@ PostgrestQuery& PostgrestQuery::in(const QString& column, const QList<QUuid>& va
 
 PostgrestQuery& PostgrestQuery::order(const QString& column, Order direction, Nulls nulls)
 {
-    orders_.append(column + (direction == Order::Ascending ? QStringLiteral(".asc") : QStringLiteral(".desc"))
-                   + (nulls == Nulls::First ? QStringLiteral(".nullsfirst") : QStringLiteral(".nullslast")));
+    orders_.append({column, direction, nulls});
     return *this;
 }
 
@@ -385,8 +460,19 @@ QString PostgrestQuery::encodedQuery() const
         parts.append(QStringLiteral("select=") + encode(*columns_));
     for (const auto& [column, condition] : filters_)
         parts.append(encode(column) + QLatin1Char('=') + condition);
-    if (!orders_.isEmpty())
-        parts.append(QStringLiteral("order=") + encode(orders_.join(QLatin1Char(','))));
+    if (!orders_.isEmpty()) {
+        QStringList terms;
+        for (const OrderTerm& term : orders_) {
+            QString text = term.column
+                           + (term.direction == Order::Ascending ? QStringLiteral(".asc")
+                                                                 : QStringLiteral(".desc"));
+            if (term.nulls)
+                text += *term.nulls == Nulls::First ? QStringLiteral(".nullsfirst")
+                                                    : QStringLiteral(".nullslast");
+            terms.append(text);
+        }
+        parts.append(QStringLiteral("order=") + encode(terms.join(QLatin1Char(','))));
+    }
     if (limit_)
         parts.append(QStringLiteral("limit=") + QString::number(*limit_));
     if (action_ == Action::Upsert && !onConflict_.isEmpty())
@@ -442,18 +528,29 @@ QCoro::Task<JsonRows> PostgrestQuery::executeAllRows(QString uniqueColumn, int p
     QUrl url = client_->url(QStringLiteral("/rest/v1/") + table_);
     if (limit_) {
         url.setQuery(encodedQuery(), QUrl::StrictMode);
-        qsizetype bytes = 0;
-        co_return co_await readRows(client, url, &bytes);
+        co_return co_await readRows(client, url, {});
     }
     PostgrestQuery paged = *this;
-    paged.orders_.append(uniqueColumn + QStringLiteral(".asc"));
+    // The order of the pages, up to the first unique column: the rows after a row are known by it.
+    QList<SortKey> keys;
+    for (const OrderTerm& term : orders_) {
+        const bool descending = term.direction == Order::Descending;
+        // PostgreSQL puts nulls last going up and first going down unless told.
+        keys.append({term.column, descending, term.nulls ? *term.nulls == Nulls::First : descending});
+        if (term.column == uniqueColumn)
+            break;
+    }
+    if (keys.isEmpty() || keys.last().column != uniqueColumn) {
+        paged.orders_.append({uniqueColumn, Order::Ascending, std::nullopt});
+        keys.append({uniqueColumn, false, false});
+    }
     const QString query = paged.encodedQuery();
     url.setQuery(query, QUrl::StrictMode);
     const HttpRequest probe = co_await client->authorizedRequest("GET", url);
     const QString key = sharedReadKey(probe) + QLatin1Char('\n') + QString::number(pageSize);
     url.setQuery(QString());
-    auto read = client->sharedReads().run(key, [client, url, query, uniqueColumn, pageSize] {
-        return readPages(client, url, query, uniqueColumn, pageSize);
+    auto read = client->sharedReads().run(key, [client, url, query, keys, pageSize] {
+        return readPages(client, url, query, keys, pageSize);
     });
     co_return co_await std::move(read);
 }

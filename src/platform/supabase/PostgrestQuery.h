@@ -53,11 +53,16 @@ public:
     // The decoded reply: an array of rows, one object after single(), null for return=minimal.
     QCoro::Task<QJsonValue> execute() const;
 
-    // Every row of a read, however many: asked for in pages of `pageSize` rows (limit/offset,
-    // ordered last by `uniqueColumn` so that the pages neither overlap nor leave a gap), joined in
-    // order into one array. A page over the answer size cap is asked for again in smaller pages.
-    // While one such read is in flight, the same read by the same user joins it instead of
-    // sending its own; a write to the table lets the next read start afresh.
+    // Every row of a read, however many: asked for in pages of `pageSize` rows, joined in order
+    // into one array. The rows are ordered last by `uniqueColumn`, and each page asks for the
+    // rows after the last one read, by the values of the columns it is ordered by (which the
+    // select must include): a row written or deleted between two pages neither hides another
+    // nor comes twice. The server's count of the rows left says when the read is over, so a
+    // server that cuts its answers to fewer rows than asked (hosted projects answer at most
+    // 1,000) is read to the end, in pages no longer than it answers. A page over the answer size
+    // cap is asked for again in smaller pages. While one such read is in flight, the same read
+    // by the same user joins it instead of sending its own; a write to the table lets the next
+    // read start afresh.
     QCoro::Task<QJsonValue> executeAll(QString uniqueColumn = QStringLiteral("id"),
                                        int pageSize = defaultPageSize) const;
     // The same rows as the answers' own bytes, for readers that decode many rows themselves
@@ -81,7 +86,13 @@ private:
     Action action_ = Action::Select;
     std::optional<QString> columns_;
     QList<std::pair<QString, QString>> filters_;  // column, encoded operator.value
-    QStringList orders_;
+    struct OrderTerm
+    {
+        QString column;
+        Order direction;
+        std::optional<Nulls> nulls;  // none: the server's default for the direction
+    };
+    QList<OrderTerm> orders_;
     std::optional<int> limit_;
     bool single_ = false;
     QJsonValue body_;

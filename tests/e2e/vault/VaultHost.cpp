@@ -10,6 +10,7 @@
 #include "backend/SupabaseManager.h"
 #include "backend/VaultService.h"
 #include "backend/VaultUploadProgressService.h"
+#include "conversation/VaultAnswerWriter.h"
 #include "design/Fonts.h"
 #include "design/SharedViews.h"
 #include "design/ZeredStrings.h"
@@ -169,7 +170,21 @@ public:
         sheet->show();
     }
 
-    // What the Vault tab will do with the detail view's reports: store, then pass the result back.
+    // As the Vault tab keeps an answer: in the list and the open document at once, and stored.
+    void answer(const QUuid& id, const InteractiveResponse& responses)
+    {
+        for (VaultDocument& d : documents) {
+            if (d.id != id)
+                continue;
+            d.interactiveResponses = responses;
+            if (detail && detail->document().id == id)
+                detail->setDocument(d);
+        }
+        say(QStringLiteral("answered"));
+        VaultAnswerWriter::shared().save(id, responses);
+    }
+
+    // What the Vault tab does with the detail view's reports: store, then pass the result back.
     void openDetail(const QUuid& id)
     {
         const auto it = std::find_if(documents.cbegin(), documents.cend(), [&](const auto& d) { return d.id == id; });
@@ -190,10 +205,10 @@ public:
                 store(VaultService::shared().deleteDocument(id, std::nullopt));
             },
             [id, store](const QString& t) { store(VaultService::shared().renameDocument(id, t)); },
-            [](const InteractiveResponse&) {},
-            [id, store](const QString& t, const QString& c, const InteractiveResponse& r) {
+            [this, id](const InteractiveResponse& r) { answer(id, r); },
+            [id, store](const QString& t, const QString& c, const InteractiveResponse&) {
                 say(QStringLiteral("save ") + t);
-                store(VaultService::shared().updateDocument(id, t, c, r));
+                store(VaultService::shared().updateDocument(id, t, c, std::nullopt));
             },
             [id, store](std::optional<QUuid> f) { store(VaultService::shared().moveDocument(id, f)); },
             [id, store](const QStringList& tags) { store(VaultService::shared().updateTags(id, tags)); },
@@ -219,7 +234,7 @@ QCoro::Task<void> seed(Host& host)
     note.id = QUuid::createUuid();
     note.userId = host.userId;
     note.title = QStringLiteral("Follow-ups");
-    note.contentText = QStringLiteral("## This week\n- [ ] call back\n- [x] send the deck\n- [TOGGLE] Send a copy to the team?\n**Budget** is due *Friday*.");
+    note.contentText = QStringLiteral("## This week\n- [ ] call back\n- [x] send the deck\n- [TOGGLE] Send a copy to the team?\n- [SLIDER:0-10] How urgent?\n**Budget** is due *Friday*.");
     note.category = VaultCategory::Note;
     note.tags = {QStringLiteral("work"), QStringLiteral("q3")};
     note.wordCount = 18;

@@ -14,6 +14,8 @@ private Q_SLOTS:
     void orderPutsNullsWhereAsked();
     void answersAreTheDatabasesJsonByteForByte_data();
     void answersAreTheDatabasesJsonByteForByte();
+    void countedReadsTellTheRowsMatched_data();
+    void countedReadsTellTheRowsMatched();
     void singleRowAnswersExactlyOneOr406();
     void upsertMergesOrIgnoresDuplicates();
     void badInput_data();
@@ -63,6 +65,20 @@ void RestSemanticsTest::filters_data()
     QTest::newRow("gt") << "word_count=gt.1" << QStringList{"beta, with comma"};
     QTest::newRow("ilike") << "title=ilike.*AMM*" << QStringList{"gamma"};
     QTest::newRow("upper-case uuid") << "id=eq.__ID2__" << QStringList{"gamma"};
+    QTest::newRow("or") << "or=(title.eq.gamma,word_count.is.null)"
+                        << QStringList{"alpha", "gamma", "delta \"quoted\""};
+    QTest::newRow("and inside or") << "or=(word_count.gt.2,and(category.eq.note,word_count.is.null))"
+                                   << QStringList{"beta, with comma", "delta \"quoted\""};
+    QTest::newRow("not or") << "not.or=(word_count.is.null,title.eq.gamma)"
+                            << QStringList{"beta, with comma"};
+    QTest::newRow("quoted values in a tree")
+        << "or=(title.eq.%22beta,%20with%20comma%22,title.eq.%22delta%20%5C%22quoted%5C%22%22)"
+        << QStringList{"beta, with comma", "delta \"quoted\""};
+    // The rows after "beta" in the order created_at, id: how a paged read asks for its next page.
+    QTest::newRow("rows after a row")
+        << "or=(created_at.gt.%222025-01-02T10:00:00.111%2B00:00%22,"
+           "and(created_at.eq.%222025-01-02T10:00:00.111%2B00:00%22,id.gt.%22__ID1__%22))"
+        << QStringList{"gamma", "delta \"quoted\""};
 }
 
 void RestSemanticsTest::filters()
@@ -70,6 +86,7 @@ void RestSemanticsTest::filters()
     QFETCH(QString, query);
     QFETCH(QStringList, titles);
     query.replace(QLatin1String("__ID2__"), ids_[2].toUpper());
+    query.replace(QLatin1String("__ID1__"), ids_[1]);
     const HttpResult r = client_->rest("GET", "vault_documents?select=title&order=created_at.asc&user_id=eq."
                                                   + user_.id + "&" + query, &user_);
     QVERIFY2(r.status == 200, r.body.constData());
@@ -121,6 +138,11 @@ void RestSemanticsTest::answersAreTheDatabasesJsonByteForByte_data()
                       "{\"title\":\"gamma\",\"word_count\":1,\"tags\":[]}, \n "
                       "{\"title\":\"delta \\\"quoted\\\"\",\"word_count\":null,\"tags\":[]}]")
         << QByteArray("0-3/*");
+    QTest::newRow("rows from an offset")
+        << QByteArray("GET") << "select=title&order=created_at.asc&limit=2&offset=1" << QByteArray()
+        << false << 200
+        << QByteArray("[{\"title\":\"beta, with comma\"}, \n {\"title\":\"gamma\"}]")
+        << QByteArray("1-2/*");
     QTest::newRow("no rows") << QByteArray("GET") << "select=title&title=eq.none" << QByteArray()
                              << false << 200 << QByteArray("[]") << QByteArray("*/*");
     QTest::newRow("one object") << QByteArray("GET") << "select=title,word_count&title=eq.gamma"
@@ -149,6 +171,30 @@ void RestSemanticsTest::answersAreTheDatabasesJsonByteForByte()
     const HttpResult r = client_->rest(method, "vault_documents?" + query, &user_, body, headers);
     QCOMPARE(r.status, status);
     QCOMPARE(r.body, answer);
+    QCOMPARE(r.header("Content-Range"), range);
+}
+
+// "Prefer: count=exact": the Content-Range tells how many rows the read matched, and a read that
+// answers part of them says so with 206.
+void RestSemanticsTest::countedReadsTellTheRowsMatched_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("range");
+    QTest::newRow("all") << "" << 200 << QByteArray("0-3/4");
+    QTest::newRow("a part") << "&limit=2&offset=1" << 206 << QByteArray("1-2/4");
+    QTest::newRow("filtered") << "&word_count=is.null" << 200 << QByteArray("0-1/2");
+    QTest::newRow("none") << "&title=eq.none" << 200 << QByteArray("*/0");
+}
+
+void RestSemanticsTest::countedReadsTellTheRowsMatched()
+{
+    QFETCH(QString, query);
+    QFETCH(int, status);
+    QFETCH(QByteArray, range);
+    const HttpResult r = client_->rest("GET", "vault_documents?select=title&order=created_at.asc" + query,
+                                       &user_, {}, {{"Prefer", "count=exact"}});
+    QCOMPARE(r.status, status);
     QCOMPARE(r.header("Content-Range"), range);
 }
 
@@ -233,6 +279,12 @@ void RestSemanticsTest::badInput_data()
     QTest::newRow("unknown operator") << QByteArray("GET") << "vault_folders?name=regex.x" << QByteArray() << 400 << "PGRST100";
     QTest::newRow("filter without operator") << QByteArray("GET") << "vault_folders?name=abc" << QByteArray() << 400 << "PGRST100";
     QTest::newRow("unterminated in") << QByteArray("GET") << "vault_folders?name=in.(a,%22b)" << QByteArray() << 400 << "PGRST100";
+    QTest::newRow("unbalanced tree") << QByteArray("GET") << "vault_folders?or=(name.eq.a,and(name.eq.b)" << QByteArray() << 400 << "PGRST100";
+    QTest::newRow("unknown column in a tree") << QByteArray("GET") << "vault_folders?or=(name.eq.a,nope.eq.b)" << QByteArray() << 400 << "42703";
+    QTest::newRow("empty tree") << QByteArray("GET") << "vault_folders?and=()" << QByteArray() << 400 << "PGRST100";
+    QTest::newRow("tree nested too deep")
+        << QByteArray("GET") << "vault_folders?or=(" + QString("or(").repeated(40) + "name.eq.a" + QString(")").repeated(41)
+        << QByteArray() << 400 << "PGRST100";
     QTest::newRow("bad order") << QByteArray("GET") << "vault_folders?order=name.sideways" << QByteArray() << 400 << "PGRST100";
     QTest::newRow("bad limit") << QByteArray("GET") << "vault_folders?limit=-1" << QByteArray() << 400 << "PGRST100";
     QTest::newRow("bad uuid value") << QByteArray("GET") << "vault_folders?id=eq.not-a-uuid" << QByteArray() << 400 << "22P02";

@@ -49,6 +49,70 @@ private:
     PromptHistoryStore& store_;
 };
 
+// A new user of the local backend, signed in, with the bar's model over the real transport, the
+// system clipboard and the prompt history store.
+struct SignedInBar
+{
+    explicit SignedInBar(const LocalBackendEnv& env)
+        : gateway(env)
+        , user(gateway.signUp("promptbar"))
+        , userId(QUuid::fromString(user.id))
+        , client(QUrl(env.supabaseUrl()), env.anonKey(), sessionFor(user))
+        , store(client)
+        , settings(std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.conf")),
+                                               QSettings::IniFormat))
+        , transport(network)
+        , signedIn(userId)
+        , history(store)
+    {
+        store.setCurrentUserId(userId);
+        settings.setValue(QLatin1String(SettingsKey::language), QStringLiteral("en"));
+        DesktopViewModelServices services;
+        services.transport = &transport;
+        services.settings = &settings;
+        services.user = &signedIn;
+        services.paster = &paster;
+        services.history = &history;
+        services.webhookUrl = QUrl(env.promptWebhookUrl());
+        model = std::make_unique<DesktopViewModel>(services);
+    }
+
+    static std::unique_ptr<MemorySessionStore> sessionFor(const zered::testsupport::TestUser& user)
+    {
+        auto sessions = std::make_unique<MemorySessionStore>();
+        awaitTask(sessions->save(QStringLiteral("sb-127-auth-token"),
+                                 QJsonDocument(zered::testsupport::sessionJson(
+                                                   QUuid::fromString(user.id), user.accessToken,
+                                                   user.refreshToken, 3600, user.email))
+                                     .toJson()));
+        return sessions;
+    }
+
+    // The user's rows of prompt_history, as the table holds them.
+    QJsonArray storedRows()
+    {
+        return QJsonDocument::fromJson(
+                   gateway.rest("GET", QStringLiteral("prompt_history?select=original_intent,generated_prompt"),
+                                &user)
+                       .body)
+            .array();
+    }
+
+    GatewayClient gateway;
+    zered::testsupport::TestUser user;
+    QUuid userId;
+    SupabaseClient client;
+    PromptHistoryStore store;
+    QTemporaryDir dir;
+    Settings settings;
+    HttpClient network;
+    NetworkPromptTransport transport;
+    zered::testsupport::FixedBarUser signedIn;
+    ClipboardPaster paster;
+    StoreHistory history;
+    std::unique_ptr<DesktopViewModel> model;
+};
+
 } // namespace
 
 class DesktopViewModelFlowTest : public QObject
@@ -56,6 +120,8 @@ class DesktopViewModelFlowTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void intentQuestionsSummaryClipboardHistory();
+    void lateReplyAfterAReset_data();
+    void lateReplyAfterAReset();
 };
 
 void DesktopViewModelFlowTest::intentQuestionsSummaryClipboardHistory()
@@ -63,39 +129,12 @@ void DesktopViewModelFlowTest::intentQuestionsSummaryClipboardHistory()
     const auto env = LocalBackendEnv::load();
     if (!env)
         QSKIP("no local backend: run through ctest (fixture \"localbackend\")");
-    GatewayClient gateway(*env);
-    const auto user = gateway.signUp("promptbar");
-    QVERIFY(!user.accessToken.isEmpty());
-    const QUuid userId = QUuid::fromString(user.id);
-    auto sessions = std::make_unique<MemorySessionStore>();
-    awaitTask(sessions->save(QStringLiteral("sb-127-auth-token"),
-                             QJsonDocument(zered::testsupport::sessionJson(
-                                               userId, user.accessToken, user.refreshToken, 3600,
-                                               user.email))
-                                 .toJson()));
-    SupabaseClient client(QUrl(env->supabaseUrl()), env->anonKey(), std::move(sessions));
-    PromptHistoryStore store(client);
-    store.setCurrentUserId(userId);
+    SignedInBar bar(*env);
+    QVERIFY(!bar.user.accessToken.isEmpty());
+    DesktopViewModel& model = *bar.model;
+    PromptHistoryStore& store = bar.store;
 
-    QTemporaryDir dir;
-    Settings settings(std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.conf")),
-                                                  QSettings::IniFormat));
-    settings.setValue(QLatin1String(SettingsKey::language), QStringLiteral("en"));
-    HttpClient network;
-    NetworkPromptTransport transport(network);
-    zered::testsupport::FixedBarUser signedIn(userId);
-    ClipboardPaster paster;
-    StoreHistory history(store);
-    DesktopViewModelServices services;
-    services.transport = &transport;
-    services.settings = &settings;
-    services.user = &signedIn;
-    services.paster = &paster;
-    services.history = &history;
-    services.webhookUrl = QUrl(env->promptWebhookUrl());
-    DesktopViewModel model(services);
-
-    QTRY_COMPARE(model.userId(), std::optional<QUuid>(userId));
+    QTRY_COMPARE(model.userId(), std::optional<QUuid>(bar.userId));
     model.setInputText(QStringLiteral("launch email"));
     model.sendPrompt();
     QVERIFY(model.isThinking());
@@ -124,15 +163,66 @@ void DesktopViewModelFlowTest::intentQuestionsSummaryClipboardHistory()
     QCOMPARE(store.history().first().originalIntent, QStringLiteral("launch email"));
     QCOMPARE(store.history().first().generatedPrompt, prompt);
     // The entry reaches the user's table, under the user's own rights.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        gateway.rest("GET", QStringLiteral("prompt_history?select=original_intent,generated_prompt"), &user)
-                .body.contains("launch email"),
-        10000);
-    const QJsonArray rows = QJsonDocument::fromJson(
-        gateway.rest("GET", QStringLiteral("prompt_history?select=original_intent,generated_prompt"), &user).body).array();
+    QTRY_VERIFY_WITH_TIMEOUT(!bar.storedRows().isEmpty(), 10000);
+    const QJsonArray rows = bar.storedRows();
     QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().toObject().value("original_intent").toString(), QStringLiteral("launch email"));
     QCOMPARE(rows.first().toObject().value("generated_prompt").toString(), prompt);
     QVERIFY(!model.sessionOriginalIntent);
+}
+
+// Send A, press the reset, send B at once, with the workflow slow to answer: whichever reply
+// lands first, the bar, the clipboard and the user's prompt_history rows all hold B's prompt
+// under B's intent, and nothing of A.
+void DesktopViewModelFlowTest::lateReplyAfterAReset_data()
+{
+    QTest::addColumn<int>("aDelay");
+    QTest::addColumn<int>("bDelay");
+    QTest::newRow("A lands first") << 100 << 1200;
+    QTest::newRow("B lands first") << 1200 << 100;
+}
+
+void DesktopViewModelFlowTest::lateReplyAfterAReset()
+{
+    QFETCH(int, aDelay);
+    QFETCH(int, bDelay);
+    const auto env = LocalBackendEnv::load();
+    if (!env)
+        QSKIP("no local backend: run through ctest (fixture \"localbackend\")");
+    SignedInBar bar(*env);
+    DesktopViewModel& model = *bar.model;
+    QTRY_COMPARE(model.userId(), std::optional<QUuid>(bar.userId));
+    const auto summary = [](const QString& prompt, int delay) {
+        return QJsonObject{{"delay_ms", delay},
+                           {"body", QJsonObject{{"render_type", "prompt_summary"},
+                                                {"data", QJsonObject{{"prompt", prompt},
+                                                                     {"response", "Done"}}}}}};
+    };
+    const zered::testsupport::HttpResult queued = bar.gateway.admin(
+        "POST", QStringLiteral("prompt-replies"),
+        GatewayClient::json({{"user_id", bar.user.id},
+                             {"replies", QJsonArray{summary("prompt for A", aDelay),
+                                                    summary("prompt for B", bDelay)}}}));
+    QCOMPARE(queued.status, 200);
+
+    model.sendPrompt(QStringLiteral("intent A"));
+    QTest::qWait(50);  // A's request reaches the workflow first and takes its reply
+    model.startNewSession();
+    model.sendPrompt(QStringLiteral("intent B"));
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isThinking(), 20000);
+    QTest::qWait(std::max(aDelay, bDelay) + 300);  // the other reply lands meanwhile
+
+    QVERIFY(model.promptSummary());
+    QCOMPARE(model.promptSummary()->prompt, QStringLiteral("prompt for B"));
+    QCOMPARE(model.lastBuiltPrompt(), QStringLiteral("prompt for B"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("prompt for B"));
+    QCOMPARE(bar.store.history().size(), 1);
+    QCOMPARE(bar.store.history().first().originalIntent, QStringLiteral("intent B"));
+    QTRY_VERIFY_WITH_TIMEOUT(!bar.storedRows().isEmpty(), 10000);
+    const QJsonArray rows = bar.storedRows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().toObject().value("original_intent").toString(), QStringLiteral("intent B"));
+    QCOMPARE(rows.first().toObject().value("generated_prompt").toString(), QStringLiteral("prompt for B"));
 }
 
 QTEST_MAIN(DesktopViewModelFlowTest)

@@ -7,6 +7,7 @@
 #include "../../support/VaultSeed.h"
 
 #include "conversation/InteractiveResponseView.h"
+#include "conversation/SliderElementView.h"
 #include "conversation/ToggleElementView.h"
 #include "design/Fonts.h"
 #include "design/Motion.h"
@@ -20,6 +21,7 @@
 #include "vault/VaultViewModel.h"
 
 #include <QLineEdit>
+#include <QSlider>
 #include <QtTest>
 
 using namespace zered;
@@ -173,8 +175,9 @@ private Q_SLOTS:
         }));
     }
 
-    // The form's Submit stores its answers: a new tab (another session's read too) has them.
-    void submittedAnswersSurviveAReload()
+    // Each answer given in the form is stored, also when the panel is closed right after it,
+    // without Submit: a new tab (another session's read too) shows them.
+    void answersSurviveAReload()
     {
         VaultDocument form;
         form.id = QUuid::createUuid();
@@ -196,16 +199,20 @@ private Q_SLOTS:
         InteractiveResponseView* answers = openForm(*view);
         QVERIFY(answers && answers->isVisible());
         QTest::mouseClick(qobject_cast<ToggleElementView*>(answers->elementViews()[0])->control(), Qt::LeftButton);
-        const InteractiveResponse submitted = answers->responses();
-        QCOMPARE(submitted.toggleValues->value("notify"), true);
-        QCOMPARE(submitted.sliderValues->value("budget"), 200.0);
-        QTest::mouseClick(answers->submitButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(stored(form.id)->interactiveResponses == submitted, 15000);
+        QSlider* budget = qobject_cast<SliderElementView*>(answers->elementViews()[1])->slider();
+        budget->setFocus();
+        QTest::keyClick(budget, Qt::Key_End);
+        const InteractiveResponse answered = answers->responses();
+        QCOMPARE(answered.toggleValues->value("notify"), true);
+        QCOMPARE(answered.sliderValues->value("budget"), 300.0);
+        QTest::mouseClick(view->detailPanel()->closeButton(), Qt::LeftButton);
+        QVERIFY(!view->selectedDocument());
+        QTRY_VERIFY_WITH_TIMEOUT(stored(form.id)->interactiveResponses == answered, 15000);
 
         view.reset();
         auto again = openTab();
         InteractiveResponseView* reopened = openForm(*again);
-        QCOMPARE(reopened->responses(), submitted);
+        QCOMPARE(reopened->responses(), answered);
         QVERIFY(!again->detailPanel()->hasUnsavedChanges());
     }
 

@@ -5,6 +5,7 @@
 #include "promptbar/WindowManager.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -105,6 +106,36 @@ private Q_SLOTS:
         QVERIFY(WindowManager::shared().panel()->isVisible());
         delegate.handleInstanceMessage("something else");
         QVERIFY(window.isVisible());
+    }
+
+    // A minimised main window is not on screen: starting Zered again while the bar is hidden
+    // brings it back as it was (a maximised one stays maximised).
+    void reopenBringsBackAMinimisedWindow_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("normal") << false;
+        QTest::newRow("maximised") << true;
+    }
+    void reopenBringsBackAMinimisedWindow()
+    {
+        QFETCH(bool, maximised);
+        auto settings = freshSettings(QStringLiteral("minimised.ini"));
+        AppDelegate delegate(*settings);
+        QMainWindow window;
+        window.show();
+        if (maximised)
+            window.setWindowState(Qt::WindowMaximized);
+        window.setWindowState(window.windowState() | Qt::WindowMinimized);
+        // Nothing else of the application is on screen: the bar is hidden.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w != &window)
+                w->hide();
+        }
+        QVERIFY(window.isVisible() && window.isMinimized());
+        delegate.handleInstanceMessage("reopen");
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.isMinimized());
+        QCOMPARE(window.isMaximized(), maximised);
     }
 };
 

@@ -532,6 +532,49 @@ private Q_SLOTS:
         QVERIFY2(arrivingDrawn <= 2, qPrintable(QString::number(arrivingDrawn)));
     }
 
+    // Every route's fade draws both screens whole, pieces under an effect of their own (a pill
+    // button with its shadow) included: none is refused a painter ("A paint device can only be
+    // painted by one painter at a time") and left out of a frame.
+    void fadesDrawEveryPiece_data()
+    {
+        QTest::addColumn<QString>("fade");
+        for (const char* fade : {"sign-in to onboarding", "onboarding to window", "sign-in to window",
+                                 "window to sign-in"})
+            QTest::newRow(fade) << QString::fromLatin1(fade);
+    }
+
+    void fadesDrawEveryPiece()
+    {
+        QFETCH(QString, fade);
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        const bool onboards = fade == QLatin1String("sign-in to onboarding")
+                              || fade == QLatin1String("onboarding to window");
+        if (!onboards)
+            markOnboardingCompleted(*settings, ada);
+        if (fade == QLatin1String("onboarding to window")) {
+            signIn(ada);
+            QCOMPARE(view->route(), Route::OnboardingGate);
+            auto* gate = qobject_cast<OnboardingGateView*>(view->screen());
+            QTRY_VERIFY(gate->onboarding());
+            qobject_cast<OnboardingView*>(gate->onboarding())->viewModel().goTo(OnboardingStep::Done);
+        } else if (fade == QLatin1String("window to sign-in")) {
+            signIn(ada);
+        }
+        QTRY_VERIFY(!view->screen()->graphicsEffect());
+        Transition::setEnabled(true);
+        const auto transitionsOff = qScopeGuard([] { Transition::setEnabled(false); });
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter|Painter not active")));
+        const QPointer<QWidget> leaving = view->screen();
+        if (fade == QLatin1String("onboarding to window"))
+            view->completeOnboarding();
+        else if (fade == QLatin1String("window to sign-in"))
+            signOut();
+        else
+            signIn(ada);
+        QVERIFY(view->screen() != leaving);
+        QTRY_VERIFY(!leaving && !view->screen()->graphicsEffect());
+    }
+
     // The window's minimum is the larger of the route's and the shown screen's own: the
     // onboarding needs 880 points across, and more height where a page's fixed rows need it.
     void minimumSizeIsTheRoutesOrTheScreens_data()

@@ -99,18 +99,48 @@ private Q_SLOTS:
     void screenAtRestDoesNothing_data()
     {
         QTest::addColumn<QString>("screen");
+        // What the backend holds: history entries, notes and templates. A new user has one
+        // entry after the onboarding; a list shorter than the screen's first batch has to stop
+        // as surely as a long one.
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("notes");
+        QTest::addColumn<int>("templates");
         for (const char* screen :
-             {"sign-in", "dashboard", "Vault tab", "templates", "sidebar", "account page",
-              "settings page", "document panel", "floating bar", "onboarding welcome",
-              "analysis dots, hidden", "analysis loader, hidden", "tutorial arrow, hidden"})
-            QTest::newRow(screen) << QString::fromLatin1(screen);
+             {"sign-in", "floating bar", "onboarding welcome", "analysis dots, hidden",
+              "analysis loader, hidden", "tutorial arrow, hidden"})
+            QTest::newRow(screen) << QString::fromLatin1(screen) << 0 << 0 << 0;
+        const struct
+        {
+            const char* name;
+            int entries;
+            int notes;
+            int templates;
+        } sizes[] = {{"empty", 0, 0, 0}, {"one", 1, 1, 1}, {"a few", 5, 5, 5},
+                     {"many", 120, 40, 24}};
+        for (const char* screen : {"dashboard", "Vault tab", "templates", "sidebar",
+                                   "account page", "settings page", "document panel"}) {
+            for (const auto& size : sizes) {
+                // The panel shows a document: there is none to show in an empty Vault.
+                if (size.notes == 0 && QLatin1String(screen) == QLatin1String("document panel"))
+                    continue;
+                const QString name = QString::fromLatin1(screen);
+                QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(size.name)))
+                    << name << size.entries << size.notes << size.templates;
+            }
+        }
     }
 
     void screenAtRestDoesNothing()
     {
         QFETCH(QString, screen);
+        QFETCH(int, entries);
+        QFETCH(int, notes);
+        QFETCH(int, templates);
         IdleProbe probe;
         Window window;
+        window.world.historySize = entries;
+        window.world.noteCount = notes;
+        window.world.templateCount = templates;
         std::unique_ptr<QWidget> piece;
         // The bar's own pieces.
         QTemporaryDir dir;

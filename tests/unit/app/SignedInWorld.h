@@ -2,7 +2,8 @@
 
 // The window's services over a recording backend that answers what a signed-in user's screens
 // ask for: a session, an empty conversation list, a long prompt history, forty notes and no
-// folder. For the window's tests and benchmarks.
+// folder (or as many entries, notes and templates as a test asks). For the window's tests and
+// benchmarks.
 #include "../../support/FakeSecretItemSource.h"
 #include "../vault/VaultTabFixture.h"
 
@@ -49,6 +50,10 @@ struct SignedInWorld
 
     QTemporaryDir dir;
     RecordingBackend backend;
+    // How many history entries, notes and templates the backend holds, when set before start().
+    int historySize = 120;
+    int noteCount = 40;
+    int templateCount = 0;
     // Replies in place of the usual history and Vault documents, when set before start().
     std::optional<RecordingBackend::Reply> historyReply;
     std::optional<RecordingBackend::Reply> documentsReply;
@@ -79,12 +84,16 @@ struct SignedInWorld
         if (historyReply)
             backend.script("GET", "/rest/v1/prompt_history", *historyReply);
         else
-            backend.script("GET", "/rest/v1/prompt_history", 200, historyRows(120, user));
+            backend.script("GET", "/rest/v1/prompt_history", 200, historyRows(historySize, user));
         QList<VaultDocument> documents;
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < noteCount; ++i)
             documents.append(vaultDocument(QStringLiteral("Meeting notes %1").arg(i),
                                            VaultCategory::Note,
                                            QStringLiteral("What we agreed on, item %1.").arg(i)));
+        for (int i = 0; i < templateCount; ++i)
+            documents.append(vaultDocument(QStringLiteral("Weekly report %1").arg(i),
+                                           VaultCategory::Template,
+                                           QStringLiteral("Summarise the week for [team %1].").arg(i)));
         if (documentsReply)
             backend.script("GET", documentsPath, *documentsReply);
         else

@@ -133,7 +133,8 @@ private Q_SLOTS:
         QCOMPARE(sent[0].queryValue("select"), PromptHistoryStore::columns);
         QCOMPARE(sent[0].queryValue("user_id"), "eq." + userA.toString(QUuid::WithoutBraces).toUpper());
         QCOMPARE(sent[0].queryValue("order"), QStringLiteral("timestamp.desc.nullslast,id.asc"));
-        QCOMPARE(sent[0].queryValue("offset"), QStringLiteral("0"));
+        // Counted: a page the server cuts short is told from the last one.
+        QCOMPARE(sent[0].header("prefer"), QByteArray("count=exact"));
 
         awaitTask(store->load(userA));
         QVERIFY(store->history().isEmpty());
@@ -143,17 +144,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QJsonObject>("patch");
-        QTest::newRow("server error") << 500 << QJsonObject{};
-        QTest::newRow("null precision") << 200 << QJsonObject{{"input_precision", QJsonValue()}};
+        QTest::addColumn<QString>("error");  // what the screens are told, up to the row's fault
+        const QString unreadable = QString::fromUtf8(
+            "The data couldn’t be read because it isn’t in the correct format. (");
+        QTest::newRow("server error") << 500 << QJsonObject{} << "down";
+        QTest::newRow("null precision")
+            << 200 << QJsonObject{{"input_precision", QJsonValue()}} << unreadable;
         QTest::newRow("document without title")
-            << 200 << QJsonObject{{"documents_used", QJsonArray{QJsonObject{{"id", "x"}}}}};
-        QTest::newRow("title of wrong type") << 200 << QJsonObject{{"used_template_title", 3}};
+            << 200 << QJsonObject{{"documents_used", QJsonArray{QJsonObject{{"id", "x"}}}}}
+            << unreadable;
+        QTest::newRow("title of wrong type")
+            << 200 << QJsonObject{{"used_template_title", 3}} << unreadable;
     }
 
     void failedLoadKeepsHistory()
     {
         QFETCH(int, status);
         QFETCH(QJsonObject, patch);
+        QFETCH(QString, error);
         backend->script("GET", path, 200, QJsonArray{historyRow(QUuid::createUuid(), userA, "2026-05-10T08:00:00Z")});
         QJsonObject bad = historyRow(QUuid::createUuid(), userA, "2026-05-10T09:00:00Z");
         for (auto it = patch.begin(); it != patch.end(); ++it)
@@ -170,6 +178,7 @@ private Q_SLOTS:
         QCOMPARE(log.countStartingWith("[PromptHistoryStore] Failed to load: "), 1);
         // The screens tell this from an empty history; another user starts without it.
         QVERIFY(store->loadError());
+        QVERIFY2(store->loadError()->startsWith(error), qPrintable(*store->loadError()));
         store->setCurrentUserId(userB);
         QVERIFY(!store->loadError());
     }

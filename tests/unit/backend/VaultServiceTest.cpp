@@ -133,7 +133,8 @@ private Q_SLOTS:
         QCOMPARE(sent[0].queryValue("user_id"), "eq." + upper(userA));
         // The list comes in pages, ordered last by id so that they neither overlap nor leave a gap.
         QCOMPARE(sent[0].queryValue("order"), QStringLiteral("created_at.desc.nullslast,id.asc"));
-        QCOMPARE(sent[0].queryValue("offset"), QStringLiteral("0"));
+        // Counted: a page the server cuts short is told from the last one.
+        QCOMPARE(sent[0].header("prefer"), QByteArray("count=exact"));
 
         LogCapture log;
         QCOMPARE(awaitTask(vault->fetchDocuments(userA)).size(), 3);

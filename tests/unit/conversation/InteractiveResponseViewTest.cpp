@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QLocale>
 #include <QScopeGuard>
 #include <QTest>
@@ -148,30 +149,43 @@ private Q_SLOTS:
         QVERIFY(form.submitButton()->isVisible());
     }
 
-    void sliderDefaultsAreOneChange()
+    // An unanswered slider rests in the middle of its range, which is no answer: nothing is
+    // reported or kept for it until the user moves it, by keyboard or pointer.
+    void sliderStartIsNoAnswer_data()
     {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("keyboard") << true;
+        QTest::newRow("pointer") << false;
+    }
+    void sliderStartIsNoAnswer()
+    {
+        QFETCH(bool, byKeyboard);
         Reports reports;
         InteractiveResponse initial;
         initial.sliderValues = QMap<QString, double>{{"c", 7}};
         InteractiveResponseView form({slider("a"), slider("b", 100, 1000), slider("c")}, {}, {},
                                      false, {}, initial, reports.callback());
+        form.resize(400, 600);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(reports.seen.isEmpty());
-        QCOMPARE(viewFor<SliderElementView>(form, 0)->valueText(), QStringLiteral("0"));
-        form.show();
-        QCOMPARE(reports.seen.size(), 1);
-        QCOMPARE(*reports.seen.first().sliderValues,
-                 (QMap<QString, double>{{"a", 50}, {"b", 550}, {"c", 7}}));
+        QCOMPARE(form.responses(), initial);
         QCOMPARE(viewFor<SliderElementView>(form, 0)->valueText(), QStringLiteral("50"));
-        form.hide();
-        form.show();
-        QCOMPARE(reports.seen.size(), 1);
+        QCOMPARE(viewFor<SliderElementView>(form, 1)->valueText(), QStringLiteral("550"));
+        QCOMPARE(viewFor<SliderElementView>(form, 2)->valueText(), QStringLiteral("7"));
 
-        // Answered sliders report nothing on coming on screen.
-        Reports quiet;
-        InteractiveResponseView answered({slider("c")}, {}, {}, false, {}, initial, quiet.callback());
-        answered.show();
-        QVERIFY(quiet.seen.isEmpty());
-        QCOMPARE(answered.responses(), initial);
+        QSlider* moved = viewFor<SliderElementView>(form, 0)->slider();
+        if (byKeyboard) {
+            QTest::keyClick(moved, Qt::Key_Right);
+        } else {
+            // A click on the track right of the knob.
+            QTest::mouseClick(moved, Qt::LeftButton, {}, QPoint(moved->width() - 4, moved->height() / 2));
+        }
+        QCOMPARE(reports.seen.size(), 1);
+        const QMap<QString, double> answered = *reports.seen.first().sliderValues;
+        QCOMPARE(answered.keys(), (QList<QString>{"a", "c"}));
+        QVERIFY(answered.value("a") > 50);
+        QCOMPARE(viewFor<SliderElementView>(form, 0)->valueText(), QString::number(answered.value("a")));
     }
 
     void everyEditIsOneChange()
@@ -284,7 +298,7 @@ private Q_SLOTS:
         form->show();
         QVERIFY(!form->submitButton());
         QTest::keyClicks(viewFor<TextElementView>(*form, 1)->field(), "abc");
-        QCOMPARE(reports.seen.size(), 4);
+        QCOMPARE(reports.seen.size(), 3);
 
         const auto sent = [&] {
             QList<QJsonObject> bodies;
@@ -295,8 +309,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return sent().size() == 1; }));
         QTest::qWait(50);
         QCOMPARE(sent().size(), 1);
-        QCOMPARE(sent().at(0).value("sliderValues").toObject().value("s").toDouble(), 50.0);
-        QVERIFY(sent().at(0).value("textValues").toObject().isEmpty());
+        // The untouched slider is no answer.
+        QVERIFY(sent().at(0).value("sliderValues").toObject().isEmpty());
+        QCOMPARE(sent().at(0).value("textValues").toObject().value("x").toString(), QStringLiteral("a"));
         QCOMPARE(backend.requestsTo("PATCH", docs).at(0).queryValue("id"),
                  "eq." + docId.toString(QUuid::WithoutBraces).toUpper());
 

@@ -261,7 +261,8 @@ private Q_SLOTS:
     }
 
     // The name starts as the first 60 characters of the intent, an emoji counting as one; a
-    // cancel keeps what was typed; a save stores the template and marks the row.
+    // cancel keeps what was typed; a save stores the template and marks the row once (one
+    // update of the row, one rebuild of the list).
     void saveAsTemplate()
     {
         const QString intent = QString(59, QLatin1Char('a')) + QStringLiteral("👩‍💻 and more after");
@@ -290,6 +291,7 @@ private Q_SLOTS:
         QVERIFY(f->backend.requestsTo("POST", DashboardFixture::documents).isEmpty());
 
         view->presentSheet(DashboardView::DashboardSheet::saveTemplate);
+        QSignalSpy listChanges(&f->promptHistory, &PromptHistoryStore::historyChanged);
         QTest::mouseClick(static_cast<SaveTemplateSheet*>(view->sheet())->saveButton(), Qt::LeftButton);
         QVERIFY(!view->activeSheet());
         QTRY_VERIFY(f->promptHistory.history().first().isSavedAsTemplate);
@@ -297,6 +299,12 @@ private Q_SLOTS:
         QCOMPARE(inserts.size(), 1);
         QCOMPARE(inserts[0].json().toObject().value("title").toString(), QStringLiteral("Weekly"));
         QTRY_VERIFY(view->rows().first()->templateBadge());
+        // The save has run to its end once the toast is up.
+        QTRY_VERIFY(f->model.showVaultSuccessToast());
+        QTRY_VERIFY(!f->backend.requestsTo("PATCH", DashboardFixture::history).isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(f->backend.requestsTo("PATCH", DashboardFixture::history).size(), 1);
+        QCOMPARE(listChanges.size(), 1);
     }
 
     void failedSaveLeavesTheRowUnmarked()

@@ -327,9 +327,9 @@ private Q_SLOTS:
         view.reset(); // before the preview loader it was given
     }
 
-    // A template whose text asks questions opens with nothing to save (the slider's starting
-    // value is an answer, not an edit); each answer is stored as a form's answers are and stays
-    // when the template opens again; "Change" offers the user's folders and a move is stored.
+    // A template whose text asks questions opens with nothing to save and nothing stored (the
+    // slider's starting place is no answer); each answer is stored as a form's answers are and
+    // stays when the template opens again; "Change" offers the user's folders and a move is stored.
     void panelKeepsAnswersAndMoves()
     {
         const QUuid id = QUuid::createUuid();
@@ -365,19 +365,18 @@ private Q_SLOTS:
         view->openTemplate(view->templates()[0]);
         auto* detail = qobject_cast<VaultDocumentDetailView*>(view->detailPanel());
         QVERIFY(detail && detail->formView());
-        QTRY_VERIFY(detail->draftResponses().sliderValues);
         QVERIFY(!detail->hasUnsavedChanges());
-        QTRY_COMPARE(patches("interactive_responses").size(), 1);
-        QCOMPARE(patches("interactive_responses")[0].toObject().value("sliderValues").toObject(),
-                 (QJsonObject{{"q0", 50}}));
+        QTest::qWait(50);
+        QVERIFY(patches("interactive_responses").isEmpty());
 
         InteractiveResponse answered = detail->draftResponses();
         answered.toggleValues = QMap<QString, bool>{{"q1", true}};
         detail->applyFormResponses(answered);
         QVERIFY(!detail->hasUnsavedChanges());
-        QTRY_COMPARE(patches("interactive_responses").size(), 2);
-        QCOMPARE(patches("interactive_responses")[1].toObject().value("toggleValues").toObject(),
+        QTRY_COMPARE(patches("interactive_responses").size(), 1);
+        QCOMPARE(patches("interactive_responses")[0].toObject().value("toggleValues").toObject(),
                  (QJsonObject{{"q1", true}}));
+        QCOMPARE(patches("interactive_responses")[0].toObject().value("sliderValues").toObject(), QJsonObject());
 
         QTRY_COMPARE(view->folders().size(), 1);
         detail->moveToFolder(view->folders()[0]);

@@ -2,6 +2,8 @@
 
 #include "design/Motion.h"
 #include "mainwindow/AccountView.h"
+#include "platform/supabase/RealtimeChannel.h"
+#include "platform/supabase/RealtimeClient.h"
 
 #include <QAbstractButton>
 #include <QtTest>
@@ -264,6 +266,43 @@ private Q_SLOTS:
         QVERIFY(world->confirmer.press("OK"));
         QVERIFY(!page->showDeleteError());
         QVERIFY(!world->session.calls.contains("signOut"));
+    }
+
+    // Signing out or deleting the account stops the requests first, without waiting for a
+    // realtime peer that no longer answers the channel's leave.
+    void endingTheSessionDoesNotWaitForTheLeave_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("sign out") << "signOut";
+        QTest::newRow("delete account") << "deleteAccount";
+    }
+    void endingTheSessionDoesNotWaitForTheLeave()
+    {
+        QFETCH(QString, call);
+        PermissionRequestService& permissions = *world->permissions.service;
+        awaitTask(permissions.startListening(userA));
+        world->permissions.backend.setAnswerLeaves(false);
+        RealtimeClient& realtime = world->permissions.client->realtime();
+        bool leaving = false;
+        std::optional<std::optional<QUuid>> listened;
+        world->session.onCall = [&](const QString& made) {
+            if (made != call)
+                return;
+            listened = permissions.userId();
+            for (RealtimeChannel* channel : realtime.channels())
+                leaving = leaving || channel->status() == RealtimeChannel::Status::Unsubscribing;
+        };
+        makePage();
+        if (call == "signOut") {
+            page->signOutRow()->click();
+        } else {
+            page->deleteAccountRow()->click();
+            QVERIFY(world->confirmer.press("Delete"));
+        }
+        QTRY_VERIFY(world->session.calls.contains(call));
+        QCOMPARE(*listened, std::optional<QUuid>());
+        QVERIFY(leaving);
+        QTRY_VERIFY_WITH_TIMEOUT(realtime.channels().isEmpty(), 15000);
     }
 
     void signOutRowStopsTheRequestsFirst()

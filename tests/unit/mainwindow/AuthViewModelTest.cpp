@@ -237,6 +237,49 @@ private Q_SLOTS:
                      QString("global"));
     }
 
+    // Sign in on a slow history read, sign out at once, another user logs in: the sign-in screen
+    // takes the second Login at once, and the first read's late end leaves the second one busy.
+    void signOutDuringTheSignInHistoryRead()
+    {
+        backend = std::make_unique<RecordingBackend>();
+        QVERIFY(backend->start());
+        RecordingBackend::Reply slow;
+        slow.parts = {{300, "[]"}};
+        RecordingBackend::Reply held;
+        held.parts = {{RecordingBackend::held, "[]"}};
+        backend->script("GET", "/rest/v1/prompt_history", slow);
+        backend->script("GET", "/rest/v1/prompt_history", held);
+        const QUuid grace = QUuid::createUuid();
+        const QString graceId = grace.toString(QUuid::WithoutBraces);
+        backend->script("POST", "/auth/v1/token", 200, sessionJson(ada, "a1", "r1"));
+        backend->script("POST", "/auth/v1/token", 200, sessionJson(grace, "g1", "r1"));
+        backend->script("POST", "/auth/v1/logout", 204, QJsonObject{});
+        makeModel(false);
+
+        QCoro::Task<void> first = model->signIn("ada@example.com", "pw");
+        QTRY_VERIFY(model->isAuthenticated());
+        QVERIFY(model->isLoading());
+        awaitTask(model->signOut());
+        QVERIFY(!model->isAuthenticated());
+        QVERIFY(!model->isLoading());
+
+        QCoro::Task<void> second = model->signIn("grace@example.com", "pw");
+        QTRY_COMPARE(backend->requestsTo("POST", "/auth/v1/token").size(), 2);
+        QTRY_VERIFY(model->isAuthenticated());
+        awaitTask(std::move(first));
+        QVERIFY(model->isLoading());
+        backend->releaseHeld();
+        awaitTask(std::move(second));
+        QVERIFY(!model->isLoading());
+        QVERIFY(model->isAuthenticated());
+        QCOMPARE(historyReads(), 2);
+        QCOMPARE(model->authenticatedUserId(), std::optional<QUuid>(grace));
+        QCOMPARE(events, (QStringList{"loading=1", "user=" + adaId, "authenticated=1", "history=1",
+                                      "loading=0", "authenticated=0", "user=none",
+                                      "loading=1", "user=" + graceId, "authenticated=1",
+                                      "history=0", "loading=0"}));
+    }
+
     // Deleting removes the account on the backend first; only then does the user lose the
     // session and this machine's traces of them.
     void deleteAccount_data()

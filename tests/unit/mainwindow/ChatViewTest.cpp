@@ -19,6 +19,8 @@
 #include "mainwindow/SidebarNavigationLink.h"
 #include "mainwindow/VaultSavedToast.h"
 #include "platform/Log.h"
+#include "platform/supabase/RealtimeChannel.h"
+#include "platform/supabase/RealtimeClient.h"
 #include "vault/VaultView.h"
 
 #include <QAbstractButton>
@@ -815,21 +817,40 @@ private Q_SLOTS:
         QTRY_VERIFY(!view->toast());
     }
 
+    // The requests stop before the backend is told, and the sign-out does not wait for the
+    // channel's leave: a realtime peer that no longer answers (a half-open socket after sleep)
+    // must not keep the window signed in.
+    void signOutStopsTheRequestsFirst_data()
+    {
+        QTest::addColumn<bool>("peerAnswers");
+        QTest::newRow("peer answers the leave") << true;
+        QTest::newRow("peer never answers the leave") << false;
+    }
     void signOutStopsTheRequestsFirst()
     {
+        QFETCH(bool, peerAnswers);
         makeView();
         PermissionRequestService& permissions = *world->permissions.service;
         awaitTask(permissions.startListening(userA));
         QCOMPARE(permissions.userId(), std::optional<QUuid>(userA));
+        world->permissions.backend.setAnswerLeaves(peerAnswers);
+        RealtimeClient& realtime = world->permissions.client->realtime();
         std::optional<std::optional<QUuid>> listenedAtSignOut;
+        bool leavingAtSignOut = false;
         world->session.onCall = [&](const QString& call) {
-            if (call == "signOut")
-                listenedAtSignOut = permissions.userId();
+            if (call != "signOut")
+                return;
+            listenedAtSignOut = permissions.userId();
+            for (RealtimeChannel* channel : realtime.channels())
+                leavingAtSignOut = leavingAtSignOut || channel->status() == RealtimeChannel::Status::Unsubscribing;
         };
         view->signOutButton()->click();
         QTRY_VERIFY(world->session.calls.contains("signOut"));
         QCOMPARE(*listenedAtSignOut, std::optional<QUuid>());
+        QVERIFY(leavingAtSignOut);
         QVERIFY(world->permissions.backend.waitForRealtime("phx_leave"));
+        // The leave ends on its own meanwhile, answered or given up.
+        QTRY_VERIFY_WITH_TIMEOUT(realtime.channels().isEmpty(), 15000);
     }
 };
 

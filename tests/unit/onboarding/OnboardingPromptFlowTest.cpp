@@ -6,6 +6,7 @@
 #include "backend/VaultService.h"
 #include "onboarding/OnboardingPromptFlow.h"
 #include "onboarding/OnboardingViewModel.h"
+#include "platform/Log.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/PromptTransport.h"
@@ -83,6 +84,18 @@ public:
     void copyAndPasteFromPanel(const QString& text) override { delivered << text; }
 };
 
+// What goes to the prompt history: "intent -> prompt" per entry.
+class RecordingHistory final : public BarHistorySink
+{
+public:
+    QStringList entries;
+    void add(const QString& intent, const QString& prompt, const std::optional<QString>&,
+             const QList<DocumentReference>&) override
+    {
+        entries << intent + " -> " + prompt;
+    }
+};
+
 InteractiveResponse warmTone()
 {
     InteractiveResponse r;
@@ -96,6 +109,7 @@ struct Fixture
 {
     ScriptedTransport transport;
     RecordingPaster paster;
+    RecordingHistory history;
     OnboardingViewModel onboarding{OnboardingServices{}};
     std::unique_ptr<OnboardingPromptFlow> flow;
 
@@ -105,6 +119,7 @@ struct Fixture
         DesktopViewModelServices services;
         services.transport = &transport;
         services.paster = &paster;
+        services.history = &history;
         services.webhookUrl = QUrl(QStringLiteral("http://127.0.0.1:9/webhook/prompt"));
         services.retryDelay = 10ms;
         flow = std::make_unique<OnboardingPromptFlow>(onboarding, services, kDelays);
@@ -283,7 +298,7 @@ private Q_SLOTS:
     }
 
     // The bar's reset while the prompt is being built (or a resend waits) ends the page's wait:
-    // nothing is sent again; a reply still on its way is handled by the bar as after any reset.
+    // nothing is sent again, and a reply still on its way is dropped.
     void resetWhileBuildingSendsNothingAgain_data()
     {
         QTest::addColumn<bool>("inFlight");
@@ -293,6 +308,7 @@ private Q_SLOTS:
     void resetWhileBuildingSendsNothingAgain()
     {
         QFETCH(bool, inFlight);
+        LogCapture log;
         Fixture f;
         f.transport.script = {{inFlight ? ScriptedTransport::prompt("P") : ScriptedTransport::status(500),
                                inFlight ? 1500ms : 10ms}};
@@ -305,9 +321,12 @@ private Q_SLOTS:
         QVERIFY(!f.flow->isResendPending());
         QCOMPARE(f.flow->autoRetryCount(), 0);
         if (inFlight)
-            QTRY_COMPARE_WITH_TIMEOUT(f.paster.delivered, QStringList{"P"}, 10000);  // the bar's, as always
+            QTRY_VERIFY_WITH_TIMEOUT(
+                log.contains("[DesktopVM] Reply dropped: the guided prompt was started over."), 10000);
         else
             f.settle(kDelays.resend.count() + 300);
+        QVERIFY(f.paster.delivered.isEmpty());
+        QVERIFY(f.history.entries.isEmpty());
         QCOMPARE(f.transport.sent.size(), 1);
         QCOMPARE(f.flow->tutorialStep(), Step::TypeHere);
         QCOMPARE(f.bar().inputText(), QString());
@@ -319,6 +338,40 @@ private Q_SLOTS:
         QCOMPARE(f.transport.sent.size(), 3);
         QCOMPARE(f.transport.body(2).value("message").toString(), QStringLiteral("draft the newsletter"));
         QCOMPARE(f.flow->builtPrompt(), QStringLiteral("Q"));
+    }
+
+    // Send A, start over with the bar's reset and send B at once, on a slow workflow: the page,
+    // the clipboard and the history all tell B's prompt, whichever reply lands first.
+    void startingOverShowsOnlyTheNewPrompt_data()
+    {
+        QTest::addColumn<int>("aDelay");
+        QTest::addColumn<int>("bDelay");
+        QTest::newRow("A lands first") << 30 << 400;
+        QTest::newRow("B lands first") << 400 << 30;
+    }
+    void startingOverShowsOnlyTheNewPrompt()
+    {
+        QFETCH(int, aDelay);
+        QFETCH(int, bDelay);
+        Fixture f;
+        f.transport.script = {{ScriptedTransport::prompt("prompt for A"), std::chrono::milliseconds(aDelay)},
+                              {ScriptedTransport::prompt("prompt for B"), std::chrono::milliseconds(bDelay)}};
+        QList<Step> steps;
+        connect(f.flow.get(), &OnboardingPromptFlow::tutorialStepChanged, this,
+                [&] { steps << f.flow->tutorialStep(); });
+        f.send("A");
+        f.bar().startNewSession();
+        f.send("B");
+        QTRY_COMPARE(f.flow->tutorialStep(), Step::ShowPrompt);
+        f.settle(std::max(aDelay, bDelay) + 100);
+        QCOMPARE(steps.last(), Step::ShowPrompt);
+        QCOMPARE(steps.count(Step::ShowPrompt), 1);
+        QCOMPARE(f.flow->builtPrompt(), QStringLiteral("prompt for B"));
+        QCOMPARE(f.flow->displayedPrompt(), QStringLiteral("prompt for B"));
+        QCOMPARE(f.bar().lastBuiltPrompt(), QStringLiteral("prompt for B"));
+        QCOMPARE(f.paster.delivered, QStringList{"prompt for B"});
+        QCOMPARE(f.history.entries, QStringList{"B -> prompt for B"});
+        QCOMPARE(f.transport.sent.size(), 2);
     }
 
     void nothingHappensOnceThePageIsGone_data()

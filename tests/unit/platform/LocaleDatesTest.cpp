@@ -75,7 +75,11 @@ private Q_SLOTS:
         QTest::newRow("a day and more") << "en_US" << qint64(26 * 3600) << "1 day ago";
         QTest::newRow("weeks before days") << "en_US" << qint64(9 * 86400) << "1 wk. ago";
         QTest::newRow("french") << "fr_FR" << qint64(3 * 3600) << QString::fromUtf8("il y a 3\u00A0h");
-        QTest::newRow("ahead") << "en_US" << qint64(-3 * 86400) << "in 3 days";
+        // Never in the future: the same instant, or a clock a little ahead, reads as just now.
+        QTest::newRow("now") << "en_US" << qint64(0) << "0 sec. ago";
+        QTest::newRow("now, french") << "fr_FR" << qint64(0) << QString::fromUtf8("il y a 0\u00A0s");
+        QTest::newRow("a second ahead") << "en_US" << qint64(-1) << "0 sec. ago";
+        QTest::newRow("days ahead") << "en_US" << qint64(-3 * 86400) << "0 sec. ago";
         QTest::newRow("C locale keeps English plurals") << "C" << qint64(26 * 3600) << "1 day ago";
     }
     void shortRelative()

@@ -23,6 +23,19 @@ QJsonArray idRows(std::initializer_list<const char*> ids)
     return rows;
 }
 
+// Rows of a paged read, newest first: three to a second (ties of the sort key), ids in order
+// within a tie.
+QJsonArray datedRows(int count)
+{
+    QJsonArray rows;
+    const QDateTime base(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
+    for (int i = 0; i < count; ++i)
+        rows.append(QJsonObject{{"id", QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'))},
+                                {"created_at", base.addSecs(-(i / 3)).toString(Qt::ISODateWithMs)},
+                                {"text", "x"}});
+    return rows;
+}
+
 QStringList idsOf(const QJsonValue& rows)
 {
     QStringList ids;
@@ -99,41 +112,150 @@ private Q_SLOTS:
         QVERIFY(r.body.isEmpty());
     }
 
-    void pagedReadJoinsThePagesInOrder()
+    void pagesStartAfterTheLastRowRead()
     {
-        // The third page starts with a row the second ended with (a row was inserted ahead of
-        // the pages meanwhile): it is kept once.
         // A cap that keeps the pages at two rows (they grow to a quarter of it).
         client->setMaxResponseBytes(600);
-        backend->script("GET", "/rest/v1/t", 200, idRows({"a", "b"}));
-        backend->script("GET", "/rest/v1/t", 200, idRows({"c", "d"}));
-        backend->script("GET", "/rest/v1/t", 200, idRows({"d", "e"}));
-        backend->script("GET", "/rest/v1/t", 200, idRows({}));
+        backend->setPagesLists(true);
+        backend->script("GET", "/rest/v1/t", 200, datedRows(5));
         const PostgrestQuery query =
-            client->from("t").select("id,text").order("created_at", Order::Descending);
+            client->from("t").select("id,created_at,text").order("created_at", Order::Descending);
         const QJsonValue rows = awaitTask(query.executeAll(QStringLiteral("id"), 2));
-        QCOMPARE(idsOf(rows), (QStringList{"a", "b", "c", "d", "e"}));
+        QCOMPARE(idsOf(rows), idsOf(datedRows(5)));
         const auto sent = backend->requestsTo("GET", "/rest/v1/t");
-        QCOMPARE(sent.size(), 4);
-        for (int i = 0; i < sent.size(); ++i) {
-            QCOMPARE(sent[i].queryValue("order"), QString("created_at.desc.nullslast,id.asc"));
-            QCOMPARE(sent[i].queryValue("limit"), QString("2"));
-            QCOMPARE(sent[i].queryValue("offset"), QString::number(2 * i));
+        QCOMPARE(sent.size(), 3);
+        for (const auto& r : sent) {
+            QCOMPARE(r.queryValue("order"), QString("created_at.desc.nullslast,id.asc"));
+            QCOMPARE(r.queryValue("limit"), QString("2"));
+            QCOMPARE(r.header("prefer"), QByteArray("count=exact"));
+            QVERIFY(!r.query().hasQueryItem("offset"));
         }
+        QVERIFY(!sent[0].query().hasQueryItem("or"));
+        // Rows 0 and 1 were read; row 1 was made in the same second as row 2.
+        const QString second = datedRows(5)[1].toObject().value("created_at").toString();
+        QCOMPARE(sent[1].queryValue("or"),
+                 QString("(created_at.lt.\"%1\",created_at.is.null,and(created_at.eq.\"%1\",id.gt.\"00001\"))")
+                     .arg(second));
+    }
+
+    // A server that answers at most `cap` rows (0: any number), and counts the rows a request
+    // matches or not: every row is read, in order, in pages no longer than the server answers.
+    void aRowCapIsReadToTheEnd_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<bool>("counted");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("none") << 0 << 1000 << true << 1;
+        QTest::newRow("one") << 1 << 1000 << true << 1;
+        QTest::newRow("a few") << 5 << 1000 << true << 1;
+        QTest::newRow("exactly the cap") << 1000 << 1000 << true << 1;
+        QTest::newRow("one over the cap") << 1001 << 1000 << true << 2;
+        QTest::newRow("3,500 behind 1,000") << 3500 << 1000 << true << 4;
+        QTest::newRow("3,500 behind 1,000, not counted") << 3500 << 1000 << false << 5;
+        QTest::newRow("25 behind 7") << 25 << 7 << true << 4;
+        QTest::newRow("2,500 without a cap") << 2500 << 0 << true << 2;
+        QTest::newRow("2,500 without a cap, not counted") << 2500 << 0 << false << 3;
+    }
+    void aRowCapIsReadToTheEnd()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, cap);
+        QFETCH(bool, counted);
+        QFETCH(int, requests);
+        backend->setPagesLists(true);
+        backend->setRowCap(cap);
+        backend->setCountsRows(counted);
+        const QJsonArray all = datedRows(stored);
+        backend->script("GET", "/rest/v1/t", 200, all);
+        const PostgrestQuery query =
+            client->from("t").select("id,created_at,text").order("created_at", Order::Descending);
+        const QJsonValue rows = awaitTask(query.executeAll());
+        QCOMPARE(idsOf(rows), idsOf(all));
+        const auto sent = backend->requestsTo("GET", "/rest/v1/t");
+        QCOMPARE(sent.size(), requests);
+        // Once the server has cut a page, no page asks for more than it answers.
+        bool cut = false;
+        for (const auto& r : sent) {
+            const int limit = r.queryValue("limit").toInt();
+            if (cut)
+                QVERIFY2(limit <= cap, qPrintable(r.rawQuery));
+            cut = cut || (cap > 0 && limit > cap);
+        }
+    }
+
+    // A row deleted between two pages is missing from the next page on: the pages go on from the
+    // last row read, wherever it now is, and no other row is skipped.
+    void aRowDeletedBetweenPagesHidesNoOther_data()
+    {
+        QTest::addColumn<int>("deleted");  // the index of the row deleted after the first page
+        QTest::newRow("a row read before the last") << 0;
+        QTest::newRow("the last row read") << 1;
+        QTest::newRow("the next row to read") << 2;
+        QTest::newRow("a row further on") << 4;
+    }
+    void aRowDeletedBetweenPagesHidesNoOther()
+    {
+        QFETCH(int, deleted);
+        client->setMaxResponseBytes(600);
+        backend->setPagesLists(true);
+        const QJsonArray before = datedRows(6);
+        QJsonArray after = before;
+        after.removeAt(deleted);
+        backend->script("GET", "/rest/v1/t", 200, before);  // the first page
+        backend->script("GET", "/rest/v1/t", 200, after);   // the pages after it
+        const PostgrestQuery query =
+            client->from("t").select("id,created_at,text").order("created_at", Order::Descending);
+        const QJsonValue rows = awaitTask(query.executeAll(QStringLiteral("id"), 2));
+        // The first page held rows 0 and 1.
+        QCOMPARE(idsOf(rows), idsOf(deleted < 2 ? before : after));
+    }
+
+    void nullsInTheSortKey_data()
+    {
+        QTest::addColumn<int>("nulls");
+        QTest::newRow("last") << int(Nulls::Last);
+        QTest::newRow("first") << int(Nulls::First);
+    }
+    void nullsInTheSortKey()
+    {
+        QFETCH(int, nulls);
+        client->setMaxResponseBytes(600);
+        backend->setPagesLists(true);
+        // Three undated rows among five, where the order puts them.
+        QJsonArray dated = datedRows(5);
+        QJsonArray all;
+        for (int i = 0; i < 3; ++i) {
+            QJsonObject row = dated[i].toObject();
+            row.insert("id", QStringLiteral("1000%1").arg(i));
+            row.insert("created_at", QJsonValue::Null);
+            all.append(row);
+        }
+        for (const QJsonValue& row : std::as_const(dated)) {
+            if (nulls == int(Nulls::First))
+                all.append(row);
+            else
+                all.insert(all.size() - 3, row);
+        }
+        backend->script("GET", "/rest/v1/t", 200, all);
+        const QJsonValue rows = awaitTask(client->from("t")
+                                              .select("id,created_at,text")
+                                              .order("created_at", Order::Descending, Nulls(nulls))
+                                              .executeAll(QStringLiteral("id"), 2));
+        QCOMPARE(idsOf(rows), idsOf(all));
     }
 
     void pageOverTheSizeCapIsAskedForInSmallerPages()
     {
         client->setMaxResponseBytes(300);
-        backend->script("GET", "/rest/v1/t", 200, idRows({"a", "b", "c", "d"}));  // over 300 bytes
-        backend->script("GET", "/rest/v1/t", 200, idRows({"a", "b"}));
-        backend->script("GET", "/rest/v1/t", 200, idRows({"c"}));
+        backend->setPagesLists(true);
+        backend->script("GET", "/rest/v1/t", 200, idRows({"a", "b", "c"}));  // over 300 bytes
         const QJsonValue rows = awaitTask(client->from("t").select().executeAll(QStringLiteral("id"), 4));
         QCOMPARE(idsOf(rows), (QStringList{"a", "b", "c"}));
         QStringList asked;
         for (const auto& r : backend->requestsTo("GET", "/rest/v1/t"))
-            asked.append(r.queryValue("limit") + "@" + r.queryValue("offset"));
-        QCOMPARE(asked, (QStringList{"4@0", "2@0", "2@2"}));
+            asked.append(r.queryValue("limit") + "@" + r.queryValue("and"));
+        QCOMPARE(asked, (QStringList{"4@", "2@", "2@(id.gt.\"b\")"}));
 
         // One row over the cap fails the read: an error, never a short list.
         backend->clear();

@@ -1,3 +1,5 @@
+#include "../../support/RecordingBackend.h"
+
 #include "model/Error.h"
 #include "platform/ImagePicker.h"
 #include "platform/Log.h"
@@ -8,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,11 +51,15 @@ class FakeUser final : public BarUserSource
 public:
     std::optional<QUuid> id;
     int lookups = 0;
+    QList<std::chrono::milliseconds> delays;  // per look-up, in order; 1 ms when none is left
+    // Answers who was signed in when it was asked.
     QCoro::Task<std::optional<QUuid>> currentUserId() override
     {
         ++lookups;
-        co_await QCoro::sleepFor(1ms);
-        co_return id;
+        const std::optional<QUuid> answer = id;
+        const std::chrono::milliseconds delay = delays.isEmpty() ? 1ms : delays.takeFirst();
+        co_await QCoro::sleepFor(delay);
+        co_return answer;
     }
     void change(std::optional<QUuid> next)
     {
@@ -192,6 +199,8 @@ private Q_SLOTS:
     void restoreAfterFailure_data();
     void restoreAfterFailure();
     void resetWhileThinkingStillDeliversThePrompt();
+    void lateReplyAfterAReset_data();
+    void lateReplyAfterAReset();
     void replyForAnEarlierUserIsDropped();
     void answersAndSkip();
     void mentions_data();
@@ -210,6 +219,7 @@ void DesktopViewModelTest::init()
     transport_ = FakeTransport();
     user_.id.reset();
     user_.lookups = 0;
+    user_.delays.clear();
     vault_.items.clear();
     vault_.fail = false;
     vault_.asked.clear();
@@ -457,6 +467,15 @@ void DesktopViewModelTest::failedRequestPutsTheIntentBack_data()
     QTest::newRow("not UTF-8") << QList<PromptTransportResult>{answer("prompt \xFF\xFE")}
                                << "the answer is not valid UTF-8 text";
     QTest::newRow("empty") << QList<PromptTransportResult>{answer(" \r\n ")} << "the answer is empty";
+    QTest::newRow("JSON reporting an error")
+        << QList<PromptTransportResult>{answer(R"({"status":"error","message":"Workflow failed: quota exceeded"})")}
+        << "the workflow reported a failure: Workflow failed: quota exceeded";
+    QTest::newRow("JSON with an error key")
+        << QList<PromptTransportResult>{answer(R"({"error":{"message":"Rate limited"}})")}
+        << "the workflow reported a failure: Rate limited";
+    QTest::newRow("JSON failed without a word")
+        << QList<PromptTransportResult>{answer(R"({"status":"failed"})")}
+        << "the workflow reported a failure";
 }
 
 void DesktopViewModelTest::failedRequestPutsTheIntentBack()
@@ -591,8 +610,10 @@ void DesktopViewModelTest::resetWhileThinkingStillDeliversThePrompt()
     QVERIFY(!model->isThinking());
     QTRY_COMPARE(paster_.copied, QStringList{QStringLiteral("the prompt")});
     QCOMPARE(model->lastBuiltPrompt(), QStringLiteral("the prompt"));
-    // Its session's intent went with the reset: nothing to record it under.
-    QVERIFY(history_.entries.isEmpty());
+    // Recorded with the intent it answers, though the reset emptied the session's.
+    QCOMPARE(history_.entries.size(), 1);
+    QCOMPARE(history_.entries[0].intent, QStringLiteral("old"));
+    QVERIFY(!model->sessionOriginalIntent);
 
     // A retry pending at the reset still goes out and delivers.
     transport_.script = {{PromptTransportResult::Outcome::TimedOut, 0, {}, {}},
@@ -603,6 +624,90 @@ void DesktopViewModelTest::resetWhileThinkingStillDeliversThePrompt()
     QTRY_COMPARE(transport_.sent.size(), 3);
     QTRY_COMPARE(paster_.copied.size(), 2);
     QCOMPARE(paster_.copied.last(), QStringLiteral("after the retry"));
+}
+
+// Send A, reset, send B at once, against a slow workflow: only the newest request's reply is
+// shown, copied and recorded (with its own intent), whichever lands first, and the thinking row
+// stays until it lands. A reply with no newer request is still the bar's after a reset; the
+// guided page, which starts over at a reset, drops it.
+void DesktopViewModelTest::lateReplyAfterAReset_data()
+{
+    QTest::addColumn<bool>("guided");
+    QTest::addColumn<int>("aDelay");     // ms until A's reply
+    QTest::addColumn<int>("bDelay");     // ms until B's reply; -1: B is not sent
+    QTest::addColumn<QString>("prompt"); // the prompt shown, copied and recorded; empty: none
+    QTest::addColumn<QString>("intent"); // what it is recorded under
+    QTest::addColumn<QString>("dropped"); // why the other reply was dropped; empty: none was
+    const QString newer = QStringLiteral("a newer request was sent");
+    QTest::newRow("bar, A lands first") << false << 50 << 600 << "prompt for B" << "B" << newer;
+    QTest::newRow("bar, B lands first") << false << 600 << 50 << "prompt for B" << "B" << newer;
+    QTest::newRow("bar, A alone") << false << 50 << -1 << "prompt for A" << "A" << "";
+    QTest::newRow("guided page, A lands first") << true << 50 << 600 << "prompt for B" << "B" << newer;
+    QTest::newRow("guided page, B lands first") << true << 600 << 50 << "prompt for B" << "B" << newer;
+    QTest::newRow("guided page, A alone") << true << 50 << -1 << "" << ""
+                                          << "the guided prompt was started over";
+}
+
+void DesktopViewModelTest::lateReplyAfterAReset()
+{
+    QFETCH(bool, guided);
+    QFETCH(int, aDelay);
+    QFETCH(int, bDelay);
+    QFETCH(QString, prompt);
+    QFETCH(QString, intent);
+    QFETCH(QString, dropped);
+    LogCapture log;
+    testsupport::RecordingBackend backend;
+    QVERIFY(backend.start());
+    const auto slowly = [](int delay, const QByteArray& body) {
+        testsupport::RecordingBackend::Reply reply;
+        reply.contentType = "text/plain";
+        reply.parts = {{delay, body}};
+        return reply;
+    };
+    backend.script("POST", QStringLiteral("/webhook/prompt"), slowly(aDelay, "prompt for A"));
+    backend.script("POST", QStringLiteral("/webhook/prompt"), slowly(bDelay, "prompt for B"));
+    QNetworkAccessManager network;
+    NetworkPromptTransport transport(network);
+    DesktopViewModelServices services;
+    services.transport = &transport;
+    services.paster = &paster_;
+    services.history = &history_;
+    services.webhookUrl = backend.url().resolved(QUrl(QStringLiteral("/webhook/prompt")));
+    DesktopViewModel model(services);
+    model.isOnboardingMode = guided;
+    QStringList timeline;
+    connect(&model, &DesktopViewModel::isThinkingChanged, this,
+            [&] { timeline << (model.isThinking() ? "thinking" : "idle"); });
+    connect(&model, &DesktopViewModel::lastBuiltPromptChanged, this,
+            [&] { timeline << "shows " + model.lastBuiltPrompt(); });
+
+    model.sendPrompt(QStringLiteral("A"));
+    model.startNewSession();
+    if (bDelay >= 0)
+        model.sendPrompt(QStringLiteral("B"));
+    const int requests = bDelay >= 0 ? 2 : 1;
+    QVERIFY(backend.waitForRequests(requests));
+    // Every reply has landed: it was either delivered or dropped.
+    QTRY_COMPARE(paster_.copied.size() + log.countStartingWith("[DesktopVM] Reply dropped"), requests);
+    QTest::qWait(20);
+
+    QStringList expected{"thinking", "idle"};
+    if (bDelay >= 0)
+        expected << "thinking" << "idle";
+    if (!prompt.isEmpty())
+        expected << "shows " + prompt;
+    QCOMPARE(timeline, expected);
+    QCOMPARE(model.lastBuiltPrompt(), prompt);
+    QCOMPARE(paster_.copied, prompt.isEmpty() ? QStringList() : QStringList{prompt});
+    QCOMPARE(history_.entries.size(), prompt.isEmpty() ? 0 : 1);
+    if (!prompt.isEmpty()) {
+        QCOMPARE(history_.entries[0].intent, intent);
+        QCOMPARE(history_.entries[0].prompt, prompt);
+    }
+    QVERIFY(!model.sessionOriginalIntent);
+    if (!dropped.isEmpty())
+        QVERIFY(log.contains("[DesktopVM] Reply dropped: " + dropped + "."));
 }
 
 void DesktopViewModelTest::replyForAnEarlierUserIsDropped()
@@ -749,6 +854,21 @@ void DesktopViewModelTest::barFollowsTheSignedInUser()
     QTest::qWait(20);
     for (const auto& item : model->allVaultItems())
         QVERIFY(item.title.startsWith(QStringLiteral("Bob")));
+
+    // The first look-up of a bar, slow, answers after Alice signed out: it does not bring her
+    // back.
+    model.reset();
+    user_.id = alice;
+    user_.delays = {150ms};
+    user_.lookups = 0;
+    auto slow = makeModel();
+    QTRY_COMPARE(user_.lookups, 1);
+    user_.change(std::nullopt);
+    QCOMPARE(user_.lookups, 2);
+    vault_.asked.clear();
+    QTest::qWait(250);
+    QVERIFY(!slow->userId());
+    QVERIFY(vault_.asked.isEmpty() && slow->allVaultItems().isEmpty());
 }
 
 void DesktopViewModelTest::screenshotAndPickedImage()

@@ -54,9 +54,36 @@ void PromptReplyHandlerTest::interpret_data()
     QTest::newRow("non-string status and message")
         << QByteArray(R"({"status":1,"message":["x"]})") << int(Kind::JsonText)
         << R"({"status":1,"message":["x"]})" << false;
-    QTest::newRow("error message without success is still a prompt")
-        << QByteArray(R"({"status":"error","message":"Something failed"})") << int(Kind::JsonText)
-        << "Something failed" << false;
+    // A failure the workflow reports is no prompt; `text` is what it said.
+    QTest::newRow("status error")
+        << QByteArray(R"({"status":"error","message":"Workflow failed: quota exceeded"})")
+        << int(Kind::Failure) << "Workflow failed: quota exceeded" << false;
+    QTest::newRow("status failed, in capitals")
+        << QByteArray(R"({"status":"FAILED","message":" timed out "})") << int(Kind::Failure)
+        << "timed out" << false;
+    QTest::newRow("error text beside a message")
+        << QByteArray(R"({"error":"quota exceeded","message":"Here is your prompt"})")
+        << int(Kind::Failure) << "quota exceeded" << false;
+    QTest::newRow("error object")
+        << QByteArray(R"({"error":{"code":429,"message":"Too many requests"}})") << int(Kind::Failure)
+        << "Too many requests" << false;
+    QTest::newRow("error that says nothing")
+        << QByteArray(R"({"status":"success","error":true})") << int(Kind::Failure) << "" << false;
+    QTest::newRow("error in a string literal")
+        << QByteArray(R"("{"status":"error","message":"down"}")") << int(Kind::Failure)
+        << "down" << false;
+    QTest::newRow("error inside prose")
+        << QByteArray(R"(Sorry: {"status":"error","message":"down"})") << int(Kind::Failure) << "down"
+        << false;
+    QTest::newRow("null error is no failure")
+        << QByteArray(R"({"status":"success","error":null,"message":"P"})") << int(Kind::JsonText)
+        << "P" << true;
+    QTest::newRow("false error is no failure")
+        << QByteArray(R"({"error":false,"message":"P"})") << int(Kind::JsonText) << "P" << false;
+    QTest::newRow("empty error is no failure")
+        << QByteArray(R"({"error":" ","message":"P"})") << int(Kind::JsonText) << "P" << false;
+    QTest::newRow("another status is a prompt")
+        << QByteArray(R"({"status":"done","message":"P"})") << int(Kind::JsonText) << "P" << false;
     QTest::newRow("question form")
         << QByteArray(R"({"status":"question","message":"A few details","data":{"fields":[
                       {"id":"tone","type":"single_choice","label":"Tone","options":["Warm","Dry"]}]}})")

@@ -63,6 +63,15 @@ inline QJsonArray documentRows(const QList<VaultDocument>& documents)
     return rows;
 }
 
+// The answers a PATCH of the documents wrote, when it wrote any.
+inline std::optional<InteractiveResponse> writtenAnswers(const RecordingBackend::Request& request)
+{
+    const QJsonValue answers = request.json().toObject().value(QStringLiteral("interactive_responses"));
+    if (!answers.isObject())
+        return std::nullopt;
+    return InteractiveResponse::fromJson(answers.toObject());
+}
+
 inline QJsonObject folderRow(const QUuid& id, const QString& name)
 {
     return QJsonObject{{"id", lowerId(id)},

@@ -130,12 +130,10 @@ private Q_SLOTS:
         QTest::newRow("save")
             << QByteArray("PATCH")
             << Action([](VaultViewModel& m, const VaultDocument& d) {
-                   return m.saveDocument(d, "Saved", "body", InteractiveResponse{});
+                   return m.saveDocument(d, "Saved", "body");
                })
             << QJsonObject{{"title", "Saved"}, {"content_text", "body"}}
-            << Check([](const VaultDocument& d) {
-                   return d.title == "Saved" && d.contentText == QString("body") && d.interactiveResponses;
-               })
+            << Check([](const VaultDocument& d) { return d.title == "Saved" && d.contentText == QString("body"); })
             << "Failed to save: ";
         QTest::newRow("delete")
             << QByteArray("DELETE")

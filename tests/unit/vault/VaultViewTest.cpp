@@ -117,15 +117,6 @@ QStringList deletedIds(const RecordingBackend& backend, const QString& path)
     return ids;
 }
 
-// The answers a PATCH of the documents wrote, when it wrote any.
-std::optional<InteractiveResponse> writtenAnswers(const RecordingBackend::Request& request)
-{
-    const QJsonValue answers = request.json().toObject().value(QStringLiteral("interactive_responses"));
-    if (!answers.isObject())
-        return std::nullopt;
-    return InteractiveResponse::fromJson(answers.toObject());
-}
-
 // Sees every event of the application while it lives.
 class EventWatch : public QObject
 {
@@ -519,7 +510,7 @@ private Q_SLOTS:
         QCoro::Task<void> rename = view->renameDocument(a, "A renamed");
         QCoro::Task<void> tags = view->updateTags(a, {"x"});
         QCoro::Task<void> move = view->moveDocument(a, work);
-        QCoro::Task<void> save = view->saveDocument(a, "A saved", "new", InteractiveResponse{});
+        QCoro::Task<void> save = view->saveDocument(a, "A saved", "new");
         QTRY_COMPARE(f->backend->requestsTo("PATCH", documentsPath).size(), 4);
         view->setSelectedDocument(b);
         f->backend->releaseHeld();
@@ -964,9 +955,10 @@ private Q_SLOTS:
             QTRY_VERIFY(!listed());
     }
 
-    // Submit keeps the form's answers: stored for the panel's document, one write at a time, the
-    // newest last, also when Save sends newer answers while a submitted set is on its way.
-    void submittedAnswersAreStored()
+    // The answers go their own way, one write at a time: a Save carries the title and the text
+    // only, so an answer changed while the Save is on its way is the one stored; Submit stores
+    // the answers shown once more.
+    void answersAreStoredBesideASave()
     {
         VaultDocument form = vaultDocument("Checklist");
         form.interactiveElements = questionForm(0, 10);
@@ -980,41 +972,24 @@ private Q_SLOTS:
         auto* toggle = qobject_cast<ToggleElementView*>(answers->elementViews()[0])->control();
         const auto patches = [&] { return f->backend->requestsTo("PATCH", documentsPath); };
 
-        QTest::mouseClick(toggle, Qt::LeftButton);
-        const InteractiveResponse first = answers->responses();
-        QCOMPARE(first.toggleValues->value("notify"), true);
-        QCOMPARE(first.sliderValues->value("budget"), 5.0);
-        QTest::mouseClick(answers->submitButton(), Qt::LeftButton);
-        QTRY_COMPARE(patches().size(), 1);
-        QCOMPARE(patches()[0].queryValue("id").toLower(), eqId(form.id));
-        QCOMPARE(writtenAnswers(patches()[0]), std::optional(first));
-        // What was submitted is what the open document holds: nothing left to save.
-        QVERIFY(!panel->hasUnsavedChanges());
-
-        // Two more submits while the first is on its way: only the newest follows it.
-        QTest::mouseClick(toggle, Qt::LeftButton);
-        QTest::mouseClick(answers->submitButton(), Qt::LeftButton);
-        QTest::mouseClick(toggle, Qt::LeftButton);
-        const InteractiveResponse newest = answers->responses();
-        answers->submitButton()->click();
-        f->backend->releaseHeld();
-        QTRY_COMPARE(patches().size(), 2);
-        QCOMPARE(writtenAnswers(patches()[1]), std::optional(newest));
-
-        // A submit on its way, then a save with newer answers: those are stored last.
-        f->backend->script("PATCH", documentsPath, jsonReply(204, {}, true));
-        f->backend->script("PATCH", documentsPath, jsonReply(204));
-        QTest::mouseClick(answers->submitButton(), Qt::LeftButton);
-        QTRY_COMPARE(patches().size(), 3);
-        QTest::mouseClick(toggle, Qt::LeftButton);
         panel->setEditedTitle("Checklist, saved");
         panel->saveChanges();
-        QTRY_COMPARE(patches().size(), 4);
+        QTRY_COMPARE(patches().size(), 1);
+        QCOMPARE(patches()[0].json().toObject().value("title").toString(), QStringLiteral("Checklist, saved"));
+        QVERIFY(!writtenAnswers(patches()[0]));
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QCOMPARE(answers->responses().toggleValues->value("notify"), true);
+        QTRY_COMPARE(patches().size(), 2);
+        QCOMPARE(patches()[1].queryValue("id").toLower(), eqId(form.id));
+        QCOMPARE(writtenAnswers(patches()[1]), std::optional(answers->responses()));
         f->backend->releaseHeld();
-        QTRY_COMPARE(patches().size(), 5);
-        QCOMPARE(writtenAnswers(patches()[4]), std::optional(answers->responses()));
-        QCOMPARE(answers->responses().toggleValues->value("notify"), false);
         QTRY_COMPARE(view->viewModel().items()[0].title, QStringLiteral("Checklist, saved"));
+        QCOMPARE(view->viewModel().items()[0].interactiveResponses, std::optional(answers->responses()));
+        QVERIFY(!panel->hasUnsavedChanges());
+
+        QTest::mouseClick(answers->submitButton(), Qt::LeftButton);
+        QTRY_COMPARE(patches().size(), 3);
+        QCOMPARE(writtenAnswers(patches()[2]), std::optional(answers->responses()));
     }
 
     // A folder made or deleted in the tab while the folder list is read is not undone by that
