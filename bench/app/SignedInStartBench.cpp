@@ -4,10 +4,10 @@
 // account's figures, until every Vault reader has its list, the longest stall of the GUI thread
 // meanwhile, then the first visit of the Vault tab (its CPU time until it is at rest, and its
 // longest stall).
-// Beside them, the references: the same rows downloaded plainly by curl (both tables at once,
-// the bodies counted and dropped), in wall time and curl's CPU time; and the size of those answers,
-// beside the memory the start holds (RSS grown since before the start) at the dashboard, once
-// settled and after the Vault tab's visit.
+// Beside them, the references: the same rows downloaded plainly by curl (each table in one
+// request, both at once, the bodies counted and dropped), in wall time and curl's CPU time; and
+// the size of those answers, beside the memory the start holds (RSS grown since before the
+// start) at the dashboard, once settled and after the Vault tab's visit.
 //
 //   eval "$(scripts/localbackend env)"
 //   build/bench/app/SignedInStartBench [documents prompts] [--large]     (default 1000 10000)
@@ -188,8 +188,8 @@ bool seed(SupabaseClient& client, const QUuid& user, int documents, int prompts,
     return true;
 }
 
-// The reference: the rows a start reads, downloaded plainly by curl, both tables at once, each
-// in pages one after the other, as the app asks for them. Bodies are counted, then dropped.
+// The reference: the rows a start reads, downloaded plainly by curl, each table in one request,
+// both at once. Bodies are counted, then dropped.
 struct Downloads
 {
     qint64 ms = 0;
@@ -209,80 +209,35 @@ double childrenCpuMs()
 
 Downloads download(const QUrl& base, const QString& anonKey, const QString& access)
 {
-    struct Read
-    {
-        QString path;
-        QString query;
-        qint64 offset = 0;
-        qint64 pageRows = 1000;
-        qint64* bytes = nullptr;
-        bool done = false;
-        QProcess curl;
-    };
     Downloads out;
-    Read reads[2];
-    reads[0].path = QStringLiteral("/rest/v1/vault_documents");
-    reads[0].query = QStringLiteral("select=") + VaultService::documentColumns +
-                     QStringLiteral("&order=created_at.desc.nullslast,id.asc");
-    reads[0].bytes = &out.vaultBytes;
-    reads[1].path = QStringLiteral("/rest/v1/prompt_history");
-    reads[1].query = QStringLiteral("select=") + PromptHistoryStore::columns +
-                     QStringLiteral("&order=timestamp.desc.nullslast,id.asc");
-    reads[1].bytes = &out.historyBytes;
-    const auto next = [&](Read& read) {
+    const auto start = [&](QProcess& curl, const QString& path, const QString& query) {
         QUrl url = base;
-        url.setPath(read.path);
-        url.setQuery(read.query +
-                     QStringLiteral("&limit=%1&offset=%2").arg(read.pageRows).arg(read.offset));
-        // The head goes to the output, the body nowhere; then the body's size.
-        read.curl.start(QStringLiteral("curl"),
-                        {QStringLiteral("-s"), QStringLiteral("-D"), QStringLiteral("-"),
-                         QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
-                         QStringLiteral("size %{size_download}\n"), QStringLiteral("-H"),
-                         QStringLiteral("apikey: ") + anonKey, QStringLiteral("-H"),
-                         QStringLiteral("Authorization: Bearer ") + access, QStringLiteral("-H"),
-                         QStringLiteral("Accept: application/json"),
-                         url.toString(QUrl::FullyEncoded)});
+        url.setPath(path);
+        url.setQuery(query);
+        curl.start(QStringLiteral("curl"),
+                   {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                    QStringLiteral("-w"), QStringLiteral("%{size_download}"), QStringLiteral("-H"),
+                    QStringLiteral("apikey: ") + anonKey, QStringLiteral("-H"),
+                    QStringLiteral("Authorization: Bearer ") + access, QStringLiteral("-H"),
+                    QStringLiteral("Accept: application/json"), url.toString(QUrl::FullyEncoded)});
     };
-    for (Read& read : reads) {
-        QObject::connect(&read.curl, &QProcess::finished, [&, r = &read] {
-            const QByteArray output = r->curl.readAllStandardOutput();
-            qint64 rows = 0;
-            qint64 size = 0;
-            for (const QByteArray& line : output.split('\n')) {
-                // The rows answered, as the server counts them ("0-999/*").
-                if (line.toLower().startsWith("content-range:")) {
-                    const QByteArray range = line.mid(14).trimmed();
-                    const qsizetype dash = range.indexOf('-');
-                    const qsizetype slash = range.indexOf('/');
-                    if (dash > 0 && slash > dash)
-                        rows = range.mid(dash + 1, slash - dash - 1).toLongLong() -
-                               range.left(dash).toLongLong() + 1;
-                } else if (line.startsWith("size ")) {
-                    size = line.mid(5).toLongLong();
-                }
-            }
-            *r->bytes += size;
-            if (rows == 0) {
-                r->done = true;
-                return;
-            }
-            r->offset += rows;
-            // Pages of about 16 MB, as the app asks for.
-            r->pageRows = std::clamp<qint64>(16 * 1024 * 1024 / std::max<qint64>(1, size / rows),
-                                             1000, 50000);
-            next(*r);
-        });
-    }
+    QProcess vault;
+    QProcess history;
     QElapsedTimer clock;
     clock.start();
     const double cpuStart = childrenCpuMs();
-    for (Read& read : reads)
-        next(read);
-    if (!QTest::qWaitFor([&] { return reads[0].done && reads[1].done; }, 600000))
+    start(vault, QStringLiteral("/rest/v1/vault_documents"),
+          QStringLiteral("select=") + VaultService::documentColumns
+              + QStringLiteral("&order=created_at.desc.nullslast,id.asc"));
+    start(history, QStringLiteral("/rest/v1/prompt_history"),
+          QStringLiteral("select=") + PromptHistoryStore::columns
+              + QStringLiteral("&order=timestamp.desc.nullslast,id.asc"));
+    if (!vault.waitForFinished(600000) || !history.waitForFinished(600000))
         std::fprintf(stderr, "the plain downloads did not end\n");
     out.ms = clock.elapsed();
     out.cpuMs = childrenCpuMs() - cpuStart;
+    out.vaultBytes = vault.readAllStandardOutput().toLongLong();
+    out.historyBytes = history.readAllStandardOutput().toLongLong();
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "model/PackedText.h"
 
+#include <QStringDecoder>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -78,6 +80,13 @@ PackedText PackedText::fromUtf8(QByteArray utf8)
     return text;
 }
 
+QString PackedText::decodeUtf8(QByteArrayView utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    return decoder(utf8);
+}
+
 QString PackedText::left(qsizetype units) const
 {
     if (units >= size_)
@@ -88,7 +97,7 @@ QString PackedText::left(qsizetype units) const
     qsizetype bytes = std::min(utf8_.size(), units * 3);
     while (bytes < utf8_.size() && (uchar(utf8_[bytes]) & 0xC0) == 0x80)
         --bytes;
-    QString text = QString::fromUtf8(utf8_.constData(), bytes);
+    QString text = decodeUtf8(QByteArrayView(utf8_.constData(), bytes));
     if (text.size() > units) {
         text.truncate(units);
         if (text.back().isHighSurrogate())

@@ -23,7 +23,7 @@ public:
     // `utf8` must be valid UTF-8 (as a checked answer's text is).
     static PackedText fromUtf8(QByteArray utf8);
 
-    QString toString() const { return QString::fromUtf8(utf8_); }
+    QString toString() const { return decodeUtf8(utf8_); }
     const QByteArray& utf8() const { return utf8_; }
     bool isEmpty() const { return utf8_.isEmpty(); }
     // Its length in UTF-16 units, as a QString of it has.
@@ -39,6 +39,9 @@ public:
     {
         return size_ == text.size() && toString() == text;
     }
+    // UTF-8 made a QString as it is (QString::fromUtf8 drops a byte order mark that begins it).
+    static QString decodeUtf8(QByteArrayView utf8);
+
     // Whether both hold the very same bytes (one was copied from the other): no need to compare
     // the texts.
     bool isSharedWith(const PackedText& other) const

@@ -1,9 +1,11 @@
 #include "platform/supabase/JsonRows.h"
 
 #include "model/Error.h"
+#include "model/PackedText.h"
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -113,6 +115,8 @@ public:
         if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0)
             p_ += 3;
         skipSpace();
+        if (peek() != '[')
+            invalid();
         list(']', [&] {
             if (peek() != '{')
                 invalid();
@@ -216,6 +220,7 @@ private:
 
     void number()
     {
+        const char* start = p_;
         if (peek() == '-')
             ++p_;
         if (peek() == '0')
@@ -232,6 +237,10 @@ private:
                 ++p_;
             digits();
         }
+        // A number no double holds (1e999, 1e-999) is refused, as Qt's reader refuses it.
+        double value = 0;
+        if (std::from_chars(start, p_, value).ec == std::errc::result_out_of_range)
+            invalid();
     }
 
     // From the opening quote to past the closing one.
@@ -413,9 +422,12 @@ void unescape(const char* p, const char* end, Run run, Unit unit)
 
 bool keyIs(const char* key, qsizetype size, bool escaped, QLatin1StringView wanted)
 {
-    if (!escaped)
+    // Column names are plain ASCII: their bytes are compared as they are. Any other key is
+    // compared as text (its UTF-8 against the Latin-1 asked for).
+    const bool plain = !escaped && std::all_of(key, key + size, [](char c) { return uchar(c) < 0x80; });
+    if (plain)
         return size == wanted.size() && std::memcmp(key, wanted.data(), size_t(size)) == 0;
-    return JsonField(JsonField::Type::String, key, key + size, true).toString() == wanted;
+    return JsonField(JsonField::Type::String, key, key + size, escaped).toString() == wanted;
 }
 
 } // namespace
@@ -427,12 +439,14 @@ QString JsonField::toString() const
     if (type_ != Type::String)
         return {};
     if (!escaped_)
-        return QString::fromUtf8(begin_, end_ - begin_);
+        return PackedText::decodeUtf8(QByteArrayView(begin_, end_ - begin_));
     QString out;
     out.reserve(end_ - begin_);
     unescape(
         begin_, end_,
-        [&out](const char* b, const char* e) { out.append(QString::fromUtf8(b, e - b)); },
+        [&out](const char* b, const char* e) {
+            out.append(PackedText::decodeUtf8(QByteArrayView(b, e - b)));
+        },
         [&out](char16_t u) { out.append(QChar(u)); });
     return out;
 }

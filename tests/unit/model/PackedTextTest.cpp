@@ -14,6 +14,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString();
         QTest::newRow("ASCII") << QStringLiteral("Meeting notes\nwith the client.");
         QTest::newRow("accents") << QStringLiteral("Réunion à Noël, déjà réglé");
+        QTest::newRow("a byte order mark first") << QStringLiteral("\uFEFFnote from a file");
         QTest::newRow("beyond U+FFFF") << QStringLiteral("smile \U0001F600 twice \U0001F600");
         QTest::newRow("long, a few scripts")
             << (QStringLiteral("Ωmega ∑ 東京 ") + QString(20000, u'x') + QStringLiteral(" fin é"));

@@ -32,6 +32,7 @@ private Q_SLOTS:
         QTest::newRow("nested") << QByteArray(
             "[{\"tags\":[\"a\",\"b\\n\"],\"o\":{\"k\":[1,{\"x\":\"}]\"}]},\"e\":[],\"f\":{}}]");
         QTest::newRow("a later duplicate key wins") << QByteArray("[{\"a\":1,\"a\":\"two\"}]");
+        QTest::newRow("a key beyond ASCII") << QByteArray("[{\"caf\xC3\xA9\":1,\"\xC3\xBF\":2}]");
         QTest::newRow("escaped key") << QByteArray("[{\"\\u0061\":\"via escape\"}]");
         QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[{\"a\":1}]");
         QTest::newRow("long text")
@@ -67,6 +68,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("empty") << QByteArray("");
         QTest::newRow("an object") << QByteArray("{\"a\":1}");
+        QTest::newRow("no opening bracket") << QByteArray("S]");
         QTest::newRow("not objects") << QByteArray("[1,2]");
         QTest::newRow("cut short") << QByteArray("[{\"a\":\"b\"}");
         QTest::newRow("open string") << QByteArray("[{\"a\":\"b}]");
@@ -75,6 +77,7 @@ private Q_SLOTS:
         QTest::newRow("missing colon") << QByteArray("[{\"a\" 1}]");
         QTest::newRow("leading zero") << QByteArray("[{\"a\":01}]");
         QTest::newRow("bare minus") << QByteArray("[{\"a\":-}]");
+        QTest::newRow("a number past a double") << QByteArray("[{\"a\":-0.5e5555}]");
         QTest::newRow("bad literal") << QByteArray("[{\"a\":tru}]");
         QTest::newRow("unknown escape") << QByteArray("[{\"a\":\"\\x\"}]");
         QTest::newRow("short unicode escape") << QByteArray("[{\"a\":\"\\u12\"}]");
@@ -103,6 +106,17 @@ private Q_SLOTS:
         }
         QCOMPARE(row.value(QLatin1StringView("c")).toUtf8(), QByteArray("?\xF0\x9F\x98\x80"));
         QCOMPARE(row.value(QLatin1StringView("a")).toString(), QString::fromUtf16(u"x\xd800y"));
+    }
+
+    // A text that begins with a byte order mark (a note from a file that had one) keeps it, as
+    // the answer holds it, after an escape too; Qt's reader would drop it.
+    void aTextBeginningWithAByteOrderMarkKeepsIt()
+    {
+        const JsonRows rows = JsonRows::parse("[{\"a\":\"\xEF\xBB\xBFnote\",\"b\":\"x\\n\xEF\xBB\xBFy\"}]");
+        const JsonRow row = rows.row(0);
+        QCOMPARE(row.value(QLatin1StringView("a")).toString(), QStringLiteral("\uFEFFnote"));
+        QCOMPARE(row.value(QLatin1StringView("a")).toUtf8(), QByteArray("\xEF\xBB\xBFnote"));
+        QCOMPARE(row.value(QLatin1StringView("b")).toString(), QStringLiteral("x\n\uFEFFy"));
     }
 
     // Pages join in order, and a row read twice can be left out.
