@@ -1,5 +1,5 @@
-# One static library per folder under src/. Sources are globbed so that adding a file needs no
-# CMake edit; CONFIGURE_DEPENDS makes the build notice new files.
+# One static library per folder under src/ (shared in the sanitizer build). Sources are globbed
+# so that adding a file needs no CMake edit; CONFIGURE_DEPENDS makes the build notice new files.
 function(zered_library name dir)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
@@ -12,7 +12,7 @@ function(zered_library name dir)
         endif()
     endforeach()
     if(_has_cpp)
-        add_library(${name} STATIC ${_sources})
+        add_library(${name} ${ZERED_LIBRARY_TYPE} ${_sources})
         target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     else()

@@ -6,7 +6,8 @@
 //   (what the main window does); goal: first paint within one frame (16 ms);
 // - keystrokes: a 12-character query typed one character at a time and erased again, without
 //   and with a folder chosen, each timed from the key to the window painted with the new count
-//   and the visible cards; goal: every keystroke within one frame.
+//   and the visible cards; goal: every keystroke within one frame. With ZERED_BENCH_MOTION set,
+//   the search's fade runs as in the app: each keystroke also takes the picture it fades from.
 //
 //   build/bench/vault/VaultTabBench [documents]
 //
@@ -327,6 +328,8 @@ int main(int argc, char** argv)
         std::printf("repaint without change: %.2f ms\n", t.nsecsElapsed() / 1e6 / 200);
         return 0;
     }
+    if (qEnvironmentVariableIsSet("ZERED_BENCH_MOTION"))
+        Transition::setEnabled(true);
     const QString query = QStringLiteral("architecture");
     // One warm-up pass with another query (fonts, glyph caches, first measurements); the search
     // results kept for it do not serve the measured query.

@@ -78,6 +78,11 @@ qint64 Gateway::bodyLimit(const Request& head) const
 
 QByteArray Gateway::clientOf(const Request& head) const
 {
+    // Sign-ins, token refreshes and sign-ups share a client of their own, apart from the
+    // anonymous requests: whatever those hold, people can still sign in and keep their sessions.
+    if (head.method == "POST"
+        && (head.path == QLatin1String("/auth/v1/token") || head.path == QLatin1String("/auth/v1/signup")))
+        return "sign-in";
     const QByteArray bearer = head.bearer();
     if (bearer.isEmpty())
         return {};

@@ -84,6 +84,10 @@ public:
     {
         socket_->setParent(this);
         socket_->setReadBufferSize(kReadBuffer);
+        // An answer's last segment must not wait for the peer to acknowledge the one before: with
+        // Nagle's algorithm on, it waits out the peer's delayed ACK (~40 ms on Linux) whenever
+        // an answer takes more than one write.
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         lastActivity_ = server_.clock_.elapsed();
         idleSince_ = lastActivity_;
         connect(socket_, &QTcpSocket::readyRead, this, [this] {
@@ -125,6 +129,14 @@ public:
     }
     void close() { drop(); }
 
+    bool readingBody() const { return state_ == State::Body; }
+    // When the body being read last brought a byte (or its head, before any).
+    qint64 lastBodyByte() const { return lastBodyByte_; }
+    const std::optional<QByteArray>& client() const { return client_; }
+    qint64 reserved() const { return reserved_; }
+    // Answers a body being read that must make room for others.
+    void evict() { refuse(503, "The server is busy: try again shortly"); }
+
     // Called by the sweeper: closes what has been quiet or stalled for too long.
     void check(qint64 now)
     {
@@ -138,10 +150,16 @@ public:
             else if (quiet > idle)
                 drop();   // nothing asked, or the answer is not being read
             break;
-        case State::Body:
-            if (quiet > server_.limits_.idle.count())
-                refuse(408, "Request timeout");
+        case State::Body: {
+            // Bytes come at memory speed from a client on this machine: one that sends a body
+            // slower than the minimum holds its share of connections and buffers for nothing.
+            const qint64 age = now - bodySince_;
+            const bool slow = age > server_.limits_.bodyGrace.count()
+                              && bodyRead_ * 1000 < server_.limits_.minBodyRate * age;
+            if (quiet > server_.limits_.idle.count() || slow)
+                refuse(408, "Request timeout: the body came too slowly");
             break;
+        }
         case State::Waiting:
             break;   // the handler answers within the database's own time limit
         case State::Streaming:
@@ -224,6 +242,8 @@ private:
         const qint64 limit = server_.handler_.bodyLimit(request_);
         body_.emplace(head, limit);
         state_ = State::Body;
+        bodySince_ = lastBodyByte_ = server_.clock_.elapsed();
+        bodyRead_ = 0;
         if (body_->failed()) {
             refuse(body_->status(), body_->reason());
             return false;
@@ -240,7 +260,11 @@ private:
         const QByteArray data = socket_->peek(socket_->bytesAvailable());
         const qsizetype taken = body_->feed(data.constData(), data.size());
         socket_->skip(taken);
-        if (!server_.reserveBody(*client_, taken)) {
+        if (taken > 0) {
+            bodyRead_ += taken;
+            lastBodyByte_ = server_.clock_.elapsed();
+        }
+        if (!server_.reserveBody(this, *client_, taken)) {
             refuse(503, "The server is busy: try again shortly");
             return false;
         }
@@ -317,21 +341,28 @@ private:
         if (!noBody)
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         out += "\r\n";
+        // The head goes with the first slice: the socket sends each write on its own, and an
+        // answer of one slice then leaves in one.
+        qsizetype joined = 0;
+        if (!noBody && method != "HEAD") {
+            joined = qMin(kWriteSlice, reply.body.size());
+            out += QByteArrayView(reply.body).first(joined);
+        }
         socket_->write(out);
         if (!noBody && method != "HEAD")
-            writeBody(reply.body);
+            writeBody(reply.body, joined);
         finishAnswer(keepAlive);
     }
 
-    // Queues the body in slices that refer to it, kept until the socket has sent them all: joined
-    // to the head, or copied into the socket's buffer, an answer of some hundred megabytes would
-    // be copied on this thread while every other client waits.
-    void writeBody(const QByteArray& body)
+    // Queues the body from `from` on in slices that refer to it, kept until the socket has sent
+    // them all: joined to the head, or copied into the socket's buffer, an answer of some hundred
+    // megabytes would be copied on this thread while every other client waits.
+    void writeBody(const QByteArray& body, qsizetype from = 0)
     {
-        if (body.isEmpty())
+        if (from >= body.size())
             return;
         sent_.append(body);
-        for (qsizetype at = 0; at < body.size(); at += kWriteSlice)
+        for (qsizetype at = from; at < body.size(); at += kWriteSlice)
             socket_->write(QByteArray::fromRawData(body.constData() + at,
                                                    qMin(kWriteSlice, body.size() - at)));
     }
@@ -459,6 +490,9 @@ private:
     qint64 closingSince_ = 0;
     qint64 headSince_ = -1;
     qint64 idleSince_ = 0;
+    qint64 bodySince_ = 0;      // when the head of the body being read was taken
+    qint64 lastBodyByte_ = 0;
+    qint64 bodyRead_ = 0;       // bytes of it taken so far, as sent
     std::optional<QByteArray> client_;   // whose request is being read or answered
     QList<Reply::Part> parts_;   // of the answer being streamed
     QList<QByteArray> sent_;     // bodies the socket's buffer still refers to
@@ -532,19 +566,39 @@ bool HttpServer::makeRoom()
             since = *spare;
         }
     }
+    // Every place holds a request: the body that has kept its place longest for nothing gives
+    // it up, so that slow bodies cannot keep everybody else out.
+    if (!idlest)
+        idlest = slowestBody([](const Connection&) { return true; });
     if (!idlest)
         return false;
     idlest->close();
     return true;
 }
 
+HttpServer::Connection* HttpServer::slowestBody(const std::function<bool(const Connection&)>& which) const
+{
+    Connection* slowest = nullptr;
+    for (Connection* c : connections_) {
+        if (c->readingBody() && which(*c) && (!slowest || c->lastBodyByte() < slowest->lastBodyByte()))
+            slowest = c;
+    }
+    return slowest;
+}
+
 bool HttpServer::admit(const QByteArray& client)
 {
     const int share = client.isEmpty() ? limits_.maxConnections * 3 / 4 : limits_.maxConnections / 16;
-    int& busy = busy_[client];
-    if (busy >= qMax(1, share))
-        return false;
-    ++busy;
+    if (busy_.value(client) >= qMax(1, share)) {
+        // The client's own slowest body makes way: among the holders of one share (everyone
+        // with the public key, or everyone signing in) a hostile one cannot keep the place.
+        Connection* slowest =
+            slowestBody([&client](const Connection& c) { return c.client() == client; });
+        if (!slowest)
+            return false;
+        slowest->evict();
+    }
+    ++busy_[client];
     return true;
 }
 
@@ -555,13 +609,22 @@ void HttpServer::release(const QByteArray& client)
         busy_.erase(it);
 }
 
-bool HttpServer::reserveBody(const QByteArray& client, qint64 bytes)
+bool HttpServer::reserveBody(const Connection* reader, const QByteArray& client, qint64 bytes)
 {
     // A user's share holds its largest upload; what anonymous bodies leave is for the users.
     const qint64 share = client.isEmpty() ? limits_.maxBufferedBodies * 3 / 4 : limits_.maxBufferedBodies / 4;
     const qint64 mine = buffered_.value(client);
-    if (bufferedBodies_ + bytes > limits_.maxBufferedBodies || mine + bytes > share)
+    if (mine + bytes > share)
         return false;
+    // The shares together hold more than the whole: once others hold theirs, their slowest
+    // bodies make room, so that every client finds its share.
+    while (bufferedBodies_ + bytes > limits_.maxBufferedBodies) {
+        Connection* slowest = slowestBody(
+            [reader](const Connection& c) { return &c != reader && c.reserved() > 0; });
+        if (!slowest)
+            return false;
+        slowest->evict();
+    }
     if (bytes > 0)
         buffered_[client] = mine + bytes;
     bufferedBodies_ += bytes;

@@ -24,8 +24,9 @@ public:
     // Answers through respond, at once or later, always on the server's thread. respond does
     // nothing once the connection is gone.
     virtual void handle(const Request& request, std::function<void(const Reply&)> respond) = 0;
-    // Whose request this is, judged from its head: the signed-in user, or empty for anyone
-    // holding no more than a project key. Connections are shared out per client.
+    // Whose request this is, judged from its head: the signed-in user, another name for a kind
+    // of request that gets a share of its own, or empty for anyone holding no more than a
+    // project key. Connections and buffered bodies are shared out per client.
     virtual QByteArray clientOf(const Request& head) const
     {
         Q_UNUSED(head)
@@ -48,13 +49,17 @@ public:
 // refused from its declared length before any of it is read, a chunked body as soon as it grows
 // past the limit; reads go through a small buffer (the peer waits rather than the server
 // filling memory); requests of one connection are answered in order, one at a time; idle and
-// stalled connections are closed; connections and buffered bodies are capped as a whole.
+// stalled connections are closed, and a body must keep up a minimum rate once it has had a few
+// seconds to start (408); connections and buffered bodies are capped as a whole.
 // On loopback every client has the same address, so the share is per client as the requests
 // name it: anonymous requests together get at most three quarters of the connections and of
-// the buffered bodies, each signed-in user a sixteenth of the connections and a quarter of the
-// bodies, so no holder of the public key can starve a user. A new
-// connection at the cap takes the place of the one idle longest, and past three quarters of
-// the cap idle connections are closed after idleUnderPressure.
+// the buffered bodies, every other client (a signed-in user, or the sign-ins, which the handler
+// names as one client of their own) a sixteenth of the connections and a quarter of the bodies,
+// so no holder of the public key can starve a user or keep anybody from signing in. At a cap the
+// newcomer takes a place: at a client's share the place of that client's slowest body (the one
+// longest without a byte); at the total of connections the place of the one idle longest, else
+// of the slowest body; at the total of buffered bodies the room of the slowest bodies of others.
+// Past three quarters of the connections idle ones are closed after idleUnderPressure.
 class HttpServer : public QObject
 {
     Q_OBJECT
@@ -66,6 +71,10 @@ public:
         int maxConnections = 512;
         qsizetype maxHeadBytes = 16 * 1024;
         qint64 maxBufferedBodies = 256LL * 1024 * 1024;
+        // After this long, a body that came slower than minBodyRate (bytes per second, on
+        // average since its head) is answered 408: a local client sends at memory speed.
+        std::chrono::milliseconds bodyGrace{5000};
+        qint64 minBodyRate = 64 * 1024;
     };
 
     HttpServer(HttpHandler& handler, Limits limits, QObject* parent = nullptr);
@@ -74,6 +83,7 @@ public:
     // The port listened on, or 0.
     quint16 listen(const QHostAddress& address, quint16 port);
     int connectionCount() const { return int(connections_.size()); }
+    qint64 bufferedBodyBytes() const { return bufferedBodies_; }
 
 private:
     class Connection;
@@ -81,11 +91,16 @@ private:
     void sweep();
     qint64 idleLimit() const;
     bool makeRoom();
-    // Counts a request of client while it is read and answered; false past the client's share.
+    // The body being read the longest without a byte, among those `which` accepts; none when
+    // no body is being read.
+    Connection* slowestBody(const std::function<bool(const Connection&)>& which) const;
+    // Counts a request of client while it is read and answered; false past the client's share
+    // when none of its bodies can make room.
     bool admit(const QByteArray& client);
     void release(const QByteArray& client);
-    // Counts bytes of client's body while it is read and answered; false past its share.
-    bool reserveBody(const QByteArray& client, qint64 bytes);
+    // Counts bytes of the body `reader` reads for client; false past the client's share, or
+    // past the total when the slowest bodies of others cannot make room.
+    bool reserveBody(const Connection* reader, const QByteArray& client, qint64 bytes);
     void releaseBody(const QByteArray& client, qint64 bytes);
     void forget(Connection* connection);
 

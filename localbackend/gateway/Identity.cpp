@@ -3,6 +3,7 @@
 #include "Auth.h"
 #include "Jwt.h"
 
+#include <QMessageAuthenticationCode>
 #include <QUrl>
 
 namespace zered::localbackend {
@@ -11,9 +12,14 @@ namespace {
 
 constexpr LoginLimits::Limit kPerAddress{30, std::chrono::minutes(5)};
 constexpr LoginLimits::Limit kPerEmail{10, std::chrono::minutes(5)};
-// Confirmation mails: a person may ask again a few times, nobody may flood an address.
+// Confirmation mails: a person may ask again a few times with the same password. They are
+// counted per address and password, so that claims by others never keep the owner from
+// claiming the address with a password of her own.
 constexpr LoginLimits::Limit kClaimsPerAddress{30, std::chrono::minutes(10)};
-constexpr LoginLimits::Limit kClaimsPerEmail{5, std::chrono::minutes(10)};
+constexpr LoginLimits::Limit kClaimsPerPassword{5, std::chrono::minutes(10)};
+// Passwords tried on a confirmation link, per link.
+constexpr LoginLimits::Limit kConfirmsPerAddress{30, std::chrono::minutes(5)};
+constexpr LoginLimits::Limit kConfirmsPerLink{10, std::chrono::minutes(5)};
 
 QString htmlEscape(const QString& text)
 {
@@ -24,6 +30,15 @@ QString hidden(const QString& name, const QString& value)
 {
     return QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">")
         .arg(htmlEscape(name), htmlEscape(value));
+}
+
+// What a submission that opens nothing is told, whether the address is an identity or not:
+// the page never tells which addresses are.
+QString unopened(const QString& email)
+{
+    return QStringLiteral("If %1 is not a local identity yet, we mailed it a link: follow it and "
+                          "enter this password there, then continue here. If it is one, this is not "
+                          "its password.").arg(email);
 }
 
 Reply html(int status, const QString& page)
@@ -37,7 +52,10 @@ Reply html(int status, const QString& page)
 } // namespace
 
 Identity::Identity(Context& context)
-    : context_(context), limits_(kPerAddress, kPerEmail), claims_(kClaimsPerAddress, kClaimsPerEmail)
+    : context_(context),
+      limits_(kPerAddress, kPerEmail),
+      claims_(kClaimsPerAddress, kClaimsPerPassword),
+      confirms_(kConfirmsPerAddress, kConfirmsPerLink)
 {
 }
 
@@ -60,7 +78,7 @@ Identity::Form Identity::read(const Request& request)
 
 Reply Identity::handle(const Request& request, const QString& path)
 {
-    if (path == QLatin1String("confirm") && request.method == "GET")
+    if (path == QLatin1String("confirm") && (request.method == "GET" || request.method == "POST"))
         return confirm(request);
     if (path != QLatin1String("authorize"))
         return Reply::raw(404, "Not found", "text/plain");
@@ -90,7 +108,7 @@ Reply Identity::page(const Form& form, int status, const QString& notice)
         "<p><label>Password<br><input type=\"password\" name=\"password\" required"
         " autocomplete=\"current-password\"></label></p>"
         "<p>The first sign-in with an address chooses its password and mails a link to the address:"
-        " the password holds once the link is followed.</p>"
+        " the password holds once it is entered again on the page the link opens.</p>"
         "%2%3%4%5%6%7<p><button type=\"submit\">Continue</button> "
         "<button type=\"submit\" name=\"cancel\" value=\"1\" formnovalidate>Cancel</button></p>"
         "</form></body></html>")
@@ -113,6 +131,9 @@ std::optional<Reply> Identity::authenticate(const Request& request, const Form& 
             .withHeader("Retry-After", QByteArray::number(wait));
     if (form.password.toUtf8().size() > Auth::kMaxPasswordBytes || form.password.contains(QChar(0)))
         return page(form, 400, QStringLiteral("Passwords are limited to 72 bytes."));
+    // No identity has a shorter one: refused alike for every address.
+    if (form.password.size() < Auth::kMinPasswordLength)
+        return page(form, 400, QStringLiteral("Choose a password of at least 6 characters."));
 
     auto failed = [&](const DbError& e) {
         return page(form, e.unavailable() ? 503 : 500,
@@ -125,24 +146,32 @@ std::optional<Reply> Identity::authenticate(const Request& request, const Form& 
         {form.email.toUtf8(), form.password.toUtf8()});
     if (!known.ok())
         return failed(*known.error);
+    if (!known.rows.isEmpty() && known.value(0, 0) == "t")
+        return std::nullopt;
+    // From here on an identity and an address without one are answered alike. A wrong password
+    // counts towards the identity's limit, and towards the claims of that password as a claim
+    // would.
+    const QString claimKey =
+        form.email + QLatin1Char(' ')
+        + QString::fromLatin1(QMessageAuthenticationCode::hash(form.password.toUtf8(), context_.identitySecret,
+                                                               QCryptographicHash::Sha256)
+                                  .toHex()
+                                  .left(32));
+    if (const qint64 wait = claims_.retryAfter(request.peer, claimKey))
+        return page(form, 429, QStringLiteral("This password was tried for this address several times "
+                                              "already. Follow a link mailed for it, or try again in "
+                                              "%1 seconds.").arg(wait))
+            .withHeader("Retry-After", QByteArray::number(wait));
+    claims_.failed(request.peer, claimKey);
     if (!known.rows.isEmpty()) {
-        if (known.value(0, 0) == "t")
-            return std::nullopt;
         limits_.failed(request.peer, form.email);
-        return page(form, 401, QStringLiteral("Wrong password for this identity."));
+        return page(form, 200, unopened(form.email));
     }
-    return claim(request, form);
+    return claim(form);
 }
 
-Reply Identity::claim(const Request& request, const Form& form)
+Reply Identity::claim(const Form& form)
 {
-    if (form.password.size() < Auth::kMinPasswordLength)
-        return page(form, 400, QStringLiteral("Choose a password of at least 6 characters."));
-    if (const qint64 wait = claims_.retryAfter(request.peer, form.email))
-        return page(form, 429, QStringLiteral("Several links were mailed to this address already. "
-                                              "Follow one of them, or try again in %1 seconds.").arg(wait))
-            .withHeader("Retry-After", QByteArray::number(wait));
-    claims_.failed(request.peer, form.email);
     // The claim binds nothing: until the link is followed the address has no identity, and a
     // claim by someone who cannot read its mail neither signs in nor keeps the owner out.
     const QByteArray token = randomToken(24);
@@ -158,50 +187,98 @@ Reply Identity::claim(const Request& request, const Form& form)
     const QString link = context_.baseUrl + QStringLiteral("/identity/confirm?token=") + QString::fromLatin1(token);
     Auth::writeMail(context_.dataDir, form.email, QStringLiteral("identity"),
                     QStringLiteral("Confirm Your Local Identity"),
-                    QStringLiteral("Follow this link to use this address as a local identity, with the "
-                                   "password chosen when the link was asked for:\r\n")
+                    QStringLiteral("Follow this link and enter the password you chose to use this "
+                                   "address as a local identity:\r\n")
                         + link
-                        + QStringLiteral("\r\n\r\nIf you did not ask for it, ignore this mail: nothing is "
-                                         "bound to your address."));
-    return page(form, 200, QStringLiteral("We mailed a link to %1. Follow it to confirm the address, "
-                                          "then continue here with the same password.").arg(form.email));
+                        + QStringLiteral("\r\n\r\nIf you did not ask for it, ignore this mail: nothing "
+                                         "is bound to your address without the password chosen with it."));
+    return page(form, 200, unopened(form.email));
 }
 
 Reply Identity::confirm(const Request& request)
 {
-    auto notice = [](int status, const QString& title, const QString& text) {
+    auto notice = [](int status, const QString& title, const QString& text, const QString& form = {}) {
         return html(status, QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\">"
                                            "<title>Local identity</title></head>"
                                            "<body style=\"font-family:sans-serif;max-width:28em;margin:4em auto\">"
-                                           "<h1>%1</h1><p>%2</p></body></html>")
-                                .arg(htmlEscape(title), htmlEscape(text)));
+                                           "<h1>%1</h1><p>%2</p>%3</body></html>")
+                                .arg(htmlEscape(title), htmlEscape(text), form));
     };
-    const QByteArray token = request.queryValue(QStringLiteral("token")).toUtf8();
+    Request source = request;
+    if (request.method == "POST")
+        source.rawQuery = request.body;   // application/x-www-form-urlencoded
+    const QByteArray token = source.queryValue(QStringLiteral("token")).toUtf8();
+    // The link opens a page that asks for the password: following a link somebody else asked
+    // for binds nothing, and neither does a mail reader that fetches links on its own.
+    auto askPassword = [&](int status, const QString& title, const QString& text) {
+        return notice(status, title, text,
+                      QStringLiteral("<form method=\"post\" action=\"/identity/confirm\">%1"
+                                     "<p><label>Password<br><input type=\"password\" name=\"password\" "
+                                     "required autofocus autocomplete=\"current-password\"></label></p>"
+                                     "<p><button type=\"submit\">Confirm</button></p></form>")
+                          .arg(hidden(QStringLiteral("token"), QString::fromUtf8(token))));
+    };
     auto invalid = [&] {
         return notice(403, QStringLiteral("Not confirmed"),
                       QStringLiteral("This link is invalid or has expired. Sign in again to get a new one."));
     };
+    auto failed = [&](const DbError& e) {
+        return notice(e.unavailable() ? 503 : 500, QStringLiteral("Not confirmed"),
+                      QStringLiteral("The identity service failed. Follow the link again shortly."));
+    };
     if (token.isEmpty())
         return invalid();
-    // One statement: the claim is spent, the address bound and its other claims dropped at once,
-    // so two links followed together bind one password.
+    const QByteArray tokenHash = sha256Hex(token);
+    if (request.method == "GET") {
+        const DbResult r = context_.admin().exec(
+            "SELECT 1 FROM localbackend.identity_claims WHERE token_hash = $1 "
+            "AND sent_at > now() - interval '1 day'",
+            {tokenHash});
+        if (!r.ok())
+            return failed(*r.error);
+        if (r.rows.isEmpty())
+            return invalid();
+        return askPassword(200, QStringLiteral("Confirm your local identity"),
+                           QStringLiteral("Enter the password you chose when you asked for this link."));
+    }
+    const QString password = source.queryValue(QStringLiteral("password"));
+    if (password.isEmpty() || password.toUtf8().size() > Auth::kMaxPasswordBytes || password.contains(QChar(0)))
+        return askPassword(400, QStringLiteral("Confirm your local identity"),
+                           QStringLiteral("Enter the password you chose when you asked for this link."));
+    if (const qint64 wait = confirms_.retryAfter(request.peer, QString::fromLatin1(tokenHash)))
+        return notice(429, QStringLiteral("Not confirmed"),
+                      QStringLiteral("Too many wrong passwords. Try again in %1 seconds.").arg(wait))
+            .withHeader("Retry-After", QByteArray::number(wait));
+    // One statement: the claim is spent only with its own password, the address bound and its
+    // other claims dropped at once, so two links followed together bind one password.
     const DbResult r = context_.admin().exec(
-        "WITH claim AS (DELETE FROM localbackend.identity_claims "
-        "               WHERE token_hash = $1 AND sent_at > now() - interval '1 day' "
-        "               RETURNING email, password_hash), "
+        "WITH claim AS (SELECT email, password_hash = crypt($2, password_hash) AS matches "
+        "               FROM localbackend.identity_claims "
+        "               WHERE token_hash = $1 AND sent_at > now() - interval '1 day'), "
+        "spent AS (DELETE FROM localbackend.identity_claims c USING claim "
+        "          WHERE c.token_hash = $1 AND claim.matches RETURNING c.email, c.password_hash), "
         "bound AS (INSERT INTO localbackend.identity_accounts (email, password_hash) "
-        "          SELECT email, password_hash FROM claim ON CONFLICT (email) DO NOTHING RETURNING email), "
-        "others AS (DELETE FROM localbackend.identity_claims c USING claim "
-        "           WHERE c.email = claim.email AND c.token_hash <> $1) "
-        "SELECT (SELECT email FROM claim), (SELECT email FROM bound)",
-        {sha256Hex(token)});
+        "          SELECT email, password_hash FROM spent ON CONFLICT (email) DO NOTHING RETURNING email), "
+        "others AS (DELETE FROM localbackend.identity_claims c USING spent "
+        "           WHERE c.email = spent.email AND c.token_hash <> $1) "
+        "SELECT (SELECT email FROM claim), (SELECT matches FROM claim), (SELECT email FROM spent), "
+        "       (SELECT email FROM bound)",
+        {tokenHash, password.toUtf8()});
     if (!r.ok())
-        return notice(r.error->unavailable() ? 503 : 500, QStringLiteral("Not confirmed"),
-                      QStringLiteral("The identity service failed. Follow the link again shortly."));
+        return failed(*r.error);
     const QString email = QString::fromUtf8(r.value(0, 0));
     if (email.isEmpty())
         return invalid();
-    if (r.value(0, 1).isEmpty())
+    if (r.value(0, 1) != "t") {
+        confirms_.failed(request.peer, QString::fromLatin1(tokenHash));
+        return askPassword(401, QStringLiteral("Not confirmed"),
+                           QStringLiteral("This is not the password chosen when this link was asked for. "
+                                          "If you did not ask for it, nothing is bound: sign in to get "
+                                          "a link of your own."));
+    }
+    if (r.value(0, 2).isEmpty())
+        return invalid();   // spent by a confirmation running alongside
+    if (r.value(0, 3).isEmpty())
         return notice(409, QStringLiteral("Already confirmed"),
                       QStringLiteral("%1 is already a local identity: sign in with its password.").arg(email));
     return notice(200, QStringLiteral("Address confirmed"),

@@ -9,8 +9,10 @@ namespace zered::localbackend {
 // Sign in with Apple. Like a real provider it authenticates the person before it signs anything,
 // and vouches only for addresses their owner has shown to read: each local identity (an e-mail
 // address) has a password, chosen at its first use and bound once the link mailed to the address
-// is followed (/identity/confirm). The id tokens it signs are accepted only by this gateway's
-// id-token grant, and go only to loopback addresses.
+// is followed and the same password entered on the page it opens (/identity/confirm). A claim
+// by somebody else binds nothing and keeps nobody from claiming the address; the sign-in page
+// answers a password that opens nothing alike for identities and other addresses. The id tokens
+// it signs are accepted only by this gateway's id-token grant, and go only to loopback addresses.
 class Identity
 {
 public:
@@ -41,8 +43,9 @@ private:
     // The page refusing the submission (or telling that a confirmation link was mailed), or
     // nothing once the person is authenticated.
     std::optional<Reply> authenticate(const Request& request, const Form& form);
-    // Mails a link that binds the address to the password given, and binds nothing yet.
-    Reply claim(const Request& request, const Form& form);
+    // Mails a link whose page binds the address to the password given, and binds nothing yet.
+    Reply claim(const Form& form);
+    // GET: the page asking for the claim's password; POST: binds the claim when it matches.
     Reply confirm(const Request& request);
     Reply issue(const Form& form) const;
     // Hands fields to the redirect address the way the request asked (form post or query),
@@ -51,8 +54,11 @@ private:
 
     Context& context_;
     LoginLimits limits_;
-    // Claims mailed: each costs a bcrypt hash and a mail, so they are bounded like failures.
+    // Claims mailed (each costs a bcrypt hash and a mail) and wrong passwords, per address and
+    // password.
     LoginLimits claims_;
+    // Passwords tried on a confirmation link, per link.
+    LoginLimits confirms_;
 };
 
 } // namespace zered::localbackend

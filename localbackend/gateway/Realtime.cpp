@@ -46,8 +46,26 @@ struct Delivered
     quint64 client = 0;
     QString topic;
     QJsonArray ids;
-    QByteArray record;
 };
+// One change of a reading, with its row as the subscriber sees it and where it goes.
+struct Read
+{
+    QJsonObject change;
+    QByteArray record;
+    QList<Delivered> delivered;
+};
+
+// A text array literal of the values, each quoted: ids of any type can be matched by it.
+QByteArray arrayLiteral(const QStringList& values)
+{
+    QByteArray out = "{";
+    for (const QString& v : values) {
+        if (out.size() > 1)
+            out += ',';
+        out += '"' + v.toUtf8().replace('\\', "\\\\").replace('"', "\\\"") + '"';
+    }
+    return out + '}';
+}
 
 QByteArray conditionKey(const Condition& c)
 {
@@ -56,11 +74,21 @@ QByteArray conditionKey(const Condition& c)
 
 // PostgreSQL takes at most 1664 columns in a select list: filters are read in slices.
 constexpr int kConditionsPerQuery = 1000;
+// Changes of one table waiting for one subscriber are read together, up to this many: a
+// subscriber whose policies hide another's stream of rows reads that stream as fast as it comes.
+constexpr int kChangesPerReading = 200;
+// ... and up to about this many frames, which the event loop sends in one go.
+constexpr int kFramesPerReading = 2000;
 
 } // namespace
 
 Realtime::Realtime(Context& context, Runner run, QObject* parent)
-    : QObject(parent), context_(context), run_(std::move(run))
+    : Realtime(context, std::move(run), Limits(), parent)
+{
+}
+
+Realtime::Realtime(Context& context, Runner run, Limits limits, QObject* parent)
+    : QObject(parent), context_(context), run_(std::move(run)), limits_(limits)
 {
     clock_.start();
     sweeper_.setInterval(5000);
@@ -68,7 +96,15 @@ Realtime::Realtime(Context& context, Runner run, QObject* parent)
     sweeper_.start();
 }
 
-Realtime::~Realtime() = default;
+Realtime::~Realtime()
+{
+    // An open socket deleted says it was disconnected, and its handler would erase it from the
+    // map being taken apart.
+    for (auto& [id, client] : clients_) {
+        if (client.socket)
+            client.socket->disconnect(this);
+    }
+}
 
 void Realtime::accept(std::unique_ptr<QWebSocket> socket)
 {
@@ -87,20 +123,31 @@ void Realtime::accept(std::unique_ptr<QWebSocket> socket)
     if (key.failure != AuthFailure::None || key.caller.role == QLatin1String("authenticated"))
         return refuse(QStringLiteral("Invalid API key"));
     // Whose socket this is shows only at its first join: until then it is anonymous, and the
-    // anonymous pool makes room for it by closing its oldest.
-    auto oldest = clients_.end();
-    int anonymous = 0;
+    // anonymous pool makes room for it by closing its oldest. At the total, whoever holds the
+    // most sockets (a user, or the anonymous pool) gives up its oldest: the map is in the
+    // order the sockets came.
+    QHash<QString, int> held;
+    QHash<QString, std::map<quint64, Client>::iterator> oldest;
     for (auto it = clients_.begin(); it != clients_.end(); ++it) {
-        if (it->second.subscriptions.user.isEmpty()) {
-            ++anonymous;
-            if (oldest == clients_.end())
-                oldest = it;
-        }
+        const QString& holder = it->second.subscriptions.user;
+        if (held[holder]++ == 0)
+            oldest.insert(holder, it);
     }
-    if (oldest != clients_.end()
-        && (anonymous >= kMaxAnonymousClients || clients_.size() >= size_t(kMaxClients)))
-        drop(oldest, QStringLiteral("Too many connections"));
-    if (clients_.size() >= size_t(kMaxClients))
+    if (held.value(QString()) >= limits_.maxAnonymousClients) {
+        drop(oldest.value(QString()), QStringLiteral("Too many connections"));
+    } else if (clients_.size() >= size_t(limits_.maxClients)) {
+        std::optional<QString> most;
+        for (auto it = held.cbegin(); it != held.cend(); ++it) {
+            const bool more = !most || it.value() > held.value(*most)
+                              || (it.value() == held.value(*most)
+                                  && oldest.value(it.key())->first < oldest.value(*most)->first);
+            if (more)
+                most = it.key();
+        }
+        if (most)
+            drop(oldest.value(*most), QStringLiteral("Too many connections"));
+    }
+    if (clients_.size() >= size_t(limits_.maxClients))
         return refuse(QStringLiteral("Too many connections"));
 
     const quint64 id = nextClientId_++;
@@ -146,8 +193,8 @@ std::optional<QString> Realtime::bindUser(Subscriptions& subscriptions, const Ca
     int held = 0;
     for (const auto& [id, client] : clients_)
         held += client.subscriptions.user == user;
-    if (held >= kMaxClientsPerUser)
-        return QStringLiteral("Too many connections: at most %1 per user").arg(kMaxClientsPerUser);
+    if (held >= limits_.maxClientsPerUser)
+        return QStringLiteral("Too many connections: at most %1 per user").arg(limits_.maxClientsPerUser);
     subscriptions.user = user;
     return std::nullopt;
 }
@@ -326,16 +373,15 @@ void Realtime::deliverNext(const QByteArray& callerKey)
     const auto queue = queues_.find(callerKey);
     if (queue == queues_.end())
         return;
-    while (!queue->second.changes.isEmpty()) {
-        const QJsonObject change = queue->second.changes.takeFirst();
-        const QString table = change.value("table").toString();
-        const QString type = change.value("type").toString();
-        const QString id = change.value("id").toString();
+    QList<QJsonObject>& waiting = queue->second.changes;
+    while (!waiting.isEmpty()) {
+        const QJsonObject first = waiting.takeFirst();
+        const QString table = first.value("table").toString();
+        const QString type = first.value("type").toString();
         const auto info = context_.catalog.table(table);
-        if (!info || id.isEmpty())
+        if (!info || first.value("id").toString().isEmpty())
             continue;
-
-        // Every channel of this token, on whichever socket: one reading serves them all.
+        // Every channel of this subscriber, on whichever socket: one reading serves them all.
         Group group;
         QList<quint64> reached;
         for (const auto& [clientId, client] : clients_) {
@@ -369,6 +415,15 @@ void Realtime::deliverNext(const QByteArray& callerKey)
         }
         if (group.targets.isEmpty())
             continue;
+        // The changes of the same table and kind that follow are read with it, in their order.
+        QList<QJsonObject> batch{first};
+        const qsizetype most =
+            std::clamp<qsizetype>(kFramesPerReading / group.targets.size(), 1, kChangesPerReading);
+        while (!waiting.isEmpty() && batch.size() < most
+               && waiting.first().value("table").toString() == table
+               && waiting.first().value("type").toString() == type
+               && !waiting.first().value("id").toString().isEmpty())
+            batch.append(waiting.takeFirst());
 
         queue->second.running = true;
         for (quint64 client : std::as_const(reached))
@@ -376,70 +431,99 @@ void Realtime::deliverNext(const QByteArray& callerKey)
         Context& context = context_;
         const Table tableInfo = *info;
         QPointer<Realtime> self(this);
-        run_([self, &context, group, tableInfo, id, type, change, callerKey, reached]() {
-            QList<Delivered> out;
-            // One reading per slice of filters; the row itself comes with the first.
-            QByteArray record;
-            QList<bool> passes;
-            bool found = true;
-            for (int from = 0; found && (from == 0 || from < group.conditions.size());
+        run_([self, &context, group, tableInfo, batch, type, callerKey, reached]() {
+            QStringList ids;
+            for (const QJsonObject& change : batch)
+                ids.append(change.value("id").toString());
+            // Matched as the column's own type, so that its index serves.
+            QString idType = QStringLiteral("text");
+            for (const Column& c : tableInfo.columns) {
+                if (c.name == QLatin1String("id"))
+                    idType = c.type;
+            }
+            // One reading per slice of filters; the rows themselves come with the first. Rows
+            // come back by id, in no order.
+            QHash<QString, QByteArray> records;
+            QHash<QString, QList<bool>> passes;
+            bool failed = false;
+            for (int from = 0; !failed && (from == 0 || from < group.conditions.size());
                  from += kConditionsPerQuery) {
-                QList<Param> params{id.toUtf8()};
-                QByteArray columns = "row_to_json(_z)::text";
+                QList<Param> params{arrayLiteral(ids)};
+                QByteArray columns = "_z.\"id\"::text";
+                if (from == 0)
+                    columns += ", row_to_json(_z)::text";
                 for (int i = from; i < group.conditions.size() && i < from + kConditionsPerQuery; ++i)
                     columns += ", coalesce((" + group.conditions[i].sql(params) + "), false)";
                 if (context.beginAs(group.caller)) {
-                    found = false;
+                    failed = true;
                     break;
                 }
                 const DbResult r = context.api().exec(
-                    "SELECT " + columns + " FROM " + tableInfo.qualified() + " AS _z WHERE _z.\"id\" = $1",
+                    "SELECT " + columns + " FROM " + tableInfo.qualified() + " AS _z WHERE _z.\"id\" = ANY($1::"
+                        + quoteIdent(idType) + "[])",
                     params);
                 context.finish(true);
-                if (!r.ok() || r.rows.isEmpty()) {
-                    found = false;
+                if (!r.ok()) {
+                    failed = true;
                     break;
                 }
-                if (from == 0)
-                    record = r.value(0, 0);
-                for (int c = 1; c < r.rows[0].size(); ++c)
-                    passes.append(r.value(0, c) == "t");
-            }
-            for (const Target& t : group.targets) {
-                if (!found)
-                    break;
-                Delivered d{t.client, t.topic, {}, record};
-                for (int i = 0; i < t.bindingIds.size(); ++i) {
-                    const int c = t.conditions[i];
-                    if (c < 0 || passes.value(c))
-                        d.ids.append(double(t.bindingIds[i]));
+                const int firstCondition = from == 0 ? 2 : 1;
+                for (int row = 0; row < r.rows.size(); ++row) {
+                    const QString id = QString::fromUtf8(r.value(row, 0));
+                    if (from == 0)
+                        records.insert(id, r.value(row, 1));
+                    QList<bool>& p = passes[id];
+                    for (int c = firstCondition; c < r.rows[row].size(); ++c)
+                        p.append(r.value(row, c) == "t");
                 }
-                if (!d.ids.isEmpty())
-                    out.append(d);
             }
-            QMetaObject::invokeMethod(self, [self, out, tableInfo, type, change, callerKey, reached]() {
+            QList<Read> out;
+            for (const QJsonObject& change : batch) {
+                const QString id = change.value("id").toString();
+                if (failed || !records.contains(id))
+                    continue;   // gone, or not the subscriber's to see
+                Read read{change, records.value(id), {}};
+                const QList<bool> rowPasses = passes.value(id);
+                for (const Target& t : group.targets) {
+                    Delivered d{t.client, t.topic, {}};
+                    for (int i = 0; i < t.bindingIds.size(); ++i) {
+                        const int c = t.conditions[i];
+                        if (c < 0 || rowPasses.value(c))
+                            d.ids.append(double(t.bindingIds[i]));
+                    }
+                    if (!d.ids.isEmpty())
+                        read.delivered.append(d);
+                }
+                if (!read.delivered.isEmpty())
+                    out.append(read);
+            }
+            QMetaObject::invokeMethod(self, [self, out, tableInfo, type, callerKey, reached]() {
                 if (!self)
                     return;
                 QJsonArray columns;
                 for (const Column& c : tableInfo.columns)
                     columns.append(QJsonObject{{"name", c.name}, {"type", c.type}});
-                for (const Delivered& d : out) {
-                    auto client = self->clients_.find(d.client);
-                    if (client == self->clients_.end()
-                        || !client->second.subscriptions.channels.count(d.topic))
-                        continue;
+                for (const Read& read : out) {
+                    // One row for every channel it reaches: its data is made once, however
+                    // many sessions follow the subscriber.
                     QJsonObject data{{"type", type},
-                                     {"schema", change.value("schema")},
+                                     {"schema", read.change.value("schema")},
                                      {"table", tableInfo.name},
-                                     {"commit_timestamp", change.value("commit_timestamp")},
+                                     {"commit_timestamp", read.change.value("commit_timestamp")},
                                      {"columns", columns},
-                                     {"record", QJsonDocument::fromJson(d.record).object()},
+                                     {"record", QJsonDocument::fromJson(read.record).object()},
                                      {"errors", QJsonValue::Null}};
                     if (type == QLatin1String("UPDATE"))
-                        data.insert("old_record", QJsonObject{{"id", change.value("id")}});
-                    client->second.socket->sendTextMessage(
-                        frame(d.topic, QStringLiteral("postgres_changes"),
-                              QJsonObject{{"ids", d.ids}, {"data", data}}, QJsonValue::Null));
+                        data.insert("old_record", QJsonObject{{"id", read.change.value("id")}});
+                    for (const Delivered& d : read.delivered) {
+                        auto client = self->clients_.find(d.client);
+                        if (client == self->clients_.end()
+                            || !client->second.subscriptions.channels.count(d.topic))
+                            continue;
+                        client->second.socket->sendTextMessage(
+                            frame(d.topic, QStringLiteral("postgres_changes"),
+                                  QJsonObject{{"ids", d.ids}, {"data", data}}, QJsonValue::Null));
+                    }
                 }
                 // Frames that came during this delivery are answered before the next one, so
                 // a stream of changes never starves heartbeats.

@@ -69,7 +69,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // 3. Fonts shipped with the application; a missing file is skipped.
     registerBundledFonts();
     // 4. Global hot key (Alt+Space). A failed grab does not stop the launch: the user is told
-    //    once how to reach the bar through `zered --toggle` instead.
+    //    once how to reach the bar through the program's `--toggle` instead.
     auto& shortcuts = GlobalShortcutManager::shared();
     const bool grabbed = shortcuts.registerHotKey();
     // 5. Floating panel, hidden: created when it is first shown, which most launches reach
@@ -88,7 +88,7 @@ void AppDelegate::applicationDidFinishLaunching()
     window->show();
 
     if (!grabbed)
-        explainToggleCommand(shortcuts.failureReason());
+        explainToggleCommand(shortcuts.failureReason(ZeredStrings::shared().isFrench()));
 }
 
 void AppDelegate::addApplicationMenu(QMainWindow* window)
@@ -164,14 +164,16 @@ void AppDelegate::explainToggleCommand(const QString& reason)
     box->setWindowTitle(QStringLiteral("Zered"));
     box->setText(french ? QStringLiteral("Le raccourci Alt+Espace n’a pas pu être enregistré.")
                         : QStringLiteral("The Alt+Space shortcut could not be registered."));
+    // The program by its whole path: a shortcut runs it from anywhere, and nothing puts it on
+    // the PATH.
     box->setInformativeText(
         (french ? QStringLiteral("Raison : %1.\n\nPour ouvrir la barre Zered, associez un "
                                  "raccourci clavier de votre bureau à la commande :\n\n"
-                                 "    zered --toggle")
+                                 "    %2")
                 : QStringLiteral("Reason: %1.\n\nTo open the Zered bar, bind a keyboard "
                                  "shortcut of your desktop to the command:\n\n"
-                                 "    zered --toggle"))
-            .arg(reason));
+                                 "    %2"))
+            .arg(reason, GlobalShortcutManager::toggleCommand(QCoreApplication::applicationFilePath())));
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -57,8 +57,7 @@ QCoro::Task<void> PermissionRequestService::startListening(QUuid userId)
     // A request shown for someone else must not stay up for this user.
     if (userId_ != userId) {
         setActiveRequest(std::nullopt);
-        seen_.clear();
-        newestSeen_.reset();
+        answered_.clear();
     }
     userId_ = userId;
 
@@ -133,17 +132,12 @@ QCoro::Task<void> PermissionRequestService::loadPending(quint64 generation)
 
 void PermissionRequestService::offer(const PermissionRequest& request, bool delivered)
 {
-    if (!delivered) {
-        if (seen_.contains(request.id))
-            return;
-        // Backend times carry microseconds, decoded ones milliseconds: a request of the same
-        // millisecond as the newest seen still counts as newer.
-        if (newestSeen_ && request.createdAt < *newestSeen_)
-            return;
-    }
-    seen_.insert(request.id);
-    if (!newestSeen_ || request.createdAt > *newestSeen_)
-        newestSeen_ = request.createdAt;
+    if (answered_.contains(request.id))
+        return;
+    // Backend times carry microseconds, decoded ones milliseconds: a request of the same
+    // millisecond as the one shown still counts as newer.
+    if (!delivered && activeRequest_ && request.createdAt < activeRequest_->createdAt)
+        return;
     setActiveRequest(request);
 }
 
@@ -214,8 +208,15 @@ QCoro::Task<std::optional<QString>> PermissionRequestService::respond(Permission
     query.update(update.toJson()).eq(QStringLiteral("id"), request.id);
     co_await query.execute();
 
-    if (self && self->activeRequest_ && self->activeRequest_->id == request.id)
-        self->setActiveRequest(std::nullopt);
+    if (self && self->userId_ == user) {
+        self->answered_.insert(request.id);
+        if (self->activeRequest_ && self->activeRequest_->id == request.id) {
+            self->setActiveRequest(std::nullopt);
+            // A request that a newer one pushed aside is still pending, and realtime brings it
+            // no more: the card comes back for it, or for whatever waits now.
+            self->loadPending(self->generation_);
+        }
+    }
     co_return value;
 }
 

@@ -25,8 +25,9 @@ class SupabaseClient;
 // `permission_requests`. This service follows the signed-in user's new rows over realtime,
 // publishes a pending one as the request to show, writes the user's decision back and, when the
 // user allowed it, reads the matching secret from the keyring. Realtime delivers only what is
-// filed while the channel is joined, so the newest pending row is also read once listening has
-// begun and again each time the channel joins after a lost connection.
+// filed while the channel is joined, and a newer request pushes an older one aside, so the
+// newest pending row is also read once listening has begun, again each time the channel joins
+// after a lost connection, and again once the request shown is answered.
 class PermissionRequestService final : public QObject
 {
     Q_OBJECT
@@ -69,7 +70,8 @@ public:
     };
 
     // Writes the decision ("granted" or "denied" with the resolution time) to the request's row
-    // and clears the shown request when it is still this one. When allowed, the keyring is read
+    // and clears the shown request when it is still this one, then reads the newest pending row
+    // again (without waiting for it) to show what still waits. When allowed, the keyring is read
     // first and the row is written only once the secret of the first item whose key name equals
     // the request's exactly is in hand; that value is returned. Not listening, or no longer
     // listening to this user once the keyring has answered: returns none and writes nothing.
@@ -88,8 +90,9 @@ private:
     void receive(quint64 generation, const QJsonObject& row);
     // Reads the user's newest pending row and shows it unless something as new was seen.
     QCoro::Task<void> loadPending(quint64 generation);
-    // The newest wins: each row delivered takes the card; a row read back is shown only when
-    // it was never seen before (shown, maybe answered already) and nothing newer was.
+    // The newest wins: each row delivered takes the card; a row read back takes it unless
+    // something newer is shown. A request answered here never comes back, however stale the
+    // reading.
     void offer(const PermissionRequest& request, bool delivered);
     void setActiveRequest(std::optional<PermissionRequest> request);
 
@@ -102,9 +105,8 @@ private:
     std::optional<QUuid> userId_;
     // Bumped by every start and stop: rows of an earlier subscription carry an older number.
     quint64 generation_ = 0;
-    // The requests seen for this user, and the creation time of the newest of them.
-    QSet<QUuid> seen_;
-    std::optional<QDateTime> newestSeen_;
+    // The requests of this user answered here.
+    QSet<QUuid> answered_;
 };
 
 } // namespace zered

@@ -1,6 +1,7 @@
 #include "conversation/SingleChoiceElementView.h"
 
 #include "conversation/EaseBlend.h"
+#include "design/Accessibility.h"
 #include "design/FlowLayout.h"
 #include "conversation/StyledTextView.h"
 #include "design/Color.h"
@@ -27,6 +28,7 @@ bool ChoiceChip::isSelected() const
 
 void ChoiceChip::setSelected(bool selected, bool animated)
 {
+    Accessibility::setChecked(this, selected);
     if (selected == isSelected())
         return;
     selection_->setTarget(selected, animated);

@@ -5,13 +5,17 @@
 #include "dashboard/DashboardParts.h"
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/Divider.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
 #include "design/Labels.h"
+#include "design/Motion.h"
 #include "design/PillButton.h"
+#include "design/PlainTextAccessible.h"
 #include "design/RoundedBox.h"
 #include "design/ScrollStyle.h"
+#include "design/SpringReveal.h"
 #include "model/Error.h"
 #include "platform/Log.h"
 
@@ -30,6 +34,9 @@ namespace zered {
 using namespace DashboardParts;
 
 namespace {
+
+// A tag added comes in with this spring; one removed goes at once.
+constexpr Spring kTagSpring{0.3, 0.825};
 
 const QColor& accent()
 {
@@ -241,16 +248,20 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     auto* tagsBody = new QWidget(form);
     auto* tagsColumn = new QVBoxLayout(tagsBody);
     tagsColumn->setContentsMargins(0, 0, 0, 0);
-    tagsColumn->setSpacing(12);
+    // The chips carry the gap above them, so without tags the section ends at its field.
+    tagsColumn->setSpacing(0);
     tagField_ = bareField(QStringLiteral("Type /tag and press space"), tagsBody);
     tagBox_ = fieldBox(tagField_, Qt::white, QMargins(20, 12, 20, 12), -1, tagsBody);
     tagsColumn->addWidget(tagBox_);
-    chips_ = new QWidget(tagsBody);
+    chips_ = new QWidget;
     chipFlow_ = new FlowLayout(8, chips_);
-    chips_->hide();
-    tagsColumn->addWidget(chips_);
+    chipsReveal_ = new SpringReveal(chips_, 12, false, tagsBody);
+    // Chips made while the sheet is up come right after the field that makes them.
+    ControlFeedback::keepTabOrder(chips_, tagBox_);
+    tagsColumn->addWidget(chipsReveal_);
     fields->addWidget(section(QStringLiteral("TAGS"), tagsBody));
 
+    PlainTextAccessible::install();
     contentEditor_ = new QPlainTextEdit(form);
     contentEditor_->setFrameShape(QFrame::NoFrame);
     contentEditor_->setAccessibleName(QStringLiteral("Prompt text"));
@@ -404,7 +415,7 @@ void AddTemplateView::commitTagInput()
         tag.remove(0, 1);
     if (!tag.isEmpty() && !tags_.contains(tag)) {
         tags_.append(tag);
-        rebuildChips();
+        Motion::withAnimation(kTagSpring, [this] { rebuildChips(); });
     }
     // Emptying the field from inside its own change signal: later in the same event.
     QSignalBlocker block(tagField_);
@@ -420,15 +431,28 @@ void AddTemplateView::removeTag(const QString& tag)
 
 void AddTemplateView::rebuildChips()
 {
-    // A chip's own button may be the caller: old chips go once the event loop runs.
+    // The chips of tags still there stay as they are. A chip's own button may be the caller:
+    // chips of removed tags go once the event loop runs.
+    QStringList kept;
     for (QWidget* chip : tagChips()) {
+        const QString tag = chip->property("tag").toString();
+        if (tags_.contains(tag) && !kept.contains(tag)) {
+            kept.append(tag);
+            continue;
+        }
+        chipFlow_->removeWidget(chip);
         chip->hide();
         chip->setObjectName(QString());
         chip->deleteLater();
     }
+    // A first chip comes in with the row that holds it; later ones fade in on their own.
+    const bool rowShown = chipsReveal_->isShown();
     for (const QString& tag : tags_) {
+        if (kept.contains(tag))
+            continue;
         auto* chip = new RoundedBox(chips_);
         chip->setObjectName(QStringLiteral("tagChip"));
+        chip->setProperty("tag", tag);
         chip->setAccessibleName(QLatin1Char('/') + tag);
         chip->setFill(Color::withOpacity(accent(), 0.1));
         chip->setCornerRadius(-1);
@@ -451,9 +475,14 @@ void AddTemplateView::rebuildChips()
         remove->setAccessibleName(QStringLiteral("Remove ") + tag);
         connect(remove, &QAbstractButton::clicked, this, [this, tag] { removeTag(tag); });
         row->addWidget(remove);
+        chip->hide();
         chipFlow_->addWidget(chip);
+        Transition::show(chip, TransitionStyle::fadeOnly(),
+                         rowShown ? Motion::currentAnimation() : std::nullopt);
     }
-    chips_->setVisible(!tags_.isEmpty());
+    // The row grows to a new line, or closes, with the tag's spring or at once.
+    chipsReveal_->setShown(!tags_.isEmpty());
+    chipsReveal_->refit();
 }
 
 void AddTemplateView::refreshFields()

@@ -22,6 +22,7 @@ class ChatViewModel;
 class FlowLayout;
 class PillButton;
 class RoundedBox;
+class SpringReveal;
 class VaultService;
 
 // The new-template sheet, a layer over the main window with its own backdrop: title, tags,
@@ -84,6 +85,7 @@ private:
     QLineEdit* tagField_;
     QWidget* chips_;
     FlowLayout* chipFlow_;
+    SpringReveal* chipsReveal_;
     QPlainTextEdit* contentEditor_;
     QLabel* contentPlaceholder_;
     QLineEdit* noteField_;

@@ -538,7 +538,7 @@ ChartDetailSheet::ChartDetailSheet(ChartSheetFigures figures, std::function<void
     closeLook.padding = {};
     closeLook.fill = Qt::transparent;
     close->setLook(closeLook);
-    close->setAccessibleName(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("closeButton"));
     connect(close, &QAbstractButton::clicked, this, [dismiss] { dismiss(); });
     header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);
@@ -626,6 +626,8 @@ void ChartDetailSheet::retranslate()
 {
     const bool french = strings_.isFrench();
     const SheetTexts t = textsFor(figures_.kind, french);
+    if (auto* close = card()->findChild<QAbstractButton*>(QStringLiteral("closeButton")))
+        close->setAccessibleName(french ? QStringLiteral("Fermer") : QStringLiteral("Close"));
     caption_->setText(french ? QStringLiteral("TABLEAU DE BORD") : QStringLiteral("DASHBOARD"));
     title_->setText(t.title);
     figure1Label_->setText(t.title);

@@ -3,12 +3,15 @@
 #include "backend/VaultService.h"
 #include "conversation/StyledTextView.h"
 #include "dashboard/DashboardParts.h"
+#include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
 #include "design/Divider.h"
 #include "design/Fonts.h"
 #include "design/Labels.h"
+#include "design/Motion.h"
 #include "design/PillButton.h"
+#include "design/SpringReveal.h"
 #include "design/ZeredStrings.h"
 #include "platform/LocaleDates.h"
 #include "platform/x11/ClipboardWriter.h"
@@ -25,6 +28,9 @@ namespace zered {
 using namespace DashboardParts;
 
 namespace {
+
+// The expand button opens and closes the row with this spring.
+constexpr Spring kExpandSpring{0.3, 0.8};
 
 PillButton* badge(const QString& symbol, qreal symbolSize, const QString& text, const QFont& font,
                   int spacing, QMargins padding, const QColor& fill, QWidget* parent)
@@ -62,7 +68,8 @@ PromptHistoryListRow::PromptHistoryListRow(const PromptHistoryItem& item,
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    // The expanded part carries the gap above it, so a closed row ends at its header.
+    column->setSpacing(0);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
@@ -81,7 +88,6 @@ PromptHistoryListRow::PromptHistoryListRow(const PromptHistoryItem& item,
 
     expand_ = new PillButton(this);
     expand_->setFixedSize(26, 26);
-    expand_->setAccessibleName(QStringLiteral("Expand"));
     connect(expand_, &QAbstractButton::clicked, this, &PromptHistoryListRow::toggleExpanded);
     header->addWidget(expand_, 0, Qt::AlignTop);
     column->addLayout(header);
@@ -90,7 +96,8 @@ PromptHistoryListRow::PromptHistoryListRow(const PromptHistoryItem& item,
     new QVBoxLayout(expanded_);
     // The chips and the expanded part are made again as titles arrive and the row opens.
     ControlFeedback::keepTabOrder(this);
-    column->addWidget(expanded_);
+    reveal_ = new SpringReveal(expanded_, 12, state_->isExpanded, this);
+    column->addWidget(reveal_);
 
     rebuildMeta();
     rebuildExpanded();
@@ -194,31 +201,22 @@ void PromptHistoryListRow::rebuildExpanded()
     chevron.padding = {};
     chevron.fill = Color::systemGray6();
     expand_->setLook(chevron);
+    expand_->setAccessibleName(state_->isExpanded
+                                   ? text(services_.strings, QStringLiteral("Collapse"), QStringLiteral("Réduire"))
+                                   : text(services_.strings, QStringLiteral("Expand"), QStringLiteral("Développer")));
+    Accessibility::setExpanded(expand_, state_->isExpanded);
 
-    auto* column = static_cast<QVBoxLayout*>(expanded_->layout());
-    while (QLayoutItem* old = column->takeAt(0)) {
-        if (QWidget* w = old->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout* l = old->layout()) {
-            while (QLayoutItem* inner = l->takeAt(0)) {
-                if (QWidget* w = inner->widget()) {
-                    w->hide();
-                    w->deleteLater();
-                }
-                delete inner;
-            }
-        }
-        delete old;
-    }
     section_ = nullptr;
     prompt_ = nullptr;
     copy_ = nullptr;
     save_ = nullptr;
-    expanded_->setVisible(state_->isExpanded);
-    if (!state_->isExpanded)
+    if (!state_->isExpanded) {
+        // The parts close with the row and go once it has closed.
+        reveal_->setShown(false, [this] { clearExpanded(); });
         return;
-
+    }
+    clearExpanded();
+    auto* column = static_cast<QVBoxLayout*>(expanded_->layout());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(new Divider(expanded_, Color::zeredLightGray()));
@@ -263,12 +261,34 @@ void PromptHistoryListRow::rebuildExpanded()
     }
     actions->addStretch(1);
     column->addLayout(actions);
+    reveal_->setShown(true);
+    reveal_->refit();
+}
+
+void PromptHistoryListRow::clearExpanded()
+{
+    auto* column = static_cast<QVBoxLayout*>(expanded_->layout());
+    while (QLayoutItem* old = column->takeAt(0)) {
+        if (QWidget* w = old->widget()) {
+            w->hide();
+            w->deleteLater();
+        } else if (QLayout* l = old->layout()) {
+            while (QLayoutItem* inner = l->takeAt(0)) {
+                if (QWidget* w = inner->widget()) {
+                    w->hide();
+                    w->deleteLater();
+                }
+                delete inner;
+            }
+        }
+        delete old;
+    }
 }
 
 void PromptHistoryListRow::toggleExpanded()
 {
     state_->isExpanded = !state_->isExpanded;
-    rebuildExpanded();
+    Motion::withAnimation(kExpandSpring, [this] { rebuildExpanded(); });
 }
 
 void PromptHistoryListRow::copyPrompt()

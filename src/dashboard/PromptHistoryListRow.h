@@ -18,6 +18,7 @@ namespace zered {
 
 class ClipboardWriter;
 class PillButton;
+class SpringReveal;
 class StyledTextView;
 class VaultService;
 class ZeredStrings;
@@ -90,6 +91,7 @@ protected:
 private:
     void rebuildMeta();
     void rebuildExpanded();
+    void clearExpanded();
 
     PromptHistoryItem item_;
     std::function<void()> onSaveTemplate_;
@@ -104,6 +106,7 @@ private:
     CompactDocChips* compact_ = nullptr;
     PillButton* expand_ = nullptr;
     QWidget* expanded_ = nullptr;
+    SpringReveal* reveal_ = nullptr;
     DocumentsUsedSection* section_ = nullptr;
     StyledTextView* prompt_ = nullptr;
     PillButton* copy_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "conversation/StyledTextView.h"
 #include "dashboard/DashboardParts.h"
+#include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/Divider.h"
 #include "design/Fonts.h"
@@ -53,6 +54,9 @@ TemplateCard::TemplateCard(const VaultDocument& templateDocument, std::function<
 {
     setAccessibleName(template_.title);
     setCursor(Qt::PointingHandCursor);
+    // A card that opens its template, from the keyboard (Space, Return) and a screen reader too.
+    setFocusPolicy(Qt::TabFocus);
+    Accessibility::setPressable(this, QAccessible::Button, [this] { Q_EMIT opened(); });
     setMinimumHeight(minimumCardHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
@@ -74,7 +78,6 @@ TemplateCard::TemplateCard(const VaultDocument& templateDocument, std::function<
     delete_->setLook(trash);
     delete_->setFixedSize(28, 28);
     delete_->setToolTip(QStringLiteral("Delete"));
-    delete_->setAccessibleName(QStringLiteral("Delete"));
     connect(delete_, &QAbstractButton::clicked, this, [this] {
         if (onDelete_)
             onDelete_();
@@ -112,6 +115,12 @@ void TemplateCard::retranslate()
 {
     copy_->setText(text(strings_, QStringLiteral("Copy template →"),
                         QStringLiteral("Copier le template →")));
+    // Among many cards, each button says which template it acts on.
+    copy_->setAccessibleName(text(strings_, QStringLiteral("Copy template: %1"),
+                                  QStringLiteral("Copier le template : %1"))
+                                 .arg(template_.title));
+    delete_->setAccessibleName(
+        text(strings_, QStringLiteral("Delete %1"), QStringLiteral("Supprimer %1")).arg(template_.title));
     PillButton::Look look;
     look.symbol = QStringLiteral("doc.on.doc");
     look.symbolSize = 11;

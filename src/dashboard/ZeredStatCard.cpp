@@ -1,6 +1,7 @@
 #include "dashboard/ZeredStatCard.h"
 
 #include "dashboard/DashboardParts.h"
+#include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Labels.h"
@@ -44,6 +45,8 @@ ZeredStatCard::ZeredStatCard(const QString& label, const QString& value, const Q
     if (onTap_) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        // Space and Return tap a focused card, as they press a button; a screen reader presses it.
+        Accessibility::setPressable(this, QAccessible::Button, [this] { onTap_(); });
     }
     connect(spring_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         progress_ = v.toReal();
@@ -134,16 +137,6 @@ void ZeredStatCard::mouseReleaseEvent(QMouseEvent* event)
     pressed_ = false;
     if (click && onTap_)
         onTap_();
-}
-
-void ZeredStatCard::keyPressEvent(QKeyEvent* event)
-{
-    // Space taps a focused card, as it presses a button.
-    if (onTap_ && event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
-        onTap_();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 QPainterPath ZeredStatCard::shadowShape() const

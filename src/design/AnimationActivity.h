@@ -24,11 +24,13 @@ public:
     void follow(QAbstractAnimation::State newState, QAbstractAnimation::State oldState);
 
 Q_SIGNALS:
-    // The last running animation has stopped.
+    // The last running animation has stopped, and none has started since (told in the next turn
+    // of the event loop).
     void settled();
 
 private:
     int running_ = 0;
+    bool settling_ = false;
 };
 
 } // namespace zered

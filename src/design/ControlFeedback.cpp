@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
@@ -20,7 +21,9 @@
 #include <QPainterPathStroker>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -34,6 +37,7 @@ const char* const kFrame = "zeredFocusFrame";
 const char* const kOwnLook = "zeredOwnFocusLook";
 const char* const kNoPress = "zeredNoPressedLook";
 const char* const kHooked = "zeredPressHooked";
+const char* const kFloating = "zeredFloatingOver";
 
 // The ring, from the outline out: a gap, the dark line of a focused field, the accent band.
 constexpr qreal kGap = 1.5;
@@ -194,7 +198,32 @@ private:
             const QPoint centre = frame_->mapTo(scroll->widget(), whole.center());
             scroll->ensureVisible(centre.x(), centre.y(), whole.width() / 2 + kMargin,
                                   whole.height() / 2 + kMargin);
+            keepClearOfFloating(scroll, whole);
         }
+    }
+
+    // A piece floating over the top of the scroll area (the main window's top bar) would hide
+    // the control and its ring: scroll it down below the piece when the view has room.
+    void keepClearOfFloating(QScrollArea* scroll, const QRect& whole)
+    {
+        QWidget* window = scroll->window();
+        QWidget* viewport = scroll->viewport();
+        const QRect view(viewport->mapTo(window, QPoint()), viewport->size());
+        const QRect ring = QRect(frame_->mapTo(window, whole.topLeft()), whole.size())
+                               .marginsAdded(QMargins(kMargin, kMargin, kMargin, kMargin));
+        int clearBelow = view.top();
+        for (QWidget* piece : window->findChildren<QWidget*>()) {
+            if (!piece->property(kFloating).toBool() || !piece->isVisible() || piece->isAncestorOf(frame_))
+                continue;
+            const QRect at(piece->mapTo(window, QPoint()), piece->size());
+            if (at.intersects(view) && at.left() < ring.right() && at.right() > ring.left())
+                clearBelow = std::max(clearBelow, at.bottom() + 1);
+        }
+        const int room = view.bottom() + 1 - clearBelow;
+        if (ring.top() >= clearBelow || ring.height() > room)
+            return;
+        QScrollBar* bar = scroll->verticalScrollBar();
+        bar->setValue(bar->value() - (clearBelow - ring.top()));
     }
 
     void place()
@@ -295,6 +324,28 @@ protected:
         switch (event->type()) {
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
+            lastInputKey_ = true;
+            // Return presses a focused button as Space does (a dialog's default button has it
+            // already).
+            if (isReturn(key)) {
+                auto* button = qobject_cast<QAbstractButton*>(watched);
+                auto* push = qobject_cast<QPushButton*>(watched);
+                if (button && button->hasFocus() && button->isEnabled() && !(push && push->autoDefault())) {
+                    button->click();
+                    return true;
+                }
+            }
+            // Shift+F10 opens the focused control's menu, as the Menu key does (the X11 platform
+            // turns that one into a menu request itself).
+            if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier
+                && watched == QApplication::focusWidget()) {
+                auto* focus = static_cast<QWidget*>(watched);
+                const QPoint at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+                QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at),
+                                       key->modifiers());
+                QCoreApplication::sendEvent(focus, &menu);
+                return true;
+            }
             const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
             if (!tab || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
                 break;
@@ -323,6 +374,7 @@ protected:
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
+            lastInputKey_ = false;
             if (keyboard_) {
                 keyboard_ = false;
                 refresh();
@@ -332,8 +384,18 @@ protected:
             if (!watched->isWidgetType())
                 break;
             switch (static_cast<QFocusEvent*>(event)->reason()) {
-            case Qt::ActiveWindowFocusReason:
             case Qt::OtherFocusReason:
+                // Focus the program moves after a key (the next page's first control) is
+                // shown where it lands, as Tab would have shown it; a field shows its caret.
+                if (lastInputKey_ && !isTextInput(static_cast<QWidget*>(watched))
+                    && wearsRing(static_cast<QWidget*>(watched))) {
+                    keyboard_ = true;
+                    unseen_.clear();
+                    break;
+                }
+                unseen_ = static_cast<QWidget*>(watched);
+                break;
+            case Qt::ActiveWindowFocusReason:
                 unseen_ = static_cast<QWidget*>(watched);
                 break;
             default:
@@ -360,6 +422,12 @@ protected:
     }
 
 private:
+    static bool isReturn(const QKeyEvent* key)
+    {
+        return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+               && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !key->isAutoRepeat();
+    }
+
     static bool isTextInput(const QWidget* w)
     {
         return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w)
@@ -492,6 +560,8 @@ private:
     }
 
     bool keyboard_ = false;
+    // The last key or button press came from the keyboard.
+    bool lastInputKey_ = false;
     // The control that took focus without a key or a click of the user's.
     QPointer<QWidget> unseen_;
     QPointer<FocusRingView> ring_;
@@ -553,6 +623,26 @@ void setNoPressedLook(QAbstractButton* button)
 void keepTabOrder(QWidget* container, QWidget* after)
 {
     Controller::instance().keepOrder(container, after);
+}
+
+void setFloatingOver(QWidget* piece)
+{
+    piece->setProperty(kFloating, true);
+}
+
+bool focusFirstControl(QWidget* container)
+{
+    if (!container)
+        return false;
+    // In the window's Tab order, from the container on.
+    for (QWidget* w = container->nextInFocusChain(); w && w != container; w = w->nextInFocusChain()) {
+        if (!container->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled()
+            || !w->isVisibleTo(container))
+            continue;
+        w->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
 }
 
 QWidget* focusRingTarget()

@@ -28,13 +28,23 @@ void setFocusFrame(QWidget* widget, QWidget* frame);
 // The widget draws its own focus state (the sign-in fields): no ring around it.
 void setOwnFocusLook(QWidget* widget);
 bool hasOwnFocusLook(const QWidget* widget);
-// The button shows no pressed look (its Part asks for none, or it draws its own).
+// The button is not dimmed while held (pressedOpacity below): for buttons that draw their own
+// pressed state or keep one look throughout.
 void setNoPressedLook(QAbstractButton* button);
 // Tab goes through the controls inside `container` in the order they sit in it, where the
 // container stands in the window's order (or right after the controls of `after`), also those it
 // makes later (a row rebuilt after a load, a page built when its tab is chosen), which would
 // otherwise come last in the window.
 void keepTabOrder(QWidget* container, QWidget* after = nullptr);
+
+// `piece` floats over the scrolled content beneath it (the main window's top bar): a control
+// that focus brings into view is scrolled clear of it, ring included.
+void setFloatingOver(QWidget* piece);
+
+// Gives the keyboard to the first control Tab reaches inside `container` (a page that came in,
+// a card of questions that appeared), so that typing and a screen reader start there. False
+// when it holds none.
+bool focusFirstControl(QWidget* container);
 
 // The opacity a held button is drawn at.
 constexpr qreal pressedOpacity = 0.7;

@@ -1,5 +1,6 @@
 #include "design/FocusTrap.h"
 
+#include "design/Accessibility.h"
 #include "design/ControlFeedback.h"
 
 #include <QApplication>
@@ -41,6 +42,19 @@ FocusTrap::FocusTrap(QWidget* layer) : QObject(layer), layer_(layer)
 {
     ControlFeedback::install();
     layer->installEventFilter(this);
+    // What the layer covers leaves the accessibility tree while it is up, as it leaves the
+    // pointer's and the keyboard's reach: a screen reader reads and presses the layer alone.
+    // A layer that gives its own field the keyboard before it shows (a sheet focusing its first
+    // field as it is built) finds focus inside when it shows: where it came from is kept here.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!before_ && old && now && layer_->isAncestorOf(now) && old != layer_
+            && !layer_->isAncestorOf(old) && old->window() == layer_->window())
+            before_ = old;
+    });
+    if (QWidget* covered = layer->parentWidget())
+        Accessibility::hideCoveredSiblings(covered, [](const QWidget* w) {
+            return w->findChild<FocusTrap*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+        });
     if (layer->isVisible())
         engage();
 }
@@ -105,6 +119,7 @@ void FocusTrap::engage()
     engaged_ = true;
     engagedTraps().removeAll(this);
     engagedTraps().append(this);
+    Accessibility::coveredSiblingsChanged(layer_->parentWidget());
     QWidget* focus = QApplication::focusWidget();
     if (focus && layer_->isAncestorOf(focus))
         return;
@@ -121,6 +136,7 @@ void FocusTrap::release()
         return;
     engaged_ = false;
     engagedTraps().removeAll(this);
+    Accessibility::coveredSiblingsChanged(layer_->parentWidget());
     QWidget* focus = QApplication::focusWidget();
     const bool focusWasInside = !focus || focus == layer_ || layer_->isAncestorOf(focus);
     if (focusWasInside && before_ && before_->isVisible() && before_->isEnabled()

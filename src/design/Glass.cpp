@@ -2,6 +2,7 @@
 
 #include "design/AnimationActivity.h"
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/GlassCaching.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
@@ -1156,7 +1157,10 @@ GlassButton::GlassButton(const QString& symbol, QSize size, QWidget* parent)
 {
     setFixedSize(size);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // A Tab stop (Space and Return press it), never taken by a click: the bar's field keeps
+    // the keyboard while the pointer works the buttons.
+    setFocusPolicy(Qt::TabFocus);
+    ControlFeedback::setFocusRadius(this, -1);
     setAttribute(Qt::WA_Hover);
 }
 

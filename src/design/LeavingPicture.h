@@ -14,6 +14,7 @@ class LeavingPicture : public QWidget
 public:
     LeavingPicture(const QPixmap& picture, QWidget* parent);
     void setState(qreal opacity, QPointF offset);
+    qreal opacity() const { return opacity_; }
     QPointF offset() const { return offset_; }
 
 protected:

@@ -73,16 +73,21 @@ void PacedAnimation::updateCurrentTime(int currentTime)
     QVariantAnimation::updateCurrentTime(currentTime);
 }
 
+PacedAnimation::~PacedAnimation()
+{
+    // Deleted while running: QAbstractAnimation's destructor stops it without a virtual call.
+    if (state() == Running)
+        AnimationActivity::shared().follow(Stopped, Running);
+}
+
 void PacedAnimation::updateState(QAbstractAnimation::State newState, QAbstractAnimation::State oldState)
 {
     if (oldState == Stopped && newState == Running)
         shownTime_ = 0;
-    // Followed through the signal, which QAbstractAnimation also sends when it is deleted while
-    // running (its destructor calls no virtual function).
-    if (newState == Running)
-        connect(this, &QAbstractAnimation::stateChanged, &AnimationActivity::shared(),
-                &AnimationActivity::follow, Qt::UniqueConnection);
     QVariantAnimation::updateState(newState, oldState);
+    // Followed here, not through stateChanged: a move turned back half-way is stopped and
+    // started again with its signals blocked, and a stop missed kept it counted for ever.
+    AnimationActivity::shared().follow(newState, oldState);
 }
 
 AnimationActivity& AnimationActivity::shared()
@@ -106,11 +111,22 @@ void AnimationActivity::whenSettled(QObject* context, std::function<void()> work
 
 void AnimationActivity::follow(QAbstractAnimation::State newState, QAbstractAnimation::State oldState)
 {
-    if (newState == QAbstractAnimation::Running && oldState != QAbstractAnimation::Running)
+    if (newState == QAbstractAnimation::Running && oldState != QAbstractAnimation::Running) {
         ++running_;
-    else if (oldState == QAbstractAnimation::Running && newState != QAbstractAnimation::Running
-             && running_ > 0 && --running_ == 0)
-        Q_EMIT settled();
+    } else if (oldState == QAbstractAnimation::Running && newState != QAbstractAnimation::Running
+               && running_ > 0 && --running_ == 0 && !settling_) {
+        // Told in the next turn, if all is still at rest then: an animation stopped and started
+        // again at once (a move turned back half-way) has brought nothing to rest.
+        settling_ = true;
+        QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    settling_ = false;
+                    if (running_ == 0)
+                        Q_EMIT settled();
+                },
+                Qt::QueuedConnection);
+    }
 }
 
 SpringAnimation::SpringAnimation(Spring spring, QObject* parent) : PacedAnimation(parent)

@@ -59,6 +59,7 @@ public:
     static constexpr int maxFrameMs = 50;
 
     using QVariantAnimation::QVariantAnimation;
+    ~PacedAnimation() override;
 
 protected:
     void updateCurrentTime(int currentTime) override;

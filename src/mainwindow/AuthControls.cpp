@@ -5,15 +5,12 @@
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Labels.h"
-#include "design/PictureFade.h"
 #include "design/Symbols.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <algorithm>
-#include <cmath>
 
 namespace zered::authview {
 
@@ -31,95 +28,6 @@ Shadow segmentShadow(qreal opacity)
 Shadow primaryGlow()
 {
     return {Color::withOpacity(Color::zeredAccent(), 0.5), 16, {0, 5}};
-}
-
-// ---------------------------------------------------------------------------------------------
-
-SpringReveal::SpringReveal(QWidget* content, int gapAbove, bool shown, QWidget* parent)
-    : QWidget(parent)
-    , content_(content)
-    , gap_(gapAbove)
-    , shown_(shown)
-    , progress_(shown ? 1 : 0)
-{
-    content_->setParent(this);
-    content_->setVisible(shown);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    animation_ = new SpringAnimation(kSpringToggle, this);
-    connect(animation_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { setProgress(v.toReal()); });
-    connect(animation_, &QVariantAnimation::finished, this, [this] { settle(); });
-}
-
-void SpringReveal::setShown(bool shown)
-{
-    if (shown == shown_)
-        return;
-    shown_ = shown;
-    const std::optional<Spring> spring = Motion::currentAnimation();
-    animation_->stop();
-    if (!spring || !Transition::isEnabled()) {
-        setProgress(shown ? 1 : 0);
-        settle();
-        return;
-    }
-    if (overlay_ && content_->parentWidget() != overlay_)
-        content_->setParent(overlay_);
-    place();
-    content_->show();
-    content_->raise();
-    if (!effect_) {
-        // A field or a link that holds still while it fades: drawn once for the whole fade.
-        effect_ = new PictureFade(content_);
-        content_->setGraphicsEffect(effect_);
-    }
-    animation_->setSpring(*spring);
-    animation_->setStartValue(progress_);
-    animation_->setEndValue(shown ? 1.0 : 0.0);
-    animation_->start();
-}
-
-QSize SpringReveal::sizeHint() const
-{
-    const QSize content = content_->sizeHint();
-    const qreal full = content.height() + gap_;
-    return {content.width(), std::max(0, int(std::lround(full * progress_)))};
-}
-
-void SpringReveal::place()
-{
-    const QRect at(0, gap_, width(), content_->sizeHint().height());
-    content_->setGeometry(content_->parentWidget() == this
-                              ? at
-                              : at.translated(mapTo(content_->parentWidget(), QPoint())));
-}
-
-void SpringReveal::setProgress(qreal progress)
-{
-    progress_ = progress;
-    // Arrived at full strength it is drawn directly: an effect held at exactly 1 while the
-    // spring overshoots can let what lies under it show through.
-    if (effect_ && shown_ && progress >= 1.0) {
-        content_->setGraphicsEffect(nullptr);
-        effect_ = nullptr;
-    } else if (effect_) {
-        effect_->setOpacity(std::max(progress, 0.0));
-    }
-    updateGeometry();
-}
-
-void SpringReveal::settle()
-{
-    if (effect_) {
-        content_->setGraphicsEffect(nullptr);
-        effect_ = nullptr;
-    }
-    if (content_->parentWidget() != this)
-        content_->setParent(this);
-    place();
-    content_->setVisible(shown_);
-    progress_ = shown_ ? 1 : 0;
-    updateGeometry();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 #pragma once
 
-// The sign-in screen's own controls: the mode switch, its buttons, the error row and the pieces
-// that grow into place when the mode changes.
+// The sign-in screen's own controls: the mode switch, its buttons and the error row.
 
 #include "design/Glass.h"
 #include "design/Motion.h"
@@ -11,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-class QGraphicsOpacityEffect;
 class QLabel;
 
 namespace zered {
@@ -26,43 +24,6 @@ inline constexpr qreal kButtonRadius = 14;
 
 Shadow segmentShadow(qreal opacity);
 Shadow primaryGlow();
-
-// A piece that grows into its place (height and opacity) under the current spring, or appears
-// and goes at once outside an animation. Its gap above is part of it, so a hidden piece leaves
-// no spacing behind. While it moves, the piece is drawn whole over the card at its place (fading)
-// rather than cut by the room it has so far.
-class SpringReveal : public QWidget
-{
-public:
-    SpringReveal(QWidget* content, int gapAbove, bool shown, QWidget* parent);
-    // Where the moving piece is drawn: an ancestor that holds the rows around it.
-    void setOverlay(QWidget* overlay) { overlay_ = overlay; }
-
-    bool isShown() const { return shown_; }
-    qreal progress() const { return progress_; }
-    void setShown(bool shown);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { place(); }
-    void moveEvent(QMoveEvent*) override { place(); }
-
-private:
-    void place();
-    void setProgress(qreal progress);
-    // At rest a piece carries no effect (it is drawn directly) and a hidden one takes no focus.
-    void settle();
-
-    QWidget* content_;
-    int gap_;
-    bool shown_;
-    qreal progress_;
-    SpringAnimation* animation_;
-    QGraphicsOpacityEffect* effect_ = nullptr;
-    QWidget* overlay_ = nullptr;
-};
 
 // A button of the card: named by its title for assistive technology, reached with Tab, and
 // showing focus at its own corner radius.

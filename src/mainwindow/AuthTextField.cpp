@@ -127,6 +127,13 @@ void AuthTextField::setFocused(bool focused)
         focusAnimation_->setEndValue(focused ? 1.0 : 0.0);
         focusAnimation_->setDuration(int(kFocusMs * std::abs((focused ? 1.0 : 0.0) - focusProgress_)));
     }
+    // Focus given as the screen arrives (the e-mail field's) is there in its first picture:
+    // nothing on screen changes, so nothing animates.
+    if (!painted_) {
+        focusAnimation_->setCurrentTime(focusAnimation_->duration());
+        focusProgress_ = focused ? 1.0 : 0.0;
+        return;
+    }
     focusAnimation_->start();
 }
 
@@ -149,6 +156,7 @@ void AuthTextField::mousePressEvent(QMouseEvent* event)
 
 void AuthTextField::paintEvent(QPaintEvent*)
 {
+    painted_ = true;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal width = borderWidth();

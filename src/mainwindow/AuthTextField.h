@@ -48,6 +48,7 @@ private:
     QLineEdit* edit_;
     QWidget* iconSlot_;
     bool isFocused_ = false;
+    bool painted_ = false;
     qreal focusProgress_ = 0;
     QVariantAnimation* focusAnimation_;
 };

@@ -6,13 +6,16 @@
 #include "design/Labels.h"
 #include "design/Motion.h"
 #include "design/RoundedBox.h"
+#include "design/SpringReveal.h"
 #include "mainwindow/AuthBackdrop.h"
 #include "mainwindow/AuthControls.h"
 #include "mainwindow/AuthTextField.h"
 #include "mainwindow/AuthViewModel.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -163,6 +166,26 @@ AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
 }
 
 AuthView::~AuthView() = default;
+
+void AuthView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // What is typed first is the address: the field has the keyboard as the screen shows (also
+    // when it replaces the splash in a window that is already active, where nothing else would
+    // give it).
+    QWidget* current = window()->focusWidget();
+    if (!current || !isAncestorOf(current) || !current->isVisible())
+        emailField_->lineEdit()->setFocus(Qt::OtherFocusReason);
+    // A window manager that keeps a starting program's window in the background (openbox gives
+    // it no focus without a user time) leaves the keys with whatever had them: at launch,
+    // while none of our windows is active, the window asks to be activated once it is mapped.
+    if (!QApplication::activeWindow()) {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !QApplication::activeWindow())
+                window()->activateWindow();
+        });
+    }
+}
 
 bool AuthView::isReady(bool isLoading, const QString& email, const QString& password)
 {

@@ -12,6 +12,7 @@ namespace zered {
 class AuthTextField;
 class AuthViewModel;
 class FittedPicture;
+class SpringReveal;
 
 namespace authview {
 class AuthCard;
@@ -19,7 +20,6 @@ class ModeSwitch;
 class PrimaryButton;
 class AppleButton;
 class LinkButton;
-class SpringReveal;
 class ErrorRow;
 } // namespace authview
 
@@ -50,6 +50,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
@@ -65,8 +66,8 @@ private:
     AuthTextField* emailField_;
     AuthTextField* passwordField_;
     AuthTextField* confirmField_;
-    authview::SpringReveal* confirmReveal_;
-    authview::SpringReveal* forgotReveal_;
+    SpringReveal* confirmReveal_;
+    SpringReveal* forgotReveal_;
     authview::LinkButton* forgotButton_;
     authview::ErrorRow* errorRow_;
     authview::PrimaryButton* primaryButton_;

@@ -149,6 +149,7 @@ ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, Chat
     auto* topBar = new TopBar(mainArea_);
     topBar_ = topBar;
     topBar_->setObjectName(QStringLiteral("topBar"));
+    ControlFeedback::setFloatingOver(topBar_);
     auto* bar = new QHBoxLayout(topBar_);
     bar->setContentsMargins(kBarShadowRoom, kBarShadowRoom, kBarShadowRoom, kBarShadowRoom);
     bar->setSpacing(8);

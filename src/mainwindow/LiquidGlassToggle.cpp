@@ -1,6 +1,7 @@
 #include "mainwindow/LiquidGlassToggle.h"
 
 #include "conversation/EaseBlend.h"
+#include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
@@ -41,6 +42,9 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         ControlFeedback::setFocusRadius(this, -1);
+        // A tab of three, the current one selected, as a screen reader reads a tab bar.
+        Accessibility::setPressable(this, QAccessible::PageTab);
+        Accessibility::setSelected(this, selected);
         connect(selected_, &SpringValue::changed, this, [this] {
             update();
             parentWidget()->update();
@@ -51,6 +55,7 @@ public:
     double amount() const { return std::clamp(selected_->value(), 0.0, 1.0); }
     void setSelected(bool selected, bool animated)
     {
+        Accessibility::setSelected(this, selected);
         selected_->setTarget(selected ? 1 : 0,
                              animated ? std::optional<Spring>(LiquidGlassToggle::selectSpring) : std::nullopt);
     }

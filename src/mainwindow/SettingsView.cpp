@@ -1,6 +1,7 @@
 #include "mainwindow/SettingsView.h"
 
 #include "conversation/EaseBlend.h"
+#include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/Divider.h"
 #include "design/Fonts.h"
@@ -411,6 +412,7 @@ void SettingsView::followSettings()
         settings_.stringValue(QLatin1String(SettingsKey::language), QStringLiteral("fr"));
     for (const Chip& chip : std::as_const(chips_)) {
         const double target = chip.code == language ? 1.0 : 0.0;
+        Accessibility::setChecked(chip.button, target == 1.0);
         if (chip.selected->target() != target)
             chip.selected->setTarget(target, isVisible() ? std::optional<Spring>(kLanguageSpring)
                                                          : std::nullopt);

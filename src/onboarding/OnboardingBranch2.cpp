@@ -1,5 +1,6 @@
 #include "onboarding/OnboardingBranch2.h"
 
+#include "design/Accessibility.h"
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
@@ -55,6 +56,7 @@ ToolLogoCard::ToolLogoCard(AITool tool, QWidget* parent)
 
 void ToolLogoCard::setSelected(bool selected)
 {
+    Accessibility::setChecked(this, selected);
     if (selected == selected_)
         return;
     selected_ = selected;

@@ -1,5 +1,6 @@
 #include "onboarding/OnboardingPainPoints.h"
 
+#include "design/Accessibility.h"
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
@@ -85,6 +86,7 @@ PainPointCard::PainPointCard(const PainPointOption& option, QWidget* parent)
 
 void PainPointCard::setSelected(bool selected)
 {
+    Accessibility::setChecked(this, selected);
     if (selected == selected_)
         return;
     selected_ = selected;

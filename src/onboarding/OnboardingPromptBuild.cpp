@@ -2,6 +2,7 @@
 
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/Entrance.h"
 #include "design/Glass.h"
 #include "design/LeavingPicture.h"
@@ -345,6 +346,8 @@ void OnboardingPromptBuild::updateQuestions()
     static_cast<QBoxLayout*>(column_->layout())->insertWidget(1, card, 0, Qt::AlignHCenter);
     card->hide();
     Entrance::setShown(card, true, card->sizeHint().height(), kRowSpring);
+    // The questions are what comes next: the keyboard goes to the first of their controls.
+    ControlFeedback::focusFirstControl(card);
 }
 
 void OnboardingPromptBuild::updateThinking(bool animated)

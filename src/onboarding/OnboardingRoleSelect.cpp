@@ -1,5 +1,6 @@
 #include "onboarding/OnboardingRoleSelect.h"
 
+#include "design/Accessibility.h"
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
@@ -29,6 +30,7 @@ RoleCard::RoleCard(UserRole role, QWidget* parent) : HoverButton(parent), role_(
 
 void RoleCard::setSelected(bool selected)
 {
+    Accessibility::setChecked(this, selected);
     if (selected == selected_)
         return;
     selected_ = selected;

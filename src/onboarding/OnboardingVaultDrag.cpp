@@ -298,8 +298,17 @@ void OnboardingVaultDrag::updateState()
     cardShown_ = streaming;
     const bool complete = vm_.isStreamingComplete();
     continue_->setVisible(complete);
-    if (complete && !continueShown_)
+    if (complete && !continueShown_) {
         (new Entrance(continue_, 16))->run(Curve::easeOut(0.3));
+        // The drop state's button went with the file: the keyboard goes to what comes next,
+        // unless the user has already moved it to a control of the page.
+        // (When the focused button was hidden, the window may name a widget as its focus that
+        // does not have it, this very button included: only another control counts.)
+        const QWidget* focus = window()->focusWidget();
+        if (!focus || focus == continue_ || !isAncestorOf(focus) || !focus->isVisible()
+            || !(focus->focusPolicy() & Qt::TabFocus))
+            continue_->setFocus(Qt::OtherFocusReason);
+    }
     continueShown_ = complete;
 }
 

@@ -1,6 +1,7 @@
 #include "onboarding/OnboardingView.h"
 
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/Glass.h"
 #include "design/LeavingPicture.h"
 #include "design/ShadowedEffect.h"
@@ -228,6 +229,10 @@ void OnboardingView::finishTransition()
     if (page_) {
         page_->setGraphicsEffect(nullptr);
         Transition::releaseInput(page_);
+        // Once in place the page has the keyboard, at its first control: a screen reader says
+        // where the user is, and Tab goes on from there.
+        if (isVisible())
+            ControlFeedback::focusFirstControl(page_);
     }
     delete leaving_;
 }

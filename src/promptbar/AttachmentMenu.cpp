@@ -1,6 +1,7 @@
 #include "promptbar/AttachmentMenu.h"
 
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Labels.h"
@@ -69,6 +70,9 @@ void AttachmentPopover::setRowTexts(PaintedButton* row, const QString& title, co
 PaintedButton* AttachmentPopover::row(const QString& symbol, const QColor& color)
 {
     auto* button = new PaintedButton(this);
+    // Reached from the paperclip with Tab or Down (see eventFilter), pressed with Space or Return.
+    button->setFocusPolicy(Qt::TabFocus);
+    ControlFeedback::setFocusRadius(button, 9);
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(10, 7, 10, 7);
     layout->setSpacing(10);
@@ -215,13 +219,30 @@ bool AttachmentPopover::eventFilter(QObject* watched, QEvent* event)
             dismiss();
         break;
     }
-    case QEvent::KeyPress:
-        // The menu never has the keyboard: Escape reaches the input that kept it.
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && qobject_cast<QWidget*>(watched)) {
+    case QEvent::KeyPress: {
+        // Escape closes the menu wherever the keyboard is (the keyboard goes back to the
+        // paperclip if it was on a row); Up and Down move between the paperclip and the rows.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            break;
+        const bool onRow = isAncestorOf(QApplication::focusWidget());
+        if (key == Qt::Key_Escape) {
             dismiss();
+            if (onRow && anchor_)
+                anchor_->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        const bool onAnchor = anchor_ && QApplication::focusWidget() == anchor_;
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) && (onRow || onAnchor)) {
+            const QList<QWidget*> stops{screenshot_, finder_};
+            const int at = int(stops.indexOf(QApplication::focusWidget()));
+            const int next = key == Qt::Key_Down ? (at < 0 ? 0 : (at + 1) % 2) : (at <= 0 ? 1 : at - 1);
+            stops.at(next)->setFocus(Qt::OtherFocusReason);
             return true;
         }
         break;
+    }
     case QEvent::ApplicationDeactivate:
         dismiss();
         break;

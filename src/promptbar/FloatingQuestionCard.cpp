@@ -1,6 +1,7 @@
 #include "promptbar/FloatingQuestionCard.h"
 
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Labels.h"
@@ -53,6 +54,8 @@ PaintedButton* cardButton(const QString& name, QWidget* parent)
     auto* button = new PaintedButton(parent);
     button->setAccessibleName(name);
     button->setText(name);
+    button->setFocusPolicy(Qt::TabFocus);
+    ControlFeedback::setFocusRadius(button, 14);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
 }

@@ -5,12 +5,17 @@
 #include "promptbar/FloatingPromptSummaryCard.h"
 #include "promptbar/FloatingQuestionCard.h"
 #include "promptbar/FloatingRootParts.h"
+#include "promptbar/KeyablePanel.h"
 #include "promptbar/PromptBarView.h"
+#include "promptbar/WindowManager.h"
 
+#include "design/ControlFeedback.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -158,6 +163,18 @@ bool FloatingRootView::event(QEvent* event)
     return handled;
 }
 
+void FloatingRootView::keyPressEvent(QKeyEvent* event)
+{
+    KeyablePanel* panel = WindowManager::shared().panel();
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && panel
+        && panel->isAncestorOf(this)) {
+        panel->orderOut();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void FloatingRootView::updateToast()
 {
     const bool shown = pasteService_.showCopiedToast();
@@ -201,7 +218,13 @@ void FloatingRootView::updateQuestionCard()
         return;
     if (bool(questionCard_) != !elements.isEmpty())
         Transition::settleWithin(this);
+    const bool cardHadKeyboard = questionCard_ && questionCard_->isAncestorOf(QApplication::focusWidget());
     retireCard(questionCard_, stack_);
+    // Answered or skipped: the keyboard goes back to the bar rather than to whatever follows
+    // the card in the Tab order.
+    if (cardHadKeyboard && elements.isEmpty())
+        if (auto* bar = qobject_cast<PromptBarView*>(bar_))
+            bar->placeFocus();
     questionElements_ = elements;
     if (!elements.isEmpty()) {
         auto onSubmit = [this](const InteractiveResponse& response) {
@@ -220,6 +243,9 @@ void FloatingRootView::updateQuestionCard()
         questionCard_ = card;
         stack_->insertWidget(stack_->indexOf(toast_) + 1, card, 0, Qt::AlignHCenter);
         card->show();
+        // The questions are what comes next: the keyboard (and a screen reader) goes to the
+        // first of their controls.
+        ControlFeedback::focusFirstControl(card);
     }
     reportSize();
 }

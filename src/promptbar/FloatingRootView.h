@@ -82,6 +82,8 @@ Q_SIGNALS:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Escape that nothing inside used (a menu of the bar takes its own first) hides the panel.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void reportLaidOutSize(bool force);

@@ -5,6 +5,9 @@
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
 
+#include <QCoreApplication>
+#include <QRegularExpression>
+
 namespace zered {
 
 GlobalShortcutManager::GlobalShortcutManager(HotKeyGrabber& grabber,
@@ -32,15 +35,46 @@ bool GlobalShortcutManager::registerHotKey()
     const HotKeyGrabber::Result result = grabber_.grab();
     registered_ = result.ok;
     failureReason_ = result.reason;
+    failure_ = result.failure;
+    xError_ = result.xError;
     if (result.ok) {
         zlog(QStringLiteral("✅ Registered Alt + Space global shortcut"));
     } else {
         zlog(QStringLiteral("❌ Could not register Alt + Space global shortcut: %1. "
-                            "Bind a desktop shortcut to `zered --toggle` instead.")
-                 .arg(result.reason));
+                            "Bind a desktop shortcut to `%2` instead.")
+                 .arg(result.reason, toggleCommand(QCoreApplication::applicationFilePath())));
         Q_EMIT registrationFailed(result.reason);
     }
     return result.ok;
+}
+
+QString GlobalShortcutManager::toggleCommand(const QString& program)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
+    QString quoted = program;
+    if (!plain.match(program).hasMatch())
+        quoted = QLatin1Char('\'') + quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"))
+                 + QLatin1Char('\'');
+    return quoted + QStringLiteral(" --toggle");
+}
+
+QString GlobalShortcutManager::failureReason(bool french) const
+{
+    if (!french)
+        return failureReason_;
+    switch (failure_) {
+    case HotKeyGrabber::Failure::noDisplay:
+        return QStringLiteral("aucun affichage X11 (Wayland ou pas de session de bureau)");
+    case HotKeyGrabber::Failure::noSpaceKey:
+        return QStringLiteral("la disposition du clavier n’a pas de touche Espace");
+    case HotKeyGrabber::Failure::taken:
+        return QStringLiteral("Alt+Espace est déjà pris par un autre programme ou par le bureau");
+    case HotKeyGrabber::Failure::refused:
+        return QStringLiteral("le serveur X a refusé la capture (erreur %1)").arg(xError_);
+    case HotKeyGrabber::Failure::none:
+        break;
+    }
+    return failureReason_;
 }
 
 void GlobalShortcutManager::togglePanel()

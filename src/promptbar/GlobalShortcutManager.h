@@ -1,16 +1,17 @@
 #pragma once
 
+#include "platform/x11/HotKeyGrabber.h"
+
 #include <QObject>
 #include <QString>
 
 namespace zered {
 
-class HotKeyGrabber;
 class WindowManager;
 
 // Alt+Space, pressed anywhere, shows the floating panel when it is hidden and hides it when it
-// is on screen. Where the shortcut cannot be grabbed, `zered --toggle` (bound to a desktop
-// shortcut) reaches togglePanel() through the single-instance channel.
+// is on screen. Where the shortcut cannot be grabbed, the program run with `--toggle` (bound to a
+// desktop shortcut) reaches togglePanel() through the single-instance channel.
 class GlobalShortcutManager : public QObject
 {
     Q_OBJECT
@@ -25,8 +26,15 @@ public:
     bool registerHotKey();
     bool isRegistered() const { return registered_; }
     QString failureReason() const { return failureReason_; }
+    // The same reason in the interface's language (French or English).
+    QString failureReason(bool french) const;
 
     void togglePanel();
+
+    // The command a desktop shortcut runs to toggle the bar: `program` (the running executable's
+    // absolute path: nothing puts Zered on the PATH) with `--toggle`, quoted for the shell-like
+    // command lines desktops read when the path needs it.
+    static QString toggleCommand(const QString& program);
 
 Q_SIGNALS:
     // The grab failed; the reason is in words a user can act on.
@@ -38,6 +46,8 @@ private:
     bool registered_ = false;
     bool connected_ = false;
     QString failureReason_;
+    HotKeyGrabber::Failure failure_ = HotKeyGrabber::Failure::none;
+    int xError_ = 0;
 };
 
 } // namespace zered

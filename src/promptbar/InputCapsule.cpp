@@ -1,10 +1,12 @@
 #include "promptbar/InputCapsule.h"
 
 #include "design/Color.h"
+#include "design/Accessibility.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
+#include "design/PlainTextAccessible.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
 #include "promptbar/BarColors.h"
@@ -103,11 +105,13 @@ const Shadow& capsuleShadow()
 
 PromptTextEdit::PromptTextEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
+    PlainTextAccessible::install();
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFont(Fonts::instrumentSans(15, QFont::Normal));
-    setTabChangesFocus(false);
+    // Tab goes on to the capsule's buttons and the bar's; a tab character is no prompt.
+    setTabChangesFocus(true);
     // The insets do the document's job: unlike its margin they differ per side, and the first
     // line of a scrolled editor stays where the first line sits.
     document()->setDocumentMargin(0);
@@ -202,6 +206,8 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
                      Symbols::glyph(symbol, lit ? Color::zeredPink() : BarColors::white85(), kClipSymbolSize,
                                     Symbols::Weight::medium, attach_->devicePixelRatioF()));
     });
+    attach_->setFocusPolicy(Qt::TabFocus);
+    ControlFeedback::setFocusRadius(attach_, -1);
     attachLayout->addWidget(attach_);
     row_->addWidget(attachColumn_);
 
@@ -236,10 +242,10 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
                      Symbols::glyph(symbol, expanded_ ? pink : BarColors::white85(), 10,
                                     Symbols::Weight::semibold, expand_->devicePixelRatioF()));
     });
+    expand_->setFocusPolicy(Qt::TabFocus);
     rightColumn_->addWidget(expand_, 0, Qt::AlignHCenter);
     send_ = new PaintedButton(right);
     send_->setObjectName(QStringLiteral("sendButton"));
-    send_->setAccessibleName(QStringLiteral("Send"));
     send_->setFixedHint(QSize(28, 28));
     send_->setPainter([this](QPainter& p, const QRectF& r, bool, bool pressed) {
         const QPainterPath circle = Glass::capsule(r);
@@ -251,6 +257,8 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
                      Symbols::glyph(QStringLiteral("arrow.up"), Qt::white, 11, Symbols::Weight::bold,
                                     send_->devicePixelRatioF()));
     });
+    send_->setFocusPolicy(Qt::TabFocus);
+    ControlFeedback::setFocusRadius(send_, -1);
     rightColumn_->addWidget(send_, 0, Qt::AlignHCenter);
     row_->addWidget(right);
 
@@ -284,6 +292,8 @@ void InputCapsule::applyLanguage()
     attach_->setAccessibleName(help);
     input_->setPlaceholderText(fr ? QStringLiteral("Demande \u00e0 Zered\u2026") : QStringLiteral("Ask Zered\u2026"));
     input_->setAccessibleName(input_->placeholderText());
+    send_->setAccessibleName(fr ? QStringLiteral("Envoyer") : QStringLiteral("Send"));
+    refresh();
 }
 
 void InputCapsule::syncFromModel()
@@ -308,7 +318,10 @@ void InputCapsule::refresh()
     // Any character shows the send button, spaces included.
     const auto sendStyle = TransitionStyle::scaleAndFade(0.5);
     Transition::setShown(send_, !viewModel_.inputText().isEmpty(), sendStyle, sendStyle);
-    expand_->setAccessibleName(expanded_ ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
+    const bool fr = ZeredStrings::shared().isFrench();
+    expand_->setAccessibleName(expanded_ ? (fr ? QStringLiteral("Réduire") : QStringLiteral("Collapse"))
+                                         : (fr ? QStringLiteral("Agrandir") : QStringLiteral("Expand")));
+    Accessibility::setExpanded(expand_, expanded_);
     row_->setAlignment(attachColumn_, expanded_ ? Qt::AlignTop : Qt::AlignVCenter);
     row_->setAlignment(rightColumn_->parentWidget(), expanded_ ? Qt::AlignTop : Qt::AlignVCenter);
     row_->setAlignment(input_->parentWidget(), expanded_ ? Qt::AlignTop : Qt::AlignVCenter);

@@ -1,6 +1,7 @@
 #include "promptbar/PromptBarView.h"
 
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
@@ -15,7 +16,9 @@
 #include "promptbar/SuggestionMenus.h"
 #include "promptbar/WindowManager.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -137,6 +140,8 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
                      Symbols::glyph(QStringLiteral("stop.fill"), Qt::white, 13, Symbols::Weight::bold,
                                     stop->devicePixelRatioF()));
     });
+    stop->setFocusPolicy(Qt::TabFocus);
+    ControlFeedback::setFocusRadius(stop, -1);
     stop_ = stop;
     listening->addWidget(stop);
     listening->addWidget(new WaveformPillView(listeningRow_));
@@ -172,6 +177,8 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
 
     popover_ = new AttachmentPopover(this);
     popover_->hide();
+    // Its rows come right after the paperclip, wherever the menu floats.
+    ControlFeedback::keepTabOrder(popover_, capsule_->attachButton());
 
     // The turn follows the spring itself (response 0.5 s, damping 0.6), overshoot included.
     const Spring spin{0.5, 0.6};
@@ -196,6 +203,7 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
     // The tooltip follows the row wherever a new layout puts it.
     controlRow_->installEventFilter(this);
 
+    capsule_->input()->installEventFilter(this);
     connect(capsule_, &InputCapsule::sendRequested, this, &PromptBarView::sendAction);
     connect(capsule_, &InputCapsule::expandClicked, this, &PromptBarView::toggleExpanded);
     connect(capsule_, &InputCapsule::attachClicked, this, &PromptBarView::toggleAttachMenu);
@@ -220,6 +228,7 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
     updateButtons();
     updateTextColumn();
     setUiState(FloatingUIState::idle);
+    orderTabs();
 }
 
 KeyablePanel* PromptBarView::floatingPanel() const
@@ -359,9 +368,11 @@ void PromptBarView::switchToTextModeNow()
         Q_EMIT voiceModeChanged(false);
         // The panel never takes the keyboard on its own: typing needs it now. A bar in another
         // window (the onboarding's) activates that window instead.
+        // (Asking a window manager to activate the window that is already active can leave the
+        // toolkit believing it lost the keyboard: openbox does that.)
         if (KeyablePanel* panel = floatingPanel())
             panel->makeKeyAndOrderFront();
-        else
+        else if (!window()->isActiveWindow())
             window()->activateWindow();
         viewModel_.fetchVaultItems();
         QTimer::singleShot(kFocusDelayMs, this, [this] { capsule_->focusInput(); });
@@ -390,6 +401,10 @@ void PromptBarView::resetActionNow()
 
 void PromptBarView::sendAction()
 {
+    // The field goes with the capsule: the keyboard stays on the bar, at the button that
+    // brings the field back.
+    if (capsule_->isAncestorOf(QApplication::focusWidget()))
+        keyboard_->setFocus(Qt::OtherFocusReason);
     Q_EMIT sendRequested();
     viewModel_.sendPrompt(std::nullopt);
     // Whatever sending did (a blank text sends nothing), the bar goes back to idle.
@@ -414,10 +429,14 @@ void PromptBarView::setAttachMenu(bool open)
 {
     showAttachMenu_ = open;
     capsule_->setAttachMenuOpen(open);
-    if (open)
+    if (open) {
         popover_->popup(capsule_->attachButton());
-    else
+    } else {
+        const bool hadKeyboard = popover_->isAncestorOf(QApplication::focusWidget());
         popover_->hide();
+        if (hadKeyboard)
+            capsule_->attachButton()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void PromptBarView::toggleAttachMenu()
@@ -449,6 +468,9 @@ void PromptBarView::handleInputChange(const QString& text)
 void PromptBarView::updateTextColumn()
 {
     const QString& text = viewModel_.inputText();
+    if (menusDismissedFor_ && *menusDismissedFor_ != text)
+        menusDismissedFor_.reset();
+    const bool menusAway = menusDismissedFor_.has_value();
     // A menu that goes away may be the one whose row was just clicked: delete it later. It
     // leaves with a fade when an animation is under way (a pick), at once when typing removed it.
     auto retire = [](QWidget* w) {
@@ -460,7 +482,7 @@ void PromptBarView::updateTextColumn()
                              });
     };
 
-    const auto vaultQuery = PromptInput::menuQuery(text, QLatin1Char('@'));
+    const auto vaultQuery = menusAway ? std::nullopt : PromptInput::menuQuery(text, QLatin1Char('@'));
     if (vaultQuery && !vaultMenu_) {
         vaultMenu_ = new VaultSuggestionMenu(viewModel_, *vaultQuery, textColumn_);
         textLayout_->insertWidget(0, vaultMenu_, 0, Qt::AlignHCenter);
@@ -471,7 +493,7 @@ void PromptBarView::updateTextColumn()
         vaultMenu_ = nullptr;
     }
 
-    const auto templateQuery = PromptInput::menuQuery(text, QLatin1Char('#'));
+    const auto templateQuery = menusAway ? std::nullopt : PromptInput::menuQuery(text, QLatin1Char('#'));
     if (templateQuery && !templateMenu_) {
         templateMenu_ = new PromptSuggestionMenu(viewModel_, *templateQuery, textColumn_);
         textLayout_->insertWidget(vaultMenu_ ? 1 : 0, templateMenu_, 0, Qt::AlignHCenter);
@@ -485,12 +507,127 @@ void PromptBarView::updateTextColumn()
     const bool wantsTags = SelectedTagsRow::hasContent(viewModel_);
     if (wantsTags && !tagsRow_) {
         tagsRow_ = new SelectedTagsRow(viewModel_, textColumn_);
+        ControlFeedback::keepTabOrder(tagsRow_, capsule_);
         textLayout_->insertWidget(textLayout_->indexOf(capsule_) - 1, tagsRow_, 0, Qt::AlignHCenter);
         tagsRow_->hide();
         Transition::setShown(tagsRow_, true, TransitionStyle::moveAndFade(), TransitionStyle::fadeOnly());
     } else if (!wantsTags && tagsRow_) {
         retire(tagsRow_);
         tagsRow_ = nullptr;
+    }
+}
+
+// --- Keyboard ---------------------------------------------------------------------------------
+
+void PromptBarView::orderTabs()
+{
+    // The field first, then the capsule's buttons, the chips' remove buttons (kept after them
+    // as the chips are made again) and the control row.
+    const QList<QWidget*> order{capsule_->input(), capsule_->attachButton(), capsule_->expandButton(),
+                                capsule_->sendButton(), stop_, mic_, keyboard_, reset_};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+}
+
+void PromptBarView::placeFocus()
+{
+    // A card of questions over the bar keeps the keyboard it has.
+    QWidget* current = window()->focusWidget();
+    if (current && current != window() && !isAncestorOf(current) && current->isVisibleTo(window())
+        && (current->focusPolicy() & Qt::TabFocus))
+        return;
+    QWidget* wanted = uiState_ == FloatingUIState::textMode    ? capsule_->input()
+                      : uiState_ == FloatingUIState::voiceMode ? stop_
+                                                               : static_cast<QWidget*>(keyboard_);
+    if (current != wanted)
+        wanted->setFocus(Qt::OtherFocusReason);
+}
+
+void PromptBarView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The floating panel comes with the hot key: what is typed next goes to the bar.
+    if (floatingPanel())
+        placeFocus();
+}
+
+void PromptBarView::keyPressEvent(QKeyEvent* event)
+{
+    // Escape that nothing inside used: a bar hosted in a page (the onboarding's) closes its
+    // input; the floating panel lets its window hide.
+    if (event->key() == Qt::Key_Escape && !floatingPanel() && uiState_ != FloatingUIState::idle) {
+        if (uiState_ == FloatingUIState::textMode)
+            switchToTextMode();
+        else
+            stopVoiceMode();
+        keyboard_->setFocus(Qt::OtherFocusReason);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QList<PaintedButton*> PromptBarView::menuRows() const
+{
+    QList<PaintedButton*> rows;
+    for (SuggestionMenu* menu : {static_cast<SuggestionMenu*>(vaultMenu_.data()),
+                                 static_cast<SuggestionMenu*>(templateMenu_.data())})
+        if (menu && !menu->isEmpty())
+            rows += menu->rows();
+    return rows;
+}
+
+bool PromptBarView::menuKey(QKeyEvent* key)
+{
+    const QList<PaintedButton*> rows = menuRows();
+    if (rows.isEmpty())
+        return false;
+    QList<SuggestionMenu*> menus;
+    for (SuggestionMenu* menu : {static_cast<SuggestionMenu*>(vaultMenu_.data()),
+                                 static_cast<SuggestionMenu*>(templateMenu_.data())})
+        if (menu && !menu->isEmpty())
+            menus.append(menu);
+    // The row lit now, counted through both menus, the "@" menu's first.
+    int current = -1;
+    int offset = 0;
+    for (SuggestionMenu* menu : std::as_const(menus)) {
+        if (menu->currentRow() >= 0)
+            current = offset + menu->currentRow();
+        offset += int(menu->rows().size());
+    }
+    const auto light = [&](int index) {
+        int start = 0;
+        for (SuggestionMenu* menu : std::as_const(menus)) {
+            const int count = int(menu->rows().size());
+            menu->setCurrentRow(index >= start && index < start + count ? index - start : -1);
+            start += count;
+        }
+    };
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    switch (key->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+        if (mods != Qt::NoModifier)
+            return false;
+        const int count = int(rows.size());
+        const int step = key->key() == Qt::Key_Down ? 1 : -1;
+        light(current < 0 ? (step > 0 ? 0 : count - 1) : (current + step + count) % count);
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Shift+Return still breaks the line.
+        if (mods & Qt::ShiftModifier)
+            return false;
+        rows.at(std::max(current, 0))->click();
+        return true;
+    case Qt::Key_Escape:
+        light(-1);
+        menusDismissedFor_ = viewModel_.inputText();
+        updateTextColumn();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -580,6 +717,8 @@ void PromptBarView::resizeEvent(QResizeEvent* event)
 
 bool PromptBarView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == capsule_->input() && event->type() == QEvent::KeyPress)
+        return menuKey(static_cast<QKeyEvent*>(event));
     if (watched == controlRow_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         placeTooltip();
     if (watched != handle_)

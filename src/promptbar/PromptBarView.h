@@ -21,6 +21,7 @@ class FloatingTooltip;
 class GlassButton;
 class InputCapsule;
 class KeyablePanel;
+class PaintedButton;
 
 enum class FloatingUIState { idle, textMode, voiceMode };
 enum class FloatingBtnID { mic, keyboard, reset };
@@ -64,6 +65,9 @@ public:
     void sendAction();
     void toggleExpanded();
     void toggleAttachMenu();
+    // Where the keyboard goes when the bar shows, or when a card that had it goes: the field in
+    // text mode, the stop button in voice mode, else the keyboard button.
+    void placeFocus();
 
 Q_SIGNALS:
     // The two-way binding to the host's voice flag: the bar only writes it.
@@ -73,6 +77,8 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -93,6 +99,10 @@ private:
     void handleInputChange(const QString& text);
     void pickAttachment(void (DesktopViewModel::*operation)());
     void setAttachMenu(bool open);
+    // Up, Down, Return and Escape typed in the field while a menu is shown.
+    bool menuKey(QKeyEvent* key);
+    QList<PaintedButton*> menuRows() const;
+    void orderTabs();
 
     DesktopViewModel& viewModel_;
     FloatingUIState uiState_ = FloatingUIState::idle;
@@ -104,6 +114,8 @@ private:
     bool isExpanded_ = false;
     bool showAttachMenu_ = false;
     bool tooltipShown_ = false;
+    // Escape put the menus away for this text: they come back once it changes.
+    std::optional<QString> menusDismissedFor_;
 
     QWidget* modeArea_;
     QVBoxLayout* modeLayout_;

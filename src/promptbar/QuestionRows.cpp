@@ -1,6 +1,8 @@
 #include "promptbar/QuestionRows.h"
 
+#include "design/Accessibility.h"
 #include "design/ButtonText.h"
+#include "design/ControlFeedback.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
@@ -61,7 +63,8 @@ SwitchToggle::SwitchToggle(const QColor& tint, QWidget* parent) : QAbstractButto
     setCheckable(true);
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    ControlFeedback::setFocusRadius(this, -1);
 }
 
 void SwitchToggle::paintEvent(QPaintEvent*)
@@ -88,7 +91,9 @@ QuestionChip::QuestionChip(const QString& option, bool showsCheckmark, QWidget* 
     setText(ButtonText::escaped(option));
     setAccessibleName(option);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    ControlFeedback::setFocusRadius(this, -1);
+    Accessibility::setChecked(this, false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -102,6 +107,7 @@ void QuestionChip::setSelected(bool selected)
     if (selected_ == selected)
         return;
     selected_ = selected;
+    Accessibility::setChecked(this, selected);
     updateGeometry();
     update();
 }
@@ -296,7 +302,7 @@ QSliderRow::QSliderRow(const InteractiveElement& element, InteractiveResponse& r
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setAccessibleName(element.label);
     slider_->setRange(0, range_.positions());
-    slider_->setFocusPolicy(Qt::ClickFocus);
+    slider_->setFocusPolicy(Qt::StrongFocus);
     slider_->setStyleSheet(QStringLiteral(
         "QSlider::groove:horizontal { height: 4px; background: rgba(255,255,255,40); border-radius: 2px; }"
         "QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }"
@@ -355,7 +361,9 @@ QTextRow::QTextRow(const InteractiveElement& element, InteractiveResponse& respo
     field_->setAccessibleName(element.label);
     field_->setFrame(false);
     field_->setFont(Fonts::instrumentSans(14, QFont::Normal));
-    field_->setFocusPolicy(Qt::ClickFocus);
+    field_->setFocusPolicy(Qt::StrongFocus);
+    // The frame lights up in the accent while the field has focus: that is its ring.
+    ControlFeedback::setOwnFocusLook(field_);
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette pal = field_->palette();
     pal.setColor(QPalette::Base, Qt::transparent);

@@ -1,11 +1,13 @@
 #include "promptbar/SelectedTagsRow.h"
 
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Labels.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
+#include "design/ZeredStrings.h"
 #include "promptbar/BarColors.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/SuggestionMenus.h"
@@ -57,7 +59,11 @@ PaintedButton* removeButton(const QString& what, QWidget* parent)
 {
     auto* button = new PaintedButton(parent);
     button->setFixedHint(QSize(12, 12));
-    button->setAccessibleName(QStringLiteral("Remove ") + what);
+    button->setAccessibleName((ZeredStrings::shared().isFrench() ? QStringLiteral("Retirer ")
+                                                                 : QStringLiteral("Remove "))
+                              + what);
+    button->setFocusPolicy(Qt::TabFocus);
+    ControlFeedback::setFocusRadius(button, -1);
     button->setObjectName(QStringLiteral("removeButton"));
     button->setPainter([button](QPainter& p, const QRectF& r, bool, bool) {
         const QPixmap x = Symbols::glyph(QStringLiteral("xmark"), BarColors::white85(), 8, Symbols::Weight::bold,

@@ -1,5 +1,6 @@
 #include "promptbar/SuggestionMenus.h"
 
+#include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
@@ -146,6 +147,30 @@ void SuggestionMenu::rebuild()
     update();
     if (wasEmpty != items_.isEmpty())
         Q_EMIT emptinessChanged(items_.isEmpty());
+}
+
+int SuggestionMenu::currentRow() const
+{
+    if (!hoveredItem_)
+        return -1;
+    for (int i = 0; i < items_.size(); ++i)
+        if (items_.at(i).id == *hoveredItem_)
+            return i;
+    return -1;
+}
+
+void SuggestionMenu::setCurrentRow(int row)
+{
+    hoveredItem_ = row >= 0 && row < items_.size() ? std::optional<QUuid>(items_.at(row).id) : std::nullopt;
+    for (int i = 0; i < rows_.size(); ++i) {
+        Accessibility::setSelected(rows_.at(i), i == row);
+        rows_.at(i)->update();
+    }
+    // The keyboard stays in the field: a screen reader is told which row it points at.
+    if (row >= 0 && row < rows_.size() && QAccessible::isActive()) {
+        QAccessibleEvent event(rows_.at(row), QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QPainterPath SuggestionMenu::shadowShape() const

@@ -17,7 +17,7 @@ class DesktopViewModel;
 class PaintedButton;
 
 // Shared frame of the "@" and "#" menus: a dark rounded menu with a header and one row per
-// item, picked with the pointer only. The lists are recomputed from the view model's Vault items
+// item, picked with the pointer, or with Up, Down and Return from the bar's field. The lists are recomputed from the view model's Vault items
 // and the query whenever either changes; with nothing to list the menu hides itself entirely.
 class SuggestionMenu : public QWidget, public ShadowCaster
 {
@@ -32,6 +32,10 @@ public:
     std::optional<QUuid> hoveredItem() const { return hoveredItem_; }
     // The row buttons, in list order.
     QList<PaintedButton*> rows() const { return rows_; }
+    // The row the keyboard points at (Up and Down in the bar's field), -1 for none. It wears
+    // the pointer's highlight: one row is lit at a time, whichever moved last.
+    int currentRow() const;
+    void setCurrentRow(int row);
     bool isEmpty() const { return items_.isEmpty(); }
     QPainterPath shadowShape() const override;
     Shadow castShadow() const override;

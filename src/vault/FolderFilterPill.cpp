@@ -1,5 +1,6 @@
 #include "vault/FolderFilterPill.h"
 
+#include "design/Accessibility.h"
 #include "design/ButtonText.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
@@ -49,7 +50,7 @@ void FolderFilterPill::applyLook()
     look.border = isSelected_ ? Color::withOpacity(accent_, 0.4) : Color::zeredLightGray();
     look.borderWidth = 1;
     setLook(look);
-    setAccessibleDescription(isSelected_ ? tr("Selected") : QString());
+    Accessibility::setSelected(this, isSelected_);
 }
 
 } // namespace zered

@@ -1,5 +1,6 @@
 #include "vault/FolderPill.h"
 
+#include "design/Accessibility.h"
 #include "design/ButtonText.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
@@ -35,6 +36,7 @@ void FolderPill::setSelected(bool selected)
     if (isSelected_ == selected)
         return;
     isSelected_ = selected;
+    Accessibility::setSelected(this, selected);
     const QColor colour = folderColor(ButtonText::shown(text()));
     Look look;
     look.symbol = QStringLiteral("folder.fill");

@@ -409,6 +409,12 @@ void VaultDocumentDetailView::refreshTexts()
     tagsSave_->setLook(save);
     tagField_->setPlaceholderText(french ? QStringLiteral("Ajouter un tag\u2026") : QStringLiteral("Add a tag\u2026"));
     tagField_->setAccessibleName(tagField_->placeholderText());
+    // The symbol buttons' names are spoken in the reader's language; "Change" keeps the word it
+    // shows (the same in both languages) and says what it changes.
+    close_->setAccessibleName(french ? QStringLiteral("Fermer") : QStringLiteral("Close"));
+    delete_->setAccessibleName(french ? QStringLiteral("Supprimer") : QStringLiteral("Delete"));
+    titleEdit_->setAccessibleName(french ? QStringLiteral("Modifier le titre") : QStringLiteral("Edit title"));
+    change_->setAccessibleDescription(french ? QStringLiteral("Choisir le dossier") : QStringLiteral("Choose the folder"));
     refreshFolderRow();
 }
 

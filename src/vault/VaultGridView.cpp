@@ -67,6 +67,10 @@ public:
     {
         QAccessible::State s;
         s.focusable = true;
+        // The current card (the one the ring is on) is the list's selected, focused item.
+        s.selectable = true;
+        s.selected = isValid() && view_->currentIndex().row() == row_;
+        s.focused = s.selected && view_->hasFocus();
         s.invisible = !isValid() || view_->viewport()->visibleRegion().intersected(
                 view_->visualRect(view_->gridModel()->index(row_))).isEmpty();
         return s;
@@ -704,15 +708,53 @@ void VaultGridView::keyPressEvent(QKeyEvent* event)
     QAbstractItemView::keyPressEvent(event);
 }
 
+void VaultGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QAbstractItemView::currentChanged(current, previous);
+    tellCurrent(previous);
+}
+
+void VaultGridView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractItemView::focusInEvent(event);
+    tellCurrent({});
+}
+
+void VaultGridView::tellCurrent(const QModelIndex& previous)
+{
+    // A screen reader follows the ring from card to card: the card that lost the selection and
+    // the one that has it, then the focus on it.
+    if (!QAccessible::isActive())
+        return;
+    const QModelIndex current = currentIndex();
+    for (const QModelIndex& index : {previous, current}) {
+        if (!index.isValid())
+            continue;
+        QAccessible::State changed;
+        changed.selected = true;
+        changed.focused = true;
+        QAccessibleStateChangeEvent event(accessibleCard(index.row()), changed);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (current.isValid() && hasFocus()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(current.row());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void VaultGridView::contextMenuEvent(QContextMenuEvent* event)
 {
-    const QModelIndex index = indexAt(viewport()->mapFrom(this, event->pos()));
+    // From the keyboard (the Menu key, Shift+F10) the menu is the current card's, shown on it.
+    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const QModelIndex index = keyboard ? currentIndex() : indexAt(viewport()->mapFrom(this, event->pos()));
     if (!index.isValid())
         return;
     // The cards may be filtered, reloaded or deleted while the menu is open: it names its
     // document by id.
     const QUuid id = model_->document(index.row()).id;
-    popUpDeleteMenu(this, event->globalPos(), tr("Delete"),
+    const QPoint at = keyboard ? viewport()->mapToGlobal(visualRect(index).center()) : event->globalPos();
+    popUpDeleteMenu(this, at, tr("Delete"),
                     [this, id] { Q_EMIT deleteRequested(id); });
 }
 

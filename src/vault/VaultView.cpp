@@ -26,6 +26,7 @@
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultEmptyState.h"
 #include "vault/VaultGridView.h"
+#include "vault/VaultSearchFade.h"
 #include "vault/VaultViewModel.h"
 
 #include <QCoreApplication>
@@ -119,6 +120,11 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
     addButton_->setObjectName(QStringLiteral("vaultAddButton"));
     addShadow_ = new FloatingShadow(addButton_, this);
     connect(addButton_, &QAbstractButton::clicked, this, &VaultView::openAddItemSheet);
+    searchFade_ = new VaultSearchFade(this, addShadow_, clear_);
+    // The picture of the content before a search stays where it was: the page moving under it
+    // ends the fade.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, searchFade_,
+            &VaultSearchFade::finish);
 
     // The model's state drives the page.
     connect(viewModel_, &VaultViewModel::itemsChanged, this, [this] {
@@ -398,9 +404,23 @@ void VaultView::setSearchText(const QString& text)
         searchField_->setText(text); // comes back here through textChanged
     if (searchText_ == text)
         return;
-    searchText_ = text;
-    clear_->setVisible(!text.isEmpty());
-    refilter();
+    searchFade_->run(searchArea(), !text.isEmpty(), [this, &text] {
+        searchText_ = text;
+        refilter();
+    });
+}
+
+QRect VaultView::searchArea() const
+{
+    // A search changes only the content area, the last piece of the page: from its top to the
+    // bottom of what shows. Nothing of it shows while a document's panel covers the page.
+    if (panel_)
+        return {};
+    const QWidget* viewport = scroll_->viewport();
+    const QRect shown(viewport->mapTo(this, QPoint()), viewport->size());
+    QRect area = shown;
+    area.setTop(grid_->parentWidget()->mapTo(this, QPoint()).y());
+    return area.intersected(shown);
 }
 
 void VaultView::setSelectedFolderId(std::optional<QUuid> id)
@@ -691,6 +711,7 @@ void VaultView::endVisit()
     // and card heights made for them serve again; until the next load succeeds they count as
     // none.
     setShowNewFolderSheet(false);
+    searchFade_->finish();
     if (panel_) {
         panel_->hide();
         panel_->deleteLater();

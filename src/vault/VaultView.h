@@ -31,6 +31,7 @@ class PillButton;
 class VaultDocumentDetailView;
 class VaultEmptyState;
 class VaultGridView;
+class VaultSearchFade;
 class VaultService;
 class VaultViewModel;
 class ZeredStrings;
@@ -147,6 +148,8 @@ private:
     void endVisit();
     void readyDocumentPanel();
     void refilter();
+    // Where a new search text changes what shows (tab coordinates).
+    QRect searchArea() const;
     void refreshContent();
     void rebuildFolderRow();
     void refreshFolderSelection();
@@ -202,6 +205,7 @@ private:
     VaultGridView* grid_ = nullptr;
     PillButton* addButton_ = nullptr;
     QWidget* addShadow_ = nullptr;
+    VaultSearchFade* searchFade_ = nullptr;
 };
 
 } // namespace zered

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFuture>
+#include <QPointer>
 #include <QPromise>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -18,6 +19,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWidget>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -144,12 +147,18 @@ struct BrowserAppleIdentityProvider::Flow
         pagePath.clear();
     }
 
+    struct Peer
+    {
+        QPointer<QTcpSocket> socket;
+        std::shared_ptr<CallbackRequestReader> reader;
+    };
+
     QString state;
     QPromise<QString> promise;
     QTcpServer listener; // parent of its connections
     QTimer timeout;
     QString pagePath;    // the forwarding page handed to the browser
-    int connections = 0; // open now
+    std::vector<Peer> peers; // the connections open now, oldest first
     bool finished = false;
 };
 
@@ -274,15 +283,26 @@ void BrowserAppleIdentityProvider::acceptConnections(Flow* flow)
     while (QTcpSocket* socket = flow->listener.nextPendingConnection()) {
         // Qt holds no more of a peer's bytes than the reader may take next.
         socket->setReadBufferSize(CallbackRequestReader::kMaxHeadBytes);
-        if (flow->connections >= options_.maxConnections) {
-            connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-            answer(
-                socket, 503, "Service Unavailable",
-                page(QStringLiteral("Zered"), QStringLiteral("Too many connections; try again.")));
-            continue;
+        if (int(flow->peers.size()) >= options_.maxConnections) {
+            // A browser sends its whole request at once: the oldest place held without a whole
+            // head is given to the newcomer, so peers that connect and hold cannot keep the
+            // browser's callback out.
+            const auto idle = std::find_if(flow->peers.begin(), flow->peers.end(), [](const Flow::Peer& p) {
+                return p.reader->status() == CallbackRequestReader::Status::NeedMore && !p.reader->headRead();
+            });
+            if (idle == flow->peers.end()) {
+                connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+                answer(socket, 503, "Service Unavailable",
+                       page(QStringLiteral("Zered"), QStringLiteral("Too many connections; try again.")));
+                continue;
+            }
+            const QPointer<QTcpSocket> oldest = idle->socket;
+            flow->peers.erase(idle);
+            if (oldest)
+                oldest->abort();
         }
-        ++flow->connections;
         auto reader = std::make_shared<CallbackRequestReader>(QByteArray(kCallbackPath));
+        flow->peers.push_back({socket, reader});
         // A peer gets a bounded time to send its request and take the answer, idle or not.
         auto* deadline = new QTimer(socket);
         deadline->setSingleShot(true);
@@ -315,7 +335,7 @@ void BrowserAppleIdentityProvider::acceptConnections(Flow* flow)
             }
         });
         connect(socket, &QAbstractSocket::disconnected, socket, [flow, socket] {
-            --flow->connections;
+            std::erase_if(flow->peers, [socket](const Flow::Peer& p) { return p.socket == socket; });
             socket->deleteLater();
         });
     }

@@ -28,7 +28,8 @@ class Error;
 // (in the runtime folder) that forwards to Apple, and the page is removed when the flow ends.
 // Any process of the machine can reach the listener: it reads a bounded head and body
 // (CallbackRequestReader), refuses anything else at once, takes a bounded number of connections
-// and drops those that have not sent their request in time.
+// (at the cap a newcomer takes the place of the oldest one that has not sent a whole head) and
+// drops those that have not sent their request in time.
 //
 // Apple's "user_cancelled_authorize", a newer authorization, and five minutes without an answer
 // (the tab was closed) are cancels.
@@ -48,7 +49,8 @@ public:
         RandomSource random = secureRandomBytes;
         std::chrono::milliseconds timeout = std::chrono::minutes(5);
         QString pageFolder;            // empty: the user's runtime folder
-        int maxConnections = 16;       // open at once; further ones are answered 503
+        // Open at once; past it, when every place holds a whole head, newcomers are answered 503.
+        int maxConnections = 16;
         // A connection has this long to send its request and take the answer.
         std::chrono::milliseconds requestTimeout = std::chrono::seconds(10);
     };

@@ -25,6 +25,8 @@ public:
     // bytes are ignored.
     Status feed(QByteArrayView bytes);
     Status status() const { return status_; }
+    // Whether the whole head has come (the request may still be refused, or wait for its body).
+    bool headRead() const { return headRead_; }
     // How many more bytes are useful at most: what the listener may read next.
     qsizetype wanted() const;
 

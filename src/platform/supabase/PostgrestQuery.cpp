@@ -276,6 +276,8 @@ QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
     // The most rows the server has been seen to answer at once.
     std::optional<int> serverCap;
     bool smallerAsked = false;
+    // Rows the first page's count says are still to be read; none when the server did not count.
+    std::optional<qint64> unread;
     for (;;) {
         QString pageQuery = query.isEmpty() ? QString() : query + QLatin1Char('&');
         if (after)
@@ -286,8 +288,11 @@ QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
         PageAnswer answer;
         bool smaller = false;
         try {
-            // Counted, so that a page cut short by the server is told from the last one.
-            part = co_await readRows(client, pageUrl, "count=exact", &answer);
+            // The first page is counted, so that a page cut short by the server is told from the
+            // last one; counting again at every page would make the server count the rest of the
+            // table once a page.
+            const QByteArray prefer = after ? QByteArray() : QByteArrayLiteral("count=exact");
+            part = co_await readRows(client, pageUrl, prefer, &answer);
         } catch (const Error& error) {
             if (error.code() != HttpOutcome::tooLargeCode || size == 1)
                 throw;
@@ -299,8 +304,12 @@ QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
             continue;
         }
         const qsizetype rows = part.size();
-        const std::optional<qint64> left = countedRows(answer.contentRange);
-        const bool end = rows == 0 || (left && rows >= *left);
+        if (!after)
+            unread = countedRows(answer.contentRange);
+        if (unread)
+            *unread -= rows;
+        // Rows deleted since the count only cost an empty page at the end.
+        const bool end = rows == 0 || (unread && *unread <= 0);
         // One page holds everything: handed on as it came.
         if (!after && end)
             co_return part;

@@ -10,10 +10,15 @@ class HotKeyGrabber : public QObject
 {
     Q_OBJECT
 public:
+    // Why a grab failed, so that a view can say it in the user's language.
+    enum class Failure { none, noDisplay, noSpaceKey, taken, refused };
+
     struct Result
     {
         bool ok = false;
-        QString reason; // why the grab failed, in words a user can act on
+        QString reason; // why the grab failed, in words a user can act on (English)
+        Failure failure = Failure::none;
+        int xError = 0; // with `refused`
     };
 
     using QObject::QObject;

@@ -49,12 +49,12 @@ HotKeyGrabber::Result X11HotKeyGrabber::grab()
 {
     Display* dpy = x11::display();
     if (!dpy)
-        return {false, QStringLiteral("no X11 display (Wayland or no desktop session)")};
+        return {false, QStringLiteral("no X11 display (Wayland or no desktop session)"), Failure::noDisplay};
     ungrab();
 
     const KeyCode keycode = XKeysymToKeycode(dpy, XK_space);
     if (keycode == 0)
-        return {false, QStringLiteral("the keyboard layout has no Space key")};
+        return {false, QStringLiteral("the keyboard layout has no Space key"), Failure::noSpaceKey};
 
     const unsigned numLock = numLockMask(dpy);
     const unsigned masks[4] = {0, LockMask, numLock, numLock | LockMask};
@@ -75,9 +75,11 @@ HotKeyGrabber::Result X11HotKeyGrabber::grab()
         // A partial grab would work only with some lock states: release what we got.
         ungrab();
         if (error == BadAccess)
-            return {false, QStringLiteral("Alt+Space is already taken by another program or "
-                                          "by the desktop")};
-        return {false, QStringLiteral("the X server refused the grab (error %1)").arg(error)};
+            return {false,
+                    QStringLiteral("Alt+Space is already taken by another program or by the desktop"),
+                    Failure::taken};
+        return {false, QStringLiteral("the X server refused the grab (error %1)").arg(error),
+                Failure::refused, error};
     }
 
     wanted_ = true;

@@ -8,8 +8,14 @@
 // Commands run in order: size <w> <h>, sidebar, tab dashboard|vault|templates, page
 // account|settings, back, lang fr|en, toast, close-toast, add template|vault, dismiss, click
 // reset|delete|signout, answer <button text>, hover account|settings|help|none, scroll <dy>,
-// request (an access request), wait <ms>, shot <png>, strip <prefix> <frames> <ms between>, quit.
+// request (an access request), templates <n>, documents <n> (the Vault's documents from then
+// on), search <text> (the Vault tab's search text; none for empty), expand <row> (a history
+// row's button, from 0), tag <text> (typed into the new-template sheet's tag field), wait <ms>,
+// shot <png>, strip <prefix> <frames> <ms between> [x y w h] (then prints each frame's time),
+// motion <prefix> <frames> <ms between> <command> (the command's motion frame by frame on a clock
+// moved by hand), quit.
 #include "../../support/PermissionRequestFixture.h"
+#include "../../support/SteppedTime.h"
 
 #include "backend/PromptHistoryStore.h"
 #include "backend/SupabaseConversationService.h"
@@ -25,17 +31,24 @@
 #include "mainwindow/ChatSidebarView.h"
 #include "mainwindow/ChatView.h"
 #include "mainwindow/SidebarNavigationLink.h"
+#include "dashboard/AddTemplateView.h"
+#include "dashboard/DashboardView.h"
+#include "dashboard/PromptHistoryListRow.h"
+#include "design/PillButton.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdateService.h"
 #include "platform/update/UpdaterController.h"
 #include "vault/AddVaultItemView.h"
 #include "vault/VaultItemSaver.h"
+#include "vault/VaultView.h"
 #include "backend/VaultUploadProgressService.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QJsonArray>
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QScreen>
@@ -45,6 +58,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <utility>
 
 using namespace zered;
 using zered::testsupport::PermissionRequestFixture;
@@ -145,6 +162,8 @@ int main(int argc, char** argv)
 
     QStringList commands = app.arguments().mid(1);
     std::function<void()> next;
+    // A motion's frames, taken once the command that starts it has run.
+    std::function<void()> takeFrames;
     auto after = [&](int ms) { QTimer::singleShot(ms, &app, [&] { next(); }); };
     next = [&] {
         if (commands.isEmpty()) {
@@ -204,8 +223,23 @@ int main(int argc, char** argv)
                                                                 : nullptr;
             QCursor::setPos(link ? link->mapToGlobal(link->rect().center()) : QPoint(0, 0));
             delay = 300;
-        } else if (verb == QLatin1String("templates")) {
-            // "templates N": the Vault holds N templates from now on (a tab reads them when shown).
+        } else if (verb == QLatin1String("search")) {
+            if (auto* vaultTab = qobject_cast<VaultView*>(view->destinationView()))
+                vaultTab->searchField()->setText(rest);
+        } else if (verb == QLatin1String("expand")) {
+            if (auto* dashboard = qobject_cast<DashboardView*>(view->destinationView()))
+                if (PromptHistoryListRow* row = dashboard->rows().value(rest.toInt()))
+                    row->expandButton()->click();
+        } else if (verb == QLatin1String("tag")) {
+            if (auto* sheet = window.findChild<AddTemplateView*>())
+                QTest::keyClicks(sheet->tagField(), rest + QLatin1Char(' '));
+        } else if (verb == QLatin1String("templates") || verb == QLatin1String("documents")) {
+            // "templates N", "documents N": the Vault holds N templates or documents from now on
+            // (a tab reads them when shown).
+            const bool templates = verb == QLatin1String("templates");
+            const QStringList topics{QStringLiteral("Roadmap"), QStringLiteral("Brand guide"),
+                                     QStringLiteral("Meeting notes"), QStringLiteral("Budget"),
+                                     QStringLiteral("Research"), QStringLiteral("Launch plan")};
             QJsonArray rows;
             for (int i = 0; i < rest.toInt(); ++i) {
                 VaultDocument d;
@@ -217,6 +251,10 @@ int main(int argc, char** argv)
                               .arg(i)
                         : QStringLiteral("Template %1").arg(i);
                 d.category = VaultCategory::Template;
+                if (!templates) {
+                    d.title = QStringLiteral("%1 %2").arg(topics[i % topics.size()]).arg(i + 1);
+                    d.category = i % 2 ? VaultCategory::Note : VaultCategory::Project;
+                }
                 if (i % 4 != 3)
                     d.contentText =
                         QStringLiteral("Summarise the week for the team: what shipped, what "
@@ -260,24 +298,74 @@ int main(int argc, char** argv)
             const QString prefix = rest.section(QLatin1Char(' '), 0, 0);
             const int frames = rest.section(QLatin1Char(' '), 1, 1).toInt();
             const int every = rest.section(QLatin1Char(' '), 2, 2).toInt();
-            const QRect area = window.frameGeometry();
+            // The window, or a part of it ("strip P N MS x y w h", window coordinates): a smaller
+            // picture is taken quicker.
+            QRect area = window.frameGeometry();
+            if (const QStringList part = rest.section(QLatin1Char(' '), 3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                part.size() == 4)
+                area = QRect(window.mapToGlobal(QPoint(part[0].toInt(), part[1].toInt())),
+                             QSize(part[2].toInt(), part[3].toInt()));
+            // Kept in memory until the last frame: writing each one out would take longer than
+            // the time between frames.
+            struct Strip
+            {
+                QElapsedTimer clock;
+                QList<QPair<qint64, QImage>> frames;
+            };
             auto* timer = new QTimer(&app);
-            auto* count = new int(0);
+            auto* strip = new Strip;
+            strip->clock.start();
             QObject::connect(timer, &QTimer::timeout, &app, [=] {
-                QGuiApplication::primaryScreen()
-                    ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                    .save(QStringLiteral("%1-%2.png").arg(prefix).arg(*count, 3, 10, QLatin1Char('0')));
-                if (++*count == frames) {
-                    timer->stop();
-                    delete count;
+                strip->frames.append({strip->clock.elapsed(),
+                                      QGuiApplication::primaryScreen()
+                                          ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                          .toImage()});
+                if (strip->frames.size() < frames)
+                    return;
+                timer->stop();
+                for (qsizetype i = 0; i < strip->frames.size(); ++i) {
+                    std::printf("%s frame %lld at %lld ms\n", qPrintable(prefix),
+                                static_cast<long long>(i),
+                                static_cast<long long>(strip->frames[i].first));
+                    strip->frames[i].second.save(
+                        QStringLiteral("%1-%2.png").arg(prefix).arg(i, 3, 10, QLatin1Char('0')));
                 }
+                std::fflush(stdout);
+                delete strip;
             });
+            timer->setTimerType(Qt::PreciseTimer);
             timer->start(every);
+            delay = 0;
+        } else if (verb == QLatin1String("motion")) {
+            // "motion P N MS COMMAND": COMMAND runs on an animation clock moved by hand, MS at a
+            // time, and the window is taken before each of N steps: frames exactly MS apart in
+            // the motion's own time, however busy the machine.
+            const QString prefix = rest.section(QLatin1Char(' '), 0, 0);
+            const int frames = rest.section(QLatin1Char(' '), 1, 1).toInt();
+            const int every = rest.section(QLatin1Char(' '), 2, 2).toInt();
+            commands.prepend(rest.section(QLatin1Char(' '), 3));
+            auto clock = std::make_shared<testsupport::SteppedTime>();
+            takeFrames = [&window, clock, prefix, frames, every] {
+                for (int i = 0; i < frames; ++i) {
+                    for (int level = 0; level < 12; ++level)
+                        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                    window.repaint();
+                    const QRect area = window.frameGeometry();
+                    QGuiApplication::primaryScreen()
+                        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                        .save(QStringLiteral("%1-%2.png").arg(prefix).arg(i, 3, 10, QLatin1Char('0')));
+                    std::printf("%s frame %d at %d ms\n", qPrintable(prefix), i, i * every);
+                    clock->advanceBy(every);
+                }
+                std::fflush(stdout);
+            };
             delay = 0;
         } else if (verb == QLatin1String("quit")) {
             app.quit();
             return;
         }
+        if (takeFrames && verb != QLatin1String("motion"))
+            std::exchange(takeFrames, {})();
         after(delay);
     };
     after(800);

@@ -1,14 +1,18 @@
 // The Vault grid as a screen reader meets it: read from outside the process over AT-SPI
 // (pyatspi, tests/e2e/vault/vault_cards_atspi.py), the list "Documents" holds one named,
-// pressable card per document shown, and pressing one opens it.
+// pressable card per document shown, and pressing one opens it. The card the ring is on and the
+// chosen folder are marked on the bus, and an open document panel hides what it covers.
 #include "../../unit/vault/VaultTabFixture.h"
 
 #include "design/Fonts.h"
 #include "design/Motion.h"
+#include "vault/FolderFilterPill.h"
+#include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultGridView.h"
 #include "vault/VaultView.h"
 #include "vault/VaultViewModel.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -41,6 +45,20 @@ QStringList names(const QJsonObject& read)
     for (const QJsonValue& card : read.value(QStringLiteral("cards")).toArray())
         out.append(card.toObject().value(QStringLiteral("name")).toString());
     return out;
+}
+
+// The first node of the dump with this name (an empty object when there is none).
+QJsonObject node(const QJsonObject& read, const QString& name)
+{
+    for (const QJsonValue& value : read.value(QStringLiteral("nodes")).toArray())
+        if (value.toObject().value(QStringLiteral("name")).toString() == name)
+            return value.toObject();
+    return {};
+}
+
+bool has(const QJsonObject& node, const char* state)
+{
+    return node.value(QStringLiteral("states")).toArray().contains(QLatin1String(state));
 }
 
 } // namespace
@@ -98,6 +116,61 @@ private Q_SLOTS:
         QVERIFY(pressed.value("pressed").toBool());
         QTRY_VERIFY(view.selectedDocument().has_value());
         QCOMPARE(view.selectedDocument()->title, QStringLiteral("Groceries"));
+    }
+
+    void statesAndSheetsReachTheBus()
+    {
+        VaultTabFixture f;
+        QVERIFY(f.start());
+        const QList<VaultDocument> documents{vaultDocument("Launch plan"), vaultDocument("R&D notes"),
+                                             vaultDocument("Groceries")};
+        f.backend->script("GET", documentsPath, 200, documentRows(documents));
+        f.backend->script("GET", foldersPath, 200, QJsonArray{folderRow(QUuid::createUuid(), "Clients")});
+        VaultView view(vaultUser, *f.chat, VaultViewServices{f.vault, f.strings, f.previewLoader});
+        view.setWindowTitle(QStringLiteral("Vault"));
+        view.resize(900, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // (No window manager on the test's X server gives it the focus by itself.)
+        view.activateWindow();
+        QApplication::setActiveWindow(&view);
+        QTRY_VERIFY(view.isActiveWindow());
+        QTRY_COMPARE(view.content(), VaultView::Content::Results);
+        QTRY_COMPARE(view.findChildren<FolderFilterPill*>().size(), 2);
+
+        // The ring on the second card: that card is the focused, selected one; the folder shown
+        // ("All") is the selected filter.
+        view.grid()->setFocus(Qt::TabFocusReason);
+        view.grid()->setCurrentIndex(view.grid()->model()->index(1, 0));
+        QJsonObject read = readOverAtSpi({QStringLiteral("--dump")});
+        QVERIFY2(read.value("app").toBool(), "the program is not on the accessibility bus");
+        const QJsonObject current = node(read, "R&D notes");
+        QVERIFY2(has(current, "selected") && has(current, "focused"), qPrintable(QJsonDocument(current).toJson()));
+        QVERIFY(has(node(read, "Launch plan"), "selectable"));
+        QVERIFY(!has(node(read, "Launch plan"), "selected"));
+        QVERIFY(has(node(read, "All"), "selected"));
+        QVERIFY(has(node(read, "Clients"), "selectable"));
+        QVERIFY(!has(node(read, "Clients"), "selected"));
+        QVERIFY(!node(read, "Add to Vault").isEmpty());
+
+        // The document panel: only it is read, and what it covers cannot be pressed.
+        QVERIFY(readOverAtSpi({QStringLiteral("--press"), QStringLiteral("Groceries")}).value("pressed").toBool());
+        QTRY_VERIFY(view.detailPanel() && view.detailPanel()->isVisible());
+        read = readOverAtSpi({QStringLiteral("--dump")});
+        QVERIFY(!node(read, "Close").isEmpty());
+        QVERIFY(!read.value("list").toBool());
+        for (const char* covered : {"Add to Vault", "All", "Clients", "Search your Vault…", "Launch plan"})
+            QVERIFY2(node(read, covered).isEmpty(), covered);
+        QVERIFY(!readOverAtSpi({QStringLiteral("--press-node"), QStringLiteral("Add to Vault")}).value("pressed").toBool());
+        QVERIFY(!f.chat->isShowingAddVaultItem());
+
+        // Closed, the Vault is read again, and the keyboard is back on the grid.
+        QVERIFY(readOverAtSpi({QStringLiteral("--press-node"), QStringLiteral("Close")}).value("pressed").toBool());
+        QTRY_VERIFY(!view.detailPanel() || !view.detailPanel()->isVisible());
+        read = readOverAtSpi({QStringLiteral("--dump")});
+        QVERIFY(read.value("list").toBool());
+        QVERIFY(!node(read, "Add to Vault").isEmpty());
+        QTRY_COMPARE(QApplication::focusWidget(), view.grid());
     }
 };
 

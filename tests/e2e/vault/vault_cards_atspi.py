@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 """Reads the Vault grid of a running program over AT-SPI, as a screen reader does.
 
-    vault_cards_atspi.py APP_NAME [--press TITLE]
+    vault_cards_atspi.py APP_NAME [--press TITLE | --press-node NAME] [--dump]
 
 Finds the application whose name is APP_NAME on the accessibility bus, then the list named
 "Documents" in it, and prints one JSON object: {"list": true|false, "cards": [{"name", "role",
-"actions", "showing"}, ...], "pressed": true|false}. With --press it runs the "press" action of
-the card named TITLE (the way a screen reader opens it) before printing.
+"actions", "showing", "states"}, ...], "pressed": true|false}. With --press it runs the "press"
+action of the card named TITLE (the way a screen reader opens it) before printing; with
+--press-node, that of the first control anywhere in the program named NAME. With --dump the
+object also holds "nodes": every node of the program's tree as a screen reader walks it (its
+children, from the application down), each {"name", "role", "states", "actions"}.
 """
 import json
 import sys
@@ -35,6 +38,23 @@ def actions(node):
     return [action.getName(i) for i in range(action.nActions)]
 
 
+def states(node):
+    names = []
+    state_set = node.getState()
+    for state in state_set.getStates():
+        names.append(pyatspi.stateToString(state))
+    return sorted(names)
+
+
+def walk(node, out, depth=0):
+    if node is None or depth > 40:
+        return
+    out.append({"name": node.name, "role": node.getRoleName(), "states": states(node),
+                "actions": actions(node)})
+    for i in range(node.childCount):
+        walk(node.getChildAtIndex(i), out, depth + 1)
+
+
 def press(node):
     action = node.queryAction()
     for i in range(action.nActions):
@@ -45,7 +65,13 @@ def press(node):
 
 def main():
     app_name = sys.argv[1]
-    wanted = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--press" else None
+    options = sys.argv[2:]
+
+    def option(flag):
+        return options[options.index(flag) + 1] if flag in options[:-1] else None
+
+    wanted = option("--press")
+    wanted_node = option("--press-node")
     # Asking for the desktop starts the accessibility bus when nothing has yet; the program
     # joins it once it hears of it.
     app = None
@@ -70,9 +96,16 @@ def main():
                 "role": card.getRoleName(),
                 "actions": actions(card),
                 "showing": card.getState().contains(pyatspi.STATE_SHOWING),
+                "states": states(card),
             })
             if wanted is not None and card.name == wanted:
                 result["pressed"] = bool(press(card))
+    if app is not None and wanted_node is not None:
+        node = find(app, lambda n: n.name == wanted_node and actions(n))
+        result["pressed"] = node is not None and bool(press(node))
+    if app is not None and "--dump" in options:
+        result["nodes"] = []
+        walk(app, result["nodes"])
     print(json.dumps(result))
 
 

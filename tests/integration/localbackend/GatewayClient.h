@@ -167,14 +167,29 @@ public:
                     {{"Content-Type", "application/x-www-form-urlencoded"}}, false);
     }
 
+    // What a browser does with a confirmation link: opens its page, then submits the password
+    // there. The page's answer, or the link's when it opens no page that asks for a password.
+    HttpResult followIdentityLink(const QString& link, const QString& password)
+    {
+        const HttpResult opened = send("GET", link, {}, {}, false);
+        if (opened.status != 200 || !opened.body.contains("name=\"password\""))
+            return opened;
+        QUrlQuery form;
+        form.addQueryItem("token", QUrlQuery(QUrl(link)).queryItemValue("token", QUrl::FullyDecoded));
+        form.addQueryItem("password", QString::fromUtf8(QUrl::toPercentEncoding(password)));
+        return send("POST", QUrl(link).resolved(QUrl("/identity/confirm")).toString(),
+                    form.toString(QUrl::FullyEncoded).toUtf8(),
+                    {{"Content-Type", "application/x-www-form-urlencoded"}}, false);
+    }
+
     // What the owner of the address does once: chooses the identity's password on the issuer's
-    // page and follows the link mailed for it.
+    // page, follows the link mailed for it and enters the password there.
     bool confirmIdentity(const QString& email, const QString& password)
     {
         if (identityForm(email, password).status != 200)
             return false;
         const QString link = mailedLink(email, QStringLiteral("/identity/confirm?token="));
-        return !link.isEmpty() && send("GET", link, {}, {}, false).status == 200;
+        return !link.isEmpty() && followIdentityLink(link, password).status == 200;
     }
 
     static TestUser userFrom(const HttpResult& session)

@@ -28,6 +28,10 @@ private Q_SLOTS:
     void identityPageAuthenticates_data();
     void identityPageAuthenticates();
     void anAddressIsBoundOnlyByItsMail();
+    void claimsByOthersBindNothing_data();
+    void claimsByOthersBindNothing();
+    void thePageTellsNoIdentityApart_data();
+    void thePageTellsNoIdentityApart();
     void anIdentityTokenNeverOpensAnotherAccount();
     void passwordsPastBcryptsLimitAreRefused_data();
     void passwordsPastBcryptsLimitAreRefused();
@@ -205,7 +209,7 @@ void HostileClientTest::identityPageAuthenticates_data()
     QTest::addColumn<int>("status");
     QTest::newRow("first use mails a link") << "" << "first pass" << 200;
     QTest::newRow("the right password") << "first pass" << "first pass" << 302;
-    QTest::newRow("a wrong password") << "first pass" << "guessed" << 401;
+    QTest::newRow("a wrong password") << "first pass" << "guessed" << 200;
     QTest::newRow("no password") << "first pass" << "" << 400;
     QTest::newRow("a first password too short") << "" << "12345" << 400;
     QTest::newRow("a password past 72 bytes") << "" << QString(73, QLatin1Char('p')) << 400;
@@ -240,15 +244,78 @@ void HostileClientTest::anAddressIsBoundOnlyByItsMail()
     QCOMPARE(identity(email, "owner's pass").first, 200);
     const QString owners = identityLink(email);
     QVERIFY(!owners.isEmpty() && owners != attackers);
-    const HttpResult confirmed = client_->send("GET", owners, {}, {}, false);
+    const HttpResult confirmed = client_->followIdentityLink(owners, "owner's pass");
     QCOMPARE(confirmed.status, 200);
     QVERIFY(confirmed.body.contains("Address confirmed"));
-    QCOMPARE(client_->send("GET", attackers, {}, {}, false).status, 403);
+    QCOMPARE(client_->followIdentityLink(attackers, "attacker's pass").status, 403);
     QCOMPARE(client_->send("GET", owners, {}, {}, false).status, 403);   // spent
-    QCOMPARE(identity(email, "attacker's pass").first, 401);
+    QCOMPARE(identity(email, "attacker's pass"), std::make_pair(200, QString()));
     const auto [status, token] = identity(email, "owner's pass");
     QCOMPARE(status, 302);
     QVERIFY(!token.isEmpty());
+}
+
+void HostileClientTest::claimsByOthersBindNothing_data()
+{
+    QTest::addColumn<int>("claims");           // by someone who cannot read the address's mail
+    QTest::addColumn<bool>("ownerFollowsOne");  // the owner follows the newest of their links
+    QTest::newRow("one claim, its link followed by the owner") << 1 << true;
+    QTest::newRow("as many claims as one password may make") << 5 << false;
+    QTest::newRow("as many claims, one link followed by the owner") << 5 << true;
+}
+
+// Another's claims neither bind the address nor keep its owner from claiming it: following
+// their link with her own password binds nothing, and her own claim is mailed as usual.
+void HostileClientTest::claimsByOthersBindNothing()
+{
+    QFETCH(int, claims);
+    QFETCH(bool, ownerFollowsOne);
+    const QString email = GatewayClient::uniqueEmail("contested");
+    for (int i = 0; i < claims; ++i)
+        QCOMPARE(identity(email, "attacker's pass"), std::make_pair(200, QString()));
+    if (ownerFollowsOne) {
+        const HttpResult followed = client_->followIdentityLink(identityLink(email), "owner's pass");
+        QCOMPARE(followed.status, 401);
+        QVERIFY(!followed.body.contains("Address confirmed"));
+        QVERIFY(!followed.body.contains("Follow one of them"));
+        QVERIFY(identity(email, "attacker's pass").second.isEmpty());
+    }
+
+    const HttpResult claimed = client_->identityForm(email, "owner's pass");
+    QCOMPARE(claimed.status, 200);
+    QVERIFY(!claimed.body.contains("Follow one of them"));
+    QCOMPARE(client_->followIdentityLink(identityLink(email), "owner's pass").status, 200);
+    const auto [status, token] = identity(email, "owner's pass");
+    QCOMPARE(status, 302);
+    QVERIFY(!token.isEmpty());
+    QVERIFY(identity(email, "attacker's pass").second.isEmpty());
+}
+
+void HostileClientTest::thePageTellsNoIdentityApart_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("tries");   // the last answer is compared
+    QTest::newRow("a password tried once") << "guessed" << 1;
+    QTest::newRow("a password tried past its limit") << "guessed" << 6;
+    QTest::newRow("a short password") << "12345" << 1;
+}
+
+// A password that opens nothing is answered alike for an identity and for another address.
+void HostileClientTest::thePageTellsNoIdentityApart()
+{
+    QFETCH(QString, password);
+    QFETCH(int, tries);
+    const QString known = GatewayClient::uniqueEmail("known");
+    const QString unknown = GatewayClient::uniqueEmail("unknown");
+    QVERIFY(client_->confirmIdentity(known, "first pass"));
+    const auto answer = [&](const QString& email) {
+        HttpResult r;
+        for (int i = 0; i < tries; ++i)
+            r = client_->identityForm(email, password);
+        static const QRegularExpression seconds(QStringLiteral("\\d+ seconds"));
+        return std::make_pair(r.status, QString::fromUtf8(r.body).replace(email, "ADDRESS").replace(seconds, "N seconds"));
+    };
+    QCOMPARE(answer(known), answer(unknown));
 }
 
 void HostileClientTest::anIdentityTokenNeverOpensAnotherAccount()

@@ -3,6 +3,7 @@
 // connections, sign-in limits and connection caps on the one address every local client shares,
 // schema changes and a slow statement.
 
+#include "../../support/RealtimeJoin.h"
 #include "GatewayClient.h"
 
 #include <QDir>
@@ -143,15 +144,7 @@ public:
     // each filter.
     void join(const QString& topic, const QString& token, const QStringList& filters)
     {
-        QJsonArray changes;
-        for (const QString& filter : filters)
-            changes.append(QJsonObject{{"event", "INSERT"}, {"schema", "public"}, {"table", "conversations"},
-                                       {"filter", filter}});
-        QJsonObject payload{{"config", QJsonObject{{"postgres_changes", changes}}}};
-        if (!token.isEmpty())
-            payload.insert("access_token", token);
-        socket.sendTextMessage(QString::fromUtf8(GatewayClient::json(
-            {{"topic", "realtime:" + topic}, {"event", "phx_join"}, {"payload", payload}, {"ref", topic}})));
+        socket.sendTextMessage(realtimeJoin(topic, token, QStringLiteral("conversations"), filters));
     }
 
     int count(const QString& event, const QString& status = {}) const
@@ -184,6 +177,8 @@ private Q_SLOTS:
     void idleConnectionsAreClosed();
     void heldConnectionsKeepNobodyOut_data();
     void heldConnectionsKeepNobodyOut();
+    void slowBodiesKeepNobodyFromSigningIn_data();
+    void slowBodiesKeepNobodyFromSigningIn();
     void anonymousRealtimeSocketsKeepNoUserOut();
     void aHeavySubscriberDelaysNobodyElse();
     void schemaChangesReachTheCatalog();
@@ -371,6 +366,75 @@ void PrivateBackendTest::heldConnectionsKeepNobodyOut()
                  : QByteArray("GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
     const RawReply reply = rawExchange(base, request);
     QVERIFY2(reply.status == 200, reply.head.constData());
+}
+
+void PrivateBackendTest::slowBodiesKeepNobodyFromSigningIn_data()
+{
+    QTest::addColumn<QByteArray>("heldPath");   // where the slow bodies go
+    QTest::addColumn<QString>("newcomer");      // "password", "refresh" or "signup"
+    const QByteArray rest = "/rest/v1/prompt_history";
+    const QByteArray token = "/auth/v1/token?grant_type=password";
+    QTest::newRow("slow anonymous bodies, a password sign-in") << rest << "password";
+    QTest::newRow("slow anonymous bodies, a token refresh") << rest << "refresh";
+    QTest::newRow("slow anonymous bodies, a sign-up") << rest << "signup";
+    QTest::newRow("slow sign-in bodies, a password sign-in") << token << "password";
+}
+
+// One client with the public key holds 400 bodies, a byte at a time: sign-ins, refreshes and
+// sign-ups still go through, or sessions would expire with nobody able to sign back in.
+void PrivateBackendTest::slowBodiesKeepNobodyFromSigningIn()
+{
+    QFETCH(QByteArray, heldPath);
+    QFETCH(QString, newcomer);
+    // A session to refresh, taken before anything is held.
+    const HttpResult session = client().send("POST", url("/auth/v1/token?grant_type=password"),
+                                             GatewayClient::json({{"email", user_.email}, {"password", "correct horse"}}));
+    QCOMPARE(session.status, 200);
+
+    const QUrl base(backend_.env->supabaseUrl());
+    const QByteArray head = "POST " + heldPath + " HTTP/1.1\r\nHost: x\r\napikey: "
+                            + backend_.env->anonKey().toUtf8()
+                            + "\r\nContent-Type: application/json\r\nContent-Length: 1000000\r\n\r\n{";
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    int sent = 0;
+    for (int i = 0; i < 400; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        QTcpSocket* raw = socket.get();
+        connect(raw, &QTcpSocket::connected, this, [&, raw] {
+            raw->write(head);
+            ++sent;
+        });
+        raw->connectToHost(base.host(), quint16(base.port()));
+        sockets.push_back(std::move(socket));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(sent, 400, 30000);
+    // Each held body goes on a byte at a time, within the idle time.
+    QTimer trickle;
+    connect(&trickle, &QTimer::timeout, this, [&] {
+        for (const auto& s : sockets) {
+            if (s->state() == QAbstractSocket::ConnectedState)
+                s->write(" ");
+        }
+    });
+    trickle.start(kIdleSeconds * 1000 / 4);
+    QTest::qWait(300);
+
+    QJsonObject body{{"email", user_.email}, {"password", "correct horse"}};
+    QByteArray target = "/auth/v1/token?grant_type=password";
+    if (newcomer == QLatin1String("refresh")) {
+        body = QJsonObject{{"refresh_token", session.object().value("refresh_token")}};
+        target = "/auth/v1/token?grant_type=refresh_token";
+    } else if (newcomer == QLatin1String("signup")) {
+        body.insert("email", GatewayClient::uniqueEmail("newcomer"));
+        target = "/auth/v1/signup";
+    }
+    const QByteArray json = GatewayClient::json(body);
+    const RawReply reply = rawExchange(base, "POST " + target + " HTTP/1.1\r\nHost: x\r\napikey: "
+                                                 + backend_.env->anonKey().toUtf8()
+                                                 + "\r\nContent-Type: application/json\r\nContent-Length: "
+                                                 + QByteArray::number(json.size()) + "\r\n\r\n" + json);
+    QVERIFY2(reply.status == 200, reply.head.constData());
+    QVERIFY(reply.body.contains("access_token"));
 }
 
 void PrivateBackendTest::anonymousRealtimeSocketsKeepNoUserOut()

@@ -354,8 +354,60 @@ private Q_SLOTS:
         QCOMPARE(backend->requestsTo("GET", table).size(), 2);
     }
 
-    // Read back again and again, a request already shown never comes back, answered or not, and
-    // an older one never takes the card from a newer one.
+    void answeringShowsWhatStillWaits_data()
+    {
+        QTest::addColumn<QStringList>("pushed");    // filed one after the other, each newer
+        QTest::addColumn<QString>("answered");
+        QTest::addColumn<QStringList>("pending");   // the newest pending row, as read back after the answer
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("one request answered") << QStringList{"A"} << "A" << QStringList{} << "";
+        QTest::newRow("the newer answered: the one it pushed aside")
+            << QStringList{"A", "B"} << "B" << QStringList{"A"} << "A";
+        QTest::newRow("many pushed aside: the newest of them")
+            << QStringList{"A", "B", "C", "D"} << "D" << QStringList{"C"} << "C";
+        QTest::newRow("the older answered: the newer stays")
+            << QStringList{"A", "B"} << "A" << QStringList{"B"} << "B";
+        QTest::newRow("a stale read of the one answered") << QStringList{"A"} << "A" << QStringList{"A"} << "";
+    }
+
+    // A request pushed aside by a newer one is still pending: once the card is free, it comes
+    // back, whatever realtime no longer brings.
+    void answeringShowsWhatStillWaits()
+    {
+        QFETCH(QStringList, pushed);
+        QFETCH(QString, answered);
+        QFETCH(QStringList, pending);
+        QFETCH(QString, shown);
+        f->acceptUpdates();
+        QHash<QString, QJsonObject> rows;
+        for (int i = 0; i < pushed.size(); ++i) {
+            rows.insert(pushed[i], filedAt(row(pushed[i]), qPrintable(QStringLiteral("2026-05-01T09:%1:00.000001+00:00")
+                                                                          .arg(10 + i, 2, 10, QLatin1Char('0')))));
+        }
+        backend->script("GET", table, 200, QJsonArray{});
+        listen();
+        LogCapture log;
+        QList<QJsonObject> filed;
+        for (const QString& key : pushed)
+            filed.append(rows.value(key));
+        pushAll(filed, log);
+        QCOMPARE(shownKeyName(), pushed.last());
+
+        QJsonArray stillPending;
+        for (const QString& key : pending)
+            stillPending.append(rows.value(key));
+        backend->script("GET", table, 200, stillPending);
+        const qsizetype reads = backend->requestsTo("GET", table).size();
+        awaitTask(service->respond(*PermissionRequest::fromJson(rows.value(answered)), false));
+        if (answered == pushed.last())
+            QTRY_COMPARE(backend->requestsTo("GET", table).size(), reads + 1);
+        QTRY_COMPARE(shownKeyName(), shown);
+        QTest::qWait(50);
+        QCOMPARE(shownKeyName(), shown);
+    }
+
+    // Read back again and again, a request answered never comes back, and an older one never
+    // takes the card from a newer one.
     void nothingIsShownTwice()
     {
         f->client->realtime().setReconnectDelays({std::chrono::milliseconds(50)});
@@ -378,14 +430,20 @@ private Q_SLOTS:
         QCOMPARE(changes.size(), 1);
 
         f->acceptUpdates();
+        const qsizetype reads = backend->requestsTo("GET", table).size();
+        backend->script("GET", table, 200, QJsonArray{later});   // the answer's own read, stale
         awaitTask(service->respond(*PermissionRequest::fromJson(later), false));
+        QTRY_COMPARE(backend->requestsTo("GET", table).size(), reads + 1);
+        QTest::qWait(50);
         QVERIFY(!service->activeRequest());
         changes.clear();
         reconnect({later});   // answered, though the read came back stale
-        reconnect({early});   // older than one seen
-        reconnect({older});   // never seen, but older
+        QVERIFY(!service->activeRequest());
         reconnect({filedAt(row("NEWEST"), "2026-05-01T09:45:00+00:00")});
         QTRY_COMPARE(shownKeyName(), QString("NEWEST"));
+        reconnect({early});   // older than the one shown
+        reconnect({older});
+        QCOMPARE(shownKeyName(), QString("NEWEST"));
         QCOMPARE(changes.size(), 1);
     }
 

@@ -1,15 +1,23 @@
 #include "DashboardFixture.h"
 
+#include "../../support/IdleProbe.h"
+#include "../../support/SteppedTime.h"
+
 #include "dashboard/AddTemplateView.h"
+#include "design/AnimationActivity.h"
+#include "design/Motion.h"
 #include "design/PillButton.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 
 using namespace zered;
+using zered::testsupport::IdleProbe;
+using zered::testsupport::SteppedTime;
 
 class AddTemplateViewTest : public QObject
 {
@@ -78,6 +86,69 @@ private Q_SLOTS:
         QCOMPARE(sheet->tags(), tags);
         QCOMPARE(sheet->tagInput(), QString());
         QCOMPARE(sheet->tagChips().size(), tags.size());
+    }
+
+    // A tag added comes in with its spring: the first one with the row of chips opening under
+    // the field (what lies below moves down with it), a later one fading in; removing one takes
+    // it away at once. At rest nothing moves and no chip carries an effect.
+    void aTagAddedMovesARemovedOneDoesNot()
+    {
+        AddTemplateView* sheet = makeSheet();
+        QVERIFY(QTest::qWaitForWindowExposed(host));
+        QWidget* editor = sheet->contentEditor();
+        // Where the editor is once every layout has followed (one level a pass).
+        const auto editorTop = [&] {
+            for (int level = 0; level < 12; ++level)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return editor->mapTo(sheet, QPoint()).y();
+        };
+        const int withoutTags = editorTop();
+        SteppedTime time;
+        const auto frames = [&](const std::function<qreal()>& seen) {
+            QList<qreal> values;
+            do {
+                time.advanceBy(16);
+                values.append(seen());
+            } while (AnimationActivity::shared().isAnyRunning() && values.size() < 100);
+            return values;
+        };
+
+        QTest::keyClicks(sheet->tagField(), "design ");
+        QCOMPARE(sheet->tagChips().size(), 1);
+        const QList<qreal> opening = frames([&] { return qreal(editorTop()); });
+        const int withTags = editorTop();
+        QVERIFY2(withTags > withoutTags + 20, qPrintable(QStringLiteral("%1 -> %2").arg(withoutTags).arg(withTags)));
+        QVERIFY(std::count_if(opening.cbegin(), opening.cend(),
+                              [&](qreal y) { return y > withoutTags + 3 && y < withTags - 3; })
+                >= 3);
+
+        QTest::keyClicks(sheet->tagField(), "ux ");
+        QWidget* second = sheet->tagChips().constLast();
+        const auto opacity = [second] {
+            auto* effect = qobject_cast<TransitionEffect*>(second->graphicsEffect());
+            return effect ? effect->opacity() : 1.0;
+        };
+        QVERIFY(opacity() < 0.1);
+        const QList<qreal> fadingIn = frames(opacity);
+        QVERIFY(std::count_if(fadingIn.cbegin(), fadingIn.cend(), [](qreal o) { return o > 0.1 && o < 0.9; })
+                >= 3);
+        QVERIFY(!second->graphicsEffect());
+        QCOMPARE(editorTop(), withTags);
+
+        // Removed at once: the chip, then the row with the last one.
+        for (const int left : {1, 0}) {
+            auto* remove = sheet->tagChips().constLast()->findChild<PillButton*>();
+            QTest::mouseClick(remove, Qt::LeftButton);
+            QCOMPARE(sheet->tagChips().size(), left);
+            QVERIFY(!AnimationActivity::shared().isAnyRunning());
+            QCOMPARE(editorTop(), left ? withTags : withoutTags);
+        }
+        // A text cursor blinks wherever focus is: not the motion's work.
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        IdleProbe probe;
+        QVERIFY(probe.settle());
+        QCOMPARE(probe.workDuring(300), QStringList());
     }
 
     void saveBuildsOneTemplateAndStaysSaving()

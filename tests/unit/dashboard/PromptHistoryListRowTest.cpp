@@ -1,13 +1,23 @@
 #include "DashboardFixture.h"
 
+#include "../../support/IdleProbe.h"
+#include "../../support/SteppedTime.h"
+
 #include "dashboard/PromptHistoryListRow.h"
+#include "design/AnimationActivity.h"
+#include "design/Accessibility.h"
 #include "design/PillButton.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QApplication>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QTest>
 
 using namespace zered;
 using zered::testsupport::awaitTask;
+using zered::testsupport::IdleProbe;
+using zered::testsupport::SteppedTime;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -40,6 +50,32 @@ class PromptHistoryListRowTest : public QObject
 private Q_SLOTS:
     void init() { f = std::make_unique<DashboardFixture>(); }
     void cleanup() { f.reset(); }
+
+    // A screen reader hears whether the row is open, and the button's name in the app's language.
+    void expandButtonTellsWhetherTheRowIsOpen_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("collapsedName");
+        QTest::addColumn<QString>("expandedName");
+        QTest::newRow("English") << "en" << "Expand" << "Collapse";
+        QTest::newRow("French") << "fr" << "Développer" << "Réduire";
+    }
+    void expandButtonTellsWhetherTheRowIsOpen()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, collapsedName);
+        QFETCH(QString, expandedName);
+        f->language.strings.setLanguage(language);
+        std::unique_ptr<PromptHistoryListRow> r(row(item()));
+        QAbstractButton* expand = r->expandButton();
+        QAccessible::State state = Accessibility::statesOf(expand);
+        QVERIFY(state.expandable && state.collapsed && !state.expanded);
+        QCOMPARE(expand->accessibleName(), collapsedName);
+        expand->click();
+        state = Accessibility::statesOf(expand);
+        QVERIFY(state.expandable && state.expanded && !state.collapsed);
+        QCOMPARE(expand->accessibleName(), expandedName);
+    }
 
     void precisionBadge_data()
     {
@@ -77,6 +113,73 @@ private Q_SLOTS:
         QVERIFY(s->copyButton() && !s->saveTemplateButton() && s->documentsSection());
         s->copyPrompt();
         QCOMPARE(f->clipboard.texts, QStringList{saved.generatedPrompt.toString()});
+    }
+
+    // The expand button opens the row with its spring: the row grows frame by frame to its open
+    // height while the expanded part fades in, and shrinks back the same way when closed. Once
+    // still, nothing moves, the part is drawn directly, and a closed row holds none of its parts.
+    void expandingMovesWithTheRowsSpring()
+    {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        PromptHistoryListRow* r = row(item());
+        column->addWidget(r);
+        column->addStretch(1);
+        window.resize(560, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int closed = r->height();
+        QWidget* part = nullptr;
+
+        SteppedTime time;
+        // Each frame's heights, as the layout places the row for it.
+        const auto frames = [&] {
+            QList<int> heights;
+            QList<qreal> opacities;
+            do {
+                time.advanceBy(16);
+                for (int level = 0; level < 12; ++level)
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                heights.append(r->height());
+                auto* fade = qobject_cast<QGraphicsOpacityEffect*>(part ? part->graphicsEffect() : nullptr);
+                opacities.append(fade ? fade->opacity() : 1.0);
+            } while (AnimationActivity::shared().isAnyRunning() && heights.size() < 100);
+            for (int level = 0; level < 12; ++level)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return std::pair{heights, opacities};
+        };
+
+        QTest::mouseClick(r->expandButton(), Qt::LeftButton);
+        QVERIFY(r->copyButton() && r->promptView());
+        part = r->copyButton()->parentWidget();
+        const auto [opening, fadingIn] = frames();
+        const int open = r->height();
+        QVERIFY2(open > closed + 40, qPrintable(QStringLiteral("%1 -> %2").arg(closed).arg(open)));
+        QVERIFY2(opening.size() >= 10, qPrintable(QString::number(opening.size())));
+        const int between = int(std::count_if(opening.cbegin(), opening.cend(),
+                                               [&](int h) { return h > closed + 5 && h < open - 5; }));
+        QVERIFY2(between >= 3, qPrintable(QStringLiteral("%1 frames between").arg(between)));
+        QVERIFY(fadingIn.constFirst() < 0.9);
+        QVERIFY(!part->graphicsEffect());
+        QVERIFY(r->copyButton()->isVisible());
+
+        QTest::mouseClick(r->expandButton(), Qt::LeftButton);
+        QVERIFY(!r->copyButton() && !r->promptView());
+        const auto [closing, fadingOut] = frames();
+        QCOMPARE(r->height(), closed);
+        QVERIFY(std::count_if(closing.cbegin(), closing.cend(),
+                              [&](int h) { return h > closed + 5 && h < open - 5; })
+                >= 3);
+        QVERIFY(!part->graphicsEffect() && part->isHidden());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(part->findChildren<QWidget*>().isEmpty());
+
+        // A text cursor blinks wherever focus is: not the motion's work.
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        IdleProbe probe;
+        QVERIFY(probe.settle());
+        QCOMPARE(probe.workDuring(300), QStringList());
     }
 
     // Only references recorded without a title and with UUID text are looked up, once per item

@@ -15,6 +15,7 @@
 
 #include <QLayout>
 #include <QSignalSpy>
+#include <QAccessible>
 #include <QTest>
 
 using namespace zered;
@@ -97,6 +98,29 @@ private Q_SLOTS:
     {
         view.reset();
         f.reset();
+    }
+
+    // A screen reader meets each card as a button named after its template, and pressing it
+    // opens the template as a click does; its buttons say which template they act on.
+    void cardsArePressableForAssistiveTechnology()
+    {
+        signIn({Fixture::documentRow(QUuid::createUuid(), "Weekly report", "template"),
+                Fixture::documentRow(QUuid::createUuid(), "Code review", "template")});
+        makeView();
+        QTRY_COMPARE(view->cards().size(), 2);
+        TemplateCard* card = view->cards().at(1);
+        QTRY_VERIFY(card->isVisible());
+        QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(card);
+        QVERIFY(seen && seen->actionInterface());
+        QCOMPARE(seen->role(), QAccessible::Button);
+        QCOMPARE(seen->text(QAccessible::Name), QStringLiteral("Code review"));
+        QVERIFY(seen->state().focusable);
+        QVERIFY(seen->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        seen->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(panelDocuments.size(), 1);
+        QCOMPARE(panelDocuments.first().title, QStringLiteral("Code review"));
+        QCOMPARE(card->deleteButton()->accessibleName(), QStringLiteral("Delete Code review"));
+        QCOMPARE(card->copyButton()->accessibleName(), QStringLiteral("Copy template: Code review"));
     }
 
     // Only template documents, in the order of the list; a reload shows the spinner in place of

@@ -1,3 +1,4 @@
+#include "design/AnimationActivity.h"
 #include "design/Motion.h"
 #include "design/SpringValue.h"
 
@@ -46,6 +47,29 @@ private Q_SLOTS:
         QCOMPARE(settled.size(), 1);
         QCOMPARE(value.value(), 0.0);
         QVERIFY(!value.isRunning());
+    }
+
+    // Work that waits for all motion to end hears of it also after a move turned back half-way
+    // (the spring stopped and started again): nothing is left counted as moving.
+    void aMoveTurnedBackStillComesToRest()
+    {
+        QSignalSpy atRest(&AnimationActivity::shared(), &AnimationActivity::settled);
+        SpringValue value(0);
+        value.setTarget(1, Spring{0.2, 1.0});
+        QVERIFY(AnimationActivity::shared().isAnyRunning());
+        value.setTarget(0, Spring{0.2, 1.0});
+        value.setTarget(0.5, Spring{0.2, 1.0});
+        QTRY_VERIFY(!value.isRunning());
+        QVERIFY(!AnimationActivity::shared().isAnyRunning());
+        QTRY_COMPARE(atRest.size(), 1);
+
+        // One deleted while it moves stops counting too.
+        auto* going = new SpringValue(0);
+        going->setTarget(1, Spring{0.2, 1.0});
+        QVERIFY(AnimationActivity::shared().isAnyRunning());
+        delete going;
+        QVERIFY(!AnimationActivity::shared().isAnyRunning());
+        QTRY_COMPARE(atRest.size(), 2);
     }
 
     void jumpsWithoutASpringOrWithTransitionsOff()

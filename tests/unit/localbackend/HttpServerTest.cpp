@@ -2,8 +2,12 @@
 
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <memory>
 #include <vector>
+
+using namespace std::chrono_literals;
 
 using namespace zered::localbackend;
 
@@ -45,7 +49,32 @@ int exchange(quint16 port, const QByteArray& request)
     return !ended ? 0 : received.startsWith("HTTP/1.1 ") ? received.mid(9, 3).toInt() : 0;
 }
 
+// Connections that send a head and part of a body, then hold their place.
+struct Held
+{
+    QByteArray client;
+    int count = 0;
+    qint64 declared = 0;
+    qint64 sent = 0;
+};
+
+std::vector<std::unique_ptr<QTcpSocket>> hold(quint16 port, const QList<Held>& held)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (const Held& h : held) {
+        for (int i = 0; i < h.count; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, port);
+            socket->write(post(h.client, h.declared) + QByteArray(h.sent, 'h'));
+            sockets.push_back(std::move(socket));
+        }
+    }
+    return sockets;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<Held>)
 
 class HttpServerTest : public QObject
 {
@@ -53,6 +82,10 @@ class HttpServerTest : public QObject
 private Q_SLOTS:
     void stalledBodiesLeaveUsersTheirShare_data();
     void stalledBodiesLeaveUsersTheirShare();
+    void slowBodiesAreAnsweredInTime_data();
+    void slowBodiesAreAnsweredInTime();
+    void heldBodiesMakeRoom_data();
+    void heldBodiesMakeRoom();
 };
 
 void HttpServerTest::stalledBodiesLeaveUsersTheirShare_data()
@@ -91,6 +124,85 @@ void HttpServerTest::stalledBodiesLeaveUsersTheirShare()
     QCOMPARE(exchange(port, post("user alice", share) + QByteArray(share, 'a')), 200);
     // And no more than that, whoever holds the rest.
     QCOMPARE(exchange(port, post("user alice", share + 1) + QByteArray(share + 1, 'a')), 503);
+}
+
+void HttpServerTest::slowBodiesAreAnsweredInTime_data()
+{
+    QTest::addColumn<int>("bytesPerTick");   // sent every 50 ms after the head; -1: all at once
+    QTest::addColumn<int>("status");
+    QTest::newRow("nothing after the head") << 0 << 408;
+    QTest::newRow("a byte at a time") << 1 << 408;
+    QTest::newRow("a kilobyte at a time") << 1024 << 408;
+    QTest::newRow("the whole body at once") << -1 << 200;
+}
+
+// However long the idle time, a body that trickles in holds its place a few seconds at most.
+void HttpServerTest::slowBodiesAreAnsweredInTime()
+{
+    QFETCH(int, bytesPerTick);
+    QFETCH(int, status);
+    Handler handler;
+    HttpServer::Limits limits;
+    limits.bodyGrace = 300ms;
+    HttpServer server(handler, limits);
+    const quint16 port = server.listen(QHostAddress::LocalHost, 0);
+    QVERIFY(port != 0);
+
+    constexpr qint64 kDeclared = 200000;
+    QTcpSocket socket;
+    QByteArray received;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.write(post({}, kDeclared) + (bytesPerTick < 0 ? QByteArray(kDeclared, 'b') : QByteArray()));
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] { socket.write(QByteArray(qMax(0, bytesPerTick), 'b')); });
+    trickle.start(50);
+    QVERIFY(QTest::qWaitFor([&] { return received.contains("\r\n"); }, 10000));
+    QCOMPARE(received.mid(9, 3).toInt(), status);
+}
+
+void HttpServerTest::heldBodiesMakeRoom_data()
+{
+    QTest::addColumn<int>("maxConnections");
+    QTest::addColumn<QList<Held>>("held");
+    QTest::addColumn<QByteArray>("newcomer");
+    QTest::addColumn<QList<qint64>>("bodies");   // the newcomer's, one request each
+    constexpr qint64 MB = 1024 * 1024;
+    QTest::newRow("every connection holds a slow body")
+        << 8 << QList<Held>{{"", 6, 1000, 1}, {"user a", 1, 1000, 1}, {"user b", 1, 1000, 1}}
+        << QByteArray("user carol") << QList<qint64>{100};
+    // Sign-ins share one client: its own slow bodies must not keep a sign-in out.
+    QTest::newRow("the sign-ins' share holds slow bodies")
+        << 512 << QList<Held>{{"sign-in", 512 / 16, 1000, 1}} << QByteArray("sign-in") << QList<qint64>{100};
+    QTest::newRow("anonymous uploads and a user hold their shares of the buffers")
+        << 512 << QList<Held>{{"", 3, 4 * MB, 2 * MB}, {"user hog", 2, 2 * MB, MB}}
+        << QByteArray("user alice") << QList<qint64>{100, kBuffered / 4};
+}
+
+// At a cap a newcomer is still taken: the slowest body gives up its place or its room.
+void HttpServerTest::heldBodiesMakeRoom()
+{
+    QFETCH(int, maxConnections);
+    QFETCH(QList<Held>, held);
+    QFETCH(QByteArray, newcomer);
+    QFETCH(QList<qint64>, bodies);
+    Handler handler;
+    HttpServer::Limits limits;
+    limits.maxConnections = maxConnections;
+    limits.maxBufferedBodies = kBuffered;
+    HttpServer server(handler, limits);
+    const quint16 port = server.listen(QHostAddress::LocalHost, 0);
+    QVERIFY(port != 0);
+
+    const auto sockets = hold(port, held);
+    qint64 buffered = 0;
+    for (const Held& h : held)
+        buffered += h.count * h.sent;
+    QTRY_COMPARE_WITH_TIMEOUT(server.bufferedBodyBytes(), buffered, 30000);
+    QCOMPARE(server.connectionCount(), int(sockets.size()));
+
+    for (qint64 size : bodies)
+        QCOMPARE(exchange(port, post(newcomer, size) + QByteArray(size, 'n')), 200);
 }
 
 QTEST_GUILESS_MAIN(HttpServerTest)

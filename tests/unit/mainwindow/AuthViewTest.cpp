@@ -363,6 +363,12 @@ private Q_SLOTS:
     void focusRing()
     {
         AuthTextField* email = field("Email");
+        // The screen gives the address field the keyboard as it shows, at once in its focused
+        // look; the ring is followed from the password field back.
+        QVERIFY(email->isFocused());
+        QCOMPARE(email->focusProgress(), 1.0);
+        field("Password")->lineEdit()->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return email->focusProgress() == 0.0; }, 1000));
         QCOMPARE(email->borderColor(), Color::zeredLightGray());
         QCOMPARE(email->borderWidth(), 1.0);
         email->lineEdit()->setFocus();

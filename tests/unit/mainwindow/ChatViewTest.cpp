@@ -464,7 +464,8 @@ private Q_SLOTS:
         QCOMPARE(view->sidebar()->helpLink()->title(), QStringLiteral("Help"));
     }
 
-    // The add-item layer comes from the maker its category names, with what the Part passes.
+    // The add-item layer comes from the maker its category names, which is handed the signed-in
+    // user, the window's view model (or the view as receiver) and the main area as its host.
     void addItemLayer_data()
     {
         QTest::addColumn<QString>("category"); // raw value, or "" for none

@@ -1,19 +1,31 @@
 // Tab through whole screens: every control that does something is reached once, in the order it
 // is read, nothing hidden or decorative in between, and the order closes on itself (a sheet keeps
 // it inside).
+#include "../../support/FakePasteSink.h"
 #include "../vault/VaultFixture.h"
 #include "MainWindowFakes.h"
 
+#include "dashboard/TemplateCard.h"
 #include "design/ControlFeedback.h"
 #include "design/FocusTrap.h"
 #include "design/Motion.h"
 #include "design/PillButton.h"
+#include "design/Tween.h"
+#include "design/ZeredStrings.h"
 #include "mainwindow/AccountView.h"
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"
 #include "mainwindow/ChatView.h"
 #include "mainwindow/ChatViewPages.h"
 #include "mainwindow/SettingsView.h"
+#include "onboarding/OnboardingRoleSelect.h"
+#include "onboarding/OnboardingView.h"
+#include "onboarding/OnboardingViewModel.h"
+#include "promptbar/DesktopViewModel.h"
+#include "promptbar/FloatingQuestionCard.h"
+#include "promptbar/InputCapsule.h"
+#include "promptbar/PromptBarView.h"
+#include "promptbar/QuestionRows.h"
 #include "vault/AddVaultItemView.h"
 #include "vault/FolderPill.h"
 
@@ -22,6 +34,8 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSlider>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace zered;
@@ -35,6 +49,47 @@ QJsonObject folderRow(const QString& id, const QString& name)
 {
     return QJsonObject{{"id", id}, {"user_id", user.toString(QUuid::WithoutBraces)}, {"name", name},
                        {"parent_id", QJsonValue::Null}, {"created_at", "2026-04-01T10:00:00Z"}};
+}
+
+VaultDocument document(const QString& title, VaultCategory category)
+{
+    VaultDocument d;
+    d.id = QUuid::createUuid();
+    d.userId = user;
+    d.title = title;
+    d.category = category;
+    d.contentText = QStringLiteral("Review this for %1").arg(title);
+    d.createdAt = d.updatedAt = QDateTime(QDate(2026, 4, 1), QTime(10, 0), Qt::UTC);
+    return d;
+}
+
+QJsonObject documentRow(const VaultDocument& d)
+{
+    QJsonObject row = d.toJson();
+    row.insert(QStringLiteral("id"), d.id.toString(QUuid::WithoutBraces));
+    row.insert(QStringLiteral("user_id"), d.userId.toString(QUuid::WithoutBraces));
+    return row;
+}
+
+InteractiveElement question(const QString& id, InteractiveElementType type, const QString& label,
+                            std::optional<QStringList> options = std::nullopt)
+{
+    InteractiveElement e;
+    e.id = id;
+    e.type = type;
+    e.label = label;
+    e.options = std::move(options);
+    return e;
+}
+
+// A window holding one view, as the floating panel or a page holds it.
+std::unique_ptr<QWidget> hostOf(QWidget* view)
+{
+    auto host = std::make_unique<QWidget>();
+    auto* column = new QVBoxLayout(host.get());
+    view->setParent(host.get());
+    column->addWidget(view);
+    return host;
 }
 
 // The names Tab reaches, one press at a time, from what has focus now. Each control reached is
@@ -77,9 +132,16 @@ QStringList tabThrough(int presses, QWidget* window)
 class FocusChainTest : public QObject
 {
     Q_OBJECT
+    QTemporaryDir config_;
 
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+        Transition::setEnabled(false);
+        Tween::setMotionEnabled(false);
+        ZeredStrings::shared().setLanguage(QStringLiteral("en"));
+    }
 
     void tabGoesThroughTheScreenInReadingOrder_data()
     {
@@ -117,6 +179,36 @@ private Q_SLOTS:
             << "New folder";
         QTest::newRow("templates tab") << "templates" << bar + QStringList{"New Template →"}
                                        << "New Template →";
+        // Each card is a stop of its own, its buttons naming its template.
+        QTest::newRow("templates tab with cards")
+            << "templates with cards"
+            << bar + QStringList{"New Template →", "Weekly report", "Delete Weekly report",
+                                 "Copy template: Weekly report", "Code review",
+                                 "Delete Code review", "Copy template: Code review"}
+            << "Copy template: Code review";
+        // The floating bar at rest: its three buttons.
+        QTest::newRow("prompt bar") << "bar"
+                                    << QStringList{"Start speaking", "Start writing", "Reset context"}
+                                    << "Start writing";
+        // Typing: the field first, the capsule's buttons, a chip's remove button, the row.
+        QTest::newRow("prompt bar typing")
+            << "bar typing"
+            << QStringList{"Ask Zered…", "Add a screenshot", "Expand", "Send",
+                           "Remove Quarterly report", "Start speaking", "Start writing",
+                           "Reset context"}
+            << "Remove Quarterly report";
+        // The clarifying questions as they are read, then Skip and Continue.
+        QTest::newRow("question card")
+            << "questions"
+            << QStringList{"Short", "Long", "Tables", "Code", "Cite sources", "Length",
+                           "Anything else?", "Skip", "Continue"}
+            << "Long";
+        // The role cards in their grid's reading order.
+        QTest::newRow("onboarding roles")
+            << "onboarding"
+            << QStringList{"Solopreneur", "Content creator", "Freelancer", "Vibe coder",
+                           "E-commerce", "Marketer", "Power user"}
+            << "Freelancer";
         // The prompt editor lets Tab go on rather than typing it. Save waits for a name.
         QTest::newRow("new-template sheet")
             << "new template"
@@ -142,13 +234,43 @@ private Q_SLOTS:
         QFETCH(QString, press);
 
         MainWindowWorld world;
+        if (screen == QLatin1String("templates with cards"))
+            world.vaultDocuments = {documentRow(document("Weekly report", VaultCategory::Template)),
+                                    documentRow(document("Code review", VaultCategory::Template))};
         // With an update feed, so that the manual check is offered.
         QVERIFY(world.start(QStringLiteral("/feed.xml")));
         std::optional<AuthViewModel> auth;
         std::optional<VaultFixture> vault;
         std::unique_ptr<QWidget> window;
         ChatView* chat = nullptr;
-        if (screen.startsWith(QLatin1String("sign-"))) {
+        std::optional<DesktopViewModel> barModel;
+        std::unique_ptr<OnboardingView> onboarding;
+        if (screen.startsWith(QLatin1String("bar"))) {
+            barModel.emplace();
+            auto* bar = new PromptBarView(*barModel);
+            window = hostOf(bar);
+            if (screen == QLatin1String("bar typing")) {
+                barModel->setInputText(QStringLiteral("Draft"));
+                barModel->setSelectedDocuments({document("Quarterly report", VaultCategory::Document)});
+                bar->switchToTextMode();
+            }
+        } else if (screen == QLatin1String("questions")) {
+            const QList<InteractiveElement> questions{
+                question("size", InteractiveElementType::SingleChoice, "Size", QStringList{"Short", "Long"}),
+                question("extras", InteractiveElementType::MultiChoice, "Extras",
+                         QStringList{"Tables", "Code"}),
+                question("cite", InteractiveElementType::Toggle, "Cite sources"),
+                question("length", InteractiveElementType::Slider, "Length"),
+                question("notes", InteractiveElementType::Text, "Anything else?")};
+            window = hostOf(new FloatingQuestionCard(QStringLiteral("A few questions"), questions, {},
+                                                     {}, InteractiveResponse::withEmptyMaps()));
+        } else if (screen == QLatin1String("onboarding")) {
+            OnboardingServices services;
+            services.settings = world.settings.get();
+            onboarding = std::make_unique<OnboardingView>(user, [] {}, services, nullptr, nullptr);
+            onboarding->findChild<OnboardingViewModel*>()->goTo(OnboardingStep::RoleSelect);
+            window.reset(onboarding.release());
+        } else if (screen.startsWith(QLatin1String("sign-"))) {
             auth.emplace(&world.permissions.client->auth(), nullptr, nullptr);
             QVERIFY(QTest::qWaitFor([&] { return !auth->isCheckingSession(); }));
             auto* view = new AuthView(*auth);
@@ -178,9 +300,9 @@ private Q_SLOTS:
                 };
             }
             world.model->setUserId(user);
-            const ChatTab tab = screen == QLatin1String("vault")       ? ChatTab::vault
-                                : screen == QLatin1String("templates") ? ChatTab::templates
-                                                                       : ChatTab::dashboard;
+            const ChatTab tab = screen.startsWith(QLatin1String("templates")) ? ChatTab::templates
+                                : screen == QLatin1String("vault")          ? ChatTab::vault
+                                                                            : ChatTab::dashboard;
             chat = new ChatView(*world.model, world.session, tab, SidebarPage::none,
                                 world.services(std::move(pages)));
             window.reset(chat);
@@ -204,6 +326,17 @@ private Q_SLOTS:
                 });
             };
             QTRY_VERIFY(foldersShown());
+        } else if (screen == QLatin1String("templates with cards")) {
+            // Cards of a grid being replaced linger hidden until deleted, and new ones show a
+            // turn after they are laid out: only cards on screen can take the keyboard.
+            const auto cardsShown = [chat] {
+                const QList<TemplateCard*> cards = chat->findChildren<TemplateCard*>();
+                return std::count_if(cards.cbegin(), cards.cend(), [](const TemplateCard* card) {
+                    return card->isVisible();
+                });
+            };
+            QTRY_COMPARE(cardsShown(), 2);
+            window->setFocus();
         } else {
             // From the screen itself, as before anything on it has focus.
             window->setFocus();
@@ -224,6 +357,78 @@ private Q_SLOTS:
         QSignalSpy clicked(button, &QAbstractButton::clicked);
         QTest::keyClick(button, Qt::Key_Space);
         QCOMPARE(clicked.count(), 1);
+    }
+
+    // Return presses a focused button as Space does, and a card that is no button opens with
+    // either key.
+    void returnPressesTheFocusedControl()
+    {
+        DesktopViewModel model;
+        auto* bar = new PromptBarView(model);
+        std::unique_ptr<QWidget> window = hostOf(bar);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        bar->keyboardButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(bar->keyboardButton(), Qt::Key_Return);
+        QCOMPARE(bar->uiState(), FloatingUIState::textMode);
+        // The field has the keyboard once text mode is in, so typing goes there.
+        QTRY_COMPARE(QApplication::focusWidget(), bar->textInput());
+        QTest::keyClicks(bar->textInput(), "Hello");
+        QCOMPARE(model.inputText(), QStringLiteral("Hello"));
+
+        const VaultDocument weekly = document("Weekly report", VaultCategory::Template);
+        FakePasteSink clipboard;
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+            TemplateCard card(weekly, {}, clipboard, ZeredStrings::shared());
+            card.show();
+            QApplication::setActiveWindow(&card);
+            QVERIFY(QTest::qWaitForWindowActive(&card));
+            QSignalSpy opened(&card, &TemplateCard::opened);
+            card.setFocus(Qt::TabFocusReason);
+            QTest::keyClick(&card, key);
+            QCOMPARE(opened.count(), 1);
+        }
+    }
+
+    // Focus goes where typing goes: to the bar's field or its main button when it shows, to
+    // the first question when a card of questions comes, to a new onboarding page's first
+    // control; the ring shows it there when the last input was a key.
+    void programFocusLandsOnTheFirstControl()
+    {
+        // The bar at rest: its keyboard button; typing: the field.
+        {
+            DesktopViewModel model;
+            auto* bar = new PromptBarView(model);
+            std::unique_ptr<QWidget> window = hostOf(bar);
+            window->show();
+            bar->placeFocus();
+            QCOMPARE(window->focusWidget(), bar->keyboardButton());
+            bar->switchToTextMode();
+            bar->placeFocus();
+            QCOMPARE(window->focusWidget(), bar->textInput());
+        }
+        // A page chosen with the keyboard: the next page has the keyboard, ringed.
+        MainWindowWorld world;
+        QVERIFY(world.start());
+        OnboardingServices services;
+        services.settings = world.settings.get();
+        OnboardingView onboarding(user, [] {}, services, nullptr, nullptr);
+        onboarding.resize(1100, 760);
+        onboarding.show();
+        QApplication::setActiveWindow(&onboarding);
+        QVERIFY(QTest::qWaitForWindowActive(&onboarding));
+        auto* model = onboarding.findChild<OnboardingViewModel*>();
+        model->goTo(OnboardingStep::RoleSelect);
+        QWidget* first = QApplication::focusWidget();
+        QVERIFY(first);
+        QCOMPARE(first->accessibleName(), QStringLiteral("Solopreneur"));
+        QTest::keyClick(first, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(model->step(), OnboardingStep::Branching1);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next && next->isVisible());
+        QTRY_COMPARE(ControlFeedback::focusRingTarget(), next);
     }
 };
 

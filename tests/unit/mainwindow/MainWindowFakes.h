@@ -139,6 +139,8 @@ struct MainWindowWorld
     std::unique_ptr<UpdateService> updates;
     FakeSession session;
     FakeConfirmer confirmer;
+    // The rows the Vault holds, set before start().
+    QJsonArray vaultDocuments;
 
     // `feedPath`: the update feed on the recording backend (none when empty).
     bool start(QString feedPath = {}, PromptHistoryStore::Clock clock = {})
@@ -162,8 +164,9 @@ struct MainWindowWorld
             QStringLiteral("1.0"), driver);
         controller = controllerPtr.get();
         updates = std::make_unique<UpdateService>(std::move(controllerPtr));
-        // The mention reloads that the handlers start find an empty Vault.
-        permissions.backend.script("GET", "/rest/v1/vault_documents", 200, QJsonArray{});
+        // The mention reloads that the handlers start find the Vault's documents (none unless
+        // a test gives some).
+        permissions.backend.script("GET", "/rest/v1/vault_documents", 200, vaultDocuments);
         return true;
     }
 

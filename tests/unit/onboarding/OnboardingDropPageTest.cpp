@@ -158,6 +158,8 @@ private Q_SLOTS:
         QVERIFY(page->contextCard()->showsStructuredBody());
         QCOMPARE(page->contextCard()->shownName(), QStringLiteral("Acme"));
         QVERIFY(page->continueButton()->isVisible());
+        // The drop state's button went with the file: the keyboard is on what comes next.
+        QCOMPARE(page->window()->focusWidget(), page->continueButton());
         QTest::mouseClick(page->continueButton(), Qt::LeftButton);
         QCOMPARE(s.vm().step(), OnboardingStep::PromptBuild);
     }

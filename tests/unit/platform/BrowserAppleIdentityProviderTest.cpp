@@ -75,16 +75,19 @@ std::unique_ptr<QTcpSocket> connectTo(const QUrl& callback)
 {
     auto socket = std::make_unique<QTcpSocket>();
     socket->connectToHost(QHostAddress::LocalHost, quint16(callback.port()));
-    QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; }, 5000);
+    if (!QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; }, 5000))
+        QTest::qFail("the listener took no connection", __FILE__, __LINE__);
     return socket;
 }
 
 // The status of the listener's answer, once its status line is in; 0 when none came.
 int statusOf(QTcpSocket& socket)
 {
-    QTest::qWaitFor(
+    const bool ended = QTest::qWaitFor(
         [&] { return socket.canReadLine() || socket.state() == QAbstractSocket::UnconnectedState; },
         5000);
+    if (!ended)
+        return 0;
     const QList<QByteArray> line = socket.readLine().split(' ');
     return line.size() >= 2 ? line[1].toInt() : 0;
 }
@@ -286,6 +289,7 @@ private Q_SLOTS:
                  200);
     }
 
+    // Every place holds a whole head whose body is still to come: a newcomer is refused.
     void refusesConnectionsPastTheCap()
     {
         BrowserAppleIdentityProvider::Options o = options();
@@ -293,8 +297,12 @@ private Q_SLOTS:
         BrowserAppleIdentityProvider provider(o);
         auto outcome = run(provider, QStringLiteral("h"));
         std::vector<std::unique_ptr<QTcpSocket>> idle;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             idle.push_back(connectTo(provider.callbackUrl()));
+            idle.back()->write("POST /callback HTTP/1.1\r\nContent-Length: 100\r\n\r\nstate=");
+            QVERIFY(idle.back()->waitForBytesWritten(5000));
+        }
+        QTest::qWait(50);   // the listener has read the heads
         auto extra = connectTo(provider.callbackUrl());
         QCOMPARE(statusOf(*extra), 503);
         QTRY_COMPARE(extra->state(), QAbstractSocket::UnconnectedState);
@@ -311,6 +319,46 @@ private Q_SLOTS:
         QCOMPARE(status, 200);
         QVERIFY(QTest::qWaitFor([&] { return outcome->done; }));
         QCOMPARE(outcome->token.value_or(QString()), QString("t"));
+    }
+
+    void aNewcomerTakesThePlaceOfAHalfSentHead_data()
+    {
+        QTest::addColumn<QByteArrayList>("held");   // what each peer at the cap sent, oldest first
+        QTest::addColumn<int>("closed");            // the one whose place the browser takes
+        const QByteArray body = "POST /callback HTTP/1.1\r\nContent-Length: 100\r\n\r\nstate=";
+        QTest::newRow("connected, nothing sent") << QByteArrayList{"", "", ""} << 0;
+        QTest::newRow("half-sent heads") << QByteArrayList{"GET /callback?st", "GET /", "POST /callback HTTP/1.1\r\n"}
+                                         << 0;
+        QTest::newRow("whole heads but one") << QByteArrayList{body, "GET /callback?state=", body} << 1;
+    }
+
+    // Peers that connect and hold their place keep no browser out: a browser sends its whole
+    // request at once, and at the cap takes the place of the oldest peer without a whole head.
+    void aNewcomerTakesThePlaceOfAHalfSentHead()
+    {
+        QFETCH(QByteArrayList, held);
+        QFETCH(int, closed);
+        BrowserAppleIdentityProvider::Options o = options();
+        o.maxConnections = int(held.size());
+        BrowserAppleIdentityProvider provider(o);
+        auto outcome = run(provider, QStringLiteral("h"));
+        std::vector<std::unique_ptr<QTcpSocket>> peers;
+        for (const QByteArray& sent : held) {
+            peers.push_back(connectTo(provider.callbackUrl()));
+            peers.back()->write(sent);
+            QVERIFY(peers.back()->waitForBytesWritten(5000) || sent.isEmpty());
+            QTest::qWait(20);   // in this order
+        }
+
+        const QUrlQuery answer("id_token=t&state=" + param(forwarded.first(), "state"));
+        QCOMPARE(deliver(provider.callbackUrl(), "POST", answer).status, 200);
+        QVERIFY(QTest::qWaitFor([&] { return outcome->done; }));
+        QCOMPARE(outcome->token.value_or(QString()), QString("t"));
+        QTRY_COMPARE(peers[size_t(closed)]->state(), QAbstractSocket::UnconnectedState);
+        for (int i = 0; i < int(peers.size()); ++i) {
+            if (i != closed)
+                QCOMPARE(peers[size_t(i)]->state(), QAbstractSocket::ConnectedState);
+        }
     }
 
     void dropsConnectionsThatSendNoRequestInTime_data()

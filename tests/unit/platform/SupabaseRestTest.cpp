@@ -127,9 +127,12 @@ private Q_SLOTS:
         for (const auto& r : sent) {
             QCOMPARE(r.queryValue("order"), QString("created_at.desc.nullslast,id.asc"));
             QCOMPARE(r.queryValue("limit"), QString("2"));
-            QCOMPARE(r.header("prefer"), QByteArray("count=exact"));
             QVERIFY(!r.query().hasQueryItem("offset"));
         }
+        // Counted once: the count of the first page tells when the rest has been read.
+        QCOMPARE(sent[0].header("prefer"), QByteArray("count=exact"));
+        QCOMPARE(sent[1].header("prefer"), QByteArray());
+        QCOMPARE(sent[2].header("prefer"), QByteArray());
         QVERIFY(!sent[0].query().hasQueryItem("or"));
         // Rows 0 and 1 were read; row 1 was made in the same second as row 2.
         const QString second = datedRows(5)[1].toObject().value("created_at").toString();

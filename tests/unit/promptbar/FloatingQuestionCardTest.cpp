@@ -199,6 +199,8 @@ private Q_SLOTS:
         auto* field = rowFor<QTextRow>(*card, "x")->field();
         QWidget* frame = field->parentWidget();
         auto border = [frame] { return frame->grab().toImage().pixelColor(frame->width() / 2, 0); };
+        // (The field is a Tab stop: the window's activation may have given it the keyboard.)
+        field->clearFocus();
         const QColor idle = border();
         QVERIFY(!field->hasFocus());
 

@@ -6,6 +6,7 @@
 #include "promptbar/FloatingRootParts.h"
 #include "promptbar/FloatingQuestionCard.h"
 #include "promptbar/FloatingRootView.h"
+#include "promptbar/PromptBarView.h"
 #include "promptbar/QuestionRows.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
@@ -14,6 +15,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QTest>
 
 using namespace zered;
@@ -151,6 +153,28 @@ private Q_SLOTS:
 
     // A new message for the same questions keeps the card and the answers being given; new
     // questions bring a fresh card with empty answers.
+    // The questions take the keyboard as they come (a screen reader reads the first of them);
+    // answered, the keyboard goes back to the bar's keyboard button, not to the next control
+    // in the window's order.
+    void questionsTakeTheKeyboardAndGiveItBackToTheBar()
+    {
+        Fixture f;
+        f.components.questionCard = {};
+        f.components.bar = FloatingRootView::defaultComponents().bar;
+        f.root = std::make_unique<FloatingRootView>(&f.model, f.paste, f.components);
+        f.root->show();
+        QApplication::setActiveWindow(f.root.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.root.get()));
+        auto* bar = qobject_cast<PromptBarView*>(f.root->barView());
+        QVERIFY(bar);
+        f.model.setInteractiveElements({question()});
+        auto* card = qobject_cast<FloatingQuestionCard*>(f.root->questionCard());
+        QVERIFY(card);
+        QCOMPARE(QApplication::focusWidget(), card->findChild<SwitchToggle*>());
+        f.model.setInteractiveElements({});
+        QCOMPARE(QApplication::focusWidget(), bar->keyboardButton());
+    }
+
     void cardKeepsItsAnswersAcrossANewMessage()
     {
         Fixture f;

@@ -28,10 +28,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("line");
         QTest::newRow("grabbed") << true << QStringLiteral("✅ Registered Alt + Space global shortcut");
+        // Named by the whole path of the program that runs: nothing puts `zered` on the PATH.
         QTest::newRow("taken") << false
                                << QStringLiteral("❌ Could not register Alt + Space global shortcut: "
                                                  "Alt+Space is taken. Bind a desktop shortcut to "
-                                                 "`zered --toggle` instead.");
+                                                 "`%1 --toggle` instead.")
+                                      .arg(QCoreApplication::applicationFilePath());
     }
 
     void successLineOnlyWhenTheGrabWorked()
@@ -48,6 +50,53 @@ private Q_SLOTS:
         QCOMPARE(log.lines(), QStringList{line});
         QCOMPARE(failed.size(), ok ? 0 : 1);
         QCOMPARE(manager.isRegistered(), ok);
+    }
+
+    // A desktop reads a shortcut's command as a shell would: a path with a space or a quote is
+    // quoted, so the shortcut runs this program and not a part of its path.
+    void toggleCommandQuotesWhatAShellWouldSplit_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("plain") << "/home/ada/zered/build/zered" << "/home/ada/zered/build/zered --toggle";
+        QTest::newRow("space") << "/home/ada/My Projects/build/zered"
+                               << "'/home/ada/My Projects/build/zered' --toggle";
+        QTest::newRow("quote") << "/home/ada/ada's/zered" << "'/home/ada/ada'\\''s/zered' --toggle";
+    }
+    void toggleCommandQuotesWhatAShellWouldSplit()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, command);
+        QCOMPARE(GlobalShortcutManager::toggleCommand(program), command);
+    }
+
+    // The dialog that tells why the grab failed speaks the interface's language.
+    void failureReasonInBothLanguages_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("french");
+        using F = HotKeyGrabber::Failure;
+        QTest::newRow("taken") << int(F::taken)
+                               << "Alt+Space is already taken by another program or by the desktop"
+                               << "Alt+Espace est déjà pris par un autre programme ou par le bureau";
+        QTest::newRow("no display") << int(F::noDisplay) << "no X11 display (Wayland or no desktop session)"
+                                    << "aucun affichage X11 (Wayland ou pas de session de bureau)";
+        QTest::newRow("refused") << int(F::refused) << "the X server refused the grab (error 10)"
+                                 << "le serveur X a refusé la capture (erreur 10)";
+    }
+    void failureReasonInBothLanguages()
+    {
+        QFETCH(int, failure);
+        QFETCH(QString, english);
+        QFETCH(QString, french);
+        FakeHotKeyGrabber grabber;
+        grabber.next = {false, english, HotKeyGrabber::Failure(failure), 10};
+        WindowManager wm;
+        GlobalShortcutManager manager(grabber, wm);
+        QVERIFY(!manager.registerHotKey());
+        QCOMPARE(manager.failureReason(false), english);
+        QCOMPARE(manager.failureReason(true), french);
     }
 
     void eachPressTogglesThePanel()

@@ -5,6 +5,8 @@
 #include "promptbar/InputCapsule.h"
 #include "promptbar/PromptBarView.h"
 
+#include <QAccessible>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -215,6 +217,55 @@ private Q_SLOTS:
         QCOMPARE(right, PromptInput::capsuleWidth - PromptInput::rightWidth - 4);
         QVERIFY2(origin.x() + first.naturalTextWidth() > right - QFontMetrics(input->font()).horizontalAdvance(QLatin1Char('x')),
                  qPrintable(QString::number(first.naturalTextWidth())));
+    }
+
+    // A screen reader asks where the character at the caret is drawn after every keystroke and
+    // once the bar has sent (and emptied) the field: the caret then ends the text, and the
+    // reader must answer without reaching past it.
+    void aScreenReaderReadsTheFieldWithinItsText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("sent, empty") << QString();
+        QTest::newRow("one word") << QStringLiteral("hello");
+        QTest::newRow("two lines") << QStringLiteral("first\nsecond");
+    }
+
+    void aScreenReaderReadsTheFieldWithinItsText()
+    {
+        QFETCH(QString, typed);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QTextCursor")));
+        DesktopViewModel vm;
+        PromptBarView bar(vm);
+        bar.show();
+        bar.switchToTextMode();
+        PromptTextEdit* input = bar.capsule()->input();
+        input->setPlainText(typed);
+        input->moveCursor(QTextCursor::End);
+
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(input);
+        QVERIFY(reader);
+        QAccessibleTextInterface* text = reader->textInterface();
+        QVERIFY(text);
+        QCOMPARE(reader->role(), QAccessible::EditableText);
+        QVERIFY(reader->state().editable);
+        QCOMPARE(reader->text(QAccessible::Value), typed);
+        QCOMPARE(text->characterCount(), typed.size());
+        QCOMPARE(text->cursorPosition(), typed.size());
+        QCOMPARE(text->text(0, typed.size() + 5), typed);
+
+        const QRect inField(input->viewport()->mapToGlobal(QPoint(0, 0)), input->viewport()->size());
+        const QRect caret = text->characterRect(text->cursorPosition());
+        QCOMPARE(caret.width(), 0);
+        QVERIFY(inField.contains(caret.topLeft()));
+        if (!typed.isEmpty()) {
+            const QRect first = text->characterRect(0);
+            QVERIFY(first.width() > 0);
+            QCOMPARE(text->offsetAtPoint(first.topLeft() + QPoint(1, first.height() / 2)), 0);
+        }
+
+        // What the reader types goes where it says, as the user's own typing would.
+        reader->editableTextInterface()->insertText(0, QStringLiteral("> "));
+        QCOMPARE(input->toPlainText(), QStringLiteral("> ") + typed);
     }
 
     void typedTemplateShortcutAttachesTheTemplate()

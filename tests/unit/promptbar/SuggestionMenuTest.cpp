@@ -6,6 +6,7 @@
 #include "promptbar/SuggestionMenus.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +22,13 @@ VaultDocument doc(const QString& title, VaultCategory category = VaultCategory::
     d.category = category;
     d.source = source;
     return d;
+}
+
+// A document, a template without a usage note and one saved from the history.
+QList<VaultDocument> threeItems()
+{
+    return {doc("Quarterly report"), doc("Weekly report", VaultCategory::Template, "manual"),
+            doc("Retro", VaultCategory::Template, "saved_from_history")};
 }
 
 QStringList titles(const QList<VaultDocument>& docs)
@@ -70,8 +78,7 @@ private Q_SLOTS:
     void menusFollowTheTypedText()
     {
         DesktopViewModel vm;
-        vm.setAllVaultItems({doc("Quarterly report"), doc("Weekly report", VaultCategory::Template, "manual"),
-                             doc("Retro", VaultCategory::Template, "saved_from_history")});
+        vm.setAllVaultItems(threeItems());
         PromptBarView bar(vm);
         bar.show();
         bar.switchToTextMode();
@@ -92,6 +99,76 @@ private Q_SLOTS:
         QCOMPARE(rows, QStringList{"saved_from_history"}); // "manual" shows no second line
         vm.setInputText("#weekly ");
         QVERIFY(!bar.templateMenu());
+    }
+
+    // The menus answer the keyboard from the field: Up and Down light a row (wrapping), Return
+    // picks it (the first when none is lit) instead of sending, Escape puts the menus away until
+    // the text changes, and Shift+Return still breaks the line.
+    void menusAnswerTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QStringList>("attached");
+        QTest::addColumn<QString>("textAfter");
+        QTest::addColumn<int>("sends");
+        const QList<int> ret{Qt::Key_Return};
+        QTest::newRow("Return picks the first row") << "see @" << ret << QStringList{"Quarterly report"} << "see " << 0;
+        QTest::newRow("Down Down Return") << "see @" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}
+                                          << QStringList{"Weekly report"} << "see " << 0;
+        QTest::newRow("Up wraps to the last row") << "@" << QList<int>{Qt::Key_Up, Qt::Key_Return}
+                                                  << QStringList{"Retro"} << "" << 0;
+        QTest::newRow("Down past the last row wraps")
+            << "@" << QList<int>{Qt::Key_Up, Qt::Key_Down, Qt::Key_Return} << QStringList{"Quarterly report"} << "" << 0;
+        QTest::newRow("a template from the # menu") << "use #ret" << ret << QStringList{"Retro"} << "use " << 0;
+        QTest::newRow("Enter on the keypad") << "@qua" << QList<int>{Qt::Key_Enter} << QStringList{"Quarterly report"} << "" << 0;
+        QTest::newRow("Escape, then Return sends")
+            << "mail me@" << QList<int>{Qt::Key_Escape, Qt::Key_Return} << QStringList{} << "mail me@" << 1;
+        QTest::newRow("no menu: Return sends") << "plain text" << ret << QStringList{} << "plain text" << 1;
+    }
+    void menusAnswerTheKeyboard()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, keys);
+        QFETCH(QStringList, attached);
+        QFETCH(QString, textAfter);
+        QFETCH(int, sends);
+        DesktopViewModel vm;
+        vm.setAllVaultItems(threeItems());
+        PromptBarView bar(vm);
+        bar.show();
+        bar.switchToTextMode();
+        QSignalSpy sent(&bar, &PromptBarView::sendRequested);
+        QTest::keyClicks(bar.textInput(), typed);
+        QCOMPARE(vm.inputText(), typed);
+        QString textWhenSent;
+        connect(&bar, &PromptBarView::sendRequested, this, [&] { textWhenSent = vm.inputText(); });
+        for (int key : keys)
+            QTest::keyClick(bar.textInput(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(titles(vm.selectedDocuments()), attached);
+        QCOMPARE(sent.count(), sends);
+        QCOMPARE(sends ? textWhenSent : vm.inputText(), textAfter);
+    }
+
+    void escapeKeepsMenusAwayUntilTheTextChanges()
+    {
+        DesktopViewModel vm;
+        vm.setAllVaultItems({doc("Quarterly report")});
+        PromptBarView bar(vm);
+        bar.show();
+        bar.switchToTextMode();
+        QTest::keyClicks(bar.textInput(), "@q");
+        QVERIFY(bar.vaultMenu());
+        QTest::keyClick(bar.textInput(), Qt::Key_Escape);
+        QVERIFY(!bar.vaultMenu());
+        // Up and Down move the caret again while no menu is shown.
+        QTest::keyClick(bar.textInput(), Qt::Key_Down);
+        QVERIFY(!bar.vaultMenu());
+        QTest::keyClicks(bar.textInput(), "u");
+        QVERIFY(bar.vaultMenu() && bar.vaultMenu()->isVisible());
+        // Shift+Return breaks the line, menu or not.
+        QTest::keyClick(bar.textInput(), Qt::Key_Return, Qt::ShiftModifier);
+        QVERIFY(vm.selectedDocuments().isEmpty());
+        QCOMPARE(vm.inputText(), QStringLiteral("@qu\n"));
     }
 
     void vaultPickRemovesTheMentionAndAttachesOnce()

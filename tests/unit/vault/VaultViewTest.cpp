@@ -2,6 +2,8 @@
 // searching and filtering, the open document, pending documents from other tabs, folders.
 #include "VaultTabFixture.h"
 
+#include "../../support/IdleProbe.h"
+#include "../../support/SteppedTime.h"
 #include "../../support/VaultSeed.h"
 
 #include "conversation/InteractiveResponseView.h"
@@ -10,6 +12,7 @@
 #include "design/AnimationActivity.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
+#include "design/LeavingPicture.h"
 #include "design/Motion.h"
 #include "design/PillButton.h"
 #include "platform/Log.h"
@@ -26,6 +29,7 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -345,6 +349,107 @@ private Q_SLOTS:
         view->folderPills()[0]->click();
         QVERIFY(!view->selectedFolderId());
         QCOMPARE(view->filteredCount(), 3);
+    }
+
+    // What a new search text changes eases in and out over 0.2 s: the content area as it was
+    // fades out over what takes its place (another grid and count, or another state), and the
+    // clear button fades in or out. At the end the new state stands alone and nothing moves.
+    void aSearchEasesItsChanges_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<Content>("content");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("clearBefore");
+        QTest::addColumn<bool>("clearAfter");
+        QTest::newRow("first letter") << "" << "a" << Content::Results << 2 << false << true;
+        QTest::newRow("one more letter") << "a" << "al" << Content::Results << 1 << true << true;
+        QTest::newRow("nothing matches") << "al" << "alz" << Content::NoResults << 0 << true << true;
+        QTest::newRow("cleared") << "alz" << "" << Content::Results << 3 << true << false;
+    }
+    void aSearchEasesItsChanges()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        QFETCH(Content, content);
+        QFETCH(int, count);
+        QFETCH(bool, clearBefore);
+        QFETCH(bool, clearAfter);
+        open({vaultDocument("Alpha"), vaultDocument("Mast"), vaultDocument("Echo")});
+        view->searchField()->setText(before);
+        QCOMPARE(view->clearButton()->isVisible(), clearBefore);
+        Transition::setEnabled(true);
+        const auto still = qScopeGuard([] { Transition::setEnabled(false); });
+        SteppedTime time;
+
+        view->searchField()->setText(typed);
+        // The tab's state is the new one at once; only what shows moves.
+        QCOMPARE(view->content(), content);
+        QCOMPARE(view->filteredCount(), count);
+        QPointer<LeavingPicture> leaving = view->findChild<LeavingPicture*>();
+        QVERIFY2(leaving, "the content area as it was lies over the new one");
+        QCOMPARE(leaving->geometry().top(), view->contentWidget()->parentWidget()->mapTo(view.get(), QPoint()).y());
+        const auto clearOpacity = [this] {
+            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->clearButton()->graphicsEffect());
+            return effect ? effect->opacity() : (view->clearButton()->isVisible() ? 1.0 : 0.0);
+        };
+        QVERIFY(AnimationActivity::shared().isAnyRunning());
+        QList<qreal> fading;
+        QList<qreal> clear;
+        while (leaving) {
+            fading.append(leaving->opacity());
+            clear.append(clearOpacity());
+            time.advanceBy(16);
+            QVERIFY2(fading.size() < 40, "the fade ends");
+        }
+        // Eased, slow at both ends, over 0.2 s: 13 frames of 16 ms once the clock has taken the
+        // fade on (the first step).
+        QVERIFY2(fading.size() >= 12 && fading.size() <= 15, qPrintable(QString::number(fading.size())));
+        for (qsizetype i = 2; i < fading.size(); ++i)
+            QVERIFY(fading[i] < fading[i - 1]);
+        QVERIFY(fading[2] > 0.97 && fading.constLast() < 0.03);
+        QVERIFY(fading[fading.size() / 2] > 0.25 && fading[fading.size() / 2] < 0.75);
+        if (clearBefore != clearAfter) {
+            QVERIFY(clear[clear.size() / 2] > 0.25 && clear[clear.size() / 2] < 0.75);
+        } else {
+            QCOMPARE(clear, QList<qreal>(clear.size(), clearAfter ? 1.0 : 0.0));
+        }
+
+        QVERIFY(!view->clearButton()->graphicsEffect());
+        QCOMPARE(view->clearButton()->isVisible(), clearAfter);
+        QCOMPARE(view->countLabel()->text(), QStringLiteral("%1 items").arg(count));
+        QVERIFY(!AnimationActivity::shared().isAnyRunning());
+        // A text cursor blinks wherever focus is: not the motion's work.
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        IdleProbe probe;
+        QVERIFY(probe.settle());
+        QCOMPARE(probe.workDuring(300), QStringList());
+    }
+
+    // A letter typed while the last one's fade runs starts from what shows: the picture it fades
+    // out is the one on screen, the fade under way in it.
+    void aSearchTypedDuringAFadeStartsFromWhatShows()
+    {
+        open({vaultDocument("Alpha"), vaultDocument("Mast"), vaultDocument("Echo")});
+        Transition::setEnabled(true);
+        const auto still = qScopeGuard([] { Transition::setEnabled(false); });
+        SteppedTime time;
+        view->searchField()->setText("a");
+        time.advanceBy(16);
+        time.advanceBy(16);
+        time.advanceBy(16);
+        QPointer<LeavingPicture> first = view->findChild<LeavingPicture*>();
+        QVERIFY(first && first->opacity() < 1.0);
+        view->searchField()->setText("al");
+        QVERIFY(!first);
+        QCOMPARE(view->findChildren<LeavingPicture*>().size(), 1);
+        QCOMPARE(view->findChild<LeavingPicture*>()->opacity(), 1.0);
+        for (int frame = 0; frame < 20; ++frame)
+            time.advanceBy(16);
+        QVERIFY(!view->findChild<LeavingPicture*>());
+        QCOMPARE(view->filteredCount(), 1);
+        QVERIFY(!AnimationActivity::shared().isAnyRunning());
     }
 
     // The grid does not scroll itself: the wheel over the cards scrolls the page.

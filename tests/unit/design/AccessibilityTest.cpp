@@ -1,0 +1,221 @@
+// What a screen reader and a keyboard user meet in the design's own controls: painted cards
+// that press, the states of choices, and modal layers that take what they cover out of reach.
+#include "design/Accessibility.h"
+#include "design/ControlFeedback.h"
+#include "design/ModalLayer.h"
+#include "design/Motion.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace zered;
+
+namespace {
+
+QStringList childNames(QWidget* widget)
+{
+    QStringList names;
+    QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(widget);
+    for (int i = 0; i < seen->childCount(); ++i)
+        if (QAccessibleInterface* child = seen->child(i))
+            names.append(child->text(QAccessible::Name));
+    names.removeAll(QString());
+    return names;
+}
+
+bool press(QWidget* widget)
+{
+    QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(widget)->actionInterface();
+    if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+        return false;
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    return true;
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { Transition::setEnabled(false); }
+
+    // A painted card: a named button with a Press action, pressed by Space and Return too.
+    void aCardPresses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Press action") << "action";
+        QTest::newRow("Space") << "space";
+        QTest::newRow("Return") << "return";
+    }
+    void aCardPresses()
+    {
+        QFETCH(QString, how);
+        QWidget window;
+        auto* card = new QWidget(&window);
+        card->setAccessibleName(QStringLiteral("Weekly report"));
+        card->setFocusPolicy(Qt::TabFocus);
+        int presses = 0;
+        Accessibility::setPressable(card, QAccessible::Button, [&presses] { ++presses; });
+        window.show();
+        card->setFocus();
+        QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(card);
+        QCOMPARE(seen->role(), QAccessible::Button);
+        QCOMPARE(seen->text(QAccessible::Name), QStringLiteral("Weekly report"));
+        if (how == QLatin1String("action"))
+            QVERIFY(press(card));
+        else
+            QTest::keyClick(card, how == QLatin1String("space") ? Qt::Key_Space : Qt::Key_Return);
+        QCOMPARE(presses, 1);
+    }
+
+    // Checked, selected and expanded reach the bus, and each change is told.
+    void statesAreExposed()
+    {
+        QWidget chip;
+        Accessibility::setChecked(&chip, false);
+        QVERIFY(Accessibility::statesOf(&chip).checkable);
+        QVERIFY(!Accessibility::statesOf(&chip).checked);
+        Accessibility::setChecked(&chip, true);
+        QVERIFY(Accessibility::statesOf(&chip).checked);
+
+        QPushButton tab(QStringLiteral("Vault"));
+        tab.show();
+        Accessibility::setSelected(&tab, true);
+        QVERIFY(Accessibility::statesOf(&tab).selectable && Accessibility::statesOf(&tab).selected);
+        // Still a button that a screen reader presses.
+        QSignalSpy clicked(&tab, &QAbstractButton::clicked);
+        QVERIFY(press(&tab));
+        QCOMPARE(clicked.count(), 1);
+
+        QPushButton disclosure;
+        Accessibility::setExpanded(&disclosure, false);
+        QAccessible::State s = Accessibility::statesOf(&disclosure);
+        QVERIFY(s.expandable && s.collapsed && !s.expanded);
+        Accessibility::setExpanded(&disclosure, true);
+        s = Accessibility::statesOf(&disclosure);
+        QVERIFY(s.expandable && s.expanded && !s.collapsed);
+    }
+
+    // Under a shown layer, nothing of what it covers is in the tree nor can be pressed; when the
+    // layer goes, all of it is back.
+    void aLayerTakesWhatItCoversOutOfTheTree()
+    {
+        QWidget window;
+        window.resize(400, 400);
+        auto* behind = new QPushButton(QStringLiteral("Add to Vault"), &window);
+        auto* card = new QWidget(&window);
+        card->setAccessibleName(QStringLiteral("Weekly report"));
+        int presses = 0;
+        Accessibility::setPressable(card, QAccessible::Button, [&presses] { ++presses; });
+        window.show();
+        QVERIFY(childNames(&window).contains(QStringLiteral("Add to Vault")));
+
+        auto* layer = new ModalLayer(&window);
+        layer->setAccessibleName(QStringLiteral("Sheet"));
+        layer->show();
+        QCOMPARE(childNames(&window), QStringList{"Sheet"});
+        QVERIFY(press(card));
+        QCOMPARE(presses, 0);
+
+        layer->hide();
+        QVERIFY(childNames(&window).contains(QStringLiteral("Add to Vault")));
+        QVERIFY(press(card));
+        QCOMPARE(presses, 1);
+        Q_UNUSED(behind);
+    }
+
+    // A sheet that focuses its own field as it is built, before it shows, still gives the
+    // keyboard back to the control that opened it when it goes.
+    void focusReturnsToTheOpenerOfASheetThatFocusedItsField()
+    {
+        QWidget window;
+        window.resize(400, 400);
+        auto* column = new QVBoxLayout(&window);
+        auto* other = new QPushButton(QStringLiteral("Sidebar"));
+        auto* opener = new QPushButton(QStringLiteral("New folder"));
+        column->addWidget(other);
+        column->addWidget(opener);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        opener->setFocus(Qt::TabFocusReason);
+
+        auto* layer = new ModalLayer(&window);
+        layer->hide();
+        auto* field = new QLineEdit(layer->card());
+        field->setFocus(Qt::OtherFocusReason);
+        layer->show();
+        QCOMPARE(QApplication::focusWidget(), field);
+        layer->hide();
+        QCOMPARE(QApplication::focusWidget(), opener);
+        delete layer;
+    }
+
+    // Return presses a focused button once, as Space does; Shift+F10 opens a control's menu as
+    // the Menu key does.
+    void keysOfButtonsAndMenus()
+    {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* button = new QPushButton(QStringLiteral("Go"));
+        auto* pill = new QPushButton(QStringLiteral("Clients"));
+        pill->setContextMenuPolicy(Qt::CustomContextMenu);
+        column->addWidget(button);
+        column->addWidget(pill);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        button->setFocus(Qt::TabFocusReason);
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(clicked.count(), 1);
+
+        pill->setFocus(Qt::TabFocusReason);
+        QSignalSpy menu(pill, &QWidget::customContextMenuRequested);
+        QTest::keyClick(pill, Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(menu.count(), 1);
+    }
+
+    // Focus the program moves after a key shows the ring there; after a click it does not.
+    void programFocusAfterAKeyIsRinged_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("after a key") << true;
+        QTest::newRow("after a click") << false;
+    }
+    void programFocusAfterAKeyIsRinged()
+    {
+        QFETCH(bool, byKey);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* first = new QPushButton(QStringLiteral("Continue"));
+        auto* next = new QPushButton(QStringLiteral("Next page"));
+        column->addWidget(first);
+        column->addWidget(next);
+        connect(first, &QAbstractButton::clicked, next, [next] { next->setFocus(Qt::OtherFocusReason); });
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        first->setFocus(Qt::OtherFocusReason);
+        if (byKey)
+            QTest::keyClick(first, Qt::Key_Space);
+        else
+            QTest::mouseClick(first, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), next);
+        if (byKey)
+            QTRY_COMPARE(ControlFeedback::focusRingTarget(), next);
+        else
+            QVERIFY(!ControlFeedback::focusRingTarget());
+    }
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "AccessibilityTest.moc"
