@@ -58,21 +58,29 @@ char foldAscii(char c)
     return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
 }
 
-// Whether the search key of `text` is its own bytes with the ASCII letters lower-cased.
-bool keyIsFoldedBytes(const PackedText& text)
+// The search key of `text`, unless it is the text's own bytes with the ASCII letters lower-cased
+// (then none: the text is searched where it lies). Made once: a large Vault's texts run to tens of
+// megabytes, each lower-cased and composed.
+std::optional<QByteArray> keyOfItsOwn(const PackedText& text)
 {
     // Lower-casing ASCII gives ASCII, which composition leaves alone.
     if (text.isAscii())
-        return true;
-    const QByteArray key = VaultSearch::searchKey(text.toString()).toUtf8();
-    const QByteArray& bytes = text.utf8();
-    if (key.size() != bytes.size())
-        return false;
-    for (qsizetype i = 0; i < key.size(); ++i) {
-        if (key[i] != foldAscii(bytes[i]))
-            return false;
+        return std::nullopt;
+    // Compared as UTF-16, as the key is made: the folding touches ASCII alone, which both forms
+    // write alike.
+    const QString decoded = text.toString();
+    const QString key = VaultSearch::searchKey(decoded);
+    if (key.size() == decoded.size()) {
+        qsizetype i = 0;
+        for (; i < key.size(); ++i) {
+            const char16_t unit = decoded[i].unicode();
+            if (key[i].unicode() != (unit < 0x80 ? char16_t(foldAscii(char(unit))) : unit))
+                break;
+        }
+        if (i == key.size())
+            return std::nullopt;
     }
-    return true;
+    return key.toUtf8();
 }
 
 // Whether `k` was made from the document's texts as they are; `compare` tells how two texts are
@@ -92,9 +100,10 @@ VaultSearchKey prepare(const VaultDocument& item)
     k.tags = item.tags;
     k.titleKey = key(item.title);
     if (item.contentText) {
-        k.contentInPlace = keyIsFoldedBytes(*item.contentText);
-        if (!k.contentInPlace)
-            k.contentKey = key(item.contentText->toString());
+        std::optional<QByteArray> own = keyOfItsOwn(*item.contentText);
+        k.contentInPlace = !own;
+        if (own)
+            k.contentKey = std::move(*own);
     }
     k.tagKeys.reserve(item.tags.size());
     for (const QString& tag : item.tags)
