@@ -32,6 +32,68 @@ const QString foldersTable = QStringLiteral("vault_folders");
 // Lists at least this long are decoded off the GUI thread.
 constexpr qsizetype offThreadRows = 500;
 
+// A text column as packed text, read alike from Qt's JSON and from an answer's own rows.
+std::optional<PackedText> lenientText(const QJsonObject& json, QLatin1String key)
+{
+    const QJsonValue v = json.value(key);
+    if (v.isString())
+        return PackedText(v.toString());
+    return std::nullopt;
+}
+
+// Straight from the answer's bytes into the packed text.
+std::optional<PackedText> lenientText(const JsonRow& row, QLatin1String key)
+{
+    const JsonField v = row.value(key);
+    if (v.isString())
+        return PackedText::fromUtf8(v.toUtf8());
+    return std::nullopt;
+}
+
+template <class Row>
+std::optional<VaultDocumentRow> readRow(const Row& json, const QDateTime& decodeTime)
+{
+    const zered::json::Lenient read(json);
+    const auto id = read.uuid("id");
+    const auto userId = read.uuid("user_id");
+    if (!id || !userId)
+        return std::nullopt;
+
+    VaultDocumentRow row;
+    row.id = *id;
+    row.userId = *userId;
+    row.title = read.string("title");
+    row.contentText = lenientText(json, QLatin1String("content_text"));
+    row.fileUrl = read.string("file_url");
+    row.filePath = read.string("file_path");
+    row.mimeType = read.string("mime_type");
+    row.fileSizeKb = read.integer("file_size_kb");
+    row.category = read.string("category");
+    row.tags = read.stringList("tags");
+    row.pageCount = read.integer("page_count");
+    row.wordCount = read.integer("word_count");
+    row.language = read.string("language");
+    row.source = read.string("source");
+    row.imageCaption = read.string("image_caption");
+    row.thumbnailUrl = read.string("thumbnail_url");
+    row.folderId = read.uuid("folder_id");
+    row.createdAt = read.backendDate("created_at").value_or(decodeTime);
+    row.updatedAt = read.backendDate("updated_at");
+
+    // One unreadable element drops the list, not the document.
+    row.interactiveElements = read.template recordList<InteractiveElement>("interactive_elements");
+    const auto responses = json.value(QLatin1String("interactive_responses"));
+    if (responses.isObject())
+        row.interactiveResponses = InteractiveResponse::fromJson(responses.toObject());
+    return row;
+}
+
+// Rows with neither a title nor a file are leftovers of failed imports.
+bool isLeftover(const VaultDocumentRow& row)
+{
+    return !row.title && !row.fileUrl;
+}
+
 // Marks the end of a write, however it ends: a list read that overlapped any part of the write
 // may or may not see it, so it must not be trusted.
 class WriteEnd
@@ -59,6 +121,11 @@ Error malformedReply(const QString& what)
     return Error(Error::Kind::Decoding,
                  QStringLiteral("The data couldn’t be read because it isn’t in the correct format. (%1)")
                      .arg(what));
+}
+
+Error noValidIds(qsizetype index)
+{
+    return malformedReply(QStringLiteral("document row %1 has no valid id or user_id").arg(index));
 }
 
 // Path extension as the file name's last component has it: nothing for a name without "." or
@@ -111,39 +178,13 @@ QFuture<ReadFile> readFileAsync(const QString& path, qint64 limit)
 std::optional<VaultDocumentRow> VaultDocumentRow::fromJson(const QJsonObject& json,
                                                            const QDateTime& decodeTime)
 {
-    const zered::json::Lenient read(json);
-    const auto id = read.uuid("id");
-    const auto userId = read.uuid("user_id");
-    if (!id || !userId)
-        return std::nullopt;
+    return readRow(json, decodeTime);
+}
 
-    VaultDocumentRow row;
-    row.id = *id;
-    row.userId = *userId;
-    row.title = read.string("title");
-    row.contentText = read.string("content_text");
-    row.fileUrl = read.string("file_url");
-    row.filePath = read.string("file_path");
-    row.mimeType = read.string("mime_type");
-    row.fileSizeKb = read.integer("file_size_kb");
-    row.category = read.string("category");
-    row.tags = read.stringList("tags");
-    row.pageCount = read.integer("page_count");
-    row.wordCount = read.integer("word_count");
-    row.language = read.string("language");
-    row.source = read.string("source");
-    row.imageCaption = read.string("image_caption");
-    row.thumbnailUrl = read.string("thumbnail_url");
-    row.folderId = read.uuid("folder_id");
-    row.createdAt = read.backendDate("created_at").value_or(decodeTime);
-    row.updatedAt = read.backendDate("updated_at");
-
-    // One unreadable element drops the list, not the document.
-    row.interactiveElements = read.recordList<InteractiveElement>("interactive_elements");
-    const QJsonValue responses = json.value(QLatin1String("interactive_responses"));
-    if (responses.isObject())
-        row.interactiveResponses = InteractiveResponse::fromJson(responses.toObject());
-    return row;
+std::optional<VaultDocumentRow> VaultDocumentRow::fromRow(const JsonRow& row,
+                                                          const QDateTime& decodeTime)
+{
+    return readRow(row, decodeTime);
 }
 
 VaultDocument VaultDocumentRow::toVaultDocument() const
@@ -187,17 +228,28 @@ QList<VaultDocument> VaultService::decodeDocuments(const QJsonValue& reply,
         },
         &bad);
     if (!rows)
-        throw malformedReply(
-            QStringLiteral("document row %1 has no valid id or user_id").arg(bad.index));
+        throw noValidIds(bad.index);
     QList<VaultDocument> documents;
     documents.reserve(rows->size());
     for (const VaultDocumentRow& row : *rows) {
-        // Rows with neither a title nor a file are leftovers of failed imports.
-        if (!row.title && !row.fileUrl)
-            continue;
-        documents.append(row.toVaultDocument());
+        if (!isLeftover(row))
+            documents.append(row.toVaultDocument());
     }
     return documents;
+}
+
+QList<VaultDocument> VaultService::decodeDocuments(const JsonRows& rows,
+                                                   const QDateTime& decodeTime)
+{
+    return readEachRow<VaultDocument>(
+        rows, [&decodeTime](const JsonRow& json, qsizetype index) -> std::optional<VaultDocument> {
+            const auto row = VaultDocumentRow::fromRow(json, decodeTime);
+            if (!row)
+                throw noValidIds(index);
+            if (isLeftover(*row))
+                return std::nullopt;
+            return row->toVaultDocument();
+        });
 }
 
 QString vaultMimeType(const QString& fileName)
@@ -279,33 +331,37 @@ QCoro::Task<QList<VaultDocument>> VaultService::readDocuments(QUuid userId, quin
             .select(documentColumns)
             .eq(QString::fromUtf8("user_id"), userId)
             .order(QString::fromUtf8("created_at"), Order::Descending, Nulls::Last);
-    QJsonValue reply = co_await query.executeAll();
+    JsonRows rows = co_await query.executeAllRows();
     QList<VaultDocument> documents;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (reply.isArray() && reply.toArray().size() >= offThreadRows) {
+    if (rows.size() >= offThreadRows) {
         // Thousands of rows take long enough to decode that the screens would stall meanwhile,
-        // and as long to let go of: they go to the worker, only the documents return.
+        // and their answers as long to let go of: they go to the workers, only the documents
+        // return.
         struct Decoded
         {
             QList<VaultDocument> documents;
             std::optional<Error> error;
         };
-        auto work =
-            QtConcurrent::run(Workers::pool(), [reply = std::exchange(reply, QJsonValue()), now] {
-                Decoded out;
-                try {
-                    out.documents = decodeDocuments(reply, now);
-                } catch (const Error& error) {
-                    out.error = error;
-                }
-                return out;
-            });
+        auto decode = [rows = std::exchange(rows, JsonRows()), now]() mutable {
+            Decoded out;
+            try {
+                out.documents = decodeDocuments(rows, now);
+            } catch (const Error& error) {
+                out.error = error;
+            }
+            // The answers are let go of here, and what they held goes back.
+            rows = JsonRows();
+            Workers::releaseFreeMemory();
+            return out;
+        };
+        auto work = QtConcurrent::run(Workers::pool(), std::move(decode));
         Decoded out = co_await work;
         if (out.error)
             throw *out.error;
         documents = std::move(out.documents);
     } else {
-        documents = decodeDocuments(reply, now);
+        documents = decodeDocuments(rows, now);
     }
     // A write that started while this read was in flight may not be in `documents`.
     if (generation == cacheGeneration_)
@@ -333,7 +389,7 @@ QJsonObject VaultService::insertBody(const VaultDocument& d)
     body.insert(QLatin1String("user_id"), SupabaseJson::uuid(d.userId));
     body.insert(QLatin1String("title"), d.title);
     if (d.contentText)
-        body.insert(QLatin1String("content_text"), *d.contentText);
+        body.insert(QLatin1String("content_text"), d.contentText->toString());
     if (d.fileUrl)
         body.insert(QLatin1String("file_url"), *d.fileUrl);
     if (d.filePath)
@@ -402,8 +458,11 @@ QCoro::Task<void> VaultService::addDocument(VaultDocument document,
     if (onInserted)
         onInserted();
 
+    std::optional<QString> content;
+    if (document.contentText)
+        content = document.contentText->toString();
     co_await fireTreeRAGWebhook(document.id, document.userId, document.title, document.mimeType,
-                                document.fileUrl, document.contentText, document.folderId);
+                                document.fileUrl, std::move(content), document.folderId);
 
     if (document.folderId) {
         try {

@@ -5,8 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-#include <cmath>
-
 namespace zered::json {
 
 namespace {
@@ -278,50 +276,6 @@ std::optional<QJsonArray> Decoder::optArray(const char* key)
         return std::nullopt;
     }
     return v.toArray();
-}
-
-std::optional<QString> Lenient::string(const char* key) const
-{
-    const QJsonValue v = object_.value(QLatin1String(key));
-    if (!v.isString())
-        return std::nullopt;
-    return v.toString();
-}
-
-std::optional<double> Lenient::number(const char* key) const
-{
-    const QJsonValue v = object_.value(QLatin1String(key));
-    if (!v.isDouble())
-        return std::nullopt;
-    return v.toDouble();
-}
-
-std::optional<qint64> Lenient::integer(const char* key) const
-{
-    const auto d = number(key);
-    if (!d || !std::isfinite(*d) || *d != std::trunc(*d) || std::fabs(*d) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(*d);
-}
-
-std::optional<QStringList> Lenient::stringList(const char* key) const
-{
-    QStringList out;
-    if (!readStringList(object_.value(QLatin1String(key)), out))
-        return std::nullopt;
-    return out;
-}
-
-std::optional<QUuid> Lenient::uuid(const char* key) const
-{
-    const auto text = string(key);
-    return text ? Uuids::parse(*text) : std::nullopt;
-}
-
-std::optional<QDateTime> Lenient::backendDate(const char* key) const
-{
-    const auto text = string(key);
-    return text ? Dates::parseBackend(*text) : std::nullopt;
 }
 
 } // namespace zered::json

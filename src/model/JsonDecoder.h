@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Dates.h"
+#include "model/Uuids.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -9,8 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <cmath>
 #include <optional>
-#include <utility>
 
 namespace zered::json {
 
@@ -180,32 +181,76 @@ private:
 
 // Reads the fields of a record that keeps what it can: a key that is missing, null or of another
 // type reads as absent, and nothing fails. A list with one element of another kind reads as
-// absent as a whole.
+// absent as a whole. Object is a QJsonObject or a row read straight from an answer's bytes
+// (anything whose value(key) answers as a QJsonValue does).
+template <class Object = QJsonObject>
 class Lenient
 {
 public:
-    explicit Lenient(QJsonObject object) : object_(std::move(object)) {}
+    explicit Lenient(const Object& object) : object_(object) {}
 
-    std::optional<QString> string(const char* key) const;
-    std::optional<double> number(const char* key) const;
+    std::optional<QString> string(const char* key) const
+    {
+        const auto v = value(key);
+        if (!v.isString())
+            return std::nullopt;
+        return v.toString();
+    }
+    std::optional<double> number(const char* key) const
+    {
+        const auto v = value(key);
+        if (!v.isDouble())
+            return std::nullopt;
+        return v.toDouble();
+    }
     // A whole number within 2^53 either side of 0: past that a JSON number has lost digits.
-    std::optional<qint64> integer(const char* key) const;
-    std::optional<QStringList> stringList(const char* key) const;
-    std::optional<QUuid> uuid(const char* key) const;
+    std::optional<qint64> integer(const char* key) const
+    {
+        const auto d = number(key);
+        if (!d || !std::isfinite(*d) || *d != std::trunc(*d) || std::fabs(*d) > 9007199254740992.0)
+            return std::nullopt;
+        return qint64(*d);
+    }
+    std::optional<QStringList> stringList(const char* key) const
+    {
+        const auto v = value(key);
+        if (!v.isArray())
+            return std::nullopt;
+        const QJsonArray array = v.toArray();
+        QStringList out;
+        out.reserve(array.size());
+        for (const QJsonValue& item : array) {
+            if (!item.isString())
+                return std::nullopt;
+            out.append(item.toString());
+        }
+        return out;
+    }
+    std::optional<QUuid> uuid(const char* key) const
+    {
+        const auto text = string(key);
+        return text ? Uuids::parse(*text) : std::nullopt;
+    }
     // A backend timestamp (Dates::parseBackend).
-    std::optional<QDateTime> backendDate(const char* key) const;
+    std::optional<QDateTime> backendDate(const char* key) const
+    {
+        const auto text = string(key);
+        return text ? Dates::parseBackend(*text) : std::nullopt;
+    }
     // Records each read with T::fromJson(object, &why).
     template <class T>
     std::optional<QList<T>> recordList(const char* key) const
     {
-        const QJsonValue v = object_.value(QLatin1String(key));
+        const auto v = value(key);
         if (!v.isArray())
             return std::nullopt;
         return readRecords<T>(v.toArray());
     }
 
 private:
-    QJsonObject object_;
+    auto value(const char* key) const { return object_.value(QLatin1String(key)); }
+
+    const Object& object_;
 };
 
 } // namespace zered::json
