@@ -17,7 +17,7 @@
 #include "../PerfControl.h"
 
 #include "design/Fonts.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "platform/Log.h"
 #include "vault/NewFolderView.h"
 #include "vault/VaultGridView.h"

@@ -3,10 +3,14 @@
 #include "app/OnboardingGateView.h"
 #include "app/SessionSplashView.h"
 #include "dashboard/DashboardView.h"
+#include "design/AfterNextFrame.h"
 #include "design/BundledImages.h"
 #include "design/Fonts.h"
+#include "design/InputHold.h"
 #include "design/Motion.h"
+#include "design/PacedAnimation.h"
 #include "design/PictureFade.h"
+#include "design/Transition.h"
 #include "design/ZeredStrings.h"
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"
@@ -314,7 +318,7 @@ void ContentView::dropScratch()
 void ContentView::queueArrival(int step)
 {
     // A frame between two turns: what the old screen still shows moving is drawn between them.
-    Transition::afterNextFrame(this, this, [this, arrival = arrival_, step] {
+    afterNextFrame(this, this, [this, arrival = arrival_, step] {
         if (arrival == arrival_)
             arrive(step);
     });

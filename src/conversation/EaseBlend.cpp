@@ -1,6 +1,7 @@
 #include "conversation/EaseBlend.h"
 
 #include "design/Motion.h"
+#include "design/Transition.h"
 
 #include <QVariantAnimation>
 

@@ -6,9 +6,12 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
+#include "design/PaintedButton.h"
 #include "design/ScrollStyle.h"
+#include "design/Shadow.h"
 #include "design/SpringValue.h"
 #include "design/Symbols.h"
+#include "design/Transition.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "design/SpringReveal.h"
 
 #include "design/PictureFade.h"
+#include "design/Transition.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLayout>

@@ -1,4 +1,5 @@
 #include "design/SpringValue.h"
+#include "design/Transition.h"
 
 #include <QSignalBlocker>
 

@@ -6,6 +6,7 @@
 #include "design/Fonts.h"
 #include "design/Labels.h"
 #include "design/Symbols.h"
+#include "design/Transition.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,6 +5,8 @@
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
+#include "design/FrostedGlass.h"
+#include "design/Glass.h"
 #include "design/SpringValue.h"
 #include "design/ZeredStrings.h"
 

@@ -4,6 +4,7 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Motion.h"
 #include "design/SpringValue.h"
 #include "design/Symbols.h"
 

@@ -3,6 +3,8 @@
 #include "conversation/EaseBlend.h"
 #include "design/Color.h"
 #include "design/Glass.h"
+#include "design/Motion.h"
+#include "design/Shadow.h"
 #include "design/SpringValue.h"
 
 #include <QPainter>

@@ -2,8 +2,9 @@
 
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
-#include "design/Glass.h"
+#include "design/InputHold.h"
 #include "design/LeavingPicture.h"
+#include "design/Shadow.h"
 #include "design/ShadowedEffect.h"
 #include "design/Tween.h"
 #include "onboarding/OnboardingBranch1.h"

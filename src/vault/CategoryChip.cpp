@@ -2,6 +2,7 @@
 
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Shadow.h"
 
 namespace zered {
 

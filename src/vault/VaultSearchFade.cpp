@@ -1,8 +1,10 @@
 #include "vault/VaultSearchFade.h"
 
-#include "design/Glass.h"
+#include "design/Compositor.h"
 #include "design/LeavingPicture.h"
 #include "design/Motion.h"
+#include "design/PacedAnimation.h"
+#include "design/Transition.h"
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>

@@ -4,7 +4,9 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Shadow.h"
 #include "design/Symbols.h"
+#include "design/Transition.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

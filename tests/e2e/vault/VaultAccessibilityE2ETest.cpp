@@ -5,7 +5,7 @@
 #include "../../unit/vault/VaultTabFixture.h"
 
 #include "design/Fonts.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "vault/FolderFilterPill.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultGridView.h"

@@ -8,7 +8,7 @@
 
 #include "app/AuthenticatedRootView.h"
 #include "app/ContentView.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "mainwindow/AccountView.h"
 #include "mainwindow/AuthViewModel.h"
 #include "platform/OnboardingFlag.h"

@@ -7,7 +7,7 @@
 
 #include "app/ContentView.h"
 #include "design/Color.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "design/Tween.h"
 #include "mainwindow/AuthViewModel.h"
 #include "mainwindow/ChatSidebarView.h"

@@ -4,7 +4,7 @@
 #include "conversation/StyledTextView.h"
 #include "conversation/TextElementView.h"
 #include "conversation/ToggleElementView.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 
 #include <QLineEdit>
 #include <QSlider>

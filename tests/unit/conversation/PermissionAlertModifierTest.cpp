@@ -4,8 +4,7 @@
 #include "conversation/PermissionAlertCard.h"
 #include "conversation/PermissionAlertModifier.h"
 #include "conversation/StyledTextView.h"
-#include "design/Glass.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "platform/Log.h"
 
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 #include "conversation/RichMessageView.h"
 #include "conversation/StyledTextView.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 
 #include <QAbstractButton>
 #include <QLocale>

@@ -3,7 +3,7 @@
 #include "design/Accessibility.h"
 #include "design/ControlFeedback.h"
 #include "design/ModalLayer.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "design/FocusTrap.h"
 #include "design/Fonts.h"
 #include "design/ModalLayer.h"
-#include "design/Motion.h"
 #include "design/PillButton.h"
+#include "design/Transition.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,7 @@
 #include "design/AnimationActivity.h"
 #include "design/Motion.h"
 #include "design/SpringValue.h"
+#include "design/Transition.h"
 
 #include <QSignalSpy>
 #include <QVariantAnimation>

@@ -1,6 +1,6 @@
 #include "MainWindowFakes.h"
 
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "mainwindow/AccountView.h"
 #include "platform/supabase/RealtimeChannel.h"
 #include "platform/supabase/RealtimeClient.h"

@@ -2,7 +2,7 @@
 
 #include "design/BundledImages.h"
 #include "design/Color.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "mainwindow/AuthTextField.h"
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"

@@ -1,7 +1,7 @@
 #include "MainWindowFakes.h"
 
 #include "design/Color.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "mainwindow/ChatSidebarView.h"
 #include "mainwindow/SidebarNavigationLink.h"
 #include "platform/AppConfig.h"

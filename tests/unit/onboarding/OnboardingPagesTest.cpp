@@ -5,10 +5,12 @@
 
 #include "design/BundledImages.h"
 #include "design/Color.h"
-#include "design/Glass.h"
+#include "design/Compositor.h"
 #include "design/HoverButton.h"
+#include "design/InputHold.h"
 #include "design/LeavingPicture.h"
 #include "design/PillButton.h"
+#include "design/ShadowHost.h"
 #include "design/ShadowedEffect.h"
 #include "design/Tween.h"
 #include "onboarding/OBAnalysisViews.h"

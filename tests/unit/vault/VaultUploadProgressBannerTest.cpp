@@ -1,9 +1,9 @@
 // The upload banner shows the import's step from the progress service: texts, colours, dots, the
 // bounce on reaching ready, and where it sits.
+#include "design/AnimationActivity.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
-#include "design/AnimationActivity.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "vault/VaultUploadProgressBanner.h"
 
 #include <QtTest>
