@@ -213,7 +213,7 @@ void ContentView::updateRoute(bool animated)
         fade_->stop();
         finishFade();
     }
-    const bool fades = animated && Transition::isEnabled();
+    const bool fades = animated && Motion::isEnabled();
     // A window not on screen yet (a session check that answers before the first frame) shows the
     // old screen first; the new one's picture is made with the fade's frames, whose clock waits
     // for them.

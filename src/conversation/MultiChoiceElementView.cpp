@@ -1,7 +1,7 @@
 #include "conversation/MultiChoiceElementView.h"
 
 #include "conversation/CheckCircle.h"
-#include "conversation/EaseBlend.h"
+#include "design/EaseBlend.h"
 #include "conversation/StyledTextView.h"
 #include "design/Color.h"
 #include "design/Fonts.h"

@@ -205,7 +205,7 @@ void PermissionAlertCard::setAllowReady(bool ready)
 {
     allow_->setEnabled(ready);
     if (ready)
-        highlight_->setTarget(0, Transition::isEnabled() ? std::optional(kHighlightSpring)
+        highlight_->setTarget(0, Motion::isEnabled() ? std::optional(kHighlightSpring)
                                                          : std::nullopt);
     else
         highlight_->jumpTo(1);

@@ -1,7 +1,7 @@
 #include "conversation/RichMessageView.h"
 
 #include "conversation/CheckCircle.h"
-#include "conversation/EaseBlend.h"
+#include "design/EaseBlend.h"
 #include "conversation/StyledTextView.h"
 #include "design/Color.h"
 #include "design/Divider.h"
@@ -218,7 +218,7 @@ public:
         connect(tick_, &EaseBlend::changed, this, [this, box] {
             box->update();
             update();
-            text_->setTextColor(EaseBlend::mix(Color::zeredTextPrimary(), Color::zeredTextSecondary(),
+            text_->setTextColor(Color::mix(Color::zeredTextPrimary(), Color::zeredTextSecondary(),
                                                tick_->value()));
         });
         text_->setTextColor(ticked ? Color::zeredTextSecondary() : Color::zeredTextPrimary());

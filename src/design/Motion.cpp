@@ -59,12 +59,24 @@ double easeInOut(double progress)
 }
 
 namespace {
+bool enabled = true;
+
 std::vector<Spring>& transactions()
 {
     static std::vector<Spring> stack;
     return stack;
 }
 } // namespace
+
+void setEnabled(bool on)
+{
+    enabled = on;
+}
+
+bool isEnabled()
+{
+    return enabled;
+}
 
 void withAnimation(Spring spring, const std::function<void()>& change)
 {

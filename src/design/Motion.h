@@ -30,6 +30,11 @@ double easeInOut(double progress);
 // The standard ease-out curve (cubic Bézier 0, 0, 0.58, 1) at a progress from 0 to 1.
 double easeOut(double progress);
 
+// Tests: when off, everything that moves (a transition, a spring, a curve) applies its end state
+// at once. On by default.
+void setEnabled(bool enabled);
+bool isEnabled();
+
 // Runs `change` as one animated transaction: pieces that views insert or remove while it runs
 // (through Transition::setShown with the current animation) move with this spring; changes made
 // outside any transaction apply at once. Transactions nest; the innermost spring holds.

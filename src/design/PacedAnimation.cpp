@@ -20,7 +20,7 @@ void PacedAnimation::updateCurrentTime(int currentTime)
 PacedAnimation::~PacedAnimation()
 {
     // Deleted while running: QAbstractAnimation's destructor stops it without a virtual call.
-    if (state() == Running)
+    if (state() == Running && counted_)
         AnimationActivity::shared().follow(Stopped, Running);
 }
 
@@ -28,10 +28,13 @@ void PacedAnimation::updateState(QAbstractAnimation::State newState, QAbstractAn
 {
     if (oldState == Stopped && newState == Running)
         shownTime_ = 0;
+    if (newState == Running && oldState != Running)
+        counted_ = loopCount() >= 0;
     QVariantAnimation::updateState(newState, oldState);
     // Followed here, not through stateChanged: a move turned back half-way is stopped and
     // started again with its signals blocked, and a stop missed kept it counted for ever.
-    AnimationActivity::shared().follow(newState, oldState);
+    if (counted_)
+        AnimationActivity::shared().follow(newState, oldState);
 }
 
 SpringAnimation::SpringAnimation(Spring spring, QObject* parent) : PacedAnimation(parent)

@@ -9,6 +9,8 @@ namespace zered {
 // An animation whose clock moves on by at most a long frame's time from one frame to the next.
 // When the window is busy (a screen being built, a first paint of many pieces) the motion waits
 // for it instead of jumping ahead, so a transition is seen whole however slow the machine is.
+// While it runs AnimationActivity counts it as moving, unless it loops for ever: a loop never
+// comes to rest, and work waiting for rest would wait for it for ever.
 class PacedAnimation : public QVariantAnimation
 {
     Q_OBJECT
@@ -26,6 +28,7 @@ protected:
 private:
     int shownTime_ = 0;
     bool pacing_ = false;
+    bool counted_ = false;
 };
 
 // An animation that moves its value like the spring, overshoot included, and runs until the spring

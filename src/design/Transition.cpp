@@ -107,7 +107,6 @@ namespace Transition {
 
 namespace {
 
-bool enabled = true;
 const char* const kDriverName = "zeredTransition";
 
 bool hasDisplacement(const TransitionStyle& s)
@@ -301,7 +300,7 @@ QList<QPointer<QWidget>>& settledScopes()
 
 std::optional<Spring> springFor(const QWidget* widget, std::optional<Spring> spring)
 {
-    if (!spring || !enabled || !Glass::blends(widget))
+    if (!spring || !Motion::isEnabled() || !Glass::blends(widget))
         return std::nullopt;
     for (const QPointer<QWidget>& scope : std::as_const(settledScopes()))
         if (scope && (scope == widget || scope->isAncestorOf(widget)))
@@ -435,15 +434,6 @@ void prepare(QWidget* widget, const QRect& part, QImage* scratch)
             QWidget::DrawChildren);
 }
 
-void setEnabled(bool on)
-{
-    enabled = on;
-}
-
-bool isEnabled()
-{
-    return enabled;
-}
 
 } // namespace Transition
 

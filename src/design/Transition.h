@@ -114,13 +114,9 @@ QEvent::Type frameEventType();
 // at once until the event loop runs again: a change that must not be animated (a card or the
 // thinking row coming or going) takes whatever else changed with it along.
 void settleWithin(QWidget* scope);
-// The spring a change of this widget moves with: none without a compositor, inside a settled
-// scope, or when transitions are off.
+// The spring a change of this widget moves with: none without a compositor (a fading piece would
+// show dark), inside a settled scope, or when motion is off (Motion::setEnabled).
 std::optional<Spring> springFor(const QWidget* widget, std::optional<Spring> spring);
-// Tests: when off, every transition applies its end state at once. On by default. Without a
-// compositing manager every change applies at once as well: a fading piece would show dark.
-void setEnabled(bool enabled);
-bool isEnabled();
 
 } // namespace Transition
 

@@ -101,7 +101,7 @@ void ModeSwitch::select(bool signUp)
     const qreal target = signUp ? 1 : 0;
     animation_->stop();
     const std::optional<Spring> spring = Motion::currentAnimation();
-    if (!spring || !Transition::isEnabled()) {
+    if (!spring || !Motion::isEnabled()) {
         progress_ = target;
         update();
         return;

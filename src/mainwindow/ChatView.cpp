@@ -464,7 +464,7 @@ void ChatView::showDestination()
     if (leaving_)
         retire(leaving_);
     const bool animated = previous && isVisible() && Motion::currentAnimation()
-                          && Transition::isEnabled();
+                          && Motion::isEnabled();
     if (animated) {
         // The new page fades in over the old one, which goes once it is covered. Until then
         // neither takes the pointer: a second click of a double click must not land on a page

@@ -1,6 +1,6 @@
 #include "mainwindow/SettingsView.h"
 
-#include "conversation/EaseBlend.h"
+#include "design/EaseBlend.h"
 #include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/Divider.h"
@@ -440,7 +440,7 @@ void SettingsView::paintChip(const Chip& chip)
     look.font = Fonts::instrumentSans(12, QFont::DemiBold);
     look.textColor = Color::zeredTextPrimary();
     look.padding = QMargins(10, 5, 10, 5);
-    look.fill = EaseBlend::mix(Color::systemGray6(), Color::zeredAccent(),
+    look.fill = Color::mix(Color::systemGray6(), Color::zeredAccent(),
                                std::clamp(chip.selected->value(), 0.0, 1.0));
     chip.button->setLook(look);
 }

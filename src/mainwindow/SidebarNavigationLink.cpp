@@ -1,6 +1,6 @@
 #include "mainwindow/SidebarNavigationLink.h"
 
-#include "conversation/EaseBlend.h"
+#include "design/EaseBlend.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
@@ -104,7 +104,7 @@ QColor SidebarNavigationLink::fillColor() const
 
 QColor SidebarNavigationLink::foregroundColor() const
 {
-    return EaseBlend::mix(Color::zeredTextSecondary(), Color::charcoal(), emphasis());
+    return Color::mix(Color::zeredTextSecondary(), Color::charcoal(), emphasis());
 }
 
 QSize SidebarNavigationLink::sizeHint() const

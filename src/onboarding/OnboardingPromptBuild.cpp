@@ -269,7 +269,7 @@ void OnboardingPromptBuild::updateLayoutForStep(bool animated)
         QWidget* incoming = result ? result_ : guided_;
         // The layout that goes leaves as a picture of itself above the one that comes.
         delete leaving_;
-        if (animated && Tween::motionEnabled() && isVisible()) {
+        if (animated && Motion::isEnabled() && isVisible()) {
             auto* leaving = new LeavingPicture(outgoing->grab(), this);
             leaving->setGeometry(outgoing->geometry());
             leaving_ = leaving;

@@ -180,7 +180,7 @@ void OnboardingView::showStep()
         finishTransition();
     }
     if (page_) {
-        if (isVisible() && Tween::motionEnabled()) {
+        if (isVisible() && Motion::isEnabled()) {
             auto* leaving = new LeavingPicture(page_->grab(), this);
             leaving->setGeometry(rect());
             leaving->show();

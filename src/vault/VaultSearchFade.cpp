@@ -35,7 +35,7 @@ bool VaultSearchFade::isRunning() const
 void VaultSearchFade::run(const QRect& area, bool clearShown, const std::function<void()>& change)
 {
     clearTo_ = clearShown ? 1 : 0;
-    if (!Transition::isEnabled() || !Glass::blends(tab_) || !tab_->isVisible()) {
+    if (!Motion::isEnabled() || !Glass::blends(tab_) || !tab_->isVisible()) {
         finish();
         clear_->setVisible(clearShown);
         change();

@@ -25,7 +25,7 @@ class AccountDeletionIntegrationTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
 
     void deleteFromTheAccountPage()
     {

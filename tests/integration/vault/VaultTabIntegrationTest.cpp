@@ -74,7 +74,7 @@ private Q_SLOTS:
         if (!env)
             QSKIP("no local backend: run through ctest (fixture \"localbackend\")");
         Fonts::registerBundledFonts();
-        Transition::setEnabled(false);
+        Motion::setEnabled(false);
         seed = VaultSeed::create(QUrl(env->supabaseUrl()), env->anonKey());
         QVERIFY(seed.has_value());
         services = std::make_unique<ChatServices>(

@@ -54,7 +54,7 @@ class FormElementViewsTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
 
     void formatsNumbers_data()
     {

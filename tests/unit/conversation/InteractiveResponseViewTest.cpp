@@ -72,7 +72,7 @@ class InteractiveResponseViewTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
 
     void footerFollowsOwnerAndLock_data()
     {

@@ -86,7 +86,7 @@ private:
     bool cardShown() const { return overlay->isVisible() && card()->isVisible(); }
 
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
 
     void init()
     {

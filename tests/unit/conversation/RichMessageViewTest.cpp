@@ -47,7 +47,7 @@ class RichMessageViewTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
 
     void showsTheTextAsWritten()
     {

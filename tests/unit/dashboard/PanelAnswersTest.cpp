@@ -124,7 +124,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         Fonts::registerBundledFonts();
-        Transition::setEnabled(false);
+        Motion::setEnabled(false);
     }
     void init()
     {

@@ -44,7 +44,7 @@ class AccessibilityTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
 
     // A painted card: a named button with a Press action, pressed by Space and Return too.
     void aCardPresses_data()

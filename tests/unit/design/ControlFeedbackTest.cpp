@@ -105,7 +105,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         Fonts::registerBundledFonts();
-        Transition::setEnabled(false);
+        Motion::setEnabled(false);
     }
 
     void tabDrawsARingAClickPutsItAway_data()

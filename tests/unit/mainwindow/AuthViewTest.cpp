@@ -73,7 +73,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
 
     void init()
     {
@@ -165,8 +165,8 @@ private Q_SLOTS:
     // by the room it has so far.
     void modeSwitchDrawsRowsWhole()
     {
-        Transition::setEnabled(true);
-        const auto off = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto off = qScopeGuard([] { Motion::setEnabled(false); });
         QWidget* confirm = field("Confirm Password");
         QWidget* forgot = button("Forgot password?");
         const auto halfWay = [](QWidget* w) {

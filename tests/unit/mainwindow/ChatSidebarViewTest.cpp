@@ -38,7 +38,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
     void init()
     {
         world = std::make_unique<MainWindowWorld>();

@@ -109,7 +109,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
 
     void init()
     {
@@ -217,8 +217,8 @@ private Q_SLOTS:
     void pageChangesCrossFade()
     {
         QFETCH(QString, trigger);
-        Transition::setEnabled(true);
-        const auto off = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto off = qScopeGuard([] { Motion::setEnabled(false); });
         makeView(ChatTab::dashboard, trigger == "back" ? SidebarPage::settings : SidebarPage::none);
         model().setIsSidebarVisible(true);
         QTRY_VERIFY(!view->sidebar()->isHidden() && view->sidebarProgress() == 1.0);
@@ -294,8 +294,8 @@ private Q_SLOTS:
         QFETCH(QStringList, clicks);
         QFETCH(QString, shown);
         QFETCH(QString, tab);
-        Transition::setEnabled(true);
-        const auto off = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto off = qScopeGuard([] { Motion::setEnabled(false); });
         view = std::make_unique<ChatView>(model(), world->session, ChatTab::dashboard,
                                           SidebarPage::none,
                                           world->services(ChatViewPages::standard(*world->vault,
@@ -604,8 +604,8 @@ private Q_SLOTS:
         QVERIFY(vault->isVisible());
         QCOMPARE(made, 1);
         {
-            Transition::setEnabled(true);
-            const auto off = qScopeGuard([] { Transition::setEnabled(false); });
+            Motion::setEnabled(true);
+            const auto off = qScopeGuard([] { Motion::setEnabled(false); });
             view->selectTab(ChatTab::templates);
             QVERIFY(vault->isVisible()); // fading out
             view->selectTab(ChatTab::vault);

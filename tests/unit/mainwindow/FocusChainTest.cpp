@@ -138,8 +138,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-        Transition::setEnabled(false);
-        Tween::setMotionEnabled(false);
+        Motion::setEnabled(false);
         ZeredStrings::shared().setLanguage(QStringLiteral("en"));
     }
 

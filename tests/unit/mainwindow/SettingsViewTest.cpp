@@ -57,7 +57,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
 
     void init()
     {

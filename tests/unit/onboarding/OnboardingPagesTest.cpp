@@ -46,7 +46,7 @@ class OnboardingPagesTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { Tween::setMotionEnabled(false); }
+    void init() { Motion::setEnabled(false); }
     void cleanup() { Glass::setTranslucentOverride(-1); }
 
     void roleGridKeepsTheRoleOrder()
@@ -458,7 +458,7 @@ private Q_SLOTS:
             return effect ? effect->offset().y() : 0.0;
         };
         SteppedTime time;
-        Tween::setMotionEnabled(true);
+        Motion::setEnabled(true);
         page->flow().desktopViewModel().sendPrompt(QStringLiteral("launch mail"));
         QTRY_VERIFY(page->showsResult());
         time.advanceBy(16);

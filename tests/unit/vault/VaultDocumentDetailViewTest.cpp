@@ -92,7 +92,7 @@ class VaultDocumentDetailViewTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
     void init()
     {
         settings = std::make_unique<Settings>(
@@ -150,8 +150,8 @@ private Q_SLOTS:
     // changed the drafts, a keystroke included (it popped in at once).
     void saveComesAndGoesWithItsTransition()
     {
-        Transition::setEnabled(true);
-        const auto off = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto off = qScopeGuard([] { Motion::setEnabled(false); });
         VaultDocumentDetailView* view = open(doc());
         QVERIFY(QTest::qWaitForWindowExposed(host.get()));
         view->startTitleEdit();

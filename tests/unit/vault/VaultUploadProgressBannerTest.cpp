@@ -20,7 +20,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         Fonts::registerBundledFonts();
-        Transition::setEnabled(false);
+        Motion::setEnabled(false);
     }
 
     void steps_data()
@@ -86,8 +86,8 @@ private Q_SLOTS:
     // nothing; an import then moves it in.
     void aBannerBuiltHiddenLeavesNothingRunning()
     {
-        Transition::setEnabled(true);
-        const auto restore = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto restore = qScopeGuard([] { Motion::setEnabled(false); });
         VaultUploadProgressService progress;
         QWidget window;
         window.resize(900, 600);

@@ -185,7 +185,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         Fonts::registerBundledFonts();
-        Transition::setEnabled(false);
+        Motion::setEnabled(false);
     }
     void init()
     {
@@ -380,8 +380,8 @@ private Q_SLOTS:
         open({vaultDocument("Alpha"), vaultDocument("Mast"), vaultDocument("Echo")});
         view->searchField()->setText(before);
         QCOMPARE(view->clearButton()->isVisible(), clearBefore);
-        Transition::setEnabled(true);
-        const auto still = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto still = qScopeGuard([] { Motion::setEnabled(false); });
         SteppedTime time;
 
         view->searchField()->setText(typed);
@@ -434,8 +434,8 @@ private Q_SLOTS:
     void aSearchTypedDuringAFadeStartsFromWhatShows()
     {
         open({vaultDocument("Alpha"), vaultDocument("Mast"), vaultDocument("Echo")});
-        Transition::setEnabled(true);
-        const auto still = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto still = qScopeGuard([] { Motion::setEnabled(false); });
         SteppedTime time;
         view->searchField()->setText("a");
         time.advanceBy(16);
@@ -510,8 +510,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, rising);
         open({vaultDocument("A"), vaultDocument("B")});
-        Transition::setEnabled(rising);
-        const auto still = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(rising);
+        const auto still = qScopeGuard([] { Motion::setEnabled(false); });
         QWindow* window = view->window()->windowHandle();
         // Near the card's leading edge: outside the panel's card, on its backdrop.
         const QRect card = view->grid()->visualRect(view->grid()->gridModel()->index(0));
