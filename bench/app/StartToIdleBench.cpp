@@ -7,6 +7,10 @@
 // Then the hot key's first press in that fresh process: the toggle until the bar's first picture
 // is painted and the event loop has run dry (wall and CPU time), and the memory with the bar up.
 //
+// Last, `zered --toggle` (the command a desktop shortcut runs) handing its request to a running
+// Zered (here a stand-in listening where Zered does), beside a bare QCoreApplication start
+// (QtCoreStart). Goal: no more than that start.
+//
 //   scripts/with-desktop build/bench/app/StartToIdleBench [launches]
 //
 // Each launch also tells when the steps of the launch ended (ms from the start of main), the CPU
@@ -26,14 +30,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -265,6 +275,74 @@ Launch report(const char* label, const QString& program, const QStringList& argu
     return m;
 }
 
+// CPU time of the children waited for so far, in ms.
+double childrenCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct Command
+{
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+// Medians of `runs` runs of a command, each to its end, with a private runtime folder whose
+// socket `instance` listens on.
+Command timeCommand(const QString& program, const QStringList& arguments, const QString& runtime,
+                    int runs)
+{
+    std::vector<double> wall, cpu;
+    for (int i = 0; i < runs; ++i) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        child.setProcessEnvironment(env);
+        const double cpuBefore = childrenCpuMs();
+        QElapsedTimer clock;
+        clock.start();
+        child.start(program, arguments);
+        child.waitForFinished(20000);
+        wall.push_back(clock.nsecsElapsed() / 1e6);
+        cpu.push_back(childrenCpuMs() - cpuBefore);
+    }
+    return {median(wall), median(cpu)};
+}
+
+void reportHandOver(const QString& dir, int runs)
+{
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner);
+    // The stand-in answers on a thread of its own while the launches are waited for here.
+    std::atomic_int received = 0;
+    QSemaphore listening;
+    QEventLoop* serving = nullptr;
+    std::unique_ptr<QThread> server(QThread::create([&] {
+        zered::SingleInstance running(runtime.filePath(QStringLiteral("zered-instance")));
+        running.listenOrSend("reopen");
+        QObject::connect(&running, &zered::SingleInstance::messageReceived, [&received] { ++received; });
+        QEventLoop loop;
+        serving = &loop;
+        listening.release();
+        loop.exec();
+    }));
+    server->start();
+    listening.acquire();
+    const Command toggle = timeCommand(QStringLiteral(ZERED_BINARY), {QStringLiteral("--toggle")},
+                                       runtime.path(), runs * 3);
+    const Command bare = timeCommand(dir + QStringLiteral("/QtCoreStart"), {}, runtime.path(), runs * 3);
+    QMetaObject::invokeMethod(serving, &QEventLoop::quit);
+    server->wait();
+    std::printf("zered --toggle to a running Zered %5.1f ms (CPU %5.1f ms), a bare QCoreApplication "
+                "start %5.1f ms (CPU %5.1f ms): %.2fx (CPU %.2fx); %d of %d requests received\n",
+                toggle.ms, toggle.cpuMs, bare.ms, bare.cpuMs, toggle.ms / bare.ms,
+                toggle.cpuMs / bare.cpuMs, int(received), runs * 3);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -284,5 +362,6 @@ int main(int argc, char** argv)
         std::printf("Zered / hello world: start %.2fx (CPU %.2fx), settled RSS %+.1f MB\n",
                     zered.idleMs / hello.idleMs, zered.idleCpuMs / hello.idleCpuMs,
                     zered.settledMb - hello.settledMb);
+    reportHandOver(dir, runs);
     return 0;
 }

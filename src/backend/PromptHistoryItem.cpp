@@ -99,7 +99,7 @@ std::optional<PromptHistoryItem> PromptHistoryItem::fromJson(const QJsonObject& 
         item.outputPrecision = *outputScore;
     } else {
         item.inputPrecision = inputPrecisionScore(item.originalIntent);
-        item.outputPrecision = outputPrecisionScore(item.generatedPrompt);
+        item.outputPrecision = outputPrecisionScore(prompt.toString());
     }
     return item;
 }
@@ -109,7 +109,7 @@ QJsonObject PromptHistoryItem::toJson() const
     QJsonObject json;
     json.insert(QLatin1String("id"), Uuids::upper(id));
     json.insert(QLatin1String("originalIntent"), originalIntent);
-    json.insert(QLatin1String("generatedPrompt"), generatedPrompt);
+    json.insert(QLatin1String("generatedPrompt"), generatedPrompt.toString());
     json.insert(QLatin1String("timestamp"), Dates::encode(timestamp, DateCoding::Backend));
     json.insert(QLatin1String("isSavedAsTemplate"), isSavedAsTemplate);
     if (usedTemplateTitle)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DocumentReference.h"
+#include "model/PackedText.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -17,7 +18,8 @@ struct PromptHistoryItem
 {
     QUuid id;
     QString originalIntent;
-    QString generatedPrompt;
+    // Kilobytes each, and a history holds a hundred thousand: kept packed.
+    PackedText generatedPrompt;
     QDateTime timestamp;
     bool isSavedAsTemplate = false;
     std::optional<QString> usedTemplateTitle;

@@ -2,6 +2,7 @@
 
 #include "backend/PromptPrecision.h"
 #include "backend/SupabaseManager.h"
+#include "model/Dates.h"
 #include "model/JsonDecoder.h"
 #include "model/Uuids.h"
 #include "platform/Log.h"
@@ -39,7 +40,8 @@ bool fail(QString* error, const QString& why)
     return false;
 }
 
-bool isAbsent(const QJsonValue& v)
+template <class Value>
+bool isAbsent(const Value& v)
 {
     return v.isUndefined() || v.isNull();
 }
@@ -90,27 +92,19 @@ void PromptHistoryStore::setLoadError(std::optional<QString> error)
     Q_EMIT loadErrorChanged();
 }
 
-QList<PromptHistoryItem> PromptHistoryStore::decodeRows(const QJsonValue& reply)
+QList<PromptHistoryItem> PromptHistoryStore::decodeRows(const JsonRows& rows)
 {
-    if (!reply.isArray())
-        throw Error(Error::Kind::Decoding, QString::fromLatin1("expected a list of history rows"));
-    QList<PromptHistoryItem> items;
-    const QJsonArray rows = reply.toArray();
-    items.reserve(rows.size());
-    for (const QJsonValue& value : rows) {
-        QString why = QString::fromLatin1("expected an object");
-        std::optional<PromptHistoryItem> item;
-        if (value.isObject())
-            item = fromRow(value.toObject(), &why);
+    return readEachRow<PromptHistoryItem>(rows, [](const JsonRow& row, qsizetype) {
+        QString why;
+        std::optional<PromptHistoryItem> item = fromRow(row, &why);
         if (!item) {
             throw Error(Error::Kind::Decoding,
                         QString::fromUtf8("The data couldn’t be read because it isn’t in the "
                                           "correct format. (%1)")
                             .arg(why));
         }
-        items.append(std::move(*item));
-    }
-    return items;
+        return item;
+    });
 }
 
 void PromptHistoryStore::setLoading(bool loading)
@@ -144,7 +138,7 @@ QJsonObject PromptHistoryStore::insertRow(const PromptHistoryItem& item, const Q
     row.insert(QLatin1String("id"), SupabaseJson::uuid(item.id));
     row.insert(QLatin1String("user_id"), SupabaseJson::uuid(userId));
     row.insert(QLatin1String("original_intent"), item.originalIntent);
-    row.insert(QLatin1String("generated_prompt"), item.generatedPrompt);
+    row.insert(QLatin1String("generated_prompt"), item.generatedPrompt.toString());
     row.insert(QLatin1String("timestamp"), SupabaseJson::date(item.timestamp));
     row.insert(QLatin1String("is_saved_as_template"), item.isSavedAsTemplate);
     if (item.usedTemplateTitle)
@@ -158,41 +152,80 @@ QJsonObject PromptHistoryStore::insertRow(const PromptHistoryItem& item, const Q
     return row;
 }
 
-std::optional<PromptHistoryItem> PromptHistoryStore::fromRow(const QJsonObject& row, QString* error)
+namespace {
+
+// The readers of a row's values, alike for Qt's JSON and for an answer's own rows.
+std::optional<QUuid> uuid(const QJsonValue& value)
+{
+    return SupabaseJson::uuid(value);
+}
+
+std::optional<QUuid> uuid(const JsonField& value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    return SupabaseJson::uuid(QJsonValue(value.toString()));
+}
+
+std::optional<QDateTime> date(const QJsonValue& value)
+{
+    return SupabaseJson::date(value);
+}
+
+std::optional<QDateTime> date(const JsonField& value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    return Dates::parseBackend(value.toString());
+}
+
+PackedText packed(const QJsonValue& text)
+{
+    return PackedText(text.toString());
+}
+
+// Straight from the answer's bytes into the packed text.
+PackedText packed(const JsonField& text)
+{
+    return PackedText::fromUtf8(text.toUtf8());
+}
+
+template <class Row>
+std::optional<PromptHistoryItem> readRow(const Row& row, QString* error)
 {
     PromptHistoryItem item;
-    const auto id = SupabaseJson::uuid(row.value(QLatin1String("id")));
-    const auto userId = SupabaseJson::uuid(row.value(QLatin1String("user_id")));
+    const auto id = uuid(row.value(QLatin1String("id")));
+    const auto userId = uuid(row.value(QLatin1String("user_id")));
     if (!id || !userId) {
         fail(error, QStringLiteral("id and user_id: expected UUID strings"));
         return std::nullopt;
     }
     item.id = *id;
 
-    const QJsonValue intent = row.value(QLatin1String("original_intent"));
-    const QJsonValue prompt = row.value(QLatin1String("generated_prompt"));
+    const auto intent = row.value(QLatin1String("original_intent"));
+    const auto prompt = row.value(QLatin1String("generated_prompt"));
     if (!intent.isString() || !prompt.isString()) {
         fail(error, QStringLiteral("original_intent and generated_prompt: expected strings"));
         return std::nullopt;
     }
     item.originalIntent = intent.toString();
-    item.generatedPrompt = prompt.toString();
+    item.generatedPrompt = packed(prompt);
 
-    const auto timestamp = SupabaseJson::date(row.value(QLatin1String("timestamp")));
+    const auto timestamp = date(row.value(QLatin1String("timestamp")));
     if (!timestamp) {
         fail(error, QStringLiteral("timestamp: expected a timestamp"));
         return std::nullopt;
     }
     item.timestamp = *timestamp;
 
-    const QJsonValue saved = row.value(QLatin1String("is_saved_as_template"));
+    const auto saved = row.value(QLatin1String("is_saved_as_template"));
     if (!saved.isBool()) {
         fail(error, QStringLiteral("is_saved_as_template: expected a boolean"));
         return std::nullopt;
     }
     item.isSavedAsTemplate = saved.toBool();
 
-    const QJsonValue title = row.value(QLatin1String("used_template_title"));
+    const auto title = row.value(QLatin1String("used_template_title"));
     if (!isAbsent(title)) {
         if (!title.isString()) {
             fail(error, QStringLiteral("used_template_title: expected a string"));
@@ -201,8 +234,8 @@ std::optional<PromptHistoryItem> PromptHistoryStore::fromRow(const QJsonObject& 
         item.usedTemplateTitle = title.toString();
     }
 
-    const QJsonValue input = row.value(QLatin1String("input_precision"));
-    const QJsonValue output = row.value(QLatin1String("output_precision"));
+    const auto input = row.value(QLatin1String("input_precision"));
+    const auto output = row.value(QLatin1String("output_precision"));
     if (!input.isDouble() || !output.isDouble()) {
         fail(error, QStringLiteral("input_precision and output_precision: expected numbers"));
         return std::nullopt;
@@ -211,7 +244,7 @@ std::optional<PromptHistoryItem> PromptHistoryStore::fromRow(const QJsonObject& 
     item.inputPrecision = input.toDouble();
     item.outputPrecision = output.toDouble();
 
-    const QJsonValue documents = row.value(QLatin1String("documents_used"));
+    const auto documents = row.value(QLatin1String("documents_used"));
     if (!isAbsent(documents)) {
         if (!documents.isArray()) {
             fail(error, QStringLiteral("documents_used: expected an array"));
@@ -226,6 +259,18 @@ std::optional<PromptHistoryItem> PromptHistoryStore::fromRow(const QJsonObject& 
         item.documentsUsed = std::move(*refs);
     }
     return item;
+}
+
+} // namespace
+
+std::optional<PromptHistoryItem> PromptHistoryStore::fromRow(const QJsonObject& row, QString* error)
+{
+    return readRow(row, error);
+}
+
+std::optional<PromptHistoryItem> PromptHistoryStore::fromRow(const JsonRow& row, QString* error)
+{
+    return readRow(row, error);
 }
 
 PromptHistoryStore::PendingInsert* PromptHistoryStore::pendingFor(const QUuid& entryId)
@@ -256,23 +301,26 @@ QCoro::Task<void> PromptHistoryStore::load(QUuid userId)
                 .select(columns)
                 .eq(QString::fromLatin1("user_id"), userId)
                 .order(QString::fromLatin1("timestamp"), Order::Descending);
-        QJsonValue reply = co_await query.executeAll();
+        JsonRows reply = co_await query.executeAllRows();
         if (!self)
             co_return;
         QList<PromptHistoryItem> items;
-        if (reply.isArray() && reply.toArray().size() >= offThreadRows) {
+        if (reply.size() >= offThreadRows) {
             // A long history takes long enough to decode that the screens would stall meanwhile,
             // and its rows as long to let go of: they go to the worker, only the entries return.
-            auto work =
-                QtConcurrent::run(Workers::pool(), [reply = std::exchange(reply, QJsonValue())] {
-                    Decoded out;
-                    try {
-                        out.items = decodeRows(reply);
-                    } catch (const Error& error) {
-                        out.error = error;
-                    }
-                    return out;
-                });
+            auto decode = [reply = std::exchange(reply, JsonRows())]() mutable {
+                Decoded out;
+                try {
+                    out.items = decodeRows(reply);
+                } catch (const Error& error) {
+                    out.error = error;
+                }
+                // The answers are let go of here, and what they held goes back.
+                reply = JsonRows();
+                Workers::releaseFreeMemory();
+                return out;
+            };
+            auto work = QtConcurrent::run(Workers::pool(), std::move(decode));
             Decoded out = co_await work;
             if (!self)
                 co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/PromptHistoryItem.h"
+#include "platform/supabase/JsonRows.h"
 
 #include <QDateTime>
 #include <QList>
@@ -68,6 +69,7 @@ public:
     // Row forms of "prompt_history", exposed for the tests of their exact shape.
     static QJsonObject insertRow(const PromptHistoryItem& item, const QUuid& userId);
     static std::optional<PromptHistoryItem> fromRow(const QJsonObject& row, QString* error = nullptr);
+    static std::optional<PromptHistoryItem> fromRow(const JsonRow& row, QString* error = nullptr);
 
 Q_SIGNALS:
     void historyChanged();
@@ -87,7 +89,7 @@ private:
     void setLoading(bool loading);
     void setLoadError(std::optional<QString> error);
     // Rows of the table into entries; one unreadable row fails them all.
-    static QList<PromptHistoryItem> decodeRows(const QJsonValue& reply);
+    static QList<PromptHistoryItem> decodeRows(const JsonRows& rows);
     PendingInsert* pendingFor(const QUuid& entryId);
 
     SupabaseClient& db_;

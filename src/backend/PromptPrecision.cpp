@@ -135,6 +135,51 @@ qsizetype promptWordCount(const QString& text)
     return words;
 }
 
+qsizetype promptWordCount(const PackedText& text)
+{
+    const QByteArray& bytes = text.utf8();
+    const auto* s = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    if (n == 0)
+        return 0;
+    // Characters from U+0300 on begin with a byte of 0xCC or more; without one, nothing can glue
+    // onto a space, and the starts of runs of non-spaces are counted byte by byte (a byte inside
+    // a character is never a space).
+    qsizetype starts = s[0] != ' ';
+    bool mayExtend = s[0] >= 0xCC;
+    qsizetype pos = 1;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    // Signed: 0xCC and above are -52 to -1.
+    const __m128i fromMarks = _mm_set1_epi8(char(0xCB));
+    const __m128i zero = _mm_setzero_si128();
+    while (pos + 16 <= n && !mayExtend) {
+        // Per-lane counts of word starts, summed before a lane could pass 255.
+        __m128i lanes = zero;
+        __m128i marks = zero;
+        for (int block = 0; block < 255 && pos + 16 <= n; ++block, pos += 16) {
+            const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos));
+            const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos - 1));
+            lanes = _mm_sub_epi8(lanes, _mm_andnot_si128(_mm_cmpeq_epi8(cur, space),
+                                                         _mm_cmpeq_epi8(prev, space)));
+            marks = _mm_or_si128(marks, _mm_and_si128(_mm_cmpgt_epi8(cur, fromMarks),
+                                                      _mm_cmplt_epi8(cur, zero)));
+        }
+        const __m128i halves = _mm_sad_epu8(lanes, zero);
+        starts += qsizetype(_mm_cvtsi128_si64(halves)
+                            + _mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
+        mayExtend = _mm_movemask_epi8(marks) != 0;
+    }
+#endif
+    for (; pos < n && !mayExtend; ++pos) {
+        starts += qsizetype((s[pos] != ' ') & (s[pos - 1] == ' '));
+        mayExtend = s[pos] >= 0xCC;
+    }
+    if (!mayExtend)
+        return starts;
+    return promptWordCount(text.toString());
+}
+
 double inputPrecisionScore(const QString& intent)
 {
     const double w = double(promptWordCount(intent));

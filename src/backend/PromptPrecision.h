@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/PackedText.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -11,6 +13,8 @@ namespace zered {
 // user-perceived character that is exactly one space separates, so a space carrying a combining
 // mark does not, and line feeds or tabs join the words around them.
 qsizetype promptWordCount(const QString& text);
+// The same count, read from the packed bytes where no character can glue onto a space.
+qsizetype promptWordCount(const PackedText& text);
 
 // Score of a typed intent, 0 to 55. The arithmetic order is part of the contract: stored scores
 // computed elsewhere must compare bit for bit.

@@ -33,17 +33,37 @@ const QString foldersTable = QStringLiteral("vault_folders");
 // Lists at least this long are decoded off the GUI thread.
 constexpr qsizetype offThreadRows = 500;
 
-std::optional<QString> lenientString(const QJsonObject& json, QLatin1String key)
+// The lenient readers of a row's columns, alike for Qt's JSON and for an answer's own rows.
+template <class Row>
+std::optional<QString> lenientString(const Row& json, QLatin1String key)
 {
-    const QJsonValue v = json.value(key);
+    const auto v = json.value(key);
     if (v.isString())
         return v.toString();
     return std::nullopt;
 }
 
-std::optional<qint64> lenientInteger(const QJsonObject& json, QLatin1String key)
+std::optional<PackedText> lenientText(const QJsonObject& json, QLatin1String key)
 {
     const QJsonValue v = json.value(key);
+    if (v.isString())
+        return PackedText(v.toString());
+    return std::nullopt;
+}
+
+// Straight from the answer's bytes into the packed text.
+std::optional<PackedText> lenientText(const JsonRow& row, QLatin1String key)
+{
+    const JsonField v = row.value(key);
+    if (v.isString())
+        return PackedText::fromUtf8(v.toUtf8());
+    return std::nullopt;
+}
+
+template <class Row>
+std::optional<qint64> lenientInteger(const Row& json, QLatin1String key)
+{
+    const auto v = json.value(key);
     if (!v.isDouble())
         return std::nullopt;
     const double d = v.toDouble();
@@ -53,9 +73,10 @@ std::optional<qint64> lenientInteger(const QJsonObject& json, QLatin1String key)
     return qint64(d);
 }
 
-std::optional<QStringList> lenientStringList(const QJsonObject& json, QLatin1String key)
+template <class Row>
+std::optional<QStringList> lenientStringList(const Row& json, QLatin1String key)
 {
-    const QJsonValue v = json.value(key);
+    const auto v = json.value(key);
     if (!v.isArray())
         return std::nullopt;
     const QJsonArray array = v.toArray();
@@ -69,20 +90,67 @@ std::optional<QStringList> lenientStringList(const QJsonObject& json, QLatin1Str
     return out;
 }
 
-std::optional<QUuid> strictUuid(const QJsonObject& json, QLatin1String key)
+template <class Row>
+std::optional<QUuid> strictUuid(const Row& json, QLatin1String key)
 {
-    const QJsonValue v = json.value(key);
+    const auto v = json.value(key);
     if (!v.isString())
         return std::nullopt;
     return Uuids::parse(v.toString());
 }
 
-std::optional<QDateTime> lenientDate(const QJsonObject& json, QLatin1String key)
+template <class Row>
+std::optional<QDateTime> lenientDate(const Row& json, QLatin1String key)
 {
-    const QJsonValue v = json.value(key);
+    const auto v = json.value(key);
     if (!v.isString())
         return std::nullopt;
     return Dates::parseBackend(v.toString());
+}
+
+template <class Row>
+std::optional<VaultDocumentRow> readRow(const Row& json, const QDateTime& decodeTime)
+{
+    const auto id = strictUuid(json, QLatin1String("id"));
+    const auto userId = strictUuid(json, QLatin1String("user_id"));
+    if (!id || !userId)
+        return std::nullopt;
+
+    VaultDocumentRow row;
+    row.id = *id;
+    row.userId = *userId;
+    row.title = lenientString(json, QLatin1String("title"));
+    row.contentText = lenientText(json, QLatin1String("content_text"));
+    row.fileUrl = lenientString(json, QLatin1String("file_url"));
+    row.filePath = lenientString(json, QLatin1String("file_path"));
+    row.mimeType = lenientString(json, QLatin1String("mime_type"));
+    row.fileSizeKb = lenientInteger(json, QLatin1String("file_size_kb"));
+    row.category = lenientString(json, QLatin1String("category"));
+    row.tags = lenientStringList(json, QLatin1String("tags"));
+    row.pageCount = lenientInteger(json, QLatin1String("page_count"));
+    row.wordCount = lenientInteger(json, QLatin1String("word_count"));
+    row.language = lenientString(json, QLatin1String("language"));
+    row.source = lenientString(json, QLatin1String("source"));
+    row.imageCaption = lenientString(json, QLatin1String("image_caption"));
+    row.thumbnailUrl = lenientString(json, QLatin1String("thumbnail_url"));
+    row.folderId = strictUuid(json, QLatin1String("folder_id"));
+    row.createdAt = lenientDate(json, QLatin1String("created_at")).value_or(decodeTime);
+    row.updatedAt = lenientDate(json, QLatin1String("updated_at"));
+
+    // One unreadable element drops the list, not the document.
+    const auto elements = json.value(QLatin1String("interactive_elements"));
+    if (elements.isArray())
+        row.interactiveElements = zered::json::readRecords<InteractiveElement>(elements.toArray());
+    const auto responses = json.value(QLatin1String("interactive_responses"));
+    if (responses.isObject())
+        row.interactiveResponses = InteractiveResponse::fromJson(responses.toObject());
+    return row;
+}
+
+// Rows with neither a title nor a file are leftovers of failed imports.
+bool isLeftover(const VaultDocumentRow& row)
+{
+    return !row.title && !row.fileUrl;
 }
 
 // Marks the end of a write, however it ends: a list read that overlapped any part of the write
@@ -112,6 +180,11 @@ Error malformedReply(const QString& what)
     return Error(Error::Kind::Decoding,
                  QStringLiteral("The data couldn’t be read because it isn’t in the correct format. (%1)")
                      .arg(what));
+}
+
+Error noValidIds(qsizetype index)
+{
+    return malformedReply(QStringLiteral("document row %1 has no valid id or user_id").arg(index));
 }
 
 // Path extension as the file name's last component has it: nothing for a name without "." or
@@ -164,40 +237,13 @@ QFuture<ReadFile> readFileAsync(const QString& path, qint64 limit)
 std::optional<VaultDocumentRow> VaultDocumentRow::fromJson(const QJsonObject& json,
                                                            const QDateTime& decodeTime)
 {
-    const auto id = strictUuid(json, QLatin1String("id"));
-    const auto userId = strictUuid(json, QLatin1String("user_id"));
-    if (!id || !userId)
-        return std::nullopt;
+    return readRow(json, decodeTime);
+}
 
-    VaultDocumentRow row;
-    row.id = *id;
-    row.userId = *userId;
-    row.title = lenientString(json, QLatin1String("title"));
-    row.contentText = lenientString(json, QLatin1String("content_text"));
-    row.fileUrl = lenientString(json, QLatin1String("file_url"));
-    row.filePath = lenientString(json, QLatin1String("file_path"));
-    row.mimeType = lenientString(json, QLatin1String("mime_type"));
-    row.fileSizeKb = lenientInteger(json, QLatin1String("file_size_kb"));
-    row.category = lenientString(json, QLatin1String("category"));
-    row.tags = lenientStringList(json, QLatin1String("tags"));
-    row.pageCount = lenientInteger(json, QLatin1String("page_count"));
-    row.wordCount = lenientInteger(json, QLatin1String("word_count"));
-    row.language = lenientString(json, QLatin1String("language"));
-    row.source = lenientString(json, QLatin1String("source"));
-    row.imageCaption = lenientString(json, QLatin1String("image_caption"));
-    row.thumbnailUrl = lenientString(json, QLatin1String("thumbnail_url"));
-    row.folderId = strictUuid(json, QLatin1String("folder_id"));
-    row.createdAt = lenientDate(json, QLatin1String("created_at")).value_or(decodeTime);
-    row.updatedAt = lenientDate(json, QLatin1String("updated_at"));
-
-    // One unreadable element drops the list, not the document.
-    const QJsonValue elements = json.value(QLatin1String("interactive_elements"));
-    if (elements.isArray())
-        row.interactiveElements = zered::json::readRecords<InteractiveElement>(elements.toArray());
-    const QJsonValue responses = json.value(QLatin1String("interactive_responses"));
-    if (responses.isObject())
-        row.interactiveResponses = InteractiveResponse::fromJson(responses.toObject());
-    return row;
+std::optional<VaultDocumentRow> VaultDocumentRow::fromRow(const JsonRow& row,
+                                                          const QDateTime& decodeTime)
+{
+    return readRow(row, decodeTime);
 }
 
 VaultDocument VaultDocumentRow::toVaultDocument() const
@@ -241,17 +287,28 @@ QList<VaultDocument> VaultService::decodeDocuments(const QJsonValue& reply,
         },
         &bad);
     if (!rows)
-        throw malformedReply(
-            QStringLiteral("document row %1 has no valid id or user_id").arg(bad.index));
+        throw noValidIds(bad.index);
     QList<VaultDocument> documents;
     documents.reserve(rows->size());
     for (const VaultDocumentRow& row : *rows) {
-        // Rows with neither a title nor a file are leftovers of failed imports.
-        if (!row.title && !row.fileUrl)
-            continue;
-        documents.append(row.toVaultDocument());
+        if (!isLeftover(row))
+            documents.append(row.toVaultDocument());
     }
     return documents;
+}
+
+QList<VaultDocument> VaultService::decodeDocuments(const JsonRows& rows,
+                                                   const QDateTime& decodeTime)
+{
+    return readEachRow<VaultDocument>(
+        rows, [&decodeTime](const JsonRow& json, qsizetype index) -> std::optional<VaultDocument> {
+            const auto row = VaultDocumentRow::fromRow(json, decodeTime);
+            if (!row)
+                throw noValidIds(index);
+            if (isLeftover(*row))
+                return std::nullopt;
+            return row->toVaultDocument();
+        });
 }
 
 QString vaultMimeType(const QString& fileName)
@@ -333,33 +390,37 @@ QCoro::Task<QList<VaultDocument>> VaultService::readDocuments(QUuid userId, quin
             .select(documentColumns)
             .eq(QString::fromUtf8("user_id"), userId)
             .order(QString::fromUtf8("created_at"), Order::Descending, Nulls::Last);
-    QJsonValue reply = co_await query.executeAll();
+    JsonRows rows = co_await query.executeAllRows();
     QList<VaultDocument> documents;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (reply.isArray() && reply.toArray().size() >= offThreadRows) {
+    if (rows.size() >= offThreadRows) {
         // Thousands of rows take long enough to decode that the screens would stall meanwhile,
-        // and as long to let go of: they go to the worker, only the documents return.
+        // and their answers as long to let go of: they go to the workers, only the documents
+        // return.
         struct Decoded
         {
             QList<VaultDocument> documents;
             std::optional<Error> error;
         };
-        auto work =
-            QtConcurrent::run(Workers::pool(), [reply = std::exchange(reply, QJsonValue()), now] {
-                Decoded out;
-                try {
-                    out.documents = decodeDocuments(reply, now);
-                } catch (const Error& error) {
-                    out.error = error;
-                }
-                return out;
-            });
+        auto decode = [rows = std::exchange(rows, JsonRows()), now]() mutable {
+            Decoded out;
+            try {
+                out.documents = decodeDocuments(rows, now);
+            } catch (const Error& error) {
+                out.error = error;
+            }
+            // The answers are let go of here, and what they held goes back.
+            rows = JsonRows();
+            Workers::releaseFreeMemory();
+            return out;
+        };
+        auto work = QtConcurrent::run(Workers::pool(), std::move(decode));
         Decoded out = co_await work;
         if (out.error)
             throw *out.error;
         documents = std::move(out.documents);
     } else {
-        documents = decodeDocuments(reply, now);
+        documents = decodeDocuments(rows, now);
     }
     // A write that started while this read was in flight may not be in `documents`.
     if (generation == cacheGeneration_)
@@ -387,7 +448,7 @@ QJsonObject VaultService::insertBody(const VaultDocument& d)
     body.insert(QLatin1String("user_id"), SupabaseJson::uuid(d.userId));
     body.insert(QLatin1String("title"), d.title);
     if (d.contentText)
-        body.insert(QLatin1String("content_text"), *d.contentText);
+        body.insert(QLatin1String("content_text"), d.contentText->toString());
     if (d.fileUrl)
         body.insert(QLatin1String("file_url"), *d.fileUrl);
     if (d.filePath)
@@ -456,8 +517,11 @@ QCoro::Task<void> VaultService::addDocument(VaultDocument document,
     if (onInserted)
         onInserted();
 
+    std::optional<QString> content;
+    if (document.contentText)
+        content = document.contentText->toString();
     co_await fireTreeRAGWebhook(document.id, document.userId, document.title, document.mimeType,
-                                document.fileUrl, document.contentText, document.folderId);
+                                document.fileUrl, std::move(content), document.folderId);
 
     if (document.folderId) {
         try {

@@ -4,6 +4,7 @@
 #include "model/VaultDocument.h"
 #include "model/VaultFolder.h"
 #include "platform/supabase/InFlightReads.h"
+#include "platform/supabase/JsonRows.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -31,7 +32,7 @@ struct VaultDocumentRow
     QUuid id;
     QUuid userId;
     std::optional<QString> title;
-    std::optional<QString> contentText;
+    std::optional<PackedText> contentText;
     std::optional<QString> fileUrl;
     std::optional<QString> filePath;
     std::optional<QString> mimeType;
@@ -52,6 +53,8 @@ struct VaultDocumentRow
 
     static std::optional<VaultDocumentRow> fromJson(const QJsonObject& json,
                                                     const QDateTime& decodeTime);
+    // The same, straight from an answer's row.
+    static std::optional<VaultDocumentRow> fromRow(const JsonRow& row, const QDateTime& decodeTime);
     VaultDocument toVaultDocument() const;
 };
 
@@ -139,6 +142,7 @@ public:
 
     // Turns a reply of the document reads into documents (lenient rows, then the row filter).
     static QList<VaultDocument> decodeDocuments(const QJsonValue& reply, const QDateTime& decodeTime);
+    static QList<VaultDocument> decodeDocuments(const JsonRows& rows, const QDateTime& decodeTime);
 
 private:
     struct CacheEntry

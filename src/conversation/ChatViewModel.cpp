@@ -401,12 +401,14 @@ void ChatViewModel::sendMessage(std::optional<QString> text)
         if (!hasContent)
             byId.append(Uuids::lower(document.id));
         else if (isTemplate)
-            templates.append(QJsonObject{{QStringLiteral("title"), document.title},
-                                         {QStringLiteral("content"), *document.contentText}});
+            templates.append(
+                QJsonObject{{QStringLiteral("title"), document.title},
+                            {QStringLiteral("content"), document.contentText->toString()}});
         else
-            withContent.append(QJsonObject{{QStringLiteral("id"), Uuids::lower(document.id)},
-                                           {QStringLiteral("title"), document.title},
-                                           {QStringLiteral("content"), *document.contentText}});
+            withContent.append(
+                QJsonObject{{QStringLiteral("id"), Uuids::lower(document.id)},
+                            {QStringLiteral("title"), document.title},
+                            {QStringLiteral("content"), document.contentText->toString()}});
     }
 
     ChatMessage userMessage = newMessage(typed, MessageSender::User);

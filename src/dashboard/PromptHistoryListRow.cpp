@@ -229,7 +229,7 @@ void PromptHistoryListRow::rebuildExpanded()
     prompt_ = new StyledTextView(expanded_);
     prompt_->setTextFont(Fonts::instrumentSans(12));
     prompt_->setTextColor(Color::zeredTextSecondary());
-    prompt_->setPlainText(withLineBreaks(item_.generatedPrompt));
+    prompt_->setPlainText(withLineBreaks(item_.generatedPrompt.toString()));
     column->addWidget(prompt_);
 
     auto* actions = new QHBoxLayout;
@@ -294,7 +294,7 @@ void PromptHistoryListRow::toggleExpanded()
 
 void PromptHistoryListRow::copyPrompt()
 {
-    services_.clipboard.setText(item_.generatedPrompt);
+    services_.clipboard.setText(item_.generatedPrompt.toString());
 }
 
 QPainterPath PromptHistoryListRow::shadowShape() const

@@ -99,7 +99,7 @@ TemplateCard::TemplateCard(const VaultDocument& templateDocument, std::function<
         excerpt_->setTextFont(Fonts::instrumentSans(12));
         excerpt_->setTextColor(Color::zeredTextSecondary());
         excerpt_->setMaximumLines(3);
-        excerpt_->setPlainText(withLineBreaks(*template_.contentText));
+        excerpt_->setPlainText(withLineBreaks(template_.contentText->toString()));
         excerpt_->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(excerpt_);
     }
@@ -136,7 +136,7 @@ void TemplateCard::retranslate()
 
 void TemplateCard::copyToPasteboard()
 {
-    clipboard_.setText(template_.contentText ? *template_.contentText : template_.title);
+    clipboard_.setText(template_.contentText ? template_.contentText->toString() : template_.title);
 }
 
 QPainterPath TemplateCard::shadowShape() const

@@ -19,6 +19,7 @@
 #include "vault/DocumentFolderMenu.h"  // completes the detail view's inline folderMenu()
 #include "vault/VaultDocumentDetailView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -162,6 +163,26 @@ void TemplatesView::build()
     ++buildGeneration_;
     unbuiltCards_.clear();
     disconnect(restAfter_);
+    // The keyboard stays where it was as the page is made anew (a template saved or deleted
+    // rebuilds it): on the new-template button, or on the card of the same template.
+    QWidget* focus = QApplication::focusWidget();
+    const bool onNewButton = focus && header_ && (focus == header_ || header_->isAncestorOf(focus));
+    std::optional<QUuid> onCard;
+    for (QWidget* w = focus; w && body_ && w != body_; w = w->parentWidget())
+        if (const auto* card = qobject_cast<const TemplateCard*>(w)) {
+            onCard = card->templateDocument().id;
+            break;
+        }
+    // The spinner of a reload stands in for the cards a while: the keyboard waits on the
+    // new-template button and goes back to its card when the grid returns.
+    if (isLoading_ && onCard) {
+        cardAfterLoad_ = onCard;
+        onCard.reset();
+    } else if (!isLoading_) {
+        if (onNewButton && cardAfterLoad_)
+            onCard = cardAfterLoad_;
+        cardAfterLoad_.reset();
+    }
     // Header: caption and title, the new-template button at the bottom of the row.
     if (header_) {
         header_->hide();
@@ -226,6 +247,25 @@ void TemplatesView::build()
     }
     bodyLayout->addStretch(1);
     column_->insertWidget(1, body_, 1);
+    if (onNewButton || cardAfterLoad_)
+        newButton_->setFocus(Qt::OtherFocusReason);
+    if (onCard) {
+        const auto isOnCard = [&onCard](const VaultDocument& document) {
+            return document.id == *onCard;
+        };
+        // A card further down than the first batch is made now rather than losing the keyboard.
+        if (std::any_of(unbuiltCards_.cbegin(), unbuiltCards_.cend(), isOnCard))
+            buildCards(unbuiltCards_.size());
+        const QList<TemplateCard*> cards = body_->findChildren<TemplateCard*>();
+        const auto same = std::find_if(cards.cbegin(), cards.cend(), [&](TemplateCard* card) {
+            return isOnCard(card->templateDocument());
+        });
+        // A card gone with its template leaves the keyboard on the button that adds one.
+        if (same != cards.cend())
+            (*same)->setFocus(Qt::OtherFocusReason);
+        else
+            newButton_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TemplatesView::buildCards(qsizetype count)

@@ -165,6 +165,7 @@ private:
     QVBoxLayout* column_;
     QWidget* header_ = nullptr;
     PillButton* newButton_ = nullptr;
+    std::optional<QUuid> cardAfterLoad_;
     QWidget* body_ = nullptr;
     TemplatesEmptyState* empty_ = nullptr;
     ActivityIndicator* spinner_ = nullptr;

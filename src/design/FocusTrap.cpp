@@ -2,6 +2,7 @@
 
 #include "design/Accessibility.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QPlainTextEdit>
@@ -17,6 +18,16 @@ QList<FocusTrap*>& engagedTraps()
 {
     static QList<FocusTrap*> traps;
     return traps;
+}
+
+// What a screen reader calls the control: its accessible name, else a button's text.
+QString spokenName(const QWidget* w)
+{
+    if (!w->accessibleName().isEmpty())
+        return w->accessibleName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->text();
+    return {};
 }
 
 bool isTabStop(const QWidget* w)
@@ -47,7 +58,7 @@ FocusTrap::FocusTrap(QWidget* layer) : QObject(layer), layer_(layer)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (!before_ && old && now && layer_->isAncestorOf(now) && old != layer_
             && !layer_->isAncestorOf(old) && old->window() == layer_->window())
-            before_ = old;
+            setBefore(old);
     });
     if (QWidget* covered = layer->parentWidget())
         Accessibility::hideCoveredSiblings(covered, [](const QWidget* w) {
@@ -63,6 +74,37 @@ FocusTrap::~FocusTrap()
     engagedTraps().removeAll(this);
     if (engaged_ && before_ && !QApplication::focusWidget() && before_->isVisible())
         before_->setFocus(Qt::OtherFocusReason);
+}
+
+void FocusTrap::setBefore(QWidget* widget)
+{
+    before_ = widget;
+    beforeName_ = spokenName(widget);
+    beforeKind_ = widget->metaObject()->className();
+}
+
+QWidget* FocusTrap::returnTarget() const
+{
+    const auto usable = [](const QWidget* w) { return w->isVisible() && w->isEnabled(); };
+    if (before_ && usable(before_))
+        return before_;
+    // Gone or hidden: a rebuilt screen may hold its replacement (a widget on its way out is
+    // hidden before it is deleted).
+    if (beforeName_.isEmpty())
+        return nullptr;
+    // A control just made shows a turn later, once laid out: it takes focus as it shows.
+    const auto showing = [](const QWidget* w) {
+        return w->isVisible()
+               || (!w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->parentWidget()
+                   && w->parentWidget()->isVisible());
+    };
+    const QList<QWidget*> candidates = layer_->window()->findChildren<QWidget*>();
+    for (QWidget* w : candidates)
+        if (beforeKind_ == w->metaObject()->className() && w != layer_ && !layer_->isAncestorOf(w)
+            && showing(w) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+            && spokenName(w) == beforeName_)
+            return w;
+    return nullptr;
 }
 
 FocusTrap* FocusTrap::holding(const QWidget* window)
@@ -122,7 +164,7 @@ void FocusTrap::engage()
     if (focus && layer_->isAncestorOf(focus))
         return;
     if (focus && focus->window() == layer_->window())
-        before_ = focus;
+        setBefore(focus);
     // Keys go to the layer rather than to whatever had focus underneath.
     if (layer_->window()->isActiveWindow() || !focus)
         layer_->setFocus(Qt::OtherFocusReason);
@@ -137,10 +179,11 @@ void FocusTrap::release()
     Accessibility::coveredSiblingsChanged(layer_->parentWidget());
     QWidget* focus = QApplication::focusWidget();
     const bool focusWasInside = !focus || focus == layer_ || layer_->isAncestorOf(focus);
-    if (focusWasInside && before_ && before_->isVisible() && before_->isEnabled()
-        && !holding(before_->window()))
-        before_->setFocus(Qt::OtherFocusReason);
+    if (focusWasInside && !holding(layer_->window()))
+        if (QWidget* target = returnTarget())
+            target->setFocus(Qt::OtherFocusReason);
     before_.clear();
+    beforeName_.clear();
 }
 
 bool FocusTrap::eventFilter(QObject* watched, QEvent* event)

@@ -39,9 +39,15 @@ private:
     void engage();
     void release();
     void moveFocus(QWidget* from, bool forward);
+    void setBefore(QWidget* widget);
+    QWidget* returnTarget() const;
 
     QWidget* layer_;
     QPointer<QWidget> before_;
+    // The control focus came from, as it is known to the user: a screen rebuilt while the layer
+    // was up made it anew, and the keyboard goes back to the new one.
+    QString beforeName_;
+    QByteArray beforeKind_;
     bool engaged_ = false;
 };
 

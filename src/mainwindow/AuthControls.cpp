@@ -1,5 +1,6 @@
 #include "mainwindow/AuthControls.h"
 
+#include "design/Accessibility.h"
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
@@ -46,11 +47,13 @@ Segment::Segment(const QString& title, QWidget* parent)
     : AuthButton(title, 10, parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    Accessibility::setSelected(this, false);
 }
 
 void Segment::setSelected(bool selected)
 {
     selected_ = selected;
+    Accessibility::setSelected(this, selected);
     update();
 }
 

@@ -185,9 +185,12 @@ ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, Chat
     });
     connect(pageFade_, &SpringValue::changed, this, [this](double value) {
         // Once the new page is drawn at full strength the fade is over: an opacity effect held at
-        // exactly 1 while the spring overshoots let the old page show through again.
+        // exactly 1 while the spring overshoots let the old page show through again. The rest of
+        // the spring would change nothing on screen, yet keep the window moving for a fifth of a
+        // second for the work that waits for rest (and the page's held input): it stops here.
         if (value >= 1.0) {
             finishPageFade();
+            pageFade_->jumpTo(1);
             return;
         }
         if (destination_)

@@ -24,7 +24,8 @@ std::optional<VaultDocument> VaultDocument::fromJson(const QJsonObject& json, Da
     doc.id = d.uuid("id");
     doc.userId = d.uuid("user_id");
     doc.title = d.string("title");
-    doc.contentText = d.optString("content_text");
+    if (auto content = d.optString("content_text"))
+        doc.contentText = PackedText(*content);
     doc.fileUrl = d.optString("file_url");
     doc.filePath = d.optString("file_path");
     doc.mimeType = d.optString("mime_type");
@@ -55,7 +56,8 @@ QJsonObject VaultDocument::toJson(DateCoding dates) const
     json.insert(QStringLiteral("id"), Uuids::upper(id));
     json.insert(QStringLiteral("user_id"), Uuids::upper(userId));
     json.insert(QStringLiteral("title"), title);
-    put(json, "content_text", contentText);
+    if (contentText)
+        json.insert(QLatin1String("content_text"), contentText->toString());
     put(json, "file_url", fileUrl);
     put(json, "file_path", filePath);
     put(json, "mime_type", mimeType);

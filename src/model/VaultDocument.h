@@ -3,6 +3,7 @@
 #include "model/Dates.h"
 #include "model/InteractiveElement.h"
 #include "model/InteractiveResponse.h"
+#include "model/PackedText.h"
 #include "model/VaultCategory.h"
 
 #include <QDateTime>
@@ -23,7 +24,8 @@ struct VaultDocument
     QUuid id;
     QUuid userId;
     QString title;
-    std::optional<QString> contentText;
+    // Tens of kilobytes for a note, and a Vault holds thousands: kept packed.
+    std::optional<PackedText> contentText;
     std::optional<QString> fileUrl;
     std::optional<QString> filePath;
     std::optional<QString> mimeType;

@@ -28,4 +28,11 @@ void shareArenas()
 #endif
 }
 
+void releaseFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 } // namespace zered::Workers

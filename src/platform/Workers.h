@@ -20,6 +20,11 @@ QThreadPool* pool();
 // arenas instead.
 void shareArenas();
 
+// Gives back to the system the memory the allocator keeps free. After a large read lets go of
+// its answers (hundreds of megabytes among the records kept), what they held would otherwise stay
+// resident. Takes a few milliseconds a hundred megabytes: called on a worker.
+void releaseFreeMemory();
+
 } // namespace Workers
 
 } // namespace zered

@@ -181,7 +181,7 @@ QJsonObject DesktopViewModel::vaultDocumentPayload(const VaultDocument& document
     QJsonObject item{{QStringLiteral("id"), Uuids::lower(document.id)},
                      {QStringLiteral("title"), document.title}};
     if (document.contentText)
-        item.insert(QStringLiteral("content"), *document.contentText);
+        item.insert(QStringLiteral("content"), document.contentText->toString());
     if (document.fileUrl)
         item.insert(QStringLiteral("fileUrl"), *document.fileUrl);
     if (document.mimeType)
@@ -198,9 +198,10 @@ PromptRequestFields DesktopViewModel::requestFields(const QString& message) cons
     fields.language = language();
     for (const VaultDocument& document : selectedDocuments_) {
         if (document.isTemplate()) {
-            fields.templates.append(QJsonObject{
-                {QStringLiteral("title"), document.title},
-                {QStringLiteral("content"), document.contentText.value_or(QString())}});
+            fields.templates.append(
+                QJsonObject{{QStringLiteral("title"), document.title},
+                            {QStringLiteral("content"),
+                             document.contentText ? document.contentText->toString() : QString()}});
         } else {
             fields.documents.append(vaultDocumentPayload(document));
             fields.documentIds.append(Uuids::lower(document.id));

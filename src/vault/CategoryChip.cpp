@@ -1,5 +1,6 @@
 #include "vault/CategoryChip.h"
 
+#include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Shadow.h"
@@ -24,6 +25,7 @@ void CategoryChip::setSelected(bool selected)
     if (isSelected_ == selected)
         return;
     isSelected_ = selected;
+    Accessibility::setSelected(this, selected);
     const QColor colour = Color::hex(category_.colorHex());
     Look look;
     look.emoji = category_.emoji();

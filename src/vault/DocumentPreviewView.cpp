@@ -97,6 +97,8 @@ void DocumentPreviewView::showPdf(std::shared_ptr<PdfDocument> document)
         // A document came through the engine, so the engine is loaded.
         pdfView_ = loader_.pdfEngine().get<PdfEngine>()->createView(this);
         QAbstractScrollArea* area = pdfView_->widget();
+        // The pages take the keyboard to scroll: a screen reader names the stop.
+        area->setAccessibleName(accessibleName());
         area->setFrameShape(QFrame::NoFrame);
         pdfView_->setPageSpacing(8);
         ScrollStyle::thinIndicators(area);

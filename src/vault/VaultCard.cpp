@@ -6,9 +6,9 @@
 #include "design/Symbols.h"
 #include "platform/LocaleDates.h"
 
+#include <QByteArrayMatcher>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QStringMatcher>
 
 #include <algorithm>
 #include <array>
@@ -162,18 +162,19 @@ QString VaultCard::fileKindLabel(const QString& mimeType)
     return QStringLiteral("FILE");
 }
 
-std::optional<QString> VaultCard::excerpt(const std::optional<QString>& contentText)
+std::optional<QString> VaultCard::excerpt(const std::optional<PackedText>& contentText)
 {
     if (!contentText || contentText->isEmpty() || holdsPdfPlaceholder(*contentText))
         return std::nullopt;
-    return contentText;
+    return contentText->left(excerptUnits);
 }
 
-bool VaultCard::holdsPdfPlaceholder(QStringView text)
+bool VaultCard::holdsPdfPlaceholder(const PackedText& text)
 {
-    // The matcher's table is made once, not at every search.
-    static const QStringMatcher placeholder(pdfPlaceholder);
-    return placeholder.indexIn(text) >= 0;
+    // The matcher's table is made once, not at every search; the packed bytes are searched as
+    // they are.
+    static const QByteArrayMatcher placeholder(pdfPlaceholder.toUtf8());
+    return placeholder.indexIn(text.utf8()) >= 0;
 }
 
 QStringList VaultCard::tagChipTexts(const QStringList& tags)
@@ -198,12 +199,14 @@ QString VaultCard::dateText(const QDateTime& createdAt)
 
 QString VaultCard::cacheKey(const VaultDocument& item, const QSize& size, qreal devicePixelRatio)
 {
-    // The card shows at most three lines of the text: its first 4 KB decide what is drawn.
-    const QString content = item.contentText.value_or(QString());
-    const size_t text = qHashMulti(0, item.title, QStringView(content).left(4096), content.size(),
-                                   excerpt(item.contentText).has_value(), item.tags,
-                                   item.mimeType.value_or(QStringLiteral("\x01")), int(item.category),
-                                   item.createdAt.toMSecsSinceEpoch(), LocaleDates::longDate(item.createdAt));
+    // The card shows at most three lines of the text: its beginning decides what is drawn.
+    const QByteArray content = item.contentText ? item.contentText->utf8() : QByteArray();
+    const size_t text =
+        qHashMulti(0, item.title,
+                   QByteArrayView(content.constData(), std::min(content.size(), excerptUnits * 3)),
+                   content.size(), excerpt(item.contentText).has_value(), item.tags,
+                   item.mimeType.value_or(QStringLiteral("\x01")), int(item.category),
+                   item.createdAt.toMSecsSinceEpoch(), LocaleDates::longDate(item.createdAt));
     return QStringLiteral("vaultcard:%1:%2x%3@%4:%5")
             .arg(item.id.toString(QUuid::WithoutBraces))
             .arg(size.width())

@@ -50,14 +50,17 @@ public:
 
     // "PDF", "IMG", "TXT" or "FILE" by case-sensitive substring tests, in that order.
     static QString fileKindLabel(const QString& mimeType);
-    // The whole text, or none when it is absent, empty or the placeholder of unread PDFs.
-    static std::optional<QString> excerpt(const std::optional<QString>& contentText);
+    // What the card shows of a text, or none when it is absent, empty or the placeholder of
+    // unread PDFs: its beginning, as much as three lines can ever hold (excerptUnits), which
+    // lays out as the whole text would.
+    static std::optional<QString> excerpt(const std::optional<PackedText>& contentText);
+    static constexpr qsizetype excerptUnits = 4096;
     // The height of a card whose title takes `titleLines` lines (0 for none) and whose excerpt
     // takes `excerptLines` (0: none), by the card's own arithmetic, laying out no text: what a
     // grid of thousands of cards estimates before it measures the ones in sight.
     static qreal estimatedHeight(int titleLines, int excerptLines, bool hasTags);
     // Whether `text` holds the placeholder an imported PDF's content is stored as (no excerpt).
-    static bool holdsPdfPlaceholder(QStringView text);
+    static bool holdsPdfPlaceholder(const PackedText& text);
     // "#tag" for the first three tags as stored, then "+n" for the n others.
     static QStringList tagChipTexts(const QStringList& tags);
     // The category label as the footer chip shows it ("NOTE").

@@ -24,6 +24,7 @@
 #include "vault/DocumentPreviewView.h"
 #include "vault/MetaBadge.h"
 #include "vault/TagChip.h"
+#include "vault/VaultCard.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -61,8 +62,6 @@ QLineEdit* plainField(const QFont& font, QWidget* parent)
 using namespace documentdetail;
 
 namespace {
-
-const QString pdfPlaceholder = QStringLiteral("(PDF content preview not yet available in this view)");
 
 // A 32 x 32 circle in the tint at 10 % with the symbol in the tint.
 PillButton* circleButton(const QString& symbol, const QColor& tint, const QString& name, QWidget* parent)
@@ -112,7 +111,8 @@ VaultDocumentDetailView::ContentChoice VaultDocumentDetailView::contentChoice(
         if (url.isValid() && !url.isRelative() && isFetchable && isFetchable(url))
             return ContentChoice::Preview;
     }
-    if (d.contentText && !d.contentText->isEmpty() && !d.contentText->contains(pdfPlaceholder))
+    if (d.contentText && !d.contentText->isEmpty() &&
+        !VaultCard::holdsPdfPlaceholder(*d.contentText))
         return ContentChoice::Note;
     if (d.interactiveElements)
         return d.interactiveElements->isEmpty() ? ContentChoice::Nothing : ContentChoice::Interactive;
@@ -205,7 +205,7 @@ VaultDocumentDetailView::~VaultDocumentDetailView()
 void VaultDocumentDetailView::fillWorkingCopies()
 {
     editedTitle_ = document_.title;
-    draftContent_ = document_.contentText.value_or(QString());
+    draftContent_ = document_.contentText ? document_.contentText->toString() : QString();
     draftResponses_ = document_.interactiveResponses.value_or(InteractiveResponse::withEmptyMaps());
     draftTags_ = document_.tags;
     newTagText_.clear();
@@ -575,8 +575,11 @@ QList<QWidget*> VaultDocumentDetailView::badges() const
 
 bool VaultDocumentDetailView::hasUnsavedChanges() const
 {
-    return editedTitle_ != document_.title || draftContent_ != document_.contentText.value_or(QString())
-           || draftResponses_ != document_.interactiveResponses.value_or(InteractiveResponse::withEmptyMaps());
+    const bool contentChanged = document_.contentText ? !(*document_.contentText == draftContent_)
+                                                      : !draftContent_.isEmpty();
+    return editedTitle_ != document_.title || contentChanged ||
+           draftResponses_ !=
+               document_.interactiveResponses.value_or(InteractiveResponse::withEmptyMaps());
 }
 
 void VaultDocumentDetailView::setEditedTitle(const QString& title)

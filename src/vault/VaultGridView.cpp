@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace zered {
 
@@ -338,6 +340,8 @@ QHash<QUuid, VaultGridView::Height>& VaultGridView::heights()
         widthsUsed_.append(key);
         if (widthsUsed_.size() > keptWidths)
             heightsByWidth_.remove(widthsUsed_.takeFirst());
+        // Filled a card at a time for the whole list: grown once rather than rehashed as it fills.
+        heightsByWidth_[key].reserve(model_ ? model_->rowCount() : 0);
     }
     return heightsByWidth_[key];
 }
@@ -375,11 +379,25 @@ bool VaultGridView::isMeasured(const QUuid& id) const
     return table && table->value(id).measured;
 }
 
+namespace {
+
+// Where a document's text lies, read without a copy of it: a copy counts a reference in the text's
+// own block, and a relayout of a new grid reads thousands of them, each elsewhere in memory.
+std::pair<const char*, qsizetype> contentBytes(const VaultDocument& document)
+{
+    if (!document.contentText)
+        return {nullptr, 0};
+    const QByteArray& utf8 = document.contentText->utf8();
+    return {utf8.constData(), utf8.size()};
+}
+
+} // namespace
+
 bool VaultGridView::fits(const Height& height, const VaultDocument& document)
 {
-    const QString content = document.contentText.value_or(QString());
+    const auto [content, contentSize] = contentBytes(document);
     return height.title == document.title.constData() && height.titleSize == document.title.size()
-           && height.content == content.constData() && height.contentSize == content.size()
+           && height.content == content && height.contentSize == contentSize
            && height.hasTags == !document.tags.isEmpty();
 }
 
@@ -402,9 +420,9 @@ int VaultGridView::estimate(const VaultDocument& document)
         qreal lines = std::ceil(size * excerptCharWidth / width);
         bool shown = true;
         if (lines < VaultCard::excerptLineLimit) {
-            const QStringView text(*document.contentText);
+            const PackedText& text = *document.contentText;
             shown = !VaultCard::holdsPdfPlaceholder(text);
-            lines += qreal(text.count(QLatin1Char('\n')));
+            lines += qreal(text.utf8().count('\n'));
         }
         if (shown)
             excerptLines = int(std::clamp<qreal>(lines, 1, VaultCard::excerptLineLimit));
@@ -438,9 +456,7 @@ int VaultGridView::cardHeight(int row, bool measure)
     }
     h.title = document.title.constData();
     h.titleSize = document.title.size();
-    const QString content = document.contentText.value_or(QString());
-    h.content = content.constData();
-    h.contentSize = content.size();
+    std::tie(h.content, h.contentSize) = contentBytes(document);
     h.hasTags = !document.tags.isEmpty();
     table.insert(document.id, h);
     slot = Slot{h.value, h.measured};

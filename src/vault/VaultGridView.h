@@ -136,7 +136,7 @@ private:
         bool measured = false;
         // What the height was taken from: the document's strings share their data.
         const QChar* title = nullptr;
-        const QChar* content = nullptr;
+        const char* content = nullptr;
         qsizetype titleSize = -1;
         qsizetype contentSize = -1;
         bool hasTags = false;

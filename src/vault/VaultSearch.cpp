@@ -34,9 +34,53 @@ bool same(const QString& a, const QString& b)
     return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
 
+bool same(const PackedText& a, const PackedText& b)
+{
+    return a.isSharedWith(b) || a == b;
+}
+
 bool sameData(const QString& a, const QString& b)
 {
     return a.constData() == b.constData() && a.size() == b.size();
+}
+
+bool sameData(const PackedText& a, const PackedText& b)
+{
+    return a.isSharedWith(b);
+}
+
+// The two ways, for texts of either kind.
+const auto sameTexts = [](const auto& a, const auto& b) { return same(a, b); };
+const auto sameTextData = [](const auto& a, const auto& b) { return sameData(a, b); };
+
+char foldAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+// The search key of `text`, unless it is the text's own bytes with the ASCII letters lower-cased
+// (then none: the text is searched where it lies). Made once: a large Vault's texts run to tens of
+// megabytes, each lower-cased and composed.
+std::optional<QByteArray> keyOfItsOwn(const PackedText& text)
+{
+    // Lower-casing ASCII gives ASCII, which composition leaves alone.
+    if (text.isAscii())
+        return std::nullopt;
+    // Compared as UTF-16, as the key is made: the folding touches ASCII alone, which both forms
+    // write alike.
+    const QString decoded = text.toString();
+    const QString key = VaultSearch::searchKey(decoded);
+    if (key.size() == decoded.size()) {
+        qsizetype i = 0;
+        for (; i < key.size(); ++i) {
+            const char16_t unit = decoded[i].unicode();
+            if (key[i].unicode() != (unit < 0x80 ? char16_t(foldAscii(char(unit))) : unit))
+                break;
+        }
+        if (i == key.size())
+            return std::nullopt;
+    }
+    return key.toUtf8();
 }
 
 // Whether `k` was made from the document's texts as they are; `compare` tells how two texts are
@@ -55,8 +99,12 @@ VaultSearchKey prepare(const VaultDocument& item)
     k.content = item.contentText;
     k.tags = item.tags;
     k.titleKey = key(item.title);
-    if (item.contentText)
-        k.contentKey = key(*item.contentText);
+    if (item.contentText) {
+        std::optional<QByteArray> own = keyOfItsOwn(*item.contentText);
+        k.contentInPlace = !own;
+        if (own)
+            k.contentKey = std::move(*own);
+    }
     k.tagKeys.reserve(item.tags.size());
     for (const QString& tag : item.tags)
         k.tagKeys.append(key(tag));
@@ -66,8 +114,10 @@ VaultSearchKey prepare(const VaultDocument& item)
 // A valid UTF-8 needle matches only at character boundaries, so this is the substring test of the
 // texts themselves. A query that matches nowhere makes every candidate's whole text be read, so
 // the common case is sped up: 16 places at a time are tested for the needle's first and last
-// byte together, and only where both fit are the bytes between compared.
-bool contains(const QByteArray& haystack, const QByteArray& needle)
+// byte together, and only where both fit are the bytes between compared. With `folded`, the
+// haystack's ASCII letters are read in lower case (the needle, a key, holds none in upper case):
+// a letter's byte is then met in either case.
+bool contains(const QByteArray& haystack, const QByteArray& needle, bool folded = false)
 {
     const char* s = haystack.constData();
     const size_t length = size_t(haystack.size());
@@ -75,26 +125,52 @@ bool contains(const QByteArray& haystack, const QByteArray& needle)
     const size_t size = size_t(needle.size());
     if (size > length)
         return false;
-    if (size <= 1)
-        return size == 0 || std::memchr(s, n[0], length) != nullptr;
+    if (size == 0)
+        return true;
+    if (size == 1 && !folded)
+        return std::memchr(s, n[0], length) != nullptr;
+    const auto matchesAt = [&](size_t at) {
+        if (!folded)
+            return std::memcmp(s + at, n, size) == 0;
+        for (size_t j = 0; j < size; ++j) {
+            if (foldAscii(s[at + j]) != n[j])
+                return false;
+        }
+        return true;
+    };
     size_t i = 0;
 #if defined(__SSE2__)
+    // Setting the 0x20 bit of every byte first makes a lower-case letter of the letter in either
+    // case, and of nothing else.
+    const auto caseBit = [folded](char c) {
+        return _mm_set1_epi8(folded && c >= 'a' && c <= 'z' ? 0x20 : 0);
+    };
+    const __m128i firstCase = caseBit(n[0]);
+    const __m128i lastCase = caseBit(n[size - 1]);
     const __m128i first = _mm_set1_epi8(n[0]);
     const __m128i last = _mm_set1_epi8(n[size - 1]);
     for (; i + size - 1 + 16 <= length; i += 16) {
-        const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + size - 1));
+        const __m128i atFirst =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), firstCase);
+        const __m128i atLast = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + size - 1)), lastCase);
         unsigned mask = unsigned(_mm_movemask_epi8(
                 _mm_and_si128(_mm_cmpeq_epi8(first, atFirst), _mm_cmpeq_epi8(last, atLast))));
         while (mask != 0) {
             const unsigned bit = unsigned(__builtin_ctz(mask));
-            if (std::memcmp(s + i + bit + 1, n + 1, size - 2) == 0)
+            if (matchesAt(i + bit))
                 return true;
             mask &= mask - 1;
         }
     }
 #endif
-    return memmem(s + i, length - i, n, size) != nullptr;
+    if (!folded)
+        return memmem(s + i, length - i, n, size) != nullptr;
+    for (; i + size <= length; ++i) {
+        if (matchesAt(i))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -111,7 +187,7 @@ bool VaultSearch::matches(const VaultDocument& document, const QString& searchTe
     const QString query = searchKey(searchText);
     if (searchKey(document.title).contains(query))
         return true;
-    if (document.contentText && searchKey(*document.contentText).contains(query))
+    if (document.contentText && searchKey(document.contentText->toString()).contains(query))
         return true;
     for (const QString& tag : document.tags) {
         if (searchKey(tag).contains(query))
@@ -158,7 +234,7 @@ void VaultSearch::setItems(const QList<VaultDocument>& items)
     for (qsizetype i = 0; i < items.size(); ++i) {
         const VaultDocument& item = items[i];
         const auto it = known.constFind(item.id);
-        if (it != known.cend() && madeFrom(*it, item, sameData))
+        if (it != known.cend() && madeFrom(*it, item, sameTextData))
             prepared[i] = *it;
         else
             missing.append(int(i));
@@ -200,9 +276,8 @@ void VaultSearch::build(QList<int> missing)
                         return;
                     const VaultDocument& item = items.at(position);
                     const auto it = known.constFind(item.id);
-                    slots[position] = it != known.cend() && madeFrom(*it, item, same)
-                                              ? *it
-                                              : prepare(item);
+                    slots[position] =
+                        it != known.cend() && madeFrom(*it, item, sameTexts) ? *it : prepare(item);
                 };
                 if (missing.size() < parallelFrom / 4) {
                     for (int position : std::as_const(missing))
@@ -268,7 +343,9 @@ QList<int> VaultSearch::previousAnswer(const std::optional<QUuid>& folderId) con
 bool VaultSearch::matchesPrepared(int position, const QByteArray& query) const
 {
     const VaultSearchKey& p = prepared_[position];
-    if (contains(p.titleKey, query) || contains(p.contentKey, query))
+    if (contains(p.titleKey, query))
+        return true;
+    if (p.contentInPlace ? contains(p.content->utf8(), query, true) : contains(p.contentKey, query))
         return true;
     for (const QByteArray& tag : p.tagKeys) {
         if (contains(tag, query))

@@ -22,13 +22,17 @@ namespace zered {
 // One document's texts prepared for searching.
 struct VaultSearchKey
 {
-    // What the keys were made from: their data is shared with the document's strings.
+    // What the keys were made from: their data is shared with the document's texts.
     QString title;
-    std::optional<QString> content;
+    std::optional<PackedText> content;
     QStringList tags;
-    // UTF-8: half the memory of the texts, and the C library's fast substring search.
+    // UTF-8, lower-cased and composed, searched with the C library's fast substring search.
     QByteArray titleKey;
+    // A text whose key differs from its own bytes only by the case of ASCII letters (every
+    // ASCII text, and most others) is searched in place, those letters folded as they are read:
+    // a Vault's notes are not held twice. Only the others have a key of their own.
     QByteArray contentKey;
+    bool contentInPlace = false;
     QList<QByteArray> tagKeys;
 };
 

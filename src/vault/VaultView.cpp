@@ -32,6 +32,7 @@
 #include "vault/VaultSearchFade.h"
 #include "vault/VaultViewModel.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -494,6 +495,15 @@ void VaultView::refreshContent()
 
 void VaultView::rebuildFolderRow()
 {
+    // The keyboard stays on the control it was on: the row is made anew whenever the folders
+    // change (a folder created, also after its sheet was closed), its buttons with it.
+    QWidget* focus = QApplication::focusWidget();
+    const bool onNewFolder = focus && focus == newFolder_;
+    std::optional<QVariant> onPill;
+    if (focus && !onNewFolder)
+        for (FolderFilterPill* pill : folderPills())
+            if (pill == focus)
+                onPill = pill->property("folderId");
     folderRow_->clear();
     allPill_ = new FolderFilterPill(QStringLiteral("All"), QStringLiteral("tray.full"), !selectedFolderId_,
                                     [this] { setSelectedFolderId(std::nullopt); },
@@ -533,6 +543,12 @@ void VaultView::rebuildFolderRow()
     newFolder_->setAccessibleName(QStringLiteral("New folder"));
     connect(newFolder_, &QAbstractButton::clicked, this, [this] { setShowNewFolderSheet(true); });
     folderRow_->addWidget(newFolder_);
+    if (onNewFolder)
+        newFolder_->setFocus(Qt::OtherFocusReason);
+    if (onPill)
+        for (FolderFilterPill* pill : folderPills())
+            if (pill->property("folderId") == *onPill)
+                pill->setFocus(Qt::OtherFocusReason);
 }
 
 void VaultView::refreshFolderSelection()
@@ -548,9 +564,15 @@ void VaultView::setShowNewFolderSheet(bool show)
     if (show == showNewFolderSheet())
         return;
     if (!show) {
+        // A created folder rebuilds the row, the button that opened the sheet with it: the
+        // keyboard goes back to the new one rather than wherever Qt moves it.
+        QWidget* focus = QApplication::focusWidget();
+        const bool hadKeyboard = focus && (focus == newFolderSheet_ || newFolderSheet_->isAncestorOf(focus));
         newFolderSheet_->hide();
         newFolderSheet_->deleteLater();
         newFolderSheet_ = nullptr;
+        if (hadKeyboard && newFolder_ && newFolder_->isVisible())
+            newFolder_->setFocus(Qt::OtherFocusReason);
         return;
     }
     // A created folder reaches the row even when the sheet or the tab is gone by then.

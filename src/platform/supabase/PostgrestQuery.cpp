@@ -73,8 +73,6 @@ struct Decoded
 
 // Limits the pages of executeAll(); a page is meant to be a quarter of the answer size cap.
 constexpr qint64 maxPageRows = 50000;
-// Pages at least this long are joined to the rows before them on a worker.
-constexpr qsizetype offThreadJoinRows = 2000;
 
 // What a page's answer says besides its rows.
 struct PageAnswer
@@ -83,9 +81,9 @@ struct PageAnswer
     QByteArray contentRange;
 };
 
-QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url, QByteArray body,
-                            QByteArray prefer, bool single, bool minimal,
-                            PageAnswer* page = nullptr)
+// The answer to a request; `page`, when given, receives what it says besides its rows.
+QCoro::Task<HttpResponse> send(SupabaseClient* client, QByteArray method, QUrl url, QByteArray body,
+                               QByteArray prefer, bool single, PageAnswer* page = nullptr)
 {
     HttpRequest req = co_await client->authorizedRequest(method, url);
     req.maxBodyBytes = client->maxResponseBytes();
@@ -107,6 +105,14 @@ QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url,
         page->bodyBytes = response.body.size();
         page->contentRange = response.header("Content-Range");
     }
+    co_return response;
+}
+
+QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url, QByteArray body,
+                            QByteArray prefer, bool single, bool minimal)
+{
+    HttpResponse response = co_await send(client, std::move(method), std::move(url), std::move(body),
+                                          std::move(prefer), single);
     if (minimal && response.body.trimmed().isEmpty())
         co_return QJsonValue(QJsonValue::Null);
     if (response.body.size() < offThreadDecodeBytes)
@@ -125,6 +131,35 @@ QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url,
     if (out.error)
         throw *out.error;
     co_return out.value;
+}
+
+// The rows a read answers, kept as the answer's bytes.
+QCoro::Task<JsonRows> readRows(SupabaseClient* client, QUrl url, QByteArray prefer,
+                               PageAnswer* page = nullptr)
+{
+    HttpResponse response = co_await send(client, "GET", std::move(url), {}, std::move(prefer),
+                                          false, page);
+    if (response.body.size() < offThreadDecodeBytes)
+        co_return JsonRows::parse(std::move(response.body));
+    // Checking a large answer takes a few milliseconds a megabyte: on a worker.
+    struct Checked
+    {
+        std::optional<JsonRows> rows;
+        std::optional<Error> error;
+    };
+    auto checked = QtConcurrent::run(Workers::pool(), [body = std::move(response.body)]() mutable {
+        Checked out;
+        try {
+            out.rows = JsonRows::parse(std::move(body));
+        } catch (const Error& error) {
+            out.error = error;
+        }
+        return out;
+    });
+    Checked out = co_await checked;
+    if (out.error)
+        throw *out.error;
+    co_return std::move(*out.rows);
 }
 
 QString sharedReadKey(const HttpRequest& request)
@@ -217,12 +252,11 @@ QString rowsAfterParameter(const QList<SortKey>& keys, const QJsonObject& last)
 
 // The values of the sort keys of a row; a row that lacks one cannot tell where the next page
 // starts.
-QJsonObject sortValues(const QJsonValue& row, const QList<SortKey>& keys)
+QJsonObject sortValues(const JsonRow& row, const QList<SortKey>& keys)
 {
-    const QJsonObject object = row.toObject();
     QJsonObject values;
     for (const SortKey& key : keys) {
-        const QJsonValue value = object.value(key.column);
+        const QJsonValue value = row.value(QLatin1StringView(key.column.toLatin1())).toJsonValue();
         if (value.isUndefined() || (value.isNull() && &key == &keys.last()))
             throw Error(Error::Kind::Decoding,
                         QStringLiteral("A paged read needs the column \"%1\" in every row.")
@@ -232,12 +266,11 @@ QJsonObject sortValues(const QJsonValue& row, const QList<SortKey>& keys)
     return values;
 }
 
-QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString query,
-                                  QList<SortKey> keys, int pageSize)
+QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
+                                 QList<SortKey> keys, int pageSize)
 {
-    // Grown in place by one thread at a time, never copied: a copy would be taken apart by
-    // whichever thread let go of it last.
-    const auto joined = std::make_shared<QJsonArray>();
+    // The pages' answers, each kept as it came.
+    JsonRows joined;
     std::optional<QJsonObject> after;
     int size = std::max(1, pageSize);
     // The most rows the server has been seen to answer at once.
@@ -251,7 +284,7 @@ QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString quer
             pageQuery += rowsAfterParameter(keys, *after) + QLatin1Char('&');
         QUrl pageUrl = url;
         pageUrl.setQuery(pageQuery + QStringLiteral("limit=%1").arg(size), QUrl::StrictMode);
-        QJsonValue page;
+        JsonRows part;
         PageAnswer answer;
         bool smaller = false;
         try {
@@ -259,7 +292,7 @@ QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString quer
             // last one; counting again at every page would make the server count the rest of the
             // table once a page.
             const QByteArray prefer = after ? QByteArray() : QByteArrayLiteral("count=exact");
-            page = co_await run(client, "GET", pageUrl, {}, prefer, false, false, &answer);
+            part = co_await readRows(client, pageUrl, prefer, &answer);
         } catch (const Error& error) {
             if (error.code() != HttpOutcome::tooLargeCode || size == 1)
                 throw;
@@ -270,9 +303,6 @@ QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString quer
             smallerAsked = true;
             continue;
         }
-        if (!page.isArray())
-            throw Error(Error::Kind::Decoding, QStringLiteral("expected a list of rows"));
-        QJsonArray part = page.toArray();
         const qsizetype rows = part.size();
         if (!after)
             unread = countedRows(answer.contentRange);
@@ -282,26 +312,12 @@ QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString quer
         const bool end = rows == 0 || (unread && *unread <= 0);
         // One page holds everything: handed on as it came.
         if (!after && end)
-            co_return page;
+            co_return part;
         // A server that does not read the filter would answer the same page for ever.
-        if (after && rows > 0 && sortValues(part.first(), keys) == *after)
+        if (after && rows > 0 && sortValues(part.row(0), keys) == *after)
             throw Error(Error::Kind::Decoding, QStringLiteral("The server answered rows already read."));
-        const QJsonObject tail = end ? QJsonObject() : sortValues(part.last(), keys);
-        page = QJsonValue();
-        if (joined->isEmpty()) {
-            *joined = std::move(part);
-        } else if (rows < offThreadJoinRows) {
-            for (const QJsonValue& row : std::as_const(part))
-                joined->append(row);
-        } else {
-            // Tens of thousands of rows take the GUI thread several frames to copy, and as long
-            // to let go of: the page is joined and released on the worker.
-            auto work = QtConcurrent::run(Workers::pool(), [joined, part = std::move(part)] {
-                for (const QJsonValue& row : part)
-                    joined->append(row);
-            });
-            co_await work;
-        }
+        const QJsonObject tail = end ? QJsonObject() : sortValues(part.row(rows - 1), keys);
+        joined.append(part);
         if (end)
             break;
         after = tail;
@@ -317,7 +333,7 @@ QCoro::Task<QJsonValue> readPages(SupabaseClient* client, QUrl url, QString quer
         if (serverCap)
             size = std::min(size, *serverCap);
     }
-    co_return QJsonValue(std::move(*joined));
+    co_return joined;
 }
 } // namespace
 
@@ -509,6 +525,20 @@ QCoro::Task<QJsonValue> PostgrestQuery::executeAll(QString uniqueColumn, int pag
 {
     if (action_ != Action::Select || single_ || limit_)
         co_return co_await execute();
+    const JsonRows rows = co_await executeAllRows(std::move(uniqueColumn), pageSize);
+    co_return QJsonValue(rows.toJsonArray());
+}
+
+QCoro::Task<JsonRows> PostgrestQuery::executeAllRows(QString uniqueColumn, int pageSize) const
+{
+    if (action_ != Action::Select || single_)
+        throw Error(Error::Kind::Other, QStringLiteral("Only a read of rows answers rows."));
+    SupabaseClient* client = client_;
+    QUrl url = client_->url(QStringLiteral("/rest/v1/") + table_);
+    if (limit_) {
+        url.setQuery(encodedQuery(), QUrl::StrictMode);
+        co_return co_await readRows(client, url, {});
+    }
     PostgrestQuery paged = *this;
     // The order of the pages, up to the first unique column: the rows after a row are known by it.
     QList<SortKey> keys;
@@ -523,10 +553,8 @@ QCoro::Task<QJsonValue> PostgrestQuery::executeAll(QString uniqueColumn, int pag
         paged.orders_.append({uniqueColumn, Order::Ascending, std::nullopt});
         keys.append({uniqueColumn, false, false});
     }
-    QUrl url = client_->url(QStringLiteral("/rest/v1/") + table_);
     const QString query = paged.encodedQuery();
     url.setQuery(query, QUrl::StrictMode);
-    SupabaseClient* client = client_;
     const HttpRequest probe = co_await client->authorizedRequest("GET", url);
     const QString key = sharedReadKey(probe) + QLatin1Char('\n') + QString::number(pageSize);
     url.setQuery(QString());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/supabase/JsonRows.h"
+
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -63,6 +65,11 @@ public:
     // read start afresh.
     QCoro::Task<QJsonValue> executeAll(QString uniqueColumn = QStringLiteral("id"),
                                        int pageSize = defaultPageSize) const;
+    // The same rows as the answers' own bytes, for readers that decode many rows themselves
+    // (see JsonRows); the shared reads of the same key join as above. A read given a limit()
+    // is one page.
+    QCoro::Task<JsonRows> executeAllRows(QString uniqueColumn = QStringLiteral("id"),
+                                         int pageSize = defaultPageSize) const;
     static constexpr int defaultPageSize = 1000;
 
     // The parts of the request, for tests and logs (no secrets in them).

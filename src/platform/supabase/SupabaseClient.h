@@ -3,6 +3,7 @@
 #include "platform/supabase/AuthClient.h"
 #include "platform/supabase/FunctionsClient.h"
 #include "platform/supabase/InFlightReads.h"
+#include "platform/supabase/JsonRows.h"
 #include "platform/supabase/PostgrestQuery.h"
 #include "platform/supabase/RealtimeClient.h"
 #include "platform/supabase/StorageClient.h"
@@ -49,7 +50,7 @@ public:
     void setMaxResponseBytes(qint64 bytes) { maxResponseBytes_ = bytes; }
     qint64 maxResponseBytes() const { return maxResponseBytes_; }
     // Table reads in flight, shared by the callers that ask for the same one (PostgrestQuery).
-    InFlightReads<QJsonValue>& sharedReads() { return sharedReads_; }
+    InFlightReads<JsonRows>& sharedReads() { return sharedReads_; }
 
     // A request to <project><path> with "apikey" and the bearer of the current session (fresh).
     QCoro::Task<HttpRequest> authorizedRequest(QByteArray method, QUrl url);
@@ -65,7 +66,7 @@ private:
     StorageClient storage_;
     std::unique_ptr<RealtimeClient> realtime_;
     FunctionsClient functions_;
-    InFlightReads<QJsonValue> sharedReads_;
+    InFlightReads<JsonRows> sharedReads_;
     qint64 maxResponseBytes_ = HttpRequest().maxBodyBytes;
 };
 

@@ -1,5 +1,9 @@
 #include "E2eSupport.h"
 
+#include "platform/SingleInstance.h"
+
+#include <QSignalSpy>
+
 using namespace e2e;
 
 namespace {
@@ -80,6 +84,40 @@ private Q_SLOTS:
         zered.waitForFinished(5000);
         holder.kill();
         holder.waitForFinished(5000);
+    }
+
+    void aLaterLaunchHandsOverWithoutBuildingTheApplication_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("zered --toggle") << QStringList{QStringLiteral("--toggle")} << QByteArray("toggle");
+        QTest::newRow("zered") << QStringList{} << QByteArray("reopen");
+    }
+
+    // Handed over before the application is built: it needs no display at all. (Built first, the
+    // application would end the launch at once without one.)
+    void aLaterLaunchHandsOverWithoutBuildingTheApplication()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, request);
+        Session session;
+        // The running Zered, as its socket answers.
+        zered::SingleInstance running(session.runtime.filePath(QStringLiteral("zered-instance")));
+        QVERIFY(running.listenOrSend("reopen"));
+        QSignalSpy received(&running, &zered::SingleInstance::messageReceived);
+
+        QProcess later;
+        QProcessEnvironment env = session.environment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        later.setProcessEnvironment(env);
+        later.start(QStringLiteral(ZERED_BINARY), arguments);
+        QVERIFY(received.wait(5000));
+        QCOMPARE(received.at(0).at(0).toByteArray(), request);
+        QVERIFY(later.waitForFinished(5000));
+        QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later.exitCode(), 0);
     }
 };
 

@@ -59,6 +59,10 @@ void PromptPrecisionTest::wordCount_data()
     QTest::newRow("long, mark in the remainder") << QString::fromUtf8("abcdefghijklmnop \u0301x") << 1;
     QTest::newRow("letters below the marks") << QString::fromUtf8("\u0101\u0101\u0101 \u02BC\u02BC \u0101 \u0101 \u0101 x")
                                              << 6;
+    QTest::newRow("long, accents") << QStringLiteral("déjà vu, été ").repeated(7) << 21;
+    QTest::newRow("very long") << QStringLiteral("a prompt of words ").repeated(1000) << 4000;
+    QTest::newRow("long, a mark past the first blocks")
+        << QStringLiteral("déjà vu, été ").repeated(7) + QString::fromUtf8("a \u0301b") << 22;
 }
 
 void PromptPrecisionTest::wordCount()
@@ -66,6 +70,8 @@ void PromptPrecisionTest::wordCount()
     QFETCH(QString, text);
     QFETCH(int, words);
     QCOMPARE(promptWordCount(text), qsizetype(words));
+    // Read from a history entry's packed prompt.
+    QCOMPARE(promptWordCount(PackedText(text)), qsizetype(words));
 }
 
 void PromptPrecisionTest::inputScore_data()

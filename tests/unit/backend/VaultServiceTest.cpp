@@ -178,6 +178,10 @@ private Q_SLOTS:
         QTest::newRow("fractional size") << QJsonObject{{"file_size_kb", 1.5}} << "size=none";
         QTest::newRow("folder id") << QJsonObject{{"folder_id", lower(folderId)}} << "folder=" + upper(folderId);
         QTest::newRow("bad folder id") << QJsonObject{{"folder_id", "nope"}} << "folder=none";
+        const QString escaped = QStringLiteral("Line 1\nLine \"2\"\t\\ déjà \U0001F600");
+        QTest::newRow("text with escapes")
+            << QJsonObject{{"content_text", escaped}} << "content=" + escaped;
+        QTest::newRow("text of wrong type") << QJsonObject{{"content_text", 7}} << "content=none";
     }
 
     void rowDecoding()
@@ -187,33 +191,43 @@ private Q_SLOTS:
         QJsonObject r = row(docId, "T");
         for (auto it = patch.begin(); it != patch.end(); ++it)
             r.insert(it.key(), it.value());
-        const auto list = VaultService::decodeDocuments(QJsonArray{r}, decodeTime);
-        QCOMPARE(list.size(), 1);
-        const VaultDocument& d = list[0];
-        const QStringList checks = check.split(';');
-        for (const QString& c : checks) {
-            const QString key = c.section('=', 0, 0);
-            const QString value = c.section('=', 1);
-            if (key == "category")
-                QCOMPARE(d.category.toRaw(), value);
-            else if (key == "title")
-                QCOMPARE(d.title, value);
-            else if (key == "updated")
-                QCOMPARE(d.updatedAt, d.createdAt);
-            else if (key == "created")
-                QVERIFY(d.createdAt == decodeTime && d.updatedAt == decodeTime);
-            else if (key == "tags")
-                QCOMPARE(d.tags.join(','), value);
-            else if (key == "elements")
-                QVERIFY(!d.interactiveElements);
-            else if (key == "words")
-                QCOMPARE(d.wordCount, std::optional<qint64>(value.toLongLong()));
-            else if (key == "size")
-                QVERIFY(!d.fileSizeKb);
-            else if (key == "folder")
-                QCOMPARE(d.folderId ? upper(*d.folderId) : QStringLiteral("none"), value);
+        // Read from Qt's JSON and from the answer's own bytes alike.
+        const QJsonArray rows{r};
+        const QList<VaultDocument> fromJson = VaultService::decodeDocuments(rows, decodeTime);
+        const QList<VaultDocument> fromBytes = VaultService::decodeDocuments(
+            JsonRows::parse(QJsonDocument(rows).toJson(QJsonDocument::Compact)), decodeTime);
+        for (const QList<VaultDocument>& list : {fromJson, fromBytes}) {
+            QCOMPARE(list.size(), 1);
+            const VaultDocument& d = list[0];
+            const QStringList checks = check.split(';');
+            for (const QString& c : checks) {
+                const QString key = c.section('=', 0, 0);
+                const QString value = c.section('=', 1);
+                if (key == "category")
+                    QCOMPARE(d.category.toRaw(), value);
+                else if (key == "title")
+                    QCOMPARE(d.title, value);
+                else if (key == "updated")
+                    QCOMPARE(d.updatedAt, d.createdAt);
+                else if (key == "created")
+                    QVERIFY(d.createdAt == decodeTime && d.updatedAt == decodeTime);
+                else if (key == "tags")
+                    QCOMPARE(d.tags.join(','), value);
+                else if (key == "elements")
+                    QVERIFY(!d.interactiveElements);
+                else if (key == "words")
+                    QCOMPARE(d.wordCount, std::optional<qint64>(value.toLongLong()));
+                else if (key == "size")
+                    QVERIFY(!d.fileSizeKb);
+                else if (key == "folder")
+                    QCOMPARE(d.folderId ? upper(*d.folderId) : QStringLiteral("none"), value);
+                else if (key == "content")
+                    QCOMPARE(d.contentText ? d.contentText->toString() : QStringLiteral("none"),
+                             value);
+            }
+            QVERIFY(!d.renderType && !d.renderData);
         }
-        QVERIFY(!d.renderType && !d.renderData);
+        QCOMPARE(fromBytes[0].toJson(), fromJson[0].toJson());
     }
 
     void rowWithoutValidIdFailsTheRead()

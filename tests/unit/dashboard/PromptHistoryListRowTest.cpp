@@ -112,7 +112,7 @@ private Q_SLOTS:
         s->toggleExpanded();
         QVERIFY(s->copyButton() && !s->saveTemplateButton() && s->documentsSection());
         s->copyPrompt();
-        QCOMPARE(f->clipboard.texts, QStringList{saved.generatedPrompt});
+        QCOMPARE(f->clipboard.texts, QStringList{saved.generatedPrompt.toString()});
     }
 
     // The expand button opens the row with its spring: the row grows frame by frame to its open

@@ -13,6 +13,7 @@
 #include "design/PillButton.h"
 #include "vault/VaultDocumentDetailView.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QSignalSpy>
 #include <QAccessible>
@@ -121,6 +122,52 @@ private Q_SLOTS:
         QCOMPARE(panelDocuments.first().title, QStringLiteral("Code review"));
         QCOMPARE(card->deleteButton()->accessibleName(), QStringLiteral("Delete Code review"));
         QCOMPARE(card->copyButton()->accessibleName(), QStringLiteral("Copy template: Code review"));
+    }
+
+    // The page is made anew on every reload (a template saved, deleted, the tab shown): the
+    // keyboard stays on the control it was on, or the new-template button when its card is gone.
+    void theKeyboardStaysThroughARebuild_data()
+    {
+        QTest::addColumn<QString>("focusOn");
+        QTest::addColumn<bool>("deleteIt");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("new-template button") << "New Template →" << false << "New Template →";
+        QTest::newRow("a card") << "Code review" << false << "Code review";
+        QTest::newRow("a card whose template is deleted") << "Code review" << true << "New Template →";
+    }
+    void theKeyboardStaysThroughARebuild()
+    {
+        QFETCH(QString, focusOn);
+        QFETCH(bool, deleteIt);
+        QFETCH(QString, expected);
+        const QJsonObject weekly = Fixture::documentRow(QUuid::createUuid(), "Weekly report", "template");
+        const QJsonObject review = Fixture::documentRow(QUuid::createUuid(), "Code review", "template");
+        signIn({weekly, review});
+        makeView();
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QTRY_COMPARE(view->cards().size(), 2);
+        QWidget* target = nullptr;
+        for (QWidget* w : view->findChildren<QWidget*>())
+            if (w->isVisible() && w->accessibleName() == focusOn)
+                target = w;
+        QVERIFY(target);
+        target->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), target);
+
+        const QJsonArray after = deleteIt ? QJsonArray{weekly} : QJsonArray{weekly, review};
+        f->backend.script("GET", Fixture::documents, Fixture::reply(200, after));
+        if (deleteIt) {
+            f->backend.script("DELETE", Fixture::documents, Fixture::reply(204));
+            view->cards().at(1)->deleteButton()->click();
+        } else {
+            view->reloadTemplates();
+        }
+        QTRY_VERIFY(!view->isLoading());
+        QTRY_COMPARE(view->cards().size(), after.size());
+        // (New controls show a turn after they are laid out.)
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->isVisible());
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), expected);
     }
 
     // Only template documents, in the order of the list; a reload shows the spinner in place of

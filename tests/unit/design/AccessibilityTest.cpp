@@ -132,9 +132,17 @@ private Q_SLOTS:
     }
 
     // A sheet that focuses its own field as it is built, before it shows, still gives the
-    // keyboard back to the control that opened it when it goes.
+    // keyboard back to the control that opened it when it goes; when the screen behind made
+    // that control anew meanwhile (a list rebuilt by what the sheet saved), to the new one.
+    void focusReturnsToTheOpenerOfASheetThatFocusedItsField_data()
+    {
+        QTest::addColumn<bool>("openerMadeAnew");
+        QTest::newRow("opener kept") << false;
+        QTest::newRow("opener made anew") << true;
+    }
     void focusReturnsToTheOpenerOfASheetThatFocusedItsField()
     {
+        QFETCH(bool, openerMadeAnew);
         QWidget window;
         window.resize(400, 400);
         auto* column = new QVBoxLayout(&window);
@@ -153,6 +161,17 @@ private Q_SLOTS:
         field->setFocus(Qt::OtherFocusReason);
         layer->show();
         QCOMPARE(QApplication::focusWidget(), field);
+        if (openerMadeAnew) {
+            delete opener;
+            opener = new QPushButton(QStringLiteral("New folder"));
+            auto* next = new QPushButton(QStringLiteral("Add to Vault"));
+            column->addWidget(opener);
+            column->addWidget(next);
+            opener->show();
+            next->show();
+            // Where Qt itself would move the keyboard from the sheet's field.
+            QWidget::setTabOrder(field, next);
+        }
         layer->hide();
         QCOMPARE(QApplication::focusWidget(), opener);
         delete layer;

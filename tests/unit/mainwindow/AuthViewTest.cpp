@@ -1,5 +1,6 @@
 #include "../../support/RecordingBackend.h"
 
+#include "design/Accessibility.h"
 #include "design/BundledImages.h"
 #include "design/Color.h"
 #include "design/Transition.h"
@@ -138,6 +139,15 @@ private Q_SLOTS:
 
     void modeSwitchKeepsEverything()
     {
+        // The switch tells a screen reader which mode is on, as tabs do.
+        auto* login = view->findChild<QWidget*>("authModeLogin");
+        auto* signUp = view->findChild<QWidget*>("authModeSignUp");
+        const auto selected = [](QWidget* w) {
+            const QAccessible::State s = Accessibility::statesOf(w);
+            return s.selectable && s.selected;
+        };
+        QVERIFY(selected(login) && !selected(signUp));
+        QVERIFY(Accessibility::statesOf(signUp).selectable);
         type("Email", "ada@example.com");
         type("Password", "secret");
         backend->script("POST", "/auth/v1/token", 400, QJsonObject{{"msg", "Invalid login credentials"}});
@@ -146,6 +156,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(view->findChild<QAbstractButton*>("authModeSignUp"), Qt::LeftButton);
         QVERIFY(view->isSignUp());
+        QVERIFY(selected(signUp) && !selected(login));
         QVERIFY(shown("Confirm Password"));
         QVERIFY(!button("Forgot password?"));
         QCOMPARE(primary()->accessibleName(), QString("Create Account"));

@@ -2,6 +2,7 @@
 // hands over (the save road itself is VaultItemSaverTest's).
 #include "VaultFixture.h"
 
+#include "design/Accessibility.h"
 #include "design/PillButton.h"
 #include "platform/DocumentFilePicker.h"
 #include "vault/AddVaultItemView.h"
@@ -235,8 +236,16 @@ private Q_SLOTS:
             raws << chip->category().toRaw();
         QCOMPARE(raws, (QStringList{"note", "document", "image", "code", "finance", "project", "research",
                                     "personal", "reference"}));
+        for (int i = 0; i < view->categoryChips().size(); ++i) {
+            CategoryChip* chip = view->categoryChips().at(i);
+            QCOMPARE(chip->isSelected(), i == selectedChip);
+            // A screen reader hears which one is chosen, and that the others can be.
+            QVERIFY(Accessibility::statesOf(chip).selectable);
+            QCOMPARE(bool(Accessibility::statesOf(chip).selected), i == selectedChip);
+        }
+        view->categoryChips().at(3)->click();
         for (int i = 0; i < view->categoryChips().size(); ++i)
-            QCOMPARE(view->categoryChips().at(i)->isSelected(), i == selectedChip);
+            QCOMPARE(bool(Accessibility::statesOf(view->categoryChips().at(i)).selected), i == 3);
     }
 
     void saveNeedsTitleAsTyped()

@@ -12,6 +12,7 @@
 #include "platform/supabase/SupabaseClient.h"
 #include "vault/DocumentPreviewView.h"
 
+#include <QAccessible>
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QPageSize>
@@ -147,6 +148,9 @@ private Q_SLOTS:
         QCOMPARE(pdfView->document(), document);
         QCOMPARE(pdfView->zoomMode(), QPdfView::ZoomMode::FitToWidth);
         QCOMPARE(pdfView->pageMode(), QPdfView::PageMode::MultiPage);
+        // The pages are a Tab stop (they scroll from the keyboard): a named one.
+        QCOMPARE(QAccessible::queryAccessibleInterface(pdfView)->text(QAccessible::Name),
+                 QStringLiteral("Document Preview"));
         QVERIFY(view.height() >= 400);
         // Sent with the client's credentials, to the backend only.
         QCOMPARE(backend->requestsTo("GET", objectPath).first().header("apikey"), QByteArray("anon"));

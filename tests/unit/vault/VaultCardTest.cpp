@@ -55,8 +55,16 @@ private Q_SLOTS:
                                             << std::optional<QString>();
         QTest::newRow("placeholder in other case is text")
             << std::optional<QString>(placeholder.toUpper()) << std::optional<QString>(placeholder.toUpper());
-        QTest::newRow("whole text, not cut") << std::optional<QString>(QString(5000, 'a'))
-                                             << std::optional<QString>(QString(5000, 'a'));
+        QTest::newRow("short text whole") << std::optional<QString>(QString(4000, 'a'))
+                                          << std::optional<QString>(QString(4000, 'a'));
+        // More than three lines can ever hold: the rest is never read.
+        QTest::newRow("long text, its beginning")
+            << std::optional<QString>(QString(5000, 'a'))
+            << std::optional<QString>(QString(VaultCard::excerptUnits, 'a'));
+        QTest::newRow("a pair of surrogates is never split")
+            << std::optional<QString>(QString(VaultCard::excerptUnits - 1, u'é') +
+                                      QStringLiteral("\U0001F600 end"))
+            << std::optional<QString>(QString(VaultCard::excerptUnits - 1, u'é'));
     }
     void excerpt()
     {

@@ -120,6 +120,57 @@ private Q_SLOTS:
         }
     }
 
+    // A text is searched in its own bytes, their ASCII letters read in lower case, unless its key
+    // (lower-cased, composed) differs from them otherwise: only such a text has a key of its own.
+    // Either way the rule's results come.
+    void textsAreSearchedWhereTheyLie_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<bool>("keyOfItsOwn");
+        const QString revenue = QStringLiteral("Revenue GREW in Q3, then Fell");
+        QTest::newRow("ASCII, capitals met in lower case")
+            << revenue << "grew in q" << true << false;
+        QTest::newRow("ASCII, a query in capitals") << revenue << "REVENUE" << true << false;
+        QTest::newRow("ASCII, one letter") << revenue << "Q" << true << false;
+        QTest::newRow("ASCII, first and last letters in capitals")
+            << revenue << "fell" << true << false;
+        QTest::newRow("ASCII, not there") << revenue << "grown" << false << false;
+        QTest::newRow("ASCII, a long text")
+            << QString(5000, u'x') + revenue + QString(5000, u'y') << "q3, t" << true << false;
+        QTest::newRow("lower-case accents")
+            << QStringLiteral("Réunion: déjà réglé") << QStringLiteral("DÉJÀ") << true << false;
+        QTest::newRow("lower-case accents, not there")
+            << QStringLiteral("Réunion: déjà réglé") << QStringLiteral("deja") << false << false;
+        QTest::newRow("a capital accent")
+            << QStringLiteral("Échéance à venir") << QStringLiteral("échéance") << true << true;
+        QTest::newRow("decomposed")
+            << QString::fromUtf8("Café du coin") << QStringLiteral("café") << true << true;
+        QTest::newRow("Kelvin sign")
+            << QStringLiteral("5 K outside") << QStringLiteral("5 k") << true << true;
+        QTest::newRow("sharp s stays")
+            << QStringLiteral("Hauptstraße") << QStringLiteral("STRASSE") << false << false;
+        QTest::newRow("Greek capitals")
+            << QStringLiteral("ΟΔΟΣ") << QStringLiteral("οδ") << true << true;
+    }
+    void textsAreSearchedWhereTheyLie()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, query);
+        QFETCH(bool, found);
+        QFETCH(bool, keyOfItsOwn);
+        const QList<VaultDocument> items{vaultDocument("Doc", VaultCategory::Note, content)};
+        VaultSearchKeys keys;
+        VaultSearch search(&keys);
+        setPrepared(search, items);
+        QCOMPARE(VaultSearch::matches(items[0], query), found);
+        QCOMPARE(search.filter(query, std::nullopt), byRule(items, query));
+        const VaultSearchKey& key = keys.keys.value(items[0].id);
+        QCOMPARE(key.contentInPlace, !keyOfItsOwn);
+        QCOMPARE(key.contentKey.isEmpty(), !keyOfItsOwn);
+    }
+
     // Typing a query a character at a time and erasing it, with and without a folder, through
     // changes of the documents, gives what a fresh search gives, and what the rule gives (a list
     // this long is searched on several threads).

@@ -905,6 +905,39 @@ private Q_SLOTS:
         QVERIFY(!f->chat->pendingVaultDocId());
     }
 
+    // The row of folders is made anew when a folder is created: the keyboard that opened the
+    // sheet is back on the "New folder" button, whether the sheet closed on the answer or was
+    // cancelled before it.
+    void theKeyboardStaysOnTheNewFolderButton_data()
+    {
+        QTest::addColumn<bool>("cancelFirst");
+        QTest::newRow("created") << false;
+        QTest::newRow("cancelled before the answer") << true;
+    }
+    void theKeyboardStaysOnTheNewFolderButton()
+    {
+        QFETCH(bool, cancelFirst);
+        open({vaultDocument("In work")});
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        f->backend->script("POST", foldersPath,
+                           jsonReply(201, folderRow(QUuid::createUuid(), "Later"), cancelFirst));
+        view->newFolderButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view->newFolderButton(), Qt::Key_Space);
+        QVERIFY(view->showNewFolderSheet());
+        QTest::keyClicks(view->newFolderSheet()->nameField(), "Later");
+        QTest::keyClick(view->newFolderSheet()->nameField(), Qt::Key_Return);
+        if (cancelFirst) {
+            QTRY_COMPARE(f->backend->requestsTo("POST", foldersPath).size(), 1);
+            QTest::keyClick(view->newFolderSheet()->cancelButton(), Qt::Key_Space);
+            QCOMPARE(QApplication::focusWidget(), view->newFolderButton());
+            f->backend->releaseHeld();
+        }
+        QTRY_COMPARE(view->folders().size(), 3);
+        QTRY_VERIFY(!view->showNewFolderSheet());
+        QCOMPARE(QApplication::focusWidget(), view->newFolderButton());
+    }
+
     void folders()
     {
         open({vaultDocument("In work", VaultCategory::Note, std::nullopt, {}, work)});
