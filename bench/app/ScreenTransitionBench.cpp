@@ -42,7 +42,7 @@
 #include "design/AnimationActivity.h"
 #include "design/Fonts.h"
 #include "design/GlassCaching.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "mainwindow/AuthViewModel.h"
 #include "mainwindow/ChatView.h"
 #include "platform/Log.h"

@@ -17,7 +17,7 @@
 #include "../PerfControl.h"
 
 #include "design/Fonts.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "platform/Log.h"
 #include "vault/NewFolderView.h"
 #include "vault/VaultGridView.h"
@@ -192,7 +192,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     Fonts::registerBundledFonts();
-    Transition::setEnabled(false);
+    Motion::setEnabled(false);
     setLogSink([](const QString&) {});
 
     VaultTabFixture fixture;
@@ -329,7 +329,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (qEnvironmentVariableIsSet("ZERED_BENCH_MOTION"))
-        Transition::setEnabled(true);
+        Motion::setEnabled(true);
     const QString query = QStringLiteral("architecture");
     // One warm-up pass with another query (fonts, glyph caches, first measurements); the search
     // results kept for it do not serve the measured query.

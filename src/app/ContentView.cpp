@@ -3,10 +3,14 @@
 #include "app/OnboardingGateView.h"
 #include "app/SessionSplashView.h"
 #include "dashboard/DashboardView.h"
+#include "design/AfterNextFrame.h"
 #include "design/BundledImages.h"
 #include "design/Fonts.h"
+#include "design/InputHold.h"
 #include "design/Motion.h"
+#include "design/PacedAnimation.h"
 #include "design/PictureFade.h"
+#include "design/Transition.h"
 #include "design/ZeredStrings.h"
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"
@@ -209,7 +213,7 @@ void ContentView::updateRoute(bool animated)
         fade_->stop();
         finishFade();
     }
-    const bool fades = animated && Transition::isEnabled();
+    const bool fades = animated && Motion::isEnabled();
     // A window not on screen yet (a session check that answers before the first frame) shows the
     // old screen first; the new one's picture is made with the fade's frames, whose clock waits
     // for them.
@@ -314,7 +318,7 @@ void ContentView::dropScratch()
 void ContentView::queueArrival(int step)
 {
     // A frame between two turns: what the old screen still shows moving is drawn between them.
-    Transition::afterNextFrame(this, this, [this, arrival = arrival_, step] {
+    afterNextFrame(this, this, [this, arrival = arrival_, step] {
         if (arrival == arrival_)
             arrive(step);
     });

@@ -3,6 +3,7 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Shadow.h"
 #include "design/ZeredLogoView.h"
 
 #include <QLabel>

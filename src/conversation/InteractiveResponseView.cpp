@@ -10,7 +10,9 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
+#include "design/Shadow.h"
 #include "design/Symbols.h"
+#include "design/Transition.h"
 #include "model/SliderRange.h"
 
 #include <QAbstractButton>

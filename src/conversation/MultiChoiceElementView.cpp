@@ -1,11 +1,11 @@
 #include "conversation/MultiChoiceElementView.h"
 
 #include "conversation/CheckCircle.h"
-#include "conversation/EaseBlend.h"
+#include "design/EaseBlend.h"
+#include "design/StyledTextView.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
-#include "design/StyledTextView.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -5,10 +5,13 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
+#include "design/PaintedButton.h"
 #include "design/ScrollStyle.h"
+#include "design/Shadow.h"
 #include "design/SpringValue.h"
 #include "design/StyledTextView.h"
 #include "design/Symbols.h"
+#include "design/Transition.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -202,7 +205,7 @@ void PermissionAlertCard::setAllowReady(bool ready)
 {
     allow_->setEnabled(ready);
     if (ready)
-        highlight_->setTarget(0, Transition::isEnabled() ? std::optional(kHighlightSpring)
+        highlight_->setTarget(0, Motion::isEnabled() ? std::optional(kHighlightSpring)
                                                          : std::nullopt);
     else
         highlight_->jumpTo(1);

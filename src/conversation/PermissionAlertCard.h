@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/PaintedButton.h"
 #include "model/PermissionRequest.h"
 
 #include <QMargins>
@@ -11,7 +12,6 @@ class QScrollArea;
 
 namespace zered {
 
-class PaintedButton;
 class SpringValue;
 class StyledTextView;
 

@@ -5,6 +5,7 @@
 #include "conversation/PermissionAlertCard.h"
 #include "design/Color.h"
 #include "design/FocusTrap.h"
+#include "design/Transition.h"
 #include "platform/secrets/CoffreFortStore.h"
 
 #include <QEvent>

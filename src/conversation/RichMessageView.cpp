@@ -1,12 +1,12 @@
 #include "conversation/RichMessageView.h"
 
 #include "conversation/CheckCircle.h"
-#include "conversation/EaseBlend.h"
+#include "design/EaseBlend.h"
+#include "design/StyledTextView.h"
 #include "design/Color.h"
 #include "design/Divider.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
-#include "design/StyledTextView.h"
 #include "model/UnicodeText.h"
 
 #include <QAbstractButton>
@@ -218,7 +218,7 @@ public:
         connect(tick_, &EaseBlend::changed, this, [this, box] {
             box->update();
             update();
-            text_->setTextColor(EaseBlend::mix(Color::zeredTextPrimary(), Color::zeredTextSecondary(),
+            text_->setTextColor(Color::mix(Color::zeredTextPrimary(), Color::zeredTextSecondary(),
                                                tick_->value()));
         });
         text_->setTextColor(ticked ? Color::zeredTextSecondary() : Color::zeredTextPrimary());

@@ -1,6 +1,6 @@
 #include "conversation/SingleChoiceElementView.h"
 
-#include "conversation/EaseBlend.h"
+#include "design/EaseBlend.h"
 #include "design/Accessibility.h"
 #include "design/FlowLayout.h"
 #include "design/Color.h"
@@ -55,11 +55,11 @@ void ChoiceChip::paintEvent(QPaintEvent*)
         p.setOpacity(0.5);
     const double t = selection_->value();
     const QPainterPath shape = Glass::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20);
-    p.fillPath(shape, EaseBlend::mix(Color::withOpacity(Qt::black, 0.05), Color::zeredPinkAlias(), t));
+    p.fillPath(shape, Color::mix(Color::withOpacity(Qt::black, 0.05), Color::zeredPinkAlias(), t));
     p.setPen(QPen(Color::withOpacity(Qt::black, 0.12 * (1 - t)), 1));
     p.drawPath(shape);
     p.setFont(chipFont());
-    p.setPen(EaseBlend::mix(Color::zeredTextPrimary(), Qt::white, t));
+    p.setPen(Color::mix(Color::zeredTextPrimary(), Qt::white, t));
     p.drawText(QRectF(rect()).adjusted(14, 0, -14, 0), Qt::AlignVCenter | Qt::AlignLeft, option_);
 }
 

@@ -1,9 +1,9 @@
 #include "conversation/ToggleElementView.h"
 
-#include "conversation/EaseBlend.h"
+#include "design/EaseBlend.h"
+#include "design/StyledTextView.h"
 #include "design/Color.h"
 #include "design/Glass.h"
-#include "design/StyledTextView.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -39,7 +39,7 @@ void FormSwitch::paintEvent(QPaintEvent*)
     const double t = knob_->value();
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath shape = Glass::capsule(track);
-    p.fillPath(shape, EaseBlend::mix(Color::withOpacity(Qt::black, 0.09), Color::zeredPinkAlias(), t));
+    p.fillPath(shape, Color::mix(Color::withOpacity(Qt::black, 0.09), Color::zeredPinkAlias(), t));
     p.setPen(QPen(Color::withOpacity(Qt::black, 0.06 * (1 - t)), 1));
     p.drawPath(shape);
 

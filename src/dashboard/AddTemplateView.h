@@ -3,6 +3,7 @@
 #include "design/ModalLayer.h"
 #include "model/VaultDocument.h"
 
+#include <QAbstractButton>
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QStringList>

@@ -7,6 +7,7 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Labels.h"
+#include "design/PacedAnimation.h"
 #include "design/PillButton.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
@@ -101,7 +102,7 @@ QFont chunkFont()
 DocumentChipButton::DocumentChipButton(Style style, const QString& title, const QColor& color,
                                        std::optional<qint64> chunksUsed, QWidget* parent)
     : QAbstractButton(parent), style_(style), title_(title), color_(color), chunksUsed_(chunksUsed),
-      animation_(new QVariantAnimation(this))
+      animation_(new PacedAnimation(this))
 {
     setText(ButtonText::escaped(title));
     setAccessibleName(title);

@@ -7,6 +7,7 @@
 #include "design/ControlFeedback.h"
 #include "design/Divider.h"
 #include "design/Fonts.h"
+#include "design/Glass.h"
 #include "design/Labels.h"
 #include "design/Motion.h"
 #include "design/PillButton.h"

@@ -2,7 +2,7 @@
 
 #include "backend/PromptHistoryItem.h"
 #include "dashboard/DocumentChips.h"
-#include "design/Glass.h"
+#include "design/Shadow.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

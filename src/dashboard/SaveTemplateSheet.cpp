@@ -6,6 +6,7 @@
 #include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
+#include "design/Shadow.h"
 #include "design/ZeredStrings.h"
 
 #include <QHBoxLayout>

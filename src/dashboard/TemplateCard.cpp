@@ -5,6 +5,7 @@
 #include "design/Color.h"
 #include "design/Divider.h"
 #include "design/Fonts.h"
+#include "design/Glass.h"
 #include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/StyledTextView.h"

@@ -4,8 +4,10 @@
 #include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Glass.h"
 #include "design/Labels.h"
 #include "design/Motion.h"
+#include "design/PacedAnimation.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

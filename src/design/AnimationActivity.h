@@ -7,9 +7,11 @@
 
 namespace zered {
 
-// Whether anything of the app is moving now (any PacedAnimation, springs included). Work a
-// paint repeats on every frame (the frosted glass's view of what lies behind it) may keep its
-// result from one frame to the next while something is, and take it afresh once all is at rest.
+// Whether anything of the app is moving now: everything that moves runs on the paced clock
+// (PacedAnimation: transitions, springs, tweens), and all of it but endless loops is counted.
+// Work a paint repeats on every frame (the frosted glass's view of what lies behind it) may keep
+// its result from one frame to the next while something is, and take it afresh once all is at
+// rest.
 class AnimationActivity : public QObject
 {
     Q_OBJECT

@@ -3,8 +3,9 @@
 #include "design/Color.h"
 #include "design/FocusTrap.h"
 #include "design/Glass.h"
-#include "design/Motion.h"
 #include "design/RoundedBox.h"
+#include "design/Shadow.h"
+#include "design/Transition.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -44,7 +44,7 @@ void Entrance::setShown(QWidget* widget, bool shown, qreal rise, std::optional<C
     if (shown) {
         const bool wasHidden = widget->isHidden();
         widget->show();
-        if (wasHidden && curve && Tween::motionEnabled()) {
+        if (wasHidden && curve && Motion::isEnabled()) {
             auto* entrance = new Entrance(widget, rise);
             QObject::connect(entrance, &Entrance::arrived, entrance, &QObject::deleteLater);
             entrance->run(*curve);
@@ -62,7 +62,7 @@ void Entrance::setShown(QWidget* widget, bool shown, qreal rise, std::optional<C
     }
     if (widget->isHidden())
         return;
-    if (!curve || !Tween::motionEnabled()) {
+    if (!curve || !Motion::isEnabled()) {
         widget->hide();
         return;
     }

@@ -1,7 +1,6 @@
 #include "design/FocusTrap.h"
 
 #include "design/Accessibility.h"
-#include "design/ControlFeedback.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -51,7 +50,6 @@ bool keepsTab(const QWidget* w)
 
 FocusTrap::FocusTrap(QWidget* layer) : QObject(layer), layer_(layer)
 {
-    ControlFeedback::install();
     layer->installEventFilter(this);
     // What the layer covers leaves the accessibility tree while it is up, as it leaves the
     // pointer's and the keyboard's reach: a screen reader reads and presses the layer alone.

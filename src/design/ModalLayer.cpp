@@ -1,7 +1,9 @@
 #include "design/ModalLayer.h"
 
+#include "design/Compositor.h"
 #include "design/ControlFeedback.h"
 #include "design/FocusTrap.h"
+#include "design/Glass.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>

@@ -1,17 +1,7 @@
 #pragma once
 
-#include "design/Glass.h"
-
-#include <QEvent>
-#include <QGraphicsEffect>
-#include <QPointF>
-#include <QPointer>
-#include <QVariantAnimation>
-
 #include <functional>
 #include <optional>
-
-class QWidget;
 
 namespace zered {
 
@@ -40,6 +30,11 @@ double easeInOut(double progress);
 // The standard ease-out curve (cubic Bézier 0, 0, 0.58, 1) at a progress from 0 to 1.
 double easeOut(double progress);
 
+// Tests: when off, everything that moves (a transition, a spring, a curve) applies its end state
+// at once. On by default.
+void setEnabled(bool enabled);
+bool isEnabled();
+
 // Runs `change` as one animated transaction: pieces that views insert or remove while it runs
 // (through Transition::setShown with the current animation) move with this spring; changes made
 // outside any transaction apply at once. Transactions nest; the innermost spring holds.
@@ -47,170 +42,5 @@ void withAnimation(Spring spring, const std::function<void()>& change);
 // The spring of the transaction under way, if any.
 std::optional<Spring> currentAnimation();
 } // namespace Motion
-
-// An animation whose clock moves on by at most a long frame's time from one frame to the next.
-// When the window is busy (a screen being built, a first paint of many pieces) the motion waits
-// for it instead of jumping ahead, so a transition is seen whole however slow the machine is.
-class PacedAnimation : public QVariantAnimation
-{
-    Q_OBJECT
-public:
-    // The most one frame moves the clock on: three frames at 60 Hz.
-    static constexpr int maxFrameMs = 50;
-
-    using QVariantAnimation::QVariantAnimation;
-    ~PacedAnimation() override;
-
-protected:
-    void updateCurrentTime(int currentTime) override;
-    void updateState(QAbstractAnimation::State newState, QAbstractAnimation::State oldState) override;
-
-private:
-    int shownTime_ = 0;
-    bool pacing_ = false;
-};
-
-// An animation that moves its value like the spring, overshoot included, and runs until the spring
-// has settled. (A spline easing curve would be the obvious tool, but copying one corrupts the heap
-// in Qt 6.4.)
-class SpringAnimation : public PacedAnimation
-{
-    Q_OBJECT
-public:
-    explicit SpringAnimation(Spring spring = {}, QObject* parent = nullptr);
-    Spring spring() const { return spring_; }
-    void setSpring(Spring spring);
-
-protected:
-    QVariant interpolated(const QVariant& from, const QVariant& to, qreal progress) const override;
-
-private:
-    Spring spring_;
-};
-
-// Paints a widget and its children with an opacity, a translation and a scale about an anchor
-// point (fractions of the widget's size). Used only while a transition runs: a widget at rest
-// carries no effect, so it is drawn directly.
-class TransitionEffect : public QGraphicsEffect
-{
-    Q_OBJECT
-public:
-    explicit TransitionEffect(QObject* parent = nullptr);
-
-    void setState(qreal opacity, QPointF offset, qreal scale);
-    void setAnchor(QPointF anchor);
-    qreal opacity() const { return opacity_; }
-    QPointF offset() const { return offset_; }
-    qreal scale() const { return scale_; }
-    QRectF boundingRectFor(const QRectF& rect) const override;
-    // Where the widget's own rectangle `source` is drawn now.
-    QTransform transformFor(const QRectF& source) const;
-
-    // A leaving widget is drawn as it was when it started to leave: what changes in it
-    // afterwards (a reset emptying the text and the chips) is not seen fading out. The shadows
-    // of its pieces, which a ShadowHost paints, are kept with the picture (widget coordinates).
-    using Shadows = QList<QPair<QPainterPath, Shadow>>;
-    void freeze(const QPixmap& picture, const Shadows& shadows);
-    void thaw();
-    bool isFrozen() const { return !frozen_.isNull(); }
-    const Shadows& frozenShadows() const { return frozenShadows_; }
-
-    // How many times the widget has been drawn into a picture for its transition.
-    int picturesTaken() const { return picturesTaken_; }
-
-protected:
-    void draw(QPainter* painter) override;
-    void sourceChanged(ChangeFlags flags) override;
-
-private:
-    QPixmap frozen_;
-    Shadows frozenShadows_;
-    QPixmap picture_;
-    QPoint pictureOrigin_;
-    int picturesTaken_ = 0;
-
-    qreal opacity_ = 1;
-    QPointF offset_;
-    qreal scale_ = 1;
-    QPointF anchor_{0.5, 0.5};
-};
-
-// How a widget enters or leaves: from or to an opacity, a displacement and a scale.
-struct TransitionStyle
-{
-    // Fade to or from nothing.
-    bool fade = true;
-    // Move in from (or out to) the bottom edge: displaced by the widget's own height.
-    bool moveFromBottom = false;
-    // Scale at the start of an insertion (or the end of a removal), about the anchor.
-    qreal scale = 1.0;
-    QPointF anchor{0.5, 0.5};
-
-    static TransitionStyle fadeOnly() { return {}; }
-    static TransitionStyle moveAndFade() { return {true, true, 1.0, {0.5, 0.5}}; }
-    static TransitionStyle scaleAndFade(qreal scale, QPointF anchor = {0.5, 0.5})
-    {
-        return {true, false, scale, anchor};
-    }
-};
-
-// Insertion and removal of a widget, carried by a spring. The widget is shown at once (so the
-// layout makes room for it) and painted from its starting look to rest; a removal paints it to
-// its end look and hides it only then. A new call while one runs starts from what is painted
-// now, so nothing jumps. At rest the widget is fully shown or hidden and no timer runs.
-namespace Transition {
-
-// Without a spring the change applies at once (and stops a transition under way).
-void show(QWidget* widget, const TransitionStyle& style, std::optional<Spring> spring);
-// `done` runs once the widget is hidden (at once when it already is).
-void hide(QWidget* widget, const TransitionStyle& style, std::optional<Spring> spring,
-          std::function<void()> done = {});
-// Shows or hides with the transaction's spring (Motion::currentAnimation()), or at once.
-void setShown(QWidget* widget, bool shown, const TransitionStyle& in, const TransitionStyle& out,
-              std::function<void()> doneHiding = {});
-// Whether a transition of this widget is under way.
-bool isRunning(const QWidget* widget);
-// Does now what the first frames of a transition would otherwise do against its clock: polishes
-// and lays out the widget and draws it once where nobody sees it, which loads its fonts, images
-// and shadows into their caches. Call it before the widget's transition starts (show() does).
-void prepare(QWidget* widget);
-// The same for one part of the widget (in its own coordinates): a large widget readied in parts,
-// one a turn of the event loop, holds no turn for longer than a part takes. Drawn into `scratch`
-// when it is large enough: memory readied on a worker, whose first touch (as fresh memory's is)
-// then falls on no turn of the GUI thread.
-void prepare(QWidget* widget, const QRect& part, QImage* scratch = nullptr);
-// Sent to a widget on every frame of its transition, so that whatever is drawn for it elsewhere
-// (its shadow) follows.
-QEvent::Type frameEventType();
-// Ends every transition inside `scope` at its end state now, and applies every change inside it
-// at once until the event loop runs again: a change that must not be animated (a card or the
-// thinking row coming or going) takes whatever else changed with it along.
-void settleWithin(QWidget* scope);
-// The spring a change of this widget moves with: none without a compositor, inside a settled
-// scope, or when transitions are off.
-std::optional<Spring> springFor(const QWidget* widget, std::optional<Spring> spring);
-// A widget still arriving takes no pointer input until it is in place: the pointer meets it
-// where it will be, not where it is drawn, and the second click of the double click that brought
-// it must not answer it. The pointer input meant for the widget and its children is taken and
-// dropped (it does not fall through to what lies under it). A widget without a parent is never
-// held.
-// holdInput() holds until releaseInput() (or until the widget goes); holdInputWhileArriving()
-// until the widget's transition ends: call it right after show(), nothing happens when no
-// transition runs.
-void holdInput(QWidget* widget);
-void releaseInput(QWidget* widget);
-bool holdsInput(const QWidget* widget);
-void holdInputWhileArriving(QWidget* widget);
-// Work done in turns, each in a frame of its own: runs `step` once the window showing `widget`
-// has drawn its next frame, so that whatever moves on screen (a spinner, a fade) is drawn between
-// two turns. Nothing runs when `context` is gone by then. A window not on screen has no frames:
-// the step then runs in the next turn of the event loop.
-void afterNextFrame(QWidget* widget, QObject* context, std::function<void()> step);
-// Tests: when off, every transition applies its end state at once. On by default. Without a
-// compositing manager every change applies at once as well: a fading piece would show dark.
-void setEnabled(bool enabled);
-bool isEnabled();
-
-} // namespace Transition
 
 } // namespace zered

@@ -4,6 +4,7 @@
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
+#include "design/Glass.h"
 #include "design/ShadowedEffect.h"
 #include "design/Symbols.h"
 #include "design/Tween.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "design/Glass.h"
+#include "design/Shadow.h"
 #include "design/Symbols.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,5 @@
 #include "design/RoundedBox.h"
+#include "design/Glass.h"
 
 #include <QPainter>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "design/Glass.h"
+#include "design/Shadow.h"
+#include "design/ShadowHost.h"
 
 #include <QColor>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "design/Glass.h"
-#include "design/Motion.h"
+#include "design/Shadow.h"
+#include "design/Transition.h"
 
 #include <QPainterPath>
 #include <QPointer>

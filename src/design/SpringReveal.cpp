@@ -1,6 +1,7 @@
 #include "design/SpringReveal.h"
 
 #include "design/PictureFade.h"
+#include "design/Transition.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLayout>
@@ -42,7 +43,7 @@ void SpringReveal::setShown(bool shown, std::function<void()> doneHiding)
     shown_ = shown;
     doneHiding_ = shown ? nullptr : std::move(doneHiding);
     const std::optional<Spring> spring = Motion::currentAnimation();
-    if (!spring || !Transition::isEnabled() || !isVisible()) {
+    if (!spring || !Motion::isEnabled() || !isVisible()) {
         if (animation_)
             animation_->stop();
         settle();
@@ -68,7 +69,7 @@ void SpringReveal::refit()
         return;
     const int target = fullHeight(width());
     const std::optional<Spring> spring = Motion::currentAnimation();
-    if (!spring || !Transition::isEnabled() || !isVisible()) {
+    if (!spring || !Motion::isEnabled() || !isVisible()) {
         // A move under way goes on to the new height.
         heightTo_ = target;
         if (!isMoving())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/Motion.h"
+#include "design/PacedAnimation.h"
 
 #include <QWidget>
 

@@ -1,56 +1,38 @@
 #include "design/SpringValue.h"
 
-#include <QSignalBlocker>
+#include "design/Tween.h"
 
 namespace zered {
 
 SpringValue::SpringValue(double value, QObject* parent)
-    : QObject(parent), value_(value), target_(value)
+    : QObject(parent), value_(value), tween_(new Tween(value, [this](qreal v) { apply(v); }, this))
 {
+    connect(tween_, &Tween::finished, this, &SpringValue::settled);
+}
+
+double SpringValue::target() const
+{
+    return tween_->target();
 }
 
 bool SpringValue::isRunning() const
 {
-    return animation_ && animation_->state() == QAbstractAnimation::Running;
+    return tween_->isRunning();
 }
 
 void SpringValue::setTarget(double target, std::optional<Spring> spring)
 {
-    target_ = target;
-    if (!spring || !Transition::isEnabled() || (target == value_ && !isRunning())) {
-        if (animation_)
-            animation_->stop();
-        apply(target);
+    if (!spring) {
+        tween_->setNow(target);
         Q_EMIT settled();
         return;
     }
-    if (!animation_) {
-        animation_ = new SpringAnimation(*spring, this);
-        connect(animation_, &QVariantAnimation::valueChanged, this,
-                [this](const QVariant& v) { apply(v.toDouble()); });
-        connect(animation_, &QAbstractAnimation::finished, this, [this] {
-            apply(target_);
-            Q_EMIT settled();
-        });
-    }
-    {
-        // A stopped animation keeps its time: setting new ends would report a value between them
-        // at the old progress, a one-frame jump when a move is reversed half-way.
-        const QSignalBlocker quiet(animation_);
-        animation_->stop();
-        animation_->setSpring(*spring);
-        animation_->setStartValue(value_);
-        animation_->setEndValue(target);
-    }
-    animation_->start();
+    tween_->animateTo(target, Curve::springy(*spring));
 }
 
 void SpringValue::jumpTo(double value)
 {
-    if (animation_)
-        animation_->stop();
-    target_ = value;
-    apply(value);
+    tween_->setNow(value);
 }
 
 void SpringValue::apply(double value)

@@ -7,10 +7,13 @@
 
 namespace zered {
 
+class Tween;
+
 // A number that moves to its target with a spring, for the main window's pieces that slide,
-// fade or change colour (the sidebar, the tab highlight, the switches). The main window is an
+// fade or change colour (the sidebar, the tab highlight, the switches): the design's Tween,
+// told its target with a spring and reporting each change and the rest. The main window is an
 // opaque window, so unlike the panel's transitions this animates with or without a compositor;
-// with transitions turned off (tests) every change applies at once. At rest no timer runs.
+// with motion off (tests) every change applies at once. At rest no timer runs.
 class SpringValue : public QObject
 {
     Q_OBJECT
@@ -18,7 +21,7 @@ public:
     explicit SpringValue(double value = 0, QObject* parent = nullptr);
 
     double value() const { return value_; }
-    double target() const { return target_; }
+    double target() const;
     bool isRunning() const;
     // From what is shown now; without a spring the value jumps to the target.
     void setTarget(double target, std::optional<Spring> spring);
@@ -35,8 +38,7 @@ private:
     void apply(double value);
 
     double value_;
-    double target_;
-    SpringAnimation* animation_ = nullptr;
+    Tween* tween_;
 };
 
 } // namespace zered

@@ -1,5 +1,7 @@
 #include "design/Tween.h"
 
+#include "design/PacedAnimation.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,28 +30,18 @@ double Curve::at(double progress) const
     return p;
 }
 
-namespace {
-bool motionOn = true;
-}
-
-void Tween::setMotionEnabled(bool enabled)
-{
-    motionOn = enabled;
-}
-
-bool Tween::motionEnabled()
-{
-    return motionOn;
-}
-
 Tween::Tween(qreal initial, std::function<void(qreal)> apply, QObject* parent)
-    : QObject(parent), apply_(std::move(apply)), value_(initial), target_(initial)
+    : QObject(parent)
+    , apply_(std::move(apply))
+    , value_(initial)
+    , target_(initial)
+    , animation_(new PacedAnimation(this))
 {
-    animation_.setStartValue(0.0);
-    animation_.setEndValue(1.0);
-    connect(&animation_, &QVariantAnimation::valueChanged, this,
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    connect(animation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& progress) { step(progress.toReal()); });
-    connect(&animation_, &QAbstractAnimation::finished, this, [this] {
+    connect(animation_, &QAbstractAnimation::finished, this, [this] {
         step(1.0);
         Q_EMIT finished();
     });
@@ -59,12 +51,12 @@ Tween::Tween(qreal initial, std::function<void(qreal)> apply, QObject* parent)
 
 bool Tween::isRunning() const
 {
-    return animation_.state() == QAbstractAnimation::Running || delay_.isActive();
+    return animation_->state() == QAbstractAnimation::Running || delay_.isActive();
 }
 
 void Tween::setNow(qreal value)
 {
-    animation_.stop();
+    animation_->stop();
     delay_.stop();
     looping_ = false;
     value_ = target_ = from_ = value;
@@ -74,12 +66,12 @@ void Tween::setNow(qreal value)
 
 void Tween::animateTo(qreal target, const Curve& curve)
 {
-    if (!motionOn || (target == value_ && !isRunning())) {
+    if (!Motion::isEnabled() || (target == value_ && !isRunning())) {
         setNow(target);
         Q_EMIT finished();
         return;
     }
-    animation_.stop();
+    animation_->stop();
     delay_.stop();
     looping_ = false;
     curve_ = curve;
@@ -92,7 +84,7 @@ void Tween::animateTo(qreal target, const Curve& curve)
 
 void Tween::loop(qreal from, qreal to, const Curve& curve, bool autoreverse)
 {
-    if (!motionOn) {
+    if (!Motion::isEnabled()) {
         setNow(to);
         return;
     }
@@ -111,9 +103,9 @@ void Tween::start()
 {
     from_ = value_;
     const int leg = curve_.durationMs();
-    animation_.setDuration(looping_ && autoreverse_ ? 2 * leg : leg);
-    animation_.setLoopCount(looping_ ? -1 : 1);
-    animation_.start();
+    animation_->setDuration(looping_ && autoreverse_ ? 2 * leg : leg);
+    animation_->setLoopCount(looping_ ? -1 : 1);
+    animation_->start();
 }
 
 void Tween::step(qreal progress)

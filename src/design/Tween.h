@@ -4,11 +4,12 @@
 
 #include <QObject>
 #include <QTimer>
-#include <QVariantAnimation>
 
 #include <functional>
 
 namespace zered {
+
+class PacedAnimation;
 
 // How a value moves to its target: linearly, eased or with a spring, after a delay (seconds).
 struct Curve
@@ -29,15 +30,18 @@ struct Curve
     {
         return {Kind::Spring, 0, {response, damping}, delay};
     }
+    static Curve springy(Spring spring) { return {Kind::Spring, 0, spring, 0}; }
 
     int durationMs() const;
     // The eased fraction at a progress from 0 to 1 (a spring may overshoot).
     double at(double progress) const;
 };
 
-// A number that moves to its targets over time and hands every intermediate value to `apply`.
-// A new target while it moves starts from the value shown now, so nothing jumps. With motion
-// off (tests) every change applies at once and loops rest at their end value.
+// The one number of the design that moves: to its targets over time, along a curve or with a
+// spring, handing every intermediate value to `apply`. Its clock is paced (PacedAnimation), so
+// AnimationActivity knows it moves; a loop, which never comes to rest, is not counted. A new
+// target while it moves starts from the value shown now, so nothing jumps. With motion off
+// (Motion::setEnabled, tests) every change applies at once and loops rest at their end value.
 class Tween : public QObject
 {
     Q_OBJECT
@@ -54,9 +58,6 @@ public:
     // curve's duration, after the curve's delay.
     void loop(qreal from, qreal to, const Curve& curve, bool autoreverse);
 
-    static void setMotionEnabled(bool enabled);
-    static bool motionEnabled();
-
 Q_SIGNALS:
     void finished();
 
@@ -71,7 +72,7 @@ private:
     Curve curve_;
     bool looping_ = false;
     bool autoreverse_ = false;
-    QVariantAnimation animation_;
+    PacedAnimation* animation_;
     QTimer delay_;
 };
 

@@ -1,6 +1,7 @@
 #include "mainwindow/AuthBackdrop.h"
 
 #include "design/Color.h"
+#include "design/Glass.h"
 #include "mainwindow/AuthControls.h"
 
 #include <QPainter>

@@ -3,7 +3,7 @@
 // What the sign-in form sits on: the white card and the logo tile, each casting its shadow onto
 // the scrolled column (a ShadowCanvas).
 
-#include "design/Glass.h"
+#include "design/Shadow.h"
 #include "design/ZeredLogoView.h"
 
 #include <QPointer>

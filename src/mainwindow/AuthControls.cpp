@@ -7,6 +7,7 @@
 #include "design/Fonts.h"
 #include "design/Labels.h"
 #include "design/Symbols.h"
+#include "design/Transition.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,7 +104,7 @@ void ModeSwitch::select(bool signUp)
     const qreal target = signUp ? 1 : 0;
     animation_->stop();
     const std::optional<Spring> spring = Motion::currentAnimation();
-    if (!spring || !Transition::isEnabled()) {
+    if (!spring || !Motion::isEnabled()) {
         progress_ = target;
         update();
         return;

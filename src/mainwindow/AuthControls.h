@@ -4,6 +4,8 @@
 
 #include "design/Glass.h"
 #include "design/Motion.h"
+#include "design/PacedAnimation.h"
+#include "design/Shadow.h"
 
 #include <QAbstractButton>
 #include <QWidget>

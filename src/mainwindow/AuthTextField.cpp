@@ -5,6 +5,7 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
+#include "design/PacedAnimation.h"
 #include "design/Symbols.h"
 
 #include <QEvent>
@@ -79,7 +80,7 @@ AuthTextField::AuthTextField(const QString& placeholder, bool isSecure, const QS
     setFocusProxy(edit_);
     ControlFeedback::setOwnFocusLook(edit_);
 
-    focusAnimation_ = new QVariantAnimation(this);
+    focusAnimation_ = new PacedAnimation(this);
     focusAnimation_->setDuration(kFocusMs);
     connect(focusAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         focusProgress_ = v.toReal();

@@ -8,12 +8,15 @@
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
+#include "design/InputHold.h"
 #include "design/Labels.h"
 #include "design/ModalLayer.h"
 #include "design/PictureFade.h"
 #include "design/RoundedBox.h"
+#include "design/Shadow.h"
 #include "design/SharedViews.h"
 #include "design/SpringValue.h"
+#include "design/Transition.h"
 #include "design/ZeredStrings.h"
 #include "mainwindow/AccountSession.h"
 #include "mainwindow/AccountView.h"
@@ -464,7 +467,7 @@ void ChatView::showDestination()
     if (leaving_)
         retire(leaving_);
     const bool animated = previous && isVisible() && Motion::currentAnimation()
-                          && Transition::isEnabled();
+                          && Motion::isEnabled();
     if (animated) {
         // The new page fades in over the old one, which goes once it is covered. Until then
         // neither takes the pointer: a second click of a double click must not land on a page

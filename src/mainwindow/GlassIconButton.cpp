@@ -1,6 +1,8 @@
 #include "mainwindow/GlassIconButton.h"
 
 #include "design/Color.h"
+#include "design/FrostedGlass.h"
+#include "design/Glass.h"
 #include "design/Symbols.h"
 
 #include <QPainter>

@@ -1,10 +1,12 @@
 #include "mainwindow/LiquidGlassToggle.h"
 
-#include "conversation/EaseBlend.h"
+#include "design/EaseBlend.h"
 #include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
+#include "design/FrostedGlass.h"
+#include "design/Glass.h"
 #include "design/SpringValue.h"
 #include "design/ZeredStrings.h"
 
@@ -77,7 +79,7 @@ protected:
         p.setRenderHint(QPainter::TextAntialiasing);
         const double t = amount();
         p.setFont(tabFont(isSelected()));
-        p.setPen(EaseBlend::mix(Color::withOpacity(Qt::black, 0.45), Qt::black, t));
+        p.setPen(Color::mix(Color::withOpacity(Qt::black, 0.45), Qt::black, t));
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 

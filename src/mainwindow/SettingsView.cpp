@@ -1,13 +1,17 @@
 #include "mainwindow/SettingsView.h"
 
-#include "conversation/EaseBlend.h"
+#include "design/EaseBlend.h"
 #include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/Divider.h"
 #include "design/Fonts.h"
+#include "design/Glass.h"
 #include "design/Labels.h"
+#include "design/Motion.h"
+#include "design/PaintedButton.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
+#include "design/Shadow.h"
 #include "design/SpringValue.h"
 #include "design/ZeredLogoView.h"
 #include "design/ZeredStrings.h"
@@ -436,7 +440,7 @@ void SettingsView::paintChip(const Chip& chip)
     look.font = Fonts::instrumentSans(12, QFont::DemiBold);
     look.textColor = Color::zeredTextPrimary();
     look.padding = QMargins(10, 5, 10, 5);
-    look.fill = EaseBlend::mix(Color::systemGray6(), Color::zeredAccent(),
+    look.fill = Color::mix(Color::systemGray6(), Color::zeredAccent(),
                                std::clamp(chip.selected->value(), 0.0, 1.0));
     chip.button->setLook(look);
 }

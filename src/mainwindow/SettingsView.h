@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/PaintedButton.h"
 #include "mainwindow/PageParts.h"
 
 #include <QList>
@@ -12,7 +13,6 @@ class QLabel;
 namespace zered {
 
 class PageSection;
-class PaintedButton;
 class PillButton;
 class Settings;
 class SpringValue;

@@ -1,9 +1,10 @@
 #include "mainwindow/SidebarNavigationLink.h"
 
-#include "conversation/EaseBlend.h"
+#include "design/EaseBlend.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/Motion.h"
 #include "design/SpringValue.h"
 #include "design/Symbols.h"
 
@@ -103,7 +104,7 @@ QColor SidebarNavigationLink::fillColor() const
 
 QColor SidebarNavigationLink::foregroundColor() const
 {
-    return EaseBlend::mix(Color::zeredTextSecondary(), Color::charcoal(), emphasis());
+    return Color::mix(Color::zeredTextSecondary(), Color::charcoal(), emphasis());
 }
 
 QSize SidebarNavigationLink::sizeHint() const

@@ -2,8 +2,10 @@
 
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Glass.h"
 #include "design/Labels.h"
 #include "design/PillButton.h"
+#include "design/Shadow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "design/Glass.h"
 
 #include <QWidget>
 #include <functional>

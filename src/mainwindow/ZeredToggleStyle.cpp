@@ -1,8 +1,10 @@
 #include "mainwindow/ZeredToggleStyle.h"
 
-#include "conversation/EaseBlend.h"
+#include "design/EaseBlend.h"
 #include "design/Color.h"
 #include "design/Glass.h"
+#include "design/Motion.h"
+#include "design/Shadow.h"
 #include "design/SpringValue.h"
 
 #include <QPainter>
@@ -47,7 +49,7 @@ qreal ZeredToggleStyle::knobOffset() const
 
 QColor ZeredToggleStyle::trackColor() const
 {
-    return EaseBlend::mix(Color::hex(QStringLiteral("#D1D1D6")), tint_,
+    return Color::mix(Color::hex(QStringLiteral("#D1D1D6")), tint_,
                           std::clamp(position(), 0.0, 1.0));
 }
 

@@ -6,6 +6,7 @@
 #include "design/FlowLayout.h"
 #include "design/Glass.h"
 #include "design/PaintedView.h"
+#include "design/Shadow.h"
 #include "design/ShadowedEffect.h"
 #include "design/Symbols.h"
 #include "design/TextView.h"

@@ -6,6 +6,7 @@
 #include "design/EmojiView.h"
 #include "design/Glass.h"
 #include "design/HoverButton.h"
+#include "design/Shadow.h"
 #include "design/ShadowedEffect.h"
 #include "design/TextView.h"
 #include "design/Tween.h"

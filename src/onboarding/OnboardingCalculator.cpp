@@ -8,6 +8,7 @@
 #include "design/Glass.h"
 #include "design/PaintedView.h"
 #include "design/PillButton.h"
+#include "design/Shadow.h"
 #include "design/ShadowedEffect.h"
 #include "design/Symbols.h"
 #include "design/TextView.h"

@@ -5,10 +5,13 @@
 #include "design/ControlFeedback.h"
 #include "design/Entrance.h"
 #include "design/Glass.h"
+#include "design/InputHold.h"
 #include "design/LeavingPicture.h"
 #include "design/PaintedView.h"
 #include "design/PillButton.h"
 #include "design/ScrollStyle.h"
+#include "design/Shadow.h"
+#include "design/ShadowHost.h"
 #include "design/ShadowedEffect.h"
 #include "design/Surface.h"
 #include "design/Symbols.h"
@@ -266,7 +269,7 @@ void OnboardingPromptBuild::updateLayoutForStep(bool animated)
         QWidget* incoming = result ? result_ : guided_;
         // The layout that goes leaves as a picture of itself above the one that comes.
         delete leaving_;
-        if (animated && Tween::motionEnabled() && isVisible()) {
+        if (animated && Motion::isEnabled() && isVisible()) {
             auto* leaving = new LeavingPicture(outgoing->grab(), this);
             leaving->setGeometry(outgoing->geometry());
             leaving_ = leaving;

@@ -2,8 +2,9 @@
 
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
-#include "design/Glass.h"
+#include "design/InputHold.h"
 #include "design/LeavingPicture.h"
+#include "design/Shadow.h"
 #include "design/ShadowedEffect.h"
 #include "design/Tween.h"
 #include "onboarding/OnboardingBranch1.h"
@@ -179,7 +180,7 @@ void OnboardingView::showStep()
         finishTransition();
     }
     if (page_) {
-        if (isVisible() && Tween::motionEnabled()) {
+        if (isVisible() && Motion::isEnabled()) {
             auto* leaving = new LeavingPicture(page_->grab(), this);
             leaving->setGeometry(rect());
             leaving->show();

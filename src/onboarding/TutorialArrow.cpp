@@ -4,6 +4,7 @@
 #include "design/Color.h"
 #include "design/Glass.h"
 #include "design/PaintedView.h"
+#include "design/Shadow.h"
 #include "design/ShadowedEffect.h"
 #include "design/Symbols.h"
 #include "design/TextView.h"

@@ -5,6 +5,8 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Labels.h"
+#include "design/PaintedButton.h"
+#include "design/ShadowHost.h"
 #include "design/Symbols.h"
 #include "design/ZeredStrings.h"
 #include "promptbar/BarColors.h"

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "design/Glass.h"
+#include "design/PaintedButton.h"
+#include "design/Shadow.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -8,8 +9,6 @@
 class QVBoxLayout;
 
 namespace zered {
-
-class PaintedButton;
 
 // The small dark menu of the paperclip: a screenshot or an image file. It floats over the bar and
 // never takes the keyboard, so the user can keep typing in the input (typing closes it); Escape,

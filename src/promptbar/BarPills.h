@@ -1,6 +1,6 @@
 #pragma once
 
-#include "design/Glass.h"
+#include "design/Shadow.h"
 
 #include <QElapsedTimer>
 #include <QList>

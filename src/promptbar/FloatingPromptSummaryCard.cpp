@@ -1,6 +1,7 @@
 #include "promptbar/FloatingPromptSummaryCard.h"
 
 #include "design/Color.h"
+#include "design/Compositor.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Labels.h"

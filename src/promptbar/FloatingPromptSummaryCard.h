@@ -1,6 +1,7 @@
 #pragma once
 
-#include "design/Glass.h"
+#include "design/PacedAnimation.h"
+#include "design/Shadow.h"
 
 #include "design/Motion.h"
 #include "model/PromptSummary.h"

@@ -5,6 +5,7 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Labels.h"
+#include "design/PaintedButton.h"
 #include "promptbar/QuestionRows.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QVariantAnimation>
+#include "design/PacedAnimation.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -61,7 +62,7 @@ private:
     int phase_ = 0;
     int previousPhase_ = 0;
     QTimer* clock_;
-    QVariantAnimation progress_;
+    PacedAnimation progress_;
 };
 
 // "Zered is thinking…" with the bouncing dots.

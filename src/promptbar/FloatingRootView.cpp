@@ -10,8 +10,8 @@
 #include "promptbar/WindowManager.h"
 
 #include "design/ControlFeedback.h"
-#include "design/Glass.h"
-#include "design/Motion.h"
+#include "design/ShadowHost.h"
+#include "design/Transition.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,17 +1,17 @@
 #include "promptbar/InputCapsule.h"
 
-#include "design/Color.h"
 #include "design/Accessibility.h"
+#include "design/Color.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
-#include "design/Motion.h"
 #include "design/PlainTextAccessible.h"
 #include "design/Symbols.h"
+#include "design/Transition.h"
 #include "design/ZeredStrings.h"
+#include "model/UnicodeText.h"
 #include "promptbar/BarColors.h"
 #include "promptbar/DesktopViewModel.h"
-#include "model/UnicodeText.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "design/Glass.h"
+#include "design/PaintedButton.h"
+#include "design/Shadow.h"
 #include "model/VaultDocument.h"
 
 #include <QPlainTextEdit>

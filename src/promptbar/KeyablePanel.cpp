@@ -1,6 +1,6 @@
 #include "promptbar/KeyablePanel.h"
 
-#include "design/Glass.h"
+#include "design/Compositor.h"
 #include "platform/x11/ActiveWindow.h"
 #include "platform/x11/WindowHints.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/GlassButton.h"
+#include "design/PaintedButton.h"
 #include "promptbar/SelectedTagsRow.h"
 #include "promptbar/AttachmentMenu.h"
 #include "promptbar/SuggestionMenus.h"
@@ -18,10 +20,8 @@ namespace zered {
 class AttachmentPopover;
 class DesktopViewModel;
 class FloatingTooltip;
-class GlassButton;
 class InputCapsule;
 class KeyablePanel;
-class PaintedButton;
 
 enum class FloatingUIState { idle, textMode, voiceMode };
 enum class FloatingBtnID { mic, keyboard, reset };

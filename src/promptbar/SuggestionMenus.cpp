@@ -6,6 +6,7 @@
 #include "design/Glass.h"
 #include "design/Labels.h"
 #include "design/Motion.h"
+#include "design/PaintedButton.h"
 #include "design/Symbols.h"
 #include "promptbar/BarColors.h"
 #include "promptbar/DesktopViewModel.h"

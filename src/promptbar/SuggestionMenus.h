@@ -1,6 +1,7 @@
 #pragma once
 
-#include "design/Glass.h"
+#include "design/PaintedButton.h"
+#include "design/Shadow.h"
 
 #include "model/VaultDocument.h"
 
@@ -14,7 +15,6 @@ class QVBoxLayout;
 namespace zered {
 
 class DesktopViewModel;
-class PaintedButton;
 
 // Shared frame of the "@" and "#" menus: a dark rounded menu with a header and one row per
 // item, picked with the pointer, or with Up, Down and Return from the bar's field. The lists are recomputed from the view model's Vault items

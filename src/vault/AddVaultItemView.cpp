@@ -9,6 +9,7 @@
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
 #include "design/ScrollStyle.h"
+#include "design/Shadow.h"
 #include "design/SheetHeader.h"
 #include "model/Error.h"
 #include "platform/DocumentFilePicker.h"

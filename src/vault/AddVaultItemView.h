@@ -5,6 +5,7 @@
 #include "model/VaultDocument.h"
 #include "model/VaultFolder.h"
 
+#include <QAbstractButton>
 #include <QList>
 #include <QPointer>
 #include <QStringList>

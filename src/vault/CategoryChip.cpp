@@ -3,6 +3,7 @@
 #include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Shadow.h"
 
 namespace zered {
 

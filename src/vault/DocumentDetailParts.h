@@ -1,6 +1,6 @@
 #pragma once
 
-#include "design/Motion.h"
+#include "design/Transition.h"
 
 class QFont;
 class QLineEdit;

@@ -1,11 +1,14 @@
 #include "vault/DocumentFolderMenu.h"
 
 #include "design/Color.h"
+#include "design/Compositor.h"
 #include "design/Divider.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Labels.h"
+#include "design/PaintedButton.h"
 #include "design/PillButton.h"
+#include "design/Shadow.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

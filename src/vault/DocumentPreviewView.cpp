@@ -5,9 +5,9 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Labels.h"
-#include "design/Motion.h"
 #include "design/PillButton.h"
 #include "design/ScrollStyle.h"
+#include "design/Transition.h"
 #include "platform/PdfEngine.h"
 #include "platform/PluginModule.h"
 

@@ -4,6 +4,7 @@
 #include "design/ButtonText.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/Shadow.h"
 
 #include <QHashFunctions>
 

@@ -7,6 +7,7 @@
 #include "design/Fonts.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
+#include "design/Shadow.h"
 #include "design/SheetHeader.h"
 
 #include <QHBoxLayout>

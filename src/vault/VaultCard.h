@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/Shadow.h"
 #include "design/TextView.h"
 #include "model/VaultDocument.h"
 

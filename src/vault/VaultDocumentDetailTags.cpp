@@ -7,6 +7,7 @@
 #include "design/Motion.h"
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
+#include "design/Transition.h"
 #include "vault/DocumentDetailParts.h"
 #include "vault/TagChip.h"
 

@@ -13,6 +13,8 @@
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
 #include "design/ScrollStyle.h"
+#include "design/Shadow.h"
+#include "design/Transition.h"
 #include "design/ZeredStrings.h"
 #include "model/QuestionParser.h"
 #include "platform/LocaleDates.h"

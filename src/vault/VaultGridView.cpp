@@ -1,10 +1,11 @@
 #include "vault/VaultGridView.h"
 
 #include "design/AnimationActivity.h"
+#include "design/Compositor.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
-#include "design/Glass.h"
 #include "design/PictureFade.h"
+#include "design/Shadow.h"
 #include "vault/DeleteMenu.h"
 #include "vault/VaultCard.h"
 

@@ -1,8 +1,10 @@
 #include "vault/VaultSearchFade.h"
 
-#include "design/Glass.h"
+#include "design/Compositor.h"
 #include "design/LeavingPicture.h"
 #include "design/Motion.h"
+#include "design/PacedAnimation.h"
+#include "design/Transition.h"
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
@@ -33,7 +35,7 @@ bool VaultSearchFade::isRunning() const
 void VaultSearchFade::run(const QRect& area, bool clearShown, const std::function<void()>& change)
 {
     clearTo_ = clearShown ? 1 : 0;
-    if (!Transition::isEnabled() || !Glass::blends(tab_) || !tab_->isVisible()) {
+    if (!Motion::isEnabled() || !Glass::blends(tab_) || !tab_->isVisible()) {
         finish();
         clear_->setVisible(clearShown);
         change();

@@ -4,7 +4,10 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/PacedAnimation.h"
+#include "design/Shadow.h"
 #include "design/Symbols.h"
+#include "design/Transition.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -55,7 +58,7 @@ qreal eased(qreal t)
 
 QVariantAnimation* clock(QObject* parent, int ms, qreal end)
 {
-    auto* animation = new QVariantAnimation(parent);
+    auto* animation = new PacedAnimation(parent);
     animation->setStartValue(0.0);
     animation->setEndValue(end);
     animation->setDuration(ms);

@@ -2,6 +2,7 @@
 
 #include "backend/VaultUploadProgressService.h"
 #include "design/Motion.h"
+#include "design/PacedAnimation.h"
 
 #include <QColor>
 #include <QPixmap>

@@ -5,7 +5,10 @@
 #include "design/Glass.h"
 #include "design/Labels.h"
 #include "design/Motion.h"
+#include "design/PacedAnimation.h"
 #include "design/PillButton.h"
+#include "design/Shadow.h"
+#include "design/ShadowHost.h"
 
 #include <QDragEnterEvent>
 #include <QFontMetricsF>

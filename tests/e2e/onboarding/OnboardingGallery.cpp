@@ -36,6 +36,7 @@
 #include "design/Fonts.h"
 #include "design/HoverButton.h"
 #include "design/PillButton.h"
+#include "design/ShadowHost.h"
 #include "onboarding/OnboardingPromptBuild.h"
 #include "onboarding/OnboardingPromptFlow.h"
 #include "onboarding/OnboardingView.h"
@@ -46,7 +47,6 @@
 #include "promptbar/InputCapsule.h"
 #include "promptbar/PromptBarView.h"
 #include "promptbar/PromptTransport.h"
-#include "design/Glass.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -15,7 +15,7 @@
 #include "app/OnboardingGateView.h"
 #include "backend/VaultService.h"
 #include "design/Fonts.h"
-#include "design/Motion.h"
+#include "design/InputHold.h"
 #include "mainwindow/AuthViewModel.h"
 #include "onboarding/OBAnalysisViews.h"
 #include "onboarding/OBBranchQuestionPage.h"

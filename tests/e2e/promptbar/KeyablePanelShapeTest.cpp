@@ -3,8 +3,8 @@
 // going, a fade or a slide step, a repaint in place. And it costs nothing while nothing changes.
 #include "../../support/FakePasteSink.h"
 #include "../../support/IdleProbe.h"
-#include "design/Glass.h"
-#include "design/Motion.h"
+#include "design/Compositor.h"
+#include "design/Transition.h"
 #include "platform/Settings.h"
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/DesktopViewModel.h"

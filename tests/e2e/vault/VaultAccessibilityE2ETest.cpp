@@ -5,7 +5,7 @@
 #include "../../unit/vault/VaultTabFixture.h"
 
 #include "design/Fonts.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "vault/FolderFilterPill.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultGridView.h"
@@ -75,7 +75,7 @@ private Q_SLOTS:
         if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {"-c", "import pyatspi"}) != 0)
             QSKIP("needs the system's python3 with pyatspi (scripts/setup installs python3-pyatspi)");
         Fonts::registerBundledFonts();
-        Transition::setEnabled(false);
+        Motion::setEnabled(false);
     }
 
     void cardsAreNamedPressableNodes()

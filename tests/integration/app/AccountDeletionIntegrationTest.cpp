@@ -8,7 +8,7 @@
 
 #include "app/AuthenticatedRootView.h"
 #include "app/ContentView.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "mainwindow/AccountView.h"
 #include "mainwindow/AuthViewModel.h"
 #include "platform/OnboardingFlag.h"
@@ -25,7 +25,7 @@ class AccountDeletionIntegrationTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
 
     void deleteFromTheAccountPage()
     {

@@ -10,11 +10,11 @@
 #include "conversation/SliderElementView.h"
 #include "conversation/ToggleElementView.h"
 #include "design/Fonts.h"
-#include "design/Motion.h"
-#include "vault/FolderFilterPill.h"
 #include "design/PillButton.h"
-#include "vault/NewFolderView.h"
+#include "design/Transition.h"
 #include "vault/DocumentFolderMenu.h"
+#include "vault/FolderFilterPill.h"
+#include "vault/NewFolderView.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultGridView.h"
 #include "vault/VaultView.h"
@@ -74,7 +74,7 @@ private Q_SLOTS:
         if (!env)
             QSKIP("no local backend: run through ctest (fixture \"localbackend\")");
         Fonts::registerBundledFonts();
-        Transition::setEnabled(false);
+        Motion::setEnabled(false);
         seed = VaultSeed::create(QUrl(env->supabaseUrl()), env->anonKey());
         QVERIFY(seed.has_value());
         services = std::make_unique<ChatServices>(

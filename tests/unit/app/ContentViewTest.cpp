@@ -12,9 +12,10 @@
 #include "conversation/ConversationStore.h"
 #include "dashboard/DashboardView.h"
 #include "design/Fonts.h"
-#include "design/Motion.h"
+#include "design/InputHold.h"
 #include "design/PictureFade.h"
 #include "design/PillButton.h"
+#include "design/Transition.h"
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"
 #include "mainwindow/ChatView.h"
@@ -129,7 +130,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        Transition::setEnabled(false);
+        Motion::setEnabled(false);
         // As the launch does: the panel is made when it is first shown.
         WindowManager::shared().setupPanelOnFirstShow([] { return new QWidget; });
     }
@@ -322,8 +323,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         if (!signingIn)
             signIn(ada);
-        Transition::setEnabled(true);
-        const auto transitionsOff = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto transitionsOff = qScopeGuard([] { Motion::setEnabled(false); });
         QPointer<QAbstractButton> target;
         QPoint at;
         int clicks = 0;
@@ -368,8 +369,8 @@ private Q_SLOTS:
     {
         markOnboardingCompleted(*settings, ada);
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        Transition::setEnabled(true);
-        const auto transitionsOff = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto transitionsOff = qScopeGuard([] { Motion::setEnabled(false); });
         QPointer<QWidget> arriving;
         int turn = 0;
         QList<int> drawnInTurn; // the turn of each painting of the arriving window's pieces
@@ -446,8 +447,8 @@ private Q_SLOTS:
         QFETCH(bool, signsOut);
         markOnboardingCompleted(*settings, ada);
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        Transition::setEnabled(true);
-        const auto transitionsOff = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto transitionsOff = qScopeGuard([] { Motion::setEnabled(false); });
         // No signed-in window is ever drawn without its page.
         bool drawnWithoutPage = false;
         PaintFilter filter;
@@ -508,8 +509,8 @@ private Q_SLOTS:
         signIn(ada);
         const QPointer<QWidget> leaving = view->screen();
         QTRY_VERIFY(!leaving->graphicsEffect());
-        Transition::setEnabled(true);
-        const auto transitionsOff = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto transitionsOff = qScopeGuard([] { Motion::setEnabled(false); });
         QPointer<QWidget> arriving;
         int arrivingDrawn = 0;
         int leavingDrawn = 0;
@@ -561,8 +562,8 @@ private Q_SLOTS:
             signIn(ada);
         }
         QTRY_VERIFY(!view->screen()->graphicsEffect());
-        Transition::setEnabled(true);
-        const auto transitionsOff = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto transitionsOff = qScopeGuard([] { Motion::setEnabled(false); });
         QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter|Painter not active")));
         const QPointer<QWidget> leaving = view->screen();
         if (fade == QLatin1String("onboarding to window"))

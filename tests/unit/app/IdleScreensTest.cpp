@@ -7,7 +7,7 @@
 
 #include "app/ContentView.h"
 #include "design/Color.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "design/Tween.h"
 #include "mainwindow/AuthViewModel.h"
 #include "mainwindow/ChatSidebarView.h"
@@ -85,8 +85,7 @@ class IdleScreensTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        Transition::setEnabled(true);
-        Tween::setMotionEnabled(true);
+        Motion::setEnabled(true);
         // The window shows the bar after sign-in; here it is an empty stand-in.
         WindowManager::shared().setupPanel(new QWidget);
         // Pieces that reach for the process-wide backend (the document panel's preview loader)

@@ -5,6 +5,7 @@
 #include "conversation/ToggleElementView.h"
 #include "design/Motion.h"
 #include "design/StyledTextView.h"
+#include "design/Transition.h"
 
 #include <QLineEdit>
 #include <QSlider>
@@ -54,7 +55,7 @@ class FormElementViewsTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
 
     void formatsNumbers_data()
     {

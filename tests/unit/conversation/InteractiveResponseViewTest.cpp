@@ -8,7 +8,7 @@
 #include "conversation/TextElementView.h"
 #include "conversation/ToggleElementView.h"
 #include "conversation/VaultAnswerWriter.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
 
@@ -72,7 +72,7 @@ class InteractiveResponseViewTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
 
     void footerFollowsOwnerAndLock_data()
     {

@@ -6,6 +6,7 @@
 #include "design/Glass.h"
 #include "design/Motion.h"
 #include "design/StyledTextView.h"
+#include "design/Transition.h"
 #include "platform/Log.h"
 
 #include <QFontDatabase>
@@ -87,7 +88,7 @@ private:
     bool cardShown() const { return overlay->isVisible() && card()->isVisible(); }
 
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
 
     void init()
     {

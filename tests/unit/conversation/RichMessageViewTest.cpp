@@ -1,6 +1,7 @@
 #include "conversation/RichMessageView.h"
 #include "design/Motion.h"
 #include "design/StyledTextView.h"
+#include "design/Transition.h"
 
 #include <QAbstractButton>
 #include <QLocale>
@@ -47,7 +48,7 @@ class RichMessageViewTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
 
     void showsTheTextAsWritten()
     {

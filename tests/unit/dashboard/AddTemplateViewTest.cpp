@@ -5,8 +5,8 @@
 
 #include "dashboard/AddTemplateView.h"
 #include "design/AnimationActivity.h"
-#include "design/Motion.h"
 #include "design/PillButton.h"
+#include "design/Transition.h"
 
 #include <QAbstractButton>
 #include <QApplication>

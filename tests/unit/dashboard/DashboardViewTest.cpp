@@ -5,6 +5,7 @@
 #include "dashboard/SaveTemplateSheet.h"
 #include "dashboard/ZeredStatCard.h"
 #include "design/Motion.h"
+#include "design/PacedAnimation.h"
 #include "design/PillButton.h"
 #include "platform/Workers.h"
 

@@ -9,8 +9,8 @@
 #include "conversation/ToggleElementView.h"
 #include "dashboard/TemplatesView.h"
 #include "design/Fonts.h"
-#include "design/Motion.h"
 #include "design/PillButton.h"
+#include "design/Transition.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultView.h"
 #include "vault/VaultViewModel.h"
@@ -124,7 +124,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         Fonts::registerBundledFonts();
-        Transition::setEnabled(false);
+        Motion::setEnabled(false);
     }
     void init()
     {

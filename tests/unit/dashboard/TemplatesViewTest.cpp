@@ -8,7 +8,7 @@
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
-#include "design/Motion.h"
+#include "design/PacedAnimation.h"
 #include "design/PillButton.h"
 #include "design/StyledTextView.h"
 #include "vault/VaultDocumentDetailView.h"

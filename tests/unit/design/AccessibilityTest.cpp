@@ -3,7 +3,7 @@
 #include "design/Accessibility.h"
 #include "design/ControlFeedback.h"
 #include "design/ModalLayer.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -44,7 +44,7 @@ class AccessibilityTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
 
     // A painted card: a named button with a Press action, pressed by Space and Return too.
     void aCardPresses_data()

@@ -5,8 +5,8 @@
 #include "design/FocusTrap.h"
 #include "design/Fonts.h"
 #include "design/ModalLayer.h"
-#include "design/Motion.h"
 #include "design/PillButton.h"
+#include "design/Transition.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -105,7 +105,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         Fonts::registerBundledFonts();
-        Transition::setEnabled(false);
+        Motion::setEnabled(false);
     }
 
     void tabDrawsARingAClickPutsItAway_data()

@@ -1,6 +1,9 @@
+#include "design/Compositor.h"
+#include "design/FrostedGlass.h"
 #include "design/Glass.h"
 #include "design/GlassCaching.h"
-#include "design/Motion.h"
+#include "design/PacedAnimation.h"
+#include "design/Shadow.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>

@@ -1,6 +1,12 @@
+#include "design/Compositor.h"
 #include "design/Glass.h"
+#include "design/InputHold.h"
 #include "design/Motion.h"
+#include "design/PacedAnimation.h"
 #include "design/PictureFade.h"
+#include "design/Shadow.h"
+#include "design/ShadowHost.h"
+#include "design/Transition.h"
 
 #include <QGraphicsEffect>
 #include <functional>
@@ -312,9 +318,19 @@ private Q_SLOTS:
         QPalette unpainted = leaving->palette(); // its own, never filled: what lies behind shows
         unpainted.setColor(QPalette::Window, Qt::green);
         leaving->setPalette(unpainted);
-        auto* part = new GlassPanel(leaving);
-        part->setSolidFill(Qt::red);
-        part->setShadow(Shadow{Qt::black, 10, QPointF(0, 4)});
+        // A red card casting a shadow.
+        struct Card : QWidget, ShadowCaster
+        {
+            using QWidget::QWidget;
+            QPainterPath shadowShape() const override { return Glass::roundedRect(QRectF(rect()), 16); }
+            Shadow castShadow() const override { return Shadow{Qt::black, 10, QPointF(0, 4)}; }
+            void paintEvent(QPaintEvent*) override
+            {
+                QPainter p(this);
+                Glass::fillOutline(p, shadowShape(), Qt::red);
+            }
+        };
+        auto* part = new Card(leaving);
         part->setGeometry(0, 0, 80, 40);
         host.show();
 

@@ -1,6 +1,8 @@
 #include "design/AnimationActivity.h"
 #include "design/Motion.h"
 #include "design/SpringValue.h"
+#include "design/Transition.h"
+#include "design/Tween.h"
 
 #include <QSignalSpy>
 #include <QVariantAnimation>
@@ -13,7 +15,7 @@ class SpringValueTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { Transition::setEnabled(true); }
+    void cleanup() { Motion::setEnabled(true); }
 
     // A change of mind half-way starts from what is shown, never from where the last move began
     // or ended: a one-frame jump is what the eye catches.
@@ -78,16 +80,50 @@ private Q_SLOTS:
         QSignalSpy settled(&value, &SpringValue::settled);
         value.setTarget(1, std::nullopt);
         QCOMPARE(value.value(), 1.0);
-        Transition::setEnabled(false);
+        Motion::setEnabled(false);
         value.setTarget(0.25, Spring{0.3, 0.8});
         QCOMPARE(value.value(), 0.25);
         QVERIFY(!value.isRunning());
         QCOMPARE(settled.size(), 2);
         // Already there: nothing moves, and it says so at once.
-        Transition::setEnabled(true);
+        Motion::setEnabled(true);
         value.setTarget(0.25, Spring{0.3, 0.8});
         QVERIFY(!value.isRunning());
         QCOMPARE(settled.size(), 3);
+    }
+
+    // Work that waits for all motion to end (the frosted glass's fresh view, the Vault grid's
+    // measuring) waits for a value moving along a curve as for a spring, and hears of rest once
+    // the last of them has ended, whichever it is.
+    void curvesAndSpringsMoveUntilTheLastEnds_data()
+    {
+        QTest::addColumn<bool>("curveEndsLast");
+        QTest::newRow("the curve ends last") << true;
+        QTest::newRow("the spring ends last") << false;
+    }
+
+    void curvesAndSpringsMoveUntilTheLastEnds()
+    {
+        QFETCH(bool, curveEndsLast);
+        QSignalSpy atRest(&AnimationActivity::shared(), &AnimationActivity::settled);
+        Tween curve(0, {}, nullptr);
+        SpringValue spring(0);
+        curve.animateTo(1, Curve::easeInOut(curveEndsLast ? 0.6 : 0.05));
+        spring.setTarget(1, curveEndsLast ? Spring{0.1, 1.0} : Spring{0.6, 1.0});
+        QVERIFY(curve.isRunning() && spring.isRunning());
+        QVERIFY(AnimationActivity::shared().isAnyRunning());
+
+        QTRY_VERIFY(curveEndsLast ? !spring.isRunning() : !curve.isRunning());
+        QVERIFY(curveEndsLast ? curve.isRunning() : spring.isRunning());
+        QVERIFY(AnimationActivity::shared().isAnyRunning());
+        QCoreApplication::processEvents();
+        QCOMPARE(atRest.size(), 0);
+
+        QTRY_VERIFY(!curve.isRunning() && !spring.isRunning());
+        QTRY_COMPARE(atRest.size(), 1);
+        QVERIFY(!AnimationActivity::shared().isAnyRunning());
+        QCOMPARE(curve.value(), 1.0);
+        QCOMPARE(spring.value(), 1.0);
     }
 };
 

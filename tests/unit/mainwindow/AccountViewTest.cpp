@@ -1,6 +1,6 @@
 #include "MainWindowFakes.h"
 
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "mainwindow/AccountView.h"
 #include "platform/supabase/RealtimeChannel.h"
 #include "platform/supabase/RealtimeClient.h"
@@ -55,7 +55,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        Transition::setEnabled(false);
+        Motion::setEnabled(false);
         // Month edges are the user's: a zone whose midnight is not UTC's.
         qputenv("TZ", "Europe/Paris");
         tzset();

@@ -3,7 +3,7 @@
 #include "design/Accessibility.h"
 #include "design/BundledImages.h"
 #include "design/Color.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "mainwindow/AuthTextField.h"
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"
@@ -74,7 +74,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
 
     void init()
     {
@@ -176,8 +176,8 @@ private Q_SLOTS:
     // by the room it has so far.
     void modeSwitchDrawsRowsWhole()
     {
-        Transition::setEnabled(true);
-        const auto off = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto off = qScopeGuard([] { Motion::setEnabled(false); });
         QWidget* confirm = field("Confirm Password");
         QWidget* forgot = button("Forgot password?");
         const auto halfWay = [](QWidget* w) {

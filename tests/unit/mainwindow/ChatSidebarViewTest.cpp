@@ -1,7 +1,7 @@
 #include "MainWindowFakes.h"
 
 #include "design/Color.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "mainwindow/ChatSidebarView.h"
 #include "mainwindow/SidebarNavigationLink.h"
 #include "platform/AppConfig.h"
@@ -38,7 +38,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
     void init()
     {
         world = std::make_unique<MainWindowWorld>();

@@ -5,10 +5,11 @@
 #include "dashboard/DashboardView.h"
 #include "dashboard/TemplateCard.h"
 #include "dashboard/TemplatesView.h"
+#include "design/InputHold.h"
 #include "design/ModalLayer.h"
 #include "design/PillButton.h"
-#include "design/Motion.h"
 #include "design/SharedViews.h"
+#include "design/Transition.h"
 #include "mainwindow/AccountView.h"
 #include "mainwindow/ChatSidebarView.h"
 #include "mainwindow/ChatTab.h"
@@ -109,7 +110,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
 
     void init()
     {
@@ -217,8 +218,8 @@ private Q_SLOTS:
     void pageChangesCrossFade()
     {
         QFETCH(QString, trigger);
-        Transition::setEnabled(true);
-        const auto off = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto off = qScopeGuard([] { Motion::setEnabled(false); });
         makeView(ChatTab::dashboard, trigger == "back" ? SidebarPage::settings : SidebarPage::none);
         model().setIsSidebarVisible(true);
         QTRY_VERIFY(!view->sidebar()->isHidden() && view->sidebarProgress() == 1.0);
@@ -298,8 +299,8 @@ private Q_SLOTS:
         QFETCH(QStringList, clicks);
         QFETCH(QString, shown);
         QFETCH(QString, tab);
-        Transition::setEnabled(true);
-        const auto off = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto off = qScopeGuard([] { Motion::setEnabled(false); });
         view = std::make_unique<ChatView>(model(), world->session, ChatTab::dashboard,
                                           SidebarPage::none,
                                           world->services(ChatViewPages::standard(*world->vault,
@@ -608,8 +609,8 @@ private Q_SLOTS:
         QVERIFY(vault->isVisible());
         QCOMPARE(made, 1);
         {
-            Transition::setEnabled(true);
-            const auto off = qScopeGuard([] { Transition::setEnabled(false); });
+            Motion::setEnabled(true);
+            const auto off = qScopeGuard([] { Motion::setEnabled(false); });
             view->selectTab(ChatTab::templates);
             QVERIFY(vault->isVisible()); // fading out
             view->selectTab(ChatTab::vault);

@@ -8,8 +8,8 @@
 #include "dashboard/TemplateCard.h"
 #include "design/ControlFeedback.h"
 #include "design/FocusTrap.h"
-#include "design/Motion.h"
 #include "design/PillButton.h"
+#include "design/Transition.h"
 #include "design/Tween.h"
 #include "design/ZeredStrings.h"
 #include "mainwindow/AccountView.h"
@@ -138,8 +138,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-        Transition::setEnabled(false);
-        Tween::setMotionEnabled(false);
+        Motion::setEnabled(false);
         ZeredStrings::shared().setLanguage(QStringLiteral("en"));
     }
 

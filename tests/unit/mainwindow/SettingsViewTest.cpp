@@ -1,8 +1,8 @@
 #include "MainWindowFakes.h"
 
 #include "design/Color.h"
-#include "design/Motion.h"
 #include "design/PillButton.h"
+#include "design/Transition.h"
 #include "mainwindow/SettingsView.h"
 #include "mainwindow/SiteLinks.h"
 #include "mainwindow/ZeredToggleStyle.h"
@@ -57,7 +57,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
 
     void init()
     {

@@ -105,7 +105,7 @@ class OnboardingDropPageTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { Tween::setMotionEnabled(false); }
+    void init() { Motion::setEnabled(false); }
 
     void pageFollowsTheIntake()
     {

@@ -5,10 +5,12 @@
 
 #include "design/BundledImages.h"
 #include "design/Color.h"
-#include "design/Glass.h"
+#include "design/Compositor.h"
 #include "design/HoverButton.h"
+#include "design/InputHold.h"
 #include "design/LeavingPicture.h"
 #include "design/PillButton.h"
+#include "design/ShadowHost.h"
 #include "design/ShadowedEffect.h"
 #include "design/Tween.h"
 #include "onboarding/OBAnalysisViews.h"
@@ -44,7 +46,7 @@ class OnboardingPagesTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { Tween::setMotionEnabled(false); }
+    void init() { Motion::setEnabled(false); }
     void cleanup() { Glass::setTranslucentOverride(-1); }
 
     void roleGridKeepsTheRoleOrder()
@@ -456,7 +458,7 @@ private Q_SLOTS:
             return effect ? effect->offset().y() : 0.0;
         };
         SteppedTime time;
-        Tween::setMotionEnabled(true);
+        Motion::setEnabled(true);
         page->flow().desktopViewModel().sendPrompt(QStringLiteral("launch mail"));
         QTRY_VERIFY(page->showsResult());
         time.advanceBy(16);

@@ -40,7 +40,7 @@ class OnboardingViewTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { Tween::setMotionEnabled(false); }
+    void init() { Motion::setEnabled(false); }
 
     void pageAndSidebarPerStep_data()
     {
@@ -134,7 +134,7 @@ private Q_SLOTS:
         s.vm().goTo(from);
         QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
         SteppedTime time;
-        Tween::setMotionEnabled(true);
+        Motion::setEnabled(true);
         s.vm().goTo(to);
         QVERIFY(s.view->isTransitioning());
         QVERIFY(s.view->leavingPage());
@@ -184,7 +184,7 @@ private Q_SLOTS:
         const QPoint at = button->mapTo(s.view.get(), button->rect().center());
         const std::optional<UserRole> role = s.vm().userRole();
 
-        Tween::setMotionEnabled(true);
+        Motion::setEnabled(true);
         if (twoClicks) {
             QTest::mouseClick(s.view->windowHandle(), Qt::LeftButton, {}, at);
             QVERIFY(s.view->isTransitioning());
@@ -276,7 +276,7 @@ private Q_SLOTS:
         s.vm().goTo(from);
         QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
         SteppedTime time;
-        Tween::setMotionEnabled(true);
+        Motion::setEnabled(true);
         s.vm().goTo(to);
         QAbstractButton* button = nullptr;
         if (auto* done = s.page<OnboardingDone>())
@@ -335,7 +335,7 @@ private Q_SLOTS:
         QTest::keyClicks(page->bar()->textInput(), QStringLiteral("plan my week"));
         QTRY_COMPARE(page->flow().tutorialStep(), OnboardingPromptFlow::PromptTutorialStep::SendIt);
         SteppedTime time;
-        Tween::setMotionEnabled(true);
+        Motion::setEnabled(true);
         if (reset)
             page->bar()->resetAction();
         else

@@ -1,9 +1,10 @@
 #include "../../support/FakePasteSink.h"
 #include "../../support/SteppedTime.h"
 #include "design/Color.h"
+#include "design/Compositor.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
-#include "design/Motion.h"
+#include "design/ShadowHost.h"
 #include "platform/Settings.h"
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/DesktopViewModel.h"
@@ -19,6 +20,7 @@
 #include <QBackingStore>
 #include <QCoro/QCoroTimer>
 #include <QCursor>
+#include <QGraphicsEffect>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>

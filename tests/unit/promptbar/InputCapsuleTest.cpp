@@ -1,5 +1,4 @@
 #include "design/Fonts.h"
-#include "design/Glass.h"
 #include "design/Symbols.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/InputCapsule.h"

@@ -1,6 +1,5 @@
 #include "design/Fonts.h"
-#include "design/Glass.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "design/ZeredStrings.h"
 #include "promptbar/AttachmentMenu.h"
 #include "promptbar/BarPills.h"
@@ -13,7 +12,6 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include "design/Motion.h"
 
 #include <QTest>
 

@@ -1,5 +1,4 @@
 #include "design/Fonts.h"
-#include "design/Glass.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/PromptBarView.h"
 #include "promptbar/SelectedTagsRow.h"

@@ -4,6 +4,7 @@
 
 #include "backend/DocumentPreviewLoader.h"
 #include "design/Motion.h"
+#include "design/Transition.h"
 #include "platform/Log.h"
 #include "platform/PdfEngine.h"
 #include "platform/PluginModule.h"

@@ -3,9 +3,9 @@
 #include "backend/DocumentPreviewLoader.h"
 #include "conversation/InteractiveResponseView.h"
 #include "conversation/RichMessageView.h"
-#include "design/Glass.h"
-#include "design/Motion.h"
+#include "design/Compositor.h"
 #include "design/PillButton.h"
+#include "design/Transition.h"
 #include "design/ZeredStrings.h"
 #include "platform/LocaleDates.h"
 #include "platform/Settings.h"
@@ -92,7 +92,7 @@ class VaultDocumentDetailViewTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { Transition::setEnabled(false); }
+    void initTestCase() { Motion::setEnabled(false); }
     void init()
     {
         settings = std::make_unique<Settings>(
@@ -150,8 +150,8 @@ private Q_SLOTS:
     // changed the drafts, a keystroke included (it popped in at once).
     void saveComesAndGoesWithItsTransition()
     {
-        Transition::setEnabled(true);
-        const auto off = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto off = qScopeGuard([] { Motion::setEnabled(false); });
         VaultDocumentDetailView* view = open(doc());
         QVERIFY(QTest::qWaitForWindowExposed(host.get()));
         view->startTitleEdit();

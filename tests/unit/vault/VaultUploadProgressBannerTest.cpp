@@ -1,9 +1,9 @@
 // The upload banner shows the import's step from the progress service: texts, colours, dots, the
 // bounce on reaching ready, and where it sits.
+#include "design/AnimationActivity.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
-#include "design/AnimationActivity.h"
-#include "design/Motion.h"
+#include "design/Transition.h"
 #include "vault/VaultUploadProgressBanner.h"
 
 #include <QtTest>
@@ -20,7 +20,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         Fonts::registerBundledFonts();
-        Transition::setEnabled(false);
+        Motion::setEnabled(false);
     }
 
     void steps_data()
@@ -86,8 +86,8 @@ private Q_SLOTS:
     // nothing; an import then moves it in.
     void aBannerBuiltHiddenLeavesNothingRunning()
     {
-        Transition::setEnabled(true);
-        const auto restore = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto restore = qScopeGuard([] { Motion::setEnabled(false); });
         VaultUploadProgressService progress;
         QWidget window;
         window.resize(900, 600);

@@ -14,11 +14,13 @@
 #include "design/Fonts.h"
 #include "design/LeavingPicture.h"
 #include "design/Motion.h"
+#include "design/PacedAnimation.h"
 #include "design/PillButton.h"
+#include "design/Transition.h"
 #include "platform/Log.h"
+#include "vault/DocumentFolderMenu.h"
 #include "vault/FolderFilterPill.h"
 #include "vault/NewFolderView.h"
-#include "vault/DocumentFolderMenu.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultEmptyState.h"
 #include "vault/VaultGridView.h"
@@ -183,7 +185,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         Fonts::registerBundledFonts();
-        Transition::setEnabled(false);
+        Motion::setEnabled(false);
     }
     void init()
     {
@@ -378,8 +380,8 @@ private Q_SLOTS:
         open({vaultDocument("Alpha"), vaultDocument("Mast"), vaultDocument("Echo")});
         view->searchField()->setText(before);
         QCOMPARE(view->clearButton()->isVisible(), clearBefore);
-        Transition::setEnabled(true);
-        const auto still = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto still = qScopeGuard([] { Motion::setEnabled(false); });
         SteppedTime time;
 
         view->searchField()->setText(typed);
@@ -432,8 +434,8 @@ private Q_SLOTS:
     void aSearchTypedDuringAFadeStartsFromWhatShows()
     {
         open({vaultDocument("Alpha"), vaultDocument("Mast"), vaultDocument("Echo")});
-        Transition::setEnabled(true);
-        const auto still = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(true);
+        const auto still = qScopeGuard([] { Motion::setEnabled(false); });
         SteppedTime time;
         view->searchField()->setText("a");
         time.advanceBy(16);
@@ -508,8 +510,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, rising);
         open({vaultDocument("A"), vaultDocument("B")});
-        Transition::setEnabled(rising);
-        const auto still = qScopeGuard([] { Transition::setEnabled(false); });
+        Motion::setEnabled(rising);
+        const auto still = qScopeGuard([] { Motion::setEnabled(false); });
         QWindow* window = view->window()->windowHandle();
         // Near the card's leading edge: outside the panel's card, on its backdrop.
         const QRect card = view->grid()->visualRect(view->grid()->gridModel()->index(0));
