@@ -1,6 +1,5 @@
 #include "conversation/CheckCircle.h"
 
-#include "design/EaseBlend.h"
 #include "design/Color.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "conversation/MultiChoiceElementView.h"
 
 #include "conversation/CheckCircle.h"
-#include "design/EaseBlend.h"
+#include "design/Tween.h"
 #include "design/StyledTextView.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
@@ -18,7 +18,7 @@ namespace {
 class CheckMark : public QWidget
 {
 public:
-    CheckMark(const EaseBlend& selection, QWidget* parent) : QWidget(parent), selection_(selection)
+    CheckMark(const Tween& selection, QWidget* parent) : QWidget(parent), selection_(selection)
     {
         setFixedSize(22, 22);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -34,12 +34,12 @@ protected:
     }
 
 private:
-    const EaseBlend& selection_;
+    const Tween& selection_;
 };
 } // namespace
 
 ChoiceRow::ChoiceRow(const QString& option, QWidget* parent)
-    : QAbstractButton(parent), option_(option), selection_(new EaseBlend(false, 0.15, this))
+    : QAbstractButton(parent), option_(option), selection_(new Tween(0, this))
 {
     setAccessibleName(option);
     setCheckable(true);
@@ -53,7 +53,7 @@ ChoiceRow::ChoiceRow(const QString& option, QWidget* parent)
     label_->setTextFont(Fonts::system(14));
     label_->setPlainText(option);
     row->addWidget(label_, 1, Qt::AlignVCenter);
-    connect(selection_, &EaseBlend::changed, this, [this] {
+    connect(selection_, &Tween::changed, this, [this] {
         update();
         check_->update();
     });
@@ -62,7 +62,7 @@ ChoiceRow::ChoiceRow(const QString& option, QWidget* parent)
 
 bool ChoiceRow::isSelected() const
 {
-    return selection_->target();
+    return selection_->target() == 1.0;
 }
 
 void ChoiceRow::setSelected(bool selected, bool animated)
@@ -72,7 +72,8 @@ void ChoiceRow::setSelected(bool selected, bool animated)
     setChecked(selected);
     if (selected == isSelected())
         return;
-    selection_->setTarget(selected, animated);
+    selection_->moveTo(selected ? 1 : 0,
+                       animated ? std::optional(Curve::easeInOut(0.15)) : std::nullopt);
     restyle();
 }
 

@@ -6,7 +6,7 @@
 
 namespace zered {
 
-class EaseBlend;
+class Tween;
 class StyledTextView;
 
 // An option of a multiple choice: a round tick and the option's text on a row that takes clicks
@@ -31,7 +31,7 @@ protected:
 private:
     void restyle();
     QString option_;
-    EaseBlend* selection_;
+    Tween* selection_;
     QWidget* check_;
     StyledTextView* label_;
 };

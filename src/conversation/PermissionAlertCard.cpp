@@ -8,7 +8,7 @@
 #include "design/PaintedButton.h"
 #include "design/ScrollStyle.h"
 #include "design/Shadow.h"
-#include "design/SpringValue.h"
+#include "design/Tween.h"
 #include "design/StyledTextView.h"
 #include "design/Symbols.h"
 #include "design/Transition.h"
@@ -45,7 +45,7 @@ Shadow cardShadow()
 class Pill : public QWidget
 {
 public:
-    explicit Pill(const SpringValue& highlight, QWidget* parent)
+    explicit Pill(const Tween& highlight, QWidget* parent)
         : QWidget(parent)
         , highlight_(highlight)
     {}
@@ -62,7 +62,7 @@ protected:
     }
 
 private:
-    const SpringValue& highlight_;
+    const Tween& highlight_;
 };
 
 StyledTextView* textView(const QFont& font, const QColor& color, Qt::Alignment alignment,
@@ -124,7 +124,7 @@ PermissionAlertCard::PermissionAlertCard(QWidget* parent)
     title->setPlainText(QStringLiteral("Vodude Rure Access Request"));
     column->addWidget(title);
 
-    highlight_ = new SpringValue(0, this);
+    highlight_ = new Tween(0, this);
     detailsScroll_ = new QScrollArea(this);
     detailsScroll_->setObjectName(QStringLiteral("details"));
     detailsScroll_->setWidgetResizable(true);
@@ -162,7 +162,7 @@ PermissionAlertCard::PermissionAlertCard(QWidget* parent)
     detailsScroll_->setWidget(detailsBox_);
     ScrollStyle::makeQuiet(detailsScroll_, Color::white(0.3));
     column->addWidget(detailsScroll_);
-    connect(highlight_, &SpringValue::changed, pill_, qOverload<>(&QWidget::update));
+    connect(highlight_, &Tween::changed, pill_, qOverload<>(&QWidget::update));
 
     problem_ = textView(Fonts::system(13, QFont::Medium), Color::systemRed(), Qt::AlignHCenter,
                         this);
@@ -205,10 +205,10 @@ void PermissionAlertCard::setAllowReady(bool ready)
 {
     allow_->setEnabled(ready);
     if (ready)
-        highlight_->setTarget(0, Motion::isEnabled() ? std::optional(kHighlightSpring)
-                                                         : std::nullopt);
+        highlight_->moveTo(0, Motion::isEnabled() ? std::optional(kHighlightSpring)
+                                                      : std::nullopt);
     else
-        highlight_->jumpTo(1);
+        highlight_->setNow(1);
 }
 
 qreal PermissionAlertCard::requestHighlight() const

@@ -12,7 +12,7 @@ class QScrollArea;
 
 namespace zered {
 
-class SpringValue;
+class Tween;
 class StyledTextView;
 
 // The access-request card: which secret the workflow asks for, why, and the two answers. It
@@ -67,7 +67,7 @@ private:
     QWidget* pill_;
     QWidget* detailsBox_;
     QScrollArea* detailsScroll_;
-    SpringValue* highlight_;
+    Tween* highlight_;
     StyledTextView* keyName_;
     StyledTextView* reason_;
     StyledTextView* problem_;

@@ -1,7 +1,7 @@
 #include "conversation/RichMessageView.h"
 
 #include "conversation/CheckCircle.h"
-#include "design/EaseBlend.h"
+#include "design/Tween.h"
 #include "design/StyledTextView.h"
 #include "design/Color.h"
 #include "design/Divider.h"
@@ -201,7 +201,7 @@ class RichMessageView::CheckboxRow : public QAbstractButton
 {
 public:
     CheckboxRow(const MarkdownBlock& block, bool ticked, QWidget* parent)
-        : QAbstractButton(parent), block_(block), tick_(new EaseBlend(ticked, 0.15, this))
+        : QAbstractButton(parent), block_(block), tick_(new Tween(ticked ? 1 : 0, this))
     {
         setCheckable(true);
         setChecked(ticked);
@@ -215,7 +215,7 @@ public:
         text_ = textView(block, this);
         row->addWidget(box, 0, Qt::AlignTop);
         row->addWidget(text_, 1, Qt::AlignTop);
-        connect(tick_, &EaseBlend::changed, this, [this, box] {
+        connect(tick_, &Tween::changed, this, [this, box] {
             box->update();
             update();
             text_->setTextColor(Color::mix(Color::zeredTextPrimary(), Color::zeredTextSecondary(),
@@ -231,7 +231,10 @@ public:
     {
         setChecked(ticked);
         text_->setStrikeOut(ticked);
-        tick_->setTarget(ticked, animated);
+        // Already there or on its way: a second ask must not restart the motion.
+        const double end = ticked ? 1 : 0;
+        if (tick_->target() != end)
+            tick_->moveTo(end, animated ? std::optional(Curve::easeInOut(0.15)) : std::nullopt);
     }
 
 protected:
@@ -249,7 +252,7 @@ protected:
 
 private:
     MarkdownBlock block_;
-    EaseBlend* tick_;
+    Tween* tick_;
     StyledTextView* text_;
 };
 

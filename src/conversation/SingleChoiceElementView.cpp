@@ -1,6 +1,6 @@
 #include "conversation/SingleChoiceElementView.h"
 
-#include "design/EaseBlend.h"
+#include "design/Tween.h"
 #include "design/Accessibility.h"
 #include "design/FlowLayout.h"
 #include "design/Color.h"
@@ -14,16 +14,16 @@
 namespace zered {
 
 ChoiceChip::ChoiceChip(const QString& option, QWidget* parent)
-    : QAbstractButton(parent), option_(option), selection_(new EaseBlend(false, 0.15, this))
+    : QAbstractButton(parent), option_(option), selection_(new Tween(0, this))
 {
     setAccessibleName(option);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(selection_, &EaseBlend::changed, this, qOverload<>(&QWidget::update));
+    connect(selection_, &Tween::changed, this, qOverload<>(&QWidget::update));
 }
 
 bool ChoiceChip::isSelected() const
 {
-    return selection_->target();
+    return selection_->target() == 1.0;
 }
 
 void ChoiceChip::setSelected(bool selected, bool animated)
@@ -31,7 +31,8 @@ void ChoiceChip::setSelected(bool selected, bool animated)
     Accessibility::setChecked(this, selected);
     if (selected == isSelected())
         return;
-    selection_->setTarget(selected, animated);
+    selection_->moveTo(selected ? 1 : 0,
+                       animated ? std::optional(Curve::easeInOut(0.15)) : std::nullopt);
     // The weight changes the chip's width.
     updateGeometry();
 }

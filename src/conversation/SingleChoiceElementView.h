@@ -7,7 +7,7 @@
 
 namespace zered {
 
-class EaseBlend;
+class Tween;
 
 // An option of a single choice: its text on a rounded chip, pink when selected.
 class ChoiceChip : public QAbstractButton
@@ -27,7 +27,7 @@ private:
     QFont chipFont() const;
     // Not the button's text: that would read "&" as a keyboard mnemonic.
     QString option_;
-    EaseBlend* selection_;
+    Tween* selection_;
 };
 
 // A question with one answer among its options, shown as wrapping chips.

@@ -1,6 +1,6 @@
 #include "conversation/ToggleElementView.h"
 
-#include "design/EaseBlend.h"
+#include "design/Tween.h"
 #include "design/StyledTextView.h"
 #include "design/Color.h"
 #include "design/Glass.h"
@@ -10,19 +10,27 @@
 
 namespace zered {
 
-FormSwitch::FormSwitch(QWidget* parent) : QAbstractButton(parent), knob_(new EaseBlend(false, 0.15, this))
+FormSwitch::FormSwitch(QWidget* parent) : QAbstractButton(parent), knob_(new Tween(0, this))
 {
     setCheckable(true);
     setFixedSize(sizeHint());
-    connect(knob_, &EaseBlend::changed, this, qOverload<>(&QWidget::update));
-    connect(this, &QAbstractButton::toggled, this, [this](bool on) { knob_->setTarget(on, true); });
+    connect(knob_, &Tween::changed, this, qOverload<>(&QWidget::update));
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) { turnKnob(on, true); });
 }
 
 void FormSwitch::setShownState(bool on, bool animated)
 {
     const QSignalBlocker quiet(this);
     setChecked(on);
-    knob_->setTarget(on, animated);
+    turnKnob(on, animated);
+}
+
+void FormSwitch::turnKnob(bool on, bool animated)
+{
+    // Already there or on its way: a second ask must not restart the motion.
+    const double end = on ? 1 : 0;
+    if (knob_->target() != end)
+        knob_->moveTo(end, animated ? std::optional(Curve::easeInOut(0.15)) : std::nullopt);
 }
 
 void FormSwitch::paintEvent(QPaintEvent*)

@@ -6,7 +6,7 @@
 
 namespace zered {
 
-class EaseBlend;
+class Tween;
 
 // The platform's switch, painted: a capsule track, pink when on, with a round white knob. Drawn
 // at 0.85 of its size about its centre, which leaves its frame as it is.
@@ -23,7 +23,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    EaseBlend* knob_;
+    void turnKnob(bool on, bool animated);
+
+    Tween* knob_;
 };
 
 // A yes/no question: its label (two lines at most) and a switch.

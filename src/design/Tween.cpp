@@ -49,6 +49,10 @@ Tween::Tween(qreal initial, std::function<void(qreal)> apply, QObject* parent)
     connect(&delay_, &QTimer::timeout, this, &Tween::start);
 }
 
+Tween::Tween(qreal initial, QObject* parent) : Tween(initial, {}, parent)
+{
+}
+
 bool Tween::isRunning() const
 {
     return animation_->state() == QAbstractAnimation::Running || delay_.isActive();
@@ -59,9 +63,8 @@ void Tween::setNow(qreal value)
     animation_->stop();
     delay_.stop();
     looping_ = false;
-    value_ = target_ = from_ = value;
-    if (apply_)
-        apply_(value_);
+    target_ = from_ = value;
+    show(value);
 }
 
 void Tween::animateTo(qreal target, const Curve& curve)
@@ -80,6 +83,16 @@ void Tween::animateTo(qreal target, const Curve& curve)
         delay_.start(int(std::lround(curve.delay * 1000)));
     else
         start();
+}
+
+void Tween::moveTo(qreal target, const std::optional<Curve>& curve)
+{
+    if (curve) {
+        animateTo(target, *curve);
+        return;
+    }
+    setNow(target);
+    Q_EMIT finished();
 }
 
 void Tween::loop(qreal from, qreal to, const Curve& curve, bool autoreverse)
@@ -115,9 +128,17 @@ void Tween::step(qreal progress)
         fraction = curve_.at(progress < 0.5 ? 2 * progress : 2 - 2 * progress);
     else
         fraction = curve_.at(progress);
-    value_ = from_ + (target_ - from_) * fraction;
+    show(from_ + (target_ - from_) * fraction);
+}
+
+void Tween::show(qreal value)
+{
+    const bool moved = value != value_;
+    value_ = value;
     if (apply_)
         apply_(value_);
+    if (moved)
+        Q_EMIT changed(value_);
 }
 
 } // namespace zered

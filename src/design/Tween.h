@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace zered {
 
@@ -19,6 +20,15 @@ struct Curve
     double duration = 0.2;
     Spring spring;
     double delay = 0;
+
+    Curve() = default;
+    Curve(Kind kind, double duration, Spring spring, double delay)
+        : kind(kind), duration(duration), spring(spring), delay(delay)
+    {
+    }
+    // A spring is a curve: where the design gives "with this spring or at once", an optional
+    // spring is an optional curve.
+    Curve(Spring spring) : kind(Kind::Spring), duration(0), spring(spring) {}
 
     static Curve linear(double duration, double delay = 0) { return {Kind::Linear, duration, {}, delay}; }
     static Curve easeOut(double duration, double delay = 0) { return {Kind::EaseOut, duration, {}, delay}; }
@@ -38,32 +48,42 @@ struct Curve
 };
 
 // The one number of the design that moves: to its targets over time, along a curve or with a
-// spring, handing every intermediate value to `apply`. Its clock is paced (PacedAnimation), so
-// AnimationActivity knows it moves; a loop, which never comes to rest, is not counted. A new
-// target while it moves starts from the value shown now, so nothing jumps. With motion off
-// (Motion::setEnabled, tests) every change applies at once and loops rest at their end value.
+// spring, handing every intermediate value to `apply` and reporting each change of it. Its
+// clock is paced (PacedAnimation), so AnimationActivity knows it moves; a loop, which never comes
+// to rest, is not counted. A new target while it moves starts from the value shown now, so
+// nothing jumps. With motion off (Motion::setEnabled, tests) every change applies at once and
+// loops rest at their end value. At rest no timer runs.
 class Tween : public QObject
 {
     Q_OBJECT
 public:
     Tween(qreal initial, std::function<void(qreal)> apply, QObject* parent);
+    explicit Tween(qreal initial = 0, QObject* parent = nullptr);
 
     qreal value() const { return value_; }
     qreal target() const { return target_; }
     bool isRunning() const;
 
+    // Puts the value here at once, as the start of the move that follows: nothing has come to
+    // rest, so unlike moveTo without a curve it reports no finish.
     void setNow(qreal value);
     void animateTo(qreal target, const Curve& curve);
+    // Along the curve from what is shown now; without one the value jumps to the target, which
+    // is then reached (finished).
+    void moveTo(qreal target, const std::optional<Curve>& curve);
     // Runs from `from` to `to` for ever, back and forth when `autoreverse`, each leg with the
     // curve's duration, after the curve's delay.
     void loop(qreal from, qreal to, const Curve& curve, bool autoreverse);
 
 Q_SIGNALS:
+    void changed(qreal value);
+    // The value has come to its target (at once when it jumped there).
     void finished();
 
 private:
     void step(qreal progress);
     void start();
+    void show(qreal value);
 
     std::function<void(qreal)> apply_;
     qreal value_;

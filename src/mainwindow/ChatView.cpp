@@ -15,7 +15,7 @@
 #include "design/RoundedBox.h"
 #include "design/Shadow.h"
 #include "design/SharedViews.h"
-#include "design/SpringValue.h"
+#include "design/Tween.h"
 #include "design/Transition.h"
 #include "design/ZeredStrings.h"
 #include "mainwindow/AccountSession.h"
@@ -138,9 +138,9 @@ ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, Chat
       confirmer_(services.confirmer ? *services.confirmer : AlertConfirmer::messageBoxes()),
       pages_(services.pages ? *std::move(services.pages) : ChatViewPages::standard(vault_, L_)),
       mainArea_(new MainArea(this)),
-      sidebarProgress_(new SpringValue(viewModel.isSidebarVisible() ? 1 : 0, this)),
-      pageFade_(new SpringValue(1, this)),
-      toastPresence_(new SpringValue(0, this))
+      sidebarProgress_(new Tween(viewModel.isSidebarVisible() ? 1 : 0, this)),
+      pageFade_(new Tween(1, this)),
+      toastPresence_(new Tween(0, this))
 {
     setObjectName(QStringLiteral("chatView"));
     mainArea_->setObjectName(QStringLiteral("mainArea"));
@@ -178,28 +178,28 @@ ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, Chat
 
     permissionCard_ = new PermissionAlertModifier(mainArea_, permissions_);
 
-    connect(sidebarProgress_, &SpringValue::changed, this, &ChatView::layoutPieces);
-    connect(sidebarProgress_, &SpringValue::settled, this, [this] {
+    connect(sidebarProgress_, &Tween::changed, this, &ChatView::layoutPieces);
+    connect(sidebarProgress_, &Tween::finished, this, [this] {
         if (sidebarProgress_->value() <= 0 && sidebar_)
             sidebar_->deleteLater();
     });
-    connect(pageFade_, &SpringValue::changed, this, [this](double value) {
+    connect(pageFade_, &Tween::changed, this, [this](double value) {
         // Once the new page is drawn at full strength the fade is over: an opacity effect held at
         // exactly 1 while the spring overshoots let the old page show through again. The rest of
         // the spring would change nothing on screen, yet keep the window moving for a fifth of a
         // second for the work that waits for rest (and the page's held input): it stops here.
         if (value >= 1.0) {
             finishPageFade();
-            pageFade_->jumpTo(1);
+            pageFade_->setNow(1);
             return;
         }
         if (destination_)
             if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(destination_->graphicsEffect()))
                 effect->setOpacity(std::max(value, 0.0));
     });
-    connect(pageFade_, &SpringValue::settled, this, &ChatView::finishPageFade);
-    connect(toastPresence_, &SpringValue::changed, this, &ChatView::layoutMainArea);
-    connect(toastPresence_, &SpringValue::settled, this, [this] {
+    connect(pageFade_, &Tween::finished, this, &ChatView::finishPageFade);
+    connect(toastPresence_, &Tween::changed, this, &ChatView::layoutMainArea);
+    connect(toastPresence_, &Tween::finished, this, [this] {
         if (toastPresence_->value() <= 0 && toast_)
             toast_->deleteLater();
     });
@@ -390,7 +390,7 @@ void ChatView::followSidebarVisibility()
     }
     const std::optional<Spring> spring =
         isVisible() ? Motion::currentAnimation() : std::optional<Spring>();
-    sidebarProgress_->setTarget(visible ? 1 : 0, spring);
+    sidebarProgress_->moveTo(visible ? 1 : 0, spring);
     layoutPieces();
 }
 
@@ -480,15 +480,15 @@ void ChatView::showDestination()
         auto* effect = new PictureFade(next, [this, page, spring] {
             // The fade goes on from where the picture found it, as from rest.
             if (page && page == destination_ && pageFade_->value() < 1.0) {
-                pageFade_->jumpTo(pageFade_->value());
-                pageFade_->setTarget(1, spring);
+                pageFade_->setNow(pageFade_->value());
+                pageFade_->moveTo(1, spring);
             }
         });
         effect->setOpacity(0);
         next->setGraphicsEffect(effect);
         effect->prepare();
-        pageFade_->jumpTo(0);
-        pageFade_->setTarget(1, spring);
+        pageFade_->setNow(0);
+        pageFade_->moveTo(1, spring);
     } else if (previous) {
         retire(previous);
     }
@@ -722,7 +722,7 @@ void ChatView::followToast()
         return;
     if (spring && !toast_->graphicsEffect())
         toast_->setGraphicsEffect(new QGraphicsOpacityEffect(toast_));
-    toastPresence_->setTarget(shown ? 1 : 0, spring);
+    toastPresence_->moveTo(shown ? 1 : 0, spring);
     layoutMainArea();
 }
 

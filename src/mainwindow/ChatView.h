@@ -24,7 +24,7 @@ class PermissionAlertModifier;
 class PermissionRequestService;
 class PromptHistoryStore;
 class Settings;
-class SpringValue;
+class Tween;
 class UpdateService;
 class VaultSavedToast;
 class VaultService;
@@ -146,7 +146,7 @@ private:
 
     QWidget* mainArea_;
     QPointer<ChatSidebarView> sidebar_;
-    SpringValue* sidebarProgress_;
+    Tween* sidebarProgress_;
     QWidget* topBar_;
     GlassIconButton* sidebarToggle_;
     LiquidGlassToggle* switcher_;
@@ -156,9 +156,9 @@ private:
     // The Vault tab of this user, kept out of sight between visits when the pages ask for it.
     QPointer<QWidget> keptVault_;
     QUuid keptVaultUser_;
-    SpringValue* pageFade_;
+    Tween* pageFade_;
     QPointer<VaultSavedToast> toast_;
-    SpringValue* toastPresence_;
+    Tween* toastPresence_;
     QPointer<QWidget> addItemLayer_;
     std::optional<bool> addItemIsTemplate_;
     std::optional<QUuid> addItemUser_;

@@ -1,13 +1,12 @@
 #include "mainwindow/LiquidGlassToggle.h"
 
-#include "design/EaseBlend.h"
 #include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/FrostedGlass.h"
 #include "design/Glass.h"
-#include "design/SpringValue.h"
+#include "design/Tween.h"
 #include "design/ZeredStrings.h"
 
 #include <QAbstractButton>
@@ -39,7 +38,7 @@ class LiquidGlassToggle::TabButton : public QAbstractButton
 {
 public:
     TabButton(ChatTab tab, bool selected, QWidget* parent)
-        : QAbstractButton(parent), tab_(tab), selected_(new SpringValue(selected ? 1 : 0, this))
+        : QAbstractButton(parent), tab_(tab), selected_(new Tween(selected ? 1 : 0, this))
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
@@ -47,7 +46,7 @@ public:
         // A tab of three, the current one selected, as a screen reader reads a tab bar.
         Accessibility::setPressable(this, QAccessible::PageTab);
         Accessibility::setSelected(this, selected);
-        connect(selected_, &SpringValue::changed, this, [this] {
+        connect(selected_, &Tween::changed, this, [this] {
             update();
             parentWidget()->update();
         });
@@ -58,8 +57,8 @@ public:
     void setSelected(bool selected, bool animated)
     {
         Accessibility::setSelected(this, selected);
-        selected_->setTarget(selected ? 1 : 0,
-                             animated ? std::optional<Spring>(LiquidGlassToggle::selectSpring) : std::nullopt);
+        selected_->moveTo(selected ? 1 : 0,
+                          animated ? std::optional<Spring>(LiquidGlassToggle::selectSpring) : std::nullopt);
     }
     bool isSelected() const { return selected_->target() == 1.0; }
 
@@ -85,7 +84,7 @@ protected:
 
 private:
     ChatTab tab_;
-    SpringValue* selected_;
+    Tween* selected_;
 };
 
 LiquidGlassToggle::LiquidGlassToggle(ChatTab selection, ZeredStrings& L, QWidget* parent)

@@ -13,7 +13,7 @@ class QAbstractButton;
 
 namespace zered {
 
-class SpringValue;
+class Tween;
 class ZeredStrings;
 
 // The tab switcher: one plain button per tab in a capsule of light glass. The selected tab's

@@ -1,6 +1,5 @@
 #include "mainwindow/SettingsView.h"
 
-#include "design/EaseBlend.h"
 #include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/Divider.h"
@@ -12,7 +11,7 @@
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
 #include "design/Shadow.h"
-#include "design/SpringValue.h"
+#include "design/Tween.h"
 #include "design/ZeredLogoView.h"
 #include "design/ZeredStrings.h"
 #include "mainwindow/SiteLinks.h"
@@ -220,12 +219,12 @@ QWidget* SettingsView::buildGeneralCard()
     auto* chipRow = new QHBoxLayout;
     chipRow->setSpacing(2);
     for (const auto& [code, label] : languages()) {
-        Chip chip{code, new PillButton(language), new SpringValue(0, this)};
+        Chip chip{code, new PillButton(language), new Tween(0, this)};
         chip.button->setText(label);
         chip.button->setObjectName(QStringLiteral("languageChip_") + code);
         connect(chip.button, &QAbstractButton::clicked, this,
                 [this, code = code] { selectLanguage(code); });
-        connect(chip.selected, &SpringValue::changed, this, [this, chip] { paintChip(chip); });
+        connect(chip.selected, &Tween::changed, this, [this, chip] { paintChip(chip); });
         paintChip(chip);
         chipRow->addWidget(chip.button);
         chips_.append(chip);
@@ -418,8 +417,8 @@ void SettingsView::followSettings()
         const double target = chip.code == language ? 1.0 : 0.0;
         Accessibility::setChecked(chip.button, target == 1.0);
         if (chip.selected->target() != target)
-            chip.selected->setTarget(target, isVisible() ? std::optional<Spring>(kLanguageSpring)
-                                                         : std::nullopt);
+            chip.selected->moveTo(target, isVisible() ? std::optional<Spring>(kLanguageSpring)
+                                                      : std::nullopt);
     }
 }
 

@@ -15,7 +15,7 @@ namespace zered {
 class PageSection;
 class PillButton;
 class Settings;
-class SpringValue;
+class Tween;
 class UpdateService;
 class ZeredStrings;
 class ZeredToggleStyle;
@@ -64,7 +64,7 @@ private:
     {
         QString code;
         PillButton* button = nullptr;
-        SpringValue* selected = nullptr;
+        Tween* selected = nullptr;
     };
 
     ToggleRow toggleRow(const QString& icon, QWidget* parent);

@@ -1,11 +1,10 @@
 #include "mainwindow/SidebarNavigationLink.h"
 
-#include "design/EaseBlend.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
-#include "design/SpringValue.h"
+#include "design/Tween.h"
 #include "design/Symbols.h"
 
 #include <QFontMetricsF>
@@ -35,16 +34,16 @@ SidebarNavigationLink::SidebarNavigationLink(const QString& title, const QString
       icon_(icon),
       isActive_(isActive),
       action_(std::move(action)),
-      hover_(new SpringValue(0, this))
+      hover_(new Tween(0, this))
 {
     setText(title);
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    active_ = new SpringValue(isActive ? 1 : 0, this);
-    connect(hover_, &SpringValue::changed, this, qOverload<>(&QWidget::update));
-    connect(active_, &SpringValue::changed, this, qOverload<>(&QWidget::update));
+    active_ = new Tween(isActive ? 1 : 0, this);
+    connect(hover_, &Tween::changed, this, qOverload<>(&QWidget::update));
+    connect(active_, &Tween::changed, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (action_)
             action_();
@@ -64,8 +63,8 @@ void SidebarNavigationLink::setActive(bool active)
     if (active == isActive_)
         return;
     isActive_ = active;
-    active_->setTarget(active ? 1 : 0, isVisible() ? std::optional<Spring>(kActiveSpring)
-                                                   : std::nullopt);
+    active_->moveTo(active ? 1 : 0, isVisible() ? std::optional<Spring>(kActiveSpring)
+                                                : std::nullopt);
 }
 
 void SidebarNavigationLink::setHovered(bool hovered)
@@ -73,7 +72,7 @@ void SidebarNavigationLink::setHovered(bool hovered)
     if (hovered == isHovered_)
         return;
     isHovered_ = hovered;
-    hover_->setTarget(hovered ? 1 : 0, kHoverSpring);
+    hover_->moveTo(hovered ? 1 : 0, kHoverSpring);
 }
 
 void SidebarNavigationLink::enterEvent(QEnterEvent* event)

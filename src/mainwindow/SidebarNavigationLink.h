@@ -7,7 +7,7 @@ class QLabel;
 
 namespace zered {
 
-class SpringValue;
+class Tween;
 
 // An entry of the sidebar: a full-width row of a symbol and a title, dark and semibold when it is
 // the open page or under the pointer, grey and medium otherwise, on a rounded fill (8 % black
@@ -47,8 +47,8 @@ private:
     bool isActive_;
     bool isHovered_ = false;
     std::function<void()> action_;
-    SpringValue* hover_;
-    SpringValue* active_ = nullptr;
+    Tween* hover_;
+    Tween* active_ = nullptr;
 };
 
 } // namespace zered

@@ -1,11 +1,10 @@
 #include "mainwindow/ZeredToggleStyle.h"
 
-#include "design/EaseBlend.h"
 #include "design/Color.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
 #include "design/Shadow.h"
-#include "design/SpringValue.h"
+#include "design/Tween.h"
 
 #include <QPainter>
 
@@ -28,13 +27,13 @@ const Shadow& knobShadow()
 } // namespace
 
 ZeredToggleStyle::ZeredToggleStyle(const QColor& tint, QWidget* parent)
-    : QAbstractButton(parent), tint_(tint), position_(new SpringValue(0, this))
+    : QAbstractButton(parent), tint_(tint), position_(new Tween(0, this))
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
-    connect(position_, &SpringValue::changed, this, qOverload<>(&QWidget::update));
+    connect(position_, &Tween::changed, this, qOverload<>(&QWidget::update));
 }
 
 double ZeredToggleStyle::position() const
@@ -81,8 +80,8 @@ void ZeredToggleStyle::nextCheckState()
 
 void ZeredToggleStyle::follow(bool animated)
 {
-    position_->setTarget(isChecked() ? 1.0 : 0.0,
-                         animated ? std::optional<Spring>(kSpring) : std::nullopt);
+    position_->moveTo(isChecked() ? 1.0 : 0.0,
+                      animated ? std::optional<Spring>(kSpring) : std::nullopt);
 }
 
 void ZeredToggleStyle::paintEvent(QPaintEvent*)

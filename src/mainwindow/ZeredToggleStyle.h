@@ -5,7 +5,7 @@
 
 namespace zered {
 
-class SpringValue;
+class Tween;
 
 // The settings page's capsule switch: a 40 x 24 track, filled with the tint when on and
 // "#D1D1D6" when off, and a white 20-point knob that sits 8 points right or left of the centre.
@@ -37,7 +37,7 @@ private:
     void follow(bool animated);
 
     QColor tint_;
-    SpringValue* position_;
+    Tween* position_;
     bool clicking_ = false;
 };
 

@@ -13,7 +13,7 @@
 #include "mainwindow/AccountView.h"
 #include "mainwindow/ChatSidebarView.h"
 #include "mainwindow/ChatTab.h"
-#include "design/SpringValue.h"
+#include "design/Tween.h"
 #include "mainwindow/ChatView.h"
 #include "mainwindow/LiquidGlassToggle.h"
 #include "mainwindow/SettingsView.h"
@@ -264,7 +264,7 @@ private Q_SLOTS:
         QVERIFY(!Transition::holdsInput(after));
         // Nor does the fade's spring run on past full strength, where it would move nothing on
         // screen yet keep the window busy for what waits until all is at rest.
-        for (const SpringValue* spring : view->findChildren<SpringValue*>(Qt::FindDirectChildrenOnly))
+        for (const Tween* spring : view->findChildren<Tween*>(Qt::FindDirectChildrenOnly))
             QVERIFY(!spring->isRunning());
         QWidget* hit = view->mainArea()->childAt(middle);
         QVERIFY(hit == after || after->isAncestorOf(hit));

@@ -1,6 +1,5 @@
 #include "design/AnimationActivity.h"
 #include "design/Motion.h"
-#include "design/SpringValue.h"
 #include "design/Transition.h"
 #include "design/Tween.h"
 
@@ -10,7 +9,7 @@
 
 using namespace zered;
 
-class SpringValueTest : public QObject
+class TweenTest : public QObject
 {
     Q_OBJECT
 
@@ -21,10 +20,10 @@ private Q_SLOTS:
     // or ended: a one-frame jump is what the eye catches.
     void retargetingStartsFromWhatIsShown()
     {
-        SpringValue value(0);
-        QSignalSpy seen(&value, &SpringValue::changed);
-        QSignalSpy settled(&value, &SpringValue::settled);
-        value.setTarget(1, Spring{0.3, 0.8});
+        Tween value(0);
+        QSignalSpy seen(&value, &Tween::changed);
+        QSignalSpy settled(&value, &Tween::finished);
+        value.moveTo(1, Spring{0.3, 0.8});
         // The spring's clock is set rather than waited for: on a busy machine the first frame
         // after a change of mind may come late and far along.
         auto* animation = value.findChild<QVariantAnimation*>();
@@ -35,7 +34,7 @@ private Q_SLOTS:
         QVERIFY2(turned > 0.3 && turned < 0.9, qPrintable(QString::number(turned)));
 
         seen.clear();
-        value.setTarget(0, Spring{0.3, 0.8});
+        value.moveTo(0, Spring{0.3, 0.8});
         QVERIFY(value.isRunning());
         QCOMPARE(value.value(), turned);
         animation->pause();
@@ -56,18 +55,18 @@ private Q_SLOTS:
     void aMoveTurnedBackStillComesToRest()
     {
         QSignalSpy atRest(&AnimationActivity::shared(), &AnimationActivity::settled);
-        SpringValue value(0);
-        value.setTarget(1, Spring{0.2, 1.0});
+        Tween value(0);
+        value.moveTo(1, Spring{0.2, 1.0});
         QVERIFY(AnimationActivity::shared().isAnyRunning());
-        value.setTarget(0, Spring{0.2, 1.0});
-        value.setTarget(0.5, Spring{0.2, 1.0});
+        value.moveTo(0, Spring{0.2, 1.0});
+        value.moveTo(0.5, Spring{0.2, 1.0});
         QTRY_VERIFY(!value.isRunning());
         QVERIFY(!AnimationActivity::shared().isAnyRunning());
         QTRY_COMPARE(atRest.size(), 1);
 
         // One deleted while it moves stops counting too.
-        auto* going = new SpringValue(0);
-        going->setTarget(1, Spring{0.2, 1.0});
+        auto* going = new Tween(0);
+        going->moveTo(1, Spring{0.2, 1.0});
         QVERIFY(AnimationActivity::shared().isAnyRunning());
         delete going;
         QVERIFY(!AnimationActivity::shared().isAnyRunning());
@@ -76,18 +75,18 @@ private Q_SLOTS:
 
     void jumpsWithoutASpringOrWithTransitionsOff()
     {
-        SpringValue value(0);
-        QSignalSpy settled(&value, &SpringValue::settled);
-        value.setTarget(1, std::nullopt);
+        Tween value(0);
+        QSignalSpy settled(&value, &Tween::finished);
+        value.moveTo(1, std::nullopt);
         QCOMPARE(value.value(), 1.0);
         Motion::setEnabled(false);
-        value.setTarget(0.25, Spring{0.3, 0.8});
+        value.moveTo(0.25, Spring{0.3, 0.8});
         QCOMPARE(value.value(), 0.25);
         QVERIFY(!value.isRunning());
         QCOMPARE(settled.size(), 2);
         // Already there: nothing moves, and it says so at once.
         Motion::setEnabled(true);
-        value.setTarget(0.25, Spring{0.3, 0.8});
+        value.moveTo(0.25, Spring{0.3, 0.8});
         QVERIFY(!value.isRunning());
         QCOMPARE(settled.size(), 3);
     }
@@ -107,9 +106,9 @@ private Q_SLOTS:
         QFETCH(bool, curveEndsLast);
         QSignalSpy atRest(&AnimationActivity::shared(), &AnimationActivity::settled);
         Tween curve(0, {}, nullptr);
-        SpringValue spring(0);
+        Tween spring(0);
         curve.animateTo(1, Curve::easeInOut(curveEndsLast ? 0.6 : 0.05));
-        spring.setTarget(1, curveEndsLast ? Spring{0.1, 1.0} : Spring{0.6, 1.0});
+        spring.moveTo(1, curveEndsLast ? Spring{0.1, 1.0} : Spring{0.6, 1.0});
         QVERIFY(curve.isRunning() && spring.isRunning());
         QVERIFY(AnimationActivity::shared().isAnyRunning());
 
@@ -127,5 +126,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SpringValueTest)
-#include "SpringValueTest.moc"
+QTEST_MAIN(TweenTest)
+#include "TweenTest.moc"
