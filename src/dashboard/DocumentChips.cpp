@@ -155,6 +155,11 @@ void DocumentChipButton::animateHover(bool hovered)
 {
     hovered_ = hovered;
     animation_->stop();
+    if (!Motion::isEnabled()) {
+        progress_ = hovered ? 1.0 : 0.0;
+        update();
+        return;
+    }
     animation_->setStartValue(progress_);
     animation_->setEndValue(hovered ? 1.0 : 0.0);
     animation_->start();

@@ -129,8 +129,8 @@ void AuthTextField::setFocused(bool focused)
         focusAnimation_->setDuration(int(kFocusMs * std::abs((focused ? 1.0 : 0.0) - focusProgress_)));
     }
     // Focus given as the screen arrives (the e-mail field's) is there in its first picture:
-    // nothing on screen changes, so nothing animates.
-    if (!painted_) {
+    // nothing on screen changes, so nothing animates. Nor does it with motion off.
+    if (!painted_ || !Motion::isEnabled()) {
         focusAnimation_->setCurrentTime(focusAnimation_->duration());
         focusProgress_ = focused ? 1.0 : 0.0;
         return;

@@ -108,7 +108,11 @@ void BouncingDotsView::tick()
     previousPhase_ = phase_;
     phase_ = (phase_ + 1) % 3;
     progress_.stop();
-    progress_.start();
+    // With motion off the highlight steps from dot to dot without easing between them.
+    if (Motion::isEnabled())
+        progress_.start();
+    else
+        update();
 }
 
 void BouncingDotsView::paintEvent(QPaintEvent*)

@@ -1,10 +1,15 @@
 #include "dashboard/DocumentChips.h"
+#include "design/AnimationActivity.h"
 #include "design/Color.h"
+#include "design/Motion.h"
 
 #include "StringsFixture.h"
 
 #include "../../support/ButtonShortcut.h"
 
+#include <QApplication>
+#include <QEnterEvent>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace zered;
@@ -21,6 +26,21 @@ class DocumentChipsTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // With motion off a chip takes its hovered look at once: nothing is left moving for what
+    // waits until all is at rest.
+    void hoverAppliesAtOnceWithMotionOff()
+    {
+        Motion::setEnabled(false);
+        const auto on = qScopeGuard([] { Motion::setEnabled(true); });
+        DocumentChipButton chip(DocumentChipButton::Style::full, QStringLiteral("Notes"),
+                                Color::zeredPeach(), std::nullopt);
+        chip.show();
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(&chip, &enter);
+        QVERIFY(chip.isHovered());
+        QVERIFY(!AnimationActivity::shared().isAnyRunning());
+    }
+
     void colourFollowsTheId()
     {
         // "abc" sums to 294: index 2.

@@ -1,6 +1,7 @@
 #include "../../support/RecordingBackend.h"
 
 #include "design/Accessibility.h"
+#include "design/AnimationActivity.h"
 #include "design/BundledImages.h"
 #include "design/Color.h"
 #include "design/Transition.h"
@@ -393,9 +394,24 @@ private Q_SLOTS:
         QCOMPARE(email->iconColor(), Color::zeredGray());
     }
 
+    // With motion off (as in this test) the ring follows focus at once: nothing is left moving
+    // for what waits until all is at rest.
+    void focusRingFollowsAtOnceWithMotionOff()
+    {
+        AuthTextField* email = field("Email");
+        QVERIFY(email->isFocused());
+        field("Password")->lineEdit()->setFocus();
+        QVERIFY(!email->isFocused());
+        QCOMPARE(email->focusProgress(), 0.0);
+        QCOMPARE(email->borderColor(), Color::zeredLightGray());
+        QVERIFY(!AnimationActivity::shared().isAnyRunning());
+    }
+
     // Focus leaving half-way goes back from what is shown, over the share of time that way takes.
     void focusRingReversedHalfWay()
     {
+        Motion::setEnabled(true);
+        const auto off = qScopeGuard([] { Motion::setEnabled(false); });
         AuthTextField* email = field("Email");
         auto* animation = email->findChild<QVariantAnimation*>();
         QVERIFY(animation);

@@ -1,4 +1,6 @@
 #include "../../support/FakePasteSink.h"
+#include "design/AnimationActivity.h"
+#include "design/Motion.h"
 #include "design/ZeredStrings.h"
 #include "platform/Settings.h"
 #include "promptbar/AutoPasteService.h"
@@ -16,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace zered;
@@ -286,6 +289,18 @@ private Q_SLOTS:
         dots.hide();
         dots.show();
         QCOMPARE(dots.phase(), 0);
+    }
+
+    // With motion off the highlight steps from dot to dot at once: nothing moves between ticks
+    // for what waits until all is at rest.
+    void dotsStepAtOnceWithMotionOff()
+    {
+        Motion::setEnabled(false);
+        const auto on = qScopeGuard([] { Motion::setEnabled(true); });
+        BouncingDotsView dots;
+        dots.show();
+        QTRY_VERIFY_WITH_TIMEOUT(dots.phase() == 1, BouncingDotsView::kTickMs * 3);
+        QVERIFY(!AnimationActivity::shared().isAnyRunning());
     }
 };
 
