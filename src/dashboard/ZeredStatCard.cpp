@@ -7,7 +7,7 @@
 #include "design/Glass.h"
 #include "design/Labels.h"
 #include "design/Motion.h"
-#include "design/PacedAnimation.h"
+#include "design/Tween.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,7 +30,7 @@ constexpr qreal arrowSize = 11;
 ZeredStatCard::ZeredStatCard(const QString& label, const QString& value, const QString& icon,
                              const QColor& accentColor, std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), accent_(accentColor), onTap_(std::move(onTap)),
-      spring_(new SpringAnimation(hoverSpring, this))
+      hover_(new Tween(0, this))
 {
     setAccessibleName(label);
     setMinimumHeight(120);
@@ -41,8 +41,7 @@ ZeredStatCard::ZeredStatCard(const QString& label, const QString& value, const Q
         // Space and Return tap a focused card, as they press a button; a screen reader presses it.
         Accessibility::setPressable(this, QAccessible::Button, [this] { onTap_(); });
     }
-    connect(spring_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        progress_ = v.toReal();
+    connect(hover_, &Tween::changed, this, [this] {
         update();
         repaintShadow(this);
     });
@@ -94,16 +93,18 @@ QString ZeredStatCard::value() const
     return value_->text();
 }
 
+qreal ZeredStatCard::hoverProgress() const
+{
+    return hover_->value();
+}
+
 void ZeredStatCard::setHovered(bool hovered)
 {
     // A card without an action ignores the pointer.
     if (!onTap_ || hovered == hovered_)
         return;
     hovered_ = hovered;
-    spring_->stop();
-    spring_->setStartValue(progress_);
-    spring_->setEndValue(hovered ? 1.0 : 0.0);
-    spring_->start();
+    hover_->animateTo(hovered ? 1.0 : 0.0, Curve::springy(hoverSpring));
 }
 
 void ZeredStatCard::enterEvent(QEnterEvent* event)
@@ -134,7 +135,7 @@ void ZeredStatCard::mouseReleaseEvent(QMouseEvent* event)
 
 QPainterPath ZeredStatCard::shadowShape() const
 {
-    const qreal scale = 1.0 + 0.01 * progress_;
+    const qreal scale = 1.0 + 0.01 * hoverProgress();
     const QRectF r(rect());
     const QSizeF size = r.size() * scale;
     return Glass::roundedRect(QRectF(r.center() - QPointF(size.width() / 2, size.height() / 2), size),
@@ -143,7 +144,7 @@ QPainterPath ZeredStatCard::shadowShape() const
 
 Shadow ZeredStatCard::castShadow() const
 {
-    const qreal t = std::clamp(progress_, 0.0, 1.0);
+    const qreal t = std::clamp(hoverProgress(), 0.0, 1.0);
     return {Color::mix(Color::withOpacity(Qt::black, 0.04), Color::withOpacity(accent_, 0.18), t),
             12 + 6 * t, QPointF(0, 4)};
 }
@@ -154,7 +155,7 @@ void ZeredStatCard::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = shadowShape();
     p.fillPath(shape, Qt::white);
-    const qreal t = std::clamp(progress_, 0.0, 1.0);
+    const qreal t = std::clamp(hoverProgress(), 0.0, 1.0);
     Glass::paintInnerBorder(p, shape, Color::mix(Color::zeredLightGray(), accent_, t), 1.0 + 0.5 * t);
     if (!onTap_)
         return;

@@ -11,7 +11,7 @@ class QLabel;
 
 namespace zered {
 
-class SpringAnimation;
+class Tween;
 
 // One figure of the dashboard: symbol, value and label on a white card. With an action it
 // follows the pointer (accent border and shadow, 1 % larger, black arrow) and a click runs it,
@@ -30,7 +30,7 @@ public:
     QString value() const;
     bool isHovered() const { return hovered_; }
     // 0 at rest, 1 fully hovered (the spring may overshoot a little).
-    qreal hoverProgress() const { return progress_; }
+    qreal hoverProgress() const;
 
     QPainterPath shadowShape() const override;
     Shadow castShadow() const override;
@@ -51,8 +51,7 @@ private:
     QLabel* label_;
     bool hovered_ = false;
     bool pressed_ = false;
-    qreal progress_ = 0;
-    SpringAnimation* spring_;
+    Tween* hover_;
 };
 
 } // namespace zered

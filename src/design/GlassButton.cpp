@@ -4,9 +4,9 @@
 #include "design/ControlFeedback.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
-#include "design/PacedAnimation.h"
 #include "design/Symbols.h"
 #include "design/Transition.h"
+#include "design/Tween.h"
 
 #include <QPainter>
 
@@ -54,7 +54,7 @@ void GlassButton::blendFromCurrent()
     const std::optional<Spring> spring = Transition::springFor(this, Motion::currentAnimation());
     if (!spring || !isVisible()) {
         if (blend_)
-            blend_->stop();
+            blend_->setNow(1);
         return;
     }
     // Start from what is on screen now, also when a previous blend is halfway.
@@ -62,21 +62,18 @@ void GlassButton::blendFromCurrent()
     // Halfway through a cross-fade, the nearer colouring stands for what is shown.
     fromSymbolColor_ = blendProgress() < 0.5 ? fromSymbolColor_ : symbolColor_;
     if (!blend_) {
-        blend_ = new SpringAnimation(*spring, this);
-        blend_->setStartValue(0.0);
-        blend_->setEndValue(1.0);
-        connect(blend_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+        blend_ = new Tween(1, this);
+        connect(blend_, &Tween::changed, this, qOverload<>(&QWidget::update));
     }
-    blend_->stop();
-    static_cast<SpringAnimation*>(blend_)->setSpring(*spring);
-    blend_->start();
+    blend_->setNow(0);
+    blend_->animateTo(1, Curve::springy(*spring));
 }
 
 qreal GlassButton::blendProgress() const
 {
-    if (!blend_ || blend_->state() != QAbstractAnimation::Running)
+    if (!blend_ || !blend_->isRunning())
         return 1.0;
-    return std::clamp(blend_->currentValue().toReal(), 0.0, 1.0);
+    return std::clamp(blend_->value(), 0.0, 1.0);
 }
 
 QColor GlassButton::shownTint() const

@@ -5,9 +5,9 @@
 #include <QSize>
 #include <QString>
 
-class QVariantAnimation;
-
 namespace zered {
+
+class Tween;
 
 // A round or capsule-shaped glass button with a symbol (the bar's mic, keyboard and reset
 // buttons). It reports pointer entry and exit so its owner can show a tooltip.
@@ -52,7 +52,7 @@ private:
     qreal rotation_ = 0;
     QColor fromTint_;
     QColor fromSymbolColor_;
-    QVariantAnimation* blend_ = nullptr;
+    Tween* blend_ = nullptr;
 };
 
 } // namespace zered

@@ -2,6 +2,7 @@
 
 #include "design/PictureFade.h"
 #include "design/Transition.h"
+#include "design/Tween.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLayout>
@@ -26,7 +27,7 @@ SpringReveal::SpringReveal(QWidget* content, int gapAbove, bool shown, QWidget* 
 
 bool SpringReveal::isMoving() const
 {
-    return animation_ && animation_->state() == QAbstractAnimation::Running;
+    return move_ && move_->isRunning();
 }
 
 void SpringReveal::setShown(bool shown, std::function<void()> doneHiding)
@@ -44,8 +45,8 @@ void SpringReveal::setShown(bool shown, std::function<void()> doneHiding)
     doneHiding_ = shown ? nullptr : std::move(doneHiding);
     const std::optional<Spring> spring = Motion::currentAnimation();
     if (!spring || !Motion::isEnabled() || !isVisible()) {
-        if (animation_)
-            animation_->stop();
+        if (move_)
+            move_->setNow(move_->value());
         settle();
         return;
     }
@@ -89,26 +90,22 @@ void SpringReveal::startMoving(Spring spring, double presenceTo, double heightTo
     // From what shows now: the height of the last frame, whether it was moving or at rest.
     heightFrom_ = height_;
     heightTo_ = heightTo;
-    if (animation_) {
+    if (move_) {
         // Nothing of the stopped move is reported against the new ends.
-        const QSignalBlocker quiet(animation_);
-        animation_->stop();
+        const QSignalBlocker quiet(move_);
+        move_->setNow(0);
     }
     if (presenceFrom_ == presenceTo_ && std::abs(heightFrom_ - heightTo_) < 0.5) {
         settle();
         return;
     }
-    if (!animation_) {
+    if (!move_) {
         // Made on the first move: a list of many rows holds one only for each row that moved.
-        animation_ = new SpringAnimation(spring, this);
-        animation_->setStartValue(0.0);
-        animation_->setEndValue(1.0);
-        connect(animation_, &QVariantAnimation::valueChanged, this,
-                [this](const QVariant& v) { setProgress(v.toReal()); });
-        connect(animation_, &QVariantAnimation::finished, this, [this] { settle(); });
+        move_ = new Tween(0, this);
+        connect(move_, &Tween::changed, this, &SpringReveal::setProgress);
+        connect(move_, &Tween::finished, this, &SpringReveal::settle);
     }
-    animation_->setSpring(spring);
-    animation_->start();
+    move_->animateTo(1, Curve::springy(spring));
 }
 
 int SpringReveal::contentHeight(int width) const

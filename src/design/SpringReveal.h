@@ -1,7 +1,6 @@
 #pragma once
 
 #include "design/Motion.h"
-#include "design/PacedAnimation.h"
 
 #include <QWidget>
 
@@ -10,6 +9,8 @@
 class QGraphicsOpacityEffect;
 
 namespace zered {
+
+class Tween;
 
 // A piece that grows into its place (height and opacity) under the current spring, or appears
 // and goes at once outside an animation. Its gap above is part of it, so a hidden piece leaves
@@ -66,7 +67,7 @@ private:
     double heightFrom_ = 0;
     double heightTo_ = 0;
     double height_ = 0;
-    SpringAnimation* animation_ = nullptr;
+    Tween* move_ = nullptr; // the spring's fraction of the way, 0 to 1
     QGraphicsOpacityEffect* effect_ = nullptr;
     QWidget* overlay_ = nullptr;
     std::function<void()> doneHiding_;

@@ -8,6 +8,7 @@
 #include "design/Labels.h"
 #include "design/Symbols.h"
 #include "design/Transition.h"
+#include "design/Tween.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,9 +89,8 @@ ModeSwitch::ModeSwitch(std::function<void(bool signUp)> onSelect, QWidget* paren
     login_->setSelected(true);
     connect(login_, &QAbstractButton::clicked, this, [onSelect] { onSelect(false); });
     connect(signUp_, &QAbstractButton::clicked, this, [onSelect] { onSelect(true); });
-    animation_ = new SpringAnimation(kSpringToggle, this);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        progress_ = v.toReal();
+    progress_ = new Tween(0, this);
+    connect(progress_, &Tween::changed, this, [this] {
         update();
         if (QWidget* card = parentWidget())
             card->update();
@@ -102,17 +102,8 @@ void ModeSwitch::select(bool signUp)
     login_->setSelected(!signUp);
     signUp_->setSelected(signUp);
     const qreal target = signUp ? 1 : 0;
-    animation_->stop();
-    const std::optional<Spring> spring = Motion::currentAnimation();
-    if (!spring || !Motion::isEnabled()) {
-        progress_ = target;
-        update();
-        return;
-    }
-    animation_->setSpring(*spring);
-    animation_->setStartValue(progress_);
-    animation_->setEndValue(target);
-    animation_->start();
+    progress_->moveTo(target, Motion::currentAnimation());
+    update();
 }
 
 QRectF ModeSwitch::pillRect(bool signUp) const
@@ -123,7 +114,8 @@ QRectF ModeSwitch::pillRect(bool signUp) const
 
 qreal ModeSwitch::pillOpacity(bool signUp) const
 {
-    return std::clamp(signUp ? progress_ : 1 - progress_, 0.0, 1.0);
+    const qreal progress = progress_->value();
+    return std::clamp(signUp ? progress : 1 - progress, 0.0, 1.0);
 }
 
 void ModeSwitch::paintEvent(QPaintEvent*)

@@ -4,7 +4,6 @@
 
 #include "design/Glass.h"
 #include "design/Motion.h"
-#include "design/PacedAnimation.h"
 #include "design/Shadow.h"
 
 #include <QAbstractButton>
@@ -17,6 +16,7 @@ class QLabel;
 namespace zered {
 
 class ActivityIndicator;
+class Tween;
 
 namespace authview {
 
@@ -72,8 +72,7 @@ protected:
 private:
     Segment* login_;
     Segment* signUp_;
-    qreal progress_ = 0;
-    SpringAnimation* animation_;
+    Tween* progress_;
 };
 
 // The lime primary button; grey and disabled until the form is ready, a spinner while busy.

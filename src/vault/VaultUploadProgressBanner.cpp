@@ -8,6 +8,7 @@
 #include "design/Shadow.h"
 #include "design/Symbols.h"
 #include "design/Transition.h"
+#include "design/Tween.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -95,16 +96,10 @@ VaultUploadProgressBanner::VaultUploadProgressBanner(VaultUploadProgressService*
     spinner_ = new ActivityIndicator(spinnerDiameter, this);
     spinner_->setFixedSize(spinner_->sizeHint());
 
-    presenceAnimation_ = new SpringAnimation(presenceSpring, this);
-    connect(presenceAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        presence_ = v.toReal();
-        place();
-    });
-    scaleAnimation_ = new SpringAnimation(bounceUp, this);
-    connect(scaleAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        iconScale_ = v.toReal();
-        update();
-    });
+    presence_ = new Tween(progress_.isVisible() ? 1 : 0, this);
+    connect(presence_, &Tween::changed, this, &VaultUploadProgressBanner::place);
+    iconScale_ = new Tween(1.0, this);
+    connect(iconScale_, &Tween::changed, this, qOverload<>(&QWidget::update));
     stepAnimation_ = clock(this, stepMs, 1.0);
     connect(stepAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         stepBlend_ = eased(v.toReal());
@@ -178,9 +173,18 @@ VaultUploadProgressBanner::VaultUploadProgressBanner(VaultUploadProgressService*
 
     if (parent)
         parent->installEventFilter(this);
-    presence_ = progress_.isVisible() ? 1 : 0;
     followStep(shownStep_);
     followVisibility();
+}
+
+qreal VaultUploadProgressBanner::presence() const
+{
+    return presence_->value();
+}
+
+qreal VaultUploadProgressBanner::iconScale() const
+{
+    return iconScale_->value();
 }
 
 bool VaultUploadProgressBanner::animates() const
@@ -190,16 +194,8 @@ bool VaultUploadProgressBanner::animates() const
 
 void VaultUploadProgressBanner::setIconScale(qreal scale, std::optional<Spring> spring)
 {
-    scaleAnimation_->stop();
-    if (!spring || !animates()) {
-        iconScale_ = scale;
-        update();
-        return;
-    }
-    scaleAnimation_->setSpring(*spring);
-    scaleAnimation_->setStartValue(iconScale_);
-    scaleAnimation_->setEndValue(scale);
-    scaleAnimation_->start();
+    iconScale_->moveTo(scale, animates() ? spring : std::nullopt);
+    update();
 }
 
 void VaultUploadProgressBanner::followVisibility()
@@ -207,17 +203,13 @@ void VaultUploadProgressBanner::followVisibility()
     const bool visible = progress_.isVisible();
     // Clicks go through to the window while the card is hidden or leaving.
     setAttribute(Qt::WA_TransparentForMouseEvents, !visible);
-    presenceAnimation_->stop();
+    const qreal end = visible ? 1.0 : 0.0;
     // Already where it is going (a banner made while no import runs): nothing to move, and a
     // spring from 0 to 0 would tick for its whole settling time.
-    if (!animates() || presence_ == (visible ? 1.0 : 0.0)) {
-        presence_ = visible ? 1 : 0;
-        place();
-        return;
-    }
-    presenceAnimation_->setStartValue(presence_);
-    presenceAnimation_->setEndValue(visible ? 1.0 : 0.0);
-    presenceAnimation_->start();
+    if (!animates() || presence_->value() == end)
+        presence_->setNow(end);
+    else
+        presence_->animateTo(end, Curve::springy(presenceSpring));
     place();
 }
 
@@ -229,7 +221,7 @@ void VaultUploadProgressBanner::followStep(const VaultUploadStep& step)
     spinner_->setVisible(spinning);
     spinner_->setColor(now.color);
     // The spinner fades in with the step's block, and with the card.
-    const qreal opacity = std::clamp<qreal>(presence_, 0, 1) * (was.symbol.isEmpty() ? 1.0 : stepBlend_);
+    const qreal opacity = std::clamp<qreal>(presence(), 0, 1) * (was.symbol.isEmpty() ? 1.0 : stepBlend_);
     if (spinning && opacity < 1.0) {
         auto* effect = qobject_cast<QGraphicsOpacityEffect*>(spinner_->graphicsEffect());
         if (!effect) {
@@ -290,11 +282,11 @@ QSize VaultUploadProgressBanner::sizeHint() const
 void VaultUploadProgressBanner::place()
 {
     QWidget* host = parentWidget();
-    setVisible(presence_ > 0.001 || progress_.isVisible());
+    setVisible(presence() > 0.001 || progress_.isVisible());
     if (host) {
         const QSize size = sizeHint();
         const QMargins m = cardShadow().margins();
-        const int offset = int(std::lround(hiddenOffset * (1 - std::clamp<qreal>(presence_, 0, 1.2))));
+        const int offset = int(std::lround(hiddenOffset * (1 - std::clamp<qreal>(presence(), 0, 1.2))));
         setGeometry((host->width() - size.width()) / 2, topPadding + offset - m.top(), size.width(),
                     size.height());
         raise();
@@ -322,7 +314,7 @@ void VaultUploadProgressBanner::paintIconBlock(QPainter& p, const QRectF& block,
     p.setOpacity(p.opacity() * opacity);
     const int box = Symbols::boxSize(15);
     p.translate(block.center());
-    p.scale(iconScale_, iconScale_);
+    p.scale(iconScale(), iconScale());
     p.drawPixmap(QPointF(-box / 2.0, -box / 2.0),
                  Symbols::glyph(l.symbol, l.color, 15, Symbols::Weight::bold, devicePixelRatioF()));
     p.restore();
@@ -332,7 +324,7 @@ void VaultUploadProgressBanner::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(std::clamp<qreal>(presence_, 0, 1));
+    p.setOpacity(std::clamp<qreal>(presence(), 0, 1));
     const QRectF card = cardRect();
     const StepLook now = look(shownStep_);
     const StepLook was = look(previousStep_);

@@ -2,7 +2,6 @@
 
 #include "backend/VaultUploadProgressService.h"
 #include "design/Motion.h"
-#include "design/PacedAnimation.h"
 
 #include <QColor>
 #include <QPixmap>
@@ -16,6 +15,7 @@ class QVariantAnimation;
 namespace zered {
 
 class ActivityIndicator;
+class Tween;
 
 // The card that shows the progress of a Vault import: uploading, processing, added, or failed
 // with the reason on a line of its own. It only displays the progress service. It sits at the top
@@ -47,10 +47,10 @@ public:
     QString lineText() const;
     QString documentTitleText() const { return progress_.documentTitle(); }
     QColor dotColor(int number) const;
-    qreal iconScale() const { return iconScale_; }
+    qreal iconScale() const;
     bool iconBounced() const { return iconBounced_; }
     // 0 hidden … 1 shown.
-    qreal presence() const { return presence_; }
+    qreal presence() const;
     QRect cardRect() const;
     ActivityIndicator* spinner() const { return spinner_; }
 
@@ -74,8 +74,6 @@ private:
     VaultUploadStep shownStep_;
     VaultUploadStep previousStep_;
     QString previousTitle_;
-    qreal presence_ = 0;
-    qreal iconScale_ = 1.0;
     bool iconBounced_ = false;
     qreal stepBlend_ = 1.0;  // previous step's block → this step's
     qreal titleBlend_ = 1.0; // previous title → this title
@@ -85,8 +83,8 @@ private:
     QPixmap previousSpinner_;
 
     ActivityIndicator* spinner_;
-    SpringAnimation* presenceAnimation_;
-    SpringAnimation* scaleAnimation_;
+    Tween* presence_;
+    Tween* iconScale_;
     QVariantAnimation* stepAnimation_;
     QVariantAnimation* titleAnimation_;
     QVariantAnimation* dotAnimation_;

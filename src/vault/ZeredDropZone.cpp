@@ -5,7 +5,7 @@
 #include "design/Glass.h"
 #include "design/Labels.h"
 #include "design/Motion.h"
-#include "design/PacedAnimation.h"
+#include "design/Tween.h"
 #include "design/PillButton.h"
 #include "design/Shadow.h"
 #include "design/ShadowHost.h"
@@ -78,11 +78,13 @@ ZeredDropZone::ZeredDropZone(DropAction onDrop, std::function<void()> onManualSe
     column->addLayout(texts);
 
     shadows_ = new ShadowHost(this);
-    scale_ = new SpringAnimation(Spring{0.3, 0.6}, this);
-    connect(scale_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        emojiScale_ = value.toReal();
-        update();
-    });
+    scale_ = new Tween(1.0, this);
+    connect(scale_, &Tween::changed, this, qOverload<>(&QWidget::update));
+}
+
+qreal ZeredDropZone::emojiScale() const
+{
+    return scale_->value();
 }
 
 QString ZeredDropZone::emoji() const
@@ -115,10 +117,7 @@ void ZeredDropZone::setDragging(bool dragging)
     headline_->setText(dragging ? QStringLiteral("Drop your file here!")
                                 : QStringLiteral("Drag or drop your file"));
     Labels::setTextColor(headline_, dragging ? Color::zeredAccentPink() : Color::zeredTextPrimary());
-    scale_->stop();
-    scale_->setStartValue(emojiScale_);
-    scale_->setEndValue(dragging ? 1.2 : 1.0);
-    scale_->start();
+    scale_->animateTo(dragging ? 1.2 : 1.0, Curve::springy(0.3, 0.6));
     update();
     Q_EMIT draggingChanged(dragging);
 }
@@ -173,7 +172,7 @@ void ZeredDropZone::paintEvent(QPaintEvent*)
     const QRectF place = QRectF(emojiPlace_->geometry());
     p.save();
     p.translate(place.center());
-    p.scale(emojiScale_, emojiScale_);
+    p.scale(emojiScale(), emojiScale());
     p.setFont(Fonts::system(emojiPointSize));
     p.setPen(Color::zeredTextPrimary());
     p.drawText(QRectF(-place.width(), -place.height() / 2, place.width() * 2, place.height()),

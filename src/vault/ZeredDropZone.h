@@ -13,7 +13,7 @@ namespace zered {
 
 class PillButton;
 class ShadowHost;
-class SpringAnimation;
+class Tween;
 
 // The dashed area of the add-to-Vault sheet that takes a dropped file, with a Browse button.
 // It reacts only to drags that carry local file URLs; a drop hands the files' URLs over in the
@@ -29,7 +29,7 @@ public:
     bool isDragging() const { return isDragging_; }
     QString emoji() const;
     QString headline() const;
-    qreal emojiScale() const { return emojiScale_; }
+    qreal emojiScale() const;
     PillButton* browseButton() const { return browse_; }
 
     // Local file URLs of a drag, in order.
@@ -50,11 +50,10 @@ private:
     DropAction onDrop_;
     std::function<void()> onManualSelect_;
     bool isDragging_ = false;
-    qreal emojiScale_ = 1.0;
     QWidget* emojiPlace_;
     QLabel* headline_;
     PillButton* browse_;
-    SpringAnimation* scale_;
+    Tween* scale_;
     ShadowHost* shadows_;
 };
 
