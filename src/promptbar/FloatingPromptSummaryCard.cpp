@@ -184,17 +184,8 @@ FloatingPromptSummaryCard::FloatingPromptSummaryCard(const PromptSummary& summar
         else
             dismissTimer_.start(int(left));
     });
-    connect(&hoverSpring_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        hoverAmount_ = v.toDouble();
-        body_->update();
-    });
-    barEase_.setDuration(180);
-    connect(&barEase_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        const double t = Motion::easeInOut(barEase_.currentTime() / 180.0);
-        Q_UNUSED(v);
-        barHeight_ = barFrom_ + (barTo_ - barFrom_) * t;
-        body_->update();
-    });
+    connect(&hover_, &Tween::changed, body_, qOverload<>(&QWidget::update));
+    connect(&bar_, &Tween::changed, body_, qOverload<>(&QWidget::update));
     frameTimer_.setInterval(16);
     connect(&frameTimer_, &QTimer::timeout, this, &FloatingPromptSummaryCard::tick);
 }
@@ -353,16 +344,8 @@ void FloatingPromptSummaryCard::handleHover(bool inside)
 void FloatingPromptSummaryCard::animateHover()
 {
     // Each starts from where it stands, so a quick in-and-out never jumps.
-    hoverSpring_.stop();
-    hoverSpring_.setStartValue(hoverAmount_);
-    hoverSpring_.setEndValue(isHovering_ ? 1.0 : 0.0);
-    hoverSpring_.start();
-    barEase_.stop();
-    barFrom_ = barHeight_;
-    barTo_ = isHovering_ ? 5.0 : 4.0;
-    barEase_.setStartValue(0.0);
-    barEase_.setEndValue(1.0);
-    barEase_.start();
+    hover_.animateTo(isHovering_ ? 1.0 : 0.0, Curve::springy(0.28, 0.85));
+    bar_.animateTo(isHovering_ ? 5.0 : 4.0, Curve::easeInOut(0.18));
 }
 
 void FloatingPromptSummaryCard::tick()
@@ -410,10 +393,8 @@ void FloatingPromptSummaryCard::hideEvent(QHideEvent* event)
         frameTimer_.stop();
         started_ = false;
         isHovering_ = false;
-        hoverSpring_.stop();
-        barEase_.stop();
-        hoverAmount_ = 0;
-        barHeight_ = 4;
+        hover_.setNow(0);
+        bar_.setNow(4);
     }
 }
 
@@ -456,20 +437,20 @@ void FloatingPromptSummaryCard::paintBody(QWidget* body)
     QPainter p(body);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(body->rect());
-    if (hoverAmount_ != 0) {
-        const qreal scale = 1.0 + 0.005 * hoverAmount_;
+    if (hoverAmount() != 0) {
+        const qreal scale = 1.0 + 0.005 * hoverAmount();
         p.translate(r.center());
         p.scale(scale, scale);
         p.translate(-r.center());
     }
-    const double hover = std::clamp(hoverAmount_, 0.0, 1.0);
+    const double hover = std::clamp(hoverAmount(), 0.0, 1.0);
     const QPainterPath shape = Glass::roundedRect(r, kRadius);
     Glass::paintFill(p, shape, Color::zeredSmoke());
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing, Glass::blends(p));
     p.setClipPath(shape);
-    const qreal barHeight = barHeight_;
+    const qreal barHeight = bar_.value();
     p.fillRect(QRectF(0, 0, r.width(), barHeight), Color::white(0.08));
     const qreal fillWidth = std::max(0.0, r.width() * visualProgress());
     if (fillWidth > 0) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "design/PacedAnimation.h"
+#include "design/Tween.h"
 #include "design/Shadow.h"
 
 #include "design/Motion.h"
@@ -51,8 +51,8 @@ public:
     double visualProgress() const;
     bool isHovering() const { return isHovering_; }
     // How far the hover look has come (0 at rest, 1 hovered), and the progress bar's height.
-    double hoverAmount() const { return hoverAmount_; }
-    double barHeight() const { return barHeight_; }
+    double hoverAmount() const { return hover_.value(); }
+    double barHeight() const { return bar_.value(); }
     bool isDismissPending() const { return running_; }
     QWidget* body() const { return body_; }
 
@@ -87,12 +87,8 @@ private:
     QTimer dismissTimer_;
     QTimer frameTimer_;
     // The hover look (border, fill gradient, scale) follows a spring; the bar's height eases.
-    SpringAnimation hoverSpring_{Spring{0.28, 0.85}};
-    QVariantAnimation barEase_;
-    double hoverAmount_ = 0;
-    double barHeight_ = 4;
-    double barFrom_ = 4;
-    double barTo_ = 4;
+    Tween hover_{0};
+    Tween bar_{4};
 };
 
 } // namespace zered
