@@ -80,7 +80,7 @@ void FocusTrap::setBefore(QWidget* widget)
 {
     before_ = widget;
     beforeName_ = spokenName(widget);
-    beforeKind_ = widget->metaObject()->className();
+    beforeKind_ = widget->metaObject();
 }
 
 QWidget* FocusTrap::returnTarget() const
@@ -100,7 +100,7 @@ QWidget* FocusTrap::returnTarget() const
     };
     const QList<QWidget*> candidates = layer_->window()->findChildren<QWidget*>();
     for (QWidget* w : candidates)
-        if (beforeKind_ == w->metaObject()->className() && w != layer_ && !layer_->isAncestorOf(w)
+        if (w->metaObject() == beforeKind_ && w != layer_ && !layer_->isAncestorOf(w)
             && showing(w) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
             && spokenName(w) == beforeName_)
             return w;

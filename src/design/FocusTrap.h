@@ -47,7 +47,7 @@ private:
     // The control focus came from, as it is known to the user: a screen rebuilt while the layer
     // was up made it anew, and the keyboard goes back to the new one.
     QString beforeName_;
-    QByteArray beforeKind_;
+    const QMetaObject* beforeKind_ = nullptr;
     bool engaged_ = false;
 };
 

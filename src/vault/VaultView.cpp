@@ -563,15 +563,11 @@ void VaultView::setShowNewFolderSheet(bool show)
     if (show == showNewFolderSheet())
         return;
     if (!show) {
-        // A created folder rebuilds the row, the button that opened the sheet with it: the
-        // keyboard goes back to the new one rather than wherever Qt moves it.
-        QWidget* focus = QApplication::focusWidget();
-        const bool hadKeyboard = focus && (focus == newFolderSheet_ || newFolderSheet_->isAncestorOf(focus));
+        // (The sheet's focus trap gives the keyboard back to the New folder button, or to the
+        // one the row was rebuilt with meanwhile.)
         newFolderSheet_->hide();
         newFolderSheet_->deleteLater();
         newFolderSheet_ = nullptr;
-        if (hadKeyboard && newFolder_ && newFolder_->isVisible())
-            newFolder_->setFocus(Qt::OtherFocusReason);
         return;
     }
     // A created folder reaches the row even when the sheet or the tab is gone by then.
