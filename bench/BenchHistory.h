@@ -10,10 +10,11 @@
 // going back from now, newest first, in UTC as the store keeps them.
 inline QList<zered::PromptHistoryItem> benchHistory(int count)
 {
-    const QString prompt = QStringLiteral("Context: launch plan for the new pricing page.\n- Goal: explain three tiers "
-                                          "to existing customers, tone: friendly and clear, output: one email of "
-                                          "about 200 words with a subject line, a short intro, the tiers with their "
-                                          "prices and a call to action to book a demo with the sales team this week.");
+    const QString prompt = QStringLiteral(
+        "Context: launch plan for the new pricing page.\n- Goal: explain three tiers "
+        "to existing customers, tone: friendly and clear, output: one email of "
+        "about 200 words with a subject line, a short intro, the tiers with their "
+        "prices and a call to action to book a demo with the sales team this week.");
     QList<zered::PromptHistoryItem> items;
     items.reserve(count);
     const QDateTime now = QDateTime::currentDateTimeUtc();

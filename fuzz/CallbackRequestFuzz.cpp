@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pieces.feed(bytes.sliced(taken, n));
         taken += n;
     }
-    FUZZ_CHECK(taken <= CallbackRequestReader::kMaxHeadBytes + CallbackRequestReader::kMaxBodyBytes);
+    FUZZ_CHECK(taken <=
+               CallbackRequestReader::kMaxHeadBytes + CallbackRequestReader::kMaxBodyBytes);
 
     FUZZ_CHECK(whole.status() == pieces.status());
     switch (whole.status()) {
@@ -45,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(whole.method() == "GET" || whole.method() == "POST");
         FUZZ_CHECK(whole.target().startsWith("/callback"));
         FUZZ_CHECK(whole.body().size() <= CallbackRequestReader::kMaxBodyBytes);
-        FUZZ_CHECK(whole.method() == pieces.method() && whole.target() == pieces.target()
-                   && whole.body() == pieces.body());
+        FUZZ_CHECK(whole.method() == pieces.method() && whole.target() == pieces.target() &&
+                   whole.body() == pieces.body());
         FUZZ_CHECK(whole.parameters().query() == pieces.parameters().query());
         break;
     }

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     const qsizetype split = input.indexOf('\n');
-    const QByteArray type = "multipart/form-data; boundary=" + (split < 0 ? input : input.left(split));
+    const QByteArray type =
+        "multipart/form-data; boundary=" + (split < 0 ? input : input.left(split));
     const QByteArray body = split < 0 ? QByteArray() : input.mid(split + 1);
     const auto parts = parseMultipart(type, body);
     if (!parts)

@@ -1,7 +1,7 @@
 // The stand-ins of the embedding and document-analysis functions take any text: the embedding
 // always has its dimensions and unit length (or is all zero), the analysis always ends.
-#include "FuzzCheck.h"
 #include "Functions.h"
+#include "FuzzCheck.h"
 
 #include <QJsonArray>
 #include <cmath>

@@ -33,7 +33,7 @@ Outcome decode(const RequestHead& head, const QByteArray& data, qsizetype step)
         out.taken += taken;
         at += taken;
         if (taken < n)
-            break;   // it stopped: done or failed
+            break; // it stopped: done or failed
     }
     out.done = decoder.done();
     out.failed = decoder.failed();

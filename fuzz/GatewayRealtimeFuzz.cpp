@@ -18,7 +18,8 @@ Context& context()
         Table requests;
         requests.name = QStringLiteral("permission_requests");
         for (const char* name : {"id", "user_id", "key_name", "status"})
-            requests.columns.append(Column{QString::fromLatin1(name), QStringLiteral("text"), false});
+            requests.columns.append(
+                Column{QString::fromLatin1(name), QStringLiteral("text"), false});
         Table conversations = requests;
         conversations.name = QStringLiteral("conversations");
         c.catalog.setTables({requests, conversations});

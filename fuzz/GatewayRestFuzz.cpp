@@ -17,7 +17,8 @@ Table documents()
     t.name = QStringLiteral("vault_documents");
     for (const char* name : {"id", "user_id", "title", "content_text", "tags", "word_count",
                              "folder_id", "created_at", "interactive_elements"})
-        t.columns.append(Column{QString::fromLatin1(name), QStringLiteral("text"), qstrcmp(name, "id") == 0});
+        t.columns.append(
+            Column{QString::fromLatin1(name), QStringLiteral("text"), qstrcmp(name, "id") == 0});
     return t;
 }
 } // namespace
@@ -36,11 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     request.rawQuery = split < 0 ? input : input.left(split);
     request.body = split < 0 ? QByteArray() : input.mid(split + 1);
     if (flags & 0x08)
-        request.headers.append(qMakePair(QByteArray("Prefer"), QByteArray("return=representation,resolution=merge-duplicates")));
+        request.headers.append(qMakePair(
+            QByteArray("Prefer"), QByteArray("return=representation,resolution=merge-duplicates")));
     if (flags & 0x10)
-        request.headers.append(qMakePair(QByteArray("Prefer"), QByteArray("resolution=ignore-duplicates")));
+        request.headers.append(
+            qMakePair(QByteArray("Prefer"), QByteArray("resolution=ignore-duplicates")));
     if (flags & 0x20)
-        request.headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/vnd.pgrst.object+json")));
+        request.headers.append(
+            qMakePair(QByteArray("Accept"), QByteArray("application/vnd.pgrst.object+json")));
 
     const auto planned = Rest::plan(request, table);
     if (const auto* refused = std::get_if<Reply>(&planned)) {

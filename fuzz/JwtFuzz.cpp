@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QJsonValue exp = verified.claims->value(QStringLiteral("exp"));
     FUZZ_CHECK(!exp.isDouble() || exp.toDouble() > double(now));
     // What was accepted signs and verifies again to the same claims.
-    FUZZ_CHECK(Jwt::verify(Jwt::sign(*verified.claims, secret), secret, now).claims == verified.claims);
+    FUZZ_CHECK(Jwt::verify(Jwt::sign(*verified.claims, secret), secret, now).claims ==
+               verified.claims);
     return 0;
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using Kind = zered::PromptReply::Kind;
     // Questions come with at least one field; a final prompt is never empty.
     FUZZ_CHECK(reply.kind != Kind::Questions || !reply.elements.isEmpty());
-    FUZZ_CHECK((reply.kind != Kind::JsonText && reply.kind != Kind::PlainText)
-               || !reply.text.isEmpty());
+    FUZZ_CHECK((reply.kind != Kind::JsonText && reply.kind != Kind::PlainText) ||
+               !reply.text.isEmpty());
     return 0;
 }

@@ -22,7 +22,8 @@
 //                               its next frame; counters as above
 //   Excerpt/KB:<n>              a template card's three-line excerpt of a 1 or 100 KB prompt
 //   Pdf/LoadHere/pages:<n>      a PDF preview loaded and shown as it once was, all on the GUI
-//                               thread (500 pages: the most a preview shows; 20,000: a hostile file)
+//                               thread (500 pages: the most a preview shows; 20,000: a hostile
+//                               file)
 //   Pdf/Preview/pages:<n>       the GUI thread's share now: the document loads on a worker (a file
 //                               of too many pages is not loaded) and only the view is set here
 // Offscreen. Goal: every row that runs on the GUI thread under 16 ms.
@@ -47,11 +48,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPdfWriter>
-#include <QImage>
-#include <QPainter>
 #include <QPixmap>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -87,7 +88,8 @@ void backdropScaledInPaint(benchmark::State& state)
     for (auto _ : state) {
         QPainter p(&target);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QSizeF filled = QSizeF(picture.size()).scaled(halfSize, Qt::KeepAspectRatioByExpanding);
+        const QSizeF filled =
+            QSizeF(picture.size()).scaled(halfSize, Qt::KeepAspectRatioByExpanding);
         p.drawPixmap(QRectF(QPointF((halfSize.width() - filled.width()) / 2,
                                     (halfSize.height() - filled.height()) / 2),
                             filled),
@@ -98,7 +100,8 @@ BENCHMARK(backdropScaledInPaint)->Name("Backdrop/ScaledInPaint")->Unit(benchmark
 
 void backdropComposedOnce(benchmark::State& state)
 {
-    const QPixmap composed = BundledImages::filling(QPixmap(BundledImages::brandBackdropPath()), halfSize, 1.0);
+    const QPixmap composed =
+        BundledImages::filling(QPixmap(BundledImages::brandBackdropPath()), halfSize, 1.0);
     QImage target(halfSize, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter p(&target);
@@ -110,7 +113,8 @@ BENCHMARK(backdropComposedOnce)->Name("Backdrop/ComposedOnce")->Unit(benchmark::
 void welcomeBuildAndPaint(benchmark::State& state)
 {
     QTemporaryDir dir;
-    Settings settings(std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat));
+    Settings settings(
+        std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat));
     OnboardingServices services;
     services.settings = &settings;
     OnboardingViewModel vm(services);
@@ -135,7 +139,8 @@ QString note(int kilobytes)
 {
     static const QStringList lines{
         QStringLiteral("# Interview with the café owner"),
-        QStringLiteral("She opens at seven and the first hour is the busiest of the day, mostly regulars."),
+        QStringLiteral(
+            "She opens at seven and the first hour is the busiest of the day, mostly regulars."),
         QStringLiteral("- The card machine fails when the network is slow"),
         QStringLiteral("- [ ] Ask for last year's figures"),
         QStringLiteral("- [x] Send the summary to the team"),
@@ -153,8 +158,8 @@ struct NoteScene
 {
     explicit NoteScene(int kilobytes)
         : client(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("anon"),
-                 std::make_unique<MemorySessionStore>()),
-          loader(client)
+                 std::make_unique<MemorySessionStore>())
+        , loader(client)
     {
         document.id = QUuid::createUuid();
         document.userId = QUuid::createUuid();
@@ -228,12 +233,8 @@ void excerpt(benchmark::State& state)
         view.render(&frame);
     }
 }
-BENCHMARK(excerpt)
-    ->Name("Excerpt")
-    ->ArgNames({"KB"})
-    ->Arg(1)
-    ->Arg(100)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(excerpt)->Name("Excerpt")->ArgNames({"KB"})->Arg(1)->Arg(100)->Unit(
+    benchmark::kMillisecond);
 
 // The longest turn of the event loop once an opened note has been built and shown: what its
 // later layout passes and paints cost.
@@ -373,7 +374,13 @@ void pdfLoadHere(benchmark::State& state)
         view.setDocument(nullptr);
     }
 }
-BENCHMARK(pdfLoadHere)->Name("Pdf/LoadHere")->ArgNames({"pages"})->Arg(500)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(pdfLoadHere)
+    ->Name("Pdf/LoadHere")
+    ->ArgNames({"pages"})
+    ->Arg(500)
+    ->Arg(20000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void pdfPreview(benchmark::State& state)
 {
@@ -398,7 +405,13 @@ void pdfPreview(benchmark::State& state)
         delete view->widget();
     }
 }
-BENCHMARK(pdfPreview)->Name("Pdf/Preview")->ArgNames({"pages"})->Arg(500)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(pdfPreview)
+    ->Name("Pdf/Preview")
+    ->ArgNames({"pages"})
+    ->Arg(500)
+    ->Arg(20000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

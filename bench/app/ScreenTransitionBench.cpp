@@ -87,11 +87,11 @@ QSize windowSize{880, 600};
 
 struct Run
 {
-    double held = 0;  // ms
+    double held = 0; // ms
     double jump = 1; // 0 … 1
     int frames = 0;
-    double gap = 0; // ms
-    double cpu = 0; // ms
+    double gap = 0;      // ms
+    double cpu = 0;      // ms
     double firstCpu = 0; // ms: the process's CPU time up to the end of the first frame
     double firstGui = 0; // ms: the GUI thread's CPU time up to the end of the first frame
     double worstGui = 0; // ms: the GUI thread's most CPU time for one frame
@@ -103,8 +103,8 @@ double cpuMs()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 double threadCpuMs()
@@ -132,7 +132,9 @@ class FrameWatch : public QObject
 {
 public:
     FrameWatch(QWidget* window, std::function<double()> progress)
-        : widget_(window), window_(window->windowHandle()), progress_(std::move(progress))
+        : widget_(window)
+        , window_(window->windowHandle())
+        , progress_(std::move(progress))
     {
         // Qt asks for a frame on the window or on its widget, depending on the platform.
         window_->installEventFilter(this);
@@ -179,8 +181,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (running_ && !inside_ && (watched == window_ || watched == widget_)
-            && event->type() == QEvent::UpdateRequest) {
+        if (running_ && !inside_ && (watched == window_ || watched == widget_) &&
+            event->type() == QEvent::UpdateRequest) {
             // What this frame shows, then the frame painted: its end is when it is on screen.
             const double progress = std::clamp(progress_(), 0.0, 1.0);
             inside_ = true;
@@ -258,11 +260,12 @@ QByteArray reportPdf(int pages)
         if (page > 0)
             writer.newPage();
         for (int line = 0; line < 50; ++line)
-            painter.drawText(QPointF(600, 600 + line * lineHeight * 1.4),
-                             QStringLiteral("Page %1, line %2: quarterly figures, the roadmap and what "
-                                            "the team learnt from the launch.")
-                                 .arg(page + 1)
-                                 .arg(line + 1));
+            painter.drawText(
+                QPointF(600, 600 + line * lineHeight * 1.4),
+                QStringLiteral("Page %1, line %2: quarterly figures, the roadmap and what "
+                               "the team learnt from the launch.")
+                    .arg(page + 1)
+                    .arg(line + 1));
     }
     return bytes;
 }
@@ -353,7 +356,8 @@ struct SignedInWindow
         // A user with notes and a page of templates, so the templates tab has cards to lay out.
         QList<VaultDocument> documents;
         for (int i = 0; i < 40; ++i)
-            documents.append(vaultDocument(QStringLiteral("Meeting notes %1").arg(i), VaultCategory::Note,
+            documents.append(vaultDocument(QStringLiteral("Meeting notes %1").arg(i),
+                                           VaultCategory::Note,
                                            QStringLiteral("What we agreed on, item %1.").arg(i)));
         for (int i = 0; i < 24; ++i)
             documents.append(vaultDocument(
@@ -361,16 +365,16 @@ struct SignedInWindow
                 QStringLiteral("Summarise the week for the team: what shipped, what slipped, and "
                                "what comes next. Keep it under %1 lines.")
                     .arg(i + 5)));
-        world.documentsReply = RecordingBackend::Reply{200, QJsonDocument(documentRows(documents)).toJson(),
-                                                       "application/json", false};
+        world.documentsReply = RecordingBackend::Reply{
+            200, QJsonDocument(documentRows(documents)).toJson(), "application/json", false};
         if (!world.start(true))
             return false;
         auto* model = new AuthViewModel(&world.client->auth(), world.history.get(), nullptr);
         view = std::make_unique<ContentView>(model, *world.settings, world.services());
         view->resize(windowSize);
         view->show();
-        if (!QTest::qWaitForWindowExposed(view.get())
-            || !waitFor([&] { return view->route() == ContentView::Route::AuthenticatedRoot; }))
+        if (!QTest::qWaitForWindowExposed(view.get()) ||
+            !waitFor([&] { return view->route() == ContentView::Route::AuthenticatedRoot; }))
             return false;
         chat = &qobject_cast<AuthenticatedRootView*>(view->screen())->chatView();
         QTest::qWait(600);
@@ -397,8 +401,8 @@ void goTo(ChatView& chat, const Place& place)
 
 bool isAt(const ChatView& chat, const Place& place)
 {
-    return chat.sidebarPage() == place.page
-           && (place.page != SidebarPage::none || chat.selectedTab() == place.tab);
+    return chat.sidebarPage() == place.page &&
+           (place.page != SidebarPage::none || chat.selectedTab() == place.tab);
 }
 
 // The page fade of the main window, from one place to another (the first one reached and come
@@ -467,9 +471,11 @@ Run pdfPanel(int pages)
     pdf.mimeType = QStringLiteral("application/pdf");
     fixture.backend->script("GET", documentsPath, 200, documentRows({pdf}));
     fixture.backend->script("GET", foldersPath, 200, QJsonArray{});
-    fixture.backend->script("GET", pdfPath, RecordingBackend::Reply{200, reportPdf(pages), "application/pdf", false});
+    fixture.backend->script(
+        "GET", pdfPath, RecordingBackend::Reply{200, reportPdf(pages), "application/pdf", false});
     fixture.chat->setUserId(ada);
-    VaultView view(ada, *fixture.chat, VaultViewServices{fixture.vault, fixture.strings, fixture.previewLoader});
+    VaultView view(ada, *fixture.chat,
+                   VaultViewServices{fixture.vault, fixture.strings, fixture.previewLoader});
     view.resize(windowSize);
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))
@@ -614,7 +620,8 @@ int main(int argc, char** argv)
     const QString self = QCoreApplication::applicationFilePath();
     std::printf("window %dx%d, %d launches each\n", windowSize.width(), windowSize.height(), runs);
     // ZERED_BENCH_CASES=tab,page: only those cases.
-    const QStringList only = qEnvironmentVariable("ZERED_BENCH_CASES").split(u',', Qt::SkipEmptyParts);
+    const QStringList only =
+        qEnvironmentVariable("ZERED_BENCH_CASES").split(u',', Qt::SkipEmptyParts);
     const auto report = [&](const char* label, const QString& name, int n) {
         if (only.isEmpty() || only.contains(name))
             ::report(self, label, name, n);

@@ -87,8 +87,8 @@ qint64 threadCpuUs()
 
 QString words(int i, int count)
 {
-    static const QStringList pool{"meeting", "client", "budget", "roadmap", "review", "design",
-                                  "invoice", "summary", "research", "launch", "draft", "notes"};
+    static const QStringList pool{"meeting", "client",  "budget",   "roadmap", "review", "design",
+                                  "invoice", "summary", "research", "launch",  "draft",  "notes"};
     QString text;
     for (int w = 0; w < count; ++w)
         text += pool[(i * 7 + w * 3) % pool.size()] + QLatin1Char(' ');
@@ -227,11 +227,11 @@ Downloads download(const QUrl& base, const QString& anonKey, const QString& acce
     clock.start();
     const double cpuStart = childrenCpuMs();
     start(vault, QStringLiteral("/rest/v1/vault_documents"),
-          QStringLiteral("select=") + VaultService::documentColumns
-              + QStringLiteral("&order=created_at.desc.nullslast,id.asc"));
+          QStringLiteral("select=") + VaultService::documentColumns +
+              QStringLiteral("&order=created_at.desc.nullslast,id.asc"));
     start(history, QStringLiteral("/rest/v1/prompt_history"),
-          QStringLiteral("select=") + PromptHistoryStore::columns
-              + QStringLiteral("&order=timestamp.desc.nullslast,id.asc"));
+          QStringLiteral("select=") + PromptHistoryStore::columns +
+              QStringLiteral("&order=timestamp.desc.nullslast,id.asc"));
     if (!vault.waitForFinished(600000) || !history.waitForFinished(600000))
         std::fprintf(stderr, "the plain downloads did not end\n");
     out.ms = clock.elapsed();
@@ -259,8 +259,8 @@ int main(int argc, char** argv)
 {
     // As the app's main does first.
     Workers::shareArenas();
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool large = args.removeAll(QStringLiteral("--large")) > 0;
@@ -323,8 +323,8 @@ int main(int argc, char** argv)
     const qint64 heapBefore = heapInUseKb();
 
     QTemporaryDir dir;
-    Settings settings(std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")),
-                                                  QSettings::IniFormat));
+    Settings settings(
+        std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat));
     ZeredStrings strings(settings);
 
     QElapsedTimer clock;
@@ -393,8 +393,8 @@ int main(int argc, char** argv)
     const qint64 heapAtDashboard = heapInUseKb();
     const bool vaultDone = QTest::qWaitFor(
         [&] {
-            return !bar.isFetchingVaultItems() && chat.allVaultDocuments().size() == documents
-                   && bar.allVaultItems().size() == documents;
+            return !bar.isFetchingVaultItems() && chat.allVaultDocuments().size() == documents &&
+                   bar.allVaultItems().size() == documents;
         },
         300000);
     const qint64 toVault = clock.elapsed();

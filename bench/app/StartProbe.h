@@ -74,7 +74,11 @@ inline int librariesMapped()
 class FirstPaint : public QObject
 {
 public:
-    explicit FirstPaint(std::function<void()> then) : then_(std::move(then)) { qApp->installEventFilter(this); }
+    explicit FirstPaint(std::function<void()> then)
+        : then_(std::move(then))
+    {
+        qApp->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -92,8 +96,8 @@ private:
 };
 
 // Prints "idle <KB> <CPU ms> <threads>" at the first idle moment after the first paint, "settled
-// <KB> <heap in use KB> <heap free KB> <libraries mapped> <threads>" two seconds later, then runs `afterSettled` (by
-// default, ends the program).
+// <KB> <heap in use KB> <heap free KB> <libraries mapped> <threads>" two seconds later, then runs
+// `afterSettled` (by default, ends the program).
 inline FirstPaint* reportIdleAndSettled(std::function<void()> afterSettled = [] {
     QCoreApplication::exit(0);
 })
@@ -103,8 +107,8 @@ inline FirstPaint* reportIdleAndSettled(std::function<void()> afterSettled = [] 
         std::fflush(stdout);
         QTimer::singleShot(2000, qApp, [afterSettled] {
             const auto [used, unused] = heapKb();
-            std::printf("settled %ld %ld %ld %d %ld\n", residentKb(), used, unused, librariesMapped(),
-                        threads());
+            std::printf("settled %ld %ld %ld %d %ld\n", residentKb(), used, unused,
+                        librariesMapped(), threads());
             std::fflush(stdout);
             afterSettled();
         });

@@ -236,17 +236,19 @@ Launch report(const char* label, const QString& program, const QStringList& argu
     m.libraries = medianOf(&Launch::libraries);
     m.idleThreads = medianOf(&Launch::idleThreads);
     m.settledThreads = medianOf(&Launch::settledThreads);
-    std::printf("%-12s start -> idle %6.0f ms (CPU %4.0f ms)   RSS at idle %5.1f MB, settled %5.1f MB"
-                " (heap in use %.1f MB, free %.1f MB; %.0f libraries; threads %.0f / %.0f)   (runs:",
-                label, m.idleMs, m.idleCpuMs, m.idleMb, m.settledMb, m.heapUsedMb, m.heapFreeMb,
-                m.libraries, m.idleThreads, m.settledThreads);
+    std::printf(
+        "%-12s start -> idle %6.0f ms (CPU %4.0f ms)   RSS at idle %5.1f MB, settled %5.1f MB"
+        " (heap in use %.1f MB, free %.1f MB; %.0f libraries; threads %.0f / %.0f)   (runs:",
+        label, m.idleMs, m.idleCpuMs, m.idleMb, m.settledMb, m.heapUsedMb, m.heapFreeMb,
+        m.libraries, m.idleThreads, m.settledThreads);
     for (const Launch& r : all)
         std::printf(" %.0f", r.idleMs);
     std::printf(")\n");
     m.showMs = medianOf(&Launch::showMs);
     if (m.showMs >= 0) {
-        std::printf("%-12s first press -> bar painted %5.1f ms, CPU %5.1f ms, RSS %5.1f MB   (runs:",
-                    "", m.showMs, medianOf(&Launch::showCpuMs), medianOf(&Launch::shownMb));
+        std::printf(
+            "%-12s first press -> bar painted %5.1f ms, CPU %5.1f ms, RSS %5.1f MB   (runs:", "",
+            m.showMs, medianOf(&Launch::showCpuMs), medianOf(&Launch::shownMb));
         for (const Launch& r : all)
             std::printf(" %.0f", r.showMs);
         std::printf(")\n");
@@ -315,8 +317,8 @@ Command timeCommand(const QString& program, const QStringList& arguments, const 
 void reportHandOver(const QString& dir, int runs)
 {
     QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                              | QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // The stand-in answers on a thread of its own while the launches are waited for here.
     std::atomic_int received = 0;
     QSemaphore listening;
@@ -324,7 +326,8 @@ void reportHandOver(const QString& dir, int runs)
     std::unique_ptr<QThread> server(QThread::create([&] {
         zered::SingleInstance running(runtime.filePath(QStringLiteral("zered-instance")));
         running.listenOrSend("reopen");
-        QObject::connect(&running, &zered::SingleInstance::messageReceived, [&received] { ++received; });
+        QObject::connect(&running, &zered::SingleInstance::messageReceived,
+                         [&received] { ++received; });
         QEventLoop loop;
         serving = &loop;
         listening.release();
@@ -334,13 +337,15 @@ void reportHandOver(const QString& dir, int runs)
     listening.acquire();
     const Command toggle = timeCommand(QStringLiteral(ZERED_BINARY), {QStringLiteral("--toggle")},
                                        runtime.path(), runs * 3);
-    const Command bare = timeCommand(dir + QStringLiteral("/QtCoreStart"), {}, runtime.path(), runs * 3);
+    const Command bare =
+        timeCommand(dir + QStringLiteral("/QtCoreStart"), {}, runtime.path(), runs * 3);
     QMetaObject::invokeMethod(serving, &QEventLoop::quit);
     server->wait();
-    std::printf("zered --toggle to a running Zered %5.1f ms (CPU %5.1f ms), a bare QCoreApplication "
-                "start %5.1f ms (CPU %5.1f ms): %.2fx (CPU %.2fx); %d of %d requests received\n",
-                toggle.ms, toggle.cpuMs, bare.ms, bare.cpuMs, toggle.ms / bare.ms,
-                toggle.cpuMs / bare.cpuMs, int(received), runs * 3);
+    std::printf(
+        "zered --toggle to a running Zered %5.1f ms (CPU %5.1f ms), a bare QCoreApplication "
+        "start %5.1f ms (CPU %5.1f ms): %.2fx (CPU %.2fx); %d of %d requests received\n",
+        toggle.ms, toggle.cpuMs, bare.ms, bare.cpuMs, toggle.ms / bare.ms,
+        toggle.cpuMs / bare.cpuMs, int(received), runs * 3);
 }
 
 } // namespace
@@ -354,10 +359,12 @@ int main(int argc, char** argv)
     const QString dir = QCoreApplication::applicationDirPath();
     QTemporaryDir cache;
     cacheHome = &cache;
-    launch(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")}); // fills the caches
+    launch(QCoreApplication::applicationFilePath(),
+           {QStringLiteral("--child")}); // fills the caches
     std::printf("%d launches each\n", runs);
     const Launch hello = report("hello world", dir + QStringLiteral("/QtHelloWorld"), {}, runs);
-    const Launch zered = report("Zered", QCoreApplication::applicationFilePath(), {QStringLiteral("--child")}, runs);
+    const Launch zered =
+        report("Zered", QCoreApplication::applicationFilePath(), {QStringLiteral("--child")}, runs);
     if (hello.idleMs > 0)
         std::printf("Zered / hello world: start %.2fx (CPU %.2fx), settled RSS %+.1f MB\n",
                     zered.idleMs / hello.idleMs, zered.idleCpuMs / hello.idleCpuMs,

@@ -15,7 +15,8 @@ using namespace zered;
 namespace {
 void BM_TotalsAndStreak(benchmark::State& state)
 {
-    SupabaseClient client(QUrl("http://127.0.0.1:9"), "bench-key", std::make_unique<MemorySessionStore>());
+    SupabaseClient client(QUrl("http://127.0.0.1:9"), "bench-key",
+                          std::make_unique<MemorySessionStore>());
     PromptHistoryStore store(client);
     store.setHistory(benchHistory(int(state.range(0))));
     for (auto _ : state) {
@@ -27,7 +28,8 @@ BENCHMARK(BM_TotalsAndStreak)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_TotalWordsOnly(benchmark::State& state)
 {
-    SupabaseClient client(QUrl("http://127.0.0.1:9"), "bench-key", std::make_unique<MemorySessionStore>());
+    SupabaseClient client(QUrl("http://127.0.0.1:9"), "bench-key",
+                          std::make_unique<MemorySessionStore>());
     PromptHistoryStore store(client);
     store.setHistory(benchHistory(int(state.range(0))));
     for (auto _ : state)
@@ -37,7 +39,8 @@ BENCHMARK(BM_TotalWordsOnly)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_StreakOnly(benchmark::State& state)
 {
-    SupabaseClient client(QUrl("http://127.0.0.1:9"), "bench-key", std::make_unique<MemorySessionStore>());
+    SupabaseClient client(QUrl("http://127.0.0.1:9"), "bench-key",
+                          std::make_unique<MemorySessionStore>());
     PromptHistoryStore store(client);
     store.setHistory(benchHistory(int(state.range(0))));
     for (auto _ : state)

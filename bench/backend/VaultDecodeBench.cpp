@@ -31,7 +31,8 @@ QJsonArray makeRows(int count, int textBytes)
             {"word_count", 3000},
             {"source", "manual_upload"},
             {"folder_id", QJsonValue()},
-            {"interactive_elements", QJsonArray{QJsonObject{{"id", "q"}, {"type", "toggle"}, {"label", "Q"}}}},
+            {"interactive_elements",
+             QJsonArray{QJsonObject{{"id", "q"}, {"type", "toggle"}, {"label", "Q"}}}},
             {"interactive_responses", QJsonObject{{"toggleValues", QJsonObject{{"q", true}}}}},
             {"created_at", "2026-04-01T10:00:00.123456+00:00"},
             {"updated_at", "2026-04-02T10:00:00+00:00"},
@@ -59,7 +60,8 @@ BENCHMARK(BM_DecodeDocuments)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime
 // For reference: parsing the reply body itself, which the client does before the service sees it.
 void BM_ParseReplyBody(benchmark::State& state)
 {
-    const QByteArray body = QJsonDocument(makeRows(int(state.range(0)), 20 * 1024)).toJson(QJsonDocument::Compact);
+    const QByteArray body =
+        QJsonDocument(makeRows(int(state.range(0)), 20 * 1024)).toJson(QJsonDocument::Compact);
     for (auto _ : state) {
         auto doc = QJsonDocument::fromJson(body);
         benchmark::DoNotOptimize(doc);

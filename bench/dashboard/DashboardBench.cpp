@@ -37,8 +37,8 @@ BENCHMARK(BM_DailySeries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond
 void BM_HoverToRepaint(benchmark::State& state)
 {
     QTemporaryDir dir;
-    Settings settings(std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")),
-                                                  QSettings::IniFormat));
+    Settings settings(
+        std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat));
     ZeredStrings strings(settings);
     QList<ZeredDayCount> series;
     const QDate first = QDate::currentDate().addDays(-int(state.range(0)) + 1);

@@ -63,7 +63,7 @@ struct Backend
     QString host;
     quint16 port = 0;
     QByteArray anonKey;
-    QByteArray token;      // the signed-in user's access token
+    QByteArray token; // the signed-in user's access token
     QByteArray email;
     QString userId;
     QByteArray largeToken; // a user with ~210 MB of documents, made by the first large read
@@ -73,12 +73,14 @@ struct Backend
 QByteArray request(const QByteArray& method, const QByteArray& target, const QByteArray& body = {},
                    bool asUser = true, const QByteArray& token = backend.token)
 {
-    QByteArray r = method + ' ' + target + " HTTP/1.1\r\nHost: " + backend.host.toUtf8() + "\r\napikey: "
-                   + backend.anonKey + "\r\n";
+    QByteArray r = method + ' ' + target + " HTTP/1.1\r\nHost: " + backend.host.toUtf8() +
+                   "\r\napikey: " + backend.anonKey + "\r\n";
     if (asUser)
         r += "Authorization: Bearer " + token + "\r\n";
     if (!body.isEmpty())
-        r += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+        r +=
+            "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+            "\r\n";
     return r + "\r\n" + body;
 }
 
@@ -87,7 +89,9 @@ class Client : public QObject
 {
 public:
     Client(QByteArray request, std::vector<double>& latencies, bool repeat = true)
-        : request_(std::move(request)), latencies_(latencies), repeat_(repeat)
+        : request_(std::move(request))
+        , latencies_(latencies)
+        , repeat_(repeat)
     {
         connect(&socket_, &QTcpSocket::readyRead, this, [this] { read(); });
         socket_.connectToHost(backend.host, backend.port);
@@ -208,7 +212,8 @@ void report(benchmark::State& state, const std::vector<double>& latencies, const
     state.counters[p + "p50_ms"] = percentile(latencies, 0.50);
     state.counters[p + "p95_ms"] = percentile(latencies, 0.95);
     state.counters[p + "p99_ms"] = percentile(latencies, 0.99);
-    state.counters[p + "max_ms"] = latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
+    state.counters[p + "max_ms"] =
+        latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
 }
 
 // Runs clients for the given time; returns every latency.
@@ -225,37 +230,46 @@ std::vector<double> load(const QByteArray& req, int clients, int ms)
         c->stop();
     QElapsedTimer drain;
     drain.start();
-    while (std::any_of(pool.begin(), pool.end(), [](const auto& c) { return c->busy(); })
-           && drain.elapsed() < 30000)
+    while (std::any_of(pool.begin(), pool.end(), [](const auto& c) { return c->busy(); }) &&
+           drain.elapsed() < 30000)
         wait(10);
     return latencies;
 }
 
 QByteArray selectRequest()
 {
-    return request("GET", "/rest/v1/vault_documents?select=id,title,category,created_at&order=created_at.desc&limit=20");
+    return request(
+        "GET",
+        "/rest/v1/"
+        "vault_documents?select=id,title,category,created_at&order=created_at.desc&limit=20");
 }
 
 void BM_AuthenticatedSelect(benchmark::State& state)
 {
     const int clients = int(state.range(0));
-    load(selectRequest(), clients, 1000);   // warm the workers and their connections
+    load(selectRequest(), clients, 1000); // warm the workers and their connections
     for (auto _ : state) {
         const std::vector<double> latencies = load(selectRequest(), clients, kSeconds * 1000);
         state.counters["req_per_s"] = double(latencies.size()) / kSeconds;
         report(state, latencies);
     }
 }
-BENCHMARK(BM_AuthenticatedSelect)->Arg(1)->Arg(8)->Arg(32)->Iterations(1)->UseRealTime()
+BENCHMARK(BM_AuthenticatedSelect)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(32)
+    ->Iterations(1)
+    ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
 void BM_DuringSlowStatement(benchmark::State& state)
 {
     for (auto _ : state) {
         std::vector<double> slowLatency;
-        Client slow(request("POST", "/rest/v1/rpc/bench_sleep", "{\"seconds\":3}"), slowLatency, false);
+        Client slow(request("POST", "/rest/v1/rpc/bench_sleep", "{\"seconds\":3}"), slowLatency,
+                    false);
         slow.start();
-        wait(100);   // the statement is under way
+        wait(100); // the statement is under way
         std::vector<double> health;
         std::vector<double> select;
         Client healthClient(request("GET", "/health", {}, false), health);
@@ -289,7 +303,8 @@ void BM_PasswordSignIn(benchmark::State& state)
         const QByteArray body = QJsonDocument(QJsonObject{{"email", QString::fromUtf8(email)},
                                                           {"password", "wrong horse"}})
                                     .toJson(QJsonDocument::Compact);
-        Client c(request("POST", "/auth/v1/token?grant_type=password", body, false), latencies, false);
+        Client c(request("POST", "/auth/v1/token?grant_type=password", body, false), latencies,
+                 false);
         c.start();
         while (c.busy())
             wait(1);
@@ -297,7 +312,12 @@ void BM_PasswordSignIn(benchmark::State& state)
     report(state, latencies);
 }
 // Ten of each: failed sign-ins are limited per address and per e-mail.
-BENCHMARK(BM_PasswordSignIn)->Arg(0)->Arg(1)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasswordSignIn)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One gateway figure from /proc: VmRSS or VmHWM, in MB.
 double gatewayMemory(const char* field)
@@ -381,7 +401,8 @@ QByteArray exchange(const QByteArray& bytes)
         const qsizetype end = answer.indexOf("\r\n\r\n");
         if (end >= 0 && answer.toLower().contains("content-length:")) {
             const qsizetype at = answer.toLower().indexOf("content-length:");
-            const qsizetype length = answer.mid(at + 15, answer.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+            const qsizetype length =
+                answer.mid(at + 15, answer.indexOf('\r', at) - at - 15).trimmed().toLongLong();
             if (answer.size() >= end + 4 + length)
                 return answer.mid(end + 4);
         }
@@ -434,7 +455,8 @@ bool startBackend()
 {
     const QString script = QStringLiteral(ZERED_SOURCE_DIR "/scripts/localbackend");
     const QString env = backend.folder.filePath(QStringLiteral("env"));
-    if (!run(script, {"start", "--data-dir", backend.data(), "--env-file", env, "--gateway", backend.gateway}))
+    if (!run(script, {"start", "--data-dir", backend.data(), "--env-file", env, "--gateway",
+                      backend.gateway}))
         return false;
     QFile file(env);
     file.open(QIODevice::ReadOnly);
@@ -448,22 +470,25 @@ bool startBackend()
         }
     }
     // A user with 20 documents, and a function that takes its time.
-    backend.email = "bench-" + QUuid::createUuid().toByteArray(QUuid::Id128).left(8) + "@example.test";
+    backend.email =
+        "bench-" + QUuid::createUuid().toByteArray(QUuid::Id128).left(8) + "@example.test";
     std::tie(backend.token, backend.userId) = signUp(backend.email);
     const QString& userId = backend.userId;
     QJsonArray rows;
     for (int i = 0; i < 20; ++i)
-        rows.append(QJsonObject{{"user_id", userId}, {"title", QStringLiteral("Document %1").arg(i)},
-                                {"content_text", QString(400, QLatin1Char('x'))}, {"category", "note"}});
-    exchange(request("POST", "/rest/v1/vault_documents", QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+        rows.append(QJsonObject{{"user_id", userId},
+                                {"title", QStringLiteral("Document %1").arg(i)},
+                                {"content_text", QString(400, QLatin1Char('x'))},
+                                {"category", "note"}});
+    exchange(request("POST", "/rest/v1/vault_documents",
+                     QJsonDocument(rows).toJson(QJsonDocument::Compact)));
     exchange(request("POST", "/rest/v1/prompt_history",
                      QJsonDocument(promptRows(userId)).toJson(QJsonDocument::Compact)));
     psql(QStringLiteral("create function public.bench_sleep(seconds double precision) returns void "
                         "language sql as 'select pg_sleep(seconds)'"));
-    wait(500);   // the gateway reads the catalog again
+    wait(500); // the gateway reads the catalog again
     return !backend.token.isEmpty();
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // Pages of the prompt history, as the app reads them.
@@ -485,24 +510,29 @@ QJsonArray promptRows(const QString& userId)
     static const QStringList context = {
         "The reader is busy and skims: put what matters in the first two sentences.",
         "Keep the tone friendly but firm, and never sound like a template.",
-        "The audience knows the product but not its internals, so avoid jargon unless it is explained.",
-        "Mention the deadline explicitly and offer one concrete next step the reader can take today.",
-        "Use the facts given below only; where something is missing, say what you would need to know.",
+        "The audience knows the product but not its internals, so avoid jargon unless it is "
+        "explained.",
+        "Mention the deadline explicitly and offer one concrete next step the reader can take "
+        "today.",
+        "Use the facts given below only; where something is missing, say what you would need to "
+        "know.",
         "Prefer short paragraphs and plain verbs; cut every sentence that repeats an earlier one.",
         "If a number is uncertain, give a range and say where it comes from.",
         "Write in British English and keep the length under three hundred words.",
     };
     static const QStringList formats = {
         "Answer with a subject line, then the message, then a one-line summary for the sender.",
-        "Give the result as a table with the columns Decision, Owner and Due date, then open questions.",
+        "Give the result as a table with the columns Decision, Owner and Due date, then open "
+        "questions.",
         "Start with a two-sentence answer, then a numbered list of the reasons, then an example.",
         "Return Markdown with a heading per day, a budget line for each, and one tip at the end.",
     };
     QJsonArray rows;
     for (int i = 0; i < 100; ++i) {
         const QString intent = intents[i % intents.size()];
-        QString prompt = QStringLiteral("You are an experienced assistant who helps people %1.\n\n## Context\n")
-                             .arg(intent);
+        QString prompt =
+            QStringLiteral("You are an experienced assistant who helps people %1.\n\n## Context\n")
+                .arg(intent);
         // Between 1 and 5 KB: the sections grow with the rows' numbers, as prompts differ.
         const int sentences = 6 + (i * 37) % 40;
         for (int k = 0; k < sentences; ++k)
@@ -514,7 +544,8 @@ QJsonArray promptRows(const QString& userId)
             {"user_id", userId},
             {"original_intent", intent},
             {"generated_prompt", prompt},
-            {"timestamp", QDateTime(QDate(2026, 5, 1), QTime(9, 0)).addSecs(60 * i).toString(Qt::ISODate) + "Z"},
+            {"timestamp",
+             QDateTime(QDate(2026, 5, 1), QTime(9, 0)).addSecs(60 * i).toString(Qt::ISODate) + "Z"},
             {"input_precision", 0.25 + 0.005 * i},
             {"output_precision", 0.5 + 0.004 * i},
             {"documents_used", QJsonArray()}});
@@ -528,16 +559,16 @@ const char* const kPromptColumns = "id,user_id,original_intent,generated_prompt,
 
 QByteArray promptPage(int rows)
 {
-    return request("GET", "/rest/v1/prompt_history?select=" + QByteArray(kPromptColumns) + "&user_id=eq."
-                              + backend.userId.toUtf8() + "&order=timestamp.desc&limit="
-                              + QByteArray::number(rows));
+    return request("GET", "/rest/v1/prompt_history?select=" + QByteArray(kPromptColumns) +
+                              "&user_id=eq." + backend.userId.toUtf8() +
+                              "&order=timestamp.desc&limit=" + QByteArray::number(rows));
 }
 
 // The claims of an access token, as the gateway hands them to the database.
 QByteArray claimsOf(const QByteArray& token)
 {
-    const QByteArray payload = QByteArray::fromBase64(token.split('.').value(1),
-                                                      QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QByteArray payload = QByteArray::fromBase64(
+        token.split('.').value(1), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     return QJsonDocument(QJsonDocument::fromJson(payload).object()).toJson(QJsonDocument::Compact);
 }
 
@@ -559,21 +590,45 @@ double pgbenchTps(int rows, int clients, int seconds)
     for (const QByteArray& c : QByteArray(kPromptColumns).split(','))
         columns += QByteArray(columns.isEmpty() ? "" : ", ") + "_z.\"" + c + '"';
     script.write("BEGIN;\n"
-                 "SELECT set_config('role', 'authenticated', true), set_config('request.jwt.claims', :claims, true);\n"
-                 "SELECT row_to_json(_q)::text FROM (SELECT " + columns + " FROM public.\"prompt_history\" AS _z "
-                 "WHERE _z.\"user_id\" = :uid ORDER BY _z.\"timestamp\" DESC LIMIT " + QByteArray::number(rows) + ") _q;\n"
+                 "SELECT set_config('role', 'authenticated', true), "
+                 "set_config('request.jwt.claims', :claims, true);\n"
+                 "SELECT row_to_json(_q)::text FROM (SELECT " +
+                 columns +
+                 " FROM public.\"prompt_history\" AS _z "
+                 "WHERE _z.\"user_id\" = :uid ORDER BY _z.\"timestamp\" DESC LIMIT " +
+                 QByteArray::number(rows) +
+                 ") _q;\n"
                  "COMMIT;\n");
     script.close();
     QProcess p;
     QProcessEnvironment pgEnv = QProcessEnvironment::systemEnvironment();
-    pgEnv.insert(QStringLiteral("PGPASSFILE"), QDir(backend.data()).filePath(QStringLiteral("secrets/pgpass")));
+    pgEnv.insert(QStringLiteral("PGPASSFILE"),
+                 QDir(backend.data()).filePath(QStringLiteral("secrets/pgpass")));
     p.setProcessEnvironment(pgEnv);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("/usr/lib/postgresql/15/bin/pgbench"),
-            {"-h", "127.0.0.1", "-p", pgPort(), "-U", "authenticator", "-n", "-M", "extended", "-c",
-             QString::number(clients), "-j", QString::number(std::min(clients, 8)), "-T",
-             QString::number(seconds), "-f", script.fileName(), "-D", "uid=" + backend.userId, "-D",
-             "claims=" + QString::fromUtf8(claimsOf(backend.token)), "zered"});
+            {"-h",
+             "127.0.0.1",
+             "-p",
+             pgPort(),
+             "-U",
+             "authenticator",
+             "-n",
+             "-M",
+             "extended",
+             "-c",
+             QString::number(clients),
+             "-j",
+             QString::number(std::min(clients, 8)),
+             "-T",
+             QString::number(seconds),
+             "-f",
+             script.fileName(),
+             "-D",
+             "uid=" + backend.userId,
+             "-D",
+             "claims=" + QString::fromUtf8(claimsOf(backend.token)),
+             "zered"});
     if (!p.waitForFinished(seconds * 1000 + 60000))
         return 0;
     const QByteArray out = p.readAll();
@@ -601,8 +656,17 @@ void makeRoomForPgbench()
                                      return QString::fromUtf8(f.readAll().trimmed());
                                  }()
                                : QDir(backend.data()).filePath(QStringLiteral("pg"));
-    QStringList command{QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl"), "-D", pgdata, "-m", "fast",
-                        "-w", "-t", "60", "restart", "-l", pgdata + "/postgres.log"};
+    QStringList command{QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl"),
+                        "-D",
+                        pgdata,
+                        "-m",
+                        "fast",
+                        "-w",
+                        "-t",
+                        "60",
+                        "restart",
+                        "-l",
+                        pgdata + "/postgres.log"};
     const QString owner = QFileInfo(pgdata).owner();
     command.prepend(QStringLiteral("--"));
     if (owner != qEnvironmentVariable("USER", QStringLiteral("root")))
@@ -621,7 +685,7 @@ void BM_PromptPage(benchmark::State& state)
     const int clients = int(state.range(1));
     constexpr int kPageSeconds = 3;
     const QByteArray page = promptPage(rows);
-    load(page, clients, 500);   // warm the workers and their connections
+    load(page, clients, 500); // warm the workers and their connections
     for (auto _ : state) {
         const std::vector<double> latencies = load(page, clients, kPageSeconds * 1000);
         state.counters["req_per_s"] = double(latencies.size()) / kPageSeconds;
@@ -630,8 +694,12 @@ void BM_PromptPage(benchmark::State& state)
         state.counters["pgbench_tps"] = pgbenchTps(rows, clients, kPageSeconds);
     }
 }
-BENCHMARK(BM_PromptPage)->ArgsProduct({{1, 10, 100}, {1, 8, 32}})->ArgNames({"rows", "clients"})
-    ->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PromptPage)
+    ->ArgsProduct({{1, 10, 100}, {1, 8, 32}})
+    ->ArgNames({"rows", "clients"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 // The app's HTTP stack (QNetworkAccessManager) reads a page of about `kb` KB twice on one
 // connection: the first on a new connection, the second on the same one, timed apart.
@@ -642,8 +710,8 @@ void BM_SecondGet(benchmark::State& state)
     qsizetype size = 0;
     while (rows < 100 && (size = exchange(promptPage(rows)).size()) < wanted)
         ++rows;
-    QNetworkRequest get(QUrl(QStringLiteral("http://%1:%2").arg(backend.host).arg(backend.port)
-                             + QString::fromUtf8(promptPage(rows).split(' ').value(1))));
+    QNetworkRequest get(QUrl(QStringLiteral("http://%1:%2").arg(backend.host).arg(backend.port) +
+                             QString::fromUtf8(promptPage(rows).split(' ').value(1))));
     get.setRawHeader("apikey", backend.anonKey);
     get.setRawHeader("Authorization", "Bearer " + backend.token);
     auto timed = [&](QNetworkAccessManager& nam) {
@@ -673,7 +741,12 @@ void BM_SecondGet(benchmark::State& state)
     report(state, first, "first_");
     report(state, second, "second_");
 }
-BENCHMARK(BM_SecondGet)->Arg(8)->Arg(30)->Arg(64)->Iterations(1)->UseRealTime()
+BENCHMARK(BM_SecondGet)
+    ->Arg(8)
+    ->Arg(30)
+    ->Arg(64)
+    ->Iterations(1)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------------------------
@@ -690,18 +763,22 @@ std::pair<int, double> timedExchange(const QByteArray& bytes, int waitMs = 10000
         return {0, double(clock.elapsed())};
     socket.write(bytes);
     QByteArray answer;
-    while (clock.elapsed() < waitMs && socket.waitForReadyRead(int(std::max<qint64>(1, waitMs - clock.elapsed())))) {
+    while (clock.elapsed() < waitMs &&
+           socket.waitForReadyRead(int(std::max<qint64>(1, waitMs - clock.elapsed())))) {
         answer += socket.readAll();
         const qsizetype end = answer.indexOf("\r\n\r\n");
         if (end < 0)
             continue;
         const qsizetype at = answer.toLower().indexOf("content-length:");
-        const qint64 length = at < 0 || at > end ? 0
-                                                 : answer.mid(at + 15, answer.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        const qint64 length =
+            at < 0 || at > end
+                ? 0
+                : answer.mid(at + 15, answer.indexOf('\r', at) - at - 15).trimmed().toLongLong();
         if (answer.size() >= end + 4 + length)
             return {answer.mid(9, 3).toInt(), double(clock.nsecsElapsed()) / 1e6};
     }
-    return {answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0, double(clock.nsecsElapsed()) / 1e6};
+    return {answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0,
+            double(clock.nsecsElapsed()) / 1e6};
 }
 
 // Connections that each send a head and then hold their place, as a hostile client does.
@@ -724,12 +801,13 @@ public:
         }
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 60000 && !std::all_of(sockets_.begin(), sockets_.end(), [](const auto& s) {
-                   return s->state() == QAbstractSocket::UnconnectedState
-                          || (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() == 0);
+        while (clock.elapsed() < 60000 &&
+               !std::all_of(sockets_.begin(), sockets_.end(), [](const auto& s) {
+                   return s->state() == QAbstractSocket::UnconnectedState ||
+                          (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() == 0);
                }))
             wait(10);
-        wait(300);   // the gateway has read what was sent
+        wait(300); // the gateway has read what was sent
     }
     // One more byte of each body.
     void trickle()
@@ -760,9 +838,11 @@ QByteArray signInRequest()
 // once, and again after 5 s of one byte per second on each held body.
 void BM_SignInWhileBodiesHeld(benchmark::State& state)
 {
-    const QByteArray target = state.range(0) == 0 ? "/rest/v1/prompt_history" : "/auth/v1/token?grant_type=password";
-    const QByteArray head = "POST " + target + " HTTP/1.1\r\nHost: x\r\napikey: " + backend.anonKey
-                            + "\r\nContent-Type: application/json\r\nContent-Length: 1000000\r\n\r\n";
+    const QByteArray target =
+        state.range(0) == 0 ? "/rest/v1/prompt_history" : "/auth/v1/token?grant_type=password";
+    const QByteArray head = "POST " + target +
+                            " HTTP/1.1\r\nHost: x\r\napikey: " + backend.anonKey +
+                            "\r\nContent-Type: application/json\r\nContent-Length: 1000000\r\n\r\n";
     for (auto _ : state) {
         HeldConnections held(400, head, "{");
         const int heldAtStart = held.open();
@@ -780,14 +860,20 @@ void BM_SignInWhileBodiesHeld(benchmark::State& state)
         state.counters["held_after_5s"] = held.open();
     }
 }
-BENCHMARK(BM_SignInWhileBodiesHeld)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()
+BENCHMARK(BM_SignInWhileBodiesHeld)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
 QByteArray upload(const QByteArray& token, const QString& path, qint64 declared)
 {
-    return "POST /storage/v1/object/vault-files/" + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\napikey: "
-           + backend.anonKey + "\r\n" + (token.isEmpty() ? QByteArray() : "Authorization: Bearer " + token + "\r\n")
-           + "Content-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(declared) + "\r\n\r\n";
+    return "POST /storage/v1/object/vault-files/" + path.toUtf8() +
+           " HTTP/1.1\r\nHost: x\r\napikey: " + backend.anonKey + "\r\n" +
+           (token.isEmpty() ? QByteArray() : "Authorization: Bearer " + token + "\r\n") +
+           "Content-Type: application/octet-stream\r\nContent-Length: " +
+           QByteArray::number(declared) + "\r\n\r\n";
 }
 
 // Four anonymous uploads hold 48 MB each and a free account two of 32 MB, all stalled; another
@@ -795,21 +881,28 @@ QByteArray upload(const QByteArray& token, const QString& path, qint64 declared)
 void BM_WritesWhileBodiesHeld(benchmark::State& state)
 {
     for (auto _ : state) {
-        const auto [hogToken, hogId] = signUp("bench-hog-" + QUuid::createUuid().toByteArray(QUuid::Id128).left(8) + "@example.test");
-        const auto [userToken, userId] = signUp("bench-writer-" + QUuid::createUuid().toByteArray(QUuid::Id128).left(8) + "@example.test");
+        const auto [hogToken, hogId] = signUp(
+            "bench-hog-" + QUuid::createUuid().toByteArray(QUuid::Id128).left(8) + "@example.test");
+        const auto [userToken, userId] =
+            signUp("bench-writer-" + QUuid::createUuid().toByteArray(QUuid::Id128).left(8) +
+                   "@example.test");
         std::vector<std::unique_ptr<HeldConnections>> held;
         for (int i = 0; i < 4; ++i)
             held.push_back(std::make_unique<HeldConnections>(
-                1, upload({}, QStringLiteral("anon/%1.bin").arg(i), 52000000), QByteArray(48 * 1024 * 1024, 'a')));
+                1, upload({}, QStringLiteral("anon/%1.bin").arg(i), 52000000),
+                QByteArray(48 * 1024 * 1024, 'a')));
         for (int i = 0; i < 2; ++i)
             held.push_back(std::make_unique<HeldConnections>(
                 1, upload(hogToken, QStringLiteral("%1/%2.bin").arg(hogId).arg(i), 50000000),
                 QByteArray(32 * 1024 * 1024, 'h')));
-        const QByteArray row = "{\"original_intent\":\"a short one\",\"generated_prompt\":\"write it shorter\"}";
+        const QByteArray row =
+            "{\"original_intent\":\"a short one\",\"generated_prompt\":\"write it shorter\"}";
         const auto [insertStatus, insertMs] =
-            timedExchange(request("POST", "/rest/v1/prompt_history", QByteArray(row).leftJustified(100, ' '), true, userToken));
+            timedExchange(request("POST", "/rest/v1/prompt_history",
+                                  QByteArray(row).leftJustified(100, ' '), true, userToken));
         const auto [uploadStatus, uploadMs] =
-            timedExchange(upload(userToken, userId + "/two.bin", 2 * 1024 * 1024) + QByteArray(2 * 1024 * 1024, 'u'));
+            timedExchange(upload(userToken, userId + "/two.bin", 2 * 1024 * 1024) +
+                          QByteArray(2 * 1024 * 1024, 'u'));
         state.counters["insert_status"] = insertStatus;
         state.counters["insert_ms"] = insertMs;
         state.counters["upload_status"] = uploadStatus;
@@ -836,7 +929,8 @@ public:
                 ++changes;
                 return;
             }
-            const QJsonObject payload = QJsonDocument::fromJson(text.toUtf8()).object().value("payload").toObject();
+            const QJsonObject payload =
+                QJsonDocument::fromJson(text.toUtf8()).object().value("payload").toObject();
             (payload.value("status").toString() == QLatin1String("ok") ? ok : refused) += 1;
         });
         heartbeat_.setInterval(20000);
@@ -886,19 +980,26 @@ std::vector<std::unique_ptr<RealtimeSocket>> holdRealtime(int users, int perUser
 {
     std::vector<std::unique_ptr<RealtimeSocket>> sockets;
     for (int u = 0; u < users; ++u) {
-        const auto [token, id] = signUp("bench-rt-" + QUuid::createUuid().toByteArray(QUuid::Id128).left(8) + "@example.test");
+        const auto [token, id] = signUp(
+            "bench-rt-" + QUuid::createUuid().toByteArray(QUuid::Id128).left(8) + "@example.test");
         const size_t from = sockets.size();
         for (int s = 0; s < perUser; ++s)
             sockets.push_back(std::make_unique<RealtimeSocket>());
-        waitUntil([&] { return std::all_of(sockets.begin() + qsizetype(from), sockets.end(),
-                                           [](const auto& s) { return s->connected || s->closed; }); },
-                  10000);
+        waitUntil(
+            [&] {
+                return std::all_of(sockets.begin() + qsizetype(from), sockets.end(),
+                                   [](const auto& s) { return s->connected || s->closed; });
+            },
+            10000);
         for (size_t s = from; s < sockets.size(); ++s)
             sockets[s]->join(QStringLiteral("held"), token, id);
     }
-    waitUntil([&] { return std::all_of(sockets.begin(), sockets.end(), [](const auto& s) {
-                        return s->ok + s->refused > 0 || s->closed; }); },
-              30000);
+    waitUntil(
+        [&] {
+            return std::all_of(sockets.begin(), sockets.end(),
+                               [](const auto& s) { return s->ok + s->refused > 0 || s->closed; });
+        },
+        30000);
     return sockets;
 }
 
@@ -907,19 +1008,23 @@ void BM_RealtimeJoinAtCap(benchmark::State& state)
 {
     for (auto _ : state) {
         auto held = holdRealtime(64, 16);
-        const int joined = int(std::count_if(held.begin(), held.end(), [](const auto& s) { return s->ok > 0 && !s->closed; }));
-        const auto [token, id] = signUp("bench-rt-late-" + QUuid::createUuid().toByteArray(QUuid::Id128).left(8) + "@example.test");
+        const int joined = int(std::count_if(
+            held.begin(), held.end(), [](const auto& s) { return s->ok > 0 && !s->closed; }));
+        const auto [token, id] =
+            signUp("bench-rt-late-" + QUuid::createUuid().toByteArray(QUuid::Id128).left(8) +
+                   "@example.test");
         QElapsedTimer clock;
         clock.start();
         RealtimeSocket late;
         waitUntil([&] { return late.connected || late.closed; }, 10000);
         late.join(QStringLiteral("late"), token, id);
         waitUntil([&] { return late.ok + late.refused > 0 || late.closed; }, 10000);
-        wait(200);   // a socket closed to make room says so
+        wait(200); // a socket closed to make room says so
         state.counters["held_joined"] = joined;
         state.counters["newcomer_joined"] = late.ok > 0 && !late.closed;
         state.counters["newcomer_ms"] = double(clock.nsecsElapsed()) / 1e6;
-        state.counters["held_closed"] = double(std::count_if(held.begin(), held.end(), [](const auto& s) { return s->closed; }));
+        state.counters["held_closed"] = double(
+            std::count_if(held.begin(), held.end(), [](const auto& s) { return s->closed; }));
     }
 }
 BENCHMARK(BM_RealtimeJoinAtCap)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
@@ -929,7 +1034,9 @@ QList<QByteArray> sessionsOf(const QByteArray& email, int count)
 {
     QList<QByteArray> tokens;
     QNetworkAccessManager nam;
-    QNetworkRequest signIn(QUrl(QStringLiteral("http://%1:%2/auth/v1/token?grant_type=password").arg(backend.host).arg(backend.port)));
+    QNetworkRequest signIn(QUrl(QStringLiteral("http://%1:%2/auth/v1/token?grant_type=password")
+                                    .arg(backend.host)
+                                    .arg(backend.port)));
     signIn.setRawHeader("apikey", backend.anonKey);
     signIn.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     const QByteArray body = "{\"email\":\"" + email + "\",\"password\":\"correct horse\"}";
@@ -941,7 +1048,11 @@ QList<QByteArray> sessionsOf(const QByteArray& email, int count)
             ++sent;
             QNetworkReply* reply = nam.post(signIn, body);
             QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
-                tokens.append(QJsonDocument::fromJson(reply->readAll()).object().value("access_token").toString().toUtf8());
+                tokens.append(QJsonDocument::fromJson(reply->readAll())
+                                  .object()
+                                  .value("access_token")
+                                  .toString()
+                                  .toUtf8());
                 reply->deleteLater();
                 --pending;
                 next();
@@ -958,7 +1069,8 @@ QList<QByteArray> sessionsOf(const QByteArray& email, int count)
 void BM_RealtimeFanOut(benchmark::State& state)
 {
     for (auto _ : state) {
-        const QByteArray heavyEmail = "bench-fan-" + QUuid::createUuid().toByteArray(QUuid::Id128).left(8) + "@example.test";
+        const QByteArray heavyEmail =
+            "bench-fan-" + QUuid::createUuid().toByteArray(QUuid::Id128).left(8) + "@example.test";
         const QString heavyId = signUp(heavyEmail).second;
         const QList<QByteArray> tokens = sessionsOf(heavyEmail, 1600);
         // The account's sockets read on a thread of their own, as another program's would: the
@@ -970,7 +1082,8 @@ void BM_RealtimeFanOut(benchmark::State& state)
         std::vector<std::unique_ptr<RealtimeSocket>> heavy;
         const auto there = [&onFleet](const std::function<int()>& what) {
             int result = 0;
-            QMetaObject::invokeMethod(&onFleet, [&] { result = what(); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                &onFleet, [&] { result = what(); }, Qt::BlockingQueuedConnection);
             return result;
         };
         there([&] {
@@ -978,15 +1091,32 @@ void BM_RealtimeFanOut(benchmark::State& state)
                 heavy.push_back(std::make_unique<RealtimeSocket>());
             return 0;
         });
-        waitUntil([&] { return there([&] { return int(std::all_of(heavy.begin(), heavy.end(), [](const auto& s) { return s->connected || s->closed; })); }) != 0; }, 10000);
+        waitUntil(
+            [&] {
+                return there([&] {
+                           return int(std::all_of(heavy.begin(), heavy.end(), [](const auto& s) {
+                               return s->connected || s->closed;
+                           }));
+                       }) != 0;
+            },
+            10000);
         there([&] {
             for (int s = 0; s < 16; ++s) {
                 for (int c = 0; c < 100; ++c)
-                    heavy[size_t(s)]->join(QStringLiteral("fan-%1").arg(c), tokens.value(s * 100 + c), heavyId);
+                    heavy[size_t(s)]->join(QStringLiteral("fan-%1").arg(c),
+                                           tokens.value(s * 100 + c), heavyId);
             }
             return 0;
         });
-        waitUntil([&] { return there([&] { return int(std::all_of(heavy.begin(), heavy.end(), [](const auto& s) { return s->ok + s->refused >= 100 || s->closed; })); }) != 0; }, 60000);
+        waitUntil(
+            [&] {
+                return there([&] {
+                           return int(std::all_of(heavy.begin(), heavy.end(), [](const auto& s) {
+                               return s->ok + s->refused >= 100 || s->closed;
+                           }));
+                       }) != 0;
+            },
+            60000);
         const int heavyJoined = there([&] {
             int joined = 0;
             for (const auto& s : heavy)
@@ -1002,7 +1132,8 @@ void BM_RealtimeFanOut(benchmark::State& state)
         std::vector<std::unique_ptr<Client>> writers;
         const QByteArray heavyToken = tokens.value(0);
         for (int w = 0; w < 8; ++w) {
-            QByteArray insert = request("POST", "/rest/v1/conversations", "{\"title\":\"fan\"}", true, heavyToken);
+            QByteArray insert =
+                request("POST", "/rest/v1/conversations", "{\"title\":\"fan\"}", true, heavyToken);
             insert.replace("\r\n\r\n", "\r\nPrefer: return=minimal\r\n\r\n");
             writers.push_back(std::make_unique<Client>(insert, writes));
         }
@@ -1015,7 +1146,9 @@ void BM_RealtimeFanOut(benchmark::State& state)
             const int before = light.changes;
             QElapsedTimer clock;
             clock.start();
-            written.push_back(timedExchange(request("POST", "/rest/v1/conversations", "{\"title\":\"light\"}")).second);
+            written.push_back(
+                timedExchange(request("POST", "/rest/v1/conversations", "{\"title\":\"light\"}"))
+                    .second);
             waitUntil([&] { return light.changes > before; }, 30000);
             delivered.push_back(double(clock.nsecsElapsed()) / 1e6);
             wait(500);
@@ -1027,7 +1160,12 @@ void BM_RealtimeFanOut(benchmark::State& state)
         report(state, health, "health_");
         for (auto& w : writers)
             w->stop();
-        waitUntil([&] { return std::none_of(writers.begin(), writers.end(), [](const auto& w) { return w->busy(); }); }, 30000);
+        waitUntil(
+            [&] {
+                return std::none_of(writers.begin(), writers.end(),
+                                    [](const auto& w) { return w->busy(); });
+            },
+            30000);
         state.counters["heavy_joined"] = heavyJoined;
         state.counters["heavy_rows_written"] = double(writes.size());
         state.counters["heavy_frames"] = there([&] {

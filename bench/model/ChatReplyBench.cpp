@@ -18,8 +18,9 @@ namespace {
 // About 100 characters: a string member with a brace and an escaped quote inside.
 QString filler(int i)
 {
-    return QStringLiteral("\"part %1\": \"lorem ipsum dolor sit amet {x} \\\"quoted\\\" consectetur "
-                          "adipiscing elit sed do eiusm\",")
+    return QStringLiteral(
+               "\"part %1\": \"lorem ipsum dolor sit amet {x} \\\"quoted\\\" consectetur "
+               "adipiscing elit sed do eiusm\",")
         .arg(i, 6, 10, QLatin1Char('0'));
 }
 

@@ -66,7 +66,8 @@ BENCHMARK(BM_OneMegabyteScanOnly)->Unit(benchmark::kMillisecond);
 // Prose before a small object: only the search for the first brace.
 void BM_OneMegabyteProseThenObject(benchmark::State& state)
 {
-    QString text = QStringLiteral("Here is what I understood of your intent. ").repeated(kMegabyte / 44);
+    QString text =
+        QStringLiteral("Here is what I understood of your intent. ").repeated(kMegabyte / 44);
     text += QStringLiteral("{\"prompt\":\"p\"}");
     for (auto _ : state)
         benchmark::DoNotOptimize(StreamingParserService::extractFirstJSONObject(text));
@@ -77,8 +78,8 @@ BENCHMARK(BM_OneMegabyteProseThenObject)->Unit(benchmark::kMillisecond);
 // n balanced candidates that are not JSON before the real object: linear in n.
 void BM_InvalidCandidates(benchmark::State& state)
 {
-    const QString text = QStringLiteral("{x}").repeated(state.range(0))
-                         + QStringLiteral("{\"ok\":true}");
+    const QString text =
+        QStringLiteral("{x}").repeated(state.range(0)) + QStringLiteral("{\"ok\":true}");
     for (auto _ : state)
         benchmark::DoNotOptimize(StreamingParserService::extractFirstJSONObject(text));
     report(state, text);

@@ -48,7 +48,7 @@ void pressAltSpace(Display* keyboard)
     XFlush(keyboard);
 }
 
-template<typename Done>
+template <typename Done>
 bool spinUntil(Done done, int timeoutMs = 2000)
 {
     QElapsedTimer t;

@@ -43,19 +43,24 @@ using namespace zered::testsupport;
 namespace {
 
 const QStringList vocabulary{
-    "the", "of", "and", "to", "in", "for", "with", "on", "prompt", "context", "document", "notes",
-    "meeting", "client", "design", "review", "budget", "quarter", "roadmap", "research", "summary",
-    "product", "launch", "customer", "feedback", "strategy", "marketing", "sales", "revenue",
-    "hiring", "interview", "engineering", "backend", "frontend", "release", "incident", "security",
-    "privacy", "policy", "contract", "invoice", "travel", "recipe", "workout", "journal", "ideas",
-    "draft", "outline", "chapter", "lecture", "physics", "history", "language", "grammar",
-    "vocabulary", "analysis", "dataset", "model", "training", "evaluation", "benchmark", "latency",
-    "throughput", "memory", "storage", "network", "protocol", "interface", "component", "service",
-    "deployment", "monitoring", "dashboard", "metrics", "objective", "milestone", "deadline",
-    "stakeholder", "proposal", "presentation", "spreadsheet", "calendar", "schedule", "priority",
-    "architectural", "architect", "archive", "arch", "chitecture", "texture", "lecture", "capture"};
-const QStringList tagPool{"work", "personal", "urgent", "q3", "ideas", "reading", "code", "design",
-                          "finance", "travel", "health", "team"};
+    "the",           "of",           "and",         "to",        "in",         "for",
+    "with",          "on",           "prompt",      "context",   "document",   "notes",
+    "meeting",       "client",       "design",      "review",    "budget",     "quarter",
+    "roadmap",       "research",     "summary",     "product",   "launch",     "customer",
+    "feedback",      "strategy",     "marketing",   "sales",     "revenue",    "hiring",
+    "interview",     "engineering",  "backend",     "frontend",  "release",    "incident",
+    "security",      "privacy",      "policy",      "contract",  "invoice",    "travel",
+    "recipe",        "workout",      "journal",     "ideas",     "draft",      "outline",
+    "chapter",       "lecture",      "physics",     "history",   "language",   "grammar",
+    "vocabulary",    "analysis",     "dataset",     "model",     "training",   "evaluation",
+    "benchmark",     "latency",      "throughput",  "memory",    "storage",    "network",
+    "protocol",      "interface",    "component",   "service",   "deployment", "monitoring",
+    "dashboard",     "metrics",      "objective",   "milestone", "deadline",   "stakeholder",
+    "proposal",      "presentation", "spreadsheet", "calendar",  "schedule",   "priority",
+    "architectural", "architect",    "archive",     "arch",      "chitecture", "texture",
+    "lecture",       "capture"};
+const QStringList tagPool{"work", "personal", "urgent",  "q3",     "ideas",  "reading",
+                          "code", "design",   "finance", "travel", "health", "team"};
 
 QString words(QRandomGenerator& random, int count)
 {
@@ -93,7 +98,8 @@ QList<VaultDocument> library(int count, const QList<QUuid>& folders)
         std::optional<QUuid> folder;
         if (random.bounded(100) < 60)
             folder = folders[random.bounded(folders.size())];
-        VaultDocument d = vaultDocument(words(random, 2 + random.bounded(5)), category, content, tags, folder);
+        VaultDocument d =
+            vaultDocument(words(random, 2 + random.bounded(5)), category, content, tags, folder);
         d.mimeType = random.bounded(2) ? std::optional<QString>("application/pdf") : std::nullopt;
         d.createdAt = d.createdAt.addSecs(-qint64(i) * 3600);
         documents.append(d);
@@ -216,9 +222,10 @@ int main(int argc, char** argv)
     StallWatch stalls;
     // The count a query must reach: all documents but templates that contain it.
     const QString probe = QStringLiteral("arch");
-    const int probeCount = int(std::count_if(documents.cbegin(), documents.cend(), [&](const VaultDocument& d) {
-        return !d.isTemplate() && VaultSearch::matches(d, probe);
-    }));
+    const int probeCount =
+        int(std::count_if(documents.cbegin(), documents.cend(), [&](const VaultDocument& d) {
+            return !d.isTemplate() && VaultSearch::matches(d, probe);
+        }));
 
     // A visit of the tab, to its first paint; then a query typed at once, to its right results
     // on screen. The tab is made anew (`kept` null), or the kept one is hidden and shown again as
@@ -261,8 +268,8 @@ int main(int argc, char** argv)
         v.firstPaintCpu = cpuNow() - cpu0;
         if (!waitForLoad)
             tellProfiler("disable\n");
-        if (waitForLoad
-            && !QTest::qWaitFor([&] { return view->folders().size() == folders.size(); }, 120000))
+        if (waitForLoad &&
+            !QTest::qWaitFor([&] { return view->folders().size() == folders.size(); }, 120000))
             return v;
         if (waitForLoad) {
             view->window()->repaint();

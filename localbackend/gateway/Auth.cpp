@@ -25,7 +25,7 @@ std::optional<QJsonObject> jsonBody(const Request& request)
 Reply badJson()
 {
     return Auth::error(400, QStringLiteral("bad_json"),
-                     QStringLiteral("Could not parse request body as JSON"));
+                       QStringLiteral("Could not parse request body as JSON"));
 }
 
 QJsonObject parseObject(const QByteArray& json)
@@ -39,7 +39,10 @@ constexpr LoginLimits::Limit kPerEmail{10, std::chrono::minutes(5)};
 
 } // namespace
 
-Auth::Auth(Context& context) : context_(context), limits_(kPerAddress, kPerEmail) {}
+Auth::Auth(Context& context)
+    : context_(context)
+    , limits_(kPerAddress, kPerEmail)
+{}
 
 QString Auth::normalizedEmail(const QString& email)
 {
@@ -55,13 +58,13 @@ bool Auth::validEmail(const QString& email)
 bool Auth::loopbackRedirect(const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+    if (!url.isValid() ||
+        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
         return false;
     const QString host = url.host();
-    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost")
-           || host == QLatin1String("::1");
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") ||
+           host == QLatin1String("::1");
 }
-
 
 Reply Auth::error(int status, const QString& code, const QString& message, const QString& kind)
 {
@@ -75,7 +78,8 @@ Reply Auth::error(int status, const QString& code, const QString& message, const
 Reply Auth::dbFailure(const DbError& e)
 {
     // Database details stay in the gateway: the caller learns only that the service failed.
-    qWarning("[auth] database error %s: %s", e.sqlState.constData(), logSafe(e.message).constData());
+    qWarning("[auth] database error %s: %s", e.sqlState.constData(),
+             logSafe(e.message).constData());
     if (e.unavailable())
         return error(503, QStringLiteral("service_unavailable"),
                      QStringLiteral("The service is unavailable: try again shortly"),
@@ -147,21 +151,22 @@ Reply Auth::session(const QString& userId, const QString& existingSession, const
     Db& db = context_.admin();
     QString sessionId = existingSession;
     if (sessionId.isEmpty()) {
-        const DbResult s = db.exec("INSERT INTO auth.sessions (user_id) VALUES ($1::uuid) RETURNING id",
-                                   {userId.toUtf8()});
+        const DbResult s =
+            db.exec("INSERT INTO auth.sessions (user_id) VALUES ($1::uuid) RETURNING id",
+                    {userId.toUtf8()});
         if (!s.ok())
             return dbFailure(*s.error);
         sessionId = QString::fromUtf8(s.value(0, 0));
-        db.exec("UPDATE auth.users SET last_sign_in_at = now() WHERE id = $1::uuid", {userId.toUtf8()});
+        db.exec("UPDATE auth.users SET last_sign_in_at = now() WHERE id = $1::uuid",
+                {userId.toUtf8()});
     } else {
         db.exec("UPDATE auth.sessions SET updated_at = now() WHERE id = $1::uuid",
                 {sessionId.toUtf8()});
     }
     const QByteArray refresh = randomToken(32);
-    const DbResult t = db.exec(
-        "INSERT INTO auth.refresh_tokens (token_hash, user_id, session_id) "
-        "VALUES ($1, $2::uuid, $3::uuid)",
-        {sha256Hex(refresh), userId.toUtf8(), sessionId.toUtf8()});
+    const DbResult t = db.exec("INSERT INTO auth.refresh_tokens (token_hash, user_id, session_id) "
+                               "VALUES ($1, $2::uuid, $3::uuid)",
+                               {sha256Hex(refresh), userId.toUtf8(), sessionId.toUtf8()});
     if (!t.ok())
         return dbFailure(*t.error);
     const auto user = userJson(userId);
@@ -185,12 +190,14 @@ Reply Auth::session(const QString& userId, const QString& existingSession, const
         {"amr", QJsonArray{QJsonObject{{"method", method}, {"timestamp", double(now)}}}},
         {"session_id", sessionId},
         {"is_anonymous", false}};
-    return Reply::json(200, QJsonObject{{"access_token", QString::fromLatin1(Jwt::sign(claims, context_.jwtSecret))},
-                                        {"token_type", "bearer"},
-                                        {"expires_in", kAccessTokenSeconds},
-                                        {"expires_at", double(expires)},
-                                        {"refresh_token", QString::fromLatin1(refresh)},
-                                        {"user", *user}});
+    return Reply::json(
+        200,
+        QJsonObject{{"access_token", QString::fromLatin1(Jwt::sign(claims, context_.jwtSecret))},
+                    {"token_type", "bearer"},
+                    {"expires_in", kAccessTokenSeconds},
+                    {"expires_at", double(expires)},
+                    {"refresh_token", QString::fromLatin1(refresh)},
+                    {"user", *user}});
 }
 
 Reply Auth::signUp(const Request& request)
@@ -202,7 +209,7 @@ Reply Auth::signUp(const Request& request)
     const QString password = body->value("password").toString();
     if (!validEmail(email))
         return error(400, QStringLiteral("validation_failed"),
-                         QStringLiteral("Unable to validate email address: invalid format"));
+                     QStringLiteral("Unable to validate email address: invalid format"));
     if (auto refused = checkNewPassword(password))
         return *refused;
     const QJsonValue data = body->value("data");
@@ -225,7 +232,8 @@ Reply Auth::signUp(const Request& request)
         " '{\"provider\": \"email\", \"providers\": [\"email\"]}'::jsonb, $3::jsonb,"
         " CASE WHEN $4 THEN $5 END, CASE WHEN $4 THEN now() END) "
         "ON CONFLICT (email) DO NOTHING RETURNING id",
-        {email.toUtf8(), password.toUtf8(), metadata, confirm ? QByteArray("true") : QByteArray("false"),
+        {email.toUtf8(), password.toUtf8(), metadata,
+         confirm ? QByteArray("true") : QByteArray("false"),
          confirm ? Param(sha256Hex(confirmation)) : Param()});
     if (!u.ok()) {
         db.exec("ROLLBACK");
@@ -234,13 +242,14 @@ Reply Auth::signUp(const Request& request)
     if (u.rows.isEmpty()) {
         db.exec("ROLLBACK");
         return error(422, QStringLiteral("user_already_exists"),
-                         QStringLiteral("User already registered"));
+                     QStringLiteral("User already registered"));
     }
     const QString userId = QString::fromUtf8(u.value(0, 0));
-    const DbResult i = db.exec(
-        "INSERT INTO auth.identities (user_id, provider, provider_id, identity_data) "
-        "VALUES ($1::text::uuid, 'email', $1::text, json_build_object('sub', $1::text, 'email', $2::text)::jsonb)",
-        {userId.toUtf8(), email.toUtf8()});
+    const DbResult i =
+        db.exec("INSERT INTO auth.identities (user_id, provider, provider_id, identity_data) "
+                "VALUES ($1::text::uuid, 'email', $1::text, json_build_object('sub', $1::text, "
+                "'email', $2::text)::jsonb)",
+                {userId.toUtf8(), email.toUtf8()});
     if (!i.ok()) {
         db.exec("ROLLBACK");
         return dbFailure(*i.error);
@@ -249,13 +258,15 @@ Reply Auth::signUp(const Request& request)
     if (!confirm)
         return session(userId, {}, QStringLiteral("password"));
     // As the hosted service answers while the address awaits confirmation: the user alone.
-    const QString link = context_.baseUrl + QStringLiteral("/auth/v1/verify?type=signup&token=")
-                         + QString::fromLatin1(confirmation);
-    writeMail(context_.dataDir, email, QStringLiteral("confirmation"), QStringLiteral("Confirm Your Signup"),
+    const QString link = context_.baseUrl + QStringLiteral("/auth/v1/verify?type=signup&token=") +
+                         QString::fromLatin1(confirmation);
+    writeMail(context_.dataDir, email, QStringLiteral("confirmation"),
+              QStringLiteral("Confirm Your Signup"),
               QStringLiteral("Follow this link to confirm your account:\r\n") + link);
     const auto user = userJson(userId);
     if (!user)
-        return error(500, QStringLiteral("unexpected_failure"), QStringLiteral("The new user could not be read"));
+        return error(500, QStringLiteral("unexpected_failure"),
+                     QStringLiteral("The new user could not be read"));
     return Reply::json(200, *user);
 }
 
@@ -271,8 +282,8 @@ Reply Auth::token(const Request& request)
         return refreshGrant(*body);
     if (grant == QLatin1String("id_token"))
         return idTokenGrant(*body);
-    return error(400, QStringLiteral("validation_failed"),
-                     QStringLiteral("unsupported_grant_type"), QStringLiteral("unsupported_grant_type"));
+    return error(400, QStringLiteral("validation_failed"), QStringLiteral("unsupported_grant_type"),
+                 QStringLiteral("unsupported_grant_type"));
 }
 
 Reply Auth::passwordGrant(const Request& request, const QJsonObject& body)
@@ -281,10 +292,10 @@ Reply Auth::passwordGrant(const Request& request, const QJsonObject& body)
     const QString password = body.value("password").toString();
     if (password.toUtf8().size() > kMaxPasswordBytes)
         return error(400, QStringLiteral("validation_failed"),
-                         QStringLiteral("Password cannot be longer than 72 characters"));
+                     QStringLiteral("Password cannot be longer than 72 characters"));
     if (const qint64 wait = limits_.retryAfter(request.peer, email))
         return error(429, QStringLiteral("over_request_rate_limit"),
-                         QStringLiteral("Request rate limit reached"))
+                     QStringLiteral("Request rate limit reached"))
             .withHeader("Retry-After", QByteArray::number(wait));
     // The same bcrypt work whether or not the address has an account (or a password): a fresh
     // salt of the same cost stands in for the missing hash, so the answer time tells nothing.
@@ -299,12 +310,12 @@ Reply Auth::passwordGrant(const Request& request, const QJsonObject& body)
     if (!constantTimeEquals(r.value(0, 1), r.value(0, 2)) || !known) {
         limits_.failed(request.peer, email);
         return error(400, QStringLiteral("invalid_credentials"),
-                         QStringLiteral("Invalid login credentials"), QStringLiteral("invalid_grant"));
+                     QStringLiteral("Invalid login credentials"), QStringLiteral("invalid_grant"));
     }
     // Said only to whoever knows the password, as the hosted service does.
     if (r.value(0, 3) != "t")
-        return error(400, QStringLiteral("email_not_confirmed"), QStringLiteral("Email not confirmed"),
-                     QStringLiteral("invalid_grant"));
+        return error(400, QStringLiteral("email_not_confirmed"),
+                     QStringLiteral("Email not confirmed"), QStringLiteral("invalid_grant"));
     return session(QString::fromUtf8(r.value(0, 0)), {}, QStringLiteral("password"));
 }
 
@@ -313,7 +324,7 @@ Reply Auth::refreshGrant(const QJsonObject& body)
     const QByteArray token = body.value("refresh_token").toString().toUtf8();
     if (token.isEmpty())
         return error(400, QStringLiteral("validation_failed"),
-                         QStringLiteral("refresh_token required"), QStringLiteral("invalid_grant"));
+                     QStringLiteral("refresh_token required"), QStringLiteral("invalid_grant"));
     Db& db = context_.admin();
     const DbResult r = db.exec(
         "SELECT id, user_id, session_id, revoked FROM auth.refresh_tokens WHERE token_hash = $1",
@@ -322,23 +333,23 @@ Reply Auth::refreshGrant(const QJsonObject& body)
         return dbFailure(*r.error);
     if (r.rows.isEmpty())
         return error(400, QStringLiteral("refresh_token_not_found"),
-                         QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"),
-                         QStringLiteral("invalid_grant"));
+                     QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"),
+                     QStringLiteral("invalid_grant"));
     const QByteArray sessionId = r.value(0, 2);
     // Rotation: each refresh token works once. Rotating atomically also settles two racing
     // refreshes: only one of them wins the update.
-    const DbResult rotated = db.exec(
-        "UPDATE auth.refresh_tokens SET revoked = true, updated_at = now() "
-        "WHERE id = $1 AND NOT revoked RETURNING id",
-        {r.value(0, 0)});
+    const DbResult rotated =
+        db.exec("UPDATE auth.refresh_tokens SET revoked = true, updated_at = now() "
+                "WHERE id = $1 AND NOT revoked RETURNING id",
+                {r.value(0, 0)});
     if (!rotated.ok())
         return dbFailure(*rotated.error);
     if (rotated.rows.isEmpty()) {
         // A spent token came back: someone holds a copy. End the whole session.
         db.exec("DELETE FROM auth.sessions WHERE id = $1::uuid", {sessionId});
         return error(400, QStringLiteral("refresh_token_already_used"),
-                         QStringLiteral("Invalid Refresh Token: Already Used"),
-                         QStringLiteral("invalid_grant"));
+                     QStringLiteral("Invalid Refresh Token: Already Used"),
+                     QStringLiteral("invalid_grant"));
     }
     return session(QString::fromUtf8(r.value(0, 1)), QString::fromUtf8(sessionId),
                    QStringLiteral("token_refresh"));
@@ -349,34 +360,35 @@ Reply Auth::idTokenGrant(const QJsonObject& body)
     const QString provider = body.value("provider").toString();
     if (provider != QLatin1String("apple"))
         return error(400, QStringLiteral("provider_disabled"),
-                         QStringLiteral("Provider \"%1\" is not enabled").arg(provider));
+                     QStringLiteral("Provider \"%1\" is not enabled").arg(provider));
     const auto verified = Jwt::verify(body.value("id_token").toString().toUtf8(),
                                       context_.identitySecret, Context::now());
-    if (!verified.claims
-        || verified.claims->value("iss").toString() != context_.baseUrl + QStringLiteral("/identity"))
+    if (!verified.claims ||
+        verified.claims->value("iss").toString() != context_.baseUrl + QStringLiteral("/identity"))
         return error(400, QStringLiteral("bad_jwt"),
-                         verified.failure == Jwt::Failure::Expired
-                             ? QStringLiteral("ID token has expired")
-                             : QStringLiteral("Invalid ID token"),
-                         QStringLiteral("invalid_grant"));
+                     verified.failure == Jwt::Failure::Expired
+                         ? QStringLiteral("ID token has expired")
+                         : QStringLiteral("Invalid ID token"),
+                     QStringLiteral("invalid_grant"));
     const QJsonObject& claims = *verified.claims;
     // The id token carries the SHA-256 of the nonce; the grant must bring the nonce itself.
     const QString hashed = claims.value("nonce").toString();
     const QString nonce = body.value("nonce").toString();
     if (hashed.isEmpty() != nonce.isEmpty())
-        return error(400, QStringLiteral("validation_failed"),
-                         QStringLiteral("Passed nonce and nonce in id_token should either both exist or not."),
-                         QStringLiteral("invalid_grant"));
-    if (!hashed.isEmpty()
-        && !constantTimeEquals(sha256Hex(nonce.toUtf8()), hashed.toLower().toLatin1()))
+        return error(
+            400, QStringLiteral("validation_failed"),
+            QStringLiteral("Passed nonce and nonce in id_token should either both exist or not."),
+            QStringLiteral("invalid_grant"));
+    if (!hashed.isEmpty() &&
+        !constantTimeEquals(sha256Hex(nonce.toUtf8()), hashed.toLower().toLatin1()))
         return error(400, QStringLiteral("validation_failed"), QStringLiteral("Nonces mismatch"),
-                         QStringLiteral("invalid_grant"));
+                     QStringLiteral("invalid_grant"));
 
     const QString subject = claims.value("sub").toString();
     const QString email = normalizedEmail(claims.value("email").toString());
     if (subject.isEmpty())
         return error(400, QStringLiteral("bad_jwt"), QStringLiteral("Invalid ID token"),
-                         QStringLiteral("invalid_grant"));
+                     QStringLiteral("invalid_grant"));
     // An identity is its issuer's subject: the e-mail in the token never picks an account, so a
     // token naming someone else's address cannot open their account.
     Db& db = context_.admin();
@@ -413,13 +425,14 @@ Reply Auth::idTokenGrant(const QJsonObject& body)
         if (auto* userId = std::get_if<QString>(&known); userId && !userId->isEmpty())
             return session(*userId, {}, QStringLiteral("oauth"));
         return error(422, QStringLiteral("email_exists"),
-                         QStringLiteral("A user with this email address has already been registered"));
+                     QStringLiteral("A user with this email address has already been registered"));
     }
     const QString userId = QString::fromUtf8(created.value(0, 0));
-    const DbResult linked = db.exec(
-        "INSERT INTO auth.identities (user_id, provider, provider_id, identity_data) "
-        "VALUES ($1::uuid, 'apple', $2::text, json_build_object('sub', $2::text, 'email', $3::text)::jsonb)",
-        {userId.toUtf8(), subject.toUtf8(), email.toUtf8()});
+    const DbResult linked =
+        db.exec("INSERT INTO auth.identities (user_id, provider, provider_id, identity_data) "
+                "VALUES ($1::uuid, 'apple', $2::text, json_build_object('sub', $2::text, 'email', "
+                "$3::text)::jsonb)",
+                {userId.toUtf8(), subject.toUtf8(), email.toUtf8()});
     if (!linked.ok()) {
         db.exec("ROLLBACK");
         return dbFailure(*linked.error);
@@ -451,16 +464,18 @@ Reply Auth::logout(const Request& request)
     const QByteArray user = who.caller.userId().toUtf8();
     const QByteArray sessionId = who.caller.claims.value("session_id").toString().toUtf8();
     if (scope == QLatin1String("local"))
-        context_.admin().exec("DELETE FROM auth.sessions WHERE id = $1::uuid AND user_id = $2::uuid",
-                             {sessionId, user});
+        context_.admin().exec(
+            "DELETE FROM auth.sessions WHERE id = $1::uuid AND user_id = $2::uuid",
+            {sessionId, user});
     else if (scope == QLatin1String("others"))
-        context_.admin().exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid",
-                             {user, sessionId});
+        context_.admin().exec(
+            "DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid",
+            {user, sessionId});
     else if (scope.isEmpty() || scope == QLatin1String("global"))
         context_.admin().exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid", {user});
     else
         return error(400, QStringLiteral("validation_failed"),
-                         QStringLiteral("Unsupported logout scope \"%1\"").arg(scope));
+                     QStringLiteral("Unsupported logout scope \"%1\"").arg(scope));
     return Reply::empty(204);
 }
 
@@ -468,14 +483,16 @@ void Auth::writeMail(const QString& dataDir, const QString& to, const QString& k
                      const QString& subject, const QString& text)
 {
     QDir(dataDir).mkpath(QStringLiteral("mail"));
-    const QString name = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"))
-                         + QLatin1Char('-') + QString::fromLatin1(randomToken(6))
-                         + QLatin1Char('-') + kind + QStringLiteral(".eml");   // mails of one millisecond, apart
+    const QString name =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz")) +
+        QLatin1Char('-') + QString::fromLatin1(randomToken(6)) + QLatin1Char('-') + kind +
+        QStringLiteral(".eml"); // mails of one millisecond, apart
     QFile mail(QDir(dataDir).filePath(QStringLiteral("mail/") + name));
     if (!mail.open(QIODevice::WriteOnly))
         return;
     mail.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    mail.write(QStringLiteral("To: %1\r\nSubject: %2\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n%3\r\n")
+    mail.write(QStringLiteral(
+                   "To: %1\r\nSubject: %2\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n%3\r\n")
                    .arg(to, subject, text)
                    .toUtf8());
 }
@@ -488,7 +505,7 @@ Reply Auth::recover(const Request& request)
     const QString email = normalizedEmail(body->value("email").toString());
     if (!validEmail(email))
         return error(400, QStringLiteral("validation_failed"),
-                         QStringLiteral("Unable to validate email address: invalid format"));
+                     QStringLiteral("Unable to validate email address: invalid format"));
     const QByteArray token = randomToken(24);
     const DbResult r = context_.admin().exec(
         "UPDATE auth.users SET recovery_token_hash = $2, recovery_sent_at = now() "
@@ -498,10 +515,13 @@ Reply Auth::recover(const Request& request)
         return dbFailure(*r.error);
     // The answer is the same whether or not the address has an account.
     if (!r.rows.isEmpty()) {
-        const QString link = context_.baseUrl + QStringLiteral("/auth/v1/verify?type=recovery&token=")
-                             + QString::fromLatin1(token);
-        writeMail(context_.dataDir, email, QStringLiteral("recovery"), QStringLiteral("Reset Your Password"),
-                  QStringLiteral("Follow this link to reset the password for your account:\r\n") + link);
+        const QString link = context_.baseUrl +
+                             QStringLiteral("/auth/v1/verify?type=recovery&token=") +
+                             QString::fromLatin1(token);
+        writeMail(context_.dataDir, email, QStringLiteral("recovery"),
+                  QStringLiteral("Reset Your Password"),
+                  QStringLiteral("Follow this link to reset the password for your account:\r\n") +
+                      link);
     }
     return Reply::json(200, QJsonObject{});
 }
@@ -520,31 +540,35 @@ Reply Auth::verify(const Request& request)
     const bool signup = type == QLatin1String("signup");
     if ((!signup && type != QLatin1String("recovery")) || token.isEmpty())
         return error(400, QStringLiteral("validation_failed"),
-                         QStringLiteral("Verify requires a recovery or signup token"));
+                     QStringLiteral("Verify requires a recovery or signup token"));
     const DbResult r = context_.admin().exec(
-        signup ? "UPDATE auth.users SET confirmation_token_hash = NULL, email_confirmed_at = now(), "
-                 "updated_at = now() "
-                 "WHERE confirmation_token_hash = $1 AND confirmation_sent_at > now() - interval '1 day' "
-                 "RETURNING id"
-               : "UPDATE auth.users SET recovery_token_hash = NULL "
-                 "WHERE recovery_token_hash = $1 AND recovery_sent_at > now() - interval '1 hour' RETURNING id",
+        signup
+            ? "UPDATE auth.users SET confirmation_token_hash = NULL, email_confirmed_at = now(), "
+              "updated_at = now() "
+              "WHERE confirmation_token_hash = $1 AND confirmation_sent_at > now() - interval '1 "
+              "day' "
+              "RETURNING id"
+            : "UPDATE auth.users SET recovery_token_hash = NULL "
+              "WHERE recovery_token_hash = $1 AND recovery_sent_at > now() - interval '1 hour' "
+              "RETURNING id",
         {sha256Hex(token.toUtf8())});
     if (!r.ok())
         return dbFailure(*r.error);
     if (r.rows.isEmpty())
         return error(403, QStringLiteral("otp_expired"),
-                         QStringLiteral("Email link is invalid or has expired"));
+                     QStringLiteral("Email link is invalid or has expired"));
     Reply reply = session(QString::fromUtf8(r.value(0, 0)), {}, type);
     const QString redirect = request.queryValue(QStringLiteral("redirect_to"));
-    if (request.method != "GET" || reply.status != 200 || redirect.isEmpty()
-        || !loopbackRedirect(redirect))
+    if (request.method != "GET" || reply.status != 200 || redirect.isEmpty() ||
+        !loopbackRedirect(redirect))
         return reply;
     const QJsonObject s = QJsonDocument::fromJson(reply.body).object();
     QUrl target(redirect);
-    target.setFragment(QStringLiteral("access_token=%1&refresh_token=%2&expires_in=%3&token_type=bearer&type=%4")
-                           .arg(s.value("access_token").toString(), s.value("refresh_token").toString())
-                           .arg(kAccessTokenSeconds)
-                           .arg(type));
+    target.setFragment(
+        QStringLiteral("access_token=%1&refresh_token=%2&expires_in=%3&token_type=bearer&type=%4")
+            .arg(s.value("access_token").toString(), s.value("refresh_token").toString())
+            .arg(kAccessTokenSeconds)
+            .arg(type));
     return Reply::empty(303).withHeader("Location", target.toEncoded());
 }
 
@@ -572,18 +596,20 @@ Reply Auth::updateUser(const Request& request)
         const QString password = body->value("password").toString();
         if (auto refused = checkNewPassword(password))
             return *refused;
-        const DbResult r = context_.admin().exec(
-            "UPDATE auth.users SET encrypted_password = crypt($2, gen_salt('bf', 10)), updated_at = now() "
-            "WHERE id = $1::uuid",
-            {userId, password.toUtf8()});
+        const DbResult r =
+            context_.admin().exec("UPDATE auth.users SET encrypted_password = crypt($2, "
+                                  "gen_salt('bf', 10)), updated_at = now() "
+                                  "WHERE id = $1::uuid",
+                                  {userId, password.toUtf8()});
         if (!r.ok())
             return dbFailure(*r.error);
     }
     if (body->value("data").isObject()) {
-        const DbResult r = context_.admin().exec(
-            "UPDATE auth.users SET raw_user_meta_data = raw_user_meta_data || $2::jsonb, updated_at = now() "
-            "WHERE id = $1::uuid",
-            {userId, toJson(body->value("data"))});
+        const DbResult r =
+            context_.admin().exec("UPDATE auth.users SET raw_user_meta_data = raw_user_meta_data "
+                                  "|| $2::jsonb, updated_at = now() "
+                                  "WHERE id = $1::uuid",
+                                  {userId, toJson(body->value("data"))});
         if (!r.ok())
             return dbFailure(*r.error);
     }

@@ -32,21 +32,21 @@ QByteArray Table::qualified() const
 std::optional<DbError> Catalog::reload()
 {
     Db& db = DbPool::admin();
-    const DbResult columns = db.exec(
-        "SELECT c.relname, a.attname, t.typname, coalesce(a.attnum = ANY(i.indkey), false) "
-        "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-        "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
-        "JOIN pg_type t ON t.oid = a.atttypid "
-        "LEFT JOIN pg_index i ON i.indrelid = c.oid AND i.indisprimary "
-        "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'p') "
-        "ORDER BY c.relname, a.attnum");
+    const DbResult columns =
+        db.exec("SELECT c.relname, a.attname, t.typname, coalesce(a.attnum = ANY(i.indkey), false) "
+                "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+                "JOIN pg_type t ON t.oid = a.atttypid "
+                "LEFT JOIN pg_index i ON i.indrelid = c.oid AND i.indisprimary "
+                "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'p') "
+                "ORDER BY c.relname, a.attnum");
     if (!columns.ok())
         return columns.error;
-    const DbResult functions = db.exec(
-        "SELECT p.proname, p.prorettype = 'void'::regtype, p.proretset, "
-        "coalesce(p.proargnames, '{}')::text[] "
-        "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-        "WHERE n.nspname = 'public'");
+    const DbResult functions =
+        db.exec("SELECT p.proname, p.prorettype = 'void'::regtype, p.proretset, "
+                "coalesce(p.proargnames, '{}')::text[] "
+                "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                "WHERE n.nspname = 'public'");
     if (!functions.ok())
         return functions.error;
 
@@ -56,7 +56,8 @@ std::optional<DbError> Catalog::reload()
         Table& t = next->tables[name];
         t.name = name;
         t.columns.append(Column{QString::fromUtf8(columns.value(i, 1)),
-                                QString::fromUtf8(columns.value(i, 2)), columns.value(i, 3) == "t"});
+                                QString::fromUtf8(columns.value(i, 2)),
+                                columns.value(i, 3) == "t"});
     }
     for (int i = 0; i < functions.rows.size(); ++i) {
         Function f;

@@ -13,7 +13,7 @@ namespace zered::localbackend {
 struct Column
 {
     QString name;
-    QString type;        // pg_type.typname: "uuid", "text", "timestamptz", "_text", …
+    QString type; // pg_type.typname: "uuid", "text", "timestamptz", "_text", …
     bool primaryKey = false;
 };
 
@@ -23,7 +23,7 @@ struct Table
     QList<Column> columns;
     bool has(const QString& column) const;
     QStringList primaryKey() const;
-    QByteArray qualified() const;   // public."name"
+    QByteArray qualified() const; // public."name"
 };
 
 struct Function

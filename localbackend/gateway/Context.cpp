@@ -10,11 +10,16 @@ namespace zered::localbackend {
 QString Authenticated::message() const
 {
     switch (failure) {
-    case AuthFailure::None: return {};
-    case AuthFailure::MissingApiKey: return QStringLiteral("No API key found in request");
-    case AuthFailure::BadApiKey: return QStringLiteral("Invalid API key");
-    case AuthFailure::BadToken: return QStringLiteral("Invalid JWT");
-    case AuthFailure::ExpiredToken: return QStringLiteral("JWT expired");
+    case AuthFailure::None:
+        return {};
+    case AuthFailure::MissingApiKey:
+        return QStringLiteral("No API key found in request");
+    case AuthFailure::BadApiKey:
+        return QStringLiteral("Invalid API key");
+    case AuthFailure::BadToken:
+        return QStringLiteral("Invalid JWT");
+    case AuthFailure::ExpiredToken:
+        return QStringLiteral("JWT expired");
     }
     return {};
 }
@@ -25,12 +30,12 @@ Authenticated Context::authenticateToken(const QByteArray& token) const
     const auto verified = Jwt::verify(token, jwtSecret, now());
     if (!verified.claims) {
         out.failure = verified.failure == Jwt::Failure::Expired ? AuthFailure::ExpiredToken
-                                                                 : AuthFailure::BadToken;
+                                                                : AuthFailure::BadToken;
         return out;
     }
     const QString role = verified.claims->value("role").toString();
-    if (role != QLatin1String("anon") && role != QLatin1String("authenticated")
-        && role != QLatin1String("service_role")) {
+    if (role != QLatin1String("anon") && role != QLatin1String("authenticated") &&
+        role != QLatin1String("service_role")) {
         out.failure = AuthFailure::BadToken;
         return out;
     }
@@ -71,8 +76,8 @@ QString Context::objectFile(const QString& bucket, const QString& name) const
     if (name.isEmpty() || name.size() > 1024)
         return {};
     for (const QString& segment : name.split(QLatin1Char('/'))) {
-        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")
-            || !segmentOk.match(segment).hasMatch())
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..") ||
+            !segmentOk.match(segment).hasMatch())
             return {};
     }
     return QDir(dataDir).filePath(QStringLiteral("storage/") + bucket + QLatin1Char('/') + name);

@@ -16,7 +16,7 @@ namespace zered::localbackend {
 // Who is calling: the role the database will run as and the claims it will see.
 struct Caller
 {
-    QString role;          // "anon", "authenticated" or "service_role"
+    QString role; // "anon", "authenticated" or "service_role"
     QJsonObject claims;
 
     QString userId() const { return claims.value("sub").toString(); }
@@ -39,16 +39,16 @@ class Context
 {
 public:
     QString dataDir;
-    QString baseUrl;                 // http://127.0.0.1:<port>
-    QByteArray jwtSecret;            // signs access tokens and the project keys
-    QByteArray identitySecret;       // signs the local identity issuer's id tokens
-    QString promptToken;             // path tokens of the two webhooks
+    QString baseUrl;           // http://127.0.0.1:<port>
+    QByteArray jwtSecret;      // signs access tokens and the project keys
+    QByteArray identitySecret; // signs the local identity issuer's id tokens
+    QString promptToken;       // path tokens of the two webhooks
     QString treeToken;
     QByteArray anonKey;
     QByteArray serviceKey;
     Catalog catalog;
-    Scripts scripts;                 // replies scripted through /admin/
-    std::optional<qint64> maxRows;   // the most rows a table read answers (none: no cap)
+    Scripts scripts;               // replies scripted through /admin/
+    std::optional<qint64> maxRows; // the most rows a table read answers (none: no cap)
 
     // The connections of the calling worker (see DbPool::Scope). admin is the superuser (auth
     // tables, catalog, the workflow's own writes); api logs in as "authenticator" and switches

@@ -20,7 +20,9 @@ bool DbResult::isNull(int row, int column) const
     return !rows[row][column].has_value();
 }
 
-Db::Db(QByteArray conninfo) : conninfo_(std::move(conninfo)) {}
+Db::Db(QByteArray conninfo)
+    : conninfo_(std::move(conninfo))
+{}
 
 Db::~Db()
 {
@@ -121,8 +123,8 @@ DbResult Db::exec(const QByteArray& sql, const QList<Param>& params)
         out.error = std::move(e);
         return out;
     }
-    PGresult* res = PQexecParams(conn_, sql.constData(), int(params.size()), nullptr,
-                                 values.data(), nullptr, nullptr, 0);
+    PGresult* res = PQexecParams(conn_, sql.constData(), int(params.size()), nullptr, values.data(),
+                                 nullptr, nullptr, 0);
     const ExecStatusType status = PQresultStatus(res);
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
         const int n = PQntuples(res);
@@ -185,13 +187,16 @@ bool DbError::unavailable() const
 {
     // 08: connection exceptions; 57P01-57P03: shut down or starting up; 53300: too many
     // connections.
-    return sqlState.startsWith("08") || sqlState == "57P01" || sqlState == "57P02"
-           || sqlState == "57P03" || sqlState == "53300";
+    return sqlState.startsWith("08") || sqlState == "57P01" || sqlState == "57P02" ||
+           sqlState == "57P03" || sqlState == "53300";
 }
 
 struct DbSession
 {
-    DbSession(const QByteArray& adminInfo, const QByteArray& apiInfo) : admin(adminInfo), api(apiInfo) {}
+    DbSession(const QByteArray& adminInfo, const QByteArray& apiInfo)
+        : admin(adminInfo)
+        , api(apiInfo)
+    {}
     Db admin;
     Db api;
 };
@@ -217,7 +222,8 @@ DbPool::DbPool(QByteArray adminConninfo, QByteArray apiConninfo, int size)
 
 DbPool::~DbPool() = default;
 
-DbPool::Scope::Scope(DbPool& pool) : pool_(pool)
+DbPool::Scope::Scope(DbPool& pool)
+    : pool_(pool)
 {
     std::unique_lock lock(pool_.mutex_);
     pool_.available_.wait(lock, [this] { return !pool_.free_.empty(); });

@@ -16,11 +16,11 @@ namespace zered::localbackend {
 
 struct DbSession;
 
-using Param = std::optional<QByteArray>;   // text form; nullopt is SQL NULL
+using Param = std::optional<QByteArray>; // text form; nullopt is SQL NULL
 
 struct DbError
 {
-    QByteArray sqlState;                   // e.g. "42501"; "08006" when the connection is gone
+    QByteArray sqlState; // e.g. "42501"; "08006" when the connection is gone
     QString message;
     QString detail;
     QString hint;
@@ -36,7 +36,7 @@ struct DbResult
     std::optional<DbError> error;
 
     bool ok() const { return !error.has_value(); }
-    QByteArray value(int row, int column) const;   // empty for NULL or out of range
+    QByteArray value(int row, int column) const; // empty for NULL or out of range
     bool isNull(int row, int column) const;
 };
 

@@ -83,14 +83,15 @@ QJsonObject Functions::analyze(const QString& pdfText)
         }
     }
     const int exclamations = int(pdfText.count(QLatin1Char('!')));
-    const bool formal = present.contains(QStringLiteral("hereby")) || present.contains(QStringLiteral("shall"))
-                        || present.contains(QStringLiteral("pursuant"));
-    const QString tone = formal ? QStringLiteral("Formal")
+    const bool formal = present.contains(QStringLiteral("hereby")) ||
+                        present.contains(QStringLiteral("shall")) ||
+                        present.contains(QStringLiteral("pursuant"));
+    const QString tone = formal             ? QStringLiteral("Formal")
                          : exclamations > 2 ? QStringLiteral("Enthusiastic")
                                             : QStringLiteral("Neutral");
-    static const QSet<QString> stop = {"about", "after", "their", "there", "these", "those", "which",
-                                       "while", "would", "could", "should", "other", "where", "being",
-                                       "before", "under", "shall"};
+    static const QSet<QString> stop = {"about", "after", "their",  "there", "these",  "those",
+                                       "which", "while", "would",  "could", "should", "other",
+                                       "where", "being", "before", "under", "shall"};
     QMap<QString, int> counts;
     for (const QString& w : all) {
         if (w.size() > 4 && !stop.contains(w) && !w.front().isDigit())
@@ -109,8 +110,8 @@ QJsonObject Functions::analyze(const QString& pdfText)
     while (it.hasNext() && constraints.size() < 3) {
         const QString s = it.next().captured().trimmed();
         const QString lower = s.toLower();
-        if (lower.contains(QLatin1String("must")) || lower.contains(QLatin1String("deadline"))
-            || lower.contains(QLatin1String("budget")) || lower.contains(QLatin1String("required")))
+        if (lower.contains(QLatin1String("must")) || lower.contains(QLatin1String("deadline")) ||
+            lower.contains(QLatin1String("budget")) || lower.contains(QLatin1String("required")))
             constraints.append(s.left(120));
     }
     QJsonObject context{{"name", name}, {"topics", topics}, {"constraints", constraints}};
@@ -143,7 +144,8 @@ Reply Functions::handle(const Request& request, const QString& name)
     if (name == QLatin1String("analyze-document")) {
         if (!body.value("pdfText").isString())
             return functionError(400, QStringLiteral("\"pdfText\" must be a string"));
-        if (std::optional<Reply> scripted = context_.scripts.nextAnalysis(body.value("pdfText").toString()))
+        if (std::optional<Reply> scripted =
+                context_.scripts.nextAnalysis(body.value("pdfText").toString()))
             return *scripted;
         const QString result = QString::fromUtf8(toJson(analyze(body.value("pdfText").toString())));
         return Reply::json(200, QJsonObject{{"result", result}});

@@ -8,7 +8,9 @@ namespace zered::localbackend {
 class Functions
 {
 public:
-    explicit Functions(Context& context) : context_(context) {}
+    explicit Functions(Context& context)
+        : context_(context)
+    {}
 
     Reply handle(const Request& request, const QString& name);
 

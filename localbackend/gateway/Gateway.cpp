@@ -3,8 +3,8 @@
 #include "Jwt.h"
 
 #include <QTcpSocket>
-#include <QTimer>
 #include <QTextStream>
+#include <QTimer>
 
 namespace zered::localbackend {
 
@@ -14,21 +14,22 @@ constexpr int kCatalogDebounceMs = 50;
 } // namespace
 
 Gateway::Gateway(Context& context, DbPool& pool, HttpServer::Limits limits, QObject* parent)
-    : QObject(parent),
-      context_(context),
-      pool_(pool),
-      rest_(context),
-      auth_(context),
-      identity_(context),
-      storage_(context),
-      functions_(context),
-      workflow_(context),
-      realtime_(context, [this](std::function<void()> task) { work(std::move(task)); }, this),
-      websockets_(QStringLiteral("zered-localbackend"), QWebSocketServer::NonSecureMode),
-      http_(*this, limits)
+    : QObject(parent)
+    , context_(context)
+    , pool_(pool)
+    , rest_(context)
+    , auth_(context)
+    , identity_(context)
+    , storage_(context)
+    , functions_(context)
+    , workflow_(context)
+    , realtime_(
+          context, [this](std::function<void()> task) { work(std::move(task)); }, this)
+    , websockets_(QStringLiteral("zered-localbackend"), QWebSocketServer::NonSecureMode)
+    , http_(*this, limits)
 {
     workers_.setMaxThreadCount(pool.size());
-    workers_.setExpiryTimeout(-1);   // a worker keeps its connections open
+    workers_.setExpiryTimeout(-1); // a worker keeps its connections open
     websockets_.setHandshakeTimeout(kHandshakeMs);
     connect(&websockets_, &QWebSocketServer::newConnection, this, [this]() {
         while (websockets_.hasPendingConnections())
@@ -39,7 +40,8 @@ Gateway::Gateway(Context& context, DbPool& pool, HttpServer::Limits limits, QObj
     connect(&catalogReload_, &QTimer::timeout, this, [this]() {
         work([this]() {
             if (auto e = context_.catalog.reload())
-                qWarning("[catalog] could not read the schema: %s", logSafe(e->message).constData());
+                qWarning("[catalog] could not read the schema: %s",
+                         logSafe(e->message).constData());
         });
     });
 }
@@ -80,8 +82,8 @@ QByteArray Gateway::clientOf(const Request& head) const
 {
     // Sign-ins, token refreshes and sign-ups share a client of their own, apart from the
     // anonymous requests: whatever those hold, people can still sign in and keep their sessions.
-    if (head.method == "POST"
-        && (head.path == QLatin1String("/auth/v1/token") || head.path == QLatin1String("/auth/v1/signup")))
+    if (head.method == "POST" && (head.path == QLatin1String("/auth/v1/token") ||
+                                  head.path == QLatin1String("/auth/v1/signup")))
         return "sign-in";
     const QByteArray bearer = head.bearer();
     if (bearer.isEmpty())
@@ -108,7 +110,7 @@ void Gateway::handle(const Request& request, std::function<void(const Reply&)> r
         QMetaObject::invokeMethod(this, [this, respond, reply]() {
             if (reply.delayMs <= 0)
                 respond(reply);
-            else   // a scripted delay holds up this request alone, and no worker
+            else // a scripted delay holds up this request alone, and no worker
                 QTimer::singleShot(reply.delayMs, this, [respond, reply]() { respond(reply); });
         });
     });
@@ -135,7 +137,7 @@ QByteArray Gateway::loggedPath(const QString& path) const
         const QByteArray token = path.mid(9).toUtf8();
         const char* which = constantTimeEquals(token, context_.promptToken.toUtf8()) ? "prompt"
                             : constantTimeEquals(token, context_.treeToken.toUtf8()) ? "tree-index"
-                                                                                      : "unknown";
+                                                                                     : "unknown";
         return QByteArray("/webhook/<") + which + '>';
     }
     return logSafe(path);
@@ -157,9 +159,10 @@ Reply Gateway::dispatch(const Request& request)
     if (path.startsWith(QLatin1String("/rest/v1/"))) {
         const Authenticated who = context_.authenticate(request, true);
         if (who.failure != AuthFailure::None) {
-            const bool keyProblem = who.failure == AuthFailure::MissingApiKey
-                                    || who.failure == AuthFailure::BadApiKey;
-            return Rest::error(401, keyProblem ? QStringLiteral("PGRST000") : QStringLiteral("PGRST301"),
+            const bool keyProblem =
+                who.failure == AuthFailure::MissingApiKey || who.failure == AuthFailure::BadApiKey;
+            return Rest::error(401,
+                               keyProblem ? QStringLiteral("PGRST000") : QStringLiteral("PGRST301"),
                                who.message());
         }
         return rest_.handle(request, who.caller, after("/rest/v1/"));

@@ -16,9 +16,9 @@ namespace zered::localbackend {
 // One HTTP exchange, independent of the server library so the handlers stay plain functions.
 struct Request
 {
-    QByteArray method;                          // "GET", "POST", …
-    QString path;                               // decoded path, no query
-    QByteArray rawQuery;                        // as sent, still percent-encoded
+    QByteArray method;   // "GET", "POST", …
+    QString path;        // decoded path, no query
+    QByteArray rawQuery; // as sent, still percent-encoded
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QHostAddress peer;
@@ -27,7 +27,7 @@ struct Request
     // Query pairs in order, percent-decoded ('+' is a space, as form encoding has it).
     QList<QPair<QString, QString>> queryItems() const;
     QString queryValue(const QString& name) const;
-    QByteArray bearer() const;                  // token of "Authorization: Bearer …", or empty
+    QByteArray bearer() const; // token of "Authorization: Bearer …", or empty
 };
 
 struct Reply
@@ -35,7 +35,7 @@ struct Reply
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int delayMs = 0;  // sent this much later; other requests are answered meanwhile
+    int delayMs = 0; // sent this much later; other requests are answered meanwhile
 
     // A body sent over time instead of `body` (chunked): each part goes `afterMs` after the one
     // before it (the first after the head), with `before` run just ahead of it.

@@ -105,8 +105,8 @@ bool RequestHead::expectsContinue() const
 
 bool RequestHead::isWebSocketUpgrade() const
 {
-    return method == "GET" && tokens(header("upgrade")).contains("websocket")
-           && tokens(header("connection")).contains("upgrade");
+    return method == "GET" && tokens(header("upgrade")).contains("websocket") &&
+           tokens(header("connection")).contains("upgrade");
 }
 
 HeadResult parseRequestHead(const QByteArray& data, qsizetype maxBytes)
@@ -129,7 +129,8 @@ HeadResult parseRequestHead(const QByteArray& data, qsizetype maxBytes)
         if (firstEnd >= 0) {
             RequestHead probe;
             QByteArray reason;
-            if (const int status = parseRequestLine(data.mid(start, firstEnd - start), probe, reason))
+            if (const int status =
+                    parseRequestLine(data.mid(start, firstEnd - start), probe, reason))
                 return error(status, reason.constData());
         }
         return {};
@@ -201,7 +202,8 @@ HeadResult parseRequestHead(const QByteArray& data, qsizetype maxBytes)
     return out;
 }
 
-BodyDecoder::BodyDecoder(const RequestHead& head, qint64 limit) : limit_(limit)
+BodyDecoder::BodyDecoder(const RequestHead& head, qint64 limit)
+    : limit_(limit)
 {
     if (head.chunked) {
         state_ = State::ChunkSize;

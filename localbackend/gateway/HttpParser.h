@@ -13,8 +13,8 @@ namespace zered::localbackend {
 struct RequestHead
 {
     QByteArray method;
-    QByteArray target;             // origin form: "/path?query", still percent-encoded
-    int minorVersion = 1;          // HTTP/1.0 or HTTP/1.1
+    QByteArray target;    // origin form: "/path?query", still percent-encoded
+    int minorVersion = 1; // HTTP/1.0 or HTTP/1.1
     QList<QPair<QByteArray, QByteArray>> headers;
     std::optional<qint64> contentLength;
     bool chunked = false;
@@ -29,9 +29,9 @@ struct HeadResult
 {
     enum class Kind { NeedMore, Error, Complete };
     Kind kind = Kind::NeedMore;
-    int status = 0;                // for Error: 400, 413, 431, 501 or 505
-    QByteArray reason;             // for Error: a short text for the answer
-    qsizetype consumed = 0;        // for Complete: bytes of the head, final blank line included
+    int status = 0;         // for Error: 400, 413, 431, 501 or 505
+    QByteArray reason;      // for Error: a short text for the answer
+    qsizetype consumed = 0; // for Complete: bytes of the head, final blank line included
     RequestHead head;
 };
 
@@ -57,12 +57,11 @@ public:
 private:
     enum class State { Data, ChunkSize, ChunkData, ChunkDataEnd, Trailer, Done, Failed };
     qsizetype fail(int status, const char* reason, qsizetype consumed);
-    
 
     State state_;
     qint64 limit_;
-    qint64 remaining_ = 0;         // of the body (length) or of the current chunk
-    QByteArray line_;              // a chunk-size or trailer line being read
+    qint64 remaining_ = 0; // of the body (length) or of the current chunk
+    QByteArray line_;      // a chunk-size or trailer line being read
     qsizetype trailerBytes_ = 0;
     QByteArray body_;
     int status_ = 0;

@@ -24,42 +24,69 @@ constexpr qsizetype kWriteSlice = 256 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 411: return "Length Required";
-    case 413: return "Content Too Large";
-    case 422: return "Unprocessable Content";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    case 505: return "HTTP Version Not Supported";
-    default: return status < 400 ? "OK" : "Error";
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 406:
+        return "Not Acceptable";
+    case 408:
+        return "Request Timeout";
+    case 409:
+        return "Conflict";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Content Too Large";
+    case 422:
+        return "Unprocessable Content";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return status < 400 ? "OK" : "Error";
     }
 }
 
 // The server writes these itself; a handler never sets them.
 bool ownHeader(const QByteArray& name)
 {
-    return name.compare("content-length", Qt::CaseInsensitive) == 0
-           || name.compare("connection", Qt::CaseInsensitive) == 0
-           || name.compare("transfer-encoding", Qt::CaseInsensitive) == 0;
+    return name.compare("content-length", Qt::CaseInsensitive) == 0 ||
+           name.compare("connection", Qt::CaseInsensitive) == 0 ||
+           name.compare("transfer-encoding", Qt::CaseInsensitive) == 0;
 }
 
 Request requestFrom(const RequestHead& head, const QHostAddress& peer)
@@ -67,7 +94,8 @@ Request requestFrom(const RequestHead& head, const QHostAddress& peer)
     Request request;
     request.method = head.method;
     const qsizetype question = head.target.indexOf('?');
-    request.path = QUrl::fromPercentEncoding(question < 0 ? head.target : head.target.left(question));
+    request.path =
+        QUrl::fromPercentEncoding(question < 0 ? head.target : head.target.left(question));
     request.rawQuery = question < 0 ? QByteArray() : head.target.mid(question + 1);
     request.headers = head.headers;
     request.peer = peer;
@@ -80,7 +108,9 @@ class HttpServer::Connection : public QObject
 {
 public:
     Connection(HttpServer& server, QTcpSocket* socket)
-        : QObject(&server), server_(server), socket_(socket)
+        : QObject(&server)
+        , server_(server)
+        , socket_(socket)
     {
         socket_->setParent(this);
         socket_->setReadBufferSize(kReadBuffer);
@@ -94,15 +124,14 @@ public:
             lastActivity_ = server_.clock_.elapsed();
             process();
         });
-        connect(socket_, &QTcpSocket::bytesWritten, this,
-                [this] {
-                    lastActivity_ = server_.clock_.elapsed();
-                    if (socket_->bytesToWrite() > 0)
-                        return;
-                    sent_.clear();
-                    if (state_ == State::Closing)
-                        shutdownWrite();
-                });
+        connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
+            lastActivity_ = server_.clock_.elapsed();
+            if (socket_->bytesToWrite() > 0)
+                return;
+            sent_.clear();
+            if (state_ == State::Closing)
+                shutdownWrite();
+        });
         connect(socket_, &QTcpSocket::disconnected, this, &Connection::drop);
         connect(socket_, &QTcpSocket::errorOccurred, this, [this] {
             if (socket_->state() != QAbstractSocket::ConnectedState)
@@ -113,7 +142,7 @@ public:
     ~Connection() override
     {
         if (socket_)
-            socket_->disconnect(this);   // the socket is a child: it goes with this object
+            socket_->disconnect(this); // the socket is a child: it goes with this object
     }
 
     // Since when this connection could be closed to make room for another: one answered and
@@ -148,22 +177,22 @@ public:
             if (socket_->bytesAvailable() > 0 && headSince_ >= 0 && now - headSince_ > idle)
                 refuse(408, "Request timeout");
             else if (quiet > idle)
-                drop();   // nothing asked, or the answer is not being read
+                drop(); // nothing asked, or the answer is not being read
             break;
         case State::Body: {
             // Bytes come at memory speed from a client on this machine: one that sends a body
             // slower than the minimum holds its share of connections and buffers for nothing.
             const qint64 age = now - bodySince_;
-            const bool slow = age > server_.limits_.bodyGrace.count()
-                              && bodyRead_ * 1000 < server_.limits_.minBodyRate * age;
+            const bool slow = age > server_.limits_.bodyGrace.count() &&
+                              bodyRead_ * 1000 < server_.limits_.minBodyRate * age;
             if (quiet > server_.limits_.idle.count() || slow)
                 refuse(408, "Request timeout: the body came too slowly");
             break;
         }
         case State::Waiting:
-            break;   // the handler answers within the database's own time limit
+            break; // the handler answers within the database's own time limit
         case State::Streaming:
-            break;   // the answer's parts come at the handler's own times
+            break; // the answer's parts come at the handler's own times
         case State::Closing:
             // The answer goes out for as long as its reader keeps reading; the linger starts
             // once all of it is out.
@@ -294,8 +323,8 @@ private:
     void answer(const Reply& reply)
     {
         request_.body.clear();
-        const bool streamed = !reply.parts.isEmpty() && request_.method != "HEAD"
-                              && reply.status >= 200 && reply.status != 204 && reply.status != 304;
+        const bool streamed = !reply.parts.isEmpty() && request_.method != "HEAD" &&
+                              reply.status >= 200 && reply.status != 204 && reply.status != 304;
         if (streamed)
             startStream(reply);
         else
@@ -314,8 +343,8 @@ private:
     // Status line and headers; the body's length, or its chunked transfer, follows.
     QByteArray head(const Reply& reply, bool keepAlive) const
     {
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
-                         + reasonPhrase(reply.status) + "\r\n";
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
+                         reasonPhrase(reply.status) + "\r\n";
         for (const auto& [name, value] : reply.headers) {
             // A value with a line break would start a header of its own: never written.
             if (ownHeader(name) || !headerValueIsSafe(name) || !headerValueIsSafe(value)) {
@@ -379,7 +408,7 @@ private:
         state_ = State::Closing;
         if (socket_->bytesToWrite() == 0)
             shutdownWrite();
-        process();   // drops what the peer had already sent
+        process(); // drops what the peer had already sent
     }
 
     // The head now, then each part as one chunk at its time, after its step has run. An
@@ -392,8 +421,8 @@ private:
         chunked_ = minorVersion_ == 1;
         if (!chunked_)
             keepAlive_ = false;
-        socket_->write(head(reply, keepAlive_)
-                       + (chunked_ ? "Transfer-Encoding: chunked\r\n\r\n" : "\r\n"));
+        socket_->write(head(reply, keepAlive_) +
+                       (chunked_ ? "Transfer-Encoding: chunked\r\n\r\n" : "\r\n"));
         lastActivity_ = server_.clock_.elapsed();
         state_ = State::Streaming;
         parts_ = reply.parts;
@@ -464,7 +493,7 @@ private:
     {
         if (reserved_ == 0)
             return;
-        Q_ASSERT(client_);   // a body is only read for a request admitted, and released first
+        Q_ASSERT(client_); // a body is only read for a request admitted, and released first
         server_.releaseBody(client_.value_or(QByteArray()), reserved_);
         reserved_ = 0;
     }
@@ -490,17 +519,20 @@ private:
     qint64 closingSince_ = 0;
     qint64 headSince_ = -1;
     qint64 idleSince_ = 0;
-    qint64 bodySince_ = 0;      // when the head of the body being read was taken
+    qint64 bodySince_ = 0; // when the head of the body being read was taken
     qint64 lastBodyByte_ = 0;
-    qint64 bodyRead_ = 0;       // bytes of it taken so far, as sent
-    std::optional<QByteArray> client_;   // whose request is being read or answered
-    QList<Reply::Part> parts_;   // of the answer being streamed
-    QList<QByteArray> sent_;     // bodies the socket's buffer still refers to
+    qint64 bodyRead_ = 0;              // bytes of it taken so far, as sent
+    std::optional<QByteArray> client_; // whose request is being read or answered
+    QList<Reply::Part> parts_;         // of the answer being streamed
+    QList<QByteArray> sent_;           // bodies the socket's buffer still refers to
     bool chunked_ = true;
 };
 
 HttpServer::HttpServer(HttpHandler& handler, Limits limits, QObject* parent)
-    : QObject(parent), handler_(handler), limits_(limits), tcp_(new QTcpServer(this))
+    : QObject(parent)
+    , handler_(handler)
+    , limits_(limits)
+    , tcp_(new QTcpServer(this))
 {
     clock_.start();
     connect(tcp_, &QTcpServer::pendingConnectionAvailable, this, &HttpServer::onNewConnection);
@@ -531,7 +563,10 @@ void HttpServer::onNewConnection()
                           "Retry-After: 1\r\nConnection: close\r\n\r\n");
             socket->disconnectFromHost();
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            QTimer::singleShot(kLingerMs, socket, [socket] { socket->abort(); socket->deleteLater(); });
+            QTimer::singleShot(kLingerMs, socket, [socket] {
+                socket->abort();
+                socket->deleteLater();
+            });
             continue;
         }
         connections_.append(new Connection(*this, socket));
@@ -552,7 +587,8 @@ void HttpServer::sweep()
 qint64 HttpServer::idleLimit() const
 {
     const bool pressed = connections_.size() > qsizetype(limits_.maxConnections) * 3 / 4;
-    return pressed ? std::min(limits_.idle, limits_.idleUnderPressure).count() : limits_.idle.count();
+    return pressed ? std::min(limits_.idle, limits_.idleUnderPressure).count()
+                   : limits_.idle.count();
 }
 
 bool HttpServer::makeRoom()
@@ -576,11 +612,13 @@ bool HttpServer::makeRoom()
     return true;
 }
 
-HttpServer::Connection* HttpServer::slowestBody(const std::function<bool(const Connection&)>& which) const
+HttpServer::Connection*
+HttpServer::slowestBody(const std::function<bool(const Connection&)>& which) const
 {
     Connection* slowest = nullptr;
     for (Connection* c : connections_) {
-        if (c->readingBody() && which(*c) && (!slowest || c->lastBodyByte() < slowest->lastBodyByte()))
+        if (c->readingBody() && which(*c) &&
+            (!slowest || c->lastBodyByte() < slowest->lastBodyByte()))
             slowest = c;
     }
     return slowest;
@@ -588,7 +626,8 @@ HttpServer::Connection* HttpServer::slowestBody(const std::function<bool(const C
 
 bool HttpServer::admit(const QByteArray& client)
 {
-    const int share = client.isEmpty() ? limits_.maxConnections * 3 / 4 : limits_.maxConnections / 16;
+    const int share =
+        client.isEmpty() ? limits_.maxConnections * 3 / 4 : limits_.maxConnections / 16;
     if (busy_.value(client) >= qMax(1, share)) {
         // The client's own slowest body makes way: among the holders of one share (everyone
         // with the public key, or everyone signing in) a hostile one cannot keep the place.
@@ -612,15 +651,16 @@ void HttpServer::release(const QByteArray& client)
 bool HttpServer::reserveBody(const Connection* reader, const QByteArray& client, qint64 bytes)
 {
     // A user's share holds its largest upload; what anonymous bodies leave is for the users.
-    const qint64 share = client.isEmpty() ? limits_.maxBufferedBodies * 3 / 4 : limits_.maxBufferedBodies / 4;
+    const qint64 share =
+        client.isEmpty() ? limits_.maxBufferedBodies * 3 / 4 : limits_.maxBufferedBodies / 4;
     const qint64 mine = buffered_.value(client);
     if (mine + bytes > share)
         return false;
     // The shares together hold more than the whole: once others hold theirs, their slowest
     // bodies make room, so that every client finds its share.
     while (bufferedBodies_ + bytes > limits_.maxBufferedBodies) {
-        Connection* slowest = slowestBody(
-            [reader](const Connection& c) { return &c != reader && c.reserved() > 0; });
+        Connection* slowest =
+            slowestBody([reader](const Connection& c) { return &c != reader && c.reserved() > 0; });
         if (!slowest)
             return false;
         slowest->evict();

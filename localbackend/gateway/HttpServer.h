@@ -110,9 +110,9 @@ private:
     QTimer sweeper_;
     QElapsedTimer clock_;
     QList<Connection*> connections_;
-    QHash<QByteArray, int> busy_;   // requests being read or answered, per client
+    QHash<QByteArray, int> busy_; // requests being read or answered, per client
     qint64 bufferedBodies_ = 0;
-    QHash<QByteArray, qint64> buffered_;   // bytes of bodies held, per client
+    QHash<QByteArray, qint64> buffered_; // bytes of bodies held, per client
 };
 
 } // namespace zered::localbackend

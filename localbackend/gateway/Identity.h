@@ -29,10 +29,10 @@ public:
         QString redirect;
         QString state;
         QString nonce;
-        QString mode;          // response_mode: "form_post" or a query redirect
+        QString mode; // response_mode: "form_post" or a query redirect
         QString email;
         QString password;
-        bool cancel = false;   // the person pressed Cancel
+        bool cancel = false; // the person pressed Cancel
     };
     // Reads the query of a GET, or the form-encoded body of a POST.
     static Form read(const Request& request);

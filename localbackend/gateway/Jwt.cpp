@@ -33,8 +33,8 @@ Jwt::Verified Jwt::verify(const QByteArray& token, const QByteArray& secret, qin
     if (parts.size() != 3)
         return result;
     auto decode = [](const QByteArray& part) -> std::optional<QJsonObject> {
-        auto decoded = QByteArray::fromBase64Encoding(part, QByteArray::Base64UrlEncoding
-                                                                | QByteArray::AbortOnBase64DecodingErrors);
+        auto decoded = QByteArray::fromBase64Encoding(
+            part, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             return std::nullopt;
         QJsonParseError error;

@@ -25,7 +25,7 @@ public:
 
 QByteArray sha256Hex(const QByteArray& data);
 QByteArray randomBytes(int count);
-QByteArray randomToken(int bytes);             // base64url, no padding
+QByteArray randomToken(int bytes); // base64url, no padding
 bool constantTimeEquals(const QByteArray& a, const QByteArray& b);
 
 } // namespace zered::localbackend

@@ -12,7 +12,9 @@ namespace {
 constexpr int kRetryMs = 2000;
 }
 
-Listener::Listener(QByteArray conninfo, QObject* parent) : QObject(parent), db_(std::move(conninfo))
+Listener::Listener(QByteArray conninfo, QObject* parent)
+    : QObject(parent)
+    , db_(std::move(conninfo))
 {
     retry_.setInterval(kRetryMs);
     retry_.setSingleShot(true);

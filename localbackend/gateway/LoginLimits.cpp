@@ -15,9 +15,9 @@ bool distinctAddress(const QHostAddress& peer)
 } // namespace
 
 LoginLimits::LoginLimits(Limit perAddress, Limit perEmail)
-    : perAddress_(perAddress), perEmail_(perEmail)
-{
-}
+    : perAddress_(perAddress)
+    , perEmail_(perEmail)
+{}
 
 qint64 LoginLimits::wait(QHash<QString, QList<Clock::time_point>>& table, const QString& key,
                          Limit limit, Clock::time_point now)

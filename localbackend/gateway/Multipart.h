@@ -9,9 +9,9 @@ namespace zered::localbackend {
 // One part of a multipart/form-data body.
 struct MultipartPart
 {
-    QByteArray name;                       // of its Content-Disposition
-    std::optional<QByteArray> filename;    // present for a file part
-    QByteArray contentType;                // empty when the part names none
+    QByteArray name;                    // of its Content-Disposition
+    std::optional<QByteArray> filename; // present for a file part
+    QByteArray contentType;             // empty when the part names none
     QByteArray content;
 };
 

@@ -32,13 +32,13 @@ struct Target
     quint64 client = 0;
     QString topic;
     QList<qint64> bindingIds;
-    QList<int> conditions;      // index into Group::conditions per binding; -1: no filter
+    QList<int> conditions; // index into Group::conditions per binding; -1: no filter
 };
 struct Group
 {
     Caller caller;
     QList<Condition> conditions;
-    QHash<QByteArray, int> conditionIndex;   // by conditionKey()
+    QHash<QByteArray, int> conditionIndex; // by conditionKey()
     QList<Target> targets;
 };
 struct Delivered
@@ -84,11 +84,13 @@ constexpr int kFramesPerReading = 2000;
 
 Realtime::Realtime(Context& context, Runner run, QObject* parent)
     : Realtime(context, std::move(run), Limits(), parent)
-{
-}
+{}
 
 Realtime::Realtime(Context& context, Runner run, Limits limits, QObject* parent)
-    : QObject(parent), context_(context), run_(std::move(run)), limits_(limits)
+    : QObject(parent)
+    , context_(context)
+    , run_(std::move(run))
+    , limits_(limits)
 {
     clock_.start();
     sweeper_.setInterval(5000);
@@ -138,9 +140,9 @@ void Realtime::accept(std::unique_ptr<QWebSocket> socket)
     } else if (clients_.size() >= size_t(limits_.maxClients)) {
         std::optional<QString> most;
         for (auto it = held.cbegin(); it != held.cend(); ++it) {
-            const bool more = !most || it.value() > held.value(*most)
-                              || (it.value() == held.value(*most)
-                                  && oldest.value(it.key())->first < oldest.value(*most)->first);
+            const bool more = !most || it.value() > held.value(*most) ||
+                              (it.value() == held.value(*most) &&
+                               oldest.value(it.key())->first < oldest.value(*most)->first);
             if (more)
                 most = it.key();
         }
@@ -194,7 +196,8 @@ std::optional<QString> Realtime::bindUser(Subscriptions& subscriptions, const Ca
     for (const auto& [id, client] : clients_)
         held += client.subscriptions.user == user;
     if (held >= limits_.maxClientsPerUser)
-        return QStringLiteral("Too many connections: at most %1 per user").arg(limits_.maxClientsPerUser);
+        return QStringLiteral("Too many connections: at most %1 per user")
+            .arg(limits_.maxClientsPerUser);
     subscriptions.user = user;
     return std::nullopt;
 }
@@ -213,7 +216,7 @@ QStringList Realtime::receive(Subscriptions& subscriptions, const QString& text)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
-        return {};   // Phoenix drops what it cannot decode
+        return {}; // Phoenix drops what it cannot decode
     const QJsonObject message = doc.object();
     const QString topic = message.value("topic").toString();
     const QString event = message.value("event").toString();
@@ -235,12 +238,14 @@ QStringList Realtime::receive(Subscriptions& subscriptions, const QString& text)
         if (who.failure != AuthFailure::None) {
             subscriptions.channels.erase(channel);
             return {frame(topic, QStringLiteral("system"),
-                          QJsonObject{{"status", "error"}, {"extension", "system"},
-                                      {"message", who.message()}, {"channel", topic.mid(9)}},
+                          QJsonObject{{"status", "error"},
+                                      {"extension", "system"},
+                                      {"message", who.message()},
+                                      {"channel", topic.mid(9)}},
                           QJsonValue::Null)};
         }
         if (bindUser(subscriptions, who.caller))
-            return {};   // the socket stays anonymous, its channel as it was
+            return {}; // the socket stays anonymous, its channel as it was
         channel->second.setCaller(who.caller);
         return {};
     }
@@ -254,16 +259,19 @@ QStringList Realtime::join(Subscriptions& subscriptions, const QJsonObject& mess
     const QString topic = message.value("topic").toString();
     const QJsonObject payload = message.value("payload").toObject();
     auto fail = [&](const QString& reason) {
-        return QStringList{reply(message, QStringLiteral("error"), QJsonObject{{"reason", reason}})};
+        return QStringList{
+            reply(message, QStringLiteral("error"), QJsonObject{{"reason", reason}})};
     };
     if (!topic.startsWith(QLatin1String("realtime:")))
         return fail(QStringLiteral("topic must start with realtime:"));
-    if (!subscriptions.channels.count(topic) && subscriptions.channels.size() >= size_t(kMaxChannels))
-        return fail(QStringLiteral("Too many channels: at most %1 per connection").arg(kMaxChannels));
+    if (!subscriptions.channels.count(topic) &&
+        subscriptions.channels.size() >= size_t(kMaxChannels))
+        return fail(
+            QStringLiteral("Too many channels: at most %1 per connection").arg(kMaxChannels));
     Channel channel;
     channel.topic = topic;
-    channel.joinRef = message.value("join_ref").isUndefined() ? message.value("ref")
-                                                              : message.value("join_ref");
+    channel.joinRef =
+        message.value("join_ref").isUndefined() ? message.value("ref") : message.value("join_ref");
     channel.setCaller(subscriptions.keyCaller);
     const QString token = payload.value("access_token").toString();
     if (!token.isEmpty()) {
@@ -278,7 +286,8 @@ QStringList Realtime::join(Subscriptions& subscriptions, const QJsonObject& mess
     const QJsonArray requested =
         payload.value("config").toObject().value("postgres_changes").toArray();
     if (requested.size() > kMaxBindings)
-        return fail(QStringLiteral("Too many postgres_changes: at most %1 per channel").arg(kMaxBindings));
+        return fail(
+            QStringLiteral("Too many postgres_changes: at most %1 per channel").arg(kMaxBindings));
     for (const QJsonValue& value : requested) {
         const QJsonObject spec = value.toObject();
         Binding b;
@@ -306,14 +315,15 @@ QStringList Realtime::join(Subscriptions& subscriptions, const QJsonObject& mess
         }
         b.id = nextBindingId_++;
         channel.bindings.append(b);
-        QJsonObject out{{"id", double(b.id)}, {"event", b.event}, {"schema", b.schema},
-                        {"table", b.table}};
+        QJsonObject out{
+            {"id", double(b.id)}, {"event", b.event}, {"schema", b.schema}, {"table", b.table}};
         if (!b.filter.isEmpty())
             out.insert("filter", b.filter);
         accepted.append(out);
     }
     subscriptions.channels[topic] = channel;
-    QStringList out{reply(message, QStringLiteral("ok"), QJsonObject{{"postgres_changes", accepted}})};
+    QStringList out{
+        reply(message, QStringLiteral("ok"), QJsonObject{{"postgres_changes", accepted}})};
     if (!accepted.isEmpty())
         out.append(frame(topic, QStringLiteral("system"),
                          QJsonObject{{"channel", topic.mid(9)},
@@ -359,7 +369,8 @@ void Realtime::deliver(const QJsonObject& change)
     for (const QByteArray& key : std::as_const(keys)) {
         Queue& queue = queues_[key];
         if (queue.changes.size() >= kMaxQueued) {
-            qWarning("[realtime] %d changes waiting for one subscriber: the oldest is dropped", kMaxQueued);
+            qWarning("[realtime] %d changes waiting for one subscriber: the oldest is dropped",
+                     kMaxQueued);
             queue.changes.removeFirst();
         }
         queue.changes.append(change);
@@ -419,10 +430,10 @@ void Realtime::deliverNext(const QByteArray& callerKey)
         QList<QJsonObject> batch{first};
         const qsizetype most =
             std::clamp<qsizetype>(kFramesPerReading / group.targets.size(), 1, kChangesPerReading);
-        while (!waiting.isEmpty() && batch.size() < most
-               && waiting.first().value("table").toString() == table
-               && waiting.first().value("type").toString() == type
-               && !waiting.first().value("id").toString().isEmpty())
+        while (!waiting.isEmpty() && batch.size() < most &&
+               waiting.first().value("table").toString() == table &&
+               waiting.first().value("type").toString() == type &&
+               !waiting.first().value("id").toString().isEmpty())
             batch.append(waiting.takeFirst());
 
         queue->second.running = true;
@@ -452,15 +463,16 @@ void Realtime::deliverNext(const QByteArray& callerKey)
                 QByteArray columns = "_z.\"id\"::text";
                 if (from == 0)
                     columns += ", row_to_json(_z)::text";
-                for (int i = from; i < group.conditions.size() && i < from + kConditionsPerQuery; ++i)
+                for (int i = from; i < group.conditions.size() && i < from + kConditionsPerQuery;
+                     ++i)
                     columns += ", coalesce((" + group.conditions[i].sql(params) + "), false)";
                 if (context.beginAs(group.caller)) {
                     failed = true;
                     break;
                 }
                 const DbResult r = context.api().exec(
-                    "SELECT " + columns + " FROM " + tableInfo.qualified() + " AS _z WHERE _z.\"id\" = ANY($1::"
-                        + quoteIdent(idType) + "[])",
+                    "SELECT " + columns + " FROM " + tableInfo.qualified() +
+                        " AS _z WHERE _z.\"id\" = ANY($1::" + quoteIdent(idType) + "[])",
                     params);
                 context.finish(true);
                 if (!r.ok()) {
@@ -481,7 +493,7 @@ void Realtime::deliverNext(const QByteArray& callerKey)
             for (const QJsonObject& change : batch) {
                 const QString id = change.value("id").toString();
                 if (failed || !records.contains(id))
-                    continue;   // gone, or not the subscriber's to see
+                    continue; // gone, or not the subscriber's to see
                 Read read{change, records.value(id), {}};
                 const QList<bool> rowPasses = passes.value(id);
                 for (const Target& t : group.targets) {
@@ -517,8 +529,8 @@ void Realtime::deliverNext(const QByteArray& callerKey)
                         data.insert("old_record", QJsonObject{{"id", read.change.value("id")}});
                     for (const Delivered& d : read.delivered) {
                         auto client = self->clients_.find(d.client);
-                        if (client == self->clients_.end()
-                            || !client->second.subscriptions.channels.count(d.topic))
+                        if (client == self->clients_.end() ||
+                            !client->second.subscriptions.channels.count(d.topic))
                             continue;
                         client->second.socket->sendTextMessage(
                             frame(d.topic, QStringLiteral("postgres_changes"),

@@ -49,14 +49,14 @@ public:
     static constexpr int kMaxChannels = 100;
     static constexpr int kMaxBindings = 20;
     static constexpr quint64 kMaxFrameBytes = 1024 * 1024;
-    static constexpr int kIdleSeconds = 60;      // Phoenix closes a socket without heartbeats then
-    static constexpr int kMaxQueued = 10000;    // changes per subscriber
-    static constexpr int kMaxHeld = 1000;       // frames per socket while a delivery runs
+    static constexpr int kIdleSeconds = 60;  // Phoenix closes a socket without heartbeats then
+    static constexpr int kMaxQueued = 10000; // changes per subscriber
+    static constexpr int kMaxHeld = 1000;    // frames per socket while a delivery runs
 
     struct Binding
     {
         qint64 id = 0;
-        QString event;      // "*", "INSERT", "UPDATE", "DELETE"
+        QString event; // "*", "INSERT", "UPDATE", "DELETE"
         QString schema;
         QString table;
         QString filter;
@@ -81,9 +81,9 @@ public:
     // One socket's subscriptions, apart from the socket itself.
     struct Subscriptions
     {
-        Caller keyCaller;                       // from the apikey of the connection
-        QString user;                           // the signed-in user it serves: the first joined as
-        std::map<QString, Channel> channels;    // by topic
+        Caller keyCaller;                    // from the apikey of the connection
+        QString user;                        // the signed-in user it serves: the first joined as
+        std::map<QString, Channel> channels; // by topic
     };
     // Handles one text frame and returns the frames to send back, in order. Pure protocol:
     // no socket and no database.
@@ -95,7 +95,7 @@ private:
         std::unique_ptr<QWebSocket> socket;
         Subscriptions subscriptions;
         qint64 lastMessage = 0;
-        int deliveries = 0;     // under way to this socket: its frames wait for them
+        int deliveries = 0; // under way to this socket: its frames wait for them
         QStringList held;
     };
     struct Queue
@@ -118,7 +118,7 @@ private:
     quint64 nextClientId_ = 1;
     qint64 nextBindingId_ = 10001;
     Limits limits_;
-    std::map<QByteArray, Queue> queues_;        // changes waiting, by subscriber
+    std::map<QByteArray, Queue> queues_; // changes waiting, by subscriber
     QElapsedTimer clock_;
     QTimer sweeper_;
 };

@@ -10,15 +10,16 @@ namespace zered::localbackend {
 namespace {
 
 const QSet<QString> kReserved = {"select", "order", "limit", "offset", "on_conflict", "columns"};
-const QSet<QString> kOperators = {"eq", "neq", "gt", "gte", "lt", "lte", "like", "ilike", "is", "in"};
+const QSet<QString> kOperators = {"eq",  "neq",  "gt",    "gte", "lt",
+                                  "lte", "like", "ilike", "is",  "in"};
 // PostgreSQL's bound on the entries of a row it returns.
 constexpr int kMaxColumnsListed = 1664;
 
 struct Prefer
 {
     bool representation = false;
-    QString resolution;          // "merge-duplicates", "ignore-duplicates" or empty
-    bool count = false;          // count=exact: a read's Content-Range tells how many rows matched
+    QString resolution; // "merge-duplicates", "ignore-duplicates" or empty
+    bool count = false; // count=exact: a read's Content-Range tells how many rows matched
 };
 
 Prefer parsePrefer(const Request& request)
@@ -61,8 +62,8 @@ std::variant<Condition, Reply> Rest::parseLogic(const QString& text, const Table
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     const auto unreadable = [&](const QString& why) {
-        return Rest::error(400, "PGRST100", QStringLiteral("failed to parse logic tree (%1)").arg(text),
-                           why);
+        return Rest::error(400, "PGRST100",
+                           QStringLiteral("failed to parse logic tree (%1)").arg(text), why);
     };
     QString rest = text;
     bool negate = false;
@@ -75,7 +76,8 @@ std::variant<Condition, Reply> Rest::parseLogic(const QString& text, const Table
         // Each level holds a copy of what it encloses: a head of thousands of "or(" would cost
         // the square of its length, and as deep a stack.
         if (depth >= maxLogicDepth)
-            return unreadable(QStringLiteral("logic trees nest at most %1 deep").arg(maxLogicDepth));
+            return unreadable(
+                QStringLiteral("logic trees nest at most %1 deep").arg(maxLogicDepth));
         if (!rest.endsWith(QLatin1Char(')')))
             return unreadable(QStringLiteral("unbalanced parentheses"));
         const QString inner = rest.mid(any ? 3 : 4).chopped(1);
@@ -121,11 +123,13 @@ std::variant<Condition, Reply> Rest::parseLogic(const QString& text, const Table
         return unknownColumn(table, column);
     // A value in double quotes is taken as written, its commas and parentheses included.
     QString expression = text.mid(dot + 1);
-    const qsizetype valueAt = expression.indexOf(QLatin1Char('.'),
-                                                 expression.startsWith(QLatin1String("not.")) ? 4 : 0) + 1;
+    const qsizetype valueAt =
+        expression.indexOf(QLatin1Char('.'), expression.startsWith(QLatin1String("not.")) ? 4 : 0) +
+        1;
     const QString value = expression.mid(valueAt);
-    if (valueAt > 0 && value.size() >= 2 && value.startsWith(QLatin1Char('"'))
-        && value.endsWith(QLatin1Char('"')) && !expression.mid(0, valueAt).endsWith(QLatin1String("in."))) {
+    if (valueAt > 0 && value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+        value.endsWith(QLatin1Char('"')) &&
+        !expression.mid(0, valueAt).endsWith(QLatin1String("in."))) {
         QString plain;
         for (qsizetype i = 1; i + 1 < value.size(); ++i) {
             if (value[i] == QLatin1Char('\\') && i + 2 < value.size())
@@ -215,8 +219,8 @@ std::variant<Query, Reply> Rest::parseQuery(const Request& request, const Table&
                 }
                 parsed.order.append(order);
             }
-        } else if (key == QLatin1String("or") || key == QLatin1String("and")
-                   || key == QLatin1String("not.or") || key == QLatin1String("not.and")) {
+        } else if (key == QLatin1String("or") || key == QLatin1String("and") ||
+                   key == QLatin1String("not.or") || key == QLatin1String("not.and")) {
             auto tree = Rest::parseLogic(key + value, table);
             if (auto* e = std::get_if<Reply>(&tree))
                 return *e;
@@ -229,15 +233,16 @@ std::variant<Query, Reply> Rest::parseQuery(const Request& request, const Table&
             (key == QLatin1String("limit") ? parsed.limit : parsed.offset) = v;
         } else {
             if (!identifier.match(key).hasMatch())
-                return Rest::error(400, "PGRST100",
-                                   QStringLiteral("failed to parse filter (%1)").arg(key),
-                                   QStringLiteral("logic trees and embedded filters are not supported"));
+                return Rest::error(
+                    400, "PGRST100", QStringLiteral("failed to parse filter (%1)").arg(key),
+                    QStringLiteral("logic trees and embedded filters are not supported"));
             if (!table.has(key))
                 return unknownColumn(table, key);
             auto condition = Rest::parseCondition(key, value);
             if (auto* message = std::get_if<QString>(&condition))
                 return Rest::error(400, "PGRST100",
-                                   QStringLiteral("failed to parse filter (%1)").arg(value), *message);
+                                   QStringLiteral("failed to parse filter (%1)").arg(value),
+                                   *message);
             parsed.where.append(std::get<Condition>(condition));
         }
     }
@@ -307,11 +312,11 @@ QByteArray Condition::sql(QList<Param>& params) const
                                : "(" + parts.join(any ? " OR " : " AND ") + ")";
     } else if (op == QLatin1String("is")) {
         const QString v = values.value(0);
-        expr = col + (v == QLatin1String("null")        ? " IS NULL"
-                      : v == QLatin1String("not_null")  ? " IS NOT NULL"
-                      : v == QLatin1String("true")      ? " IS TRUE"
-                      : v == QLatin1String("false")     ? " IS FALSE"
-                                                        : " IS UNKNOWN");
+        expr = col + (v == QLatin1String("null")       ? " IS NULL"
+                      : v == QLatin1String("not_null") ? " IS NOT NULL"
+                      : v == QLatin1String("true")     ? " IS TRUE"
+                      : v == QLatin1String("false")    ? " IS FALSE"
+                                                       : " IS UNKNOWN");
     } else if (op == QLatin1String("in")) {
         if (values.isEmpty()) {
             expr = "false";
@@ -361,7 +366,8 @@ std::variant<Condition, QString> Rest::parseCondition(const QString& column,
         c.values = {value};
         return c;
     }
-    if (!value.startsWith(QLatin1Char('(')) || !value.endsWith(QLatin1Char(')')) || value.size() < 2)
+    if (!value.startsWith(QLatin1Char('(')) || !value.endsWith(QLatin1Char(')')) ||
+        value.size() < 2)
         return QStringLiteral("\"in\" takes a list in parentheses, as in in.(a,b)");
     const QString inner = value.mid(1, value.size() - 2);
     if (inner.isEmpty())
@@ -423,9 +429,9 @@ Reply Rest::fromDbError(const DbError& e, const Caller& caller)
     else if (s == "42P01" || s == "42883")
         status = 404;
     else if (s == "42601" || s == "42P02")
-        status = 500;   // a statement of ours that PostgreSQL could not read: a fault of ours
-    else if (s.startsWith("22") || s.startsWith("23") || s.startsWith("42") || s == "P0001"
-             || s == "21000")
+        status = 500; // a statement of ours that PostgreSQL could not read: a fault of ours
+    else if (s.startsWith("22") || s.startsWith("23") || s.startsWith("42") || s == "P0001" ||
+             s == "21000")
         status = 400;
     if (status == 500) {
         // What failed inside may quote the statement: it goes to the log, not to the caller.
@@ -447,7 +453,8 @@ std::variant<Statement, Reply> Rest::plan(const Request& request, const Table& t
 
     if (method == "GET" || method == "HEAD") {
         Statement s;
-        const QByteArray from = " FROM " + table.qualified() + " AS _z" + whereClause(q.where, s.params);
+        const QByteArray from =
+            " FROM " + table.qualified() + " AS _z" + whereClause(q.where, s.params);
         QByteArray source = "SELECT " + selectList(q.select, "_z") + from + orderClause(q.order);
         std::optional<qint64> limit = q.limit;
         if (maxRows)
@@ -466,8 +473,8 @@ std::variant<Statement, Reply> Rest::plan(const Request& request, const Table& t
         if (q.where.isEmpty())
             return error(400, "21000", QStringLiteral("DELETE requires a WHERE clause"));
         Statement s;
-        const QByteArray statement = "DELETE FROM " + table.qualified() + " AS _z"
-                                     + whereClause(q.where, s.params) + " RETURNING _z.*";
+        const QByteArray statement = "DELETE FROM " + table.qualified() + " AS _z" +
+                                     whereClause(q.where, s.params) + " RETURNING _z.*";
         s.sql = "WITH _m AS (" + statement + ") " +
                 jsonRows("SELECT " + selectList(q.select, "_m") + " FROM _m");
         s.returnBody = prefer.representation;
@@ -494,18 +501,19 @@ std::variant<Statement, Reply> Rest::plan(const Request& request, const Table& t
         QList<QByteArray> sets;
         for (const QString& c : keys)
             sets.append(quoteIdent(c) + " = _r." + quoteIdent(c));
-        const QByteArray statement = "UPDATE " + table.qualified() + " AS _z SET " + sets.join(", ")
-                                     + " FROM json_populate_record(NULL::" + table.qualified()
-                                     + ", $1::json) AS _r" + whereClause(q.where, s.params)
-                                     + " RETURNING _z.*";
+        const QByteArray statement =
+            "UPDATE " + table.qualified() + " AS _z SET " + sets.join(", ") +
+            " FROM json_populate_record(NULL::" + table.qualified() + ", $1::json) AS _r" +
+            whereClause(q.where, s.params) + " RETURNING _z.*";
         s.sql = "WITH _m AS (" + statement + ") " +
                 jsonRows("SELECT " + selectList(q.select, "_m") + " FROM _m");
         s.returnBody = prefer.representation;
         return s;
     }
     if (method != "POST")
-        return error(405, "PGRST117", QStringLiteral("Unsupported HTTP method: %1")
-                                          .arg(QString::fromLatin1(method)));
+        return error(
+            405, "PGRST117",
+            QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(method)));
 
     if (!q.where.isEmpty())
         return error(400, "PGRST100", QStringLiteral("filters are not allowed on an insert"));
@@ -547,16 +555,17 @@ std::variant<Statement, Reply> Rest::plan(const Request& request, const Table& t
         QList<QByteArray> quoted;
         for (const QString& c : columns)
             quoted.append(quoteIdent(c));
-        statement = "INSERT INTO " + table.qualified() + " AS _z (" + quoted.join(", ")
-                    + ") SELECT " + quoted.join(", ") + " FROM json_populate_recordset(NULL::"
-                    + table.qualified() + ", $1::json)";
+        statement = "INSERT INTO " + table.qualified() + " AS _z (" + quoted.join(", ") +
+                    ") SELECT " + quoted.join(", ") +
+                    " FROM json_populate_recordset(NULL::" + table.qualified() + ", $1::json)";
     }
-    if (prefer.resolution == QLatin1String("merge-duplicates")
-        || prefer.resolution == QLatin1String("ignore-duplicates")) {
+    if (prefer.resolution == QLatin1String("merge-duplicates") ||
+        prefer.resolution == QLatin1String("ignore-duplicates")) {
         const QStringList target = q.onConflict.isEmpty() ? table.primaryKey() : q.onConflict;
         if (target.isEmpty())
-            return error(400, "42P10", QStringLiteral("table %1 has no primary key to upsert on")
-                                           .arg(table.name));
+            return error(
+                400, "42P10",
+                QStringLiteral("table %1 has no primary key to upsert on").arg(table.name));
         QList<QByteArray> targetSql;
         for (const QString& c : target)
             targetSql.append(quoteIdent(c));
@@ -567,8 +576,8 @@ std::variant<Statement, Reply> Rest::plan(const Request& request, const Table& t
                     sets.append(quoteIdent(c) + " = EXCLUDED." + quoteIdent(c));
             }
         }
-        statement += " ON CONFLICT (" + targetSql.join(", ") + ") DO "
-                     + (sets.isEmpty() ? QByteArray("NOTHING") : "UPDATE SET " + sets.join(", "));
+        statement += " ON CONFLICT (" + targetSql.join(", ") + ") DO " +
+                     (sets.isEmpty() ? QByteArray("NOTHING") : "UPDATE SET " + sets.join(", "));
     }
     statement += " RETURNING _z.*";
     s.sql = "WITH _m AS (" + statement + ") " +
@@ -585,9 +594,9 @@ Reply Rest::handle(const Request& request, const Caller& caller, const QString& 
     }
     const auto t = path.contains(QLatin1Char('/')) ? std::nullopt : context_.catalog.table(path);
     if (!t)
-        return error(404, "PGRST205",
-                     QStringLiteral("Could not find the table 'public.%1' in the schema cache")
-                         .arg(path));
+        return error(
+            404, "PGRST205",
+            QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(path));
     auto planned = plan(request, *t, context_.maxRows);
     if (auto* refused = std::get_if<Reply>(&planned))
         return *refused;
@@ -641,8 +650,8 @@ Reply Rest::run(const Request& request, const Caller& caller, const Statement& s
     const qint64 first = statement.offset;
     const QByteArray range =
         (count == 0 ? QByteArray("*")
-                    : QByteArray::number(first) + '-' + QByteArray::number(first + count - 1))
-        + '/' + (total ? QByteArray::number(*total) : QByteArray("*"));
+                    : QByteArray::number(first) + '-' + QByteArray::number(first + count - 1)) +
+        '/' + (total ? QByteArray::number(*total) : QByteArray("*"));
     // Part of what the read matched: as PostgREST answers a counted read cut short.
     const int okStatus = total && count < *total ? 206 : statement.okStatus;
     if (!statement.returnBody)
@@ -674,16 +683,17 @@ Reply Rest::rpc(const Request& request, const Caller& caller, const QString& fun
     QList<QByteArray> named;
     for (auto it = args.begin(); it != args.end(); ++it) {
         if (!fn->argumentNames.contains(it.key()))
-            return error(404, "PGRST202",
-                         QStringLiteral("Could not find the function public.%1(%2) in the schema cache")
-                             .arg(function, it.key()));
+            return error(
+                404, "PGRST202",
+                QStringLiteral("Could not find the function public.%1(%2) in the schema cache")
+                    .arg(function, it.key()));
         params.append(it.value().isString() ? it.value().toString().toUtf8() : toJson(it.value()));
         named.append(quoteIdent(it.key()) + " => $" + QByteArray::number(params.size()));
     }
     const QByteArray call = "public." + quoteIdent(function) + "(" + named.join(", ") + ")";
-    const QByteArray sql = fn->returnsSet
-                               ? "SELECT coalesce(json_agg(_r), '[]'::json)::text FROM " + call + " _r"
-                               : "SELECT to_json(" + call + ")::text";
+    const QByteArray sql =
+        fn->returnsSet ? "SELECT coalesce(json_agg(_r), '[]'::json)::text FROM " + call + " _r"
+                       : "SELECT to_json(" + call + ")::text";
 
     // Account deletion takes the user's stored files with it: list them before the rows go.
     QStringList files;

@@ -12,11 +12,11 @@ namespace zered::localbackend {
 struct Condition
 {
     QString column;
-    QString op;          // eq neq gt gte lt lte like ilike is in; empty: a group of `terms`
+    QString op; // eq neq gt gte lt lte like ilike is in; empty: a group of `terms`
     bool negate = false;
-    QStringList values;  // one value, or the members of "in"
+    QStringList values; // one value, or the members of "in"
     QList<Condition> terms;
-    bool any = false;    // the group holds when any term does (or), else when all do (and)
+    bool any = false; // the group holds when any term does (or), else when all do (and)
     // SQL over alias _z; appends its parameters to params.
     QByteArray sql(QList<Param>& params) const;
 };
@@ -31,7 +31,7 @@ struct Order
 // The query string of a table request, checked against the table.
 struct Query
 {
-    QStringList select;          // empty: every column
+    QStringList select; // empty: every column
     QList<Condition> where;
     QList<Order> order;
     std::optional<qint64> limit;
@@ -47,15 +47,17 @@ struct Statement
     QList<Param> params;
     int okStatus = 200;
     bool returnBody = true;
-    qint64 offset = 0;        // of the first row answered (a read's Content-Range starts there)
-    QByteArray countSql;      // counts the rows a read matched, when asked (same params)
+    qint64 offset = 0;   // of the first row answered (a read's Content-Range starts there)
+    QByteArray countSql; // counts the rows a read matched, when asked (same params)
 };
 
 // The PostgREST subset: table reads and writes, rpc, as the caller.
 class Rest
 {
 public:
-    explicit Rest(Context& context) : context_(context) {}
+    explicit Rest(Context& context)
+        : context_(context)
+    {}
 
     Reply handle(const Request& request, const Caller& caller, const QString& path);
 

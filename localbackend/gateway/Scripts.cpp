@@ -17,14 +17,16 @@ std::optional<Reply> scriptedReply(const QJsonValue& value, QString* error)
     const QJsonObject o = value.toObject();
     const int status = o.value("status").toInt(200);
     const int delay = o.value("delay_ms").toInt(0);
-    if (!value.isObject() || status < 100 || status > 599 || delay < 0 || delay > Scripts::kMaxDelayMs
-        || (o.contains("text") && !o.value("text").isString())) {
-        *error = QStringLiteral("each reply is {\"status\": 100-599, \"body\": JSON or \"text\": string, "
-                                "\"delay_ms\": 0-%1}").arg(Scripts::kMaxDelayMs);
+    if (!value.isObject() || status < 100 || status > 599 || delay < 0 ||
+        delay > Scripts::kMaxDelayMs || (o.contains("text") && !o.value("text").isString())) {
+        *error = QStringLiteral(
+                     "each reply is {\"status\": 100-599, \"body\": JSON or \"text\": string, "
+                     "\"delay_ms\": 0-%1}")
+                     .arg(Scripts::kMaxDelayMs);
         return std::nullopt;
     }
-    Reply reply = o.contains("text")
-                      ? Reply::raw(status, o.value("text").toString().toUtf8(), "text/plain; charset=utf-8")
+    Reply reply = o.contains("text")   ? Reply::raw(status, o.value("text").toString().toUtf8(),
+                                                    "text/plain; charset=utf-8")
                   : o.contains("body") ? Reply::json(status, o.value("body"))
                                        : Reply::empty(status);
     reply.delayMs = delay;
@@ -41,7 +43,8 @@ std::optional<Reply> Scripts::admin(const Request& request, const QString& path)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(request.body, &parseError);
     const QJsonObject body = doc.object();
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject() || !body.value("replies").isArray())
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject() ||
+        !body.value("replies").isArray())
         return badRequest(QStringLiteral("body must be an object with a \"replies\" array"));
     QList<Reply> replies;
     for (const QJsonValue& value : body.value("replies").toArray()) {

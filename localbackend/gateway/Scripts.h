@@ -40,8 +40,8 @@ private:
         Reply reply;
     };
 
-    QMutex mutex_;                          // requests run on several workers at once
-    QHash<QString, QList<Reply>> prompts_;  // by lower-case user id; "" for anyone
+    QMutex mutex_;                         // requests run on several workers at once
+    QHash<QString, QList<Reply>> prompts_; // by lower-case user id; "" for anyone
     QList<Analysis> analyses_;
 };
 

@@ -26,10 +26,13 @@ Reply fromDb(const DbError& e)
         return storageError(403, QStringLiteral("Unauthorized"),
                             QStringLiteral("new row violates row-level security policy"));
     if (e.sqlState == "23503")
-        return storageError(404, QStringLiteral("Bucket not found"), QStringLiteral("Bucket not found"));
+        return storageError(404, QStringLiteral("Bucket not found"),
+                            QStringLiteral("Bucket not found"));
     if (e.sqlState == "23505")
-        return storageError(409, QStringLiteral("Duplicate"), QStringLiteral("The resource already exists"));
-    qWarning("[storage] database error %s: %s", e.sqlState.constData(), logSafe(e.message).constData());
+        return storageError(409, QStringLiteral("Duplicate"),
+                            QStringLiteral("The resource already exists"));
+    qWarning("[storage] database error %s: %s", e.sqlState.constData(),
+             logSafe(e.message).constData());
     if (e.unavailable())
         return storageError(503, QStringLiteral("Service Unavailable"),
                             QStringLiteral("The database is unavailable: try again shortly"));
@@ -85,7 +88,8 @@ Reply Storage::handle(const Request& request, const QString& path)
         const QString rest = path.mid(14);
         const int slash = rest.indexOf(QLatin1Char('/'));
         if (slash <= 0)
-            return storageError(400, QStringLiteral("Invalid path"), QStringLiteral("Invalid path"));
+            return storageError(400, QStringLiteral("Invalid path"),
+                                QStringLiteral("Invalid path"));
         return download(rest.left(slash), rest.mid(slash + 1), nullptr);
     }
     const Authenticated who = context_.authenticate(request, true);
@@ -101,8 +105,8 @@ Reply Storage::handle(const Request& request, const QString& path)
     if (request.method == "DELETE" && name.isEmpty())
         return removeMany(request, who.caller, bucket);
     if (request.method == "POST" || request.method == "PUT") {
-        const bool upsert = request.method == "PUT"
-                            || request.header("x-upsert").trimmed().toLower() == "true";
+        const bool upsert =
+            request.method == "PUT" || request.header("x-upsert").trimmed().toLower() == "true";
         return upload(request, who.caller, bucket, name, upsert);
     }
     if (request.method == "GET")
@@ -112,7 +116,8 @@ Reply Storage::handle(const Request& request, const QString& path)
         one.body = toJson(QJsonObject{{"prefixes", QJsonArray{name}}});
         return removeMany(one, who.caller, bucket);
     }
-    return storageError(405, QStringLiteral("Method not allowed"), QStringLiteral("Method not allowed"));
+    return storageError(405, QStringLiteral("Method not allowed"),
+                        QStringLiteral("Method not allowed"));
 }
 
 Reply Storage::upload(const Request& request, const Caller& caller, const QString& bucket,
@@ -120,7 +125,8 @@ Reply Storage::upload(const Request& request, const Caller& caller, const QStrin
 {
     const QString file = context_.objectFile(bucket, name);
     if (file.isEmpty())
-        return storageError(400, QStringLiteral("Invalid key"), QStringLiteral("Invalid key: %1").arg(name));
+        return storageError(400, QStringLiteral("Invalid key"),
+                            QStringLiteral("Invalid key: %1").arg(name));
     if (!caller.isUser())
         return storageError(403, QStringLiteral("Unauthorized"),
                             QStringLiteral("new row violates row-level security policy"));
@@ -133,9 +139,11 @@ Reply Storage::upload(const Request& request, const Caller& caller, const QStrin
                             QStringLiteral("The multipart body holds no file"));
     // Both come back as headers of every download: a line break would let the uploader write
     // headers of their own into answers to others.
-    if (!headerValueIsSafe(payload->contentType) || !headerValueIsSafe(payload->cacheControl.toUtf8()))
-        return storageError(400, QStringLiteral("Invalid header"),
-                            QStringLiteral("contentType and cacheControl may not hold control characters"));
+    if (!headerValueIsSafe(payload->contentType) ||
+        !headerValueIsSafe(payload->cacheControl.toUtf8()))
+        return storageError(
+            400, QStringLiteral("Invalid header"),
+            QStringLiteral("contentType and cacheControl may not hold control characters"));
     const QJsonObject metadata{{"mimetype", QString::fromUtf8(payload->contentType)},
                                {"size", double(payload->bytes.size())},
                                {"cacheControl", payload->cacheControl.isEmpty()
@@ -145,9 +153,8 @@ Reply Storage::upload(const Request& request, const Caller& caller, const QStrin
 
     if (auto e = context_.beginAs(caller))
         return fromDb(*e);
-    QByteArray sql =
-        "INSERT INTO storage.objects (bucket_id, name, owner, metadata) "
-        "VALUES ($1, $2, auth.uid(), $3::jsonb) ";
+    QByteArray sql = "INSERT INTO storage.objects (bucket_id, name, owner, metadata) "
+                     "VALUES ($1, $2, auth.uid(), $3::jsonb) ";
     sql += upsert ? "ON CONFLICT (bucket_id, name) DO UPDATE SET metadata = EXCLUDED.metadata, "
                     "owner = EXCLUDED.owner, updated_at = now() "
                   : "ON CONFLICT (bucket_id, name) DO NOTHING ";
@@ -159,15 +166,17 @@ Reply Storage::upload(const Request& request, const Caller& caller, const QStrin
     }
     if (r.rows.isEmpty()) {
         context_.finish(false);
-        return storageError(409, QStringLiteral("Duplicate"), QStringLiteral("The resource already exists"));
+        return storageError(409, QStringLiteral("Duplicate"),
+                            QStringLiteral("The resource already exists"));
     }
     // The row is committed only once the bytes are safely on disk.
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(payload->bytes) != payload->bytes.size()
-        || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || out.write(payload->bytes) != payload->bytes.size() ||
+        !out.commit()) {
         context_.finish(false);
-        return storageError(500, QStringLiteral("Internal"), QStringLiteral("Could not store the object"));
+        return storageError(500, QStringLiteral("Internal"),
+                            QStringLiteral("Could not store the object"));
     }
     if (auto e = context_.finish(true)) {
         // A new object's bytes leave with its row; an overwrite cannot be taken back here.
@@ -189,7 +198,8 @@ Reply Storage::download(const QString& bucket, const QString& name, const Caller
         if (auto e = context_.beginAs(*caller))
             return fromDb(*e);
         r = context_.api().exec("SELECT metadata::text FROM storage.objects "
-                                "WHERE bucket_id = $1 AND name = $2", {bucket.toUtf8(), name.toUtf8()});
+                                "WHERE bucket_id = $1 AND name = $2",
+                                {bucket.toUtf8(), name.toUtf8()});
         context_.finish(true);
     } else {
         r = context_.admin().exec("SELECT o.metadata::text FROM storage.objects o "
@@ -232,11 +242,11 @@ Reply Storage::removeMany(const Request& request, const Caller& caller, const QS
     if (auto e = context_.beginAs(caller))
         return fromDb(*e);
     // Row security keeps the rows of other owners: only the caller's own objects go.
-    const DbResult r = context_.api().exec(
-        "DELETE FROM storage.objects WHERE bucket_id = $1 "
-        "AND name IN (SELECT json_array_elements_text($2::json)) "
-        "RETURNING name, id, metadata::text",
-        {bucket.toUtf8(), toJson(QJsonArray::fromStringList(names))});
+    const DbResult r =
+        context_.api().exec("DELETE FROM storage.objects WHERE bucket_id = $1 "
+                            "AND name IN (SELECT json_array_elements_text($2::json)) "
+                            "RETURNING name, id, metadata::text",
+                            {bucket.toUtf8(), toJson(QJsonArray::fromStringList(names))});
     if (!r.ok()) {
         context_.finish(false);
         return fromDb(*r.error);

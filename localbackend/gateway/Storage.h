@@ -9,7 +9,9 @@ namespace zered::localbackend {
 class Storage
 {
 public:
-    explicit Storage(Context& context) : context_(context) {}
+    explicit Storage(Context& context)
+        : context_(context)
+    {}
 
     Reply handle(const Request& request, const QString& path);
 

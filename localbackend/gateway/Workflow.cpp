@@ -41,10 +41,11 @@ std::optional<Form> parseForm(const Request& request)
             form.imageBytes = part.content.size();
         } else if (!name.isEmpty()) {
             const QString value = QString::fromUtf8(part.content);
-            if (name == QLatin1String("documents") || name == QLatin1String("documentIds")
-                || name == QLatin1String("templates")) {
+            if (name == QLatin1String("documents") || name == QLatin1String("documentIds") ||
+                name == QLatin1String("templates")) {
                 const QJsonDocument doc = QJsonDocument::fromJson(part.content);
-                form.fields.insert(name, doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(value));
+                form.fields.insert(name,
+                                   doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(value));
             } else {
                 form.fields.insert(name, value);
             }
@@ -59,7 +60,8 @@ QJsonValue bounded(const QJsonValue& value, qsizetype& budget, bool& cut)
     if (value.isString()) {
         QString text = value.toString();
         if (text.size() > Workflow::kMaxKeptText || text.size() > budget) {
-            text = text.left(qMax<qsizetype>(0, qMin<qsizetype>(Workflow::kMaxKeptText, budget))) + QChar(0x2026);
+            text = text.left(qMax<qsizetype>(0, qMin<qsizetype>(Workflow::kMaxKeptText, budget))) +
+                   QChar(0x2026);
             cut = true;
         }
         budget -= text.size();
@@ -109,8 +111,8 @@ void Workflow::record(const QString& kind, const QJsonObject& body)
 {
     qsizetype budget = kMaxRecordBytes;
     bool cut = false;
-    QJsonObject call{{"kind", kind}, {"received_at", isoNow()},
-                     {"body", bounded(body, budget, cut)}};
+    QJsonObject call{
+        {"kind", kind}, {"received_at", isoNow()}, {"body", bounded(body, budget, cut)}};
     if (cut)
         call.insert("truncated", true);
     QMutexLocker lock(&mutex_);
@@ -145,11 +147,12 @@ Reply Workflow::webhook(const Request& request, const QString& token)
     }
 
     if (isTree) {
-        if (body.value("document_id").toString().isEmpty() || body.value("user_id").toString().isEmpty())
+        if (body.value("document_id").toString().isEmpty() ||
+            body.value("user_id").toString().isEmpty())
             return webhookError(400, QStringLiteral("document_id and user_id are required"));
         record(QStringLiteral("tree_index"), body);
-        return Reply::json(200, QJsonObject{{"status", "indexed"},
-                                            {"document_id", body.value("document_id")}});
+        return Reply::json(
+            200, QJsonObject{{"status", "indexed"}, {"document_id", body.value("document_id")}});
     }
     if (body.value("type").toString() == QLatin1String("coffre_fort_callback")) {
         // The secret itself is never kept: a hash lets a test check what arrived.
@@ -167,14 +170,16 @@ Reply Workflow::webhook(const Request& request, const QString& token)
     }
     QJsonObject kept = body;
     if (form.hasImage)
-        kept.insert("image", QJsonObject{{"filename", form.imageName}, {"bytes", double(form.imageBytes)}});
+        kept.insert("image",
+                    QJsonObject{{"filename", form.imageName}, {"bytes", double(form.imageBytes)}});
     // The main window's chat engine sends a response mode but neither the bar's "documents" nor
     // the onboarding's "skip_clarification", and reads its reply as JSON lines as they arrive.
-    const bool isChat = !form.hasImage && body.contains(QLatin1String("response_mode"))
-                        && !body.contains(QLatin1String("documents"))
-                        && !body.contains(QLatin1String("skip_clarification"));
+    const bool isChat = !form.hasImage && body.contains(QLatin1String("response_mode")) &&
+                        !body.contains(QLatin1String("documents")) &&
+                        !body.contains(QLatin1String("skip_clarification"));
     record(isChat ? QStringLiteral("chat") : QStringLiteral("prompt"), kept);
-    if (std::optional<Reply> scripted = context_.scripts.nextPrompt(body.value("userId").toString()))
+    if (std::optional<Reply> scripted =
+            context_.scripts.nextPrompt(body.value("userId").toString()))
         return *scripted;
     return isChat ? chat(body) : prompt(body, form.hasImage);
 }
@@ -183,12 +188,12 @@ void Workflow::writePhase(const QString& conversationId, const char* phase)
 {
     // The hosted workflow reports its progress on the conversation row; the chat engine's
     // status feed listens for exactly these updates.
-    static const QRegularExpression uuid(
-        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    static const QRegularExpression uuid(QStringLiteral(
+        "^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
     if (!uuid.match(conversationId).hasMatch())
         return;
     context_.admin().exec("UPDATE public.conversations SET thinking_phase = $2 WHERE id = $1::uuid",
-                         {conversationId.toUtf8(), phase ? Param(QByteArray(phase)) : Param()});
+                          {conversationId.toUtf8(), phase ? Param(QByteArray(phase)) : Param()});
 }
 
 void Workflow::reportPhases(const QString& conversationId)
@@ -243,16 +248,19 @@ Reply Workflow::chat(const QJsonObject& body)
                                     "- [CHOICE:Professional, Friendly, Concise] Which tone?\n"
                                     "- [SLIDER:50-1000, words] Length of the answer\n"
                                     "- [TOGGLE] Include examples?");
-        return chatReply(conversation, 35, QJsonObject{{"status", "question"}, {"message", questions}});
+        return chatReply(conversation, 35,
+                         QJsonObject{{"status", "question"}, {"message", questions}});
     }
     lock.unlock();
     const int clarity = answers.isEmpty() ? 80 : 92;
     const QJsonObject summaryReply =
-        QJsonDocument::fromJson(summary(intent, answers, documents, templates, false, french).body).object();
-    const QString prompt = summaryReply.value("message").toString()
-                           + QStringLiteral("\n\n<clarity_score>%1%</clarity_score>").arg(clarity);
-    return chatReply(conversation, clarity,
-                     QJsonObject{{"status", "success"}, {"message", prompt}, {"used_documents", ids}});
+        QJsonDocument::fromJson(summary(intent, answers, documents, templates, false, french).body)
+            .object();
+    const QString prompt = summaryReply.value("message").toString() +
+                           QStringLiteral("\n\n<clarity_score>%1%</clarity_score>").arg(clarity);
+    return chatReply(
+        conversation, clarity,
+        QJsonObject{{"status", "success"}, {"message", prompt}, {"used_documents", ids}});
 }
 
 Reply Workflow::chatReply(const QString& conversationId, int clarity, const QJsonObject& answer)
@@ -308,31 +316,38 @@ Reply Workflow::prompt(const QJsonObject& body, bool hasImage)
         while (pending_.size() > kMaxPending && !pendingOrder_.isEmpty())
             pending_.remove(pendingOrder_.takeFirst());
         lock.unlock();
-        QJsonObject length = field("length", "slider", french ? QStringLiteral("Longueur de la réponse")
-                                                              : QStringLiteral("Length of the answer"));
+        QJsonObject length = field("length", "slider",
+                                   french ? QStringLiteral("Longueur de la réponse")
+                                          : QStringLiteral("Length of the answer"));
         length.insert("min", 50);
         length.insert("max", 1000);
         length.insert("unit", french ? QStringLiteral("mots") : QStringLiteral("words"));
-        QJsonObject audience = field("audience", "single_choice",
-                                     french ? QStringLiteral("Pour qui ?") : QStringLiteral("Who is it for?"));
+        QJsonObject audience =
+            field("audience", "single_choice",
+                  french ? QStringLiteral("Pour qui ?") : QStringLiteral("Who is it for?"));
         audience.insert("options", french ? QJsonArray{"Moi", "Un client", "Une équipe"}
                                           : QJsonArray{"Myself", "A client", "A team"});
-        QJsonObject tone = field("tone", "single_choice", french ? QStringLiteral("Quel ton ?")
-                                                                 : QStringLiteral("Which tone?"));
+        QJsonObject tone =
+            field("tone", "single_choice",
+                  french ? QStringLiteral("Quel ton ?") : QStringLiteral("Which tone?"));
         tone.insert("options", french ? QJsonArray{"Professionnel", "Amical", "Concis"}
                                       : QJsonArray{"Professional", "Friendly", "Concise"});
-        const QJsonArray fields{
-            audience, tone, length,
-            field("examples", "toggle", french ? QStringLiteral("Inclure des exemples ?")
-                                               : QStringLiteral("Include examples?")),
-            field("details", "text", french ? QStringLiteral("Un détail à ne pas oublier ?")
-                                            : QStringLiteral("Anything the prompt must mention?"))};
-        return Reply::json(200, QJsonObject{
-            {"status", "question"},
-            {"render_type", "interactive_form"},
-            {"message", french ? QStringLiteral("Quelques précisions pour affiner votre prompt :")
-                               : QStringLiteral("A few details will sharpen your prompt:")},
-            {"data", QJsonObject{{"fields", fields}}}});
+        const QJsonArray fields{audience, tone, length,
+                                field("examples", "toggle",
+                                      french ? QStringLiteral("Inclure des exemples ?")
+                                             : QStringLiteral("Include examples?")),
+                                field("details", "text",
+                                      french
+                                          ? QStringLiteral("Un détail à ne pas oublier ?")
+                                          : QStringLiteral("Anything the prompt must mention?"))};
+        return Reply::json(
+            200,
+            QJsonObject{{"status", "question"},
+                        {"render_type", "interactive_form"},
+                        {"message",
+                         french ? QStringLiteral("Quelques précisions pour affiner votre prompt :")
+                                : QStringLiteral("A few details will sharpen your prompt:")},
+                        {"data", QJsonObject{{"fields", fields}}}});
     }
     lock.unlock();
     return summary(message, QString(), documents, templates, hasImage, french);
@@ -341,18 +356,20 @@ Reply Workflow::prompt(const QJsonObject& body, bool hasImage)
 Reply Workflow::summary(const QString& intent, const QString& answers, const QJsonArray& documents,
                         const QJsonArray& templates, bool hasImage, bool french)
 {
-    QStringList understood{(french ? QStringLiteral("Objectif : ") : QStringLiteral("Goal: "))
-                           + intent.trimmed()};
+    QStringList understood{(french ? QStringLiteral("Objectif : ") : QStringLiteral("Goal: ")) +
+                           intent.trimmed()};
     QStringList included{french ? QStringLiteral("Votre demande") : QStringLiteral("Your request")};
     QStringList assumptions;
     QString prompt = (french ? QStringLiteral("Agis comme un expert. Tâche : ")
-                             : QStringLiteral("Act as an expert assistant. Task: "))
-                     + intent.trimmed() + QLatin1Char('\n');
+                             : QStringLiteral("Act as an expert assistant. Task: ")) +
+                     intent.trimmed() + QLatin1Char('\n');
     if (!answers.trimmed().isEmpty()) {
         const QString a = answers.trimmed();
-        understood.append((french ? QStringLiteral("Précisions : ") : QStringLiteral("Details: ")) + a);
+        understood.append((french ? QStringLiteral("Précisions : ") : QStringLiteral("Details: ")) +
+                          a);
         included.append(french ? QStringLiteral("Vos réponses") : QStringLiteral("Your answers"));
-        prompt += (french ? QStringLiteral("Précisions : ") : QStringLiteral("Details: ")) + a + QLatin1Char('\n');
+        prompt += (french ? QStringLiteral("Précisions : ") : QStringLiteral("Details: ")) + a +
+                  QLatin1Char('\n');
     } else {
         assumptions.append(french ? QStringLiteral("Aucune précision supplémentaire n'a été donnée")
                                   : QStringLiteral("No further details were given"));
@@ -365,27 +382,32 @@ Reply Workflow::summary(const QString& intent, const QString& answers, const QJs
             const QJsonObject d = value.toObject();
             const QString title = d.value("title").toString();
             const QString snippet = d.value("content").toString().simplified().left(160);
-            prompt += QStringLiteral("- ") + title + (snippet.isEmpty() ? QString() : QStringLiteral(": ") + snippet)
-                      + QLatin1Char('\n');
+            prompt += QStringLiteral("- ") + title +
+                      (snippet.isEmpty() ? QString() : QStringLiteral(": ") + snippet) +
+                      QLatin1Char('\n');
             QJsonObject ref{{"id", d.value("id").toString()}, {"title", title}, {"chunks_used", 1}};
             if (!snippet.isEmpty())
                 ref.insert("snippet", snippet);
             used.append(ref);
         }
-        included.append((french ? QStringLiteral("Documents du Vault : ") : QStringLiteral("Vault documents: "))
-                        + QString::number(documents.size()));
+        included.append((french ? QStringLiteral("Documents du Vault : ")
+                                : QStringLiteral("Vault documents: ")) +
+                        QString::number(documents.size()));
     }
     for (const QJsonValue& value : templates) {
         const QJsonObject t = value.toObject();
-        prompt += (french ? QStringLiteral("Modèle « ") : QStringLiteral("Template \""))
-                  + t.value("title").toString() + (french ? QStringLiteral(" » : ") : QStringLiteral("\": "))
-                  + t.value("content").toString() + QLatin1Char('\n');
-        included.append((french ? QStringLiteral("Modèle : ") : QStringLiteral("Template: "))
-                        + t.value("title").toString());
+        prompt += (french ? QStringLiteral("Modèle « ") : QStringLiteral("Template \"")) +
+                  t.value("title").toString() +
+                  (french ? QStringLiteral(" » : ") : QStringLiteral("\": ")) +
+                  t.value("content").toString() + QLatin1Char('\n');
+        included.append((french ? QStringLiteral("Modèle : ") : QStringLiteral("Template: ")) +
+                        t.value("title").toString());
     }
     if (hasImage) {
-        prompt += french ? QStringLiteral("Une image est jointe.\n") : QStringLiteral("An image is attached.\n");
-        included.append(french ? QStringLiteral("L'image jointe") : QStringLiteral("The attached image"));
+        prompt += french ? QStringLiteral("Une image est jointe.\n")
+                         : QStringLiteral("An image is attached.\n");
+        included.append(french ? QStringLiteral("L'image jointe")
+                               : QStringLiteral("The attached image"));
     }
     assumptions.append(french ? QStringLiteral("La réponse est attendue en français")
                               : QStringLiteral("The answer is expected in English"));
@@ -406,8 +428,7 @@ Reply Workflow::summary(const QString& intent, const QString& answers, const QJs
 Reply Workflow::admin(const Request& request, const QString& path)
 {
     // Loopback peers holding the service key only.
-    if (!request.peer.isLoopback()
-        || !constantTimeEquals(request.bearer(), context_.serviceKey))
+    if (!request.peer.isLoopback() || !constantTimeEquals(request.bearer(), context_.serviceKey))
         return Reply::json(401, QJsonObject{{"message", "service key required"}});
     if (std::optional<Reply> scripted = context_.scripts.admin(request, path))
         return *scripted;
@@ -420,30 +441,41 @@ Reply Workflow::admin(const Request& request, const QString& path)
         const QJsonValue reason = b.value("reason");
         const DbResult r = context_.admin().exec(
             "INSERT INTO public.permission_requests (user_id, key_name, reason, status) "
-            "VALUES ($1::uuid, $2, $3, coalesce($4, 'pending')) RETURNING row_to_json(permission_requests)::text",
+            "VALUES ($1::uuid, $2, $3, coalesce($4, 'pending')) RETURNING "
+            "row_to_json(permission_requests)::text",
             {b.value("user_id").toString().toUtf8(),
-             b.value("key_name").isString() ? Param(b.value("key_name").toString().toUtf8()) : Param(),
+             b.value("key_name").isString() ? Param(b.value("key_name").toString().toUtf8())
+                                            : Param(),
              reason.isString() ? Param(reason.toString().toUtf8()) : Param(),
-             b.value("status").isString() ? Param(b.value("status").toString().toUtf8()) : Param()});
+             b.value("status").isString() ? Param(b.value("status").toString().toUtf8())
+                                          : Param()});
         if (!r.ok())
             return Reply::json(r.error->unavailable() ? 503 : 400,
-                               QJsonObject{{"message", r.error->message}, {"code", QString::fromLatin1(r.error->sqlState)}});
+                               QJsonObject{{"message", r.error->message},
+                                           {"code", QString::fromLatin1(r.error->sqlState)}});
         return Reply::raw(201, r.value(0, 0), "application/json; charset=utf-8");
     }
-    if (path == QLatin1String("auth-settings") && (request.method == "GET" || request.method == "PUT")) {
+    if (path == QLatin1String("auth-settings") &&
+        (request.method == "GET" || request.method == "PUT")) {
         // The switch of e-mail confirmation at sign-up: {"confirm_signups": true | false}.
         if (request.method == "PUT") {
-            const QJsonValue confirm = QJsonDocument::fromJson(request.body).object().value("confirm_signups");
+            const QJsonValue confirm =
+                QJsonDocument::fromJson(request.body).object().value("confirm_signups");
             if (!confirm.isBool())
-                return Reply::json(400, QJsonObject{{"message", "confirm_signups must be true or false"}});
-            const DbResult r = context_.admin().exec("UPDATE localbackend.auth_settings SET confirm_signups = $1",
-                                                     {confirm.toBool() ? QByteArray("true") : QByteArray("false")});
+                return Reply::json(
+                    400, QJsonObject{{"message", "confirm_signups must be true or false"}});
+            const DbResult r = context_.admin().exec(
+                "UPDATE localbackend.auth_settings SET confirm_signups = $1",
+                {confirm.toBool() ? QByteArray("true") : QByteArray("false")});
             if (!r.ok())
-                return Reply::json(r.error->unavailable() ? 503 : 500, QJsonObject{{"message", r.error->message}});
+                return Reply::json(r.error->unavailable() ? 503 : 500,
+                                   QJsonObject{{"message", r.error->message}});
         }
-        const DbResult r = context_.admin().exec("SELECT confirm_signups FROM localbackend.auth_settings");
+        const DbResult r =
+            context_.admin().exec("SELECT confirm_signups FROM localbackend.auth_settings");
         if (!r.ok())
-            return Reply::json(r.error->unavailable() ? 503 : 500, QJsonObject{{"message", r.error->message}});
+            return Reply::json(r.error->unavailable() ? 503 : 500,
+                               QJsonObject{{"message", r.error->message}});
         return Reply::json(200, QJsonObject{{"confirm_signups", r.value(0, 0) == "t"}});
     }
     if (path == QLatin1String("webhook-calls") && request.method == "GET") {
@@ -470,7 +502,8 @@ Reply Workflow::admin(const Request& request, const QString& path)
         for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
             QFile f(dir.filePath(name));
             if (f.open(QIODevice::ReadOnly))
-                out.append(QJsonObject{{"name", name}, {"content", QString::fromUtf8(f.readAll())}});
+                out.append(
+                    QJsonObject{{"name", name}, {"content", QString::fromUtf8(f.readAll())}});
         }
         return Reply::json(200, out);
     }

@@ -14,7 +14,9 @@ namespace zered::localbackend {
 class Workflow
 {
 public:
-    explicit Workflow(Context& context) : context_(context) {}
+    explicit Workflow(Context& context)
+        : context_(context)
+    {}
 
     Reply webhook(const Request& request, const QString& token);
     Reply admin(const Request& request, const QString& path);
@@ -46,15 +48,15 @@ private:
         QJsonArray documents;
         QJsonArray templates;
         bool hasImage = false;
-        QJsonArray documentIds = {};  // chat: every mentioned document
-        bool french = false;          // chat: the answers do not say the language again
+        QJsonArray documentIds = {}; // chat: every mentioned document
+        bool french = false;         // chat: the answers do not say the language again
     };
 
     Context& context_;
-    QMutex mutex_;                      // requests arrive on several workers at once
+    QMutex mutex_; // requests arrive on several workers at once
     QJsonArray calls_;
-    QHash<QString, Pending> pending_;   // conversations waiting for their answers
-    QList<QString> pendingOrder_;       // oldest first, to forget the oldest past kMaxPending
+    QHash<QString, Pending> pending_; // conversations waiting for their answers
+    QList<QString> pendingOrder_;     // oldest first, to forget the oldest past kMaxPending
 };
 
 } // namespace zered::localbackend

@@ -17,8 +17,8 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTcpServer>
-#include <QUuid>
 #include <QThread>
+#include <QUuid>
 #include <csignal>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -88,7 +88,8 @@ int main(int argc, char** argv)
     parser.addOption({"port", "Port to listen on (0: any free one).", "port", "0"});
     parser.addOption({"workers", "Request workers, each with its own database connections.", "n",
                       QString::number(std::clamp(QThread::idealThreadCount(), 2, 16))});
-    parser.addOption({"idle-timeout", "Seconds before an idle connection is closed.", "seconds", "60"});
+    parser.addOption(
+        {"idle-timeout", "Seconds before an idle connection is closed.", "seconds", "60"});
     parser.addOption({"max-connections", "Open HTTP connections at most.", "n", "512"});
     parser.addOption({"max-rows",
                       "Rows a table read answers at most, as a hosted project's max-rows "
@@ -117,18 +118,21 @@ int main(int argc, char** argv)
         context.maxRows = maxRows;
     }
     const QString secrets = dataDir + QStringLiteral("/secrets/");
-    context.jwtSecret = secret(secrets + QStringLiteral("jwt.secret"), [] { return randomToken(48); });
+    context.jwtSecret =
+        secret(secrets + QStringLiteral("jwt.secret"), [] { return randomToken(48); });
     context.identitySecret =
         secret(secrets + QStringLiteral("identity.secret"), [] { return randomToken(48); });
     auto token = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1(); };
-    context.promptToken = QString::fromLatin1(secret(secrets + QStringLiteral("prompt-webhook.token"), token));
-    context.treeToken = QString::fromLatin1(secret(secrets + QStringLiteral("tree-webhook.token"), token));
+    context.promptToken =
+        QString::fromLatin1(secret(secrets + QStringLiteral("prompt-webhook.token"), token));
+    context.treeToken =
+        QString::fromLatin1(secret(secrets + QStringLiteral("tree-webhook.token"), token));
     context.anonKey = projectKey(QStringLiteral("anon"), context.jwtSecret);
     context.serviceKey = projectKey(QStringLiteral("service_role"), context.jwtSecret);
 
-    const QByteArray base = "host=127.0.0.1 port=" + parser.value("pg-port").toLatin1()
-                            + " dbname=zered connect_timeout=10 application_name=zered-localbackend"
-                            + " passfile='" + (secrets + QStringLiteral("pgpass")).toUtf8() + "'";
+    const QByteArray base = "host=127.0.0.1 port=" + parser.value("pg-port").toLatin1() +
+                            " dbname=zered connect_timeout=10 application_name=zered-localbackend" +
+                            " passfile='" + (secrets + QStringLiteral("pgpass")).toUtf8() + "'";
     DbPool pool(base + " user=zered_admin", base + " user=authenticator",
                 qMax(1, parser.value("workers").toInt()));
     {
@@ -171,16 +175,20 @@ int main(int argc, char** argv)
     context.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
 
     const QString env =
-        QStringLiteral("ZERED_SUPABASE_URL=%1\n").arg(context.baseUrl)
-        + QStringLiteral("ZERED_SUPABASE_ANON_KEY=%1\n").arg(QString::fromLatin1(context.anonKey))
-        + QStringLiteral("ZERED_PROMPT_WEBHOOK_URL=%1/webhook/%2\n").arg(context.baseUrl, context.promptToken)
-        + QStringLiteral("ZERED_TREE_INDEX_WEBHOOK_URL=%1/webhook/%2\n").arg(context.baseUrl, context.treeToken)
-        + QStringLiteral("ZERED_LOCALBACKEND_ADMIN_URL=%1/admin\n").arg(context.baseUrl)
-        + QStringLiteral("ZERED_LOCALBACKEND_IDENTITY_URL=%1/identity/authorize\n").arg(context.baseUrl)
+        QStringLiteral("ZERED_SUPABASE_URL=%1\n").arg(context.baseUrl) +
+        QStringLiteral("ZERED_SUPABASE_ANON_KEY=%1\n").arg(QString::fromLatin1(context.anonKey)) +
+        QStringLiteral("ZERED_PROMPT_WEBHOOK_URL=%1/webhook/%2\n")
+            .arg(context.baseUrl, context.promptToken) +
+        QStringLiteral("ZERED_TREE_INDEX_WEBHOOK_URL=%1/webhook/%2\n")
+            .arg(context.baseUrl, context.treeToken) +
+        QStringLiteral("ZERED_LOCALBACKEND_ADMIN_URL=%1/admin\n").arg(context.baseUrl) +
+        QStringLiteral("ZERED_LOCALBACKEND_IDENTITY_URL=%1/identity/authorize\n")
+            .arg(context.baseUrl)
         // Sign in with Apple through the local identity issuer (its tokens' audience).
-        + QStringLiteral("ZERED_APPLE_CLIENT_ID=local.zered\n")
-        + QStringLiteral("ZERED_APPLE_AUTHORIZE_URL=%1/identity/authorize\n").arg(context.baseUrl)
-        + QStringLiteral("ZERED_LOCALBACKEND_SERVICE_KEY=%1\n").arg(QString::fromLatin1(context.serviceKey));
+        + QStringLiteral("ZERED_APPLE_CLIENT_ID=local.zered\n") +
+        QStringLiteral("ZERED_APPLE_AUTHORIZE_URL=%1/identity/authorize\n").arg(context.baseUrl) +
+        QStringLiteral("ZERED_LOCALBACKEND_SERVICE_KEY=%1\n")
+            .arg(QString::fromLatin1(context.serviceKey));
     writePrivate(dataDir + QStringLiteral("/run/gateway.port"), QByteArray::number(port) + '\n');
     if (!writePrivate(dataDir + QStringLiteral("/run/env"), env.toUtf8())) {
         fprintf(stderr, "zered-localbackend: cannot write %s/run/env\n", qPrintable(dataDir));

@@ -1,10 +1,10 @@
 #include "app/AppDelegate.h"
 
 #include "app/ContentView.h"
-#include "platform/update/UpdateService.h"
 #include "design/Fonts.h"
 #include "design/ZeredStrings.h"
 #include "platform/Settings.h"
+#include "platform/update/UpdateService.h"
 #include "platform/update/UpdaterController.h"
 #include "promptbar/GlobalShortcutManager.h"
 #include "promptbar/KeyablePanel.h"
@@ -42,9 +42,9 @@ public:
 } // namespace
 
 AppDelegate::AppDelegate(Settings& settings, QObject* parent)
-    : QObject(parent), settings_(settings)
-{
-}
+    : QObject(parent)
+    , settings_(settings)
+{}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -146,7 +146,8 @@ void AppDelegate::addApplicationMenu(QMainWindow* window)
     quit->setMenuRole(QAction::QuitRole);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setShortcutContext(Qt::ApplicationShortcut);
-    QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     const QList<QAction*> after = menu->actions();
     menu->insertAction(after.value(after.indexOf(check) + 1), quit);
 }
@@ -173,7 +174,8 @@ void AppDelegate::explainToggleCommand(const QString& reason)
                 : QStringLiteral("Reason: %1.\n\nTo open the Zered bar, bind a keyboard "
                                  "shortcut of your desktop to the command:\n\n"
                                  "    %2"))
-            .arg(reason, GlobalShortcutManager::toggleCommand(QCoreApplication::applicationFilePath())));
+            .arg(reason,
+                 GlobalShortcutManager::toggleCommand(QCoreApplication::applicationFilePath())));
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);

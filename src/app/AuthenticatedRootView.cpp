@@ -23,9 +23,11 @@ quint64& newestGeneration()
 
 AuthenticatedRootView::AuthenticatedRootView(AuthViewModel& authViewModel,
                                              const SignedInServices& services, QWidget* parent)
-    : QWidget(parent), authViewModel_(authViewModel),
-      permissions_(services.permissions ? *services.permissions : PermissionRequestService::shared()),
-      generation_(++newestGeneration())
+    : QWidget(parent)
+    , authViewModel_(authViewModel)
+    , permissions_(services.permissions ? *services.permissions
+                                        : PermissionRequestService::shared())
+    , generation_(++newestGeneration())
 {
     setObjectName(QStringLiteral("authenticatedRoot"));
     if (services.makeChatViewModel) {

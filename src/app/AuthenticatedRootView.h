@@ -2,10 +2,10 @@
 
 #include "mainwindow/ChatView.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
-#include <QCoro/QCoroTask>
 #include <functional>
 
 namespace zered {
@@ -26,7 +26,8 @@ struct SignedInServices
     // What the main window works with (its permission service is the one above).
     ChatViewServices mainWindow;
     // Makes the onboarding screen for a user; empty: the onboarding on the process-wide services.
-    std::function<QWidget*(QUuid userId, std::function<void()> onComplete, QWidget* parent)> makeOnboarding;
+    std::function<QWidget*(QUuid userId, std::function<void()> onComplete, QWidget* parent)>
+        makeOnboarding;
     // Null: VaultUploadProgressService::shared().
     VaultUploadProgressService* uploadProgress = nullptr;
 };
@@ -38,7 +39,8 @@ class AuthenticatedRootView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AuthenticatedRootView(AuthViewModel& authViewModel, const SignedInServices& services = {},
+    explicit AuthenticatedRootView(AuthViewModel& authViewModel,
+                                   const SignedInServices& services = {},
                                    QWidget* parent = nullptr);
     ~AuthenticatedRootView() override;
 

@@ -26,8 +26,8 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <algorithm>
 #include <QVariantAnimation>
+#include <algorithm>
 
 #include <malloc.h>
 
@@ -67,7 +67,10 @@ void setOpacity(QWidget* widget, qreal opacity)
 
 ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
                          SignedInServices services, QWidget* parent)
-    : QWidget(parent), authViewModel_(authViewModel), settings_(settings), services_(std::move(services))
+    : QWidget(parent)
+    , authViewModel_(authViewModel)
+    , settings_(settings)
+    , services_(std::move(services))
 {
     setObjectName(QStringLiteral("contentView"));
     authViewModel_->setParent(this);
@@ -85,8 +88,10 @@ ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
     });
     connect(fade_, &QVariantAnimation::finished, this, &ContentView::finishFade);
 
-    connect(authViewModel_, &AuthViewModel::isCheckingSessionChanged, this, [this] { updateRoute(true); });
-    connect(authViewModel_, &AuthViewModel::isAuthenticatedChanged, this, [this] { updateRoute(true); });
+    connect(authViewModel_, &AuthViewModel::isCheckingSessionChanged, this,
+            [this] { updateRoute(true); });
+    connect(authViewModel_, &AuthViewModel::isAuthenticatedChanged, this,
+            [this] { updateRoute(true); });
     connect(authViewModel_, &AuthViewModel::authenticatedUserIdChanged, this,
             &ContentView::onAuthenticatedUserChange);
     connect(authViewModel_, &AuthViewModel::appleSignInEmailChanged, this,
@@ -106,8 +111,7 @@ ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
 
 ContentView::ContentView(QWidget* parent)
     : ContentView(AuthViewModel::create(), Settings::shared(), {}, parent)
-{
-}
+{}
 
 ContentView::~ContentView() = default;
 
@@ -179,8 +183,8 @@ QWidget* ContentView::makeScreen(Route route, bool shown)
     case Route::OnboardingGate:
         // The welcome page behind the gate shows the backdrop whole, decoded meanwhile.
         BundledImages::prefetch(BundledImages::brandBackdropPath());
-        screen = new OnboardingGateView(*authViewModel_, [this] { completeOnboarding(); }, this,
-                                        services_.makeOnboarding);
+        screen = new OnboardingGateView(
+            *authViewModel_, [this] { completeOnboarding(); }, this, services_.makeOnboarding);
         break;
     case Route::AuthenticatedRoot: {
         // Decoded for a sign-in or welcome page that a signed-in start never shows.
@@ -203,8 +207,8 @@ QWidget* ContentView::makeScreen(Route route, bool shown)
 
 void ContentView::updateRoute(bool animated)
 {
-    const Route next = routeFor(authViewModel_->isCheckingSession(), authViewModel_->isAuthenticated(),
-                                hasCompletedOnboarding_);
+    const Route next = routeFor(authViewModel_->isCheckingSession(),
+                                authViewModel_->isAuthenticated(), hasCompletedOnboarding_);
     if (next == route_)
         return;
     // A change during a fade, or while the screen is still readied for one: the earlier one ends
@@ -335,7 +339,8 @@ void ContentView::finishFade()
         // The allocator keeps what a screen frees for later use; once the screen that left is
         // gone (the splash with its glow, the pictures of the fade), the memory goes back.
         connect(outgoing_, &QObject::destroyed, this, [this] {
-            QMetaObject::invokeMethod(this, [] { malloc_trim(0); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [] { malloc_trim(0); }, Qt::QueuedConnection);
         });
     }
     outgoing_ = nullptr;
@@ -368,7 +373,8 @@ void ContentView::resizeEvent(QResizeEvent*)
     // The sign-in screen's backdrop is decoded and scaled to the window on a worker while the
     // splash shows: leaving the splash then does not wait for it.
     if (route_ == Route::Splash)
-        BundledImages::prefetchFilling(BundledImages::brandBackdropPath(), size(), devicePixelRatioF());
+        BundledImages::prefetchFilling(BundledImages::brandBackdropPath(), size(),
+                                       devicePixelRatioF());
     for (QWidget* w : {screen_.data(), outgoing_.data()})
         if (w)
             w->setGeometry(rect());

@@ -10,7 +10,6 @@
 #include <QWidget>
 #include <optional>
 
-
 namespace zered {
 
 class AuthViewModel;
@@ -42,7 +41,8 @@ public:
     explicit ContentView(QWidget* parent = nullptr);
     ~ContentView() override;
 
-    static Route routeFor(bool isCheckingSession, bool isAuthenticated, bool hasCompletedOnboarding);
+    static Route routeFor(bool isCheckingSession, bool isAuthenticated,
+                          bool hasCompletedOnboarding);
     // The route's own minimum; the window's is at least the shown screen's too.
     static QSize minimumSizeFor(Route route);
 

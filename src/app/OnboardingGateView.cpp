@@ -15,7 +15,8 @@ namespace {
 class WaitingScreen : public QWidget
 {
 public:
-    explicit WaitingScreen(QWidget* parent) : QWidget(parent)
+    explicit WaitingScreen(QWidget* parent)
+        : QWidget(parent)
     {
         setObjectName(QStringLiteral("onboardingGateWaiting"));
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -34,10 +35,13 @@ protected:
 };
 } // namespace
 
-OnboardingGateView::OnboardingGateView(AuthViewModel& authViewModel, std::function<void()> onComplete,
-                                       QWidget* parent, OnboardingFactory makeOnboarding)
-    : QWidget(parent), authViewModel_(authViewModel), onComplete_(std::move(onComplete)),
-      makeOnboarding_(std::move(makeOnboarding))
+OnboardingGateView::OnboardingGateView(AuthViewModel& authViewModel,
+                                       std::function<void()> onComplete, QWidget* parent,
+                                       OnboardingFactory makeOnboarding)
+    : QWidget(parent)
+    , authViewModel_(authViewModel)
+    , onComplete_(std::move(onComplete))
+    , makeOnboarding_(std::move(makeOnboarding))
 {
     setObjectName(QStringLiteral("onboardingGate"));
     auto* layout = new QVBoxLayout(this);

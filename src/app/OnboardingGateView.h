@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
 #include <QWidget>
-#include <QCoro/QCoroTask>
 #include <functional>
 #include <optional>
 
@@ -22,7 +22,8 @@ class OnboardingGateView : public QWidget
 public:
     static constexpr int kRetryMs = 2000;
 
-    using OnboardingFactory = std::function<QWidget*(QUuid userId, std::function<void()> onComplete, QWidget* parent)>;
+    using OnboardingFactory =
+        std::function<QWidget*(QUuid userId, std::function<void()> onComplete, QWidget* parent)>;
 
     // An empty factory gives the onboarding on the process-wide services.
     OnboardingGateView(AuthViewModel& authViewModel, std::function<void()> onComplete,

@@ -32,7 +32,8 @@ QPainterPath glowAround(QPointF centre)
 }
 } // namespace
 
-SessionSplashView::SessionSplashView(QWidget* parent) : QWidget(parent)
+SessionSplashView::SessionSplashView(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("sessionSplash"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -64,7 +65,8 @@ SessionSplashView::SessionSplashView(QWidget* parent) : QWidget(parent)
 SessionSplashView::~SessionSplashView()
 {
     Glass::releaseShadow(glowAround(QPointF()), kGlowRadius);
-    Glass::releaseShadow(Glass::roundedRect(QRectF(logo_->geometry()), logo_->cornerRadius()), kLogoGlowRadius);
+    Glass::releaseShadow(Glass::roundedRect(QRectF(logo_->geometry()), logo_->cornerRadius()),
+                         kLogoGlowRadius);
 }
 
 void SessionSplashView::paintEvent(QPaintEvent*)

@@ -13,7 +13,8 @@ class SessionSplashView : public QWidget
     Q_OBJECT
 public:
     explicit SessionSplashView(QWidget* parent = nullptr);
-    // The glow's shadow is the size of the window and shown at launch only: it goes with the splash.
+    // The glow's shadow is the size of the window and shown at launch only: it goes with the
+    // splash.
     ~SessionSplashView() override;
 
 protected:

@@ -27,8 +27,8 @@ int main(int argc, char* argv[])
     parser.process(app);
 
     zered::SingleInstance instance;
-    const QByteArray request = parser.isSet(toggle) ? QByteArrayLiteral("toggle")
-                                                    : QByteArrayLiteral("reopen");
+    const QByteArray request =
+        parser.isSet(toggle) ? QByteArrayLiteral("toggle") : QByteArrayLiteral("reopen");
     if (!instance.listenOrSend(request))
         return 0;
 

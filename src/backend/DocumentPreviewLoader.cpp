@@ -7,6 +7,8 @@
 #include "platform/Workers.h"
 #include "platform/supabase/SupabaseClient.h"
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroProcess>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,8 +17,6 @@
 #include <QThread>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroProcess>
 
 namespace zered {
 
@@ -89,14 +89,15 @@ OpenedPdf openOnWorker(const QByteArray& bytes, QThread* home, PluginModule* eng
 
 DocumentPreviewLoader::DocumentPreviewLoader(SupabaseClient& client, QObject* parent)
     : DocumentPreviewLoader(client, PluginModule::pdf(), parent)
-{
-}
+{}
 
 DocumentPreviewLoader::DocumentPreviewLoader(SupabaseClient& client, PluginModule& pdfEngine,
                                              QObject* parent)
-    : QObject(parent), client_(client), pdfEngine_(pdfEngine), officeProgram_(officeProgram())
-{
-}
+    : QObject(parent)
+    , client_(client)
+    , pdfEngine_(pdfEngine)
+    , officeProgram_(officeProgram())
+{}
 
 DocumentPreviewLoader::~DocumentPreviewLoader() = default;
 
@@ -114,15 +115,15 @@ bool DocumentPreviewLoader::isFetchable(const QUrl& url, const QUrl& projectUrl)
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return false;
     const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
-    if (scheme != projectUrl.scheme().toLower()
-        || url.host().compare(projectUrl.host(), Qt::CaseInsensitive) != 0
-        || url.port(defaultPort) != projectUrl.port(defaultPort))
+    if (scheme != projectUrl.scheme().toLower() ||
+        url.host().compare(projectUrl.host(), Qt::CaseInsensitive) != 0 ||
+        url.port(defaultPort) != projectUrl.port(defaultPort))
         return false;
     // Decoded, so that "%2e%2e" cannot climb out of the storage either.
     const QString path = url.path(QUrl::FullyDecoded);
-    const QString prefix = projectUrl.path(QUrl::FullyDecoded).chopped(
-                               projectUrl.path().endsWith(QLatin1Char('/')) ? 1 : 0)
-                           + QStringLiteral("/storage/v1/object/");
+    const QString prefix = projectUrl.path(QUrl::FullyDecoded)
+                               .chopped(projectUrl.path().endsWith(QLatin1Char('/')) ? 1 : 0) +
+                           QStringLiteral("/storage/v1/object/");
     if (!path.startsWith(prefix) || path.size() == prefix.size())
         return false;
     for (const QString& segment : path.split(QLatin1Char('/'))) {
@@ -146,7 +147,8 @@ QCoro::Task<QByteArray> DocumentPreviewLoader::fetch(QUrl url)
     request.deadline = fetchTimeout;
     // Abandoned while it arrives once it grows past the cap.
     request.maxBodyBytes = maxBytes;
-    const HttpResponse response = co_await client_.http().send(std::move(request), HttpService::Storage);
+    const HttpResponse response =
+        co_await client_.http().send(std::move(request), HttpService::Storage);
     co_return response.body;
 }
 
@@ -155,8 +157,9 @@ QString DocumentPreviewLoader::officeProgram()
     return QStandardPaths::findExecutable(QStringLiteral("soffice"));
 }
 
-QCoro::Task<std::optional<QByteArray>> DocumentPreviewLoader::convertToPdf(
-    QByteArray word, QString program, std::chrono::milliseconds timeout)
+QCoro::Task<std::optional<QByteArray>>
+DocumentPreviewLoader::convertToPdf(QByteArray word, QString program,
+                                    std::chrono::milliseconds timeout)
 {
     if (program.isEmpty())
         co_return std::nullopt;
@@ -171,11 +174,12 @@ QCoro::Task<std::optional<QByteArray>> DocumentPreviewLoader::convertToPdf(
 
     QProcess process;
     process.setProgram(program);
-    process.setArguments({QStringLiteral("-env:UserInstallation=")
-                              + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
-                          QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                          QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                          QStringLiteral("--outdir"), dir.path(), input});
+    process.setArguments(
+        {QStringLiteral("-env:UserInstallation=") +
+             QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+         QStringLiteral("--headless"), QStringLiteral("--norestore"),
+         QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
+         dir.path(), input});
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
@@ -239,7 +243,8 @@ QCoro::Task<QString> DocumentPreviewLoader::keepCopy(QByteArray data, QString fi
     co_return written ? path : QString();
 }
 
-QCoro::Task<DocumentPreview> DocumentPreviewLoader::load(QUrl url, QString mimeType, QString fileName)
+QCoro::Task<DocumentPreview> DocumentPreviewLoader::load(QUrl url, QString mimeType,
+                                                         QString fileName)
 {
     DocumentPreview preview;
     QByteArray data;
@@ -262,8 +267,8 @@ QCoro::Task<DocumentPreview> DocumentPreviewLoader::load(QUrl url, QString mimeT
     }
     if (pdf) {
         preview = co_await openPdf(*pdf, pdfEngine_);
-        if (preview.kind != DocumentPreview::Kind::Nothing
-            || (preview.pageCount == 0 && !preview.engineMissing))
+        if (preview.kind != DocumentPreview::Kind::Nothing ||
+            (preview.pageCount == 0 && !preview.engineMissing))
             co_return preview;
         // Too many pages to show, or nothing here shows PDFs: the stored file itself opens
         // elsewhere.

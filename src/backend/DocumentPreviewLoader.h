@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <memory>
@@ -56,7 +56,8 @@ public:
 
     // PDFs open through `pdfEngine` (platform/PdfEngine.h), loaded by the first one.
     explicit DocumentPreviewLoader(SupabaseClient& client, QObject* parent = nullptr);
-    DocumentPreviewLoader(SupabaseClient& client, PluginModule& pdfEngine, QObject* parent = nullptr);
+    DocumentPreviewLoader(SupabaseClient& client, PluginModule& pdfEngine,
+                          QObject* parent = nullptr);
     ~DocumentPreviewLoader() override;
     static DocumentPreviewLoader& shared();
 

@@ -47,8 +47,8 @@ QCoro::Task<std::optional<QList<float>>> EmbeddingService::generateEmbedding(QSt
         co_return std::nullopt;
 
     QUrl url = client.projectUrl();
-    url.setPath(url.path().chopped(url.path().endsWith(u'/') ? 1 : 0)
-                + QString::fromUtf8("/functions/v1/generate-embedding"));
+    url.setPath(url.path().chopped(url.path().endsWith(u'/') ? 1 : 0) +
+                QString::fromUtf8("/functions/v1/generate-embedding"));
     if (!url.isValid() || url.isRelative())
         co_return std::nullopt;
 

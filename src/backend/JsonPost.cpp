@@ -22,7 +22,8 @@ QCoro::Task<JsonPostResult> post(HttpClient& http, QUrl url, QByteArray body,
     const HttpOutcome sent = co_await http.send(std::move(request));
     JsonPostResult result;
     if (!sent.ok()) {
-        result.transportError = sent.timedOut() ? QStringLiteral("The request timed out.") : sent.reason;
+        result.transportError =
+            sent.timedOut() ? QStringLiteral("The request timed out.") : sent.reason;
         co_return result;
     }
     result.status = sent.response.status;

@@ -111,7 +111,8 @@ QCoro::Task<void> PermissionRequestService::loadPending(quint64 generation)
         rows = co_await query.execute();
     } catch (const Error& e) {
         // Nothing to show from here; the next rejoin reads again.
-        zlog(QStringLiteral("[PermissionRequestService] Pending requests not read: ") + e.description());
+        zlog(QStringLiteral("[PermissionRequestService] Pending requests not read: ") +
+             e.description());
         co_return;
     }
     if (!self || self->generation_ != generation || self->userId_ != user)

@@ -18,7 +18,8 @@ bool fail(QString* error, const QString& why)
 }
 } // namespace
 
-std::optional<PromptHistoryItem> PromptHistoryItem::fromJson(const QJsonObject& json, QString* error)
+std::optional<PromptHistoryItem> PromptHistoryItem::fromJson(const QJsonObject& json,
+                                                             QString* error)
 {
     PromptHistoryItem item;
 
@@ -43,7 +44,8 @@ std::optional<PromptHistoryItem> PromptHistoryItem::fromJson(const QJsonObject& 
     item.originalIntent = intent.toString();
     item.generatedPrompt = prompt.toString();
 
-    const auto timestamp = Dates::decode(json.value(QLatin1String("timestamp")), DateCoding::Backend);
+    const auto timestamp =
+        Dates::decode(json.value(QLatin1String("timestamp")), DateCoding::Backend);
     if (!timestamp) {
         fail(error, QStringLiteral("timestamp: expected a date"));
         return std::nullopt;

@@ -32,7 +32,8 @@ struct PromptHistoryItem
     // Lenient where history written by older versions may lack fields: no "id" makes a new one,
     // a missing flag is false, unusable "documentsUsed" is empty, and the scores are computed
     // afresh unless both are stored. The two texts and "timestamp" are required.
-    static std::optional<PromptHistoryItem> fromJson(const QJsonObject& json, QString* error = nullptr);
+    static std::optional<PromptHistoryItem> fromJson(const QJsonObject& json,
+                                                     QString* error = nullptr);
     // Camel-case keys; "usedTemplateTitle" only when present, "documentsUsed" always.
     QJsonObject toJson() const;
 };

@@ -10,11 +10,11 @@
 #include "platform/supabase/SupabaseClient.h"
 #include "platform/supabase/SupabaseJson.h"
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QJsonArray>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTimer>
 #include <algorithm>
 #include <utility>
 
@@ -56,9 +56,10 @@ QJsonObject markBody()
 } // namespace
 
 PromptHistoryStore::PromptHistoryStore(SupabaseClient& db, Clock now, QObject* parent)
-    : QObject(parent), db_(db), now_(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
-{
-}
+    : QObject(parent)
+    , db_(db)
+    , now_(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+{}
 
 PromptHistoryStore& PromptHistoryStore::shared()
 {
@@ -297,7 +298,8 @@ QCoro::Task<void> PromptHistoryStore::load(QUuid userId)
     }
 
     try {
-        const PostgrestQuery query = db_.from(table)
+        const PostgrestQuery query =
+            db_.from(table)
                 .select(columns)
                 .eq(QString::fromLatin1("user_id"), userId)
                 .order(QString::fromLatin1("timestamp"), Order::Descending);
@@ -336,9 +338,8 @@ QCoro::Task<void> PromptHistoryStore::load(QUuid userId)
             for (const PendingInsert& p : pending_) {
                 if (p.userId != userId)
                     continue;
-                const bool stored = std::any_of(items.cbegin(), items.cend(), [&](const auto& i) {
-                    return i.id == p.item.id;
-                });
+                const bool stored = std::any_of(items.cbegin(), items.cend(),
+                                                [&](const auto& i) { return i.id == p.item.id; });
                 if (stored)
                     continue;
                 const auto at = std::find_if(items.begin(), items.end(), [&](const auto& i) {
@@ -366,7 +367,8 @@ void PromptHistoryStore::add(const QString& originalIntent, const QString& gener
                              const QList<DocumentReference>& documentsUsed)
 {
     if (!currentUserId_) {
-        zlog(QStringLiteral("[PromptHistoryStore] add() called without a signed-in user — skipped"));
+        zlog(
+            QStringLiteral("[PromptHistoryStore] add() called without a signed-in user — skipped"));
         return;
     }
     PromptHistoryItem item;
@@ -431,14 +433,15 @@ QCoro::Task<void> PromptHistoryStore::persist(QUuid entryId)
         if (!failure) {
             // Marked as a template while the insert was on its way: the update may have found
             // no row.
-            const bool markAgain = pending->item.isSavedAsTemplate
-                                   && !row.value(QLatin1String("is_saved_as_template")).toBool();
+            const bool markAgain = pending->item.isSavedAsTemplate &&
+                                   !row.value(QLatin1String("is_saved_as_template")).toBool();
             pending_.removeIf([&](const PendingInsert& p) { return p.item.id == entryId; });
             if (markAgain)
                 sendMark(entryId);
             co_return;
         }
-        zlog(QString::fromLatin1("[PromptHistoryStore] Failed to persist: ") + failure->description());
+        zlog(QString::fromLatin1("[PromptHistoryStore] Failed to persist: ") +
+             failure->description());
         if (refusedForGood(*failure)) {
             // The entry stays on screen until the next load, which no longer brings it back.
             pending_.removeIf([&](const PendingInsert& p) { return p.item.id == entryId; });
@@ -475,7 +478,8 @@ void PromptHistoryStore::markAsTemplate(const QUuid& id)
 QCoro::Task<void> PromptHistoryStore::sendMark(QUuid id)
 {
     try {
-        const PostgrestQuery query = db_.from(table).update(markBody()).eq(QString::fromLatin1("id"), id);
+        const PostgrestQuery query =
+            db_.from(table).update(markBody()).eq(QString::fromLatin1("id"), id);
         co_await query.execute();
     } catch (const Error&) {
         // The next load brings back what the table holds.

@@ -3,11 +3,11 @@
 #include "backend/PromptHistoryItem.h"
 #include "platform/supabase/JsonRows.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QUuid>
-#include <QCoro/QCoroTask>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -25,9 +25,9 @@ class PromptHistoryStore : public QObject
 public:
     using Clock = std::function<QDateTime()>;
 
-    static inline const QString columns = QStringLiteral(
-        "id,user_id,original_intent,generated_prompt,timestamp,is_saved_as_template,"
-        "used_template_title,input_precision,output_precision,documents_used");
+    static inline const QString columns =
+        QStringLiteral("id,user_id,original_intent,generated_prompt,timestamp,is_saved_as_template,"
+                       "used_template_title,input_precision,output_precision,documents_used");
 
     explicit PromptHistoryStore(SupabaseClient& db, Clock now = {}, QObject* parent = nullptr);
     static PromptHistoryStore& shared();
@@ -68,7 +68,8 @@ public:
 
     // Row forms of "prompt_history", exposed for the tests of their exact shape.
     static QJsonObject insertRow(const PromptHistoryItem& item, const QUuid& userId);
-    static std::optional<PromptHistoryItem> fromRow(const QJsonObject& row, QString* error = nullptr);
+    static std::optional<PromptHistoryItem> fromRow(const QJsonObject& row,
+                                                    QString* error = nullptr);
     static std::optional<PromptHistoryItem> fromRow(const JsonRow& row, QString* error = nullptr);
 
 Q_SIGNALS:

@@ -88,22 +88,27 @@ qsizetype promptWordCount(const QString& text)
             const qsizetype blocks = std::min<qsizetype>((n - pos) / 8, 32767);
             for (qsizetype b = 0; b < blocks; ++b, pos += 8) {
                 const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-                const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos - 1));
+                const __m128i prev =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos - 1));
                 // A unit starts a word when it is not a space and the one before it is; the
                 // comparison leaves -1 in such a lane.
                 const __m128i start =
                     _mm_andnot_si128(_mm_cmpeq_epi16(cur, space), _mm_cmpeq_epi16(prev, space));
                 lanes = _mm_sub_epi16(lanes, start);
-                // Unsigned saturating subtraction leaves a non-zero lane only for units above U+02FF.
+                // Unsigned saturating subtraction leaves a non-zero lane only for units above
+                // U+02FF.
                 above = _mm_or_si128(above, _mm_subs_epu16(cur, belowMarks));
             }
             // Sum the eight 16-bit lanes: pairwise into 32 bits, then the four of those.
             const __m128i pairs = _mm_madd_epi16(lanes, _mm_set1_epi16(1));
-            const __m128i halves = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
-            const __m128i total = _mm_add_epi32(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
+            const __m128i halves =
+                _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
+            const __m128i total =
+                _mm_add_epi32(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
             starts += _mm_cvtsi128_si32(total);
         }
-        mayExtend = mayExtend || _mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) != 0xFFFF;
+        mayExtend =
+            mayExtend || _mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) != 0xFFFF;
     }
 #endif
     for (; pos < n; ++pos) {
@@ -160,14 +165,14 @@ qsizetype promptWordCount(const PackedText& text)
         for (int block = 0; block < 255 && pos + 16 <= n; ++block, pos += 16) {
             const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos));
             const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos - 1));
-            lanes = _mm_sub_epi8(lanes, _mm_andnot_si128(_mm_cmpeq_epi8(cur, space),
-                                                         _mm_cmpeq_epi8(prev, space)));
-            marks = _mm_or_si128(marks, _mm_and_si128(_mm_cmpgt_epi8(cur, fromMarks),
-                                                      _mm_cmplt_epi8(cur, zero)));
+            lanes = _mm_sub_epi8(
+                lanes, _mm_andnot_si128(_mm_cmpeq_epi8(cur, space), _mm_cmpeq_epi8(prev, space)));
+            marks = _mm_or_si128(
+                marks, _mm_and_si128(_mm_cmpgt_epi8(cur, fromMarks), _mm_cmplt_epi8(cur, zero)));
         }
         const __m128i halves = _mm_sad_epu8(lanes, zero);
-        starts += qsizetype(_mm_cvtsi128_si64(halves)
-                            + _mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
+        starts += qsizetype(_mm_cvtsi128_si64(halves) +
+                            _mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
         mayExtend = _mm_movemask_epi8(marks) != 0;
     }
 #endif
@@ -184,8 +189,8 @@ double inputPrecisionScore(const QString& intent)
 {
     const double w = double(promptWordCount(intent));
     // More than 80 graphemes needs more than 80 UTF-16 units, so short texts skip the segmentation.
-    const bool structured = intent.contains(u':') || intent.contains(u',')
-                            || (intent.size() > 80 && unicode::characterCount(intent) > 80);
+    const bool structured = intent.contains(u':') || intent.contains(u',') ||
+                            (intent.size() > 80 && unicode::characterCount(intent) > 80);
     const bool figures = hasDecimalDigit(intent);
     const bool money = intent.contains(u'$') || intent.contains(u'\u20AC') || intent.contains(u'%');
 
@@ -211,9 +216,9 @@ double outputPrecisionScore(const QString& prompt)
         base = 1.0;
 
     const QString lower = prompt.toLower();
-    static const char16_t* const sectionMarkers[] = {u"context:", u"objective", u"goal:",
-                                                    u"tone:",    u"output:",   u"execution",
-                                                    u"main objective", u"step"};
+    static const char16_t* const sectionMarkers[] = {u"context:",       u"objective", u"goal:",
+                                                     u"tone:",          u"output:",   u"execution",
+                                                     u"main objective", u"step"};
     bool sections = false;
     for (const char16_t* marker : sectionMarkers) {
         if (lower.contains(QStringView(marker))) {
@@ -221,7 +226,8 @@ double outputPrecisionScore(const QString& prompt)
             break;
         }
     }
-    const bool list = lower.contains(u"\n-") || lower.contains(u"\n1.") || prompt.contains(u'\u2022');
+    const bool list =
+        lower.contains(u"\n-") || lower.contains(u"\n1.") || prompt.contains(u'\u2022');
 
     double s = base;
     if (sections)

@@ -12,7 +12,9 @@
 
 namespace zered {
 
-SupabaseManager::SupabaseManager(std::unique_ptr<SupabaseClient> client) : client_(std::move(client)) {}
+SupabaseManager::SupabaseManager(std::unique_ptr<SupabaseClient> client)
+    : client_(std::move(client))
+{}
 
 namespace {
 
@@ -36,19 +38,23 @@ constexpr int configurationExitStatus = 78;
     static bool stopping = false;
     if (!stopping) {
         stopping = true;
-        const QString problem = configuredUrl.trimmed().isEmpty()
-                                    ? QStringLiteral("ZERED_SUPABASE_URL is not set")
-                                    : QStringLiteral("ZERED_SUPABASE_URL is not an absolute http(s) URL");
-        const QString where = QStringLiteral("set it in the environment or in %1 (README, Configuration)")
-                                  .arg(AppConfig::defaultConfigFile());
-        zlog(QStringLiteral("[SupabaseManager] ") + problem + QStringLiteral(": ") + where + QLatin1Char('.'));
+        const QString problem =
+            configuredUrl.trimmed().isEmpty()
+                ? QStringLiteral("ZERED_SUPABASE_URL is not set")
+                : QStringLiteral("ZERED_SUPABASE_URL is not an absolute http(s) URL");
+        const QString where =
+            QStringLiteral("set it in the environment or in %1 (README, Configuration)")
+                .arg(AppConfig::defaultConfigFile());
+        zlog(QStringLiteral("[SupabaseManager] ") + problem + QStringLiteral(": ") + where +
+             QLatin1Char('.'));
 
         const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
         const QString platform = QGuiApplication::platformName();
         if (!app || platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
             exitForConfiguration();
-        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Zered"),
-                                    QStringLiteral("Zered cannot reach its backend: %1.").arg(problem));
+        auto* box =
+            new QMessageBox(QMessageBox::Critical, QStringLiteral("Zered"),
+                            QStringLiteral("Zered cannot reach its backend: %1.").arg(problem));
         box->setInformativeText(QStringLiteral("Set ZERED_SUPABASE_URL to the backend project's "
                                                "https address (scheme and host) "
                                                "in the environment or in\n%1\n\nThe README's "

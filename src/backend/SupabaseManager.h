@@ -2,8 +2,8 @@
 
 #include "platform/supabase/SupabaseClient.h"
 
-#include <QUuid>
 #include <QCoro/QCoroTask>
+#include <QUuid>
 #include <memory>
 #include <optional>
 

@@ -11,6 +11,7 @@
 #include "platform/supabase/SupabaseClient.h"
 #include "platform/supabase/SupabaseJson.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
@@ -20,7 +21,6 @@
 #include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
 #include <utility>
 
 namespace zered {
@@ -99,7 +99,9 @@ bool isLeftover(const VaultDocumentRow& row)
 class WriteEnd
 {
 public:
-    explicit WriteEnd(quint64& generation) : generation_(generation) {}
+    explicit WriteEnd(quint64& generation)
+        : generation_(generation)
+    {}
     ~WriteEnd() { ++generation_; }
     WriteEnd(const WriteEnd&) = delete;
     WriteEnd& operator=(const WriteEnd&) = delete;
@@ -118,9 +120,10 @@ QJsonObject singleKey(const char* key, const QJsonValue& value)
 
 Error malformedReply(const QString& what)
 {
-    return Error(Error::Kind::Decoding,
-                 QStringLiteral("The data couldn’t be read because it isn’t in the correct format. (%1)")
-                     .arg(what));
+    return Error(
+        Error::Kind::Decoding,
+        QStringLiteral("The data couldn’t be read because it isn’t in the correct format. (%1)")
+            .arg(what));
 }
 
 Error noValidIds(qsizetype index)
@@ -142,7 +145,7 @@ QString pathExtension(const QString& fileName)
 // A user's file as read for upload: its bytes, or why there are none.
 struct ReadFile
 {
-    std::optional<QByteArray> data;  // none: it could not be opened or read
+    std::optional<QByteArray> data; // none: it could not be opened or read
     bool tooLarge = false;
 };
 
@@ -281,8 +284,7 @@ VaultService::VaultService(SupabaseClient& db, QUrl treeRAGWebhookURL, QObject* 
     , db_(db)
     , treeRAGWebhookURL_(std::move(treeRAGWebhookURL))
     , network_(new QNetworkAccessManager(this))
-{
-}
+{}
 
 VaultService::~VaultService() = default;
 
@@ -309,7 +311,8 @@ void VaultService::invalidateCache()
 QCoro::Task<QList<VaultDocument>> VaultService::fetchDocuments(QUuid userId)
 {
     if (const auto it = cachedItems_.constFind(userId); it != cachedItems_.cend() && it->valid) {
-        zlog(QString::fromUtf8("[VaultService] Cache hit! Returning %1 items.").arg(it->items.size()));
+        zlog(QString::fromUtf8("[VaultService] Cache hit! Returning %1 items.")
+                 .arg(it->items.size()));
         // A copy: handing back the cached lvalue would let the task move it out of the cache.
         co_return QList<VaultDocument>(it->items);
     }
@@ -317,17 +320,17 @@ QCoro::Task<QList<VaultDocument>> VaultService::fetchDocuments(QUuid userId)
     // and one decode serve them all. A write bumps the generation, so nobody joins a read that
     // may predate it.
     const quint64 generation = cacheGeneration_;
-    const QString key = userId.toString(QUuid::WithoutBraces) + QLatin1Char('/')
-                        + QString::number(generation);
-    auto read = documentReads_.run(key, [this, userId, generation] {
-        return readDocuments(userId, generation);
-    });
+    const QString key =
+        userId.toString(QUuid::WithoutBraces) + QLatin1Char('/') + QString::number(generation);
+    auto read = documentReads_.run(
+        key, [this, userId, generation] { return readDocuments(userId, generation); });
     co_return co_await std::move(read);
 }
 
 QCoro::Task<QList<VaultDocument>> VaultService::readDocuments(QUuid userId, quint64 generation)
 {
-    const PostgrestQuery query = db_.from(documentsTable)
+    const PostgrestQuery query =
+        db_.from(documentsTable)
             .select(documentColumns)
             .eq(QString::fromUtf8("user_id"), userId)
             .order(QString::fromUtf8("created_at"), Order::Descending, Nulls::Last);
@@ -373,9 +376,8 @@ QCoro::Task<QList<VaultDocument>> VaultService::fetchDocuments(QList<QUuid> ids)
 {
     if (ids.isEmpty())
         co_return QList<VaultDocument>{};
-    const PostgrestQuery query = db_.from(documentsTable)
-            .select(documentColumns)
-            .in(QString::fromUtf8("id"), ids);
+    const PostgrestQuery query =
+        db_.from(documentsTable).select(documentColumns).in(QString::fromUtf8("id"), ids);
     const QJsonValue reply = co_await query.execute();
     co_return decodeDocuments(reply, QDateTime::currentDateTimeUtc());
 }
@@ -422,7 +424,8 @@ QJsonObject VaultService::insertBody(const VaultDocument& d)
     return body;
 }
 
-QJsonObject VaultService::updateBody(const QString& title, const std::optional<QString>& contentText,
+QJsonObject VaultService::updateBody(const QString& title,
+                                     const std::optional<QString>& contentText,
                                      const std::optional<InteractiveResponse>& responses,
                                      const QDateTime& now)
 {
@@ -466,7 +469,8 @@ QCoro::Task<void> VaultService::addDocument(VaultDocument document,
 
     if (document.folderId) {
         try {
-            const PostgrestQuery query = db_.from(documentsTable)
+            const PostgrestQuery query =
+                db_.from(documentsTable)
                     .update(singleKey("folder_id", SupabaseJson::uuid(*document.folderId)))
                     .eq(QString::fromUtf8("id"), document.id);
             co_await query.execute();
@@ -480,23 +484,23 @@ QCoro::Task<void> VaultService::updateRow(QUuid id, QJsonObject values)
 {
     invalidateCache();
     const WriteEnd writeEnd(cacheGeneration_);
-    const PostgrestQuery query = db_.from(documentsTable).update(std::move(values)).eq(QString::fromUtf8("id"), id);
+    const PostgrestQuery query =
+        db_.from(documentsTable).update(std::move(values)).eq(QString::fromUtf8("id"), id);
     co_await query.execute();
 }
 
 QCoro::Task<void> VaultService::updateInteractiveResponses(QUuid documentId,
                                                            InteractiveResponse responses)
 {
-    co_await updateRow(documentId,
-                       singleKey("interactive_responses", responses.toJson()));
+    co_await updateRow(documentId, singleKey("interactive_responses", responses.toJson()));
 }
 
-QCoro::Task<void> VaultService::updateDocument(QUuid id, QString title,
-                                               std::optional<QString> contentText,
-                                               std::optional<InteractiveResponse> interactiveResponses)
+QCoro::Task<void>
+VaultService::updateDocument(QUuid id, QString title, std::optional<QString> contentText,
+                             std::optional<InteractiveResponse> interactiveResponses)
 {
-    const QJsonObject body = updateBody(title, contentText, interactiveResponses,
-                                        QDateTime::currentDateTimeUtc());
+    const QJsonObject body =
+        updateBody(title, contentText, interactiveResponses, QDateTime::currentDateTimeUtc());
     co_await updateRow(id, body);
 }
 
@@ -508,8 +512,8 @@ QCoro::Task<void> VaultService::renameDocument(QUuid id, QString title)
 QCoro::Task<void> VaultService::moveDocument(QUuid id, std::optional<QUuid> toFolder)
 {
     // An explicit null takes the document out of its folder; a missing key would leave it there.
-    const QJsonValue folder = toFolder ? QJsonValue(SupabaseJson::uuid(*toFolder))
-                                       : QJsonValue(QJsonValue::Null);
+    const QJsonValue folder =
+        toFolder ? QJsonValue(SupabaseJson::uuid(*toFolder)) : QJsonValue(QJsonValue::Null);
     co_await updateRow(id, singleKey("folder_id", folder));
 }
 
@@ -550,7 +554,8 @@ QJsonObject VaultService::folderInsertBody(const QUuid& userId, const QString& n
 
 QCoro::Task<QList<VaultFolder>> VaultService::fetchFolders(QUuid userId)
 {
-    const PostgrestQuery query = db_.from(foldersTable)
+    const PostgrestQuery query =
+        db_.from(foldersTable)
             .select(folderColumns)
             .eq(QString::fromUtf8("user_id"), userId)
             .order(QString::fromUtf8("created_at"), Order::Ascending, Nulls::Last);
@@ -572,9 +577,9 @@ QCoro::Task<QList<VaultFolder>> VaultService::fetchFolders(QUuid userId)
 QCoro::Task<VaultFolder> VaultService::createFolder(QUuid userId, QString name,
                                                     std::optional<QUuid> parentId)
 {
-    const PostgrestQuery query = db_.from(foldersTable)
-            .insert(folderInsertBody(userId, name, parentId),
-            Returning::Representation)
+    const PostgrestQuery query =
+        db_.from(foldersTable)
+            .insert(folderInsertBody(userId, name, parentId), Returning::Representation)
             .select(QString::fromUtf8("*"))
             .single();
     const QJsonValue reply = co_await query.execute();
@@ -600,8 +605,8 @@ QCoro::Task<void> VaultService::deleteFolder(QUuid id)
 QString VaultService::storagePath(const QUuid& userId, const QUuid& documentId,
                                   const QString& fileName)
 {
-    return Uuids::lower(userId) + QLatin1Char('/') + Uuids::lower(documentId) + QLatin1Char('.')
-           + pathExtension(fileName).toLower();
+    return Uuids::lower(userId) + QLatin1Char('/') + Uuids::lower(documentId) + QLatin1Char('.') +
+           pathExtension(fileName).toLower();
 }
 
 QCoro::Task<VaultUploadResult> VaultService::uploadFile(QString localFile, QUuid userId,
@@ -612,10 +617,11 @@ QCoro::Task<VaultUploadResult> VaultService::uploadFile(QString localFile, QUuid
     const std::optional<QByteArray>& data = read.data;
     const QString fileName = QFileInfo(localFile).fileName();
     if (read.tooLarge) {
-        throw Error(Error::Kind::Other,
-                    QString::fromUtf8("The file “%1” is larger than 50 MB, the most the Vault takes.")
-                        .arg(fileName),
-                    0, fileTooLargeCode);
+        throw Error(
+            Error::Kind::Other,
+            QString::fromUtf8("The file “%1” is larger than 50 MB, the most the Vault takes.")
+                .arg(fileName),
+            0, fileTooLargeCode);
     }
     if (!data) {
         throw Error(Error::Kind::NotFound,
@@ -676,20 +682,22 @@ QCoro::Task<void> VaultService::fireTreeRAGWebhook(QUuid documentId, QUuid userI
                                                    std::optional<QUuid> folderId)
 {
     if (!treeRAGWebhookURL_.isValid() || treeRAGWebhookURL_.isRelative()) {
-        zlog(QString::fromUtf8("[VaultService] Tree RAG webhook error: no tree-index webhook URL is configured"));
+        zlog(QString::fromUtf8(
+            "[VaultService] Tree RAG webhook error: no tree-index webhook URL is configured"));
         co_return;
     }
-    const QByteArray body =
-        QJsonDocument(treeRAGWebhookBody(documentId, userId, title, mimeType, fileUrl, contentText,
-                                         folderId))
-            .toJson(QJsonDocument::Compact);
+    const QByteArray body = QJsonDocument(treeRAGWebhookBody(documentId, userId, title, mimeType,
+                                                             fileUrl, contentText, folderId))
+                                .toJson(QJsonDocument::Compact);
     const JsonPostResult result =
         co_await postJson(*network_, treeRAGWebhookURL_, body, {}, std::chrono::seconds(30));
     if (result.isHttp()) {
         if (result.status >= 400)
-            zlog(QString::fromUtf8("[VaultService] Tree RAG webhook failed → HTTP %1").arg(result.status));
+            zlog(QString::fromUtf8("[VaultService] Tree RAG webhook failed → HTTP %1")
+                     .arg(result.status));
         else
-            zlog(QString::fromUtf8("[VaultService] Tree RAG webhook fired → HTTP %1").arg(result.status));
+            zlog(QString::fromUtf8("[VaultService] Tree RAG webhook fired → HTTP %1")
+                     .arg(result.status));
     } else if (result.transportError) {
         zlog(QString::fromUtf8("[VaultService] Tree RAG webhook error: ") + *result.transportError);
     }

@@ -6,6 +6,7 @@
 #include "platform/supabase/InFlightReads.h"
 #include "platform/supabase/JsonRows.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
@@ -15,7 +16,6 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
-#include <QCoro/QCoroTask>
 #include <functional>
 #include <optional>
 
@@ -46,7 +46,7 @@ struct VaultDocumentRow
     std::optional<QString> imageCaption;
     std::optional<QString> thumbnailUrl;
     std::optional<QUuid> folderId;
-    QDateTime createdAt;  // the decode time when the column is unusable
+    QDateTime createdAt; // the decode time when the column is unusable
     std::optional<QDateTime> updatedAt;
     std::optional<QList<InteractiveElement>> interactiveElements;
     std::optional<InteractiveResponse> interactiveResponses;
@@ -63,7 +63,7 @@ struct VaultUploadResult
 {
     QString fileUrl;
     QString filePath;
-    std::optional<qint64> fileSizeKb;  // none for an empty file
+    std::optional<qint64> fileSizeKb; // none for an empty file
 };
 
 // Content type stored with an uploaded object, from the file name's extension.
@@ -80,7 +80,8 @@ public:
         "id,user_id,title,content_text,file_url,file_path,mime_type,file_size_kb,category,tags,"
         "page_count,word_count,language,source,image_caption,thumbnail_url,folder_id,"
         "interactive_elements,interactive_responses,created_at,updated_at");
-    static inline const QString folderColumns = QStringLiteral("id,user_id,name,parent_id,created_at");
+    static inline const QString folderColumns =
+        QStringLiteral("id,user_id,name,parent_id,created_at");
 
     VaultService(SupabaseClient& db, QUrl treeRAGWebhookURL, QObject* parent = nullptr);
     ~VaultService() override;
@@ -106,7 +107,8 @@ public:
 
     // Folders.
     QCoro::Task<QList<VaultFolder>> fetchFolders(QUuid userId);
-    QCoro::Task<VaultFolder> createFolder(QUuid userId, QString name, std::optional<QUuid> parentId);
+    QCoro::Task<VaultFolder> createFolder(QUuid userId, QString name,
+                                          std::optional<QUuid> parentId);
     QCoro::Task<void> deleteFolder(QUuid id);
 
     // File storage. The caller makes the document id, uploads, then adds the document; when the
@@ -117,7 +119,8 @@ public:
     static inline const QString fileTooLargeCode = QStringLiteral("file_too_large");
     QCoro::Task<VaultUploadResult> uploadFile(QString localFile, QUuid userId, QUuid documentId);
     QCoro::Task<void> removeFile(QString filePath);
-    static QString storagePath(const QUuid& userId, const QUuid& documentId, const QString& fileName);
+    static QString storagePath(const QUuid& userId, const QUuid& documentId,
+                               const QString& fileName);
 
     // Tells the tree-index workflow about a new document. Never throws; the outcome is logged.
     QCoro::Task<void> fireTreeRAGWebhook(QUuid documentId, QUuid userId, QString title,
@@ -141,7 +144,8 @@ public:
                                           const std::optional<QUuid>& folderId);
 
     // Turns a reply of the document reads into documents (lenient rows, then the row filter).
-    static QList<VaultDocument> decodeDocuments(const QJsonValue& reply, const QDateTime& decodeTime);
+    static QList<VaultDocument> decodeDocuments(const QJsonValue& reply,
+                                                const QDateTime& decodeTime);
     static QList<VaultDocument> decodeDocuments(const JsonRows& rows, const QDateTime& decodeTime);
 
 private:

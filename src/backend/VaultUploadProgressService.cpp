@@ -6,7 +6,8 @@
 
 namespace zered {
 
-VaultUploadProgressService::VaultUploadProgressService(QObject* parent) : QObject(parent)
+VaultUploadProgressService::VaultUploadProgressService(QObject* parent)
+    : QObject(parent)
 {
     autoDismiss_.setSingleShot(true);
     autoDismiss_.setTimerType(Qt::PreciseTimer);

@@ -32,11 +32,15 @@ public:
 
     friend bool operator==(const VaultUploadStep& a, const VaultUploadStep& b)
     {
-        return a.kind_ == b.kind_ && (a.kind_ != Kind::Failed || (a.message_ == b.message_ && a.reason_ == b.reason_));
+        return a.kind_ == b.kind_ &&
+               (a.kind_ != Kind::Failed || (a.message_ == b.message_ && a.reason_ == b.reason_));
     }
 
 private:
-    explicit VaultUploadStep(Kind kind, QString message = {}) : kind_(kind), message_(std::move(message)) {}
+    explicit VaultUploadStep(Kind kind, QString message = {})
+        : kind_(kind)
+        , message_(std::move(message))
+    {}
     Kind kind_ = Kind::Uploading;
     QString message_;
     QString reason_;

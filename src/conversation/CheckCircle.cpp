@@ -19,7 +19,8 @@ void paintCheckCircle(QPainter& p, const QRectF& circle, double ticked, qreal sy
         p.drawEllipse(circle);
     }
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(Color::mix(Color::zeredTextSecondary(), Color::zeredPinkAlias(), ticked), stroke));
+    p.setPen(
+        QPen(Color::mix(Color::zeredTextSecondary(), Color::zeredPinkAlias(), ticked), stroke));
     p.drawEllipse(ring);
     if (ticked > 0) {
         // The check mark in its bold weight, drawn: the bundled icons have regular and fill

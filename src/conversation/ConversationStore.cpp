@@ -36,7 +36,9 @@ std::optional<QByteArray> readRegularFile(const QString& path)
         ::close(fd);
         return std::nullopt;
     }
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kLargestFile)
         return std::nullopt;
     const QByteArray bytes = file.read(kLargestFile + 1);

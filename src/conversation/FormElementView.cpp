@@ -13,7 +13,9 @@ namespace zered {
 
 FormElementView::FormElementView(const InteractiveElement& element, bool isDisabled, bool hasCard,
                                  QWidget* parent)
-    : QWidget(parent), element_(element), hasCard_(hasCard)
+    : QWidget(parent)
+    , element_(element)
+    , hasCard_(hasCard)
 {
     setEnabled(!isDisabled);
     setProperty("elementId", element.id);
@@ -64,7 +66,8 @@ void FormElementView::changeEvent(QEvent* event)
     if (event->type() != QEvent::EnabledChange)
         return;
     if (label_)
-        label_->setTextColor(isDisabled() ? Color::zeredTextSecondary() : Color::zeredTextPrimary());
+        label_->setTextColor(isDisabled() ? Color::zeredTextSecondary()
+                                          : Color::zeredTextPrimary());
     lockChanged();
     update();
 }

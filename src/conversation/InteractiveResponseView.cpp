@@ -41,7 +41,8 @@ QPainterPath submitShape(const QRectF& rect)
 class SubmitButton : public QAbstractButton
 {
 public:
-    explicit SubmitButton(QWidget* parent) : QAbstractButton(parent)
+    explicit SubmitButton(QWidget* parent)
+        : QAbstractButton(parent)
     {
         setAccessibleName(QStringLiteral("Submit"));
         setCursor(Qt::PointingHandCursor);
@@ -60,9 +61,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r(rect());
-        p.fillPath(submitShape(r), LinearGradient{{{0, Color::zeredPeachAlias()},
-                                                   {1, Color::zeredLimeAlias()}}}
-                                       .toGradient(r));
+        p.fillPath(submitShape(r),
+                   LinearGradient{{{0, Color::zeredPeachAlias()}, {1, Color::zeredLimeAlias()}}}
+                       .toGradient(r));
         if (isDown())
             p.fillPath(submitShape(r), Color::withOpacity(Qt::black, 0.06));
         const QPixmap symbol = Symbols::pixmap(QStringLiteral("checkmark.circle.fill"), Qt::white,
@@ -109,25 +110,25 @@ std::optional<V> answerIn(const std::optional<QMap<QString, V>>& map, const QStr
 
 } // namespace
 
-InteractiveResponseView::InteractiveResponseView(const QList<InteractiveElement>& elements,
-                                                 std::optional<QUuid> messageId,
-                                                 std::optional<QUuid> vaultId, bool isSubmitted,
-                                                 ChatSubmit submitToChat,
-                                                 std::optional<InteractiveResponse> initialResponses,
-                                                 ResponsesCallback onResponsesUpdate, QWidget* parent)
-    : QWidget(parent),
-      elements_(elements),
-      messageId_(messageId),
-      vaultId_(vaultId),
-      isSubmitted_(isSubmitted),
-      submitToChat_(std::move(submitToChat)),
-      onResponsesUpdate_(std::move(onResponsesUpdate)),
-      responses_(initialResponses.value_or(InteractiveResponse::withEmptyMaps()))
+InteractiveResponseView::InteractiveResponseView(
+    const QList<InteractiveElement>& elements, std::optional<QUuid> messageId,
+    std::optional<QUuid> vaultId, bool isSubmitted, ChatSubmit submitToChat,
+    std::optional<InteractiveResponse> initialResponses, ResponsesCallback onResponsesUpdate,
+    QWidget* parent)
+    : QWidget(parent)
+    , elements_(elements)
+    , messageId_(messageId)
+    , vaultId_(vaultId)
+    , isSubmitted_(isSubmitted)
+    , submitToChat_(std::move(submitToChat))
+    , onResponsesUpdate_(std::move(onResponsesUpdate))
+    , responses_(initialResponses.value_or(InteractiveResponse::withEmptyMaps()))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(16);
-    for (const InteractiveElement& element : elements_.first(std::min(elements_.size(), kShownQuestions))) {
+    for (const InteractiveElement& element :
+         elements_.first(std::min(elements_.size(), kShownQuestions))) {
         FormElementView* view = elementView(element);
         views_.append(view);
         column->addWidget(view);
@@ -167,7 +168,9 @@ FormElementView* InteractiveResponseView::elementView(const InteractiveElement& 
         return new ToggleElementView(
             element,
             {[this, id] { return answerIn(responses_.toggleValues, id).value_or(false); },
-             [this, id](const bool& on) { writeAnswer(&InteractiveResponse::toggleValues, id, std::optional(on)); }},
+             [this, id](const bool& on) {
+                 writeAnswer(&InteractiveResponse::toggleValues, id, std::optional(on));
+             }},
             locked, this);
     case InteractiveElementType::Slider: {
         // Unanswered, the slider rests in the middle of its range; that starting place is not an
@@ -176,21 +179,31 @@ FormElementView* InteractiveResponseView::elementView(const InteractiveElement& 
         const double fallback = (range.lower + range.upper) * 0.5;
         return new SliderElementView(
             element,
-            {[this, id, fallback] { return answerIn(responses_.sliderValues, id).value_or(fallback); },
-             [this, id](const double& v) { writeAnswer(&InteractiveResponse::sliderValues, id, std::optional(v)); }},
+            {[this, id, fallback] {
+                 return answerIn(responses_.sliderValues, id).value_or(fallback);
+             },
+             [this, id](const double& v) {
+                 writeAnswer(&InteractiveResponse::sliderValues, id, std::optional(v));
+             }},
             locked, this);
     }
     case InteractiveElementType::SingleChoice:
         return new SingleChoiceElementView(
             element,
             {[this, id] { return answerIn(responses_.singleChoiceValues, id); },
-             [this, id](const std::optional<QString>& v) { writeAnswer(&InteractiveResponse::singleChoiceValues, id, v); }},
+             [this, id](const std::optional<QString>& v) {
+                 writeAnswer(&InteractiveResponse::singleChoiceValues, id, v);
+             }},
             locked, this);
     case InteractiveElementType::MultiChoice:
         return new MultiChoiceElementView(
             element,
-            {[this, id] { return answerIn(responses_.multiChoiceValues, id).value_or(QStringList()); },
-             [this, id](const QStringList& v) { writeAnswer(&InteractiveResponse::multiChoiceValues, id, std::optional(v)); }},
+            {[this, id] {
+                 return answerIn(responses_.multiChoiceValues, id).value_or(QStringList());
+             },
+             [this, id](const QStringList& v) {
+                 writeAnswer(&InteractiveResponse::multiChoiceValues, id, std::optional(v));
+             }},
             locked, this);
     case InteractiveElementType::Text:
         break;
@@ -198,7 +211,9 @@ FormElementView* InteractiveResponseView::elementView(const InteractiveElement& 
     return new TextElementView(
         element,
         {[this, id] { return answerIn(responses_.textValues, id).value_or(QString()); },
-         [this, id](const QString& v) { writeAnswer(&InteractiveResponse::textValues, id, std::optional(v)); }},
+         [this, id](const QString& v) {
+             writeAnswer(&InteractiveResponse::textValues, id, std::optional(v));
+         }},
         locked, this);
 }
 

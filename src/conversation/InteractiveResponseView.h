@@ -29,8 +29,9 @@ public:
     using ResponsesCallback = std::function<void(const InteractiveResponse&)>;
     // Sends a chat message's answers; true when something was sent. A form whose answers give
     // no text sends nothing, and then stays open.
-    using ChatSubmit = std::function<bool(const QUuid& messageId, const InteractiveResponse& responses,
-                                          const QList<InteractiveElement>& elements)>;
+    using ChatSubmit =
+        std::function<bool(const QUuid& messageId, const InteractiveResponse& responses,
+                           const QList<InteractiveElement>& elements)>;
 
     InteractiveResponseView(const QList<InteractiveElement>& elements,
                             std::optional<QUuid> messageId, std::optional<QUuid> vaultId,

@@ -16,11 +16,11 @@ struct MarkdownBlock
     enum class Kind { Header, Bullet, Checkbox, NumberedItem, Text, Divider };
 
     Kind kind = Kind::Text;
-    QString text;       // not trimmed again after its marker; empty for a divider
-    int level = 0;      // header: 1 to 3
+    QString text;  // not trimmed again after its marker; empty for a divider
+    int level = 0; // header: 1 to 3
     bool checked = false;
-    qint64 number = 0;  // numbered item: 0 when the digits do not fit
-    int line = -1;      // index of the source line in the text split at each line feed
+    qint64 number = 0; // numbered item: 0 when the digits do not fit
+    int line = -1;     // index of the source line in the text split at each line feed
 
     bool operator==(const MarkdownBlock&) const = default;
 };

@@ -1,11 +1,11 @@
 #include "conversation/MultiChoiceElementView.h"
 
 #include "conversation/CheckCircle.h"
-#include "design/Tween.h"
-#include "design/StyledTextView.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/StyledTextView.h"
+#include "design/Tween.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -18,7 +18,9 @@ namespace {
 class CheckMark : public QWidget
 {
 public:
-    CheckMark(const Tween& selection, QWidget* parent) : QWidget(parent), selection_(selection)
+    CheckMark(const Tween& selection, QWidget* parent)
+        : QWidget(parent)
+        , selection_(selection)
     {
         setFixedSize(22, 22);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -39,7 +41,9 @@ private:
 } // namespace
 
 ChoiceRow::ChoiceRow(const QString& option, QWidget* parent)
-    : QAbstractButton(parent), option_(option), selection_(new Tween(0, this))
+    : QAbstractButton(parent)
+    , option_(option)
+    , selection_(new Tween(0, this))
 {
     setAccessibleName(option);
     setCheckable(true);
@@ -113,7 +117,8 @@ void ChoiceRow::paintEvent(QPaintEvent*)
 MultiChoiceElementView::MultiChoiceElementView(const InteractiveElement& element,
                                                Binding<QStringList> selected, bool isDisabled,
                                                QWidget* parent)
-    : FormElementView(element, isDisabled, true, parent), selected_(std::move(selected))
+    : FormElementView(element, isDisabled, true, parent)
+    , selected_(std::move(selected))
 {
     QVBoxLayout* column = cardColumn();
     column->addWidget(questionLabel());

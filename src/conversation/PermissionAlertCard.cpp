@@ -8,10 +8,10 @@
 #include "design/PaintedButton.h"
 #include "design/ScrollStyle.h"
 #include "design/Shadow.h"
-#include "design/Tween.h"
 #include "design/StyledTextView.h"
 #include "design/Symbols.h"
 #include "design/Transition.h"
+#include "design/Tween.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -164,8 +164,8 @@ PermissionAlertCard::PermissionAlertCard(QWidget* parent)
     column->addWidget(detailsScroll_);
     connect(highlight_, &Tween::changed, pill_, qOverload<>(&QWidget::update));
 
-    problem_ = textView(Fonts::system(13, QFont::Medium), Color::systemRed(), Qt::AlignHCenter,
-                        this);
+    problem_ =
+        textView(Fonts::system(13, QFont::Medium), Color::systemRed(), Qt::AlignHCenter, this);
     problem_->setObjectName(QStringLiteral("problem"));
     problem_->hide();
     column->addWidget(problem_);
@@ -205,8 +205,7 @@ void PermissionAlertCard::setAllowReady(bool ready)
 {
     allow_->setEnabled(ready);
     if (ready)
-        highlight_->moveTo(0, Motion::isEnabled() ? std::optional(kHighlightSpring)
-                                                      : std::nullopt);
+        highlight_->moveTo(0, Motion::isEnabled() ? std::optional(kHighlightSpring) : std::nullopt);
     else
         highlight_->setNow(1);
 }

@@ -1,19 +1,19 @@
 #include "conversation/RichMessageView.h"
 
 #include "conversation/CheckCircle.h"
-#include "design/Tween.h"
-#include "design/StyledTextView.h"
 #include "design/Color.h"
 #include "design/Divider.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/StyledTextView.h"
+#include "design/Tween.h"
 #include "model/UnicodeText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -27,7 +27,9 @@ class Mark : public QWidget
 {
 public:
     using Painter = std::function<void(QPainter&, const QWidget&)>;
-    Mark(QSize size, Painter painter, QWidget* parent) : QWidget(parent), painter_(std::move(painter))
+    Mark(QSize size, Painter painter, QWidget* parent)
+        : QWidget(parent)
+        , painter_(std::move(painter))
     {
         setFixedSize(size);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -111,7 +113,8 @@ QWidget* padded(QWidget* content, const QMargins& margins, QWidget* parent)
 }
 
 // A row of a mark and a text, aligned at the top.
-QWidget* markedRow(QWidget* mark, QWidget* text, int spacing, const QMargins& margins, QWidget* parent)
+QWidget* markedRow(QWidget* mark, QWidget* text, int spacing, const QMargins& margins,
+                   QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
@@ -139,30 +142,36 @@ QWidget* headerView(const MarkdownBlock& block, QWidget* parent)
 
 QWidget* bulletView(const MarkdownBlock& block, QWidget* parent)
 {
-    auto* dot = new Mark(QSize(5, 12), [](QPainter& p, const QWidget&) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Color::zeredTextSecondary());
-        p.drawEllipse(QRectF(0, 7, 5, 5));
-    }, parent);
+    auto* dot = new Mark(
+        QSize(5, 12),
+        [](QPainter& p, const QWidget&) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Color::zeredTextSecondary());
+            p.drawEllipse(QRectF(0, 7, 5, 5));
+        },
+        parent);
     return markedRow(dot, textView(block, parent), 10, {}, parent);
 }
 
 QWidget* numberedView(const MarkdownBlock& block, QWidget* parent)
 {
     const QString number = QString::number(block.number);
-    auto* badge = new Mark(QSize(24, 25), [number](QPainter& p, const QWidget& w) {
-        const QRectF circle(0, 1, 24, 24);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Color::zeredPinkAlias());
-        p.drawEllipse(circle);
-        const QFont font = Fonts::system(12, QFont::Bold);
-        p.setFont(font);
-        p.setPen(Qt::white);
-        // A number too long for the badge is cut, as a label in a fixed frame would be.
-        p.drawText(circle, Qt::AlignCenter,
-                   QFontMetrics(font).elidedText(number, Qt::ElideRight, int(circle.width())));
-        Q_UNUSED(w);
-    }, parent);
+    auto* badge = new Mark(
+        QSize(24, 25),
+        [number](QPainter& p, const QWidget& w) {
+            const QRectF circle(0, 1, 24, 24);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Color::zeredPinkAlias());
+            p.drawEllipse(circle);
+            const QFont font = Fonts::system(12, QFont::Bold);
+            p.setFont(font);
+            p.setPen(Qt::white);
+            // A number too long for the badge is cut, as a label in a fixed frame would be.
+            p.drawText(circle, Qt::AlignCenter,
+                       QFontMetrics(font).elidedText(number, Qt::ElideRight, int(circle.width())));
+            Q_UNUSED(w);
+        },
+        parent);
     return markedRow(badge, textView(block, parent), 12, QMargins(0, 2, 0, 2), parent);
 }
 
@@ -177,7 +186,9 @@ QWidget* dividerView(QWidget* parent)
 // The size a layout would give a view aligned in its column.
 QSize itemHint(const QWidget* view)
 {
-    return view->sizeHint().expandedTo(view->minimumSizeHint()).boundedTo(view->maximumSize())
+    return view->sizeHint()
+        .expandedTo(view->minimumSizeHint())
+        .boundedTo(view->maximumSize())
         .expandedTo(view->minimumSize());
 }
 
@@ -201,7 +212,9 @@ class RichMessageView::CheckboxRow : public QAbstractButton
 {
 public:
     CheckboxRow(const MarkdownBlock& block, bool ticked, QWidget* parent)
-        : QAbstractButton(parent), block_(block), tick_(new Tween(ticked ? 1 : 0, this))
+        : QAbstractButton(parent)
+        , block_(block)
+        , tick_(new Tween(ticked ? 1 : 0, this))
     {
         setCheckable(true);
         setChecked(ticked);
@@ -209,17 +222,20 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 4, 8, 4);
         row->setSpacing(10);
-        auto* box = new Mark(QSize(20, 21), [this](QPainter& p, const QWidget&) {
-            paintCheckCircle(p, QRectF(0, 1, 20, 20), tick_->value(), 10);
-        }, this);
+        auto* box = new Mark(
+            QSize(20, 21),
+            [this](QPainter& p, const QWidget&) {
+                paintCheckCircle(p, QRectF(0, 1, 20, 20), tick_->value(), 10);
+            },
+            this);
         text_ = textView(block, this);
         row->addWidget(box, 0, Qt::AlignTop);
         row->addWidget(text_, 1, Qt::AlignTop);
         connect(tick_, &Tween::changed, this, [this, box] {
             box->update();
             update();
-            text_->setTextColor(Color::mix(Color::zeredTextPrimary(), Color::zeredTextSecondary(),
-                                               tick_->value()));
+            text_->setTextColor(
+                Color::mix(Color::zeredTextPrimary(), Color::zeredTextSecondary(), tick_->value()));
         });
         text_->setTextColor(ticked ? Color::zeredTextSecondary() : Color::zeredTextPrimary());
         text_->setStrikeOut(ticked);
@@ -258,10 +274,10 @@ private:
 
 RichMessageView::RichMessageView(const QString& content, const QUuid& messageId,
                                  ContentUpdate onContentUpdate, QWidget* parent)
-    : QWidget(parent),
-      content_(content),
-      messageId_(messageId),
-      onContentUpdate_(std::move(onContentUpdate))
+    : QWidget(parent)
+    , content_(content)
+    , messageId_(messageId)
+    , onContentUpdate_(std::move(onContentUpdate))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -358,17 +374,20 @@ int RichMessageView::estimate(const MarkdownBlock& block, int width) const
     static QHash<int, Guess> guesses;
     if (block.kind == MarkdownBlock::Kind::Divider)
         return dividerHeight;
-    const int key = int(block.kind) * 8 + (block.kind == MarkdownBlock::Kind::Header ? block.level : 0);
+    const int key =
+        int(block.kind) * 8 + (block.kind == MarkdownBlock::Kind::Header ? block.level : 0);
     auto guess = guesses.constFind(key);
     if (guess == guesses.cend()) {
         const Shape shape = shapeOf(block);
         const QFontMetricsF metrics(shape.font);
-        guess = guesses.insert(key, {metrics.height(), shape.lineSpacing, metrics.averageCharWidth(),
-                                     shape.indent, shape.markHeight, shape.topMargin + shape.bottomMargin});
+        guess = guesses.insert(key, {metrics.height(), shape.lineSpacing,
+                                     metrics.averageCharWidth(), shape.indent, shape.markHeight,
+                                     shape.topMargin + shape.bottomMargin});
     }
     if (width <= 0)
         width = nominalWidth;
-    const qreal perLine = std::max<qreal>(1, (width - guess->indent) / std::max<qreal>(1, guess->charWidth));
+    const qreal perLine =
+        std::max<qreal>(1, (width - guess->indent) / std::max<qreal>(1, guess->charWidth));
     const int lines = std::max(1, int(std::ceil(block.text.size() / perLine)));
     const int text = int(std::ceil(lines * guess->lineHeight + (lines - 1) * guess->lineSpacing));
     return guess->margins + std::max(text, guess->markHeight);

@@ -1,12 +1,12 @@
 #include "conversation/SingleChoiceElementView.h"
 
-#include "design/Tween.h"
 #include "design/Accessibility.h"
-#include "design/FlowLayout.h"
 #include "design/Color.h"
+#include "design/FlowLayout.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/StyledTextView.h"
+#include "design/Tween.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -14,7 +14,9 @@
 namespace zered {
 
 ChoiceChip::ChoiceChip(const QString& option, QWidget* parent)
-    : QAbstractButton(parent), option_(option), selection_(new Tween(0, this))
+    : QAbstractButton(parent)
+    , option_(option)
+    , selection_(new Tween(0, this))
 {
     setAccessibleName(option);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -55,7 +57,8 @@ void ChoiceChip::paintEvent(QPaintEvent*)
     if (!isEnabled())
         p.setOpacity(0.5);
     const double t = selection_->value();
-    const QPainterPath shape = Glass::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20);
+    const QPainterPath shape =
+        Glass::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20);
     p.fillPath(shape, Color::mix(Color::withOpacity(Qt::black, 0.05), Color::zeredPinkAlias(), t));
     p.setPen(QPen(Color::withOpacity(Qt::black, 0.12 * (1 - t)), 1));
     p.drawPath(shape);
@@ -67,7 +70,8 @@ void ChoiceChip::paintEvent(QPaintEvent*)
 SingleChoiceElementView::SingleChoiceElementView(const InteractiveElement& element,
                                                  Binding<std::optional<QString>> selected,
                                                  bool isDisabled, QWidget* parent)
-    : FormElementView(element, isDisabled, true, parent), selected_(std::move(selected))
+    : FormElementView(element, isDisabled, true, parent)
+    , selected_(std::move(selected))
 {
     QVBoxLayout* column = cardColumn();
     column->addWidget(questionLabel());

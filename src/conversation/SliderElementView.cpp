@@ -40,7 +40,11 @@ void setTextColor(QLabel* label, const QColor& color)
 
 QString css(const QColor& c)
 {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha());
 }
 
 // A form sits in a panel that scrolls: a wheel turned over a slider on the way down the panel
@@ -66,7 +70,8 @@ protected:
 class ValueBadge : public QWidget
 {
 public:
-    explicit ValueBadge(QWidget* parent) : QWidget(parent)
+    explicit ValueBadge(QWidget* parent)
+        : QWidget(parent)
     {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -114,10 +119,10 @@ QString SliderElementView::formatRangeLabel(double bound, const QString& unit)
 
 SliderElementView::SliderElementView(const InteractiveElement& element, Binding<double> value,
                                      bool isDisabled, QWidget* parent)
-    : FormElementView(element, isDisabled, true, parent),
-      value_(std::move(value)),
-      range_(SliderRange::of(element)),
-      unit_(element.unit.value_or(QString()))
+    : FormElementView(element, isDisabled, true, parent)
+    , value_(std::move(value))
+    , range_(SliderRange::of(element))
+    , unit_(element.unit.value_or(QString()))
 {
     QVBoxLayout* column = cardColumn();
 
@@ -182,14 +187,15 @@ void SliderElementView::lockChanged()
     setTextColor(lower_, secondary);
     setTextColor(upper_, secondary);
     const QColor accent = isDisabled() ? Color::systemGray() : Color::zeredPinkAlias();
-    slider_->setStyleSheet(QStringLiteral(
-        "QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
-        "QSlider::sub-page:horizontal { height: 4px; background: %2; border-radius: 2px; }"
-        "QSlider::add-page:horizontal { height: 4px; background: %1; border-radius: 2px; }"
-        "QSlider::handle:horizontal { background: white; border: 1px solid %3; width: 18px;"
-        " height: 18px; margin: -8px 0; border-radius: 10px; }")
-                               .arg(css(Color::withOpacity(Qt::black, 0.1)), css(accent),
-                                    css(Color::withOpacity(Qt::black, 0.15))));
+    slider_->setStyleSheet(
+        QStringLiteral(
+            "QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
+            "QSlider::sub-page:horizontal { height: 4px; background: %2; border-radius: 2px; }"
+            "QSlider::add-page:horizontal { height: 4px; background: %1; border-radius: 2px; }"
+            "QSlider::handle:horizontal { background: white; border: 1px solid %3; width: 18px;"
+            " height: 18px; margin: -8px 0; border-radius: 10px; }")
+            .arg(css(Color::withOpacity(Qt::black, 0.1)), css(accent),
+                 css(Color::withOpacity(Qt::black, 0.15))));
 }
 
 } // namespace zered

@@ -15,7 +15,8 @@ namespace zered {
 
 TextElementView::TextElementView(const InteractiveElement& element, Binding<QString> text,
                                  bool isDisabled, QWidget* parent)
-    : FormElementView(element, isDisabled, false, parent), text_(std::move(text))
+    : FormElementView(element, isDisabled, false, parent)
+    , text_(std::move(text))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -32,7 +33,8 @@ TextElementView::TextElementView(const InteractiveElement& element, Binding<QStr
     field_->setPlaceholderText(QStringLiteral("Type your response..."));
     field_->setFrame(false);
     // Drawn on the frame's plate, whatever style sheet an ancestor sets.
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    field_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     field_->setFont(Fonts::system(13));
     QPalette palette = field_->palette();
     palette.setColor(QPalette::Base, Qt::transparent);

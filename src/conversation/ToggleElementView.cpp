@@ -1,16 +1,18 @@
 #include "conversation/ToggleElementView.h"
 
-#include "design/Tween.h"
-#include "design/StyledTextView.h"
 #include "design/Color.h"
 #include "design/Glass.h"
+#include "design/StyledTextView.h"
+#include "design/Tween.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 
 namespace zered {
 
-FormSwitch::FormSwitch(QWidget* parent) : QAbstractButton(parent), knob_(new Tween(0, this))
+FormSwitch::FormSwitch(QWidget* parent)
+    : QAbstractButton(parent)
+    , knob_(new Tween(0, this))
 {
     setCheckable(true);
     setFixedSize(sizeHint());
@@ -62,7 +64,8 @@ void FormSwitch::paintEvent(QPaintEvent*)
 
 ToggleElementView::ToggleElementView(const InteractiveElement& element, Binding<bool> value,
                                      bool isDisabled, QWidget* parent)
-    : FormElementView(element, isDisabled, true, parent), value_(std::move(value))
+    : FormElementView(element, isDisabled, true, parent)
+    , value_(std::move(value))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(cardMargins());

@@ -5,19 +5,19 @@
 namespace zered {
 
 VaultAnswerWriter::VaultAnswerWriter(Write write, QObject* parent)
-    : QObject(parent), write_(std::move(write))
-{
-}
+    : QObject(parent)
+    , write_(std::move(write))
+{}
 
 VaultAnswerWriter& VaultAnswerWriter::of(VaultService& vault)
 {
     if (auto* writer = vault.findChild<VaultAnswerWriter*>(QString(), Qt::FindDirectChildrenOnly))
         return *writer;
     return *new VaultAnswerWriter(
-            [&vault](QUuid documentId, InteractiveResponse responses) {
-                return vault.updateInteractiveResponses(documentId, std::move(responses));
-            },
-            &vault);
+        [&vault](QUuid documentId, InteractiveResponse responses) {
+            return vault.updateInteractiveResponses(documentId, std::move(responses));
+        },
+        &vault);
 }
 
 VaultAnswerWriter& VaultAnswerWriter::shared()

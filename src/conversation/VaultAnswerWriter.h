@@ -2,10 +2,10 @@
 
 #include "model/InteractiveResponse.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QUuid>
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>

@@ -103,7 +103,9 @@ protected:
 class SaveButton : public QAbstractButton, public ShadowCaster
 {
 public:
-    explicit SaveButton(QWidget* parent) : QAbstractButton(parent), spinner_(new ActivityIndicator(13, this))
+    explicit SaveButton(QWidget* parent)
+        : QAbstractButton(parent)
+        , spinner_(new ActivityIndicator(13, this))
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
@@ -159,17 +161,20 @@ protected:
         const QFont font = Fonts::display(14, QFont::Bold);
         const QFontMetricsF fm(font);
         const qreal mark = Symbols::boxSize(13);
-        const QString label = saving_ ? QStringLiteral("Saving...") : QStringLiteral("Save Template →");
+        const QString label =
+            saving_ ? QStringLiteral("Saving...") : QStringLiteral("Save Template →");
         const qreal total = mark + 6 + fm.horizontalAdvance(label);
         const qreal x = (width() - total) / 2;
         if (!saving_)
             p.drawPixmap(QPointF(x, (height() - mark) / 2),
                          Symbols::glyph(QStringLiteral("wand.and.stars"), Qt::white, 13,
                                         Symbols::Weight::bold, devicePixelRatioF()));
-        spinner_->move(int(x + (mark - spinner_->width()) / 2), (height() - spinner_->height()) / 2);
+        spinner_->move(int(x + (mark - spinner_->width()) / 2),
+                       (height() - spinner_->height()) / 2);
         p.setFont(font);
         p.setPen(Qt::white);
-        p.drawText(QRectF(x + mark + 6, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+        p.drawText(QRectF(x + mark + 6, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   label);
     }
 
 private:
@@ -190,8 +195,10 @@ private:
 
 AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<void()> onDismiss,
                                  QWidget* host)
-    : ModalLayer(host), userId_(userId), onSave_(std::move(onSave)),
-      onDismiss_(std::move(onDismiss))
+    : ModalLayer(host)
+    , userId_(userId)
+    , onSave_(std::move(onSave))
+    , onDismiss_(std::move(onDismiss))
 {
     setObjectName(QStringLiteral("addTemplateView"));
     setAccessibleName(QStringLiteral("New template"));
@@ -205,9 +212,9 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new SheetHeader(QStringLiteral("NEW TEMPLATE"),
-                                   QStringLiteral("Create a reusable AI prompt"),
-                                   SheetHeader::Look{}, card());
+    auto* header =
+        new SheetHeader(QStringLiteral("NEW TEMPLATE"),
+                        QStringLiteral("Create a reusable AI prompt"), SheetHeader::Look{}, card());
     close_ = header->closeButton();
     connect(close_, &QAbstractButton::clicked, this, [this] {
         if (onDismiss_)
@@ -248,7 +255,8 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     contentEditor_ = new QPlainTextEdit(form);
     contentEditor_->setFrameShape(QFrame::NoFrame);
     contentEditor_->setAccessibleName(QStringLiteral("Prompt text"));
-    // A prompt has no use for tab characters: Tab leaves the editor, or the keyboard is stuck in it.
+    // A prompt has no use for tab characters: Tab leaves the editor, or the keyboard is stuck in
+    // it.
     contentEditor_->setTabChangesFocus(true);
     contentEditor_->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }")

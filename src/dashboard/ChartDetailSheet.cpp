@@ -58,7 +58,9 @@ QPen dashed(const QColor& color, qreal opacity, QList<qreal> pattern)
 class AnnotationLayer : public QWidget
 {
 public:
-    AnnotationLayer(const DailyBarChart* chart, QWidget* host) : QWidget(host), chart_(chart)
+    AnnotationLayer(const DailyBarChart* chart, QWidget* host)
+        : QWidget(host)
+        , chart_(chart)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
@@ -92,8 +94,12 @@ private:
 
 DailyBarChart::DailyBarChart(DetailSheetKind kind, QList<ZeredDayCount> series, double average,
                              const QColor& color, ZeredStrings& strings, QWidget* parent)
-    : QWidget(parent), kind_(kind), series_(std::move(series)), average_(average), color_(color),
-      strings_(strings)
+    : QWidget(parent)
+    , kind_(kind)
+    , series_(std::move(series))
+    , average_(average)
+    , color_(color)
+    , strings_(strings)
 {
     setMouseTracking(true);
     setFixedHeight(160);
@@ -135,8 +141,8 @@ QRectF DailyBarChart::plotRect() const
     for (const double v : valueTicks_)
         labelWidth = std::max(labelWidth, fm.horizontalAdvance(valueLabel(v)));
     // The trailing side holds the value labels and, beside the line's end, the average label.
-    const qreal trailing = std::max(labelWidth + yLabelGap,
-                                    averageLabelGap + averageLabelSize().width());
+    const qreal trailing =
+        std::max(labelWidth + yLabelGap, averageLabelGap + averageLabelSize().width());
     return QRectF(0, topInset, width() - trailing, height() - topInset - xLabelHeight);
 }
 
@@ -183,9 +189,8 @@ void DailyBarChart::updateSelection(std::optional<QPointF> position)
         return;
     }
     const QRectF plot = plotRect();
-    const std::optional<qint64> date = ChartLogic::dateAt(position->x() - plot.left(), plot.width(),
-                                                          series_.domainStart(),
-                                                          series_.domainEnd());
+    const std::optional<qint64> date = ChartLogic::dateAt(
+        position->x() - plot.left(), plot.width(), series_.domainStart(), series_.domainEnd());
     // Outside the plotted dates the selection stays as it is.
     if (!date)
         return;
@@ -290,14 +295,14 @@ std::optional<QRectF> DailyBarChart::bubbleRect() const
         return std::nullopt;
     const QRectF plot = plotRect();
     const double span = double(series_.domainEnd() - series_.domainStart());
-    const qreal x = plot.left()
-                    + double(selected_->date.toMSecsSinceEpoch() - series_.domainStart()) / span
-                          * plot.width();
+    const qreal x =
+        plot.left() +
+        double(selected_->date.toMSecsSinceEpoch() - series_.domainStart()) / span * plot.width();
     const QStringList lines = bubbleLines();
     const QFontMetricsF dfm(Fonts::instrumentSans(9));
     const QFontMetricsF vfm(Fonts::instrumentSans(11, QFont::DemiBold));
-    const qreal textWidth = std::max(dfm.horizontalAdvance(lines.value(0)),
-                                     vfm.horizontalAdvance(lines.value(1)));
+    const qreal textWidth =
+        std::max(dfm.horizontalAdvance(lines.value(0)), vfm.horizontalAdvance(lines.value(1)));
     const QSizeF size(textWidth + 20, 6 + dfm.height() + 3 + vfm.height() + 6);
     // Centred over the rule, its bottom a little above the plot; kept over the chart's width.
     QRectF bubble(QPointF(x - size.width() / 2, plot.top() - bubbleGap - size.height()), size);
@@ -436,9 +441,9 @@ void DailyBarChart::paintEvent(QPaintEvent*)
         return;
     // Selection: the dashed rule at the day's start; its bubble stands above the plot, on the
     // host's layer.
-    const qreal x = plot.left()
-                    + double(selected_->date.toMSecsSinceEpoch() - series_.domainStart()) / span
-                          * plot.width();
+    const qreal x =
+        plot.left() +
+        double(selected_->date.toMSecsSinceEpoch() - series_.domainStart()) / span * plot.width();
     p.setPen(dashed(color_, 0.4, {4, 2}));
     p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
 }
@@ -463,9 +468,9 @@ SheetTexts textsFor(DetailSheetKind kind, bool french)
     };
     switch (kind) {
     case DetailSheetKind::prompts:
-        return {t("Prompts generated", "Prompts générés"), t("since the beginning", "depuis le début"),
-                t("Average", "Moyenne"), t("prompts / day", "prompts / jour"),
-                t("Activity per day", "Activité par jour")};
+        return {t("Prompts generated", "Prompts générés"),
+                t("since the beginning", "depuis le début"), t("Average", "Moyenne"),
+                t("prompts / day", "prompts / jour"), t("Activity per day", "Activité par jour")};
     case DetailSheetKind::words:
         return {t("Words added", "Mots ajoutés"),
                 t("in all your prompts", "dans tous tes prompts depuis le début"),
@@ -483,7 +488,9 @@ SheetTexts textsFor(DetailSheetKind kind, bool french)
 class CaptionBar : public QWidget
 {
 public:
-    CaptionBar(const QColor& color, QWidget* parent) : QWidget(parent), color_(color)
+    CaptionBar(const QColor& color, QWidget* parent)
+        : QWidget(parent)
+        , color_(color)
     {
         setFixedSize(14, 3);
     }
@@ -499,8 +506,10 @@ private:
 
 ChartDetailSheet::ChartDetailSheet(ChartSheetFigures figures, std::function<void()> dismiss,
                                    ZeredStrings& strings, QWidget* host)
-    : ModalLayer(host), figures_(std::move(figures)), strings_(strings),
-      average_(ChartLogic::averagePerDay(figures_.total, figures_.series.size()))
+    : ModalLayer(host)
+    , figures_(std::move(figures))
+    , strings_(strings)
+    , average_(ChartLogic::averagePerDay(figures_.total, figures_.series.size()))
 {
     setObjectName(QStringLiteral("chartDetailSheet"));
     setCardStyle(sheetBackground(), 16, Qt::transparent, 0,
@@ -633,7 +642,7 @@ void ChartDetailSheet::retranslate()
     title_->setText(t.title);
     figure1Label_->setText(t.title);
     figure1Sub_->setText(figures_.kind == DetailSheetKind::timeSaved ? figures_.totalSubtext
-                                                                      : t.figure1Sub);
+                                                                     : t.figure1Sub);
     figure2Label_->setText(t.figure2Label);
     figure2Sub_->setText(t.figure2Sub);
     sectionTitle_->setText(t.section);
@@ -662,8 +671,9 @@ ChartDetailSheet* PromptsDetailSheet(qint64 totalPrompts, QList<ZeredDayCount> p
                                      std::function<void()> dismiss, ZeredStrings& strings,
                                      QWidget* host)
 {
-    return new ChartDetailSheet({DetailSheetKind::prompts, totalPrompts, QString::number(totalPrompts),
-                                 QString(), std::move(promptsByDay), Qt::black},
+    return new ChartDetailSheet({DetailSheetKind::prompts, totalPrompts,
+                                 QString::number(totalPrompts), QString(), std::move(promptsByDay),
+                                 Qt::black},
                                 std::move(dismiss), strings, host);
 }
 
@@ -682,8 +692,8 @@ ChartDetailSheet* TimeSavedDetailSheet(const QString& timeSavedDisplay, qint64 t
                                        ZeredStrings& strings, QWidget* host)
 {
     return new ChartDetailSheet({DetailSheetKind::timeSaved, timeSavedMinutes, timeSavedDisplay,
-                                 ZeredStrings::timeSavedText(totalPrompts), std::move(timeSavedByDay),
-                                 accentColor},
+                                 ZeredStrings::timeSavedText(totalPrompts),
+                                 std::move(timeSavedByDay), accentColor},
                                 std::move(dismiss), strings, host);
 }
 

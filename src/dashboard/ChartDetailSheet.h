@@ -86,9 +86,9 @@ private:
 struct ChartSheetFigures
 {
     DetailSheetKind kind = DetailSheetKind::prompts;
-    qint64 total = 0;            // prompts, words or minutes: what the average divides
-    QString totalText;           // figure 1 as shown
-    QString totalSubtext;        // figure 1's sub-text when it is not a fixed text
+    qint64 total = 0;     // prompts, words or minutes: what the average divides
+    QString totalText;    // figure 1 as shown
+    QString totalSubtext; // figure 1's sub-text when it is not a fixed text
     QList<ZeredDayCount> series;
     QColor color;
 };

@@ -17,8 +17,8 @@ QString oneDecimal(double value)
     // to_chars rounds as printf does in the C locale (ties of the exact binary value to even);
     // Qt's own formatting rounds halves up and the process locale may want a comma.
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::fixed, 1);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
     return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
 
@@ -31,7 +31,8 @@ QString shortDurationText(double minutes)
     const qint64 rest = m % 60;
     if (rest == 0)
         return QString::number(hours) + QLatin1Char('h');
-    return QString::number(hours) + QStringLiteral("h ") + QString::number(rest) + QStringLiteral("min");
+    return QString::number(hours) + QStringLiteral("h ") + QString::number(rest) +
+           QStringLiteral("min");
 }
 
 std::optional<QString> timeSavedAxisLabel(double value)
@@ -56,15 +57,16 @@ QString averageFigure(DetailSheetKind kind, double average)
 
 QString averageLabel(DetailSheetKind kind, double average, bool french)
 {
-    return (french ? QStringLiteral("Moyenne: ") : QStringLiteral("Average: "))
-           + averageFigure(kind, average);
+    return (french ? QStringLiteral("Moyenne: ") : QStringLiteral("Average: ")) +
+           averageFigure(kind, average);
 }
 
 QString bubbleValue(DetailSheetKind kind, qint64 count)
 {
     switch (kind) {
     case DetailSheetKind::prompts:
-        return QString::number(count) + (count > 1 ? QStringLiteral(" prompts") : QStringLiteral(" prompt"));
+        return QString::number(count) +
+               (count > 1 ? QStringLiteral(" prompts") : QStringLiteral(" prompt"));
     case DetailSheetKind::words:
         return QString::number(count) + QStringLiteral(" mots");
     case DetailSheetKind::timeSaved:
@@ -103,7 +105,8 @@ QList<double> valueTicks(double maxValue, int desired)
     return ticks;
 }
 
-ChartSeries::ChartSeries(QList<ZeredDayCount> buckets) : buckets_(std::move(buckets))
+ChartSeries::ChartSeries(QList<ZeredDayCount> buckets)
+    : buckets_(std::move(buckets))
 {
     starts_.reserve(size_t(buckets_.size()));
     ends_.reserve(size_t(buckets_.size()));
@@ -111,7 +114,10 @@ ChartSeries::ChartSeries(QList<ZeredDayCount> buckets) : buckets_(std::move(buck
     for (const ZeredDayCount& bucket : buckets_) {
         const qint64 start = bucket.date.toMSecsSinceEpoch();
         // A day's length follows the zone's rules (23 or 25 hours across a clock change).
-        const qint64 end = bucket.date.toLocalTime().date().addDays(1).startOfDay(Qt::LocalTime)
+        const qint64 end = bucket.date.toLocalTime()
+                               .date()
+                               .addDays(1)
+                               .startOfDay(Qt::LocalTime)
                                .toMSecsSinceEpoch();
         starts_.push_back(start);
         ends_.push_back(end);

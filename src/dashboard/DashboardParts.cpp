@@ -13,7 +13,9 @@ namespace {
 class Dot : public QWidget
 {
 public:
-    Dot(const QColor& color, int diameter, QWidget* parent) : QWidget(parent), color_(color)
+    Dot(const QColor& color, int diameter, QWidget* parent)
+        : QWidget(parent)
+        , color_(color)
     {
         setFixedSize(diameter, diameter);
         setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -15,7 +15,8 @@ QString timeSavedDisplay(qint64 minutes)
     const qint64 rest = minutes % 60;
     if (rest == 0)
         return QString::number(hours) + QLatin1Char('h');
-    return QString::number(hours) + QStringLiteral("h ") + QString::number(rest) + QStringLiteral("min");
+    return QString::number(hours) + QStringLiteral("h ") + QString::number(rest) +
+           QStringLiteral("min");
 }
 
 DailySeries dailySeries(const QList<PromptHistoryItem>& history)

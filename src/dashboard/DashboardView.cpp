@@ -19,6 +19,7 @@
 #include "platform/Workers.h"
 #include "platform/x11/ClipboardWriter.h"
 
+#include <QCoro/QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -26,7 +27,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
 
 namespace zered {
 
@@ -45,7 +45,8 @@ constexpr int rowLookahead = 800;
 // Stores the template; the window's model marks the item as saved once the document is stored
 // (one update of the row, one rebuild of the list). Runs on after the page is gone: the save is
 // the user's.
-QCoro::Task<void> storeTemplate(QPointer<ChatViewModel> model, PromptHistoryItem item, QString title)
+QCoro::Task<void> storeTemplate(QPointer<ChatViewModel> model, PromptHistoryItem item,
+                                QString title)
 {
     if (!model)
         co_return;
@@ -57,10 +58,13 @@ QCoro::Task<void> storeTemplate(QPointer<ChatViewModel> model, PromptHistoryItem
 DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()> onRequestVaultTab,
                              PromptHistoryStore& historyStore, ZeredStrings& L,
                              DashboardServices services, QWidget* parent)
-    : QWidget(parent), chatViewModel_(chatViewModel),
-      onRequestVaultTab_(std::move(onRequestVaultTab)), historyStore_(historyStore), L_(L),
-      vault_(services.vault ? *services.vault : VaultService::shared()),
-      clipboard_(services.clipboard ? *services.clipboard
+    : QWidget(parent)
+    , chatViewModel_(chatViewModel)
+    , onRequestVaultTab_(std::move(onRequestVaultTab))
+    , historyStore_(historyStore)
+    , L_(L)
+    , vault_(services.vault ? *services.vault : VaultService::shared())
+    , clipboard_(services.clipboard ? *services.clipboard
                                     : *(ownClipboard_ = std::make_unique<QtClipboardWriter>()))
 {
     setObjectName(QStringLiteral("dashboardView"));
@@ -98,8 +102,9 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
     };
     for (const auto& look : cardLooks) {
         const DashboardSheet sheet = look.sheet;
-        auto* card = new ZeredStatCard(QString(), QString(), QString::fromLatin1(look.icon),
-                                       look.accent, [this, sheet] { presentSheet(sheet); }, content);
+        auto* card = new ZeredStatCard(
+            QString(), QString(), QString::fromLatin1(look.icon), look.accent,
+            [this, sheet] { presentSheet(sheet); }, content);
         cards_.append(card);
         stats->addWidget(card, 1);
     }
@@ -156,12 +161,18 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
 QList<QFont> DashboardView::firstFrameFonts()
 {
     // Letter spacing is left out: fonts that differ only in it share an engine.
-    return {Fonts::display(28, QFont::Black),       Fonts::display(17, QFont::Bold),
-            Fonts::display(15, QFont::Bold),        Fonts::display(12, QFont::Bold),
-            Fonts::instrumentSans(13, QFont::DemiBold), Fonts::instrumentSans(13),
-            Fonts::instrumentSans(12, QFont::Medium),   Fonts::instrumentSans(12),
-            Fonts::instrumentSans(11, QFont::Medium),   Fonts::instrumentSans(10, QFont::DemiBold),
-            Fonts::instrumentSans(10, QFont::Medium),   Fonts::system(10, QFont::DemiBold),
+    return {Fonts::display(28, QFont::Black),
+            Fonts::display(17, QFont::Bold),
+            Fonts::display(15, QFont::Bold),
+            Fonts::display(12, QFont::Bold),
+            Fonts::instrumentSans(13, QFont::DemiBold),
+            Fonts::instrumentSans(13),
+            Fonts::instrumentSans(12, QFont::Medium),
+            Fonts::instrumentSans(12),
+            Fonts::instrumentSans(11, QFont::Medium),
+            Fonts::instrumentSans(10, QFont::DemiBold),
+            Fonts::instrumentSans(10, QFont::Medium),
+            Fonts::system(10, QFont::DemiBold),
             Fonts::system(9, QFont::Bold)};
 }
 
@@ -238,7 +249,8 @@ QCoro::Task<void> DashboardView::computeFiguresOffThread(QList<PromptHistoryItem
 void DashboardView::retranslate()
 {
     // The caption has no setter: a new one takes its place.
-    auto* caption = new ZeredSectionLabel(text("DASHBOARD", "TABLEAU DE BORD"), caption_->parentWidget());
+    auto* caption =
+        new ZeredSectionLabel(text("DASHBOARD", "TABLEAU DE BORD"), caption_->parentWidget());
     headerColumn_->replaceWidget(caption_, caption);
     delete caption_;
     caption_ = caption;
@@ -297,11 +309,11 @@ void DashboardView::rebuildHistory()
         empty_ = nullptr;
     }
     if (showsLoadError()) {
-        empty_ = new ZeredEmptyState(
-            QStringLiteral("exclamationmark.triangle"),
-            text("Failed to load history", "Échec du chargement"),
-            QStringLiteral("Failed to load: ") + *historyStore_.loadError(),
-            rowsBox_->parentWidget());
+        empty_ =
+            new ZeredEmptyState(QStringLiteral("exclamationmark.triangle"),
+                                text("Failed to load history", "Échec du chargement"),
+                                QStringLiteral("Failed to load: ") + *historyStore_.loadError(),
+                                rowsBox_->parentWidget());
         historyColumn_->addWidget(empty_);
         return;
     }
@@ -452,10 +464,9 @@ void DashboardView::presentSheet(DashboardSheet sheet)
         sheet_ = WordsDetailSheet(figures.totalWords, series.words, dismiss, L_, this);
         break;
     case DashboardSheet::timeSaved:
-        sheet_ = TimeSavedDetailSheet(timeSavedDisplay(),
-                                      DashboardStatistics::minutesSaved(promptCount()),
-                                      promptCount(), series.minutes, Color::zeredAccent(), dismiss,
-                                      L_, this);
+        sheet_ = TimeSavedDetailSheet(
+            timeSavedDisplay(), DashboardStatistics::minutesSaved(promptCount()), promptCount(),
+            series.minutes, Color::zeredAccent(), dismiss, L_, this);
         break;
     }
     sheet_->setGeometry(rect());

@@ -5,10 +5,10 @@
 #include "dashboard/PromptHistoryListRow.h"
 #include "design/ModalLayer.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>

@@ -49,7 +49,8 @@ QString chipLabel(const DocumentReference& reference, const ResolvedTitles& reso
     return unicode::leftCharacters(reference.id, 6);
 }
 
-QString displayTitle(const DocumentReference& reference, const std::optional<QString>& resolvedTitle)
+QString displayTitle(const DocumentReference& reference,
+                     const std::optional<QString>& resolvedTitle)
 {
     if (resolvedTitle && !resolvedTitle->isEmpty())
         return *resolvedTitle;
@@ -83,10 +84,20 @@ struct ChipMetrics
 
 const ChipMetrics& metricsFor(DocumentChipButton::Style style)
 {
-    static const ChipMetrics compact{4, 8, Symbols::Weight::semibold, Fonts::system(10, QFont::DemiBold),
-                                     QMarginsF(7, 3, 7, 3), 0.8, 1.05};
-    static const ChipMetrics full{5, 9, Symbols::Weight::medium, Fonts::instrumentSans(11, QFont::Medium),
-                                  QMarginsF(9, 5, 9, 5), 1.0, 1.02};
+    static const ChipMetrics compact{4,
+                                     8,
+                                     Symbols::Weight::semibold,
+                                     Fonts::system(10, QFont::DemiBold),
+                                     QMarginsF(7, 3, 7, 3),
+                                     0.8,
+                                     1.05};
+    static const ChipMetrics full{5,
+                                  9,
+                                  Symbols::Weight::medium,
+                                  Fonts::instrumentSans(11, QFont::Medium),
+                                  QMarginsF(9, 5, 9, 5),
+                                  1.0,
+                                  1.02};
     return style == DocumentChipButton::Style::compact ? compact : full;
 }
 
@@ -101,8 +112,12 @@ QFont chunkFont()
 
 DocumentChipButton::DocumentChipButton(Style style, const QString& title, const QColor& color,
                                        std::optional<qint64> chunksUsed, QWidget* parent)
-    : QAbstractButton(parent), style_(style), title_(title), color_(color), chunksUsed_(chunksUsed),
-      animation_(new PacedAnimation(this))
+    : QAbstractButton(parent)
+    , style_(style)
+    , title_(title)
+    , color_(color)
+    , chunksUsed_(chunksUsed)
+    , animation_(new PacedAnimation(this))
 {
     setText(ButtonText::escaped(title));
     setAccessibleName(title);
@@ -128,7 +143,8 @@ QSize DocumentChipButton::sizeHint() const
     const ChipMetrics& m = metricsFor(style_);
     const qreal symbol = Symbols::boxSize(m.symbolSize);
     const QFontMetricsF fm(m.font);
-    qreal width = m.padding.left() + symbol + m.spacing + fm.horizontalAdvance(title_) + m.padding.right();
+    qreal width =
+        m.padding.left() + symbol + m.spacing + fm.horizontalAdvance(title_) + m.padding.right();
     const QString chunks = chunkText();
     if (!chunks.isEmpty())
         width += m.spacing + QFontMetricsF(chunkFont()).horizontalAdvance(chunks);
@@ -192,18 +208,21 @@ void DocumentChipButton::paintEvent(QPaintEvent*)
     p.drawPixmap(QPointF(content.left(), content.center().y() - symbolBox / 2), glyph);
     qreal x = content.left() + symbolBox + m.spacing;
     const QString chunks = chunkText();
-    const qreal chunksWidth = chunks.isEmpty() ? 0 : QFontMetricsF(chunkFont()).horizontalAdvance(chunks);
+    const qreal chunksWidth =
+        chunks.isEmpty() ? 0 : QFontMetricsF(chunkFont()).horizontalAdvance(chunks);
     const qreal titleWidth = content.right() - x - (chunks.isEmpty() ? 0 : chunksWidth + m.spacing);
     p.setFont(m.font);
     p.setPen(Color::zeredTextPrimary());
-    const QString shown = QFontMetricsF(m.font).elidedText(title_, Qt::ElideRight, titleWidth + 0.5);
+    const QString shown =
+        QFontMetricsF(m.font).elidedText(title_, Qt::ElideRight, titleWidth + 0.5);
     p.drawText(QRectF(x, content.top(), titleWidth, content.height()),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     if (!chunks.isEmpty()) {
         p.setFont(chunkFont());
         p.setPen(Color::zeredGray());
-        p.drawText(QRectF(content.right() - chunksWidth, content.top(), chunksWidth, content.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, chunks);
+        p.drawText(
+            QRectF(content.right() - chunksWidth, content.top(), chunksWidth, content.height()),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, chunks);
     }
 }
 
@@ -219,13 +238,11 @@ CompactDocChips::CompactDocChips(const QList<DocumentReference>& documents,
     row->setSpacing(5);
     for (qsizetype i = 0; i < std::min<qsizetype>(3, documents.size()); ++i) {
         const DocumentReference reference = documents[i];
-        auto* chip = new DocumentChipButton(DocumentChipButton::Style::compact,
-                                            DocumentChips::chipLabel(reference, resolvedTitles),
-                                            DocumentChips::chipColor(reference.id), std::nullopt,
-                                            this);
-        connect(chip, &QAbstractButton::clicked, this, [reference, onTap] {
-            DocumentChips::openReferencedDocument(reference, onTap);
-        });
+        auto* chip = new DocumentChipButton(
+            DocumentChipButton::Style::compact, DocumentChips::chipLabel(reference, resolvedTitles),
+            DocumentChips::chipColor(reference.id), std::nullopt, this);
+        connect(chip, &QAbstractButton::clicked, this,
+                [reference, onTap] { DocumentChips::openReferencedDocument(reference, onTap); });
         row->addWidget(chip);
     }
     if (documents.size() > 3) {
@@ -250,8 +267,9 @@ QList<DocumentChipButton*> CompactDocChips::chips() const
 }
 
 DocumentsUsedSection::DocumentsUsedSection(const QList<DocumentReference>& documents,
-                                           const ResolvedTitles& resolvedTitles, OpenDocument onOpen,
-                                           ZeredStrings& strings, QWidget* parent)
+                                           const ResolvedTitles& resolvedTitles,
+                                           OpenDocument onOpen, ZeredStrings& strings,
+                                           QWidget* parent)
     : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
@@ -269,13 +287,11 @@ DocumentsUsedSection::DocumentsUsedSection(const QList<DocumentReference>& docum
         const std::optional<QString> title = resolved == resolvedTitles.constEnd()
                                                  ? std::nullopt
                                                  : std::optional<QString>(*resolved);
-        auto* chip = new DocumentChipButton(DocumentChipButton::Style::full,
-                                            DocumentChips::displayTitle(reference, title),
-                                            DocumentChips::chipColor(reference.id),
-                                            reference.chunksUsed, flowHost);
-        connect(chip, &QAbstractButton::clicked, this, [reference, onOpen] {
-            DocumentChips::openReferencedDocument(reference, onOpen);
-        });
+        auto* chip = new DocumentChipButton(
+            DocumentChipButton::Style::full, DocumentChips::displayTitle(reference, title),
+            DocumentChips::chipColor(reference.id), reference.chunksUsed, flowHost);
+        connect(chip, &QAbstractButton::clicked, this,
+                [reference, onOpen] { DocumentChips::openReferencedDocument(reference, onOpen); });
         flow->addWidget(chip);
     }
     column->addWidget(flowHost);

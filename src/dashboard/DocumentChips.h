@@ -29,7 +29,8 @@ QColor chipColor(const QString& id);
 // title, or the first 6 characters of the id.
 QString chipLabel(const DocumentReference& reference, const ResolvedTitles& resolvedTitles);
 // Full chip: the same with the first 8 characters of the id.
-QString displayTitle(const DocumentReference& reference, const std::optional<QString>& resolvedTitle);
+QString displayTitle(const DocumentReference& reference,
+                     const std::optional<QString>& resolvedTitle);
 // A click opens the document when its id is UUID text, and does nothing otherwise.
 void openReferencedDocument(const DocumentReference& reference, const OpenDocument& action);
 } // namespace DocumentChips

@@ -61,9 +61,12 @@ PromptHistoryListRow::PromptHistoryListRow(const PromptHistoryItem& item,
                                            OpenDocument onOpenDocument,
                                            std::shared_ptr<HistoryRowState> state,
                                            HistoryRowServices services, QWidget* parent)
-    : QWidget(parent), item_(item), onSaveTemplate_(std::move(onSaveTemplate)),
-      onOpenDocument_(std::move(onOpenDocument)), state_(std::move(state)),
-      services_(std::move(services))
+    : QWidget(parent)
+    , item_(item)
+    , onSaveTemplate_(std::move(onSaveTemplate))
+    , onOpenDocument_(std::move(onOpenDocument))
+    , state_(std::move(state))
+    , services_(std::move(services))
 {
     setAccessibleName(item_.originalIntent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -180,8 +183,9 @@ void PromptHistoryListRow::rebuildMeta()
                                        meta_);
         row->addWidget(compact_);
     } else if (const auto gain = precisionBadgeText(item_.inputPrecision, item_.outputPrecision)) {
-        precision_ = badge(QStringLiteral("arrow.up.right"), 8, *gain, Fonts::system(9, QFont::Bold),
-                           2, QMargins(7, 3, 7, 3), Color::zeredAccent(), meta_);
+        precision_ =
+            badge(QStringLiteral("arrow.up.right"), 8, *gain, Fonts::system(9, QFont::Bold), 2,
+                  QMargins(7, 3, 7, 3), Color::zeredAccent(), meta_);
         row->addWidget(precision_);
     }
     if (item_.isSavedAsTemplate) {
@@ -195,16 +199,18 @@ void PromptHistoryListRow::rebuildMeta()
 void PromptHistoryListRow::rebuildExpanded()
 {
     PillButton::Look chevron;
-    chevron.symbol = state_->isExpanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down");
+    chevron.symbol =
+        state_->isExpanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down");
     chevron.symbolSize = 10;
     chevron.symbolWeight = Symbols::Weight::semibold;
     chevron.symbolColor = Color::zeredTextSecondary();
     chevron.padding = {};
     chevron.fill = Color::systemGray6();
     expand_->setLook(chevron);
-    expand_->setAccessibleName(state_->isExpanded
-                                   ? text(services_.strings, QStringLiteral("Collapse"), QStringLiteral("Réduire"))
-                                   : text(services_.strings, QStringLiteral("Expand"), QStringLiteral("Développer")));
+    expand_->setAccessibleName(
+        state_->isExpanded
+            ? text(services_.strings, QStringLiteral("Collapse"), QStringLiteral("Réduire"))
+            : text(services_.strings, QStringLiteral("Expand"), QStringLiteral("Développer")));
     Accessibility::setExpanded(expand_, state_->isExpanded);
 
     section_ = nullptr;
@@ -248,9 +254,9 @@ void PromptHistoryListRow::rebuildExpanded()
         save_ = new PillButton(expanded_);
         save_->setText(text(services_.strings, QStringLiteral("Save as template"),
                             QStringLiteral("Sauvegarder comme template")));
-        PillButton::Look saveLook = capsuleLook(QStringLiteral("wand.and.stars"),
-                                                Fonts::instrumentSans(12, QFont::Medium),
-                                                Color::zeredTextPrimary(), Qt::transparent, {}, 6);
+        PillButton::Look saveLook =
+            capsuleLook(QStringLiteral("wand.and.stars"), Fonts::instrumentSans(12, QFont::Medium),
+                        Color::zeredTextPrimary(), Qt::transparent, {}, 6);
         saveLook.symbolSize = 11;
         saveLook.symbolWeight = Symbols::Weight::regular;
         save_->setLook(saveLook);

@@ -60,8 +60,8 @@ SaveTemplateSheet::SaveTemplateSheet(const QString& title,
     field_->setCursorPosition(0);
     field_->setFrame(false);
     field_->setFont(Fonts::instrumentSans(14));
-    field_->setPlaceholderText(text(strings, QStringLiteral("Template name…"),
-                                    QStringLiteral("Nom du template…")));
+    field_->setPlaceholderText(
+        text(strings, QStringLiteral("Template name…"), QStringLiteral("Nom du template…")));
     field_->setAccessibleName(field_->placeholderText());
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
                               .arg(Color::charcoal().name()));

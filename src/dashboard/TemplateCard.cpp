@@ -27,7 +27,8 @@ namespace {
 class IconTile : public QWidget
 {
 public:
-    explicit IconTile(QWidget* parent) : QWidget(parent)
+    explicit IconTile(QWidget* parent)
+        : QWidget(parent)
     {
         setFixedSize(38, 38);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -50,8 +51,11 @@ protected:
 
 TemplateCard::TemplateCard(const VaultDocument& templateDocument, std::function<void()> onDelete,
                            ClipboardWriter& clipboard, ZeredStrings& strings, QWidget* parent)
-    : QWidget(parent), template_(templateDocument), onDelete_(std::move(onDelete)),
-      clipboard_(clipboard), strings_(strings)
+    : QWidget(parent)
+    , template_(templateDocument)
+    , onDelete_(std::move(onDelete))
+    , clipboard_(clipboard)
+    , strings_(strings)
 {
     setAccessibleName(template_.title);
     setCursor(Qt::PointingHandCursor);
@@ -114,14 +118,15 @@ TemplateCard::TemplateCard(const VaultDocument& templateDocument, std::function<
 
 void TemplateCard::retranslate()
 {
-    copy_->setText(text(strings_, QStringLiteral("Copy template →"),
-                        QStringLiteral("Copier le template →")));
+    copy_->setText(
+        text(strings_, QStringLiteral("Copy template →"), QStringLiteral("Copier le template →")));
     // Among many cards, each button says which template it acts on.
     copy_->setAccessibleName(text(strings_, QStringLiteral("Copy template: %1"),
                                   QStringLiteral("Copier le template : %1"))
                                  .arg(template_.title));
     delete_->setAccessibleName(
-        text(strings_, QStringLiteral("Delete %1"), QStringLiteral("Supprimer %1")).arg(template_.title));
+        text(strings_, QStringLiteral("Delete %1"), QStringLiteral("Supprimer %1"))
+            .arg(template_.title));
     PillButton::Look look;
     look.symbol = QStringLiteral("doc.on.doc");
     look.symbolSize = 11;
@@ -166,8 +171,8 @@ void TemplateCard::mousePressEvent(QMouseEvent* event)
 
 void TemplateCard::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool click = pressed_ && event->button() == Qt::LeftButton
-                       && rect().contains(event->position().toPoint());
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
     pressed_ = false;
     if (click)
         Q_EMIT opened();

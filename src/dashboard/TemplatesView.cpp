@@ -16,7 +16,7 @@
 #include "design/SharedViews.h"
 #include "design/ZeredStrings.h"
 #include "platform/x11/ClipboardWriter.h"
-#include "vault/DocumentFolderMenu.h"  // completes the detail view's inline folderMenu()
+#include "vault/DocumentFolderMenu.h" // completes the detail view's inline folderMenu()
 #include "vault/VaultDocumentDetailView.h"
 
 #include <QApplication>
@@ -57,7 +57,8 @@ qsizetype cardsSeenIn(int height)
 TemplateDetailFactory vaultDocumentDetail(ZeredStrings& strings, DocumentPreviewLoader* loader)
 {
     return [&strings, loader](const VaultDocument& document, const QList<VaultFolder>& folders,
-                              TemplateDetailCallbacks callbacks, QWidget* host) -> TemplateDetailPanel {
+                              TemplateDetailCallbacks callbacks,
+                              QWidget* host) -> TemplateDetailPanel {
         auto* view = new VaultDocumentDetailView(
             document, folders, callbacks.onDismiss, callbacks.onDelete, callbacks.onRename,
             callbacks.onResponsesUpdate,
@@ -81,13 +82,15 @@ TemplateDetailFactory vaultDocumentDetail(ZeredStrings& strings, DocumentPreview
 
 TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
                              TemplatesViewServices services, QWidget* parent)
-    : QWidget(parent), userId_(userId), chatViewModel_(&chatViewModel),
-      vault_(services.vault ? *services.vault : VaultService::shared()),
-      clipboard_(services.clipboard ? *services.clipboard
-                                    : *(ownClipboard_ = std::make_unique<QtClipboardWriter>())),
-      strings_(services.strings ? *services.strings : ZeredStrings::shared()),
-      answers_(services.answers ? *services.answers : VaultAnswerWriter::of(vault_)),
-      detailFactory_(services.detail ? std::move(services.detail)
+    : QWidget(parent)
+    , userId_(userId)
+    , chatViewModel_(&chatViewModel)
+    , vault_(services.vault ? *services.vault : VaultService::shared())
+    , clipboard_(services.clipboard ? *services.clipboard
+                                    : *(ownClipboard_ = std::make_unique<QtClipboardWriter>()))
+    , strings_(services.strings ? *services.strings : ZeredStrings::shared())
+    , answers_(services.answers ? *services.answers : VaultAnswerWriter::of(vault_))
+    , detailFactory_(services.detail ? std::move(services.detail)
                                      : vaultDocumentDetail(strings_, services.previewLoader))
 {
     setObjectName(QStringLiteral("templatesView"));
@@ -104,7 +107,8 @@ TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
     ScrollStyle::makeQuiet(scroll);
     scroll_ = scroll;
 
-    connect(&chatViewModel, &ChatViewModel::allVaultDocumentsChanged, this, &TemplatesView::rebuild);
+    connect(&chatViewModel, &ChatViewModel::allVaultDocumentsChanged, this,
+            &TemplatesView::rebuild);
     connect(&strings_, &ZeredStrings::languageChanged, this, &TemplatesView::rebuild);
     rebuild();
 }
@@ -193,7 +197,8 @@ void TemplatesView::build()
     headerRow->setContentsMargins(0, 0, 0, 0);
     auto* headings = new QVBoxLayout;
     headings->setSpacing(8);
-    headings->addWidget(new ZeredSectionLabel(QStringLiteral("TEMPLATES"), header_), 0, Qt::AlignLeft);
+    headings->addWidget(new ZeredSectionLabel(QStringLiteral("TEMPLATES"), header_), 0,
+                        Qt::AlignLeft);
     headings->addWidget(Labels::text(
         text(strings_, QStringLiteral("Reusable prompts"), QStringLiteral("Prompts réutilisables")),
         Fonts::display(28, QFont::Black, -0.5), Color::zeredTextPrimary(), header_,
@@ -201,8 +206,8 @@ void TemplatesView::build()
     headerRow->addLayout(headings);
     headerRow->addStretch(1);
     newButton_ = new PillButton(header_);
-    newButton_->setText(text(strings_, QStringLiteral("New Template →"),
-                             QStringLiteral("Nouveau template →")));
+    newButton_->setText(
+        text(strings_, QStringLiteral("New Template →"), QStringLiteral("Nouveau template →")));
     newButton_->setLook(capsuleLook(QStringLiteral("plus"), Fonts::display(13, QFont::Bold),
                                     Qt::white, Color::charcoal(), QMargins(18, 10, 18, 10)));
     connect(newButton_, &QAbstractButton::clicked, this, &TemplatesView::newTemplate);
@@ -274,8 +279,8 @@ void TemplatesView::buildCards(qsizetype count)
     for (qsizetype i = 0; i < end; ++i, ++cardsBuilt_) {
         const VaultDocument document = unbuiltCards_[i];
         auto* card = new TemplateCard(
-            document, [this, document] { deleteTemplateFromCard(document); }, clipboard_,
-            strings_, body_);
+            document, [this, document] { deleteTemplateFromCard(document); }, clipboard_, strings_,
+            body_);
         connect(card, &TemplateCard::opened, this, [this, document] { openTemplate(document); });
         grid_->addWidget(card, int(cardsBuilt_ / 2), int(cardsBuilt_ % 2));
         // Shown at once on a grid on screen: the layout counts it from its next pass.
@@ -373,7 +378,8 @@ void TemplatesView::openTemplate(const VaultDocument& templateDocument)
 
 void TemplatesView::setSelectedTemplate(std::optional<VaultDocument> document)
 {
-    const bool sameDocument = document && selectedTemplate_ && document->id == selectedTemplate_->id;
+    const bool sameDocument =
+        document && selectedTemplate_ && document->id == selectedTemplate_->id;
     selectedTemplate_ = std::move(document);
     if (sameDocument && panel_.widget) {
         if (panel_.setDocument)
@@ -395,7 +401,9 @@ void TemplatesView::setSelectedTemplate(std::optional<VaultDocument> document)
     callbacks.onSave = [this, open](const QString& title, const QString& content) {
         updateTemplateDocument(open, title, content);
     };
-    callbacks.onUpdateTags = [this, open](const QStringList& tags) { updateTemplateTags(open, tags); };
+    callbacks.onUpdateTags = [this, open](const QStringList& tags) {
+        updateTemplateTags(open, tags);
+    };
     callbacks.onResponsesUpdate = [this, open](const InteractiveResponse& responses) {
         answerTemplate(open, responses);
     };
@@ -427,8 +435,7 @@ using Write = TemplatesView::Write;
 
 // One change through the Vault service, then the documents reloaded. A failure is dropped: the
 // reload shows what is stored.
-QCoro::Task<void> writeThenReload(Write write,
-                                  QPointer<ChatViewModel> model)
+QCoro::Task<void> writeThenReload(Write write, QPointer<ChatViewModel> model)
 {
     try {
         QCoro::Task<void> running = write();
@@ -489,8 +496,9 @@ QCoro::Task<void> TemplatesView::renameTemplate(VaultDocument templateDocument, 
 {
     VaultService& vault = vault_;
     const QUuid id = templateDocument.id;
-    return change(id, [&vault, id, title] { return vault.renameDocument(id, title); },
-                  [title](VaultDocument& d) { d.title = title; });
+    return change(
+        id, [&vault, id, title] { return vault.renameDocument(id, title); },
+        [title](VaultDocument& d) { d.title = title; });
 }
 
 QCoro::Task<void> TemplatesView::updateTemplateDocument(VaultDocument templateDocument,
@@ -500,19 +508,24 @@ QCoro::Task<void> TemplatesView::updateTemplateDocument(VaultDocument templateDo
     const QUuid id = templateDocument.id;
     // No responses: the stored ones stay as they are.
     return change(
-        id, [&vault, id, title, content] { return vault.updateDocument(id, title, content, std::nullopt); },
+        id,
+        [&vault, id, title, content] {
+            return vault.updateDocument(id, title, content, std::nullopt);
+        },
         [title, content](VaultDocument& d) {
             d.title = title;
             d.contentText = content;
         });
 }
 
-QCoro::Task<void> TemplatesView::updateTemplateTags(VaultDocument templateDocument, QStringList tags)
+QCoro::Task<void> TemplatesView::updateTemplateTags(VaultDocument templateDocument,
+                                                    QStringList tags)
 {
     VaultService& vault = vault_;
     const QUuid id = templateDocument.id;
-    return change(id, [&vault, id, tags] { return vault.updateTags(id, tags); },
-                  [tags](VaultDocument& d) { d.tags = tags; });
+    return change(
+        id, [&vault, id, tags] { return vault.updateTags(id, tags); },
+        [tags](VaultDocument& d) { d.tags = tags; });
 }
 
 QCoro::Task<void> TemplatesView::moveTemplate(VaultDocument templateDocument,
@@ -520,8 +533,9 @@ QCoro::Task<void> TemplatesView::moveTemplate(VaultDocument templateDocument,
 {
     VaultService& vault = vault_;
     const QUuid id = templateDocument.id;
-    return change(id, [&vault, id, folderId] { return vault.moveDocument(id, folderId); },
-                  [folderId](VaultDocument& d) { d.folderId = folderId; });
+    return change(
+        id, [&vault, id, folderId] { return vault.moveDocument(id, folderId); },
+        [folderId](VaultDocument& d) { d.folderId = folderId; });
 }
 
 void TemplatesView::answerTemplate(const VaultDocument& templateDocument,
@@ -530,7 +544,8 @@ void TemplatesView::answerTemplate(const VaultDocument& templateDocument,
     // The open template takes the answers at once, so the panel counts them as kept (no Save
     // for them); the writer stores them, the newest last.
     answered_.insert(templateDocument.id, responses);
-    patchSelected(templateDocument.id, [&](VaultDocument& d) { d.interactiveResponses = responses; });
+    patchSelected(templateDocument.id,
+                  [&](VaultDocument& d) { d.interactiveResponses = responses; });
     answers_.save(templateDocument.id, responses);
 }
 

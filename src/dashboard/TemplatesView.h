@@ -52,9 +52,9 @@ struct TemplateDetailPanel
     std::function<void(const VaultDocument&)> setDocument;
     std::function<void(const QList<VaultFolder>&)> setFolders;
 };
-using TemplateDetailFactory = std::function<TemplateDetailPanel(
-    const VaultDocument&, const QList<VaultFolder>& folders, TemplateDetailCallbacks,
-    QWidget* host)>;
+using TemplateDetailFactory =
+    std::function<TemplateDetailPanel(const VaultDocument&, const QList<VaultFolder>& folders,
+                                      TemplateDetailCallbacks, QWidget* host)>;
 
 // What the tab uses besides the shared view model; the process-wide ones (and the Vault's
 // document detail view) where left empty.
@@ -102,7 +102,8 @@ public:
                                              QString content);
     QCoro::Task<void> updateTemplateTags(VaultDocument templateDocument, QStringList tags);
     QCoro::Task<void> moveTemplate(VaultDocument templateDocument, std::optional<QUuid> folderId);
-    void answerTemplate(const VaultDocument& templateDocument, const InteractiveResponse& responses);
+    void answerTemplate(const VaultDocument& templateDocument,
+                        const InteractiveResponse& responses);
     // The user's folders, offered by the panel's folder picker.
     QCoro::Task<void> loadFolders();
 

@@ -28,9 +28,12 @@ constexpr qreal arrowSize = 11;
 } // namespace
 
 ZeredStatCard::ZeredStatCard(const QString& label, const QString& value, const QString& icon,
-                             const QColor& accentColor, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), accent_(accentColor), onTap_(std::move(onTap)),
-      hover_(new Tween(0, this))
+                             const QColor& accentColor, std::function<void()> onTap,
+                             QWidget* parent)
+    : QWidget(parent)
+    , accent_(accentColor)
+    , onTap_(std::move(onTap))
+    , hover_(new Tween(0, this))
 {
     setAccessibleName(label);
     setMinimumHeight(120);
@@ -126,8 +129,8 @@ void ZeredStatCard::mousePressEvent(QMouseEvent* event)
 
 void ZeredStatCard::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool click = pressed_ && event->button() == Qt::LeftButton
-                       && rect().contains(event->position().toPoint());
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
     pressed_ = false;
     if (click && onTap_)
         onTap_();
@@ -138,8 +141,8 @@ QPainterPath ZeredStatCard::shadowShape() const
     const qreal scale = 1.0 + 0.01 * hoverProgress();
     const QRectF r(rect());
     const QSizeF size = r.size() * scale;
-    return Glass::roundedRect(QRectF(r.center() - QPointF(size.width() / 2, size.height() / 2), size),
-                              16);
+    return Glass::roundedRect(
+        QRectF(r.center() - QPointF(size.width() / 2, size.height() / 2), size), 16);
 }
 
 Shadow ZeredStatCard::castShadow() const
@@ -156,7 +159,8 @@ void ZeredStatCard::paintEvent(QPaintEvent*)
     const QPainterPath shape = shadowShape();
     p.fillPath(shape, Qt::white);
     const qreal t = std::clamp(hoverProgress(), 0.0, 1.0);
-    Glass::paintInnerBorder(p, shape, Color::mix(Color::zeredLightGray(), accent_, t), 1.0 + 0.5 * t);
+    Glass::paintInnerBorder(p, shape, Color::mix(Color::zeredLightGray(), accent_, t),
+                            1.0 + 0.5 * t);
     if (!onTap_)
         return;
     const QColor arrow = Color::mix(Color::zeredGray(), Color::zeredTextPrimary(), t);

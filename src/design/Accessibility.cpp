@@ -17,7 +17,14 @@ namespace zered::Accessibility {
 
 namespace {
 
-enum StateBit : int { checkable = 1, checked = 2, selectable = 4, selected = 8, expandable = 16, expanded = 32 };
+enum StateBit : int {
+    checkable = 1,
+    checked = 2,
+    selectable = 4,
+    selected = 8,
+    expandable = 16,
+    expanded = 32
+};
 
 struct Traits
 {
@@ -47,8 +54,8 @@ QList<QWidget*> listedChildren(const QWidget* widget)
     QList<QWidget*> out;
     for (QObject* o : widget->children()) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w->isWindow() || qobject_cast<QFocusFrame*>(w) || qobject_cast<QMenu*>(w)
-            || w->objectName() == QLatin1String("qt_rubberband"))
+        if (!w || w->isWindow() || qobject_cast<QFocusFrame*>(w) || qobject_cast<QMenu*>(w) ||
+            w->objectName() == QLatin1String("qt_rubberband"))
             continue;
         out.append(w);
     }
@@ -86,7 +93,9 @@ QString strippedMnemonic(QString text)
 class ControlAccessible : public QAccessibleWidget
 {
 public:
-    explicit ControlAccessible(QWidget* widget) : QAccessibleWidget(widget, roleFor(widget)) {}
+    explicit ControlAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, roleFor(widget))
+    {}
 
     static QAccessible::Role roleFor(const QWidget* widget)
     {
@@ -132,8 +141,9 @@ public:
     QAccessibleInterface* child(int index) const override
     {
         const QList<QWidget*> kids = listedChildren(widget());
-        return index >= 0 && index < kids.size() ? QAccessible::queryAccessibleInterface(kids.at(index))
-                                                 : nullptr;
+        return index >= 0 && index < kids.size()
+                   ? QAccessible::queryAccessibleInterface(kids.at(index))
+                   : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
@@ -204,8 +214,8 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        const bool press = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return
-                           || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Select;
+        const bool press = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
+                           key->key() == Qt::Key_Enter || key->key() == Qt::Key_Select;
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
         if (!press || mods != Qt::NoModifier || key->isAutoRepeat())
             return false;

@@ -7,11 +7,12 @@ namespace zered {
 
 namespace {
 constexpr int kSpokes = 12;
-constexpr int kStepMs = 80;  // one turn a little under a second
+constexpr int kStepMs = 80; // one turn a little under a second
 } // namespace
 
 ActivityIndicator::ActivityIndicator(qreal diameter, QWidget* parent)
-    : QWidget(parent), diameter_(diameter)
+    : QWidget(parent)
+    , diameter_(diameter)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

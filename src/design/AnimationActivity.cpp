@@ -23,23 +23,24 @@ void AnimationActivity::whenSettled(QObject* context, std::function<void()> work
     });
 }
 
-void AnimationActivity::follow(QAbstractAnimation::State newState, QAbstractAnimation::State oldState)
+void AnimationActivity::follow(QAbstractAnimation::State newState,
+                               QAbstractAnimation::State oldState)
 {
     if (newState == QAbstractAnimation::Running && oldState != QAbstractAnimation::Running) {
         ++running_;
-    } else if (oldState == QAbstractAnimation::Running && newState != QAbstractAnimation::Running
-               && running_ > 0 && --running_ == 0 && !settling_) {
+    } else if (oldState == QAbstractAnimation::Running && newState != QAbstractAnimation::Running &&
+               running_ > 0 && --running_ == 0 && !settling_) {
         // Told in the next turn, if all is still at rest then: an animation stopped and started
         // again at once (a move turned back half-way) has brought nothing to rest.
         settling_ = true;
         QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    settling_ = false;
-                    if (running_ == 0)
-                        Q_EMIT settled();
-                },
-                Qt::QueuedConnection);
+            this,
+            [this] {
+                settling_ = false;
+                if (running_ == 0)
+                    Q_EMIT settled();
+            },
+            Qt::QueuedConnection);
     }
 }
 

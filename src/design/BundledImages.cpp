@@ -81,10 +81,11 @@ void prefetchFilling(const QString& path, QSize size, qreal devicePixelRatio)
         it->picture.cancel();
     // The same steps as on the GUI thread, so the picture is the same to the pixel; raster
     // pixmaps may be made on any thread.
-    fillings().insert(path, {size, devicePixelRatio,
-                             QtConcurrent::run(Workers::pool(), [path, size, devicePixelRatio] {
-                                 return compact(filling(QPixmap::fromImage(QImage(path)), size, devicePixelRatio));
-                             })});
+    fillings().insert(
+        path,
+        {size, devicePixelRatio, QtConcurrent::run(Workers::pool(), [path, size, devicePixelRatio] {
+             return compact(filling(QPixmap::fromImage(QImage(path)), size, devicePixelRatio));
+         })});
 }
 
 QImage takeFilling(const QString& path, QSize size, qreal devicePixelRatio)
@@ -122,9 +123,11 @@ QPixmap filling(const QPixmap& picture, QSize size, qreal devicePixelRatio)
     const QSize target = size * devicePixelRatio;
     if (picture.isNull() || target.isEmpty())
         return {};
-    const QPixmap filled = picture.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    QPixmap cropped = filled.copy((filled.width() - target.width()) / 2,
-                                  (filled.height() - target.height()) / 2, target.width(), target.height());
+    const QPixmap filled =
+        picture.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QPixmap cropped =
+        filled.copy((filled.width() - target.width()) / 2, (filled.height() - target.height()) / 2,
+                    target.width(), target.height());
     cropped.setDevicePixelRatio(devicePixelRatio);
     return cropped;
 }
@@ -132,8 +135,8 @@ QPixmap filling(const QPixmap& picture, QSize size, qreal devicePixelRatio)
 QImage compact(const QPixmap& picture)
 {
     const QImage image = picture.toImage();
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32
-        && image.format() != QImage::Format_ARGB32_Premultiplied)
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 &&
+        image.format() != QImage::Format_ARGB32_Premultiplied)
         return image;
     if (image.format() != QImage::Format_RGB32) {
         for (int y = 0; y < image.height(); ++y) {
@@ -152,7 +155,8 @@ QImage compact(const QPixmap& picture)
 namespace zered {
 
 FittedPicture::FittedPicture(QString path, QObject* parent)
-    : QObject(parent), path_(std::move(path))
+    : QObject(parent)
+    , path_(std::move(path))
 {
     dropFull_.setSingleShot(true);
     dropFull_.setInterval(1000);
@@ -164,7 +168,8 @@ FittedPicture::FittedPicture(QString path, QObject* parent)
 
 void FittedPicture::paint(QPainter& painter, QSize size, qreal devicePixelRatio)
 {
-    if (fitted_.size() != size * devicePixelRatio || fitted_.devicePixelRatio() != devicePixelRatio) {
+    if (fitted_.size() != size * devicePixelRatio ||
+        fitted_.devicePixelRatio() != devicePixelRatio) {
         fitted_ = BundledImages::takeFilling(path_, size, devicePixelRatio);
         if (fitted_.isNull()) {
             if (full_.isNull())

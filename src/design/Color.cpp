@@ -11,8 +11,8 @@ namespace {
 
 bool isAlphanumeric(QChar c)
 {
-    return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing
-           || c.category() == QChar::Mark_SpacingCombining || c.category() == QChar::Mark_Enclosing;
+    return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing ||
+           c.category() == QChar::Mark_SpacingCombining || c.category() == QChar::Mark_Enclosing;
 }
 
 int hexDigit(QChar c)
@@ -34,9 +34,9 @@ quint64 scanHex(const QString& text)
     int i = 0;
     while (i < text.size() && text.at(i).isSpace())
         ++i;
-    if (i + 2 < text.size() && text.at(i) == QLatin1Char('0')
-        && (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X'))
-        && hexDigit(text.at(i + 2)) >= 0)
+    if (i + 2 < text.size() && text.at(i) == QLatin1Char('0') &&
+        (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X')) &&
+        hexDigit(text.at(i + 2)) >= 0)
         i += 2;
     quint64 value = 0;
     bool overflow = false;
@@ -110,8 +110,8 @@ QColor Color::mix(const QColor& from, const QColor& to, qreal t)
     auto lerp = [t](float a, float b) { return a + (b - a) * float(t); };
     const QColor a = from.isValid() ? from.toRgb() : QColor(Qt::transparent);
     const QColor b = to.isValid() ? to.toRgb() : QColor(Qt::transparent);
-    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()),
-                            lerp(a.alphaF(), b.alphaF()));
+    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()),
+                            lerp(a.blueF(), b.blueF()), lerp(a.alphaF(), b.alphaF()));
 }
 
 #define ZERED_HEX_COLOR(name, literal)                                                             \
@@ -227,9 +227,9 @@ const LinearGradient& LinearGradient::zeredBrandDiagonal()
 
 const LinearGradient& LinearGradient::zeredNight()
 {
-    static const LinearGradient g{
-        {{0.0, Color::hex(QStringLiteral("#0F0A1E"))}, {1.0, Color::hex(QStringLiteral("#1A1040"))}},
-        Direction::TopLeadingToBottomTrailing};
+    static const LinearGradient g{{{0.0, Color::hex(QStringLiteral("#0F0A1E"))},
+                                   {1.0, Color::hex(QStringLiteral("#1A1040"))}},
+                                  Direction::TopLeadingToBottomTrailing};
     return g;
 }
 

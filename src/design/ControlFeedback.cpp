@@ -154,10 +154,10 @@ private:
             const QRect at(frame->mapTo(host, area.topLeft()), area.size());
             const QRect ring = at.marginsAdded(QMargins(kMargin, kMargin, kMargin, kMargin));
             QWidget* up = host->parentWidget();
-            const bool viewport = up && qobject_cast<QAbstractScrollArea*>(up)
-                                  && static_cast<QAbstractScrollArea*>(up)->viewport() == host;
-            if (host->rect().contains(ring) || host->isWindow() || !up
-                || (viewport && !host->rect().contains(at)))
+            const bool viewport = up && qobject_cast<QAbstractScrollArea*>(up) &&
+                                  static_cast<QAbstractScrollArea*>(up)->viewport() == host;
+            if (host->rect().contains(ring) || host->isWindow() || !up ||
+                (viewport && !host->rect().contains(at)))
                 return host;
             host = up;
         }
@@ -214,7 +214,8 @@ private:
                                .marginsAdded(QMargins(kMargin, kMargin, kMargin, kMargin));
         int clearBelow = view.top();
         for (QWidget* piece : window->findChildren<QWidget*>()) {
-            if (!piece->property(kFloating).toBool() || !piece->isVisible() || piece->isAncestorOf(frame_))
+            if (!piece->property(kFloating).toBool() || !piece->isVisible() ||
+                piece->isAncestorOf(frame_))
                 continue;
             const QRect at(piece->mapTo(window, QPoint()), piece->size());
             if (at.intersects(view) && at.left() < ring.right() && at.right() > ring.left())
@@ -331,15 +332,16 @@ protected:
             if (isReturn(key)) {
                 auto* button = qobject_cast<QAbstractButton*>(watched);
                 auto* push = qobject_cast<QPushButton*>(watched);
-                if (button && button->hasFocus() && button->isEnabled() && !(push && push->autoDefault())) {
+                if (button && button->hasFocus() && button->isEnabled() &&
+                    !(push && push->autoDefault())) {
                     button->click();
                     return true;
                 }
             }
             // Shift+F10 opens the focused control's menu, as the Menu key does (the X11 platform
             // turns that one into a menu request itself).
-            if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier
-                && watched == QApplication::focusWidget()) {
+            if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier &&
+                watched == QApplication::focusWidget()) {
                 auto* focus = static_cast<QWidget*>(watched);
                 const QPoint at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
                 QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at),
@@ -368,7 +370,8 @@ protected:
                 // Focus may stay where it is (one control): the ring comes all the same.
                 QMetaObject::invokeMethod(this, &Controller::refresh, Qt::QueuedConnection);
             }
-            const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+            const bool forward =
+                key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
             if (FocusTrap::handleTab(qobject_cast<QWidget*>(watched), forward))
                 return true;
             break;
@@ -388,8 +391,8 @@ protected:
             case Qt::OtherFocusReason:
                 // Focus the program moves after a key (the next page's first control) is
                 // shown where it lands, as Tab would have shown it; a field shows its caret.
-                if (lastInputKey_ && !isTextInput(static_cast<QWidget*>(watched))
-                    && wearsRing(static_cast<QWidget*>(watched))) {
+                if (lastInputKey_ && !isTextInput(static_cast<QWidget*>(watched)) &&
+                    wearsRing(static_cast<QWidget*>(watched))) {
                     keyboard_ = true;
                     unseen_.clear();
                     break;
@@ -425,14 +428,14 @@ protected:
 private:
     static bool isReturn(const QKeyEvent* key)
     {
-        return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-               && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !key->isAutoRepeat();
+        return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+               (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !key->isAutoRepeat();
     }
 
     static bool isTextInput(const QWidget* w)
     {
-        return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w)
-               || qobject_cast<const QPlainTextEdit*>(w);
+        return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+               qobject_cast<const QPlainTextEdit*>(w);
     }
 
     // A text field laid in a rounded box is drawn as that box: the ring goes around the box.
@@ -445,7 +448,8 @@ private:
     // nothing to follow while the rows change.
     void sortContainers(const QWidget* window)
     {
-        ordered_.removeIf([](const Ordered& o) { return !o.container || (o.hasAfter && !o.after); });
+        ordered_.removeIf(
+            [](const Ordered& o) { return !o.container || (o.hasAfter && !o.after); });
         for (const Ordered& o : std::as_const(ordered_)) {
             if (o.container->window() != window)
                 continue;
@@ -489,8 +493,8 @@ private:
 
     static bool wearsRing(const QWidget* w)
     {
-        return !w->isWindow() && w->parentWidget() && !w->property(kOwnLook).toBool()
-               && (w->focusPolicy() & Qt::TabFocus);
+        return !w->isWindow() && w->parentWidget() && !w->property(kOwnLook).toBool() &&
+               (w->focusPolicy() & Qt::TabFocus);
     }
 
     void hookPress(QAbstractButton* button)
@@ -517,8 +521,8 @@ private:
         } else if (auto* transition = qobject_cast<TransitionEffect*>(effect)) {
             // A button at rest under its own effect (the one that draws its shadow) dims
             // through it; one in the middle of a transition is left alone.
-            if (transition->opacity() < 1.0 || !transition->offset().isNull()
-                || transition->scale() != 1.0 || transition->isFrozen())
+            if (transition->opacity() < 1.0 || !transition->offset().isNull() ||
+                transition->scale() != 1.0 || transition->isFrozen())
                 return;
             transition->setState(ControlFeedback::pressedOpacity, QPointF(), 1.0);
             entry = {transition, false};
@@ -636,9 +640,10 @@ bool focusFirstControl(QWidget* container)
     if (!container)
         return false;
     // In the window's Tab order, from the container on.
-    for (QWidget* w = container->nextInFocusChain(); w && w != container; w = w->nextInFocusChain()) {
-        if (!container->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled()
-            || !w->isVisibleTo(container))
+    for (QWidget* w = container->nextInFocusChain(); w && w != container;
+         w = w->nextInFocusChain()) {
+        if (!container->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() ||
+            !w->isVisibleTo(container))
             continue;
         w->setFocus(Qt::OtherFocusReason);
         return true;

@@ -11,7 +11,9 @@
 namespace zered {
 
 EmojiView::EmojiView(const QString& emoji, qreal size, QWidget* parent)
-    : QWidget(parent), emoji_(emoji), size_(size)
+    : QWidget(parent)
+    , emoji_(emoji)
+    , size_(size)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(emoji);
@@ -27,7 +29,8 @@ void EmojiView::setGreyscale(qreal amount)
 QSize EmojiView::sizeHint() const
 {
     QFontMetricsF fm(Fonts::colorEmoji(size_));
-    return {int(std::ceil(std::max(fm.horizontalAdvance(emoji_), size_ * 1.2))), int(std::ceil(fm.height()))};
+    return {int(std::ceil(std::max(fm.horizontalAdvance(emoji_), size_ * 1.2))),
+            int(std::ceil(fm.height()))};
 }
 
 void EmojiView::render(qreal dpr)

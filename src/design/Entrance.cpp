@@ -7,9 +7,14 @@
 namespace zered {
 
 Entrance::Entrance(QWidget* target, qreal rise, qreal fromOpacity, qreal fromScale)
-    : QObject(target), target_(target), rise_(rise), fromOpacity_(fromOpacity), fromScale_(fromScale)
+    : QObject(target)
+    , target_(target)
+    , rise_(rise)
+    , fromOpacity_(fromOpacity)
+    , fromScale_(fromScale)
 {
-    tween_ = new Tween(0, [this](qreal p) { apply(p); }, this);
+    tween_ = new Tween(
+        0, [this](qreal p) { apply(p); }, this);
     apply(0);
     connect(tween_, &Tween::finished, this, [this] {
         // At rest the widget is drawn directly, unless its effect also paints a shadow.
@@ -26,8 +31,9 @@ void Entrance::apply(qreal progress)
 {
     if (!target_)
         return;
-    ShadowedEffect::of(target_)->setState(fromOpacity_ + (1 - fromOpacity_) * std::clamp(progress, 0.0, 1.0),
-                                QPointF(0, rise_ * (1 - progress)), fromScale_ + (1 - fromScale_) * progress);
+    ShadowedEffect::of(target_)->setState(
+        fromOpacity_ + (1 - fromOpacity_) * std::clamp(progress, 0.0, 1.0),
+        QPointF(0, rise_ * (1 - progress)), fromScale_ + (1 - fromScale_) * progress);
 }
 
 void Entrance::run(const Curve& curve)
@@ -39,7 +45,8 @@ void Entrance::run(const Curve& curve)
 void Entrance::setShown(QWidget* widget, bool shown, qreal rise, std::optional<Curve> curve)
 {
     // A fade-out under way belongs to an earlier change: it stops here.
-    for (Tween* fading : widget->findChildren<Tween*>(QStringLiteral("fadeOut"), Qt::FindDirectChildrenOnly))
+    for (Tween* fading :
+         widget->findChildren<Tween*>(QStringLiteral("fadeOut"), Qt::FindDirectChildrenOnly))
         delete fading;
     if (shown) {
         const bool wasHidden = widget->isHidden();
@@ -66,7 +73,8 @@ void Entrance::setShown(QWidget* widget, bool shown, qreal rise, std::optional<C
         widget->hide();
         return;
     }
-    auto* fade = new Tween(1, [widget](qreal t) { ShadowedEffect::of(widget)->setOpacity(t); }, widget);
+    auto* fade = new Tween(
+        1, [widget](qreal t) { ShadowedEffect::of(widget)->setOpacity(t); }, widget);
     fade->setObjectName(QStringLiteral("fadeOut"));
     QObject::connect(fade, &Tween::finished, widget, [widget, fade] {
         widget->hide();

@@ -9,11 +9,14 @@
 namespace zered {
 
 FadingText::FadingText(const QFont& font, const QColor& color, QWidget* parent)
-    : QWidget(parent), font_(font), color_(color)
+    : QWidget(parent)
+    , font_(font)
+    , color_(color)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    fade_ = new Tween(1, [this](qreal) { update(); }, this);
+    fade_ = new Tween(
+        1, [this](qreal) { update(); }, this);
 }
 
 void FadingText::setText(const QString& text, std::optional<Curve> curve)

@@ -42,12 +42,14 @@ FlowLayout::Placement FlowLayout::computeLayout(const QList<QSize>& childSizes,
                 (lineHeights.at(placement.lines.at(i)) - childSizes.at(i).height()) / 2;
     }
     // Qt has no unbounded size: without an offer the layout asks for its one line.
-    placement.size = QSize(width ? *width : int(std::min<qint64>(lineEnd, QWIDGETSIZE_MAX)),
-                           y + lineHeight);
+    placement.size =
+        QSize(width ? *width : int(std::min<qint64>(lineEnd, QWIDGETSIZE_MAX)), y + lineHeight);
     return placement;
 }
 
-FlowLayout::FlowLayout(int spacing, QWidget* parent) : QLayout(parent), spacing_(spacing)
+FlowLayout::FlowLayout(int spacing, QWidget* parent)
+    : QLayout(parent)
+    , spacing_(spacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -132,7 +134,8 @@ void FlowLayout::setGeometry(const QRect& rect)
     const QList<QSize> sizes = childSizes();
     const Placement placement = computeLayout(sizes, rect.width(), spacing_, alignment_);
     for (qsizetype i = 0; i < children_.size(); ++i)
-        children_.at(i)->setGeometry(QRect(rect.topLeft() + placement.positions.at(i), sizes.at(i)));
+        children_.at(i)->setGeometry(
+            QRect(rect.topLeft() + placement.positions.at(i), sizes.at(i)));
 }
 
 } // namespace zered

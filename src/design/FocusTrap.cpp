@@ -32,8 +32,8 @@ QString spokenName(const QWidget* w)
 
 bool isTabStop(const QWidget* w)
 {
-    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled()
-           && !w->focusProxy();
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled() &&
+           !w->focusProxy();
 }
 
 // A text editor that types the tab character keeps its Tab.
@@ -48,7 +48,9 @@ bool keepsTab(const QWidget* w)
 
 } // namespace
 
-FocusTrap::FocusTrap(QWidget* layer) : QObject(layer), layer_(layer)
+FocusTrap::FocusTrap(QWidget* layer)
+    : QObject(layer)
+    , layer_(layer)
 {
     layer->installEventFilter(this);
     // What the layer covers leaves the accessibility tree while it is up, as it leaves the
@@ -56,8 +58,8 @@ FocusTrap::FocusTrap(QWidget* layer) : QObject(layer), layer_(layer)
     // A layer that gives its own field the keyboard before it shows (a sheet focusing its first
     // field as it is built) finds focus inside when it shows: where it came from is kept here.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (!before_ && old && now && layer_->isAncestorOf(now) && old != layer_
-            && !layer_->isAncestorOf(old) && old->window() == layer_->window())
+        if (!before_ && old && now && layer_->isAncestorOf(now) && old != layer_ &&
+            !layer_->isAncestorOf(old) && old->window() == layer_->window())
             setBefore(old);
     });
     if (QWidget* covered = layer->parentWidget())
@@ -94,15 +96,14 @@ QWidget* FocusTrap::returnTarget() const
         return nullptr;
     // A control just made shows a turn later, once laid out: it takes focus as it shows.
     const auto showing = [](const QWidget* w) {
-        return w->isVisible()
-               || (!w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->parentWidget()
-                   && w->parentWidget()->isVisible());
+        return w->isVisible() || (!w->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+                                  w->parentWidget() && w->parentWidget()->isVisible());
     };
     const QList<QWidget*> candidates = layer_->window()->findChildren<QWidget*>();
     for (QWidget* w : candidates)
-        if (w->metaObject() == beforeKind_ && w != layer_ && !layer_->isAncestorOf(w)
-            && showing(w) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
-            && spokenName(w) == beforeName_)
+        if (w->metaObject() == beforeKind_ && w != layer_ && !layer_->isAncestorOf(w) &&
+            showing(w) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+            spokenName(w) == beforeName_)
             return w;
     return nullptr;
 }

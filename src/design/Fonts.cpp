@@ -1,8 +1,8 @@
 #include "design/Fonts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
@@ -37,7 +37,8 @@ void loadNextFont()
     const QFontMetricsF metrics(waiting.takeFirst());
     (void)metrics.horizontalAdvance(QStringLiteral("Aa0"));
     if (!waiting.isEmpty())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &loadNextFont, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &loadNextFont,
+                                  Qt::QueuedConnection);
 }
 
 // The display family as the registered file names it: the bundled variable file calls its
@@ -74,8 +75,8 @@ bool cacheCopy(const QString& source, const QString& target)
     if (data.isEmpty())
         return false;
     QFile existing(target);
-    if (existing.size() == data.size() && existing.open(QIODevice::ReadOnly)
-        && existing.readAll() == data)
+    if (existing.size() == data.size() && existing.open(QIODevice::ReadOnly) &&
+        existing.readAll() == data)
         return true;
     existing.close();
     // Written aside and renamed, so two launches at once never see half a file.
@@ -120,8 +121,8 @@ int Fonts::registerBundledFonts(const QString& dir)
 
 QString Fonts::fontCacheDir()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-           + QStringLiteral("/RudivUD/fonts");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/RudivUD/fonts");
 }
 
 int Fonts::registerFontInstances(const QString& dir, const QString& cacheDir)
@@ -137,8 +138,8 @@ int Fonts::registerFontInstances(const QString& dir, const QString& cacheDir)
         // faces it adds tell a font, without reading the file a second time to ask first.
         const QByteArray path = QFile::encodeName(cached);
         const int before = applicationFaces();
-        if (FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.constData()))
-            && applicationFaces() > before) {
+        if (FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.constData())) &&
+            applicationFaces() > before) {
             ++registered;
             copiesOnDisk().insert(dir + QLatin1Char('/') + name, cached);
         }
@@ -215,7 +216,8 @@ void Fonts::prepare(const QList<QFont>& fonts)
     const bool idle = waiting.isEmpty();
     waiting += fonts;
     if (idle && !waiting.isEmpty())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &loadNextFont, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &loadNextFont,
+                                  Qt::QueuedConnection);
 }
 
 qsizetype Fonts::pendingPreparation()

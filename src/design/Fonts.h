@@ -36,8 +36,8 @@ struct Fonts
     static QString displayFamilyName();
     static QFont system(qreal size, QFont::Weight weight = QFont::Normal);
     static QFont monospaced(qreal size, QFont::Weight weight = QFont::Normal);
-    // The system font at a size with the colour emoji face first, so "⚡️" draws in colour rather
-    // than as the text glyph of the first font that has the character.
+    // The system font at a size with the colour emoji face first, so "⚡️" draws in colour
+    // rather than as the text glyph of the first font that has the character.
     static QFont colorEmoji(qreal size);
     // The font with a letter spacing in points (the design's tracking).
     static QFont tracked(QFont font, qreal tracking);

@@ -38,7 +38,11 @@ void paintLightMaterial(QPainter& p, const QPainterPath& shape)
 class BackdropWatch : public QObject
 {
 public:
-    explicit BackdropWatch(QWidget* backdrop) : QObject(backdrop) { watch(backdrop); }
+    explicit BackdropWatch(QWidget* backdrop)
+        : QObject(backdrop)
+    {
+        watch(backdrop);
+    }
 
     static BackdropWatch* of(QWidget* backdrop)
     {
@@ -46,7 +50,8 @@ public:
         BackdropWatch*& watch = watches[backdrop];
         if (!watch) {
             watch = new BackdropWatch(backdrop);
-            QObject::connect(backdrop, &QObject::destroyed, [backdrop] { watches.remove(backdrop); });
+            QObject::connect(backdrop, &QObject::destroyed,
+                             [backdrop] { watches.remove(backdrop); });
         }
         return watch;
     }
@@ -168,15 +173,17 @@ QImage frostedBackdrop(const QWidget* piece, QWidget* backdrop, const QRect& see
     }
     const quint64 generation = BackdropWatch::of(backdrop)->generation();
     const qreal opacity = ownOpacity(backdrop);
-    if (it != taken.end() && !it->blurred.isNull() && it->backdrop == backdrop && it->seen == seen
-        && it->dpr == dpr && it->generation == generation && it->backdropOpacity == opacity)
+    if (it != taken.end() && !it->blurred.isNull() && it->backdrop == backdrop &&
+        it->seen == seen && it->dpr == dpr && it->generation == generation &&
+        it->backdropOpacity == opacity)
         return it->blurred;
     if (it == taken.end()) {
         it = taken.insert(piece, {});
         QObject::connect(piece, &QObject::destroyed, [piece] { frostedBackdrops().remove(piece); });
     }
-    *it = FrostedBackdrop{const_cast<QWidget*>(piece), backdrop, seen, dpr, opacity, generation,
-                          renderFrosted(backdrop, seen, dpr)};
+    *it =
+        FrostedBackdrop{const_cast<QWidget*>(piece),       backdrop, seen, dpr, opacity, generation,
+                        renderFrosted(backdrop, seen, dpr)};
     return it->blurred;
 }
 } // namespace
@@ -189,7 +196,8 @@ void paintFrostedGlass(QPainter& p, const QWidget* piece, QWidget* backdrop,
         const QRect source(backdrop->mapFrom(backdrop->window(), area.topLeft()), area.size());
         const QRect seen = source.intersected(backdrop->rect());
         if (!seen.isEmpty()) {
-            const QImage blurred = frostedBackdrop(piece, backdrop, seen, piece->devicePixelRatioF());
+            const QImage blurred =
+                frostedBackdrop(piece, backdrop, seen, piece->devicePixelRatioF());
             p.save();
             p.setClipPath(shape, Qt::IntersectClip);
             p.drawImage(QPointF(seen.topLeft() - source.topLeft()), blurred);

@@ -15,7 +15,10 @@
 namespace zered {
 
 GlassButton::GlassButton(const QString& symbol, QSize size, QWidget* parent)
-    : QAbstractButton(parent), symbol_(symbol), size_(size), tint_(Color::zeredSmoke())
+    : QAbstractButton(parent)
+    , symbol_(symbol)
+    , size_(size)
+    , tint_(Color::zeredSmoke())
 {
     setFixedSize(size);
     setCursor(Qt::PointingHandCursor);
@@ -108,8 +111,8 @@ void GlassButton::paintEvent(QPaintEvent*)
     if (t < 1.0 && fromSymbolColor_ != symbolColor_) {
         // Cross-fade the two colourings: both stay in the symbol cache, no render per frame.
         p.setOpacity(1.0 - t);
-        p.drawPixmap(corner, Symbols::glyph(symbol_, fromSymbolColor_, symbolSize_, Symbols::Weight::bold,
-                                            devicePixelRatioF()));
+        p.drawPixmap(corner, Symbols::glyph(symbol_, fromSymbolColor_, symbolSize_,
+                                            Symbols::Weight::bold, devicePixelRatioF()));
         p.setOpacity(t);
     }
     p.drawPixmap(corner, Symbols::glyph(symbol_, symbolColor_, symbolSize_, Symbols::Weight::bold,

@@ -5,7 +5,8 @@
 
 namespace zered {
 
-HoverButton::HoverButton(QWidget* parent) : QAbstractButton(parent)
+HoverButton::HoverButton(QWidget* parent)
+    : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::TabFocus);
 }

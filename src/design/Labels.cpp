@@ -5,7 +5,9 @@
 namespace zered {
 
 ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent)
-    : QLabel(parent), full_(text), mode_(mode)
+    : QLabel(parent)
+    , full_(text)
+    , mode_(mode)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);

@@ -4,7 +4,9 @@
 
 namespace zered {
 
-LeavingPicture::LeavingPicture(const QPixmap& picture, QWidget* parent) : QWidget(parent), picture_(picture)
+LeavingPicture::LeavingPicture(const QPixmap& picture, QWidget* parent)
+    : QWidget(parent)
+    , picture_(picture)
 {
     setObjectName(QStringLiteral("leavingPicture"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

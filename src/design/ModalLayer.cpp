@@ -34,7 +34,9 @@ void ModalLayer::markCoverArea(QWidget* area)
 }
 
 ModalLayer::ModalLayer(QWidget* host)
-    : QWidget(coverAreaFor(host)), host_(host), card_(new QWidget(this))
+    : QWidget(coverAreaFor(host))
+    , host_(host)
+    , card_(new QWidget(this))
 {
     setFocusPolicy(Qt::StrongFocus);
     // The layer takes the keys while it is up, but it is no control of its own: no ring.
@@ -89,8 +91,8 @@ void ModalLayer::setCardFraction(qreal width, qreal height)
 void ModalLayer::prepareShadow()
 {
     // A card as large as a window has a wide shadow: it is blurred and tinted on a worker while
-    // the card's content is built, rather than in the layer's first paint. Only once both its size and its
-    // look are given, so that no shadow of a size never shown is made.
+    // the card's content is built, rather than in the layer's first paint. Only once both its size
+    // and its look are given, so that no shadow of a size never shown is made.
     if (sized_ && !shadow_.isNull() && Glass::blends(this))
         Glass::prepareShadow(Glass::roundedRect(QRectF(cardGeometry()), radius_), shadow_);
 }
@@ -195,8 +197,8 @@ void ModalLayer::keyPressEvent(QKeyEvent* event)
 
 void ModalLayer::mousePressEvent(QMouseEvent* event)
 {
-    pressedOnBackdrop_ = event->button() == Qt::LeftButton
-                         && !cardGeometry().contains(event->position().toPoint());
+    pressedOnBackdrop_ =
+        event->button() == Qt::LeftButton && !cardGeometry().contains(event->position().toPoint());
     event->accept();
 }
 
@@ -213,8 +215,8 @@ void ModalLayer::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
     const bool wasOnBackdrop = pressedOnBackdrop_;
     pressedOnBackdrop_ = false;
-    if (wasOnBackdrop && event->button() == Qt::LeftButton
-        && !cardGeometry().contains(event->position().toPoint()))
+    if (wasOnBackdrop && event->button() == Qt::LeftButton &&
+        !cardGeometry().contains(event->position().toPoint()))
         Q_EMIT dismissRequested();
 }
 

@@ -37,8 +37,9 @@ public:
     // A fixed card size (at most the host's size less the edge room), or fractions of the host's.
     void setCardSize(QSizeF size);
     void setCardFraction(qreal width, qreal height);
-    void setCardStyle(const QColor& fill, qreal cornerRadius, const QColor& border = Qt::transparent,
-                      qreal borderWidth = 1.0, const Shadow& shadow = {});
+    void setCardStyle(const QColor& fill, qreal cornerRadius,
+                      const QColor& border = Qt::transparent, qreal borderWidth = 1.0,
+                      const Shadow& shadow = {});
 
     QWidget* card() const { return card_; }
     QRect cardGeometry() const;

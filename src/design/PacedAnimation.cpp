@@ -24,7 +24,8 @@ PacedAnimation::~PacedAnimation()
         AnimationActivity::shared().follow(Stopped, Running);
 }
 
-void PacedAnimation::updateState(QAbstractAnimation::State newState, QAbstractAnimation::State oldState)
+void PacedAnimation::updateState(QAbstractAnimation::State newState,
+                                 QAbstractAnimation::State oldState)
 {
     if (oldState == Stopped && newState == Running)
         shownTime_ = 0;
@@ -37,7 +38,8 @@ void PacedAnimation::updateState(QAbstractAnimation::State newState, QAbstractAn
         AnimationActivity::shared().follow(newState, oldState);
 }
 
-SpringAnimation::SpringAnimation(Spring spring, QObject* parent) : PacedAnimation(parent)
+SpringAnimation::SpringAnimation(Spring spring, QObject* parent)
+    : PacedAnimation(parent)
 {
     setSpring(spring);
 }
@@ -48,7 +50,8 @@ void SpringAnimation::setSpring(Spring spring)
     setDuration(Motion::settleMs(spring));
 }
 
-QVariant SpringAnimation::interpolated(const QVariant& from, const QVariant& to, qreal progress) const
+QVariant SpringAnimation::interpolated(const QVariant& from, const QVariant& to,
+                                       qreal progress) const
 {
     const double seconds = progress * Motion::settleMs(spring_) / 1000.0;
     const double value = progress >= 1.0 ? 1.0 : Motion::springValue(spring_, seconds);

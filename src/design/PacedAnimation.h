@@ -23,7 +23,8 @@ public:
 
 protected:
     void updateCurrentTime(int currentTime) override;
-    void updateState(QAbstractAnimation::State newState, QAbstractAnimation::State oldState) override;
+    void updateState(QAbstractAnimation::State newState,
+                     QAbstractAnimation::State oldState) override;
 
 private:
     int shownTime_ = 0;

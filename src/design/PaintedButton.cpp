@@ -5,7 +5,8 @@
 
 namespace zered {
 
-PaintedButton::PaintedButton(QWidget* parent) : QAbstractButton(parent)
+PaintedButton::PaintedButton(QWidget* parent)
+    : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);

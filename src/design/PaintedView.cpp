@@ -4,12 +4,15 @@
 
 namespace zered {
 
-PaintedView::PaintedView(Paint paint, QWidget* parent) : QWidget(parent), paint_(std::move(paint))
+PaintedView::PaintedView(Paint paint, QWidget* parent)
+    : QWidget(parent)
+    , paint_(std::move(paint))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-PaintedView::PaintedView(QSize fixedSize, Paint paint, QWidget* parent) : PaintedView(std::move(paint), parent)
+PaintedView::PaintedView(QSize fixedSize, Paint paint, QWidget* parent)
+    : PaintedView(std::move(paint), parent)
 {
     setFixedSize(fixedSize);
 }

@@ -23,9 +23,10 @@ QImage blank(QSize pixels, qreal devicePixelRatio)
 } // namespace
 
 PictureFade::PictureFade(QWidget* widget, std::function<void()> pictureTaken)
-    : QGraphicsOpacityEffect(widget), widget_(widget), pictureTaken_(std::move(pictureTaken))
-{
-}
+    : QGraphicsOpacityEffect(widget)
+    , widget_(widget)
+    , pictureTaken_(std::move(pictureTaken))
+{}
 
 void PictureFade::draw(QPainter* painter)
 {
@@ -158,8 +159,8 @@ bool PictureFade::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Hide:
     case QEvent::Resize:
     case QEvent::Move:
-        if (!picture_.isNull() && !stale_ && watched->isWidgetType()
-            && (watched == widget_ || widget_->isAncestorOf(static_cast<QWidget*>(watched)))) {
+        if (!picture_.isNull() && !stale_ && watched->isWidgetType() &&
+            (watched == widget_ || widget_->isAncestorOf(static_cast<QWidget*>(watched)))) {
             // A widget hidden has no fade to go on with.
             if (watched == widget_ && event->type() == QEvent::Hide)
                 releasePicture();

@@ -10,7 +10,10 @@
 namespace zered {
 
 PictureView::PictureView(const QString& imageName, qreal side, qreal cornerRadius, QWidget* parent)
-    : QWidget(parent), image_(image(imageName)), side_(side), radius_(cornerRadius)
+    : QWidget(parent)
+    , image_(image(imageName))
+    , side_(side)
+    , radius_(cornerRadius)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(sizeHint());

@@ -11,10 +11,12 @@ class PictureView : public QWidget
 {
     Q_OBJECT
 public:
-    PictureView(const QString& imageName, qreal side, qreal cornerRadius = 0, QWidget* parent = nullptr);
+    PictureView(const QString& imageName, qreal side, qreal cornerRadius = 0,
+                QWidget* parent = nullptr);
     static QPixmap image(const QString& imageName);
     // Paints an image fitted into `target`, clipped to a rounded rectangle of `radius`.
-    static void paintFitted(QPainter& painter, const QPixmap& image, const QRectF& target, qreal radius);
+    static void paintFitted(QPainter& painter, const QPixmap& image, const QRectF& target,
+                            qreal radius);
     QSize sizeHint() const override;
 
 protected:

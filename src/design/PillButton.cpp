@@ -17,7 +17,8 @@
 
 namespace zered {
 
-PillButton::PillButton(QWidget* parent) : QAbstractButton(parent)
+PillButton::PillButton(QWidget* parent)
+    : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -139,7 +140,8 @@ QSize PillButton::sizeHint() const
     const QFontMetricsF metrics(look_.font);
     const QSizeF mark = markSize();
     const qreal textWidth = metrics.horizontalAdvance(ButtonText::shown(text()));
-    qreal width = textWidth + mark.width() + (mark.width() > 0 && textWidth > 0 ? look_.spacing : 0);
+    qreal width =
+        textWidth + mark.width() + (mark.width() > 0 && textWidth > 0 ? look_.spacing : 0);
     if (look_.contentWidth >= 0)
         width = look_.contentWidth;
     qreal height = std::max(metrics.height(), mark.height());

@@ -29,8 +29,8 @@ public:
 
     struct Look
     {
-        QString emoji;           // drawn in the system font at emojiSize, or
-        QString symbol;          // a symbol at symbolSize in symbolColor
+        QString emoji;  // drawn in the system font at emojiSize, or
+        QString symbol; // a symbol at symbolSize in symbolColor
         qreal emojiSize = 13;
         qreal symbolSize = 11;
         QColor symbolColor = Qt::black;

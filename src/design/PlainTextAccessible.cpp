@@ -19,7 +19,9 @@ class Reader final : public QAccessibleWidget,
                      public QAccessibleEditableTextInterface
 {
 public:
-    explicit Reader(QPlainTextEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
+    explicit Reader(QPlainTextEdit* edit)
+        : QAccessibleWidget(edit, QAccessible::EditableText)
+    {}
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {

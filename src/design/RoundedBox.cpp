@@ -5,7 +5,9 @@
 
 namespace zered {
 
-RoundedBox::RoundedBox(QWidget* parent) : QWidget(parent) {}
+RoundedBox::RoundedBox(QWidget* parent)
+    : QWidget(parent)
+{}
 
 void RoundedBox::setFill(const QColor& fill)
 {
@@ -50,7 +52,10 @@ void RoundedBox::paintEvent(QPaintEvent*)
         Glass::paintInnerBorder(p, shape, border_, borderWidth_);
 }
 
-ShadowCanvas::ShadowCanvas(QWidget* parent) : QWidget(parent), shadows_(new ShadowHost(this)) {}
+ShadowCanvas::ShadowCanvas(QWidget* parent)
+    : QWidget(parent)
+    , shadows_(new ShadowHost(this))
+{}
 
 void ShadowCanvas::paintEvent(QPaintEvent*)
 {

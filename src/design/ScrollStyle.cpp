@@ -28,12 +28,18 @@ void thinIndicators(QAbstractScrollArea* area, const QColor& indicator)
 
 void pageIndicator(QAbstractScrollArea* area, const QColor& indicator)
 {
-    const QString css = QStringLiteral(
-        "QScrollBar:vertical { width: 8px; background: transparent; margin: 10px 2px 10px 0; }"
-        "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, %4); border-radius: 3px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-        .arg(indicator.red()).arg(indicator.green()).arg(indicator.blue()).arg(indicator.alpha());
+    const QString css =
+        QStringLiteral(
+            "QScrollBar:vertical { width: 8px; background: transparent; margin: 10px 2px 10px 0; }"
+            "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, %4); border-radius: 3px; "
+            "min-height: 24px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: "
+            "transparent; }")
+            .arg(indicator.red())
+            .arg(indicator.green())
+            .arg(indicator.blue())
+            .arg(indicator.alpha());
     area->verticalScrollBar()->setStyleSheet(css);
 }
 

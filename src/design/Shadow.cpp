@@ -221,9 +221,11 @@ Fold longestRun(const std::vector<char>& same)
 QImage foldedCopy(const QImage& whole, const Fold& across, const Fold& down)
 {
     const int bytes = whole.depth() / 8;
-    const QSize size(whole.width() - across.run + across.kept, whole.height() - down.run + down.kept);
+    const QSize size(whole.width() - across.run + across.kept,
+                     whole.height() - down.run + down.kept);
     QImage folded(size, whole.format());
-    const qsizetype head = qsizetype(across.run ? across.start + across.kept : whole.width()) * bytes;
+    const qsizetype head =
+        qsizetype(across.run ? across.start + across.kept : whole.width()) * bytes;
     const qsizetype tail = qsizetype(size.width()) * bytes - head;
     const qsizetype skipped = qsizetype(across.run - across.kept) * bytes;
     for (int y = 0; y < size.height(); ++y) {
@@ -275,7 +277,8 @@ KeptShadow folded(QImage whole, Shortened shortAcross = {}, Shortened shortDown 
         if (y > 0 && std::memcmp(line, whole.constScanLine(y - 1), size_t(w)))
             sameRow[size_t(y)] = 0;
     }
-    const Fold across = shortAcross.extra ? runAround(sameColumn, shortAcross.at) : longestRun(sameColumn);
+    const Fold across =
+        shortAcross.extra ? runAround(sameColumn, shortAcross.at) : longestRun(sameColumn);
     const Fold down = shortDown.extra ? runAround(sameRow, shortDown.at) : longestRun(sameRow);
     // Lines taken out must come back inside a fold: none where they were taken out (an outline
     // the rasterizer did not draw alike all along) leaves no mask, and the whole one is made.
@@ -353,14 +356,16 @@ void drawKept(QPainter& p, const QPointF& at, const KeptShadow& kept)
     // zero, so pieces placed at `at` plus their offsets could round the other way.
     const QTransform device = p.deviceTransform();
     const QPointF shift(device.dx(), device.dy());
-    const QPointF origin = QPointF(QPoint(qRound(at.x() + shift.x()), qRound(at.y() + shift.y()))) - shift;
+    const QPointF origin =
+        QPointF(QPoint(qRound(at.x() + shift.x()), qRound(at.y() + shift.y()))) - shift;
     const QSize size = kept.wholeSize();
     const int bytes = kept.image.depth() / 8;
     const auto columns = pieces(size.width(), kept.across);
     for (const Piece& rows : pieces(size.height(), kept.down)) {
         for (const Piece& c : columns) {
-            const QImage piece(kept.image.constScanLine(rows.from) + qsizetype(c.from) * bytes, c.length,
-                               rows.length, kept.image.bytesPerLine(), kept.image.format());
+            const QImage piece(kept.image.constScanLine(rows.from) + qsizetype(c.from) * bytes,
+                               c.length, rows.length, kept.image.bytesPerLine(),
+                               kept.image.format());
             p.drawImage(origin + QPointF(c.to, rows.to), piece);
         }
     }
@@ -402,7 +407,9 @@ Stretch straightStretch(const QPainterPath& shape, bool horizontal)
         }
         return low <= gap.from && high >= gap.to;
     };
-    const auto straight = [&](const QPointF& a, const QPointF& b) { return !spans({a, b}) || other(a) == other(b); };
+    const auto straight = [&](const QPointF& a, const QPointF& b) {
+        return !spans({a, b}) || other(a) == other(b);
+    };
     QPointF start;
     QPointF previous;
     for (int i = 0; i < n; ++i) {
@@ -463,9 +470,9 @@ KeptShadow alphaMask(const QPainterPath& shape, const QRectF& bounds, int blur)
         cuts[horizontal ? 0 : 1] = {first + (end - extra - first) / 2, extra};
     }
     if (cuts[0].extra || cuts[1].extra) {
-        KeptShadow kept = folded(
-                PictureBands::converted(blurredMask(shorter, offset, size, blur), QImage::Format_Alpha8),
-                cuts[0], cuts[1]);
+        KeptShadow kept = folded(PictureBands::converted(blurredMask(shorter, offset, size, blur),
+                                                         QImage::Format_Alpha8),
+                                 cuts[0], cuts[1]);
         if (!kept.image.isNull())
             return kept;
     }

@@ -9,7 +9,9 @@
 
 namespace zered {
 
-ShadowHost::ShadowHost(QWidget* host) : QObject(host), host_(host)
+ShadowHost::ShadowHost(QWidget* host)
+    : QObject(host)
+    , host_(host)
 {
     watch(host);
 }
@@ -43,9 +45,9 @@ bool ShadowHost::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Show:
         // A piece that comes on screen or takes a new size has its shadow blurred on a worker
         // while the rest of the frame is made, rather than in the paint.
-        if (auto* caster = dynamic_cast<ShadowCaster*>(watched); caster && watched != host_
-            && static_cast<QWidget*>(watched)->isVisible() && !caster->castShadow().isNull()
-            && Glass::blends(host_))
+        if (auto* caster = dynamic_cast<ShadowCaster*>(watched);
+            caster && watched != host_ && static_cast<QWidget*>(watched)->isVisible() &&
+            !caster->castShadow().isNull() && Glass::blends(host_))
             Glass::prepareShadow(caster->shadowShape(), caster->castShadow().radius);
         host_->update();
         break;
@@ -83,7 +85,8 @@ QList<QPair<QPainterPath, Shadow>> ShadowHost::shadows() const
         }
         return true;
     };
-    auto add = [&out](const QPainterPath& shape, Shadow shadow, const QTransform& transform, qreal opacity) {
+    auto add = [&out](const QPainterPath& shape, Shadow shadow, const QTransform& transform,
+                      qreal opacity) {
         if (shadow.isNull() || opacity <= 0)
             return;
         shadow.color.setAlphaF(shadow.color.alphaF() * float(opacity));

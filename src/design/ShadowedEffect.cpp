@@ -6,7 +6,10 @@
 
 namespace zered {
 
-ShadowedEffect::ShadowedEffect(QWidget* widget) : TransitionEffect(widget), widget_(widget) {}
+ShadowedEffect::ShadowedEffect(QWidget* widget)
+    : TransitionEffect(widget)
+    , widget_(widget)
+{}
 
 void ShadowedEffect::setShadow(const Shadow& shadow, ShapeFor shape)
 {
@@ -22,7 +25,8 @@ QRectF ShadowedEffect::boundingRectFor(const QRectF& rect) const
     if (!shape_)
         return own;
     const qreal r = std::ceil(shadow_.radius) + 2;
-    const QRectF shadow = shape_(rect).boundingRect().translated(shadow_.offset).adjusted(-r, -r, r, r);
+    const QRectF shadow =
+        shape_(rect).boundingRect().translated(shadow_.offset).adjusted(-r, -r, r, r);
     return own.united(transformFor(rect).mapRect(shadow));
 }
 

@@ -75,8 +75,10 @@ public:
     QSize sizeHint() const override
     {
         const QMargins m = contentsMargins();
-        const int oneLine = fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
-                                                       Qt::TextExpandTabs, text()).width();
+        const int oneLine = fontMetrics()
+                                .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                                              Qt::TextExpandTabs, text())
+                                .width();
         const int w = oneLine + m.left() + m.right() + 2 * margin();
         return {w, heightForWidth(w)};
     }
@@ -84,7 +86,8 @@ public:
 } // namespace
 
 ZeredSectionLabel::ZeredSectionLabel(const QString& text, QWidget* parent)
-    : QWidget(parent), text_(text)
+    : QWidget(parent)
+    , text_(text)
 {
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -121,7 +124,8 @@ void ZeredSectionLabel::paintEvent(QPaintEvent*)
                Qt::AlignVCenter | Qt::AlignLeft, text_);
 }
 
-ZeredPageBackground::ZeredPageBackground(QWidget* parent) : QWidget(parent)
+ZeredPageBackground::ZeredPageBackground(QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -132,11 +136,10 @@ void ZeredPageBackground::paint(QPainter& p, const QRectF& rect)
     // opacity, nothing blended with what was there.
     const QPixmap& tile = blendedTile();
     const QTransform& device = p.deviceTransform();
-    const bool asItIs = device.type() <= QTransform::TxTranslate
-                        && device.dx() == std::round(device.dx())
-                        && device.dy() == std::round(device.dy()) && rect == QRectF(rect.toRect())
-                        && p.opacity() >= 1.0
-                        && p.compositionMode() == QPainter::CompositionMode_SourceOver;
+    const bool asItIs =
+        device.type() <= QTransform::TxTranslate && device.dx() == std::round(device.dx()) &&
+        device.dy() == std::round(device.dy()) && rect == QRectF(rect.toRect()) &&
+        p.opacity() >= 1.0 && p.compositionMode() == QPainter::CompositionMode_SourceOver;
     if (tile.isNull() || !asItIs) {
         blendBackground(p, rect);
         return;
@@ -150,8 +153,8 @@ void ZeredPageBackground::paintEvent(QPaintEvent*)
     paint(p, rect());
 }
 
-ZeredEmptyState::ZeredEmptyState(const QString& icon, const QString& title,
-                                 const QString& subtitle, QWidget* parent)
+ZeredEmptyState::ZeredEmptyState(const QString& icon, const QString& title, const QString& subtitle,
+                                 QWidget* parent)
     : QWidget(parent)
 {
     setAccessibleName(title);

@@ -29,8 +29,7 @@ public:
     // padding all round.
     static Look compact(const QColor& captionColor);
 
-    SheetHeader(const QString& caption, const QString& subtitle, const Look& look,
-                QWidget* parent);
+    SheetHeader(const QString& caption, const QString& subtitle, const Look& look, QWidget* parent);
 
     PillButton* closeButton() const { return close_; }
 

@@ -36,7 +36,8 @@ constexpr int kCharactersPerLine = 1024;
 
 } // namespace
 
-StyledTextView::StyledTextView(QWidget* parent) : QWidget(parent)
+StyledTextView::StyledTextView(QWidget* parent)
+    : QWidget(parent)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -150,9 +151,8 @@ StyledTextView::Laid StyledTextView::layOut(const QString& text, const QList<Sty
 {
     Laid laid;
     laid.width = width;
-    const QString shown = look.maximumLines > 0
-                              ? text.left(qsizetype(look.maximumLines) * kCharactersPerLine)
-                              : text;
+    const QString shown =
+        look.maximumLines > 0 ? text.left(qsizetype(look.maximumLines) * kCharactersPerLine) : text;
     laid.layout = std::make_unique<QTextLayout>(shown, look.font);
     QTextOption option(look.alignment & Qt::AlignHorizontal_Mask);
     // Long words break anywhere rather than run out of the block.
@@ -255,8 +255,8 @@ QSize StyledTextView::sizeHint() const
     bold.setWeight(QFont::Bold);
     const QFontMetricsF boldMetrics(bold);
     qreal width = 0;
-    qsizetype left = maximumLines_ > 0 ? qsizetype(maximumLines_) * kCharactersPerLine
-                                       : text_.size();
+    qsizetype left =
+        maximumLines_ > 0 ? qsizetype(maximumLines_) * kCharactersPerLine : text_.size();
     for (const StyledRun& run : runs_) {
         if (left <= 0)
             break;
@@ -292,9 +292,9 @@ void StyledTextView::paintEvent(QPaintEvent*)
         const QFontMetricsF metrics(font);
         painter.setFont(font);
         painter.setPen(color_);
-        painter.drawText(QPointF(0, last.y() + last.ascent()),
-                         elidedLastLine(text_.mid(last.textStart(), 2 * kCharactersPerLine),
-                                        metrics, width()));
+        painter.drawText(
+            QPointF(0, last.y() + last.ascent()),
+            elidedLastLine(text_.mid(last.textStart(), 2 * kCharactersPerLine), metrics, width()));
     }
 }
 

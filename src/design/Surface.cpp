@@ -4,7 +4,10 @@
 
 namespace zered {
 
-Surface::Surface(const QColor& fill, QWidget* parent) : QWidget(parent), fill_(fill) {}
+Surface::Surface(const QColor& fill, QWidget* parent)
+    : QWidget(parent)
+    , fill_(fill)
+{}
 
 void Surface::setFill(const QColor& fill)
 {

@@ -20,7 +20,8 @@ const QHash<QString, QString>& table()
         {QStringLiteral("arrow.left"), QStringLiteral("arrow-left")},
         {QStringLiteral("arrow.right"), QStringLiteral("arrow-right")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("arrows-clockwise")},
-        {QStringLiteral("arrow.trianglehead.2.counterclockwise.rotate.90"), QStringLiteral("arrows-counter-clockwise")},
+        {QStringLiteral("arrow.trianglehead.2.counterclockwise.rotate.90"),
+         QStringLiteral("arrows-counter-clockwise")},
         {QStringLiteral("arrow.up"), QStringLiteral("arrow-up")},
         {QStringLiteral("arrow.up.doc.fill"), QStringLiteral("file-arrow-up-fill")},
         {QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("arrows-out-simple")},
@@ -129,7 +130,8 @@ QPixmap pixmap(const QString& symbolName, const QColor& color, qreal size, qreal
 {
     const int px = qMax(1, int(std::ceil(size * dpr)));
     // Views ask for the same few icons on every repaint; parsing the SVG each time would show.
-    const QString key = QStringLiteral("zered-symbol:%1:%2:%3").arg(symbolName).arg(color.rgba()).arg(px);
+    const QString key =
+        QStringLiteral("zered-symbol:%1:%2:%3").arg(symbolName).arg(color.rgba()).arg(px);
     QPixmap pm;
     if (!QPixmapCache::find(key, &pm)) {
         pm = QPixmap(px, px);
@@ -160,14 +162,15 @@ int boxSize(qreal pointSize)
 QString resourcePath(const QString& symbolName, Weight weight)
 {
     const QString regular = resourcePath(symbolName);
-    if (regular.isEmpty() || weight == Weight::regular || weight == Weight::medium
-        || symbolName.endsWith(QLatin1String(".fill")))
+    if (regular.isEmpty() || weight == Weight::regular || weight == Weight::medium ||
+        symbolName.endsWith(QLatin1String(".fill")))
         return regular;
     const QString bold = regular.chopped(4) + QStringLiteral("-bold.svg");
     return QFile::exists(bold) ? bold : regular;
 }
 
-QPixmap glyph(const QString& symbolName, const QColor& color, qreal pointSize, Weight weight, qreal dpr)
+QPixmap glyph(const QString& symbolName, const QColor& color, qreal pointSize, Weight weight,
+              qreal dpr)
 {
     const int box = boxSize(pointSize);
     const int px = qMax(1, int(std::ceil(box * dpr)));
@@ -203,8 +206,8 @@ QIcon icon(const QString& symbolName, const QColor& color, qreal size)
     return ic;
 }
 
-void drawCentered(QPainter& painter, const QString& symbolName, const QPointF& center, qreal pointSize,
-                  const QColor& color, QFont::Weight weight)
+void drawCentered(QPainter& painter, const QString& symbolName, const QPointF& center,
+                  qreal pointSize, const QColor& color, QFont::Weight weight)
 {
     const Weight symbolWeight = weight >= QFont::Bold       ? Weight::bold
                                 : weight >= QFont::DemiBold ? Weight::semibold

@@ -21,7 +21,8 @@ QString resourcePath(const QString& symbolName);
 bool has(const QString& symbolName);
 // A square pixmap of the symbol in one colour, at the device pixel ratio given; an unknown
 // name gives a transparent square of the same size.
-QPixmap pixmap(const QString& symbolName, const QColor& color, qreal size, qreal devicePixelRatio = 1.0);
+QPixmap pixmap(const QString& symbolName, const QColor& color, qreal size,
+               qreal devicePixelRatio = 1.0);
 QIcon icon(const QString& symbolName, const QColor& color, qreal size);
 
 // A symbol as the design sizes it: in points, like the text it sits beside, at a weight.
@@ -36,8 +37,8 @@ QPixmap glyph(const QString& symbolName, const QColor& color, qreal pointSize, W
               qreal devicePixelRatio = 1.0);
 // Draws a symbol at a point size centred on `center`; semibold and heavier font weights draw the
 // bold icons where the set has them.
-void drawCentered(QPainter& painter, const QString& symbolName, const QPointF& center, qreal pointSize,
-                  const QColor& color, QFont::Weight weight = QFont::Normal);
+void drawCentered(QPainter& painter, const QString& symbolName, const QPointF& center,
+                  qreal pointSize, const QColor& color, QFont::Weight weight = QFont::Normal);
 } // namespace Symbols
 
 } // namespace zered

@@ -178,7 +178,10 @@ void TextView::Lines::draw(QPainter& painter, const QPointF& topLeft, const QCol
 }
 
 TextView::TextView(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-    : QWidget(parent), text_(text), font_(font), color_(color)
+    : QWidget(parent)
+    , text_(text)
+    , font_(font)
+    , color_(color)
 {
     setAccessibleName(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -303,7 +306,8 @@ QSize TextView::minimumSizeHint() const
         return {std::min(natural.width(), int(std::ceil(longestWord))), lineHeight(font_)};
     }
     if (maxLines_ > 0 || minimumScale_ < 1.0)
-        return {std::min(natural.width(), QFontMetrics(font_).horizontalAdvance(QStringLiteral("W\u2026"))),
+        return {std::min(natural.width(),
+                         QFontMetrics(font_).horizontalAdvance(QStringLiteral("W\u2026"))),
                 natural.height()};
     return natural;
 }

@@ -64,7 +64,8 @@ public:
         bool elided_ = false;
     };
 
-    TextView(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+    TextView(const QString& text, const QFont& font, const QColor& color,
+             QWidget* parent = nullptr);
 
     QString text() const { return text_; }
     void setText(const QString& text);

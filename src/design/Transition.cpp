@@ -15,7 +15,9 @@
 
 namespace zered {
 
-TransitionEffect::TransitionEffect(QObject* parent) : QGraphicsEffect(parent) {}
+TransitionEffect::TransitionEffect(QObject* parent)
+    : QGraphicsEffect(parent)
+{}
 
 void TransitionEffect::setState(qreal opacity, QPointF offset, qreal scale)
 {
@@ -119,7 +121,9 @@ bool hasDisplacement(const TransitionStyle& s)
 class Driver : public QObject
 {
 public:
-    explicit Driver(QWidget* widget) : QObject(widget), widget_(widget)
+    explicit Driver(QWidget* widget)
+        : QObject(widget)
+        , widget_(widget)
     {
         setObjectName(QLatin1String(kDriverName));
         animation_.setStartValue(0.0);
@@ -191,8 +195,8 @@ private:
         displacement_ = displacementFrom_ + (displacementTo_ - displacementFrom_) * progress;
         if (!effect_)
             return;
-        const QPointF offset = look_.moveFromBottom ? QPointF(0, displacement_ * widget_->height())
-                                                    : QPointF();
+        const QPointF offset =
+            look_.moveFromBottom ? QPointF(0, displacement_ * widget_->height()) : QPointF();
         const qreal scale = 1.0 + (look_.scale - 1.0) * displacement_;
         effect_->setState(fade_ || presence_ > 0.999 ? presence_ : 1.0, offset, scale);
         QEvent frame(frameEventType());
@@ -433,7 +437,6 @@ void prepare(QWidget* widget, const QRect& part, QImage* scratch)
             QRegion(drawn.left(), top, drawn.width(), std::min(band, drawn.bottom() + 1 - top)),
             QWidget::DrawChildren);
 }
-
 
 } // namespace Transition
 

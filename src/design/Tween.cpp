@@ -49,9 +49,9 @@ Tween::Tween(qreal initial, std::function<void(qreal)> apply, QObject* parent)
     connect(&delay_, &QTimer::timeout, this, &Tween::start);
 }
 
-Tween::Tween(qreal initial, QObject* parent) : Tween(initial, {}, parent)
-{
-}
+Tween::Tween(qreal initial, QObject* parent)
+    : Tween(initial, {}, parent)
+{}
 
 bool Tween::isRunning() const
 {

@@ -23,15 +23,27 @@ struct Curve
 
     Curve() = default;
     Curve(Kind kind, double duration, Spring spring, double delay)
-        : kind(kind), duration(duration), spring(spring), delay(delay)
-    {
-    }
+        : kind(kind)
+        , duration(duration)
+        , spring(spring)
+        , delay(delay)
+    {}
     // A spring is a curve: where the design gives "with this spring or at once", an optional
     // spring is an optional curve.
-    Curve(Spring spring) : kind(Kind::Spring), duration(0), spring(spring) {}
+    Curve(Spring spring)
+        : kind(Kind::Spring)
+        , duration(0)
+        , spring(spring)
+    {}
 
-    static Curve linear(double duration, double delay = 0) { return {Kind::Linear, duration, {}, delay}; }
-    static Curve easeOut(double duration, double delay = 0) { return {Kind::EaseOut, duration, {}, delay}; }
+    static Curve linear(double duration, double delay = 0)
+    {
+        return {Kind::Linear, duration, {}, delay};
+    }
+    static Curve easeOut(double duration, double delay = 0)
+    {
+        return {Kind::EaseOut, duration, {}, delay};
+    }
     static Curve easeInOut(double duration, double delay = 0)
     {
         return {Kind::EaseInOut, duration, {}, delay};

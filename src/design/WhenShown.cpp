@@ -10,7 +10,8 @@ class FirstShow : public QObject
 {
 public:
     FirstShow(QWidget* widget, std::function<void()> action)
-        : QObject(widget), action_(std::move(action))
+        : QObject(widget)
+        , action_(std::move(action))
     {
         widget->installEventFilter(this);
     }

@@ -43,7 +43,9 @@ QImage asShown(QImage picture)
 } // namespace
 
 ZeredLogoView::ZeredLogoView(qreal side, qreal cornerRadius, QWidget* parent)
-    : QWidget(parent), side_(side), cornerRadius_(cornerRadius)
+    : QWidget(parent)
+    , side_(side)
+    , cornerRadius_(cornerRadius)
 {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -121,9 +123,9 @@ void ZeredLogoView::paintEvent(QPaintEvent*)
     const QRectF shown = target(pictureSize_);
     const QRectF onDevice = device.mapRect(shown);
     const auto whole = [](qreal v) { return v == std::round(v); };
-    const bool kept = device.type() <= QTransform::TxScale && device.m11() == ratio && device.m22() == ratio
-                      && whole(onDevice.x()) && whole(onDevice.y()) && whole(onDevice.width())
-                      && whole(onDevice.height());
+    const bool kept = device.type() <= QTransform::TxScale && device.m11() == ratio &&
+                      device.m22() == ratio && whole(onDevice.x()) && whole(onDevice.y()) &&
+                      whole(onDevice.width()) && whole(onDevice.height());
     if (!kept) {
         if (full_.isNull())
             full_ = logo().toImage();

@@ -7,7 +7,8 @@
 namespace zered {
 
 ZeredStrings::ZeredStrings(Settings& settings, QObject* parent)
-    : QObject(parent), settings_(settings)
+    : QObject(parent)
+    , settings_(settings)
 {
     connect(&settings_, &Settings::changed, this, [this](const QString& key) {
         if (key == QLatin1String(SettingsKey::language))
@@ -33,20 +34,22 @@ void ZeredStrings::setLanguage(const QString& language)
 
 QString ZeredStrings::entriesText(qint64 count) const
 {
-    return QString::number(count) + (isFrench() ? QStringLiteral(" entrées") : QStringLiteral(" entries"));
+    return QString::number(count) +
+           (isFrench() ? QStringLiteral(" entrées") : QStringLiteral(" entries"));
 }
 
 QString ZeredStrings::resetLinkText(const QString& email) const
 {
     if (isFrench())
-        return QStringLiteral("On enverra un lien de réinitialisation à ") + email + QLatin1Char('.');
+        return QStringLiteral("On enverra un lien de réinitialisation à ") + email +
+               QLatin1Char('.');
     return QStringLiteral("We\u2019ll send a password reset link to ") + email + QLatin1Char('.');
 }
 
 QString ZeredStrings::timeSavedText(qint64 count)
 {
-    return QStringLiteral("3 min \u00D7 ") + QString::number(count) + QStringLiteral(" prompt")
-           + (count > 1 ? QStringLiteral("s") : QString());
+    return QStringLiteral("3 min \u00D7 ") + QString::number(count) + QStringLiteral(" prompt") +
+           (count > 1 ? QStringLiteral("s") : QString());
 }
 
 QString ZeredStrings::defaultLanguage()

@@ -36,7 +36,11 @@ const Shadow& cardShadow()
 class Avatar : public QWidget
 {
 public:
-    explicit Avatar(QWidget* parent) : QWidget(parent) { setFixedSize(52, 52); }
+    explicit Avatar(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(52, 52);
+    }
     const QString& initial() const { return initial_; }
     void setInitial(const QString& initial)
     {
@@ -67,7 +71,9 @@ class IconTile : public QWidget
 {
 public:
     IconTile(const QString& symbol, const QColor& tint, const QColor& symbolColor, QWidget* parent)
-        : QWidget(parent), symbol_(symbol), symbolColor_(symbolColor)
+        : QWidget(parent)
+        , symbol_(symbol)
+        , symbolColor_(symbolColor)
     {
         setFixedSize(36, 36);
         tint_ = tint == Color::zeredAccent() ? tint : Color::withOpacity(tint, 0.12);
@@ -95,7 +101,8 @@ private:
 class AccountRow : public PaintedButton, public ShadowCaster
 {
 public:
-    explicit AccountRow(QWidget* parent) : PaintedButton(parent)
+    explicit AccountRow(QWidget* parent)
+        : PaintedButton(parent)
     {
         setFocusPolicy(Qt::TabFocus);
         setPainter([](QPainter& p, const QRectF& r, bool, bool) {
@@ -157,15 +164,15 @@ QString AccountView::avatarInitial(const QString& email)
 AccountView::AccountView(AccountSession& authViewModel, PromptHistoryStore& historyStore,
                          ZeredStrings& L, std::function<void()> onBack,
                          AccountViewServices services, QWidget* parent)
-    : PageScaffold(parent),
-      auth_(authViewModel),
-      history_(historyStore),
-      L_(L),
-      permissions_(services.permissions ? *services.permissions
-                                        : PermissionRequestService::shared()),
-      confirmer_(services.confirmer ? *services.confirmer : AlertConfirmer::messageBoxes()),
-      now_(services.now ? std::move(services.now) : [] { return QDateTime::currentDateTime(); }),
-      header_(new PageHeader(std::move(onBack), column()))
+    : PageScaffold(parent)
+    , auth_(authViewModel)
+    , history_(historyStore)
+    , L_(L)
+    , permissions_(services.permissions ? *services.permissions
+                                        : PermissionRequestService::shared())
+    , confirmer_(services.confirmer ? *services.confirmer : AlertConfirmer::messageBoxes())
+    , now_(services.now ? std::move(services.now) : [] { return QDateTime::currentDateTime(); })
+    , header_(new PageHeader(std::move(onBack), column()))
 {
     setObjectName(QStringLiteral("accountPage"));
     usage_ = new PageSection(buildUsageRow(), 16, column());
@@ -238,17 +245,17 @@ QWidget* AccountView::buildUsageRow()
         captionRow->setSpacing(6);
         auto* dot = new QWidget(card);
         dot->setFixedSize(6, 6);
-        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
-                               .arg(c.accent.name()));
+        dot->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 3px;").arg(c.accent.name()));
         captionRow->addWidget(dot, 0, Qt::AlignVCenter);
         stat.caption = Labels::text(QString(), Fonts::instrumentSans(12, QFont::Medium),
-                                        Color::zeredTextSecondary(), card);
+                                    Color::zeredTextSecondary(), card);
         captionRow->addWidget(stat.caption, 1);
         figures->addLayout(captionRow);
         content->addLayout(figures);
         if (c.subCaption) {
             stat.subCaption = Labels::text(QString(), Fonts::instrumentSans(10, QFont::Medium),
-                                               Color::zeredGray(), card);
+                                           Color::zeredGray(), card);
             content->addWidget(stat.subCaption);
         }
         content->addStretch(1);
@@ -281,7 +288,7 @@ QWidget* AccountView::buildAccountRows()
         QLabel* title = Labels::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
                                      Color::charcoal(), row);
         QLabel* subtitle = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
-                                            Color::zeredTextSecondary(), row);
+                                        Color::zeredTextSecondary(), row);
         texts->addWidget(title);
         texts->addWidget(subtitle);
         rowLayout->addLayout(texts, 1);
@@ -435,15 +442,15 @@ void AccountView::setShowDeleteConfirm(bool show)
     if (!show || showDeleteConfirm_)
         return;
     const bool fr = L_.isFrench();
-    present(showDeleteConfirm_,
-            Alert{choose(fr, "Delete account", "Supprimer le compte"),
-                  choose(fr,
-                         "This action is irreversible. All your data will be permanently deleted.",
-                         "Cette action est irréversible. Toutes tes données seront définitivement "
-                         "supprimées."),
-                  {{choose(fr, "Cancel", "Annuler"), Alert::Role::cancel},
-                   {choose(fr, "Delete", "Supprimer"), Alert::Role::destructive}}},
-            1, [this] { confirmDeleteAccount(); });
+    present(
+        showDeleteConfirm_,
+        Alert{choose(fr, "Delete account", "Supprimer le compte"),
+              choose(fr, "This action is irreversible. All your data will be permanently deleted.",
+                     "Cette action est irréversible. Toutes tes données seront définitivement "
+                     "supprimées."),
+              {{choose(fr, "Cancel", "Annuler"), Alert::Role::cancel},
+               {choose(fr, "Delete", "Supprimer"), Alert::Role::destructive}}},
+        1, [this] { confirmDeleteAccount(); });
 }
 
 void AccountView::setShowDeleteError(bool show)
@@ -451,7 +458,8 @@ void AccountView::setShowDeleteError(bool show)
     if (!show || showDeleteError_)
         return;
     present(showDeleteError_,
-            Alert{choose(L_.isFrench(), "Error", "Erreur"), auth_.errorMessage().value_or(QString()),
+            Alert{choose(L_.isFrench(), "Error", "Erreur"),
+                  auth_.errorMessage().value_or(QString()),
                   {{QStringLiteral("OK"), Alert::Role::cancel}}},
             -1, {});
 }

@@ -52,9 +52,9 @@ public:
         if (auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
             message->setTextFormat(Qt::PlainText);
         if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
-            grid->addItem(new QSpacerItem(kMinimumWidth, 0, QSizePolicy::Minimum,
-                                          QSizePolicy::Expanding),
-                          grid->rowCount(), 0, 1, grid->columnCount());
+            grid->addItem(
+                new QSpacerItem(kMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                grid->rowCount(), 0, 1, grid->columnCount());
         QPushButton* cancel = nullptr;
         QPushButton* action = nullptr;
         QPushButton* last = nullptr;

@@ -66,8 +66,7 @@ QSize Segment::sizeHint() const
 void Segment::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setFont(selected_ ? Fonts::display(14, QFont::Bold)
-                        : Fonts::instrumentSans(14));
+    p.setFont(selected_ ? Fonts::display(14, QFont::Bold) : Fonts::instrumentSans(14));
     p.setPen(Color::zeredTextPrimary());
     p.drawText(rect(), Qt::AlignCenter, text());
 }

@@ -36,14 +36,18 @@ const QColor& focusedBorder()
 
 AuthTextField::AuthTextField(const QString& placeholder, bool isSecure, const QString& icon,
                              QWidget* parent)
-    : QWidget(parent), placeholder_(placeholder), isSecure_(isSecure), icon_(icon)
+    : QWidget(parent)
+    , placeholder_(placeholder)
+    , isSecure_(isSecure)
+    , icon_(icon)
 {
     setAccessibleName(placeholder);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::IBeamCursor);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kHorizontalPadding, kVerticalPadding, kHorizontalPadding, kVerticalPadding);
+    row->setContentsMargins(kHorizontalPadding, kVerticalPadding, kHorizontalPadding,
+                            kVerticalPadding);
     row->setSpacing(kSpacing);
 
     iconSlot_ = new QWidget(this);
@@ -63,7 +67,8 @@ AuthTextField::AuthTextField(const QString& placeholder, bool isSecure, const QS
     edit_->setFixedHeight(QFontMetrics(edit_->font()).height());
     if (isSecure) {
         edit_->setEchoMode(QLineEdit::Password);
-        edit_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+        edit_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData |
+                                   Qt::ImhNoPredictiveText);
     } else {
         edit_->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     }
@@ -111,7 +116,8 @@ qreal AuthTextField::borderWidth() const
 
 QColor AuthTextField::iconColor() const
 {
-    return Color::mix(Color::zeredGray(), Color::zeredTextPrimary(), Motion::easeInOut(focusProgress_));
+    return Color::mix(Color::zeredGray(), Color::zeredTextPrimary(),
+                      Motion::easeInOut(focusProgress_));
 }
 
 void AuthTextField::setFocused(bool focused)
@@ -126,7 +132,8 @@ void AuthTextField::setFocused(bool focused)
         focusAnimation_->stop();
         focusAnimation_->setStartValue(focusProgress_);
         focusAnimation_->setEndValue(focused ? 1.0 : 0.0);
-        focusAnimation_->setDuration(int(kFocusMs * std::abs((focused ? 1.0 : 0.0) - focusProgress_)));
+        focusAnimation_->setDuration(
+            int(kFocusMs * std::abs((focused ? 1.0 : 0.0) - focusProgress_)));
     }
     // Focus given as the screen arrives (the e-mail field's) is there in its first picture:
     // nothing on screen changes, so nothing animates. Nor does it with motion off.

@@ -35,7 +35,8 @@ constexpr int kFieldSpacing = 12;
 using namespace authview;
 
 AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
-    : QWidget(parent), model_(authViewModel)
+    : QWidget(parent)
+    , model_(authViewModel)
 {
     setObjectName(QStringLiteral("authView"));
     backdrop_ = new FittedPicture(BundledImages::brandBackdropPath(), this);
@@ -49,11 +50,12 @@ AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
     scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
     // A slim indicator over the backdrop rather than a grey track beside it.
-    scroll_->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
-        "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 80); border-radius: 3px; min-height: 30px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+    scroll_->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 80); "
+                       "border-radius: 3px; min-height: 30px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
     outer->addWidget(scroll_);
 
     // The column paints the logo's and the card's shadows under them.
@@ -74,10 +76,9 @@ AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
     QLabel* overline = Labels::text(QStringLiteral("ZERED"),
                                     Fonts::tracked(Fonts::instrumentSans(10, QFont::DemiBold), 3),
                                     Color::zeredAccentPink(), header);
-    QLabel* wordmark = Labels::text(
-        QStringLiteral("Rudiv UD"),
-        Fonts::display(30, QFont::Black, -0.5),
-        Color::zeredTextPrimary(), header);
+    QLabel* wordmark =
+        Labels::text(QStringLiteral("Rudiv UD"), Fonts::display(30, QFont::Black, -0.5),
+                     Color::zeredTextPrimary(), header);
     QLabel* tagline = Labels::text(QStringLiteral("Your AI-powered second brain"),
                                    Fonts::instrumentSans(15), Color::zeredTextSecondary(), header);
     for (QLabel* label : {overline, wordmark, tagline})
@@ -100,9 +101,12 @@ AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
     auto* fieldsLayout = new QVBoxLayout(fields);
     fieldsLayout->setContentsMargins(0, 0, 0, 0);
     fieldsLayout->setSpacing(0);
-    emailField_ = new AuthTextField(QStringLiteral("Email"), false, QStringLiteral("envelope"), fields);
-    passwordField_ = new AuthTextField(QStringLiteral("Password"), true, QStringLiteral("lock"), fields);
-    confirmField_ = new AuthTextField(QStringLiteral("Confirm Password"), true, QStringLiteral("lock.rotation"));
+    emailField_ =
+        new AuthTextField(QStringLiteral("Email"), false, QStringLiteral("envelope"), fields);
+    passwordField_ =
+        new AuthTextField(QStringLiteral("Password"), true, QStringLiteral("lock"), fields);
+    confirmField_ = new AuthTextField(QStringLiteral("Confirm Password"), true,
+                                      QStringLiteral("lock.rotation"));
     fieldsLayout->addWidget(emailField_);
     fieldsLayout->addSpacing(kFieldSpacing);
     fieldsLayout->addWidget(passwordField_);
@@ -130,8 +134,8 @@ AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
     appleButton_->setObjectName(QStringLiteral("authAppleButton"));
     cardLayout->addWidget(appleButton_);
     card->setDecorated(modeSwitch_, primaryButton_);
-    QWidget* order[] = {modeSwitch_->login(), modeSwitch_->signUp(), emailField_, passwordField_,
-                        confirmField_, forgotButton_, primaryButton_, appleButton_};
+    QWidget* order[] = {modeSwitch_->login(), modeSwitch_->signUp(), emailField_,    passwordField_,
+                        confirmField_,        forgotButton_,         primaryButton_, appleButton_};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -154,9 +158,8 @@ AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
         password_ = text;
         refresh();
     });
-    connect(confirmField_, &AuthTextField::textChanged, this, [this](const QString& text) {
-        confirmPassword_ = text;
-    });
+    connect(confirmField_, &AuthTextField::textChanged, this,
+            [this](const QString& text) { confirmPassword_ = text; });
     connect(primaryButton_, &QAbstractButton::clicked, this, &AuthView::submitCredentials);
     connect(forgotButton_, &QAbstractButton::clicked, this, &AuthView::requestPasswordReset);
     connect(appleButton_, &QAbstractButton::clicked, this, [this] { model_.signInWithApple(); });

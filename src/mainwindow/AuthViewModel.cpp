@@ -21,7 +21,11 @@ namespace zered {
 
 AuthViewModel::AuthViewModel(AuthClient* auth, PromptHistoryStore* history,
                              AppleIdentityProvider* apple, RandomSource random, QObject* parent)
-    : QObject(parent), auth_(auth), history_(history), apple_(apple), random_(std::move(random))
+    : QObject(parent)
+    , auth_(auth)
+    , history_(history)
+    , apple_(apple)
+    , random_(std::move(random))
 {
     QTimer::singleShot(0, this, [this] { checkSession(); });
 }
@@ -31,10 +35,11 @@ AuthViewModel* AuthViewModel::create(QObject* parent)
     AppleIdentityProvider* apple = &BrowserAppleIdentityProvider::shared();
     if (!AppConfig::current().hasBackend())
         return new AuthViewModel(nullptr, nullptr, apple, secureRandomBytes, parent);
-    auto* model = new AuthViewModel(&SupabaseManager::shared().client().auth(),
-                                    &PromptHistoryStore::shared(), apple, secureRandomBytes, parent);
-    model->setAccountRemoval({&SupabaseManager::shared().client(), &Settings::shared(),
-                              &ConversationStore::shared()});
+    auto* model =
+        new AuthViewModel(&SupabaseManager::shared().client().auth(), &PromptHistoryStore::shared(),
+                          apple, secureRandomBytes, parent);
+    model->setAccountRemoval(
+        {&SupabaseManager::shared().client(), &Settings::shared(), &ConversationStore::shared()});
     return model;
 }
 
@@ -211,8 +216,8 @@ QCoro::Task<void> AuthViewModel::signInWithApple()
         if (!self)
             co_return;
         const QString provider = QStringLiteral("apple");
-        const Session session = co_await auth.signInWithIdToken(provider, authorization.first,
-                                                                authorization.second);
+        const Session session =
+            co_await auth.signInWithIdToken(provider, authorization.first, authorization.second);
         signedIn = session.user.id;
         email = session.user.email.value_or(QString());
     } catch (const Error& error) {

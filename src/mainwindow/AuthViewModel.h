@@ -3,10 +3,10 @@
 #include "mainwindow/AccountSession.h"
 #include "platform/SecureRandom.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QUuid>
-#include <QCoro/QCoroTask>
 #include <optional>
 #include <utility>
 
@@ -51,9 +51,9 @@ public:
     // What deleting an account removes besides the session.
     struct AccountRemoval
     {
-        SupabaseClient* db = nullptr;                // runs "delete_own_account" on the backend
-        Settings* settings = nullptr;                // holds the user's onboarding flag
-        ConversationStore* conversations = nullptr;  // holds the user's conversation files
+        SupabaseClient* db = nullptr;               // runs "delete_own_account" on the backend
+        Settings* settings = nullptr;               // holds the user's onboarding flag
+        ConversationStore* conversations = nullptr; // holds the user's conversation files
     };
     // Without a backend client deleteAccount() fails and changes nothing.
     void setAccountRemoval(const AccountRemoval& removal) { removal_ = removal; }

@@ -19,11 +19,11 @@ namespace zered {
 ChatSidebarView::ChatSidebarView(ChatViewModel& viewModel, SidebarPage activePage,
                                  std::function<void(SidebarPage)> onNavigate, ZeredStrings& L,
                                  QWidget* parent)
-    : QWidget(parent),
-      viewModel_(viewModel),
-      activePage_(activePage),
-      onNavigate_(std::move(onNavigate)),
-      L_(L)
+    : QWidget(parent)
+    , viewModel_(viewModel)
+    , activePage_(activePage)
+    , onNavigate_(std::move(onNavigate))
+    , L_(L)
 {
     setObjectName(QStringLiteral("sidebar"));
     setFixedWidth(columnWidth);

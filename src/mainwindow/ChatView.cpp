@@ -15,8 +15,8 @@
 #include "design/RoundedBox.h"
 #include "design/Shadow.h"
 #include "design/SharedViews.h"
-#include "design/Tween.h"
 #include "design/Transition.h"
+#include "design/Tween.h"
 #include "design/ZeredStrings.h"
 #include "mainwindow/AccountSession.h"
 #include "mainwindow/AccountView.h"
@@ -123,24 +123,24 @@ QWidget* placeholderPage(const QString& icon, const QString& title, QWidget* par
 
 ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, ChatTab selectedTab,
                    SidebarPage sidebarPage, ChatViewServices services, QWidget* parent)
-    : QWidget(parent),
-      viewModel_(viewModel),
-      authViewModel_(authViewModel),
-      selectedTab_(selectedTab),
-      sidebarPage_(sidebarPage),
-      history_(services.history ? *services.history : PromptHistoryStore::shared()),
-      L_(services.strings ? *services.strings : ZeredStrings::shared()),
-      updates_(services.updates ? *services.updates : UpdateService::shared()),
-      permissions_(services.permissions ? *services.permissions
-                                        : PermissionRequestService::shared()),
-      vault_(services.vault ? *services.vault : VaultService::shared()),
-      settings_(services.settings ? *services.settings : Settings::shared()),
-      confirmer_(services.confirmer ? *services.confirmer : AlertConfirmer::messageBoxes()),
-      pages_(services.pages ? *std::move(services.pages) : ChatViewPages::standard(vault_, L_)),
-      mainArea_(new MainArea(this)),
-      sidebarProgress_(new Tween(viewModel.isSidebarVisible() ? 1 : 0, this)),
-      pageFade_(new Tween(1, this)),
-      toastPresence_(new Tween(0, this))
+    : QWidget(parent)
+    , viewModel_(viewModel)
+    , authViewModel_(authViewModel)
+    , selectedTab_(selectedTab)
+    , sidebarPage_(sidebarPage)
+    , history_(services.history ? *services.history : PromptHistoryStore::shared())
+    , L_(services.strings ? *services.strings : ZeredStrings::shared())
+    , updates_(services.updates ? *services.updates : UpdateService::shared())
+    , permissions_(services.permissions ? *services.permissions
+                                        : PermissionRequestService::shared())
+    , vault_(services.vault ? *services.vault : VaultService::shared())
+    , settings_(services.settings ? *services.settings : Settings::shared())
+    , confirmer_(services.confirmer ? *services.confirmer : AlertConfirmer::messageBoxes())
+    , pages_(services.pages ? *std::move(services.pages) : ChatViewPages::standard(vault_, L_))
+    , mainArea_(new MainArea(this))
+    , sidebarProgress_(new Tween(viewModel.isSidebarVisible() ? 1 : 0, this))
+    , pageFade_(new Tween(1, this))
+    , toastPresence_(new Tween(0, this))
 {
     setObjectName(QStringLiteral("chatView"));
     mainArea_->setObjectName(QStringLiteral("mainArea"));
@@ -194,7 +194,8 @@ ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, Chat
             return;
         }
         if (destination_)
-            if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(destination_->graphicsEffect()))
+            if (auto* effect =
+                    qobject_cast<QGraphicsOpacityEffect*>(destination_->graphicsEffect()))
                 effect->setOpacity(std::max(value, 0.0));
     });
     connect(pageFade_, &Tween::finished, this, &ChatView::finishPageFade);
@@ -363,9 +364,10 @@ bool ChatView::eventFilter(QObject* watched, QEvent* event)
         // A page's sheet arrives in the main area: it is stacked as soon as it raises itself.
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
             child->installEventFilter(this);
-    } else if (!restacking_ && (event->type() == QEvent::ZOrderChange || event->type() == QEvent::Show)
-               && watched != addItemLayer_ && qobject_cast<ModalLayer*>(watched)
-               && static_cast<QWidget*>(watched)->parentWidget() == mainArea_) {
+    } else if (!restacking_ &&
+               (event->type() == QEvent::ZOrderChange || event->type() == QEvent::Show) &&
+               watched != addItemLayer_ && qobject_cast<ModalLayer*>(watched) &&
+               static_cast<QWidget*>(watched)->parentWidget() == mainArea_) {
         keepCardOnTop();
     }
     return QWidget::eventFilter(watched, event);
@@ -375,17 +377,16 @@ bool ChatView::eventFilter(QObject* watched, QEvent* event)
 
 void ChatView::toggleSidebar()
 {
-    Motion::withAnimation(pageSpring, [this] {
-        viewModel_.setIsSidebarVisible(!viewModel_.isSidebarVisible());
-    });
+    Motion::withAnimation(
+        pageSpring, [this] { viewModel_.setIsSidebarVisible(!viewModel_.isSidebarVisible()); });
 }
 
 void ChatView::followSidebarVisibility()
 {
     const bool visible = viewModel_.isSidebarVisible();
     if (visible && !sidebar_) {
-        sidebar_ = new ChatSidebarView(viewModel_, sidebarPage_,
-                                       [this](SidebarPage page) { navigate(page); }, L_, this);
+        sidebar_ = new ChatSidebarView(
+            viewModel_, sidebarPage_, [this](SidebarPage page) { navigate(page); }, L_, this);
         sidebar_->show();
     }
     const std::optional<Spring> spring =
@@ -466,8 +467,8 @@ void ChatView::showDestination()
     }
     if (leaving_)
         retire(leaving_);
-    const bool animated = previous && isVisible() && Motion::currentAnimation()
-                          && Motion::isEnabled();
+    const bool animated =
+        previous && isVisible() && Motion::currentAnimation() && Motion::isEnabled();
     if (animated) {
         // The new page fades in over the old one, which goes once it is covered. Until then
         // neither takes the pointer: a second click of a double click must not land on a page
@@ -532,8 +533,9 @@ QWidget* ChatView::buildDestination()
 {
     switch (sidebarPage_) {
     case SidebarPage::account:
-        return new AccountView(authViewModel_, history_, L_, [this] { closePage(); },
-                               AccountViewServices{&permissions_, &confirmer_, {}});
+        return new AccountView(
+            authViewModel_, history_, L_, [this] { closePage(); },
+            AccountViewServices{&permissions_, &confirmer_, {}});
     case SidebarPage::settings:
         return new SettingsView([this] { closePage(); }, L_, updates_, settings_);
     case SidebarPage::none:
@@ -548,7 +550,8 @@ QWidget* ChatView::buildTab(ChatTab tab)
     switch (tab) {
     case ChatTab::dashboard:
         if (pages_.dashboard)
-            return pages_.dashboard(viewModel_, [this] { requestVaultTab(); }, history_, L_);
+            return pages_.dashboard(
+                viewModel_, [this] { requestVaultTab(); }, history_, L_);
         return placeholderPage(QStringLiteral("chart.bar.xaxis.ascending"),
                                ChatTabs::title(tab, L_.isFrench()), nullptr);
     case ChatTab::vault:
@@ -659,7 +662,9 @@ QWidget* ChatView::buildAddItemLayer()
         auto asking = std::make_shared<QPointer<QWidget>>();
         layer = pages_.addVaultItem(
             userId, viewModel_.preferredVaultCategory(), this,
-            [this, asking](const VaultDocument& document) { handleVaultItemSave(document, *asking); },
+            [this, asking](const VaultDocument& document) {
+                handleVaultItemSave(document, *asking);
+            },
             dismiss, mainArea_);
         *asking = layer;
     } else {

@@ -19,7 +19,8 @@ ChatViewPages ChatViewPages::standard(VaultService& vault, ZeredStrings& strings
                                PromptHistoryStore& history, ZeredStrings& L) -> QWidget* {
         // The Vault tab is a click away from the dashboard: its fonts are loaded meanwhile.
         VaultView::readyFirstFrame();
-        return new DashboardView(model, std::move(onRequestVaultTab), history, L, {&vault, nullptr});
+        return new DashboardView(model, std::move(onRequestVaultTab), history, L,
+                                 {&vault, nullptr});
     };
     pages.vault = [&vault, &strings](QUuid userId, ChatViewModel& model) -> QWidget* {
         return new VaultView(userId, model, {&vault, &strings, nullptr});

@@ -11,7 +11,8 @@ namespace zered {
 
 GlassIconButton::GlassIconButton(const QString& symbol, const QString& accessibleName,
                                  QWidget* parent)
-    : QAbstractButton(parent), symbol_(symbol)
+    : QAbstractButton(parent)
+    , symbol_(symbol)
 {
     setAccessibleName(accessibleName);
     setToolTip(accessibleName);

@@ -38,7 +38,9 @@ class LiquidGlassToggle::TabButton : public QAbstractButton
 {
 public:
     TabButton(ChatTab tab, bool selected, QWidget* parent)
-        : QAbstractButton(parent), tab_(tab), selected_(new Tween(selected ? 1 : 0, this))
+        : QAbstractButton(parent)
+        , tab_(tab)
+        , selected_(new Tween(selected ? 1 : 0, this))
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
@@ -58,7 +60,8 @@ public:
     {
         Accessibility::setSelected(this, selected);
         selected_->moveTo(selected ? 1 : 0,
-                          animated ? std::optional<Spring>(LiquidGlassToggle::selectSpring) : std::nullopt);
+                          animated ? std::optional<Spring>(LiquidGlassToggle::selectSpring)
+                                   : std::nullopt);
     }
     bool isSelected() const { return selected_->target() == 1.0; }
 
@@ -66,8 +69,8 @@ public:
     {
         // Measured in the selected weight, so a tab keeps its width when it is picked.
         const QFontMetricsF metrics(tabFont(true));
-        return {int(std::ceil(metrics.horizontalAdvance(text()))) + kLabelPadding.left()
-                    + kLabelPadding.right(),
+        return {int(std::ceil(metrics.horizontalAdvance(text()))) + kLabelPadding.left() +
+                    kLabelPadding.right(),
                 int(std::ceil(metrics.height())) + kLabelPadding.top() + kLabelPadding.bottom()};
     }
 
@@ -88,7 +91,9 @@ private:
 };
 
 LiquidGlassToggle::LiquidGlassToggle(ChatTab selection, ZeredStrings& L, QWidget* parent)
-    : QWidget(parent), selection_(selection), L_(L)
+    : QWidget(parent)
+    , selection_(selection)
+    , L_(L)
 {
     setObjectName(QStringLiteral("tabSwitcher"));
     auto* layout = new QHBoxLayout(this);

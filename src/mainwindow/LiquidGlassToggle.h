@@ -2,9 +2,9 @@
 
 #include "design/Shadow.h"
 
-#include <functional>
 #include "design/Motion.h"
 #include "mainwindow/ChatTab.h"
+#include <functional>
 
 #include <QList>
 #include <QWidget>

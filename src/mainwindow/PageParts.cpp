@@ -40,7 +40,9 @@ RoundedBox* card(qreal cornerRadius, const Shadow& shadow, QWidget* parent)
 } // namespace PageParts
 
 PageScaffold::PageScaffold(QWidget* parent)
-    : ZeredPageBackground(parent), scroll_(new QScrollArea(this)), canvas_(new ShadowCanvas)
+    : ZeredPageBackground(parent)
+    , scroll_(new QScrollArea(this))
+    , canvas_(new ShadowCanvas)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -62,10 +64,10 @@ QWidget* PageScaffold::column() const
 }
 
 PageHeader::PageHeader(std::function<void()> onBack, QWidget* parent)
-    : QWidget(parent),
-      caption_(new ZeredSectionLabel(QString(), this)),
-      title_(Labels::text(QString(), PageParts::titleFont(), Color::zeredTextPrimary(), this)),
-      back_(new PillButton(this))
+    : QWidget(parent)
+    , caption_(new ZeredSectionLabel(QString(), this))
+    , title_(Labels::text(QString(), PageParts::titleFont(), Color::zeredTextPrimary(), this))
+    , back_(new PillButton(this))
 {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(8);
@@ -114,7 +116,8 @@ QString PageHeader::title() const
 }
 
 PageSection::PageSection(QWidget* body, int spacing, QWidget* parent)
-    : QWidget(parent), caption_(new ZeredSectionLabel(QString(), this))
+    : QWidget(parent)
+    , caption_(new ZeredSectionLabel(QString(), this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

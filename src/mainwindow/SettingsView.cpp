@@ -66,7 +66,9 @@ struct LinkEntry
 class KeyCap : public QWidget
 {
 public:
-    KeyCap(const QString& keys, QWidget* parent) : QWidget(parent), keys_(keys)
+    KeyCap(const QString& keys, QWidget* parent)
+        : QWidget(parent)
+        , keys_(keys)
     {
         QFont f = Fonts::monospaced(12, QFont::DemiBold);
         font_ = f;
@@ -129,18 +131,18 @@ const QList<QPair<QString, QString>>& SettingsView::languages()
 
 QString SettingsView::appVersionText(const QString& version, const QString& build)
 {
-    return QStringLiteral("Version ") + (version.isEmpty() ? QStringLiteral("1.0") : version)
-           + QStringLiteral(" (") + (build.isEmpty() ? QStringLiteral("1") : build)
-           + QLatin1Char(')');
+    return QStringLiteral("Version ") + (version.isEmpty() ? QStringLiteral("1.0") : version) +
+           QStringLiteral(" (") + (build.isEmpty() ? QStringLiteral("1") : build) +
+           QLatin1Char(')');
 }
 
 SettingsView::SettingsView(std::function<void()> onBack, ZeredStrings& L, UpdateService& updates,
                            Settings& settings, QWidget* parent)
-    : PageScaffold(parent),
-      L_(L),
-      updates_(updates),
-      settings_(settings),
-      header_(new PageHeader(std::move(onBack), column()))
+    : PageScaffold(parent)
+    , L_(L)
+    , updates_(updates)
+    , settings_(settings)
+    , header_(new PageHeader(std::move(onBack), column()))
 {
     setObjectName(QStringLiteral("settingsPage"));
     general_ = new PageSection(buildGeneralCard(), 14, column());
@@ -155,9 +157,9 @@ SettingsView::SettingsView(std::function<void()> onBack, ZeredStrings& L, Update
 
     connect(&L_, &ZeredStrings::languageChanged, this, &SettingsView::retranslate);
     connect(&settings_, &Settings::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(SettingsKey::autoPaste)
-            || key == QLatin1String(SettingsKey::soundEnabled)
-            || key == QLatin1String(SettingsKey::language))
+        if (key == QLatin1String(SettingsKey::autoPaste) ||
+            key == QLatin1String(SettingsKey::soundEnabled) ||
+            key == QLatin1String(SettingsKey::language))
             followSettings();
     });
     connect(&updates_, &UpdateService::canCheckForUpdatesChanged, this,
@@ -178,9 +180,9 @@ SettingsView::ToggleRow SettingsView::toggleRow(const QString& icon, QWidget* pa
     r.row = new QWidget(parent);
     QHBoxLayout* layout = rowLayout(r.row);
     r.title = Labels::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
-                               Color::zeredTextPrimary(), r.row);
+                           Color::zeredTextPrimary(), r.row);
     r.subtitle = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
-                                  Color::zeredTextSecondary(), r.row);
+                              Color::zeredTextSecondary(), r.row);
     r.toggle = new ZeredToggleStyle(Color::zeredAccent(), r.row);
     layout->addWidget(Labels::symbol(icon, Color::zeredTextPrimary(), 16, Symbols::Weight::semibold,
                                      r.row, {.pixelRatio = 0, .columnWidth = kIconWidth}));
@@ -198,20 +200,18 @@ QWidget* SettingsView::buildGeneralCard()
     layout->setSpacing(0);
 
     autoPaste_ = toggleRow(QStringLiteral("doc.on.clipboard"), card);
-    connect(autoPaste_.toggle, &QAbstractButton::clicked, this, [this](bool on) {
-        settings_.setValue(QLatin1String(SettingsKey::autoPaste), on);
-    });
+    connect(autoPaste_.toggle, &QAbstractButton::clicked, this,
+            [this](bool on) { settings_.setValue(QLatin1String(SettingsKey::autoPaste), on); });
     sound_ = toggleRow(QStringLiteral("speaker.wave.2.fill"), card);
-    connect(sound_.toggle, &QAbstractButton::clicked, this, [this](bool on) {
-        settings_.setValue(QLatin1String(SettingsKey::soundEnabled), on);
-    });
+    connect(sound_.toggle, &QAbstractButton::clicked, this,
+            [this](bool on) { settings_.setValue(QLatin1String(SettingsKey::soundEnabled), on); });
 
     auto* language = new QWidget(card);
     QHBoxLayout* languageLayout = rowLayout(language);
     languageTitle_ = Labels::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
-                                      Color::zeredTextPrimary(), language);
+                                  Color::zeredTextPrimary(), language);
     languageSubtitle_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
-                                         Color::zeredTextSecondary(), language);
+                                     Color::zeredTextSecondary(), language);
     languageLayout->addWidget(Labels::symbol(QStringLiteral("globe"), Color::zeredTextPrimary(), 16,
                                              Symbols::Weight::semibold, language,
                                              {.pixelRatio = 0, .columnWidth = kIconWidth}));
@@ -243,9 +243,9 @@ QWidget* SettingsView::buildGeneralCard()
                                 16, Symbols::Weight::semibold, checkRow_,
                                 {.pixelRatio = 0, .columnWidth = kIconWidth});
     checkTitle_ = Labels::text(QString(), Fonts::instrumentSans(14, QFont::DemiBold),
-                                   Color::zeredTextPrimary(), checkRow_);
+                               Color::zeredTextPrimary(), checkRow_);
     checkSubtitle_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
-                                      Color::zeredTextSecondary(), checkRow_);
+                                  Color::zeredTextSecondary(), checkRow_);
     checkLayout->addWidget(checkIcon_);
     checkLayout->addLayout(textColumn(checkTitle_, checkSubtitle_), 1);
     checkLayout->addWidget(
@@ -289,8 +289,8 @@ QWidget* SettingsView::buildShortcutList()
                 QString::fromUtf8(entry.icon), Color::zeredTextSecondary(), 11,
                 Symbols::Weight::semibold, row, {.pixelRatio = 0, .columnWidth = 0}));
         }
-        QLabel* text = Labels::text(QString(), Fonts::instrumentSans(13),
-                                        Color::zeredTextSecondary(), row);
+        QLabel* text =
+            Labels::text(QString(), Fonts::instrumentSans(13), Color::zeredTextSecondary(), row);
         rowLayout->addWidget(text, 1);
         shortcutTexts_.append(text);
         layout->addWidget(row);
@@ -313,7 +313,7 @@ QWidget* SettingsView::buildAboutCard()
         Labels::text(QStringLiteral("Rudiv UD"), Fonts::instrumentSans(14, QFont::DemiBold),
                      Color::charcoal(), product);
     version_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
-                                Color::zeredTextSecondary(), product);
+                            Color::zeredTextSecondary(), product);
     version_->setObjectName(QStringLiteral("appVersion"));
     productLayout->addLayout(textColumn(name, version_), 1);
     website_ = new PillButton(product);
@@ -345,9 +345,8 @@ QWidget* SettingsView::buildAboutCard()
     for (const QString* path : paths) {
         if (!links_.isEmpty()) {
             linksLayout->addWidget(Labels::text(QStringLiteral("·"),
-                                                    Fonts::instrumentSans(11, QFont::Medium),
-                                                    Color::hex(QStringLiteral("#C7C7CC")),
-                                                    linksRow));
+                                                Fonts::instrumentSans(11, QFont::Medium),
+                                                Color::hex(QStringLiteral("#C7C7CC")), linksRow));
         }
         auto* link = new PillButton(linksRow);
         link->setLook(linkLook);
@@ -363,8 +362,8 @@ QWidget* SettingsView::buildAboutCard()
 void SettingsView::retranslate()
 {
     const bool fr = L_.isFrench();
-    header_->setTexts(choose(fr, "SETTINGS", "PARAMÈTRES"), choose(fr, "Preferences", "Préférences"),
-                      choose(fr, "Back", "Retour"));
+    header_->setTexts(choose(fr, "SETTINGS", "PARAMÈTRES"),
+                      choose(fr, "Preferences", "Préférences"), choose(fr, "Back", "Retour"));
     general_->setCaption(choose(fr, "General", "Général").toUpper());
     shortcuts_->setCaption(choose(fr, "Keyboard shortcuts", "Raccourcis clavier").toUpper());
     about_->setCaption(choose(fr, "About", "À propos").toUpper());
@@ -383,8 +382,8 @@ void SettingsView::retranslate()
         choose(fr, "Check for and install new versions in the background",
                "Vérifier et installer les nouvelles versions en arrière-plan"));
     checkTitle_->setText(choose(fr, "Check for updates now", "Vérifier maintenant"));
-    checkSubtitle_->setText(choose(fr, "Manually look for an update",
-                                   "Rechercher manuellement une mise à jour"));
+    checkSubtitle_->setText(
+        choose(fr, "Manually look for an update", "Rechercher manuellement une mise à jour"));
     for (ToggleRow* row : {&autoPaste_, &sound_, &updatesRow_})
         row->toggle->setAccessibleName(row->title->text());
     checkRow_->setAccessibleName(checkTitle_->text());
@@ -407,8 +406,7 @@ void SettingsView::retranslate()
 
 void SettingsView::followSettings()
 {
-    autoPaste_.toggle->setChecked(
-        settings_.boolValue(QLatin1String(SettingsKey::autoPaste), true));
+    autoPaste_.toggle->setChecked(settings_.boolValue(QLatin1String(SettingsKey::autoPaste), true));
     sound_.toggle->setChecked(settings_.boolValue(QLatin1String(SettingsKey::soundEnabled), true));
     // The chips read the setting with this page's own default; the texts follow ZeredStrings.
     const QString language =
@@ -440,7 +438,7 @@ void SettingsView::paintChip(const Chip& chip)
     look.textColor = Color::zeredTextPrimary();
     look.padding = QMargins(10, 5, 10, 5);
     look.fill = Color::mix(Color::systemGray6(), Color::zeredAccent(),
-                               std::clamp(chip.selected->value(), 0.0, 1.0));
+                           std::clamp(chip.selected->value(), 0.0, 1.0));
     chip.button->setLook(look);
 }
 

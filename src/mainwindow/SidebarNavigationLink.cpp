@@ -4,8 +4,8 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
-#include "design/Tween.h"
 #include "design/Symbols.h"
+#include "design/Tween.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -30,11 +30,11 @@ QFont titleFont(bool highlighted)
 SidebarNavigationLink::SidebarNavigationLink(const QString& title, const QString& icon,
                                              bool isActive, std::function<void()> action,
                                              QWidget* parent)
-    : QAbstractButton(parent),
-      icon_(icon),
-      isActive_(isActive),
-      action_(std::move(action)),
-      hover_(new Tween(0, this))
+    : QAbstractButton(parent)
+    , icon_(icon)
+    , isActive_(isActive)
+    , action_(std::move(action))
+    , hover_(new Tween(0, this))
 {
     setText(title);
     setAccessibleName(title);
@@ -63,8 +63,8 @@ void SidebarNavigationLink::setActive(bool active)
     if (active == isActive_)
         return;
     isActive_ = active;
-    active_->moveTo(active ? 1 : 0, isVisible() ? std::optional<Spring>(kActiveSpring)
-                                                : std::nullopt);
+    active_->moveTo(active ? 1 : 0,
+                    isVisible() ? std::optional<Spring>(kActiveSpring) : std::nullopt);
 }
 
 void SidebarNavigationLink::setHovered(bool hovered)

@@ -14,8 +14,8 @@ std::optional<QUrl> pageUrl(const QString& root, const QString& path)
         text.chop(1);
     const QUrl url(text + path, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         return std::nullopt;
     return url;
 }

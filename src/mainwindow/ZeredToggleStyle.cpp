@@ -27,7 +27,9 @@ const Shadow& knobShadow()
 } // namespace
 
 ZeredToggleStyle::ZeredToggleStyle(const QColor& tint, QWidget* parent)
-    : QAbstractButton(parent), tint_(tint), position_(new Tween(0, this))
+    : QAbstractButton(parent)
+    , tint_(tint)
+    , position_(new Tween(0, this))
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -49,7 +51,7 @@ qreal ZeredToggleStyle::knobOffset() const
 QColor ZeredToggleStyle::trackColor() const
 {
     return Color::mix(Color::hex(QStringLiteral("#D1D1D6")), tint_,
-                          std::clamp(position(), 0.0, 1.0));
+                      std::clamp(position(), 0.0, 1.0));
 }
 
 QSize ZeredToggleStyle::sizeHint() const
@@ -91,9 +93,9 @@ void ZeredToggleStyle::paintEvent(QPaintEvent*)
     const QRectF track(QPointF((width() - kTrack.width()) / 2, (height() - kTrack.height()) / 2),
                        kTrack);
     p.fillPath(Glass::capsule(track), trackColor());
-    const QRectF knob(QPointF(track.center().x() + knobOffset() - kKnob / 2,
-                              track.center().y() - kKnob / 2),
-                      QSizeF(kKnob, kKnob));
+    const QRectF knob(
+        QPointF(track.center().x() + knobOffset() - kKnob / 2, track.center().y() - kKnob / 2),
+        QSizeF(kKnob, kKnob));
     QPainterPath knobShape;
     knobShape.addEllipse(knob);
     Glass::paintShadow(p, knobShape, knobShadow());

@@ -5,8 +5,8 @@
 
 namespace zered {
 
-std::optional<ChatHistoryItem> ChatHistoryItem::fromJson(const QJsonObject& json,
-                                                         DateCoding dates, QString* error)
+std::optional<ChatHistoryItem> ChatHistoryItem::fromJson(const QJsonObject& json, DateCoding dates,
+                                                         QString* error)
 {
     json::Decoder d(json);
     ChatHistoryItem item;

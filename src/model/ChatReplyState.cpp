@@ -88,8 +88,8 @@ ChatReplyState::Effects ChatReplyState::addLine(QStringView line)
 void ChatReplyState::applyRender(const QJsonObject& object)
 {
     const std::optional<QString> type = textOf(object.value(QLatin1String("render_type")));
-    if (!type || *type == QLatin1String("null") || *type == QLatin1String("nil")
-        || *type == QLatin1String("text"))
+    if (!type || *type == QLatin1String("null") || *type == QLatin1String("nil") ||
+        *type == QLatin1String("text"))
         return;
     renderType_ = type;
     const QJsonValue data = object.value(QLatin1String("data"));
@@ -108,12 +108,13 @@ ChatReplyState::Effects ChatReplyState::handleStreamLine(const QJsonObject& obje
 {
     Effects effects;
     if (const std::optional<QString> status = textOf(object.value(QLatin1String("status")))) {
-        if (*status == QLatin1String("success") || *status == QLatin1String("question")
-            || *status == QLatin1String("done"))
+        if (*status == QLatin1String("success") || *status == QLatin1String("question") ||
+            *status == QLatin1String("done"))
             effects.clearsPhase = true;
     }
     applyRender(object);
-    if (const std::optional<double> clarity = clarityOf(object.value(QLatin1String("clarity_score"))))
+    if (const std::optional<double> clarity =
+            clarityOf(object.value(QLatin1String("clarity_score"))))
         effects.clarityScore = clarity;
 
     std::optional<QString> text = textOf(object.value(QLatin1String("message")));

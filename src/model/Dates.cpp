@@ -24,15 +24,16 @@ int number(QStringView s)
 std::optional<QDateTime> parseBackend(const QString& text)
 {
     // ASCII digits only: a backend timestamp never holds other digits.
-    static const QRegularExpression re(QStringLiteral(
-        "^([0-9]{4})-([0-9]{2})-([0-9]{2})[Tt ]([0-9]{2}):([0-9]{2}):([0-9]{2})"
-        "(?:\\.([0-9]{1,9}))?"
-        "(?:([Zz])|([+-])([0-9]{2})(?::?([0-9]{2}))?)?$"));
+    static const QRegularExpression re(
+        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})[Tt ]([0-9]{2}):([0-9]{2}):([0-9]{2})"
+                       "(?:\\.([0-9]{1,9}))?"
+                       "(?:([Zz])|([+-])([0-9]{2})(?::?([0-9]{2}))?)?$"));
     const auto m = re.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
 
-    const QDate date(number(m.capturedView(1)), number(m.capturedView(2)), number(m.capturedView(3)));
+    const QDate date(number(m.capturedView(1)), number(m.capturedView(2)),
+                     number(m.capturedView(3)));
     int ms = 0;
     if (m.hasCaptured(7)) {
         QString frac = m.captured(7).left(3);
@@ -53,7 +54,8 @@ std::optional<QDateTime> parseBackend(const QString& text)
         const int minutes = m.hasCaptured(11) ? number(m.capturedView(11)) : 0;
         if (hours > 23 || minutes > 59)
             return std::nullopt;
-        offsetSeconds = (hours * 3600 + minutes * 60) * (m.captured(9) == QLatin1String("-") ? -1 : 1);
+        offsetSeconds =
+            (hours * 3600 + minutes * 60) * (m.captured(9) == QLatin1String("-") ? -1 : 1);
     }
     QDateTime utc(date, time, Qt::UTC);
     utc = utc.addSecs(-offsetSeconds);

@@ -12,22 +12,24 @@ class Error : public std::exception
 {
 public:
     enum class Kind {
-        Network,    // transport failure: no connection, DNS, TLS, connection lost
-        Timeout,    // the request's transfer time-out ran out
-        Http,       // the server answered with a status of 400 or more
-        Decoding,   // a body or record could not be read
-        Auth,       // not signed in, or the server refused the credentials
-        Config,     // a required configuration value is missing or malformed
-        Cancelled,  // the operation was cancelled
-        NotFound,   // a one-row read found no row, a missing file
+        Network,   // transport failure: no connection, DNS, TLS, connection lost
+        Timeout,   // the request's transfer time-out ran out
+        Http,      // the server answered with a status of 400 or more
+        Decoding,  // a body or record could not be read
+        Auth,      // not signed in, or the server refused the credentials
+        Config,    // a required configuration value is missing or malformed
+        Cancelled, // the operation was cancelled
+        NotFound,  // a one-row read found no row, a missing file
         Other
     };
 
     Error(Kind kind, QString message, int httpStatus = 0, QString code = {})
-        : kind_(kind), message_(std::move(message)), httpStatus_(httpStatus), code_(std::move(code)),
-          what_(message_.toUtf8())
-    {
-    }
+        : kind_(kind)
+        , message_(std::move(message))
+        , httpStatus_(httpStatus)
+        , code_(std::move(code))
+        , what_(message_.toUtf8())
+    {}
 
     Kind kind() const { return kind_; }
     const QString& message() const { return message_; }

@@ -6,11 +6,7 @@ namespace zered {
 
 namespace {
 constexpr std::array<QStringView, 5> kRaw{
-    u"toggle",
-    u"slider",
-    u"single_choice",
-    u"multi_choice",
-    u"text",
+    u"toggle", u"slider", u"single_choice", u"multi_choice", u"text",
 };
 } // namespace
 

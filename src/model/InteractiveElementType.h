@@ -16,7 +16,9 @@ class InteractiveElementType
 public:
     enum Value : quint8 { Toggle, Slider, SingleChoice, MultiChoice, Text };
 
-    constexpr InteractiveElementType(Value value = Toggle) noexcept : value_(value) {}
+    constexpr InteractiveElementType(Value value = Toggle) noexcept
+        : value_(value)
+    {}
     constexpr operator Value() const noexcept { return value_; }
 
     QString toRaw() const;

@@ -115,19 +115,19 @@ std::optional<InteractiveResponse> InteractiveResponse::fromJson(const QJsonObje
         return v.toString();
     };
     r.singleChoiceValues = readMap<QString>(d, "singleChoiceValues", "a string", text);
-    r.multiChoiceValues = readMap<QStringList>(
-        d, "multiChoiceValues", "an array of strings",
-        [](const QJsonValue& v) -> std::optional<QStringList> {
-            if (!v.isArray())
-                return std::nullopt;
-            QStringList out;
-            for (const QJsonValue& item : v.toArray()) {
-                if (!item.isString())
-                    return std::nullopt;
-                out.append(item.toString());
-            }
-            return out;
-        });
+    r.multiChoiceValues =
+        readMap<QStringList>(d, "multiChoiceValues", "an array of strings",
+                             [](const QJsonValue& v) -> std::optional<QStringList> {
+                                 if (!v.isArray())
+                                     return std::nullopt;
+                                 QStringList out;
+                                 for (const QJsonValue& item : v.toArray()) {
+                                     if (!item.isString())
+                                         return std::nullopt;
+                                     out.append(item.toString());
+                                 }
+                                 return out;
+                             });
     r.textValues = readMap<QString>(d, "textValues", "a string", text);
     if (!d.finish(error))
         return std::nullopt;

@@ -93,7 +93,9 @@ QList<T> readEachRecord(const QJsonArray& array, Read read, Skipped skipped)
 class Decoder
 {
 public:
-    explicit Decoder(const QJsonObject& object) : object_(object) {}
+    explicit Decoder(const QJsonObject& object)
+        : object_(object)
+    {}
 
     bool ok() const { return error_.isEmpty(); }
     const QString& error() const { return error_; }
@@ -187,7 +189,9 @@ template <class Object = QJsonObject>
 class Lenient
 {
 public:
-    explicit Lenient(const Object& object) : object_(object) {}
+    explicit Lenient(const Object& object)
+        : object_(object)
+    {}
 
     std::optional<QString> string(const char* key) const
     {

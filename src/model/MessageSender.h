@@ -15,7 +15,9 @@ class MessageSender
 public:
     enum Value : quint8 { User, Assistant };
 
-    constexpr MessageSender(Value value = User) noexcept : value_(value) {}
+    constexpr MessageSender(Value value = User) noexcept
+        : value_(value)
+    {}
     constexpr operator Value() const noexcept { return value_; }
 
     QString toRaw() const;

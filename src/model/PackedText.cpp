@@ -82,8 +82,8 @@ PackedText PackedText::fromUtf8(QByteArray utf8)
 
 QString PackedText::decodeUtf8(QByteArrayView utf8)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                     QStringConverter::Flag::Stateless);
     return decoder(utf8);
 }
 

@@ -15,7 +15,9 @@ class PermissionStatus
 public:
     enum Value : quint8 { Pending, Granted, Denied };
 
-    constexpr PermissionStatus(Value value = Pending) noexcept : value_(value) {}
+    constexpr PermissionStatus(Value value = Pending) noexcept
+        : value_(value)
+    {}
     constexpr operator Value() const noexcept { return value_; }
 
     QString toRaw() const;

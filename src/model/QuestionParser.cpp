@@ -75,12 +75,16 @@ QStringList nonEmptyTrimmedPieces(QStringView text, QChar separator)
 // Openings are compared on the lower-cased body in composed form, so a decomposed "è" still
 // matches.
 const std::array<QStringView, 30> kYesNoOpenings{
-    u"do you",      u"is this",    u"is it",      u"are you",      u"can you",
-    u"should",      u"would you",  u"confirm",    u"est-ce",       u"as-tu",
-    u"avez-vous",   u"voulez-vous", u"peux-tu",   u"faut-il",      u"confirmer",
-    u"\u00BFquieres", u"\u00BFtienes", u"\u00BFes", u"\u00BFest\u00E1", u"\u00BFpuedes",
-    u"hast du",     u"haben sie",  u"ist es",     u"m\u00F6chten sie", u"kannst du",
-    u"vuoi",        u"hai",        u"\u00E8",     u"puoi",         u"volete",
+    u"do you",          u"is this",      u"is it",
+    u"are you",         u"can you",      u"should",
+    u"would you",       u"confirm",      u"est-ce",
+    u"as-tu",           u"avez-vous",    u"voulez-vous",
+    u"peux-tu",         u"faut-il",      u"confirmer",
+    u"\u00BFquieres",   u"\u00BFtienes", u"\u00BFes",
+    u"\u00BFest\u00E1", u"\u00BFpuedes", u"hast du",
+    u"haben sie",       u"ist es",       u"m\u00F6chten sie",
+    u"kannst du",       u"vuoi",         u"hai",
+    u"\u00E8",          u"puoi",         u"volete",
 };
 
 const std::array<QStringView, 4> kOrNotPhrases{u" or not", u" ou non", u" o no", u" oder nicht"};
@@ -115,8 +119,8 @@ std::optional<QStringList> extractInlineOptions(QStringView body)
     if (!options)
         return std::nullopt;
     for (const QString& option : *options) {
-        if (unicode::characterCount(option) > kMaxInlineOptionLength
-            || option.count(u' ') + 1 > kMaxInlineOptionWords)
+        if (unicode::characterCount(option) > kMaxInlineOptionLength ||
+            option.count(u' ') + 1 > kMaxInlineOptionWords)
             return std::nullopt;
     }
     return options;
@@ -135,11 +139,10 @@ std::optional<InteractiveElement> parseTaggedQuestion(QStringView body, const QS
         const QStringList options = nonEmptyTrimmedPieces(parts->inner, u',');
         if (options.isEmpty() || parts->label.isEmpty())
             return std::nullopt;
-        InteractiveElement e =
-            element(id,
-                    options.size() <= 3 ? InteractiveElementType::SingleChoice
-                                        : InteractiveElementType::MultiChoice,
-                    parts->label);
+        InteractiveElement e = element(id,
+                                       options.size() <= 3 ? InteractiveElementType::SingleChoice
+                                                           : InteractiveElementType::MultiChoice,
+                                       parts->label);
         e.options = options;
         return e;
     }

@@ -14,7 +14,9 @@ class ResponseMode
 public:
     enum Value : quint8 { Normal, Quick, Deep };
 
-    constexpr ResponseMode(Value value = Normal) noexcept : value_(value) {}
+    constexpr ResponseMode(Value value = Normal) noexcept
+        : value_(value)
+    {}
     constexpr operator Value() const noexcept { return value_; }
 
     QString toRaw() const;

@@ -41,7 +41,8 @@ double SliderRange::valueAt(int position) const
     if (n <= 0)
         return lower;
     position = std::clamp(position, 0, n);
-    const double effectiveStep = (upper - lower) / step > kMaxPositions ? (upper - lower) / n : step;
+    const double effectiveStep =
+        (upper - lower) / step > kMaxPositions ? (upper - lower) / n : step;
     return std::min(upper, lower + position * effectiveStep);
 }
 
@@ -52,7 +53,8 @@ int SliderRange::positionOf(double value) const
         return 0;
     if (value >= upper)
         return n;
-    const double effectiveStep = (upper - lower) / step > kMaxPositions ? (upper - lower) / n : step;
+    const double effectiveStep =
+        (upper - lower) / step > kMaxPositions ? (upper - lower) / n : step;
     // The last step may be shorter than the others: compare the two neighbours' values.
     const int below = std::clamp(int(std::floor((value - lower) / effectiveStep)), 0, n - 1);
     return value - valueAt(below) <= valueAt(below + 1) - value ? below : below + 1;

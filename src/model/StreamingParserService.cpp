@@ -12,8 +12,8 @@ namespace {
 constexpr qsizetype kCompactAfter = 4096;
 } // namespace
 
-std::optional<StreamingParserService::Found>
-StreamingParserService::resumeScan(QStringView text, Scan& scan)
+std::optional<StreamingParserService::Found> StreamingParserService::resumeScan(QStringView text,
+                                                                                Scan& scan)
 {
     // Whether a quote, brace or backslash stands as a character of its own depends on the code
     // point after it, so what was decided about the last two code units may change once text is

@@ -28,8 +28,8 @@ public:
     // appended. Positions count from the start of the scanned text.
     struct Scan
     {
-        qsizetype pos = 0;    // the next code unit to decide
-        qsizetype open = -1;  // the candidate's "{", or -1 while looking for one
+        qsizetype pos = 0;   // the next code unit to decide
+        qsizetype open = -1; // the candidate's "{", or -1 while looking for one
         int depth = 0;
         bool inString = false;
         bool escaped = false;

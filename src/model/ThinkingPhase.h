@@ -16,7 +16,9 @@ class ThinkingPhase
 public:
     enum Value : quint8 { ContextAgent, PromptAgent, Llm };
 
-    constexpr ThinkingPhase(Value value = ContextAgent) noexcept : value_(value) {}
+    constexpr ThinkingPhase(Value value = ContextAgent) noexcept
+        : value_(value)
+    {}
     constexpr operator Value() const noexcept { return value_; }
 
     QString toRaw() const;

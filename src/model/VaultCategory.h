@@ -30,7 +30,9 @@ public:
         Template,
     };
 
-    constexpr VaultCategory(Value value = Uncategorized) noexcept : value_(value) {}
+    constexpr VaultCategory(Value value = Uncategorized) noexcept
+        : value_(value)
+    {}
     constexpr operator Value() const noexcept { return value_; }
 
     QString toRaw() const;

@@ -16,7 +16,8 @@ QString capitalized(const QString& text)
     bool wordStart = true;
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype length =
-            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
         const QString codePoint = text.mid(i, length);
         if (QChar::isSpace(codePoint.toUcs4().value(0))) {
             out += codePoint;
@@ -140,8 +141,9 @@ QStringList shownList(const QStringList& items)
 
 ExtractedContext shownContext(const ExtractedContext& context)
 {
-    return ExtractedContext{shownText(context.name), shownText(context.sector), shownText(context.tone),
-                            shownList(context.topics), shownList(context.constraints)};
+    return ExtractedContext{shownText(context.name), shownText(context.sector),
+                            shownText(context.tone), shownList(context.topics),
+                            shownList(context.constraints)};
 }
 
 QStringList revealLines(const ExtractedContext& full)
@@ -155,7 +157,8 @@ QStringList revealLines(const ExtractedContext& full)
     if (!context.topics.isEmpty())
         lines.append(QStringLiteral("Topics: ") + context.topics.join(QStringLiteral(", ")));
     if (!context.constraints.isEmpty())
-        lines.append(QStringLiteral("Constraints: ") + context.constraints.join(QStringLiteral(", ")));
+        lines.append(QStringLiteral("Constraints: ") +
+                     context.constraints.join(QStringLiteral(", ")));
     return lines;
 }
 

@@ -47,7 +47,9 @@ class Chip : public QWidget
 {
 public:
     Chip(const QString& text, const QColor& color, QWidget* parent)
-        : QWidget(parent), text_(text), color_(color)
+        : QWidget(parent)
+        , text_(text)
+        , color_(color)
     {
         setAccessibleName(text);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -77,12 +79,15 @@ private:
 
 // ---- dots ------------------------------------------------------------------------------------
 
-OBBouncingDots::OBBouncingDots(const QColor& accent, QWidget* parent) : QWidget(parent), accent_(accent)
+OBBouncingDots::OBBouncingDots(const QColor& accent, QWidget* parent)
+    : QWidget(parent)
+    , accent_(accent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (int i = 0; i < 3; ++i)
-        dots_.append(new Tween(0, [this](qreal) { update(); }, this));
+        dots_.append(new Tween(
+            0, [this](qreal) { update(); }, this));
     whileShown(
         this,
         [this] {
@@ -121,41 +126,50 @@ void OBBouncingDots::paintEvent(QPaintEvent*)
 
 // ---- loader ----------------------------------------------------------------------------------
 
-OBAnalysisLoader::OBAnalysisLoader(const QColor& accent, QWidget* parent) : QWidget(parent), accent_(accent)
+OBAnalysisLoader::OBAnalysisLoader(const QColor& accent, QWidget* parent)
+    : QWidget(parent)
+    , accent_(accent)
 {
     setObjectName(QStringLiteral("OBAnalysisLoader"));
     setAccessibleName(QStringLiteral("Zered is analyzing your document\u2026"));
     auto* column = vbox(this, 16);
 
-    auto* bar = new PaintedView([this](QPainter& p, const QRectF& r) {
-        p.fillPath(Glass::roundedRect(QRectF(0, 0, r.width(), 3), 1.5), Color::withOpacity(accent_, 0.07));
-        const qreal x = -80 + 520 * (scan_ ? scan_->value() : 0);
-        QLinearGradient sweep(x, 0, x + 80, 0);
-        sweep.setColorAt(0, Color::withOpacity(accent_, 0));
-        sweep.setColorAt(0.5, accent_);
-        sweep.setColorAt(1, Color::withOpacity(accent_, 0));
-        p.fillPath(Glass::roundedRect(QRectF(x, 0, 80, 3), 1.5), sweep);
-    }, this);
+    auto* bar = new PaintedView(
+        [this](QPainter& p, const QRectF& r) {
+            p.fillPath(Glass::roundedRect(QRectF(0, 0, r.width(), 3), 1.5),
+                       Color::withOpacity(accent_, 0.07));
+            const qreal x = -80 + 520 * (scan_ ? scan_->value() : 0);
+            QLinearGradient sweep(x, 0, x + 80, 0);
+            sweep.setColorAt(0, Color::withOpacity(accent_, 0));
+            sweep.setColorAt(0.5, accent_);
+            sweep.setColorAt(1, Color::withOpacity(accent_, 0));
+            p.fillPath(Glass::roundedRect(QRectF(x, 0, 80, 3), 1.5), sweep);
+        },
+        this);
     bar->setFixedHeight(3);
     column->addWidget(bar);
-    scan_ = new Tween(0, [bar](qreal) { bar->update(); }, this);
+    scan_ = new Tween(
+        0, [bar](qreal) { bar->update(); }, this);
 
-    auto* skeleton = new PaintedView([this](QPainter& p, const QRectF& r) {
-        const QPainterPath card = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 16);
-        p.fillPath(card, Color::hex(QStringLiteral("#F8F8FC")));
-        p.setPen(QPen(Color::withOpacity(accent_, 0.10), 1));
-        p.drawPath(card);
-        qreal y = 20;
-        for (int i = 0; i < pulses_.size(); ++i) {
-            const qreal w = i == 4 ? std::min<qreal>(180, r.width() - 40) : r.width() - 40;
-            p.fillPath(Glass::roundedRect(QRectF(20, y, w, 13), 6),
-                       Color::withOpacity(accent_, 0.04 + 0.04 * pulses_[i]->value()));
-            y += 13 + 10;
-        }
-    }, this);
+    auto* skeleton = new PaintedView(
+        [this](QPainter& p, const QRectF& r) {
+            const QPainterPath card = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 16);
+            p.fillPath(card, Color::hex(QStringLiteral("#F8F8FC")));
+            p.setPen(QPen(Color::withOpacity(accent_, 0.10), 1));
+            p.drawPath(card);
+            qreal y = 20;
+            for (int i = 0; i < pulses_.size(); ++i) {
+                const qreal w = i == 4 ? std::min<qreal>(180, r.width() - 40) : r.width() - 40;
+                p.fillPath(Glass::roundedRect(QRectF(20, y, w, 13), 6),
+                           Color::withOpacity(accent_, 0.04 + 0.04 * pulses_[i]->value()));
+                y += 13 + 10;
+            }
+        },
+        this);
     skeleton->setFixedHeight(20 + 5 * 13 + 4 * 10 + 20);
     for (int i = 0; i < 5; ++i)
-        pulses_.append(new Tween(0, [skeleton](qreal) { skeleton->update(); }, this));
+        pulses_.append(new Tween(
+            0, [skeleton](qreal) { skeleton->update(); }, this));
     column->addWidget(skeleton);
 
     auto* caption = new QWidget(this);
@@ -183,7 +197,8 @@ OBAnalysisLoader::OBAnalysisLoader(const QColor& accent, QWidget* parent) : QWid
 
 // ---- rows ------------------------------------------------------------------------------------
 
-OBContextRow::OBContextRow(const QString& icon, const QString& label, const QString& value, QWidget* parent)
+OBContextRow::OBContextRow(const QString& icon, const QString& label, const QString& value,
+                           QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("OBContextRow"));
@@ -199,9 +214,10 @@ QString OBContextRow::value() const
     return value_->text();
 }
 
-OBTagRow::OBTagRow(const QString& icon, const QString& label, const QStringList& tags, const QColor& color,
-                   QWidget* parent)
-    : QWidget(parent), tags_(tags)
+OBTagRow::OBTagRow(const QString& icon, const QString& label, const QStringList& tags,
+                   const QColor& color, QWidget* parent)
+    : QWidget(parent)
+    , tags_(tags)
 {
     setObjectName(QStringLiteral("OBTagRow"));
     setAccessibleName(label + QStringLiteral(": ") + tags.join(QStringLiteral(", ")));
@@ -216,7 +232,9 @@ OBTagRow::OBTagRow(const QString& icon, const QString& label, const QStringList&
 
 // ---- card ------------------------------------------------------------------------------------
 
-OBContextCard::OBContextCard(const QColor& accent, QWidget* parent) : QWidget(parent), accent_(accent)
+OBContextCard::OBContextCard(const QColor& accent, QWidget* parent)
+    : QWidget(parent)
+    , accent_(accent)
 {
     setObjectName(QStringLiteral("OBContextCard"));
     setAccessibleName(QStringLiteral("PROFILE DETECTED"));
@@ -225,16 +243,19 @@ OBContextCard::OBContextCard(const QColor& accent, QWidget* parent) : QWidget(pa
     auto* header = new QWidget(this);
     auto* headerRow = hbox(header, 10);
     headerRow->setContentsMargins(16, 16, 16, 16);
-    auto* badge = new PaintedView([this](QPainter& p, const QRectF& r) {
-        p.fillPath(Glass::roundedRect(r, 10), Color::withOpacity(accent_, 0.08));
-        Symbols::drawCentered(p, QStringLiteral("doc.text.magnifyingglass"), r.center(), 14, accent_, QFont::Medium);
-    }, header);
+    auto* badge = new PaintedView(
+        [this](QPainter& p, const QRectF& r) {
+            p.fillPath(Glass::roundedRect(r, 10), Color::withOpacity(accent_, 0.08));
+            Symbols::drawCentered(p, QStringLiteral("doc.text.magnifyingglass"), r.center(), 14,
+                                  accent_, QFont::Medium);
+        },
+        header);
     badge->setFixedSize(34, 34);
     headerRow->addWidget(badge);
     auto* titles = new QWidget(header);
     auto* titlesColumn = vbox(titles, 2);
-    titlesColumn->addWidget(new TextView(QStringLiteral("PROFILE DETECTED"), ob::sans(9, QFont::DemiBold, 1.5),
-                                         accent_, titles));
+    titlesColumn->addWidget(new TextView(QStringLiteral("PROFILE DETECTED"),
+                                         ob::sans(9, QFont::DemiBold, 1.5), accent_, titles));
     name_ = new TextView(QString(), ob::bold(14), Color::charcoal(), titles);
     name_->setWrap(false);
     name_->setMaxLines(1);
@@ -260,7 +281,7 @@ OBContextCard::OBContextCard(const QColor& accent, QWidget* parent) : QWidget(pa
     column->addWidget(structured_);
 
     ShadowedEffect::of(this)->setShadow(Shadow{QColor(0, 0, 0, int(0.04 * 255)), 12, QPointF(0, 4)},
-                                  [](const QRectF& r) { return Glass::roundedRect(r, 16); });
+                                        [](const QRectF& r) { return Glass::roundedRect(r, 16); });
 }
 
 void OBContextCard::rebuildRows(const ExtractedContext& full)
@@ -272,22 +293,24 @@ void OBContextCard::rebuildRows(const ExtractedContext& full)
         delete item;
     }
     if (!context.sector.isEmpty())
-        rows->addWidget(new OBContextRow(QStringLiteral("building.2"), QStringLiteral("Sector"), context.sector,
-                                         structured_));
+        rows->addWidget(new OBContextRow(QStringLiteral("building.2"), QStringLiteral("Sector"),
+                                         context.sector, structured_));
     if (!context.tone.isEmpty())
-        rows->addWidget(new OBContextRow(QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("Tone"),
-                                         context.tone, structured_));
+        rows->addWidget(new OBContextRow(QStringLiteral("bubble.left.and.bubble.right"),
+                                         QStringLiteral("Tone"), context.tone, structured_));
     if (!context.topics.isEmpty())
-        rows->addWidget(new OBTagRow(QStringLiteral("tag"), QStringLiteral("Topics"), context.topics, accent_,
-                                     structured_));
+        rows->addWidget(new OBTagRow(QStringLiteral("tag"), QStringLiteral("Topics"),
+                                     context.topics, accent_, structured_));
     if (!context.constraints.isEmpty())
-        rows->addWidget(new OBTagRow(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Constraints"),
-                                     context.constraints, Color::zeredAccentPink(), structured_));
+        rows->addWidget(new OBTagRow(QStringLiteral("exclamationmark.triangle"),
+                                     QStringLiteral("Constraints"), context.constraints,
+                                     Color::zeredAccentPink(), structured_));
     shownContext_ = full;
     rowsBuilt_ = true;
 }
 
-void OBContextCard::setState(const ExtractedContext& context, const QString& streamedText, bool isComplete)
+void OBContextCard::setState(const ExtractedContext& context, const QString& streamedText,
+                             bool isComplete)
 {
     const bool structured = isComplete && !context.sector.isEmpty();
     if (structured && (!rowsBuilt_ || !(shownContext_ == context)))
@@ -329,7 +352,8 @@ void OBContextCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = Glass::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16);
+    const QPainterPath shape =
+        Glass::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16);
     p.fillPath(shape, Qt::white);
     p.setPen(QPen(Color::zeredLightGray(), 1));
     p.drawPath(shape);

@@ -48,7 +48,8 @@ class OBContextRow : public QWidget
 {
     Q_OBJECT
 public:
-    OBContextRow(const QString& icon, const QString& label, const QString& value, QWidget* parent = nullptr);
+    OBContextRow(const QString& icon, const QString& label, const QString& value,
+                 QWidget* parent = nullptr);
     QString value() const;
 
 private:
@@ -60,8 +61,8 @@ class OBTagRow : public QWidget
 {
     Q_OBJECT
 public:
-    OBTagRow(const QString& icon, const QString& label, const QStringList& tags, const QColor& color,
-             QWidget* parent = nullptr);
+    OBTagRow(const QString& icon, const QString& label, const QStringList& tags,
+             const QColor& color, QWidget* parent = nullptr);
     QStringList tags() const { return tags_; }
 
 private:

@@ -19,7 +19,8 @@ namespace zered {
 
 OBBranchQuestionPage::OBBranchQuestionPage(const QString& step, const QString& question,
                                            const QString& subtitle, QWidget* cards, QWidget* parent)
-    : QWidget(parent), cards_(cards)
+    : QWidget(parent)
+    , cards_(cards)
 {
     setObjectName(QStringLiteral("OBBranchQuestionPage"));
     auto* column = vbox(this);
@@ -49,7 +50,8 @@ BranchCard::BranchCard(const QString& emoji, const QString& label, QWidget* pare
     label_->setAlignment(Qt::AlignHCenter);
     column->addWidget(label_);
     column->addStretch(1);
-    hover_ = new Tween(0, [this](qreal t) { apply(t); }, this);
+    hover_ = new Tween(
+        0, [this](qreal t) { apply(t); }, this);
     connect(this, &HoverButton::hoverChanged, this,
             [this](bool hovered) { hover_->animateTo(hovered ? 1 : 0, Curve::easeOut(0.18)); });
     apply(0);

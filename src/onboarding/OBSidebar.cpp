@@ -11,7 +11,7 @@
 namespace zered {
 
 namespace {
-constexpr qreal kRowHeight = 34;   // the 20-point circle and 7 points above and below
+constexpr qreal kRowHeight = 34; // the 20-point circle and 7 points above and below
 constexpr qreal kConnector = 9;
 constexpr qreal kRowInset = 18;
 constexpr qreal kCircle = 20;
@@ -29,8 +29,10 @@ const QList<OBSidebar::SStep>& OBSidebar::standardSteps()
 }
 
 OBSidebar::OBSidebar(int currentStep, QList<SStep> steps, QWidget* parent)
-    : QWidget(parent), currentStep_(currentStep), steps_(std::move(steps)),
-      logo_(PictureView::image(QStringLiteral("ZeredLogo")))
+    : QWidget(parent)
+    , currentStep_(currentStep)
+    , steps_(std::move(steps))
+    , logo_(PictureView::image(QStringLiteral("ZeredLogo")))
 {
     setObjectName(QStringLiteral("OBSidebar"));
     setFixedWidth(kWidth);
@@ -51,7 +53,8 @@ OBSidebar::Indicator OBSidebar::indicator(int id) const
 
 qreal OBSidebar::listTop() const
 {
-    const qreal listHeight = steps_.size() * kRowHeight + std::max<qsizetype>(0, steps_.size() - 1) * kConnector;
+    const qreal listHeight =
+        steps_.size() * kRowHeight + std::max<qsizetype>(0, steps_.size() - 1) * kConnector;
     return height() - kListBottom - listHeight;
 }
 
@@ -101,7 +104,8 @@ void OBSidebar::paintEvent(QPaintEvent*)
             p.setPen(Qt::NoPen);
             p.setBrush(Color::charcoal());
             p.drawEllipse(circle);
-            Symbols::drawCentered(p, QStringLiteral("checkmark"), circle.center(), 7, Qt::white, QFont::Bold);
+            Symbols::drawCentered(p, QStringLiteral("checkmark"), circle.center(), 7, Qt::white,
+                                  QFont::Bold);
             break;
         case Indicator::Current:
             p.setPen(Qt::NoPen);

@@ -26,7 +26,8 @@ public:
     // The six steps every page passes.
     static const QList<SStep>& standardSteps();
 
-    explicit OBSidebar(int currentStep, QList<SStep> steps = standardSteps(), QWidget* parent = nullptr);
+    explicit OBSidebar(int currentStep, QList<SStep> steps = standardSteps(),
+                       QWidget* parent = nullptr);
 
     int currentStep() const { return currentStep_; }
     Indicator indicator(int id) const;

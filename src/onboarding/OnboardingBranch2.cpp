@@ -42,14 +42,19 @@ PillButton::Look continueLook(bool waiting)
 } // namespace
 
 ToolLogoCard::ToolLogoCard(AITool tool, QWidget* parent)
-    : HoverButton(parent), tool_(tool), logo_(PictureView::image(logoAssetName(tool)))
+    : HoverButton(parent)
+    , tool_(tool)
+    , logo_(PictureView::image(logoAssetName(tool)))
 {
     setText(toRaw(tool));
     setAccessibleName(toRaw(tool));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    state_ = new Tween(0, [this](qreal) { update(); }, this);
-    hover_ = new Tween(0, [this](qreal) { update(); }, this);
-    badge_ = new Tween(0, [this](qreal) { update(); }, this);
+    state_ = new Tween(
+        0, [this](qreal) { update(); }, this);
+    hover_ = new Tween(
+        0, [this](qreal) { update(); }, this);
+    badge_ = new Tween(
+        0, [this](qreal) { update(); }, this);
     connect(this, &HoverButton::hoverChanged, this,
             [this](bool hovered) { hover_->animateTo(hovered ? 1 : 0, Curve::easeOut(0.15)); });
 }
@@ -80,7 +85,7 @@ void ToolLogoCard::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = state_->value();
-    const qreal h = hover_->value() * (1 - s);   // selected styling wins over the hover
+    const qreal h = hover_->value() * (1 - s); // selected styling wins over the hover
     const QRectF bounds(rect());
     const QPainterPath shape = Glass::roundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 14);
 
@@ -123,22 +128,24 @@ void ToolLogoCard::paintEvent(QPaintEvent*)
         p.setPen(Qt::NoPen);
         p.setBrush(Color::zeredAccent());
         p.drawEllipse(QRectF(-8, -8, 16, 16));
-        Symbols::drawCentered(p, QStringLiteral("checkmark"), QPointF(0, 0), 7, Color::zeredTextPrimary(), QFont::Black);
+        Symbols::drawCentered(p, QStringLiteral("checkmark"), QPointF(0, 0), 7,
+                              Color::zeredTextPrimary(), QFont::Black);
         p.restore();
     }
 }
 
 OnboardingBranch2::OnboardingBranch2(OnboardingViewModel& vm, QWidget* parent)
-    : QWidget(parent), vm_(vm)
+    : QWidget(parent)
+    , vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingBranch2"));
     auto* row = hbox(this);
     row->addWidget(new OBSidebar(3, OBSidebar::standardSteps(), this));
     auto* content = new Surface(Qt::white, this);
     auto* column = vbox(content);
-    column->addWidget(ob::pageHeader(QStringLiteral("STEP 3 OF 6"), QStringLiteral("What do you use\nevery day?"),
-                                     QStringLiteral("Select all the tools you use."),
-                                     QMargins(44, 40, 44, 24), content));
+    column->addWidget(ob::pageHeader(
+        QStringLiteral("STEP 3 OF 6"), QStringLiteral("What do you use\nevery day?"),
+        QStringLiteral("Select all the tools you use."), QMargins(44, 40, 44, 24), content));
 
     scroll_ = new QScrollArea(content);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -158,7 +165,8 @@ OnboardingBranch2::OnboardingBranch2(OnboardingViewModel& vm, QWidget* parent)
     for (int i = 0; i < tools.size(); ++i) {
         auto* card = new ToolLogoCard(tools[i], gridHost);
         grid->addWidget(card, i / columns_, i % columns_);
-        connect(card, &QAbstractButton::clicked, this, [this, tool = tools[i]] { vm_.toggleTool(tool); });
+        connect(card, &QAbstractButton::clicked, this,
+                [this, tool = tools[i]] { vm_.toggleTool(tool); });
         cards_.append(card);
     }
     for (int c = 0; c < columns_; ++c)
@@ -179,7 +187,8 @@ OnboardingBranch2::OnboardingBranch2(OnboardingViewModel& vm, QWidget* parent)
     row->addWidget(content, 1);
 
     connect(continue_, &QAbstractButton::clicked, this, [this] { vm_.continueFromTools(); });
-    connect(&vm_, &OnboardingViewModel::selectedToolsChanged, this, [this] { updateSelection(true); });
+    connect(&vm_, &OnboardingViewModel::selectedToolsChanged, this,
+            [this] { updateSelection(true); });
     updateSelection(false);
 }
 

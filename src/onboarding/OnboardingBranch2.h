@@ -38,7 +38,7 @@ private:
     AITool tool_;
     QPixmap logo_;
     bool selected_ = false;
-    Tween* state_;   // 0 plain, 1 selected
+    Tween* state_; // 0 plain, 1 selected
     Tween* hover_;
     Tween* badge_;
 };

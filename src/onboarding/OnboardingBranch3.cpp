@@ -26,16 +26,22 @@ namespace {
 class HintBox : public QWidget
 {
 public:
-    explicit HintBox(QWidget* parent) : QWidget(parent)
+    explicit HintBox(QWidget* parent)
+        : QWidget(parent)
     {
         auto* row = hbox(this, 10);
         row->setContentsMargins(14, 14, 14, 14);
         const int box = int(Symbols::boxSize(12));
-        row->addWidget(new PaintedView(QSize(box, box + 1), [](QPainter& p, const QRectF& r) {
-            // One point lower than the text's top.
-            Symbols::drawCentered(p, QStringLiteral("lightbulb.fill"), QPointF(r.center().x(), 1 + r.width() / 2), 12,
-                           Color::zeredPeach());
-        }, this), 0, Qt::AlignTop);
+        row->addWidget(new PaintedView(
+                           QSize(box, box + 1),
+                           [](QPainter& p, const QRectF& r) {
+                               // One point lower than the text's top.
+                               Symbols::drawCentered(p, QStringLiteral("lightbulb.fill"),
+                                                     QPointF(r.center().x(), 1 + r.width() / 2), 12,
+                                                     Color::zeredPeach());
+                           },
+                           this),
+                       0, Qt::AlignTop);
         auto* text =
             new TextView(QStringLiteral("For a better demo, try uploading a document.\nZered will "
                                         "use it to personalize your prompts."),
@@ -48,7 +54,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = Glass::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
+        const QPainterPath shape =
+            Glass::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
         p.fillPath(shape, Color::hex(QStringLiteral("#FFF7ED")));
         p.setPen(QPen(Color::withOpacity(Color::zeredPeach(), 0.25), 1));
         p.drawPath(shape);
@@ -59,7 +66,8 @@ protected:
 class TextButton : public HoverButton
 {
 public:
-    TextButton(const QString& text, QWidget* parent) : HoverButton(parent)
+    TextButton(const QString& text, QWidget* parent)
+        : HoverButton(parent)
     {
         setText(text);
         setAccessibleName(text);
@@ -87,17 +95,23 @@ std::pair<QString, QString> OnboardingBranch3::texts(UserRole role)
 {
     switch (role) {
     case UserRole::Solopreneur:
-        return {QStringLiteral("Got a\nproject plan?"), QStringLiteral("Zered will structure your context.")};
+        return {QStringLiteral("Got a\nproject plan?"),
+                QStringLiteral("Zered will structure your context.")};
     case UserRole::ContentCreator:
-        return {QStringLiteral("Got a brief\nor a script?"), QStringLiteral("Zered will adapt the style to your content.")};
+        return {QStringLiteral("Got a brief\nor a script?"),
+                QStringLiteral("Zered will adapt the style to your content.")};
     case UserRole::Freelancer:
-        return {QStringLiteral("Got a\nclient brief?"), QStringLiteral("Zered will adapt the tone to your client.")};
+        return {QStringLiteral("Got a\nclient brief?"),
+                QStringLiteral("Zered will adapt the tone to your client.")};
     case UserRole::VibeCoder:
-        return {QStringLiteral("Got a doc\nfor your project?"), QStringLiteral("Zered will build your technical context.")};
+        return {QStringLiteral("Got a doc\nfor your project?"),
+                QStringLiteral("Zered will build your technical context.")};
     case UserRole::Ecommerce:
-        return {QStringLiteral("Got info\nabout your store?"), QStringLiteral("Zered will personalize your sales messages.")};
+        return {QStringLiteral("Got info\nabout your store?"),
+                QStringLiteral("Zered will personalize your sales messages.")};
     case UserRole::Marketer:
-        return {QStringLiteral("Got a strategy\nor a brief?"), QStringLiteral("Zered will optimize your marketing prompts.")};
+        return {QStringLiteral("Got a strategy\nor a brief?"),
+                QStringLiteral("Zered will optimize your marketing prompts.")};
     case UserRole::PowerUser:
         return {QStringLiteral("Got a doc\nto load?"),
                 QStringLiteral("Zered analyzes everything and builds the best context.")};
@@ -106,7 +120,8 @@ std::pair<QString, QString> OnboardingBranch3::texts(UserRole role)
 }
 
 OnboardingBranch3::OnboardingBranch3(OnboardingViewModel& vm, QWidget* parent)
-    : QWidget(parent), vm_(vm)
+    : QWidget(parent)
+    , vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingBranch3"));
     auto* row = hbox(this);
@@ -131,7 +146,8 @@ OnboardingBranch3::OnboardingBranch3(OnboardingViewModel& vm, QWidget* parent)
         rows->addLayout(cardRow, 1);
     }
     const auto [question, subtitle] = texts(role);
-    question_ = new OBBranchQuestionPage(QStringLiteral("STEP 5 OF 6"), question, subtitle, cards, content);
+    question_ =
+        new OBBranchQuestionPage(QStringLiteral("STEP 5 OF 6"), question, subtitle, cards, content);
     contentLayout->addWidget(question_);
 
     // No-document state.
@@ -141,7 +157,8 @@ OnboardingBranch3::OnboardingBranch3(OnboardingViewModel& vm, QWidget* parent)
     auto* message = new QWidget(noDocument_);
     auto* messageLayout = vbox(message, 20);
     messageLayout->setContentsMargins(60, 0, 60, 0);
-    messageLayout->addWidget(new EmojiView(QStringLiteral("\U0001F4ED"), 48, message), 0, Qt::AlignHCenter);
+    messageLayout->addWidget(new EmojiView(QStringLiteral("\U0001F4ED"), 48, message), 0,
+                             Qt::AlignHCenter);
     auto* texts = new QWidget(message);
     auto* textsLayout = vbox(texts, 8);
     auto* title =
@@ -173,8 +190,10 @@ OnboardingBranch3::OnboardingBranch3(OnboardingViewModel& vm, QWidget* parent)
         vm_.setShowNoDocumentWarning(false);
         vm_.goTo(OnboardingStep::PromptBuild);
     });
-    connect(haveOne_, &QAbstractButton::clicked, this, [this] { vm_.setShowNoDocumentWarning(false); });
-    connect(&vm_, &OnboardingViewModel::showNoDocumentWarningChanged, this, &OnboardingBranch3::updateState);
+    connect(haveOne_, &QAbstractButton::clicked, this,
+            [this] { vm_.setShowNoDocumentWarning(false); });
+    connect(&vm_, &OnboardingViewModel::showNoDocumentWarningChanged, this,
+            &OnboardingBranch3::updateState);
     updateState();
 }
 

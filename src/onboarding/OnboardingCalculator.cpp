@@ -32,21 +32,25 @@ QString dollars(int amount)
     return QStringLiteral("$") + QString::number(amount);
 }
 
-TextView* caption(const QString& text, qreal size, qreal tracking, const QColor& color, QWidget* parent)
+TextView* caption(const QString& text, qreal size, qreal tracking, const QColor& color,
+                  QWidget* parent)
 {
     return new TextView(text, ob::sans(size, QFont::DemiBold, tracking), color, parent);
 }
 
 // A tinted square tile with a symbol, beside a figure and its caption.
-QWidget* figureRow(const QColor& colour, const QString& symbol, FadingText* figure, TextView* captionText,
-                   QWidget* parent)
+QWidget* figureRow(const QColor& colour, const QString& symbol, FadingText* figure,
+                   TextView* captionText, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = hbox(row, 12);
-    layout->addWidget(new PaintedView(QSize(36, 36), [colour, symbol](QPainter& p, const QRectF& r) {
-        p.fillPath(Glass::roundedRect(r, 10), Color::withOpacity(colour, 0.10));
-        Symbols::drawCentered(p, symbol, r.center(), 14, colour, QFont::DemiBold);
-    }, row));
+    layout->addWidget(new PaintedView(
+        QSize(36, 36),
+        [colour, symbol](QPainter& p, const QRectF& r) {
+            p.fillPath(Glass::roundedRect(r, 10), Color::withOpacity(colour, 0.10));
+            Symbols::drawCentered(p, symbol, r.center(), 14, colour, QFont::DemiBold);
+        },
+        row));
     auto* texts = new QWidget(row);
     auto* column = vbox(texts, 2);
     figure->setParent(texts);
@@ -62,7 +66,8 @@ QWidget* figureRow(const QColor& colour, const QString& symbol, FadingText* figu
 class OBHoursFigure : public QWidget
 {
 public:
-    explicit OBHoursFigure(QWidget* parent) : QWidget(parent)
+    explicit OBHoursFigure(QWidget* parent)
+        : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* row = hbox(this, 6);
@@ -71,7 +76,8 @@ public:
         auto* labels = new QWidget(this);
         auto* column = vbox(labels, 1);
         const QFont hoursFont = ob::sans(14, QFont::DemiBold);
-        column->setContentsMargins(0, figure_->ascent() - int(std::ceil(QFontMetricsF(hoursFont).ascent())), 0, 8);
+        column->setContentsMargins(
+            0, figure_->ascent() - int(std::ceil(QFontMetricsF(hoursFont).ascent())), 0, 8);
         column->addWidget(
             new TextView(QStringLiteral("hours"), hoursFont, Color::charcoal(), labels));
         column->addWidget(new TextView(QStringLiteral("saved / week"), ob::sans(11, QFont::Medium),
@@ -89,7 +95,9 @@ private:
 // ---- slider ----------------------------------------------------------------------------------
 
 OBStepSlider::OBStepSlider(int minimum, int maximum, int step, QWidget* parent)
-    : QSlider(Qt::Horizontal, parent), minimum_(minimum), step_(step)
+    : QSlider(Qt::Horizontal, parent)
+    , minimum_(minimum)
+    , step_(step)
 {
     setRange(0, (maximum - minimum) / step);
     setSingleStep(1);
@@ -105,7 +113,8 @@ int OBStepSlider::stepValue() const
 
 void OBStepSlider::setStepValue(int value)
 {
-    setValue((std::clamp(value, minimum_, minimum_ + maximum() * step_) - minimum_ + step_ / 2) / step_);
+    setValue((std::clamp(value, minimum_, minimum_ + maximum() * step_) - minimum_ + step_ / 2) /
+             step_);
 }
 
 QSize OBStepSlider::sizeHint() const
@@ -155,7 +164,8 @@ void OBStepSlider::paintEvent(QPaintEvent*)
     const qreal kx = knob / 2 + span * fraction;
     const QRectF track(knob / 2 - 2, cy - 2, span + 4, 4);
     p.fillPath(Glass::capsule(track), Color::zeredLightGray());
-    p.fillPath(Glass::capsule(QRectF(track.left(), track.top(), kx - track.left(), 4)), Color::zeredPink());
+    p.fillPath(Glass::capsule(QRectF(track.left(), track.top(), kx - track.left(), 4)),
+               Color::zeredPink());
     const QRectF thumb(kx - knob / 2, cy - knob / 2, knob, knob);
     Glass::paintShadow(p, Glass::capsule(thumb), Shadow{QColor(0, 0, 0, 50), 3, QPointF(0, 1)});
     p.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
@@ -166,7 +176,8 @@ void OBStepSlider::paintEvent(QPaintEvent*)
 // ---- page ------------------------------------------------------------------------------------
 
 OnboardingCalculator::OnboardingCalculator(OnboardingViewModel& vm, QWidget* parent)
-    : QWidget(parent), vm_(vm)
+    : QWidget(parent)
+    , vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingCalculator"));
     auto* outer = vbox(this);
@@ -212,16 +223,20 @@ OnboardingCalculator::OnboardingCalculator(OnboardingViewModel& vm, QWidget* par
     outer->addStretch(1);
 
     connect(forward_, &QAbstractButton::clicked, this, [this] { vm_.advanceStep(); });
-    connect(prompts_, &OBStepSlider::stepValueChanged, this, [this](int v) { vm_.setCalcPromptsPerDay(v); });
-    connect(rate_, &OBStepSlider::stepValueChanged, this, [this](int v) { vm_.setCalcHourlyRate(v); });
-    for (auto signal : {&OnboardingViewModel::calcPromptsPerDayChanged, &OnboardingViewModel::calcHourlyRateChanged,
-                        &OnboardingViewModel::elapsedSecondsChanged, &OnboardingViewModel::userRoleChanged})
+    connect(prompts_, &OBStepSlider::stepValueChanged, this,
+            [this](int v) { vm_.setCalcPromptsPerDay(v); });
+    connect(rate_, &OBStepSlider::stepValueChanged, this,
+            [this](int v) { vm_.setCalcHourlyRate(v); });
+    for (auto signal :
+         {&OnboardingViewModel::calcPromptsPerDayChanged,
+          &OnboardingViewModel::calcHourlyRateChanged, &OnboardingViewModel::elapsedSecondsChanged,
+          &OnboardingViewModel::userRoleChanged})
         connect(&vm_, signal, this, [this] { updateFigures(true); });
     updateFigures(false);
 
     const QList<Entrance*> entrances{new Entrance(comparison_, 0), new Entrance(success_, 0),
-                                         new Entrance(header, 12), new Entrance(card, 16),
-                                         new Entrance(forward_, 0)};
+                                     new Entrance(header, 12), new Entrance(card, 16),
+                                     new Entrance(forward_, 0)};
     onFirstShow(this, [this, entrances] {
         vm_.applyRoleDefaults();
         entrances[0]->run(Curve::easeOut(0.35, 0.05));
@@ -257,8 +272,10 @@ QWidget* OnboardingCalculator::buildComparison()
         return box;
     };
     measured_ = new TextView(QString(), ob::black(22, -0.6), Color::zeredPink());
-    row->addWidget(column(measured_, caption(QStringLiteral("WITH ZERED"), 9, 1.5,
-                                             Color::withOpacity(Color::zeredPink(), 0.55), nullptr)), 1);
+    row->addWidget(
+        column(measured_, caption(QStringLiteral("WITH ZERED"), 9, 1.5,
+                                  Color::withOpacity(Color::zeredPink(), 0.55), nullptr)),
+        1);
 
     auto* versus = new QWidget(card);
     versus->setFixedWidth(40);
@@ -290,17 +307,21 @@ QWidget* OnboardingCalculator::buildSuccessRow()
     auto* row = new QWidget;
     auto* layout = hbox(row, 8);
     const int box = int(Symbols::boxSize(13));
-    layout->addWidget(new PaintedView(QSize(box, box), [](QPainter& p, const QRectF& r) {
-        Symbols::drawCentered(p, QStringLiteral("checkmark.circle.fill"), r.center(), 13, Color::zeredAccent(),
-                       QFont::DemiBold);
-    }, row));
+    layout->addWidget(new PaintedView(
+        QSize(box, box),
+        [](QPainter& p, const QRectF& r) {
+            Symbols::drawCentered(p, QStringLiteral("checkmark.circle.fill"), r.center(), 13,
+                                  Color::zeredAccent(), QFont::DemiBold);
+        },
+        row));
     layout->addWidget(new TextView(QStringLiteral("You just sent your first context-aware prompt."),
                                    ob::sans(13, QFont::Medium), Color::zeredTextSecondary(), row));
     return row;
 }
 
-QWidget* OnboardingCalculator::sliderBlock(const QString& name, OBStepSlider* slider, FadingText*& value,
-                                           const QString& lower, const QString& upper)
+QWidget* OnboardingCalculator::sliderBlock(const QString& name, OBStepSlider* slider,
+                                           FadingText*& value, const QString& lower,
+                                           const QString& upper)
 {
     auto* block = new QWidget;
     auto* layout = vbox(block, 10);
@@ -341,7 +362,7 @@ QWidget* OnboardingCalculator::buildSavingsCard()
     // cut the columns' wrapped lines; nothing above it offers more room than that.
     card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     ShadowedEffect::of(card)->setShadow(Shadow{QColor(0, 0, 0, int(0.04 * 255)), 12, QPointF(0, 4)},
-                                  [](const QRectF& r) { return Glass::roundedRect(r, 20); });
+                                        [](const QRectF& r) { return Glass::roundedRect(r, 20); });
     auto* row = hbox(card);
 
     auto* numbers = new QWidget(card);
@@ -378,7 +399,8 @@ QWidget* OnboardingCalculator::buildSavingsCard()
     const QFont captionFont = ob::sans(11, QFont::Medium);
     money_ = new FadingText(ob::bold(18), Color::charcoal());
     moneyCaption_ = new TextView(QString(), captionFont, Color::zeredGray());
-    savingsLayout->addWidget(figureRow(Color::zeredAccent(), QStringLiteral("banknote"), money_, moneyCaption_, savings));
+    savingsLayout->addWidget(figureRow(Color::zeredAccent(), QStringLiteral("banknote"), money_,
+                                       moneyCaption_, savings));
     promptsFigure_ = new FadingText(ob::bold(13), Color::charcoal());
     savingsLayout->addWidget(
         figureRow(Color::zeredPink(), QStringLiteral("bolt.fill"), promptsFigure_,
@@ -409,10 +431,13 @@ void OnboardingCalculator::updateFigures(bool animated)
     promptsValue_->setText(QString::number(prompts), curve(kValueSpring));
     rateValue_->setText(QStringLiteral("$%1/hr").arg(rate), curve(kValueSpring));
     hours_->setText(QString::number(vm_.hoursSavedPerWeek(), 'f', 1), curve(kFigureSpring));
-    formula_->setText(QStringLiteral("%1 prompts \u00D7 4 min per actionable response \u00D7 5 days").arg(prompts));
+    formula_->setText(
+        QStringLiteral("%1 prompts \u00D7 4 min per actionable response \u00D7 5 days")
+            .arg(prompts));
     money_->setText(dollars(vm_.monthlyGain()), curve(kFigureSpring));
     moneyCaption_->setText(QStringLiteral("recovered / month (at $%1/hr)").arg(rate));
-    promptsFigure_->setText(QStringLiteral("%1 context-ready prompts/day").arg(prompts), curve(kFigureSpring));
+    promptsFigure_->setText(QStringLiteral("%1 context-ready prompts/day").arg(prompts),
+                            curve(kFigureSpring));
 }
 
 bool OnboardingCalculator::showsComparison() const

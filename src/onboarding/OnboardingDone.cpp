@@ -21,8 +21,11 @@ namespace {
 const QString kShortcut = QStringLiteral("Alt+Space");
 }
 
-OnboardingDone::OnboardingDone(OnboardingViewModel& vm, std::function<void()> onComplete, QWidget* parent)
-    : QWidget(parent), vm_(vm), onComplete_(std::move(onComplete))
+OnboardingDone::OnboardingDone(OnboardingViewModel& vm, std::function<void()> onComplete,
+                               QWidget* parent)
+    : QWidget(parent)
+    , vm_(vm)
+    , onComplete_(std::move(onComplete))
 {
     setObjectName(QStringLiteral("OnboardingDone"));
     auto* column = vbox(this, 40);
@@ -32,25 +35,28 @@ OnboardingDone::OnboardingDone(OnboardingViewModel& vm, std::function<void()> on
     // The shortcut badge: the keys in a white-stroked rounded rectangle.
     const QFont badgeFont = ob::monospaced(24, QFont::Bold);
     const QSizeF text = QFontMetricsF(badgeFont).size(0, kShortcut);
-    auto* badge = new PaintedView(QSize(int(std::ceil(text.width() + 48)), int(std::ceil(text.height() + 24))),
-                                  [badgeFont](QPainter& p, const QRectF& r) {
-        p.setPen(QPen(Color::white(0.2), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(Glass::roundedRect(r.adjusted(0.75, 0.75, -0.75, -0.75), 14));
-        p.setFont(badgeFont);
-        p.setPen(Qt::white);
-        p.drawText(r, Qt::AlignCenter, kShortcut);
-    }, this);
+    auto* badge = new PaintedView(
+        QSize(int(std::ceil(text.width() + 48)), int(std::ceil(text.height() + 24))),
+        [badgeFont](QPainter& p, const QRectF& r) {
+            p.setPen(QPen(Color::white(0.2), 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(Glass::roundedRect(r.adjusted(0.75, 0.75, -0.75, -0.75), 14));
+            p.setFont(badgeFont);
+            p.setPen(Qt::white);
+            p.drawText(r, Qt::AlignCenter, kShortcut);
+        },
+        this);
     badge->setAccessibleName(kShortcut);
     column->addWidget(badge, 0, Qt::AlignHCenter);
 
     auto* titles = new QWidget(this);
     auto* titlesLayout = vbox(titles, 12);
-    auto* title = new TextView(QStringLiteral("That's it."), ob::black(52, -1.5), Qt::white, titles);
+    auto* title =
+        new TextView(QStringLiteral("That's it."), ob::black(52, -1.5), Qt::white, titles);
     title->setAlignment(Qt::AlignHCenter);
     titlesLayout->addWidget(title);
-    auto* subtitle = new TextView(kShortcut + QStringLiteral(" to do this anywhere,\nanytime."), ob::black(20, -0.3),
-                                  Color::white(0.45), titles);
+    auto* subtitle = new TextView(kShortcut + QStringLiteral(" to do this anywhere,\nanytime."),
+                                  ob::black(20, -0.3), Color::white(0.45), titles);
     subtitle->setAlignment(Qt::AlignHCenter);
     titlesLayout->addWidget(subtitle);
     column->addWidget(titles);
@@ -81,7 +87,7 @@ OnboardingDone::OnboardingDone(OnboardingViewModel& vm, std::function<void()> on
     });
 
     const QList<Entrance*> entrances{new Entrance(badge, 0, 0, 0.85), new Entrance(titles, 12),
-                                         new Entrance(action, 8)};
+                                     new Entrance(action, 8)};
     onFirstShow(this, [entrances] {
         for (Entrance* entrance : entrances)
             entrance->run(Curve::easeOut(0.45));

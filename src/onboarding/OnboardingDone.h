@@ -15,7 +15,8 @@ class OnboardingDone : public QWidget
 {
     Q_OBJECT
 public:
-    OnboardingDone(OnboardingViewModel& vm, std::function<void()> onComplete, QWidget* parent = nullptr);
+    OnboardingDone(OnboardingViewModel& vm, std::function<void()> onComplete,
+                   QWidget* parent = nullptr);
     PillButton* startButton() const { return start_; }
 
 protected:

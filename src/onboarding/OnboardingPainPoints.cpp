@@ -25,32 +25,40 @@
 
 namespace zered {
 
-
 PainPointCard::PainPointCard(const PainPointOption& option, QWidget* parent)
-    : HoverButton(parent), option_(option)
+    : HoverButton(parent)
+    , option_(option)
 {
     setText(option.label);
     setAccessibleName(option.label);
     setAccessibleDescription(option.sublabel);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    state_ = new Tween(0, [this](qreal) {
-        update();
-        tile_->update();
-    }, this);
-    hover_ = new Tween(0, [this](qreal) { update(); }, this);
-    check_ = new Tween(0, [this](qreal) { mark_->update(); }, this);
+    state_ = new Tween(
+        0,
+        [this](qreal) {
+            update();
+            tile_->update();
+        },
+        this);
+    hover_ = new Tween(
+        0, [this](qreal) { update(); }, this);
+    check_ = new Tween(
+        0, [this](qreal) { mark_->update(); }, this);
     connect(this, &HoverButton::hoverChanged, this,
             [this](bool hovered) { hover_->animateTo(hovered ? 1 : 0, Curve::easeOut(0.14)); });
 
     const QColor colour = Color::hex(option.iconColor);
     auto* row = hbox(this, 16);
     row->setContentsMargins(16, 12, 16, 12);
-    tile_ = new PaintedView(QSize(42, 42), [this, colour](QPainter& p, const QRectF& r) {
-        const qreal s = state_->value();
-        p.fillPath(Glass::roundedRect(r, 11), Color::withOpacity(colour, 0.08 + 0.06 * s));
-        Symbols::drawCentered(p, option_.icon, r.center(), 15, Color::withOpacity(colour, 0.75 + 0.25 * s),
-                       QFont::DemiBold);
-    }, this);
+    tile_ = new PaintedView(
+        QSize(42, 42),
+        [this, colour](QPainter& p, const QRectF& r) {
+            const qreal s = state_->value();
+            p.fillPath(Glass::roundedRect(r, 11), Color::withOpacity(colour, 0.08 + 0.06 * s));
+            Symbols::drawCentered(p, option_.icon, r.center(), 15,
+                                  Color::withOpacity(colour, 0.75 + 0.25 * s), QFont::DemiBold);
+        },
+        this);
     row->addWidget(tile_);
     auto* texts = new QWidget(this);
     texts->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -60,27 +68,31 @@ PainPointCard::PainPointCard(const PainPointOption& option, QWidget* parent)
     textColumn->addWidget(
         new TextView(option.sublabel, ob::sans(11, QFont::Medium), Color::zeredGray(), texts));
     row->addWidget(texts, 1);
-    mark_ = new PaintedView(QSize(22, 22), [this](QPainter& p, const QRectF& r) {
-        const qreal c = std::clamp(check_->value(), 0.0, 1.2);
-        if (c < 1) {
-            p.setPen(QPen(Color::withOpacity(Color::zeredLightGray(), 1 - std::clamp(c, 0.0, 1.0)),
-                          1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(r.adjusted(0.75, 0.75, -0.75, -0.75));
-        }
-        if (c > 0) {
-            // The pink disc pops in with the spring.
-            p.save();
-            p.translate(r.center());
-            p.scale(c, c);
-            p.setOpacity(std::min(1.0, c));
-            p.setPen(Qt::NoPen);
-            p.setBrush(Color::zeredPink());
-            p.drawEllipse(QRectF(-11, -11, 22, 22));
-            Symbols::drawCentered(p, QStringLiteral("checkmark"), QPointF(0, 0), 9, Qt::white, QFont::Bold);
-            p.restore();
-        }
-    }, this);
+    mark_ = new PaintedView(
+        QSize(22, 22),
+        [this](QPainter& p, const QRectF& r) {
+            const qreal c = std::clamp(check_->value(), 0.0, 1.2);
+            if (c < 1) {
+                p.setPen(QPen(
+                    Color::withOpacity(Color::zeredLightGray(), 1 - std::clamp(c, 0.0, 1.0)), 1.5));
+                p.setBrush(Qt::NoBrush);
+                p.drawEllipse(r.adjusted(0.75, 0.75, -0.75, -0.75));
+            }
+            if (c > 0) {
+                // The pink disc pops in with the spring.
+                p.save();
+                p.translate(r.center());
+                p.scale(c, c);
+                p.setOpacity(std::min(1.0, c));
+                p.setPen(Qt::NoPen);
+                p.setBrush(Color::zeredPink());
+                p.drawEllipse(QRectF(-11, -11, 22, 22));
+                Symbols::drawCentered(p, QStringLiteral("checkmark"), QPointF(0, 0), 9, Qt::white,
+                                      QFont::Bold);
+                p.restore();
+            }
+        },
+        this);
     row->addWidget(mark_);
 }
 
@@ -100,7 +112,8 @@ void PainPointCard::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = state_->value();
     const qreal h = hover_->value() * (1 - s);
-    const QPainterPath shape = Glass::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14);
+    const QPainterPath shape =
+        Glass::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14);
     const QColor plainFill = Color::mix(Qt::white, Color::paleGray(), h);
     p.fillPath(shape, Color::mix(plainFill, Color::withOpacity(Color::zeredPink(), 0.04), s));
     p.setPen(
@@ -111,14 +124,16 @@ void PainPointCard::paintEvent(QPaintEvent*)
 }
 
 OnboardingPainPoints::OnboardingPainPoints(OnboardingViewModel& vm, QWidget* parent)
-    : QWidget(parent), vm_(vm)
+    : QWidget(parent)
+    , vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingPainPoints"));
     auto* row = hbox(this);
     row->addWidget(new OBSidebar(4, OBSidebar::standardSteps(), this));
     auto* content = new Surface(Qt::white, this);
     auto* column = vbox(content);
-    column->addWidget(ob::pageHeader(QStringLiteral("STEP 4 OF 6"), QStringLiteral("What brings\nyou here?"),
+    column->addWidget(ob::pageHeader(QStringLiteral("STEP 4 OF 6"),
+                                     QStringLiteral("What brings\nyou here?"),
                                      QStringLiteral("Select everything that frustrates you today."),
                                      QMargins(44, 44, 44, 28), content));
     // The cards lie on the content itself, not in a box of their own: a card rising into place
@@ -130,7 +145,8 @@ OnboardingPainPoints::OnboardingPainPoints(OnboardingViewModel& vm, QWidget* par
     for (const PainPointOption& option : options) {
         auto* card = new PainPointCard(option, content);
         listLayout->addWidget(card);
-        connect(card, &QAbstractButton::clicked, this, [this, id = option.id] { vm_.togglePainPoint(id); });
+        connect(card, &QAbstractButton::clicked, this,
+                [this, id = option.id] { vm_.togglePainPoint(id); });
         cards_.append(card);
         entrances.append(new Entrance(card, 16));
     }
@@ -164,14 +180,19 @@ OnboardingPainPoints::OnboardingPainPoints(OnboardingViewModel& vm, QWidget* par
     row->addWidget(content, 1);
 
     // The counter slides in from the leading edge as it fades in; the hint only fades.
-    counterShown_ = new Tween(0, [this](qreal t) {
-        ShadowedEffect::of(counter_)->setOpacity(t);
-        ShadowedEffect::of(counter_)->setOffset(QPointF(-counter_->sizeHint().width() * (1 - t), 0));
-        ShadowedEffect::of(hint_)->setOpacity(1 - t);
-    }, this);
+    counterShown_ = new Tween(
+        0,
+        [this](qreal t) {
+            ShadowedEffect::of(counter_)->setOpacity(t);
+            ShadowedEffect::of(counter_)->setOffset(
+                QPointF(-counter_->sizeHint().width() * (1 - t), 0));
+            ShadowedEffect::of(hint_)->setOpacity(1 - t);
+        },
+        this);
 
     connect(continue_, &QAbstractButton::clicked, this, [this] { vm_.advanceStep(); });
-    connect(&vm_, &OnboardingViewModel::selectedPainPointsChanged, this, [this] { updateSelection(true); });
+    connect(&vm_, &OnboardingViewModel::selectedPainPointsChanged, this,
+            [this] { updateSelection(true); });
     updateSelection(false);
 
     onFirstShow(this, [entrances] {

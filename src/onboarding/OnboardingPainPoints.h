@@ -30,7 +30,7 @@ protected:
 private:
     PainPointOption option_;
     bool selected_ = false;
-    Tween* state_;   // card and tile: 0 plain, 1 ticked
+    Tween* state_; // card and tile: 0 plain, 1 ticked
     Tween* hover_;
     Tween* check_;
     QWidget* tile_;

@@ -41,9 +41,9 @@ const QString kShortcut = QStringLiteral("Alt+Space");
 // An accent capsule with a soft accent glow, holding a row of pieces.
 QWidget* accentCapsule(qreal padH, qreal padV, qreal shadowRadius, qreal shadowY, QWidget* parent)
 {
-    auto* capsule = new PaintedView([](QPainter& p, const QRectF& r) {
-        p.fillPath(Glass::capsule(r), Color::zeredAccent());
-    }, parent);
+    auto* capsule = new PaintedView(
+        [](QPainter& p, const QRectF& r) { p.fillPath(Glass::capsule(r), Color::zeredAccent()); },
+        parent);
     auto* row = hbox(capsule, 8);
     row->setContentsMargins(int(padH), int(padV), int(padH), int(padV));
     ShadowedEffect::of(capsule)->setShadow(
@@ -60,10 +60,12 @@ QString hintText(OnboardingPromptFlow::PromptTutorialStep step)
 }
 } // namespace
 
-OnboardingPromptBuild::OnboardingPromptBuild(OnboardingViewModel& vm, const FlowFactory& flow, QWidget* parent,
-                                             AutoPasteService* pasteService)
-    : QWidget(parent), vm_(vm), flow_(flow ? flow(vm, this) : new OnboardingPromptFlow(vm, this)),
-      paste_(pasteService ? *pasteService : AutoPasteService::shared())
+OnboardingPromptBuild::OnboardingPromptBuild(OnboardingViewModel& vm, const FlowFactory& flow,
+                                             QWidget* parent, AutoPasteService* pasteService)
+    : QWidget(parent)
+    , vm_(vm)
+    , flow_(flow ? flow(vm, this) : new OnboardingPromptFlow(vm, this))
+    , paste_(pasteService ? *pasteService : AutoPasteService::shared())
 {
     setObjectName(QStringLiteral("OnboardingPromptBuild"));
     // The bar's pieces cast their shadows on the page, which is opaque: they show with or
@@ -77,21 +79,29 @@ OnboardingPromptBuild::OnboardingPromptBuild(OnboardingViewModel& vm, const Flow
     layouts_->addWidget(result_);
 
     DesktopViewModel& bar = flow_->desktopViewModel();
-    connect(flow_, &OnboardingPromptFlow::tutorialStepChanged, this, [this] { updateLayoutForStep(true); });
-    connect(flow_, &OnboardingPromptFlow::builtPromptChanged, this, [this] { prompt_->setText(shownPrompt()); });
-    connect(&bar, &DesktopViewModel::lastBuiltPromptChanged, this, [this] { prompt_->setText(shownPrompt()); });
-    connect(&bar, &DesktopViewModel::interactiveElementsChanged, this, &OnboardingPromptBuild::updateQuestions);
+    connect(flow_, &OnboardingPromptFlow::tutorialStepChanged, this,
+            [this] { updateLayoutForStep(true); });
+    connect(flow_, &OnboardingPromptFlow::builtPromptChanged, this,
+            [this] { prompt_->setText(shownPrompt()); });
+    connect(&bar, &DesktopViewModel::lastBuiltPromptChanged, this,
+            [this] { prompt_->setText(shownPrompt()); });
+    connect(&bar, &DesktopViewModel::interactiveElementsChanged, this,
+            &OnboardingPromptBuild::updateQuestions);
     connect(&bar, &DesktopViewModel::isThinkingChanged, this, [this] { updateThinking(true); });
     // After the last resend the intent comes back into the bar: the typing field shows it again
     // (the bar closes it when it sends), so the hint about sending points at the text.
     connect(&bar, &DesktopViewModel::inputTextChanged, this, [this] {
         const DesktopViewModel& model = flow_->desktopViewModel();
-        if (!model.inputText().isEmpty() && !model.isThinking() && bar_->uiState() == FloatingUIState::idle)
+        if (!model.inputText().isEmpty() && !model.isThinking() &&
+            bar_->uiState() == FloatingUIState::idle)
             bar_->switchToTextMode();
     });
-    connect(&paste_, &AutoPasteService::showCopiedToastChanged, this, [this] { updateCopied(true); });
-    connect(continue_, &QAbstractButton::clicked, flow_, &OnboardingPromptFlow::continueToCalculator);
-    connect(bar_, &PromptBarView::voiceModeChanged, this, [this](bool voice) { isVoiceMode_ = voice; });
+    connect(&paste_, &AutoPasteService::showCopiedToastChanged, this,
+            [this] { updateCopied(true); });
+    connect(continue_, &QAbstractButton::clicked, flow_,
+            &OnboardingPromptFlow::continueToCalculator);
+    connect(bar_, &PromptBarView::voiceModeChanged, this,
+            [this](bool voice) { isVoiceMode_ = voice; });
 
     updateLayoutForStep(false);
     updateQuestions();
@@ -123,11 +133,16 @@ QWidget* OnboardingPromptBuild::buildGuided()
     copied_->setAccessibleName(QStringLiteral("Prompt copied"));
     auto* copiedRow = static_cast<QBoxLayout*>(copied_->layout());
     const int check = int(Symbols::boxSize(14));
-    copiedRow->addWidget(new PaintedView(QSize(check, check), [](QPainter& p, const QRectF& r) {
-        Symbols::drawCentered(p, QStringLiteral("checkmark.circle.fill"), r.center(), 14, Color::zeredTextPrimary());
-    }, copied_));
-    copiedRow->addWidget(new TextView(QStringLiteral("Prompt copied"), ob::system(13, QFont::DemiBold),
-                                      Color::zeredTextPrimary(), copied_));
+    copiedRow->addWidget(new PaintedView(
+        QSize(check, check),
+        [](QPainter& p, const QRectF& r) {
+            Symbols::drawCentered(p, QStringLiteral("checkmark.circle.fill"), r.center(), 14,
+                                  Color::zeredTextPrimary());
+        },
+        copied_));
+    copiedRow->addWidget(new TextView(QStringLiteral("Prompt copied"),
+                                      ob::system(13, QFont::DemiBold), Color::zeredTextPrimary(),
+                                      copied_));
     column->addWidget(copied_, 0, Qt::AlignHCenter);
 
     // The question card goes here when the workflow asks (index 1 of the column).
@@ -135,9 +150,11 @@ QWidget* OnboardingPromptBuild::buildGuided()
     progress_ = accentCapsule(14, 10, 14, 4, column_);
     progress_->setAccessibleName(QStringLiteral("Zered is building your prompt\u2026"));
     auto* progressRow = static_cast<QBoxLayout*>(progress_->layout());
-    progressRow->addWidget(new OBBouncingDots(Color::zeredTextPrimary(), progress_), 0, Qt::AlignVCenter);
+    progressRow->addWidget(new OBBouncingDots(Color::zeredTextPrimary(), progress_), 0,
+                           Qt::AlignVCenter);
     progressRow->addWidget(new TextView(QStringLiteral("Zered is building your prompt\u2026"),
-                                        ob::system(12, QFont::DemiBold), Color::zeredTextPrimary(), progress_));
+                                        ob::system(12, QFont::DemiBold), Color::zeredTextPrimary(),
+                                        progress_));
     column->addWidget(progress_, 0, Qt::AlignHCenter);
 
     hintSlot_ = new QWidget(column_);
@@ -156,16 +173,18 @@ QWidget* OnboardingPromptBuild::buildGuided()
     reminderRow->addStretch(1);
     const QFont keyFont = ob::monospaced(13, QFont::DemiBold);
     const QSizeF keySize = QFontMetricsF(keyFont).size(0, kShortcut);
-    auto* key = new PaintedView(QSize(int(std::ceil(keySize.width() + 20)), int(std::ceil(keySize.height() + 10))),
-                                [keyFont](QPainter& p, const QRectF& r) {
-        const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8);
-        p.fillPath(shape, Color::paleGray());
-        p.setPen(QPen(Color::zeredLightGray(), 1));
-        p.drawPath(shape);
-        p.setFont(keyFont);
-        p.setPen(Color::charcoal());
-        p.drawText(r, Qt::AlignCenter, kShortcut);
-    }, reminder);
+    auto* key = new PaintedView(
+        QSize(int(std::ceil(keySize.width() + 20)), int(std::ceil(keySize.height() + 10))),
+        [keyFont](QPainter& p, const QRectF& r) {
+            const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8);
+            p.fillPath(shape, Color::paleGray());
+            p.setPen(QPen(Color::zeredLightGray(), 1));
+            p.drawPath(shape);
+            p.setFont(keyFont);
+            p.setPen(Color::charcoal());
+            p.drawText(r, Qt::AlignCenter, kShortcut);
+        },
+        reminder);
     key->setAccessibleName(kShortcut);
     reminderRow->addWidget(key, 0, Qt::AlignVCenter);
     reminderRow->addWidget(
@@ -189,8 +208,9 @@ QWidget* OnboardingPromptBuild::buildResult()
     auto* header = new QWidget(content);
     auto* headerLayout = vbox(header, 12);
     headerLayout->setContentsMargins(40, 40, 40, 20);
-    headerLayout->addWidget(new TextView(QStringLiteral("PROMPT GENERATED"), ob::sans(10, QFont::DemiBold, 2),
-                                         Color::zeredPinkAlias(), header));
+    headerLayout->addWidget(new TextView(QStringLiteral("PROMPT GENERATED"),
+                                         ob::sans(10, QFont::DemiBold, 2), Color::zeredPinkAlias(),
+                                         header));
     headerLayout->addWidget(new TextView(QStringLiteral("Ready to paste\ninto your AI tool."),
                                          ob::black(26, -0.5), Color::charcoal(), header));
     headerLayout->addWidget(
@@ -201,12 +221,14 @@ QWidget* OnboardingPromptBuild::buildResult()
     auto* boxHost = new QWidget(content);
     auto* boxLayout = vbox(boxHost);
     boxLayout->setContentsMargins(40, 0, 40, 24);
-    auto* box = new PaintedView([](QPainter& p, const QRectF& r) {
-        const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 16);
-        p.fillPath(shape, Color::paleGray());
-        p.setPen(QPen(Color::zeredLightGray(), 1));
-        p.drawPath(shape);
-    }, boxHost);
+    auto* box = new PaintedView(
+        [](QPainter& p, const QRectF& r) {
+            const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 16);
+            p.fillPath(shape, Color::paleGray());
+            p.setPen(QPen(Color::zeredLightGray(), 1));
+            p.drawPath(shape);
+        },
+        boxHost);
     box->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     auto* inBox = vbox(box);
     inBox->setContentsMargins(1, 1, 1, 1);
@@ -286,9 +308,9 @@ void OnboardingPromptBuild::updateLayoutForStep(bool animated)
             Transition::holdInput(incoming);
             auto* entrance = new Entrance(incoming, in);
             auto* leaving = static_cast<LeavingPicture*>(leaving_.data());
-            auto* away = new Tween(0, [leaving, out](qreal t) {
-                leaving->setState(1 - t, QPointF(0, out * t));
-            }, leaving);
+            auto* away = new Tween(
+                0, [leaving, out](qreal t) { leaving->setState(1 - t, QPointF(0, out * t)); },
+                leaving);
             connect(entrance, &Entrance::arrived, this,
                     [entrance, incoming, picture = QPointer<QWidget>(leaving)] {
                         Transition::releaseInput(incoming);
@@ -343,7 +365,8 @@ void OnboardingPromptBuild::updateQuestions()
     cardElements_ = elements;
     DesktopViewModel& bar = flow_->desktopViewModel();
     auto* card = new FloatingQuestionCard(
-        bar.lastAIMessage(), elements, [this](const InteractiveResponse& response) { flow_->submitAnswers(response); },
+        bar.lastAIMessage(), elements,
+        [this](const InteractiveResponse& response) { flow_->submitAnswers(response); },
         [this] { flow_->skipQuestions(); }, InteractiveResponse::withEmptyMaps(), column_);
     questionCard_ = card;
     static_cast<QBoxLayout*>(column_->layout())->insertWidget(1, card, 0, Qt::AlignHCenter);
@@ -357,13 +380,13 @@ void OnboardingPromptBuild::updateThinking(bool animated)
 {
     const bool thinking = flow_->desktopViewModel().isThinking();
     Entrance::setShown(progress_, thinking, progress_->sizeHint().height(),
-                 animated ? std::optional(kRowSpring) : std::nullopt);
+                       animated ? std::optional(kRowSpring) : std::nullopt);
 }
 
 void OnboardingPromptBuild::updateCopied(bool animated)
 {
     Entrance::setShown(copied_, paste_.showCopiedToast(), copied_->sizeHint().height(),
-                 animated ? std::optional(kRowSpring) : std::nullopt);
+                       animated ? std::optional(kRowSpring) : std::nullopt);
 }
 
 } // namespace zered

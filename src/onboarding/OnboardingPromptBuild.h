@@ -33,8 +33,8 @@ public:
 
     // An empty factory gives the flow on the process-wide services; no paste service means the
     // shared one.
-    OnboardingPromptBuild(OnboardingViewModel& vm, const FlowFactory& flow, QWidget* parent = nullptr,
-                          AutoPasteService* pasteService = nullptr);
+    OnboardingPromptBuild(OnboardingViewModel& vm, const FlowFactory& flow,
+                          QWidget* parent = nullptr, AutoPasteService* pasteService = nullptr);
     ~OnboardingPromptBuild() override;
 
     OnboardingPromptFlow& flow() const { return *flow_; }

@@ -37,8 +37,7 @@ BarPromptPaster& OnboardingPromptFlow::deliver()
 
 OnboardingPromptFlow::OnboardingPromptFlow(OnboardingViewModel& onboarding, QObject* parent)
     : OnboardingPromptFlow(onboarding, onboardingServices(), Delays{}, parent)
-{
-}
+{}
 
 OnboardingPromptFlow::OnboardingPromptFlow(OnboardingViewModel& onboarding,
                                            DesktopViewModelServices services, Delays delays,
@@ -73,11 +72,11 @@ OnboardingPromptFlow::OnboardingPromptFlow(OnboardingViewModel& onboarding,
         handleLater([this, thinking = bar_->isThinking()] { onThinkingChange(thinking); });
     });
     // A reset (the bar's ↻) empties the bar while a request may still be on its way.
-    connect(bar_, &DesktopViewModel::conversationIdChanged, this, [this] {
-        handleLater([this] { onSessionReset(); });
-    });
+    connect(bar_, &DesktopViewModel::conversationIdChanged, this,
+            [this] { handleLater([this] { onSessionReset(); }); });
     connect(bar_, &DesktopViewModel::interactiveElementsChanged, this, [this] {
-        handleLater([this, elements = bar_->interactiveElements()] { onQuestionsChange(elements); });
+        handleLater(
+            [this, elements = bar_->interactiveElements()] { onQuestionsChange(elements); });
     });
 }
 

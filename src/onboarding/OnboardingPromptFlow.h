@@ -29,9 +29,9 @@ public:
 
     struct Delays
     {
-        std::chrono::milliseconds resend{1500};   // after a request that brought no prompt
-        std::chrono::milliseconds autoSkip{300};  // after a second set of questions
-        std::chrono::milliseconds advance{300};   // after "Continue →"
+        std::chrono::milliseconds resend{1500};  // after a request that brought no prompt
+        std::chrono::milliseconds autoSkip{300}; // after a second set of questions
+        std::chrono::milliseconds advance{300};  // after "Continue →"
     };
     static constexpr int maxAutoResends = 2;
 
@@ -97,7 +97,7 @@ private:
     bool handling_ = false;
     bool anyRequestStarted_ = false;
     bool pageStartedRequest_ = false;
-    QString intent_;          // the text of the user's own last send
+    QString intent_; // the text of the user's own last send
     QString resendText_;
     QTimer resendTimer_;
     QTimer skipTimer_;

@@ -9,11 +9,11 @@
 #include "platform/supabase/SupabaseClient.h"
 #include "platform/supabase/SupabaseJson.h"
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTimer>
 
 namespace zered {
 
@@ -26,8 +26,8 @@ using Headers = QList<std::pair<QByteArray, QByteArray>>;
 // A transport failure, a time-out or a server-side failure may pass; anything else will not.
 bool worthRetrying(const Error& error)
 {
-    return error.kind() == Error::Kind::Network || error.kind() == Error::Kind::Timeout
-           || error.httpStatus() >= 500;
+    return error.kind() == Error::Kind::Network || error.kind() == Error::Kind::Timeout ||
+           error.httpStatus() >= 500;
 }
 
 QCoro::Task<bool> signedInAs(SupabaseClient& client, QUuid userId)
@@ -58,10 +58,12 @@ QCoro::Task<void> warmUp(QNetworkAccessManager& network, QUrl webhookUrl)
 {
     if (!webhookUrl.isValid() || webhookUrl.isRelative())
         co_return;
-    const QByteArray body = QJsonDocument(warmUpBody(QUuid::createUuid())).toJson(QJsonDocument::Compact);
+    const QByteArray body =
+        QJsonDocument(warmUpBody(QUuid::createUuid())).toJson(QJsonDocument::Compact);
     const Headers none;
     // The reply only proves the workflow is awake: nothing in it matters.
-    const JsonPostResult ignored = co_await postJson(network, webhookUrl, body, none, warmUpTimeout);
+    const JsonPostResult ignored =
+        co_await postJson(network, webhookUrl, body, none, warmUpTimeout);
     Q_UNUSED(ignored)
 }
 
@@ -96,9 +98,9 @@ QString profileSavedLine(const std::optional<UserRole>& role, const QList<AITool
     QStringList quoted;
     for (AITool tool : tools)
         quoted.append(QLatin1Char('"') + zered::toRaw(tool) + QLatin1Char('"'));
-    return QStringLiteral("[Onboarding] Profile saved — role: ")
-           + (role ? zered::toRaw(*role) : QStringLiteral("nil")) + QStringLiteral(", tools: [")
-           + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
+    return QStringLiteral("[Onboarding] Profile saved — role: ") +
+           (role ? zered::toRaw(*role) : QStringLiteral("nil")) + QStringLiteral(", tools: [") +
+           quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
 QCoro::Task<void> saveProfile(SupabaseClient& client, ProfileUpsert record,

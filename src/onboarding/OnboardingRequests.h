@@ -7,6 +7,7 @@
 #include "onboarding/ExtractedContext.h"
 #include "onboarding/OnboardingVocabulary.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -14,7 +15,6 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
-#include <QCoro/QCoroTask>
 #include <chrono>
 #include <optional>
 
@@ -29,7 +29,7 @@ struct ProfileUpsert
 {
     QUuid id;
     std::optional<UserRole> userRole;
-    QList<AITool> preferredTools;  // in AITool order
+    QList<AITool> preferredTools; // in AITool order
     std::optional<UserBranch> branch;
     std::optional<ClientCount> clientCount;
     std::optional<BuilderType> builderType;
@@ -43,7 +43,7 @@ namespace OnboardingRequests {
 
 inline constexpr std::chrono::seconds warmUpTimeout{90};
 inline constexpr std::chrono::seconds analysisTimeout{60};
-inline constexpr qsizetype analysisTextLimit = 6000;  // user-perceived characters
+inline constexpr qsizetype analysisTextLimit = 6000; // user-perceived characters
 inline const QString analysisErrorPrefix = QStringLiteral("[Onboarding] AI analysis error: ");
 inline const QString profileErrorPrefix = QStringLiteral("[Onboarding] Profile save error: ");
 

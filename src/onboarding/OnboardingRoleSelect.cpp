@@ -18,13 +18,16 @@
 
 namespace zered {
 
-RoleCard::RoleCard(UserRole role, QWidget* parent) : HoverButton(parent), role_(role)
+RoleCard::RoleCard(UserRole role, QWidget* parent)
+    : HoverButton(parent)
+    , role_(role)
 {
     setText(toRaw(role));
     setAccessibleName(toRaw(role));
     setAccessibleDescription(roleDescription(role));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    highlight_ = new Tween(0, [this](qreal) { update(); }, this);
+    highlight_ = new Tween(
+        0, [this](qreal) { update(); }, this);
     connect(this, &HoverButton::hoverChanged, this, &RoleCard::updateHighlight);
 }
 
@@ -77,8 +80,8 @@ void RoleCard::paintEvent(QPaintEvent*)
     const QRectF content = bounds.adjusted(16, 14, -16, -14);
     p.setFont(Fonts::colorEmoji(24));
     p.setPen(Qt::black);
-    p.drawText(QRectF(content.left(), content.top(), content.width(), 34), Qt::AlignLeft | Qt::AlignTop,
-               roleEmoji(role_));
+    p.drawText(QRectF(content.left(), content.top(), content.width(), 34),
+               Qt::AlignLeft | Qt::AlignTop, roleEmoji(role_));
 
     const QFont labelFont = ob::sans(13, QFont::DemiBold);
     const QFont descriptionFont = ob::sans(11, QFont::Medium);
@@ -93,20 +96,23 @@ void RoleCard::paintEvent(QPaintEvent*)
                labelMetrics.elidedText(toRaw(role_), Qt::ElideRight, content.width()));
     p.setFont(descriptionFont);
     p.setPen(Color::mix(Color::zeredGray(), Color::white(0.55), t));
-    p.drawText(QRectF(content.left(), descriptionTop, content.width(), descriptionMetrics.lineSpacing()),
-               Qt::AlignLeft | Qt::AlignVCenter,
-               descriptionMetrics.elidedText(roleDescription(role_), Qt::ElideRight, content.width()));
+    p.drawText(
+        QRectF(content.left(), descriptionTop, content.width(), descriptionMetrics.lineSpacing()),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        descriptionMetrics.elidedText(roleDescription(role_), Qt::ElideRight, content.width()));
 }
 
 OnboardingRoleSelect::OnboardingRoleSelect(OnboardingViewModel& vm, QWidget* parent)
-    : QWidget(parent), vm_(vm)
+    : QWidget(parent)
+    , vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingRoleSelect"));
     auto* row = hbox(this);
     row->addWidget(new OBSidebar(1, OBSidebar::standardSteps(), this));
     auto* content = new Surface(Qt::white, this);
     auto* column = vbox(content);
-    column->addWidget(ob::pageHeader(QStringLiteral("STEP 1 OF 6"), QStringLiteral("What's\nyour job?"),
+    column->addWidget(ob::pageHeader(QStringLiteral("STEP 1 OF 6"),
+                                     QStringLiteral("What's\nyour job?"),
                                      QStringLiteral("Zered adapts the experience to your context."),
                                      QMargins(44, 48, 44, 32), content));
     auto* grid = new QGridLayout;
@@ -118,7 +124,8 @@ OnboardingRoleSelect::OnboardingRoleSelect(OnboardingViewModel& vm, QWidget* par
         auto* card = new RoleCard(roles[i], content);
         card->setSelected(vm_.userRole() == roles[i]);
         grid->addWidget(card, i / 3, i % 3);
-        connect(card, &QAbstractButton::clicked, this, [this, role = roles[i]] { vm_.selectRole(role); });
+        connect(card, &QAbstractButton::clicked, this,
+                [this, role = roles[i]] { vm_.selectRole(role); });
         cards_.append(card);
     }
     for (int c = 0; c < 3; ++c)

@@ -81,7 +81,8 @@ QWidget* pageHeader(const QString& caption, const QString& title, const QString&
     header->setObjectName(QStringLiteral("pageHeader"));
     auto* layout = vbox(header, 10);
     layout->setContentsMargins(padding);
-    layout->addWidget(new TextView(caption, sans(10, QFont::DemiBold, 2), Color::zeredPink(), header));
+    layout->addWidget(
+        new TextView(caption, sans(10, QFont::DemiBold, 2), Color::zeredPink(), header));
     layout->addWidget(new TextView(title, black(30, -0.6), Color::charcoal(), header));
     layout->addWidget(new TextView(subtitle, sans(14), Color::zeredTextSecondary(), header));
     return header;

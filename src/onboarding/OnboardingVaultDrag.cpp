@@ -30,7 +30,9 @@ constexpr qreal kIcon = 80;
 
 // ---- drop zone -------------------------------------------------------------------------------
 
-OBDropZone::OBDropZone(OnboardingViewModel& vm, QWidget* parent) : QWidget(parent), vm_(vm)
+OBDropZone::OBDropZone(OnboardingViewModel& vm, QWidget* parent)
+    : QWidget(parent)
+    , vm_(vm)
 {
     setObjectName(QStringLiteral("OBDropZone"));
     setAccessibleName(QStringLiteral("Drag & drop your PDF here"));
@@ -40,7 +42,8 @@ OBDropZone::OBDropZone(OnboardingViewModel& vm, QWidget* parent) : QWidget(paren
     outer->setContentsMargins(44, 28, 44, 60);
     outer->addStretch(1);
     const int side = int(kIcon * 1.08) + 2;
-    icon_ = new PaintedView(QSize(side, side), [this](QPainter& p, const QRectF& r) { paintIcon(p, r); }, this);
+    icon_ = new PaintedView(
+        QSize(side, side), [this](QPainter& p, const QRectF& r) { paintIcon(p, r); }, this);
     outer->addWidget(icon_, 0, Qt::AlignHCenter);
     label_ = new TextView(QStringLiteral("Drag & drop your PDF here"), ob::bold(17),
                           Color::charcoal(), this);
@@ -54,10 +57,13 @@ OBDropZone::OBDropZone(OnboardingViewModel& vm, QWidget* parent) : QWidget(paren
     browse_ = ob::pillButton(QStringLiteral("Browse files"), browseLook, this);
     outer->addWidget(browse_, 0, Qt::AlignHCenter);
     outer->addStretch(1);
-    drag_ = new Tween(0, [this](qreal) {
-        update();
-        icon_->update();
-    }, this);
+    drag_ = new Tween(
+        0,
+        [this](qreal) {
+            update();
+            icon_->update();
+        },
+        this);
     connect(browse_, &QAbstractButton::clicked, this, [this] { vm_.pickPDF(); });
     connect(&vm_, &OnboardingViewModel::isDraggingChanged, this, &OBDropZone::updateDragging);
 }
@@ -75,7 +81,8 @@ qreal OBDropZone::dragProgress() const
 void OBDropZone::updateDragging()
 {
     const bool dragging = vm_.isDragging();
-    label_->setText(dragging ? QStringLiteral("Drop here") : QStringLiteral("Drag & drop your PDF here"));
+    label_->setText(dragging ? QStringLiteral("Drop here")
+                             : QStringLiteral("Drag & drop your PDF here"));
     label_->setColor(dragging ? Color::zeredPink() : Color::charcoal());
     drag_->animateTo(dragging ? 1 : 0, Curve::easeOut(0.2));
 }
@@ -170,7 +177,8 @@ QString OnboardingVaultDrag::vaultCaption(OnboardingViewModel::VaultPhase phase)
 }
 
 OnboardingVaultDrag::OnboardingVaultDrag(OnboardingViewModel& vm, QWidget* parent)
-    : QWidget(parent), vm_(vm)
+    : QWidget(parent)
+    , vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingVaultDrag"));
     auto* row = hbox(this);
@@ -181,10 +189,12 @@ OnboardingVaultDrag::OnboardingVaultDrag(OnboardingViewModel& vm, QWidget* paren
     states_->addWidget(buildLoadedState());
     row->addWidget(content, 1);
 
-    for (auto signal : {&OnboardingViewModel::droppedFileURLChanged, &OnboardingViewModel::droppedFileNameChanged,
-                        &OnboardingViewModel::isIngestingChanged, &OnboardingViewModel::streamedTextChanged,
-                        &OnboardingViewModel::extractedContextChanged,
-                        &OnboardingViewModel::isStreamingCompleteChanged, &OnboardingViewModel::vaultPhaseChanged})
+    for (auto signal :
+         {&OnboardingViewModel::droppedFileURLChanged, &OnboardingViewModel::droppedFileNameChanged,
+          &OnboardingViewModel::isIngestingChanged, &OnboardingViewModel::streamedTextChanged,
+          &OnboardingViewModel::extractedContextChanged,
+          &OnboardingViewModel::isStreamingCompleteChanged,
+          &OnboardingViewModel::vaultPhaseChanged})
         connect(&vm_, signal, this, &OnboardingVaultDrag::updateState);
     updateState();
 
@@ -199,9 +209,10 @@ QWidget* OnboardingVaultDrag::buildDropState()
 {
     auto* drop = new Surface(Qt::white);
     auto* column = vbox(drop);
-    column->addWidget(ob::pageHeader(QStringLiteral("STEP 5 OF 6"), QStringLiteral("Drop your project\nPDF here"),
-                                     QStringLiteral("Client brief, project folder, meeting notes\u2026"),
-                                     QMargins(44, 48, 44, 0), drop));
+    column->addWidget(
+        ob::pageHeader(QStringLiteral("STEP 5 OF 6"), QStringLiteral("Drop your project\nPDF here"),
+                       QStringLiteral("Client brief, project folder, meeting notes\u2026"),
+                       QMargins(44, 48, 44, 0), drop));
     zone_ = new OBDropZone(vm_, drop);
     column->addWidget(zone_, 1);
     return drop;
@@ -305,8 +316,8 @@ void OnboardingVaultDrag::updateState()
         // (When the focused button was hidden, the window may name a widget as its focus that
         // does not have it, this very button included: only another control counts.)
         const QWidget* focus = window()->focusWidget();
-        if (!focus || focus == continue_ || !isAncestorOf(focus) || !focus->isVisible()
-            || !(focus->focusPolicy() & Qt::TabFocus))
+        if (!focus || focus == continue_ || !isAncestorOf(focus) || !focus->isVisible() ||
+            !(focus->focusPolicy() & Qt::TabFocus))
             continue_->setFocus(Qt::OtherFocusReason);
     }
     continueShown_ = complete;

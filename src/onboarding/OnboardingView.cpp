@@ -60,21 +60,25 @@ QPalette lightPalette()
 
 OnboardingView::OnboardingView(QUuid userId, std::function<void()> onComplete, QWidget* parent)
     : OnboardingView(userId, std::move(onComplete), OnboardingServices::live(), {}, nullptr, parent)
-{
-}
+{}
 
 OnboardingView::OnboardingView(QUuid userId, std::function<void()> onComplete,
                                const OnboardingServices& services, PromptFlowFactory promptFlow,
                                AutoPasteService* pasteService, QWidget* parent)
-    : QWidget(parent), userId_(userId), onComplete_(std::move(onComplete)),
-      promptFlow_(std::move(promptFlow)), pasteService_(pasteService), vm_(new OnboardingViewModel(services, this))
+    : QWidget(parent)
+    , userId_(userId)
+    , onComplete_(std::move(onComplete))
+    , promptFlow_(std::move(promptFlow))
+    , pasteService_(pasteService)
+    , vm_(new OnboardingViewModel(services, this))
 {
     setObjectName(QStringLiteral("OnboardingView"));
     setAccessibleName(QStringLiteral("Onboarding"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setPalette(lightPalette());
     setAutoFillBackground(false);
-    transition_ = new Tween(1, [this](qreal p) { applyTransition(p); }, this);
+    transition_ = new Tween(
+        1, [this](qreal p) { applyTransition(p); }, this);
     connect(transition_, &Tween::finished, this, [this] {
         if (transition_->value() >= 1.0)
             finishTransition();
@@ -260,8 +264,9 @@ int OnboardingView::pageMinimumHeight(int width) const
 
 void OnboardingView::pageNeedsChanged()
 {
-    const QSize needed(kMinimumWidth,
-                       std::max(kMinimumHeight, pageMinimumHeight(std::max(width(), kMinimumWidth))));
+    const QSize needed(
+        kMinimumWidth,
+        std::max(kMinimumHeight, pageMinimumHeight(std::max(width(), kMinimumWidth))));
     if (needed != minimumSize())
         setMinimumSize(needed);
 }

@@ -23,7 +23,8 @@ class OnboardingView : public QWidget
     Q_OBJECT
 public:
     // How the guided first prompt gets its flow (tests give it a bar model on fakes).
-    using PromptFlowFactory = std::function<OnboardingPromptFlow*(OnboardingViewModel&, QObject* parent)>;
+    using PromptFlowFactory =
+        std::function<OnboardingPromptFlow*(OnboardingViewModel&, QObject* parent)>;
 
     static constexpr int kMinimumWidth = 880;
     static constexpr int kMinimumHeight = 580;
@@ -32,9 +33,9 @@ public:
     OnboardingView(QUuid userId, std::function<void()> onComplete, QWidget* parent = nullptr);
     // A model on the given services, and a flow factory for the guided first prompt (empty: the
     // process-wide services).
-    OnboardingView(QUuid userId, std::function<void()> onComplete, const OnboardingServices& services,
-                   PromptFlowFactory promptFlow, AutoPasteService* pasteService = nullptr,
-                   QWidget* parent = nullptr);
+    OnboardingView(QUuid userId, std::function<void()> onComplete,
+                   const OnboardingServices& services, PromptFlowFactory promptFlow,
+                   AutoPasteService* pasteService = nullptr, QWidget* parent = nullptr);
     ~OnboardingView() override;
 
     OnboardingViewModel& viewModel() const { return *vm_; }

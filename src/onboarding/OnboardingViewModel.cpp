@@ -10,9 +10,9 @@
 #include "platform/Settings.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QCoro/QCoroTimer>
 #include <algorithm>
 
 namespace zered {
@@ -43,13 +43,12 @@ OnboardingServices OnboardingServices::live()
 
 OnboardingViewModel::OnboardingViewModel(QObject* parent)
     : OnboardingViewModel(OnboardingServices::live(), parent)
-{
-}
+{}
 
 OnboardingViewModel::OnboardingViewModel(OnboardingServices services, QObject* parent)
-    : QObject(parent), services_(std::move(services))
-{
-}
+    : QObject(parent)
+    , services_(std::move(services))
+{}
 
 OnboardingViewModel::~OnboardingViewModel() = default;
 
@@ -241,13 +240,20 @@ int OnboardingViewModel::defaultPromptsPerDay(std::optional<UserRole> role)
     if (!role)
         return 12;
     switch (*role) {
-    case UserRole::Solopreneur: return 12;
-    case UserRole::ContentCreator: return 15;
-    case UserRole::Freelancer: return 10;
-    case UserRole::VibeCoder: return 20;
-    case UserRole::Ecommerce: return 12;
-    case UserRole::Marketer: return 18;
-    case UserRole::PowerUser: return 25;
+    case UserRole::Solopreneur:
+        return 12;
+    case UserRole::ContentCreator:
+        return 15;
+    case UserRole::Freelancer:
+        return 10;
+    case UserRole::VibeCoder:
+        return 20;
+    case UserRole::Ecommerce:
+        return 12;
+    case UserRole::Marketer:
+        return 18;
+    case UserRole::PowerUser:
+        return 25;
     }
     return 12;
 }
@@ -264,7 +270,8 @@ int OnboardingViewModel::monthlyGain() const
 {
     // Whole minutes first: going through fractional hours loses a unit to rounding (13 prompts
     // at 105 an hour would give 1819 instead of 1820).
-    const qint64 prompts = calcPromptsPerDay_ < 1 ? defaultPromptsPerDay(userRole_) : calcPromptsPerDay_;
+    const qint64 prompts =
+        calcPromptsPerDay_ < 1 ? defaultPromptsPerDay(userRole_) : calcPromptsPerDay_;
     const qint64 minutesPerMonth = prompts * 20 * 4;
     return int(minutesPerMonth * calcHourlyRate_ / 60);
 }
@@ -283,8 +290,8 @@ void OnboardingViewModel::handleDroppedFile(const QList<QUrl>& urls)
         return;
     const QUrl url = urls.first();
     // Only a file on this machine can be read and uploaded.
-    if (!url.isLocalFile()
-        || OnboardingRequests::pathExtension(url.fileName()).toLower() != QLatin1String("pdf"))
+    if (!url.isLocalFile() ||
+        OnboardingRequests::pathExtension(url.fileName()).toLower() != QLatin1String("pdf"))
         return;
     // Two ingestions would reveal into the same text at once.
     if (isIngesting_)

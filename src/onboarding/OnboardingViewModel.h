@@ -10,13 +10,13 @@
 #include "onboarding/OnboardingRoleContent.h"
 #include "onboarding/OnboardingVocabulary.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
-#include <QCoro/QCoroTask>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -33,24 +33,25 @@ class VaultService;
 // The pauses of the model's own pacing; tests shorten them.
 struct OnboardingDelays
 {
-    std::chrono::milliseconds revealWord{50};   // before each revealed word
-    std::chrono::milliseconds revealLine{100};  // after each line break of the reveal
+    std::chrono::milliseconds revealWord{50};  // before each revealed word
+    std::chrono::milliseconds revealLine{100}; // after each line break of the reveal
     // Between the attempts of the profile upsert.
-    QList<std::chrono::milliseconds> profileRetries{std::chrono::seconds(5), std::chrono::seconds(30)};
+    QList<std::chrono::milliseconds> profileRetries{std::chrono::seconds(5),
+                                                    std::chrono::seconds(30)};
 };
 
 // What the model works with. Everything must outlive the model and the requests it started.
 struct OnboardingServices
 {
     Settings* settings = nullptr;
-    SupabaseClient* client = nullptr;          // the profile upsert, and who is signed in
-    VaultService* vault = nullptr;             // the first document
-    PdfChooser* chooser = nullptr;             // "Browse files"
-    QNetworkAccessManager* network = nullptr;  // warm-up and analysis requests
+    SupabaseClient* client = nullptr;         // the profile upsert, and who is signed in
+    VaultService* vault = nullptr;            // the first document
+    PdfChooser* chooser = nullptr;            // "Browse files"
+    QNetworkAccessManager* network = nullptr; // warm-up and analysis requests
     QUrl promptWebhookUrl;
-    QUrl analysisUrl;                          // <project>/functions/v1/analyze-document
+    QUrl analysisUrl; // <project>/functions/v1/analyze-document
     QString anonKey;
-    std::function<QUuid()> newDocumentId;      // random ids when empty
+    std::function<QUuid()> newDocumentId; // random ids when empty
     OnboardingDelays delays;
 
     // The process-wide services and the configured endpoints.
@@ -63,17 +64,17 @@ class OnboardingViewModel : public QObject
     Q_PROPERTY(int direction READ direction NOTIFY directionChanged)
     Q_PROPERTY(int calcPromptsPerDay READ calcPromptsPerDay WRITE setCalcPromptsPerDay NOTIFY
                    calcPromptsPerDayChanged)
-    Q_PROPERTY(int calcHourlyRate READ calcHourlyRate WRITE setCalcHourlyRate NOTIFY
-                   calcHourlyRateChanged)
+    Q_PROPERTY(
+        int calcHourlyRate READ calcHourlyRate WRITE setCalcHourlyRate NOTIFY calcHourlyRateChanged)
     Q_PROPERTY(bool isDragging READ isDragging WRITE setIsDragging NOTIFY isDraggingChanged)
     Q_PROPERTY(QUrl droppedFileURL READ droppedFileURL NOTIFY droppedFileURLChanged)
     Q_PROPERTY(bool isIngesting READ isIngesting NOTIFY isIngestingChanged)
     Q_PROPERTY(QString streamedText READ streamedText NOTIFY streamedTextChanged)
     Q_PROPERTY(bool isStreamingComplete READ isStreamingComplete NOTIFY isStreamingCompleteChanged)
-    Q_PROPERTY(int elapsedSeconds READ elapsedSeconds WRITE setElapsedSeconds NOTIFY
-                   elapsedSecondsChanged)
-    Q_PROPERTY(bool showNoDocumentWarning READ showNoDocumentWarning WRITE
-                   setShowNoDocumentWarning NOTIFY showNoDocumentWarningChanged)
+    Q_PROPERTY(
+        int elapsedSeconds READ elapsedSeconds WRITE setElapsedSeconds NOTIFY elapsedSecondsChanged)
+    Q_PROPERTY(bool showNoDocumentWarning READ showNoDocumentWarning WRITE setShowNoDocumentWarning
+                   NOTIFY showNoDocumentWarningChanged)
 public:
     // Where the first document stands in the Vault: Saved only once its row is in.
     enum class VaultPhase { Idle, Saving, Saved, Failed };
@@ -113,7 +114,10 @@ public:
     void setElapsedSeconds(int seconds);
     bool showNoDocumentWarning() const { return showNoDocumentWarning_; }
     void setShowNoDocumentWarning(bool shown);
-    const std::optional<VaultDocument>& createdVaultDocument() const { return createdVaultDocument_; }
+    const std::optional<VaultDocument>& createdVaultDocument() const
+    {
+        return createdVaultDocument_;
+    }
     VaultPhase vaultPhase() const { return vaultPhase_; }
 
     // Not published: set by the screen when it is first shown.
@@ -150,9 +154,15 @@ public:
     static int defaultPromptsPerDay(std::optional<UserRole> role);
 
     // What the pages show for a role.
-    static BranchQuestion branchQuestion(UserRole role) { return RoleContent::branchQuestion(role); }
+    static BranchQuestion branchQuestion(UserRole role)
+    {
+        return RoleContent::branchQuestion(role);
+    }
     static QList<AITool> tools(std::optional<UserRole> role) { return RoleContent::tools(role); }
-    QList<PainPointOption> painPointOptions() const { return RoleContent::painPointOptions(userRole_); }
+    QList<PainPointOption> painPointOptions() const
+    {
+        return RoleContent::painPointOptions(userRole_);
+    }
     static QList<DocumentOption> documentOptions(UserRole role)
     {
         return RoleContent::documentOptions(role);

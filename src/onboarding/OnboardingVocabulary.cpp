@@ -29,13 +29,13 @@ constexpr std::array<RoleCard, 7> kRoleCards{{
 
 // In AITool order.
 constexpr std::array<QStringView, 28> kLogos{
-    u"AILogo_Claude",     u"AILogo_ChatGPT",    u"AILogo_Gemini",     u"AILogo_Grok",
-    u"AILogo_DeepSeek",   u"AILogo_Copilot",    u"AILogo_Perplexity", u"AILogo_Mistral",
-    u"AILogo_Cursor",     u"AILogo_Windsurf",   u"AILogo_Replit",     u"AILogo_v0",
-    u"AILogo_Bolt",       u"AILogo_Runway",     u"AILogo_ElevenLabs", u"AILogo_Suno",
-    u"AILogo_Midjourney", u"AILogo_KlingAI",    u"AILogo_CanvaAI",    u"AILogo_Jasper",
-    u"AILogo_CopyAI",     u"AILogo_SemrushAI",  u"AILogo_AdCreative", u"AILogo_InstantlyAI",
-    u"AILogo_NotionAI",   u"AILogo_Grammarly",  u"AILogo_OtterAI",    u"AILogo_LoomAI"};
+    u"AILogo_Claude",     u"AILogo_ChatGPT",   u"AILogo_Gemini",     u"AILogo_Grok",
+    u"AILogo_DeepSeek",   u"AILogo_Copilot",   u"AILogo_Perplexity", u"AILogo_Mistral",
+    u"AILogo_Cursor",     u"AILogo_Windsurf",  u"AILogo_Replit",     u"AILogo_v0",
+    u"AILogo_Bolt",       u"AILogo_Runway",    u"AILogo_ElevenLabs", u"AILogo_Suno",
+    u"AILogo_Midjourney", u"AILogo_KlingAI",   u"AILogo_CanvaAI",    u"AILogo_Jasper",
+    u"AILogo_CopyAI",     u"AILogo_SemrushAI", u"AILogo_AdCreative", u"AILogo_InstantlyAI",
+    u"AILogo_NotionAI",   u"AILogo_Grammarly", u"AILogo_OtterAI",    u"AILogo_LoomAI"};
 
 } // namespace
 

@@ -38,15 +38,48 @@ QList<OnboardingStep> allOnboardingSteps();
 // The step after `step`; nothing after Done.
 std::optional<OnboardingStep> nextStep(OnboardingStep step);
 
-enum class UserRole { Solopreneur, ContentCreator, Freelancer, VibeCoder, Ecommerce, Marketer, PowerUser };
+enum class UserRole {
+    Solopreneur,
+    ContentCreator,
+    Freelancer,
+    VibeCoder,
+    Ecommerce,
+    Marketer,
+    PowerUser
+};
 enum class UserBranch { Solo, MultiClient, Builder };
 enum class ClientCount { Few, Medium, Many };
 enum class BuilderType { Code, Content, Product, Mix };
 enum class ReadyFileType { Pdf, Screenshot, Photo, Nothing };
 enum class AITool {
-    Claude, Chatgpt, Gemini, Grok, Deepseek, Copilot, Perplexity, Mistral, Cursor, Windsurf,
-    Replit, V0, Bolt, Runway, Elevenlabs, Suno, Midjourney, Kling, Canva, Jasper, Copyai,
-    Semrush, Adcreative, Instantly, Notion, Grammarly, Otter, Loom,
+    Claude,
+    Chatgpt,
+    Gemini,
+    Grok,
+    Deepseek,
+    Copilot,
+    Perplexity,
+    Mistral,
+    Cursor,
+    Windsurf,
+    Replit,
+    V0,
+    Bolt,
+    Runway,
+    Elevenlabs,
+    Suno,
+    Midjourney,
+    Kling,
+    Canva,
+    Jasper,
+    Copyai,
+    Semrush,
+    Adcreative,
+    Instantly,
+    Notion,
+    Grammarly,
+    Otter,
+    Loom,
 };
 
 // The raw value of each case, in declaration order.
@@ -85,11 +118,11 @@ template <>
 struct RawValues<AITool>
 {
     static constexpr std::array<QStringView, 28> values{
-        u"Claude",     u"ChatGPT",      u"Gemini",    u"Grok",       u"DeepSeek",   u"Copilot",
-        u"Perplexity", u"Mistral",      u"Cursor",    u"Windsurf",   u"Replit",     u"v0.dev",
-        u"Bolt",       u"Runway",       u"ElevenLabs", u"Suno",      u"Midjourney", u"Kling AI",
-        u"Canva AI",   u"Jasper",       u"Copy.ai",   u"Semrush AI", u"AdCreative", u"Instantly AI",
-        u"Notion AI",  u"Grammarly",    u"Otter.ai",  u"Loom AI"};
+        u"Claude",     u"ChatGPT",   u"Gemini",     u"Grok",       u"DeepSeek",   u"Copilot",
+        u"Perplexity", u"Mistral",   u"Cursor",     u"Windsurf",   u"Replit",     u"v0.dev",
+        u"Bolt",       u"Runway",    u"ElevenLabs", u"Suno",       u"Midjourney", u"Kling AI",
+        u"Canva AI",   u"Jasper",    u"Copy.ai",    u"Semrush AI", u"AdCreative", u"Instantly AI",
+        u"Notion AI",  u"Grammarly", u"Otter.ai",   u"Loom AI"};
 };
 
 template <typename E>

@@ -60,8 +60,9 @@ private:
         const QString path = BundledImages::brandBackdropPath();
         QImage picture = BundledImages::takeFilling(path, size(), devicePixelRatioF());
         if (picture.isNull())
-            picture = BundledImages::filling(BundledImages::pixmap(path), size(), devicePixelRatioF())
-                          .toImage();
+            picture =
+                BundledImages::filling(BundledImages::pixmap(path), size(), devicePixelRatioF())
+                    .toImage();
         BundledImages::release(path);
         QPixmap backdrop(size() * devicePixelRatioF());
         backdrop.setDevicePixelRatio(devicePixelRatioF());
@@ -84,9 +85,12 @@ QWidget* propRow(const OBDarkProp& prop, QWidget* parent)
     auto* row = new QWidget(parent);
     auto* layout = hbox(row, 14);
     const qreal lineHeight = QFontMetricsF(ob::sans(14, QFont::Medium)).lineSpacing();
-    layout->addWidget(new PaintedView(QSize(18, int(std::ceil(lineHeight))), [icon = prop.icon](QPainter& p, const QRectF& r) {
-        Symbols::drawCentered(p, icon, r.center(), 12, Color::white(0.45), QFont::DemiBold);
-    }, row));
+    layout->addWidget(new PaintedView(
+        QSize(18, int(std::ceil(lineHeight))),
+        [icon = prop.icon](QPainter& p, const QRectF& r) {
+            Symbols::drawCentered(p, icon, r.center(), 12, Color::white(0.45), QFont::DemiBold);
+        },
+        row));
     auto* text = new TextView(prop.text, ob::sans(14, QFont::Medium), Color::white(0.7), row);
     layout->addWidget(text, 1);
     return row;
@@ -99,13 +103,15 @@ const QList<OBDarkProp>& OnboardingWelcome::welcomeProps()
     static const QList<OBDarkProp> props = {
         {QStringLiteral("bolt.fill"), QStringLiteral("10\u00D7 more precise prompts")},
         {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("Context loaded in 1 click")},
-        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Claude, ChatGPT, Gemini\u2026")},
+        {QStringLiteral("arrow.triangle.2.circlepath"),
+         QStringLiteral("Claude, ChatGPT, Gemini\u2026")},
     };
     return props;
 }
 
 OnboardingWelcome::OnboardingWelcome(OnboardingViewModel& vm, QWidget* parent)
-    : QWidget(parent), vm_(vm)
+    : QWidget(parent)
+    , vm_(vm)
 {
     setObjectName(QStringLiteral("OnboardingWelcome"));
     auto* halves = hbox(this);
@@ -117,8 +123,9 @@ OnboardingWelcome::OnboardingWelcome(OnboardingViewModel& vm, QWidget* parent)
     auto* logoLayout = hbox(logoRow, 10);
     logoLayout->setContentsMargins(48, 44, 48, 0);
     logoLayout->addWidget(new PictureView(QStringLiteral("ZeredLogo"), 28, 0, logoRow));
-    logoLayout->addWidget(new TextView(QStringLiteral("Zered"), ob::bold(16), Color::white(0.9), logoRow), 0,
-                          Qt::AlignVCenter);
+    logoLayout->addWidget(
+        new TextView(QStringLiteral("Zered"), ob::bold(16), Color::white(0.9), logoRow), 0,
+        Qt::AlignVCenter);
     logoLayout->addStretch(1);
     darkColumn->addWidget(logoRow);
     darkColumn->addStretch(1);

@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringList>
 #include <QStandardPaths>
+#include <QStringList>
 #include <optional>
 
 namespace zered {
@@ -28,21 +28,24 @@ QHash<QString, QString> AppConfig::readIni(const QString& configFile)
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     for (QString line : lines) {
         line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
+            line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             section = line.mid(1, line.size() - 2).trimmed();
             continue;
         }
         // Our keys live at the top or in [General], where QSettings writes them.
-        if (!section.isEmpty() && section.compare(QLatin1String("General"), Qt::CaseInsensitive) != 0)
+        if (!section.isEmpty() &&
+            section.compare(QLatin1String("General"), Qt::CaseInsensitive) != 0)
             continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
         QString value = line.mid(eq + 1).trimmed();
         // A value written in double quotes (as QSettings writes one with a comma) loses them.
-        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+            value.endsWith(QLatin1Char('"')))
             value = value.mid(1, value.size() - 2);
         values.insert(line.left(eq).trimmed(), value);
     }

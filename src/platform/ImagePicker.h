@@ -10,9 +10,9 @@ namespace zered {
 
 struct PickedImage
 {
-    QImage image;  // null when only `path` is known yet
-    QString name;  // the file name without its last extension
-    QString path{};  // the file, for a caller that loads it itself (off the GUI thread)
+    QImage image;   // null when only `path` is known yet
+    QString name;   // the file name without its last extension
+    QString path{}; // the file, for a caller that loads it itself (off the GUI thread)
 };
 
 // Lets the user choose one image file.

@@ -97,8 +97,9 @@ std::optional<std::u16string> bestPattern(const QByteArray& locale, std::u16stri
     UErrorCode status = U_ZERO_ERROR;
     UDateTimePatternGenerator* generator = udatpg_open(locale.constData(), &status);
     std::array<UChar, 64> pattern{};
-    const int32_t length = udatpg_getBestPattern(generator, skeleton.data(), int32_t(skeleton.size()),
-                                                 pattern.data(), int32_t(pattern.size()), &status);
+    const int32_t length =
+        udatpg_getBestPattern(generator, skeleton.data(), int32_t(skeleton.size()), pattern.data(),
+                              int32_t(pattern.size()), &status);
     udatpg_close(generator);
     if (U_FAILURE(status))
         return std::nullopt;
@@ -127,10 +128,12 @@ UDateFormat* skeletonFormat(const QByteArray& locale, std::u16string_view skelet
         std::optional<std::optional<std::u16string>> found;
         {
             QMutexLocker lock(&foundPatterns().mutex);
-            if (const auto f = foundPatterns().patterns.find(key); f != foundPatterns().patterns.end())
+            if (const auto f = foundPatterns().patterns.find(key);
+                f != foundPatterns().patterns.end())
                 found = f->second;
         }
-        const std::optional<std::u16string> pattern = found ? *found : bestPattern(locale, skeleton);
+        const std::optional<std::u16string> pattern =
+            found ? *found : bestPattern(locale, skeleton);
         UDateFormat* format = nullptr;
         if (pattern) {
             UErrorCode status = U_ZERO_ERROR;
@@ -151,9 +154,8 @@ URelativeDateTimeFormatter* relativeFormat(const QByteArray& locale)
     auto it = cache.find(locale);
     if (it == cache.end()) {
         UErrorCode status = U_ZERO_ERROR;
-        URelativeDateTimeFormatter* format =
-            ureldatefmt_open(locale.constData(), nullptr, UDAT_STYLE_SHORT,
-                             UDISPCTX_CAPITALIZATION_NONE, &status);
+        URelativeDateTimeFormatter* format = ureldatefmt_open(
+            locale.constData(), nullptr, UDAT_STYLE_SHORT, UDISPCTX_CAPITALIZATION_NONE, &status);
         if (U_FAILURE(status))
             format = nullptr;
         it = cache.emplace(locale, format).first;
@@ -225,7 +227,8 @@ QString shortRelative(const QDateTime& when, const QDateTime& now, const QString
     double amount = -0.0;
     URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
     for (const Unit& u : units) {
-        const int32_t difference = ucal_getFieldDifference(calendar.get(), target, u.field, &status);
+        const int32_t difference =
+            ucal_getFieldDifference(calendar.get(), target, u.field, &status);
         if (U_FAILURE(status))
             return {};
         if (difference != 0) {
@@ -261,7 +264,8 @@ void prepare(const QString& locale)
         for (const std::u16string_view skeleton : {abbreviatedSkeleton, dayMonthSkeleton}) {
             std::optional<std::u16string> pattern = bestPattern(id, skeleton);
             QMutexLocker lock(&foundPatterns().mutex);
-            foundPatterns().patterns.emplace(SkeletonKey(id, std::u16string(skeleton)), std::move(pattern));
+            foundPatterns().patterns.emplace(SkeletonKey(id, std::u16string(skeleton)),
+                                             std::move(pattern));
         }
     });
 }

@@ -28,7 +28,8 @@ std::optional<QString> exec(QFileDialog* dialog)
     // Never on the stack: a parent deleted inside the dialog's own event loop deletes its
     // children, and a dialog on the stack would then be destroyed a second time.
     const QPointer<QFileDialog> guard(dialog);
-    const QPointer<QWidget> owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    const QPointer<QWidget> owner =
+        dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     const int result = dialog->exec();
     // Where no window manager hands the keyboard back to the window the dialog came from, the
     // window takes it itself, once the manager has had its turn.

@@ -32,8 +32,8 @@ QString pdfText(const QString& path, qsizetype characterLimit, PluginModule& eng
         length += pages.last().size() + 1;
         // Counted in code units first: a text can't hold more characters than code units, and
         // the character count is only paid for once the limit may be reached.
-        if (characterLimit >= 0 && length >= characterLimit
-            && unicode::characterCount(pages.join(QLatin1Char('\n'))) >= characterLimit)
+        if (characterLimit >= 0 && length >= characterLimit &&
+            unicode::characterCount(pages.join(QLatin1Char('\n'))) >= characterLimit)
             break;
     }
     return anyText ? pages.join(QLatin1Char('\n')) : QString();

@@ -12,10 +12,12 @@
 
 namespace zered {
 
-PluginModule::PluginModule(QString name, QString interfaceId, std::optional<QStringList> directories)
-    : name_(std::move(name)), interfaceId_(std::move(interfaceId)), directories_(std::move(directories))
-{
-}
+PluginModule::PluginModule(QString name, QString interfaceId,
+                           std::optional<QStringList> directories)
+    : name_(std::move(name))
+    , interfaceId_(std::move(interfaceId))
+    , directories_(std::move(directories))
+{}
 
 // The library stays loaded once loaded (its objects may still be in use), so its loader does too.
 PluginModule::~PluginModule() = default;
@@ -34,7 +36,8 @@ QStringList PluginModule::defaultDirectories()
 
 PluginModule& PluginModule::pdf()
 {
-    static auto* module = new PluginModule(QStringLiteral("zered-pdf"), QStringLiteral(ZeredPdfEngine_iid));
+    static auto* module =
+        new PluginModule(QStringLiteral("zered-pdf"), QStringLiteral(ZeredPdfEngine_iid));
     return *module;
 }
 
@@ -77,7 +80,8 @@ QString PluginModule::load()
         }
     }
     if (path.isEmpty())
-        return QStringLiteral("%1 is not in %2").arg(fileName, directories.join(QStringLiteral(", ")));
+        return QStringLiteral("%1 is not in %2")
+            .arg(fileName, directories.join(QStringLiteral(", ")));
     auto loader = std::make_unique<QPluginLoader>(path);
     // Read before loading: another module's code never runs in this one's place.
     const QString id = loader->metaData().value(QLatin1String("IID")).toString();
@@ -89,7 +93,8 @@ QString PluginModule::load()
     if (!instance)
         return loader->errorString();
     // Made in whichever thread asked first (often a worker): it belongs with the application.
-    if (QCoreApplication::instance() && instance->thread() != QCoreApplication::instance()->thread())
+    if (QCoreApplication::instance() &&
+        instance->thread() != QCoreApplication::instance()->thread())
         instance->moveToThread(QCoreApplication::instance()->thread());
     loader_ = loader.release();
     instance_ = instance;

@@ -1,12 +1,12 @@
 #include "platform/ScreenGrabber.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTimer>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
-#include <QCoro/QCoroTimer>
 
 namespace zered {
 
@@ -44,9 +44,9 @@ void showAgain(const QList<QPointer<QWidget>>& hidden, const QPointer<QWidget>& 
 
 } // namespace
 
-QtScreenGrabber::QtScreenGrabber(std::chrono::milliseconds settleDelay) : settleDelay_(settleDelay)
-{
-}
+QtScreenGrabber::QtScreenGrabber(std::chrono::milliseconds settleDelay)
+    : settleDelay_(settleDelay)
+{}
 
 QCoro::Task<ScreenGrabResult> QtScreenGrabber::grabFirstScreen()
 {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QString>
-#include <QCoro/QCoroTask>
 #include <chrono>
 
 namespace zered {
@@ -10,9 +10,9 @@ namespace zered {
 struct ScreenGrabResult
 {
     enum class Kind {
-        Captured,  // image holds the first screen
-        NoScreen,  // there is no screen to capture
-        Failed,    // error says why
+        Captured, // image holds the first screen
+        NoScreen, // there is no screen to capture
+        Failed,   // error says why
     };
     Kind kind = Kind::Failed;
     QImage image;
@@ -35,7 +35,8 @@ public:
 class QtScreenGrabber final : public ScreenGrabber
 {
 public:
-    explicit QtScreenGrabber(std::chrono::milliseconds settleDelay = std::chrono::milliseconds(350));
+    explicit QtScreenGrabber(
+        std::chrono::milliseconds settleDelay = std::chrono::milliseconds(350));
     QCoro::Task<ScreenGrabResult> grabFirstScreen() override;
 
 private:

@@ -21,13 +21,16 @@ void keepToTheOwner(const QString& path)
         return;
     const QString folder = QFileInfo(path).absolutePath();
     QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner);
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(),
+               O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return;
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
         ::fchmod(fd, S_IRUSR | S_IWUSR);
     ::close(fd);
@@ -36,7 +39,8 @@ void keepToTheOwner(const QString& path)
 } // namespace
 
 Settings::Settings(std::unique_ptr<QSettings> store, QObject* parent)
-    : QObject(parent), store_(std::move(store))
+    : QObject(parent)
+    , store_(std::move(store))
 {
     if (QFileInfo(store_->fileName()).isAbsolute())
         keepToTheOwner(store_->fileName());
@@ -46,9 +50,9 @@ Settings::~Settings() = default;
 
 Settings& Settings::shared()
 {
-    static Settings* instance = new Settings(std::make_unique<QSettings>(
-        QSettings::IniFormat, QSettings::UserScope, QStringLiteral("RudivUD"),
-        QStringLiteral("Zered")));
+    static Settings* instance = new Settings(
+        std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                    QStringLiteral("RudivUD"), QStringLiteral("Zered")));
     return *instance;
 }
 

@@ -8,9 +8,9 @@
 namespace zered {
 
 SingleInstance::SingleInstance(QString name, QObject* parent)
-    : QObject(parent), name_(std::move(name))
-{
-}
+    : QObject(parent)
+    , name_(std::move(name))
+{}
 
 SingleInstance::~SingleInstance() = default;
 

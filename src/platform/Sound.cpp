@@ -7,7 +7,9 @@
 
 namespace zered {
 
-SystemSoundPlayer::SystemSoundPlayer(PluginModule& output) : output_(output) {}
+SystemSoundPlayer::SystemSoundPlayer(PluginModule& output)
+    : output_(output)
+{}
 
 SystemSoundPlayer& SystemSoundPlayer::shared()
 {

@@ -13,8 +13,8 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -32,7 +32,8 @@ const Shadow& popoverShadow()
 }
 } // namespace
 
-AttachmentPopover::AttachmentPopover(QWidget* parent) : QWidget(parent)
+AttachmentPopover::AttachmentPopover(QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -43,7 +44,8 @@ AttachmentPopover::AttachmentPopover(QWidget* parent) : QWidget(parent)
     screenshot_ = row(QStringLiteral("camera.fill"), Color::zeredPink());
     finder_ = row(QStringLiteral("photo.fill"), Color::zeredPeach());
     applyLanguage();
-    connect(&ZeredStrings::shared(), &ZeredStrings::languageChanged, this, &AttachmentPopover::applyLanguage);
+    connect(&ZeredStrings::shared(), &ZeredStrings::languageChanged, this,
+            &AttachmentPopover::applyLanguage);
     column_->addWidget(screenshot_);
     column_->addWidget(finder_);
     fitToScreen();
@@ -56,13 +58,15 @@ void AttachmentPopover::applyLanguage()
 {
     const bool fr = ZeredStrings::shared().isFrench();
     setRowTexts(screenshot_, QStringLiteral("Screenshot"),
-                fr ? QStringLiteral("Capturer l\u2019\u00e9cran") : QStringLiteral("Capture the screen"));
+                fr ? QStringLiteral("Capturer l\u2019\u00e9cran")
+                   : QStringLiteral("Capture the screen"));
     setRowTexts(finder_, fr ? QStringLiteral("Depuis Fichiers") : QStringLiteral("From Files"),
                 QStringLiteral("JPG, PNG, HEIC, GIF\u2026"));
     adjustSize();
 }
 
-void AttachmentPopover::setRowTexts(PaintedButton* row, const QString& title, const QString& subtitle)
+void AttachmentPopover::setRowTexts(PaintedButton* row, const QString& title,
+                                    const QString& subtitle)
 {
     row->setAccessibleName(title);
     row->findChild<QLabel*>(QStringLiteral("rowTitle"))->setText(title);
@@ -86,16 +90,19 @@ PaintedButton* AttachmentPopover::row(const QString& symbol, const QColor& color
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* titleLabel = Labels::text(QString(), Fonts::instrumentSans(12, QFont::DemiBold), Qt::white, button);
+    auto* titleLabel =
+        Labels::text(QString(), Fonts::instrumentSans(12, QFont::DemiBold), Qt::white, button);
     titleLabel->setObjectName(QStringLiteral("rowTitle"));
-    auto* subtitleLabel = Labels::text(QString(), Fonts::instrumentSans(10, QFont::Medium), BarColors::white85(), button);
+    auto* subtitleLabel = Labels::text(QString(), Fonts::instrumentSans(10, QFont::Medium),
+                                       BarColors::white85(), button);
     subtitleLabel->setObjectName(QStringLiteral("rowSubtitle"));
     texts->addWidget(titleLabel);
     texts->addWidget(subtitleLabel);
     layout->addLayout(texts, 1);
     QColor chevron = BarColors::white85();
     chevron.setAlphaF(chevron.alphaF() * 0.5f);
-    layout->addWidget(Labels::symbol(QStringLiteral("chevron.right"), chevron, 9, Symbols::Weight::semibold, button));
+    layout->addWidget(Labels::symbol(QStringLiteral("chevron.right"), chevron, 9,
+                                     Symbols::Weight::semibold, button));
 
     auto paintTile = [tile, symbol, color](bool hovered) {
         const qreal dpr = tile->devicePixelRatioF();
@@ -104,7 +111,8 @@ PaintedButton* AttachmentPopover::row(const QString& symbol, const QColor& color
         pm.fill(Qt::transparent);
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(Glass::roundedRect(QRectF(0, 0, 32, 32), 8), Color::withOpacity(color, hovered ? 0.22 : 0.14));
+        p.fillPath(Glass::roundedRect(QRectF(0, 0, 32, 32), 8),
+                   Color::withOpacity(color, hovered ? 0.22 : 0.14));
         const int box = Symbols::boxSize(12);
         p.drawPixmap(QPointF((32 - box) / 2.0, (32 - box) / 2.0),
                      Symbols::glyph(symbol, color, 12, Symbols::Weight::semibold, dpr));
@@ -216,7 +224,8 @@ bool AttachmentPopover::eventFilter(QObject* watched, QEvent* event)
             break;
         const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
         const bool onMenu = QRect(mapToGlobal(QPoint(0, 0)), size()).contains(global);
-        const bool onAnchor = anchor_ && QRect(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size()).contains(global);
+        const bool onAnchor =
+            anchor_ && QRect(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size()).contains(global);
         if (!onMenu && !onAnchor)
             dismiss();
         break;
@@ -239,7 +248,8 @@ bool AttachmentPopover::eventFilter(QObject* watched, QEvent* event)
         if ((key == Qt::Key_Down || key == Qt::Key_Up) && (onRow || onAnchor)) {
             const QList<QWidget*> stops{screenshot_, finder_};
             const int at = int(stops.indexOf(QApplication::focusWidget()));
-            const int next = key == Qt::Key_Down ? (at < 0 ? 0 : (at + 1) % 2) : (at <= 0 ? 1 : at - 1);
+            const int next =
+                key == Qt::Key_Down ? (at < 0 ? 0 : (at + 1) % 2) : (at <= 0 ? 1 : at - 1);
             stops.at(next)->setFocus(Qt::OtherFocusReason);
             return true;
         }

@@ -50,7 +50,6 @@ private:
     QRectF menuRect() const;
     void fitToScreen();
 
-
     QVBoxLayout* column_;
     PaintedButton* screenshot_;
     PaintedButton* finder_;

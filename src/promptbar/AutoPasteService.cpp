@@ -17,14 +17,17 @@
 
 namespace zered {
 
-AutoPasteService::AutoPasteService(Settings& settings, ClipboardWriter& clipboard,
-                                   KeySender& keys, ActiveWindow& activeWindow,
-                                   SoundPlayer& sound, WindowManager* windowManager,
-                                   QObject* parent)
-    : QObject(parent), settings_(settings), clipboard_(clipboard), keys_(keys),
-      activeWindow_(activeWindow), sound_(sound), windowManager_(windowManager)
-{
-}
+AutoPasteService::AutoPasteService(Settings& settings, ClipboardWriter& clipboard, KeySender& keys,
+                                   ActiveWindow& activeWindow, SoundPlayer& sound,
+                                   WindowManager* windowManager, QObject* parent)
+    : QObject(parent)
+    , settings_(settings)
+    , clipboard_(clipboard)
+    , keys_(keys)
+    , activeWindow_(activeWindow)
+    , sound_(sound)
+    , windowManager_(windowManager)
+{}
 
 AutoPasteService::~AutoPasteService() = default;
 
@@ -33,9 +36,9 @@ AutoPasteService& AutoPasteService::shared()
     static auto* clipboard = new QtClipboardWriter;
     static auto* keys = new XTestKeySender;
     static auto* active = new X11ActiveWindow;
-    static auto* instance = new AutoPasteService(Settings::shared(), *clipboard, *keys, *active,
-                                                 SystemSoundPlayer::shared(),
-                                                 &WindowManager::shared());
+    static auto* instance =
+        new AutoPasteService(Settings::shared(), *clipboard, *keys, *active,
+                             SystemSoundPlayer::shared(), &WindowManager::shared());
     return *instance;
 }
 
@@ -94,9 +97,8 @@ bool AutoPasteService::isOwnWindow(quint64 window)
 {
     const QWindowList windows = QGuiApplication::allWindows();
     // Only windows that exist on the display: asking the others for an id would create them.
-    return std::any_of(windows.cbegin(), windows.cend(), [window](QWindow* w) {
-        return w->handle() && w->winId() == window;
-    });
+    return std::any_of(windows.cbegin(), windows.cend(),
+                       [window](QWindow* w) { return w->handle() && w->winId() == window; });
 }
 
 void AutoPasteService::showToast()

@@ -28,8 +28,8 @@ public:
     static constexpr int kModifierPollMs = 15;
 
     AutoPasteService(Settings& settings, ClipboardWriter& clipboard, KeySender& keys,
-                     ActiveWindow& activeWindow, SoundPlayer& sound,
-                     WindowManager* windowManager, QObject* parent = nullptr);
+                     ActiveWindow& activeWindow, SoundPlayer& sound, WindowManager* windowManager,
+                     QObject* parent = nullptr);
     ~AutoPasteService() override;
 
     static AutoPasteService& shared();

@@ -27,7 +27,8 @@ double uniform(double low, double high)
 }
 } // namespace
 
-FloatingTooltip::FloatingTooltip(const QString& label, const std::optional<QString>& shortcut, QWidget* parent)
+FloatingTooltip::FloatingTooltip(const QString& label, const std::optional<QString>& shortcut,
+                                 QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -39,7 +40,8 @@ FloatingTooltip::FloatingTooltip(const QString& label, const std::optional<QStri
     label_ = Labels::text(label, Fonts::instrumentSans(12, QFont::Medium), Qt::white, this);
     label_->setObjectName(QStringLiteral("tooltipLabel"));
     row->addWidget(label_);
-    badge_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::DemiBold), Color::zeredPink(), this);
+    badge_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::DemiBold), Color::zeredPink(),
+                          this);
     badge_->setObjectName(QStringLiteral("tooltipShortcut"));
     badge_->setContentsMargins(6, 2, 6, 2);
     row->addWidget(badge_);
@@ -99,7 +101,8 @@ void FloatingTooltip::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------------------------
 
-WaveformPillView::WaveformPillView(QWidget* parent) : QWidget(parent)
+WaveformPillView::WaveformPillView(QWidget* parent)
+    : QWidget(parent)
 {
     setFixedSize(sizeHint());
     setAccessibleName(tr("Voice level"));
@@ -114,7 +117,8 @@ WaveformPillView::WaveformPillView(QWidget* parent) : QWidget(parent)
 QColor WaveformPillView::barColor(int index)
 {
     const double t = index / 13.0;
-    return QColor::fromRgbF(float(0.337 + 0.585 * t), float(0.494 - 0.125 * t), float(0.988 - 0.619 * t), 1.0f);
+    return QColor::fromRgbF(float(0.337 + 0.585 * t), float(0.494 - 0.125 * t),
+                            float(0.988 - 0.619 * t), 1.0f);
 }
 
 void WaveformPillView::reseed()

@@ -11,25 +11,25 @@
 #include "promptbar/PromptRequestRunner.h"
 
 #include <QApplication>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
-#include <algorithm>
-#include <functional>
 #include <QJsonArray>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <functional>
 
 namespace zered {
 
 DesktopViewModel::DesktopViewModel(QObject* parent)
     : DesktopViewModel(DesktopViewModelServices::live(), parent)
-{
-}
+{}
 
 DesktopViewModel::DesktopViewModel(DesktopViewModelServices services, QObject* parent)
-    : QObject(parent), services_(std::move(services))
+    : QObject(parent)
+    , services_(std::move(services))
 {
     start();
 }
@@ -279,14 +279,15 @@ QString DesktopViewModel::unusableReplyReason(const QByteArray& body, const QByt
         return QStringLiteral("the answer is empty");
     // A proxy's or a login portal's page is not a prompt, and must never be pasted as one.
     const bool htmlType = contentType.trimmed().toLower().startsWith("text/html");
-    if (text.startsWith(QLatin1String("<!doctype html"), Qt::CaseInsensitive)
-        || text.startsWith(QLatin1String("<html"), Qt::CaseInsensitive)
-        || (htmlType && text.startsWith(QLatin1Char('<'))))
+    if (text.startsWith(QLatin1String("<!doctype html"), Qt::CaseInsensitive) ||
+        text.startsWith(QLatin1String("<html"), Qt::CaseInsensitive) ||
+        (htmlType && text.startsWith(QLatin1Char('<'))))
         return QStringLiteral("the answer is an HTML page, not a prompt");
     const PromptReply reply = PromptReplyHandler::interpret(body);
     if (reply.kind == PromptReply::Kind::Failure)
-        return reply.text.isEmpty() ? QStringLiteral("the workflow reported a failure")
-                                    : QStringLiteral("the workflow reported a failure: ") + reply.text;
+        return reply.text.isEmpty()
+                   ? QStringLiteral("the workflow reported a failure")
+                   : QStringLiteral("the workflow reported a failure: ") + reply.text;
     return {};
 }
 
@@ -317,9 +318,7 @@ QCoro::Task<void> DesktopViewModel::performRequest(PreparedPromptRequest request
     // A reset does not cancel the request: its reply, or its retry, is still wanted until a
     // newer request is sent. A change of the signed-in user makes it someone else's.
     // Named, not temporaries in the co_await expression: GCC 12 destroys such temporaries twice.
-    std::function<bool()> sameUser = [self, user] {
-        return self && self->userGeneration_ == user;
-    };
+    std::function<bool()> sameUser = [self, user] { return self && self->userGeneration_ == user; };
     std::function<bool()> wanted = [self, sameUser, serial, session] {
         return sameUser() && self->supersededReason(serial, session).isEmpty();
     };
@@ -421,7 +420,7 @@ void DesktopViewModel::applyReply(const QByteArray& body, const std::optional<QS
 
     switch (reply.kind) {
     case PromptReply::Kind::Nothing:
-    case PromptReply::Kind::Failure:  // a request that reports it failed: nothing to show
+    case PromptReply::Kind::Failure: // a request that reports it failed: nothing to show
         break;
     case PromptReply::Kind::Questions:
         setLastAIMessage(reply.message);
@@ -567,7 +566,7 @@ QCoro::Task<void> DesktopViewModel::runScreenshot()
     switch (result.kind) {
     case ScreenGrabResult::Kind::Captured: {
         const QString name = language() == QLatin1String("fr") ? QStringLiteral("Capture d’écran")
-                                                                : QStringLiteral("Screenshot");
+                                                               : QStringLiteral("Screenshot");
         attach(result.image, QString(), name);
         break;
     }

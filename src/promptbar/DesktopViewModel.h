@@ -14,6 +14,7 @@
 #include "promptbar/PromptRequest.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QImage>
 #include <QJsonObject>
@@ -21,7 +22,6 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
-#include <QCoro/QCoroTask>
 #include <optional>
 
 namespace zered {
@@ -31,8 +31,8 @@ class DesktopViewModel : public QObject
     Q_OBJECT
     Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
     Q_PROPERTY(bool isThinking READ isThinking WRITE setIsThinking NOTIFY isThinkingChanged)
-    Q_PROPERTY(QString lastAIMessage READ lastAIMessage WRITE setLastAIMessage NOTIFY
-                   lastAIMessageChanged)
+    Q_PROPERTY(
+        QString lastAIMessage READ lastAIMessage WRITE setLastAIMessage NOTIFY lastAIMessageChanged)
     Q_PROPERTY(QString lastBuiltPrompt READ lastBuiltPrompt WRITE setLastBuiltPrompt NOTIFY
                    lastBuiltPromptChanged)
     Q_PROPERTY(bool isFetchingVaultItems READ isFetchingVaultItems WRITE setIsFetchingVaultItems

@@ -5,12 +5,11 @@
 #include "backend/VaultService.h"
 #include "platform/AppConfig.h"
 #include "platform/ImagePicker.h"
-#include "platform/net/HttpClient.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/Settings.h"
+#include "platform/net/HttpClient.h"
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/PromptTransport.h"
-
 
 namespace zered {
 

@@ -3,12 +3,12 @@
 #include "model/DocumentReference.h"
 #include "model/VaultDocument.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
-#include <QCoro/QCoroTask>
 #include <chrono>
 #include <optional>
 

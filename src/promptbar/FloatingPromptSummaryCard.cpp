@@ -57,7 +57,8 @@ public:
 
 bool isListMarker(QChar c)
 {
-    return c == QLatin1Char('-') || c == QChar(0x2022) || c == QLatin1Char('*') || c == QChar(0x2013);
+    return c == QLatin1Char('-') || c == QChar(0x2022) || c == QLatin1Char('*') ||
+           c == QChar(0x2013);
 }
 
 QString trimSpacesAndTabs(const QString& text)
@@ -107,30 +108,34 @@ QWidget* sectionHeader(const QString& title, int count, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(accentBar(header), 0, Qt::AlignVCenter);
-    auto* titleLabel = Labels::text(title.toUpper(), spaced(Fonts::instrumentSans(10, QFont::DemiBold), 2),
-                                    Color::white(0.78), header);
+    auto* titleLabel =
+        Labels::text(title.toUpper(), spaced(Fonts::instrumentSans(10, QFont::DemiBold), 2),
+                     Color::white(0.78), header);
     titleLabel->setObjectName(QStringLiteral("sectionTitle"));
     row->addWidget(titleLabel);
     auto* dot = Labels::text(QStringLiteral("\u2022"), Fonts::instrumentSans(10, QFont::DemiBold),
                              Color::white(0.4), header);
     dot->setContentsMargins(2, 0, 2, 0);
     row->addWidget(dot);
-    auto* countLabel = Labels::text(QString::number(count), spaced(Fonts::instrumentSans(10, QFont::DemiBold), 1),
-                                    Color::white(0.35), header);
+    auto* countLabel =
+        Labels::text(QString::number(count), spaced(Fonts::instrumentSans(10, QFont::DemiBold), 1),
+                     Color::white(0.35), header);
     countLabel->setObjectName(QStringLiteral("sectionCount"));
     row->addWidget(countLabel);
     row->addStretch(1);
     return header;
 }
 
-QWidget* itemRow(const QString& symbol, qreal symbolSize, Symbols::Weight weight, const QColor& symbolColor,
-                 const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+QWidget* itemRow(const QString& symbol, qreal symbolSize, Symbols::Weight weight,
+                 const QColor& symbolColor, const QString& text, const QFont& font,
+                 const QColor& color, QWidget* parent)
 {
     auto* rowWidget = new QWidget(parent);
     auto* row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(Labels::symbol(symbol, symbolColor, symbolSize, weight, rowWidget), 0, Qt::AlignVCenter);
+    row->addWidget(Labels::symbol(symbol, symbolColor, symbolSize, weight, rowWidget), 0,
+                   Qt::AlignVCenter);
     auto* label = new ElidedLabel(text, Qt::ElideRight, rowWidget);
     label->setObjectName(QStringLiteral("itemText"));
     label->setFont(font);
@@ -151,7 +156,10 @@ CountdownClock& CountdownClock::steady()
 FloatingPromptSummaryCard::FloatingPromptSummaryCard(const PromptSummary& summary,
                                                      std::function<void()> onDismiss,
                                                      CountdownClock& clock, QWidget* parent)
-    : QWidget(parent), summary_(summary), onDismiss_(std::move(onDismiss)), clock_(clock)
+    : QWidget(parent)
+    , summary_(summary)
+    , onDismiss_(std::move(onDismiss))
+    , clock_(clock)
 {
     setAccessibleName(tr("Prompt summary"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -202,9 +210,9 @@ QString FloatingPromptSummaryCard::conciseItemText(const QString& item)
     }
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c == QLatin1Char('.') || c == QLatin1Char('!') || c == QLatin1Char('?')
-            || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
-            || c == QChar::ParagraphSeparator) {
+        if (c == QLatin1Char('.') || c == QLatin1Char('!') || c == QLatin1Char('?') ||
+            c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator) {
             text.truncate(i);
             break;
         }
@@ -219,7 +227,8 @@ QString FloatingPromptSummaryCard::conciseItemText(const QString& item)
 void FloatingPromptSummaryCard::buildSections(QVBoxLayout* layout)
 {
     const bool fr = ZeredStrings::shared().isFrench();
-    auto addSection = [&](const QString& title, int count, const std::function<void(QVBoxLayout*, QWidget*)>& fill) {
+    auto addSection = [&](const QString& title, int count,
+                          const std::function<void(QVBoxLayout*, QWidget*)>& fill) {
         auto* section = new QWidget(body_);
         auto* col = new QVBoxLayout(section);
         col->setContentsMargins(0, 0, 0, 0);
@@ -234,59 +243,66 @@ void FloatingPromptSummaryCard::buildSections(QVBoxLayout* layout)
     auto checkRows = [&](const QStringList& items, int limit) {
         return [items, limit](QVBoxLayout* rows, QWidget* parent) {
             for (int i = 0; i < std::min<int>(limit, int(items.size())); ++i)
-                rows->addWidget(itemRow(QStringLiteral("checkmark.circle.fill"), 14, Symbols::Weight::semibold, Color::zeredAccent(),
-                                        conciseItemText(items.at(i)),
-                                        Fonts::instrumentSans(14, QFont::Medium), Color::white(1.0), parent));
+                rows->addWidget(
+                    itemRow(QStringLiteral("checkmark.circle.fill"), 14, Symbols::Weight::semibold,
+                            Color::zeredAccent(), conciseItemText(items.at(i)),
+                            Fonts::instrumentSans(14, QFont::Medium), Color::white(1.0), parent));
         };
     };
 
     if (!summary_.understood.isEmpty())
         addSection(fr ? QStringLiteral("Zered a compris") : QStringLiteral("What Zered understood"),
-                   std::min<int>(5, int(summary_.understood.size())), checkRows(summary_.understood, 5));
+                   std::min<int>(5, int(summary_.understood.size())),
+                   checkRows(summary_.understood, 5));
     if (!summary_.included.isEmpty())
-        addSection(fr ? QStringLiteral("Inclus dans le prompt") : QStringLiteral("Included in the prompt"),
-                   std::min<int>(5, int(summary_.included.size())), checkRows(summary_.included, 5));
+        addSection(
+            fr ? QStringLiteral("Inclus dans le prompt") : QStringLiteral("Included in the prompt"),
+            std::min<int>(5, int(summary_.included.size())), checkRows(summary_.included, 5));
     if (!summary_.assumptions.isEmpty()) {
         const QStringList items = summary_.assumptions;
-        addSection(fr ? QStringLiteral("Hypoth\u00e8ses") : QStringLiteral("Assumptions"),
-                   std::min<int>(3, int(items.size())), [items](QVBoxLayout* rows, QWidget* parent) {
-                       for (int i = 0; i < std::min<int>(3, int(items.size())); ++i)
-                           rows->addWidget(itemRow(QStringLiteral("exclamationmark.triangle.fill"), 12, Symbols::Weight::semibold,
-                                                   Color::zeredPeach(), conciseItemText(items.at(i)),
-                                                   Fonts::instrumentSans(13, QFont::Normal),
-                                                   Color::white(0.78), parent));
-                   });
+        addSection(
+            fr ? QStringLiteral("Hypoth\u00e8ses") : QStringLiteral("Assumptions"),
+            std::min<int>(3, int(items.size())), [items](QVBoxLayout* rows, QWidget* parent) {
+                for (int i = 0; i < std::min<int>(3, int(items.size())); ++i)
+                    rows->addWidget(itemRow(QStringLiteral("exclamationmark.triangle.fill"), 12,
+                                            Symbols::Weight::semibold, Color::zeredPeach(),
+                                            conciseItemText(items.at(i)),
+                                            Fonts::instrumentSans(13, QFont::Normal),
+                                            Color::white(0.78), parent));
+            });
     }
     if (!summary_.documentsUsed.isEmpty()) {
         const auto docs = summary_.documentsUsed;
-        addSection(fr ? QStringLiteral("Documents consult\u00e9s") : QStringLiteral("Documents used"),
-                   int(docs.size()), [docs](QVBoxLayout* rows, QWidget* parent) {
-                       for (const auto& doc : docs) {
-                           auto* rowWidget = new QWidget(parent);
-                           auto* row = new QHBoxLayout(rowWidget);
-                           row->setContentsMargins(0, 0, 0, 0);
-                           row->setSpacing(10);
-                           row->addWidget(Labels::symbol(QStringLiteral("doc.fill"), Color::zeredLavender(), 12, Symbols::Weight::medium,
-                                                         rowWidget));
-                           // One line: a long title is cut at its end instead of widening
-                           // the card past its maximum.
-                           auto* title = new ElidedLabel(doc.title.isEmpty() ? doc.id : doc.title,
-                                                         Qt::ElideRight, rowWidget);
-                           title->setFont(Fonts::instrumentSans(13, QFont::Medium));
-                           Labels::setTextColor(title, Color::white(1.0));
-                           title->setObjectName(QStringLiteral("itemText"));
-                           row->addWidget(title);
-                           if (doc.chunksUsed && *doc.chunksUsed >= 1) {
-                               auto* chunks = Labels::text(QStringLiteral("\u2022  ") + QString::number(*doc.chunksUsed),
-                                                           Fonts::instrumentSans(11, QFont::Medium),
-                                                          Color::white(0.5), rowWidget);
-                               chunks->setObjectName(QStringLiteral("chunks"));
-                               row->addWidget(chunks);
-                           }
-                           row->addStretch(1);
-                           rows->addWidget(rowWidget);
-                       }
-                   });
+        addSection(
+            fr ? QStringLiteral("Documents consult\u00e9s") : QStringLiteral("Documents used"),
+            int(docs.size()), [docs](QVBoxLayout* rows, QWidget* parent) {
+                for (const auto& doc : docs) {
+                    auto* rowWidget = new QWidget(parent);
+                    auto* row = new QHBoxLayout(rowWidget);
+                    row->setContentsMargins(0, 0, 0, 0);
+                    row->setSpacing(10);
+                    row->addWidget(Labels::symbol(QStringLiteral("doc.fill"),
+                                                  Color::zeredLavender(), 12,
+                                                  Symbols::Weight::medium, rowWidget));
+                    // One line: a long title is cut at its end instead of widening
+                    // the card past its maximum.
+                    auto* title = new ElidedLabel(doc.title.isEmpty() ? doc.id : doc.title,
+                                                  Qt::ElideRight, rowWidget);
+                    title->setFont(Fonts::instrumentSans(13, QFont::Medium));
+                    Labels::setTextColor(title, Color::white(1.0));
+                    title->setObjectName(QStringLiteral("itemText"));
+                    row->addWidget(title);
+                    if (doc.chunksUsed && *doc.chunksUsed >= 1) {
+                        auto* chunks = Labels::text(
+                            QStringLiteral("\u2022  ") + QString::number(*doc.chunksUsed),
+                            Fonts::instrumentSans(11, QFont::Medium), Color::white(0.5), rowWidget);
+                        chunks->setObjectName(QStringLiteral("chunks"));
+                        row->addWidget(chunks);
+                    }
+                    row->addStretch(1);
+                    rows->addWidget(rowWidget);
+                }
+            });
     }
 }
 
@@ -409,8 +425,7 @@ Shadow FloatingPromptSummaryCard::castShadow() const
 }
 
 void FloatingPromptSummaryCard::paintEvent(QPaintEvent*)
-{
-}
+{}
 
 bool FloatingPromptSummaryCard::eventFilter(QObject* watched, QEvent* event)
 {

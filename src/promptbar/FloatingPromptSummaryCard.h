@@ -1,7 +1,7 @@
 #pragma once
 
-#include "design/Tween.h"
 #include "design/Shadow.h"
+#include "design/Tween.h"
 
 #include "design/Motion.h"
 #include "model/PromptSummary.h"

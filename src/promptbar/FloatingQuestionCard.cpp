@@ -74,16 +74,17 @@ void fillButton(PaintedButton* button, QWidget* first, QWidget* second)
 
 } // namespace
 
-FloatingQuestionCard::FloatingQuestionCard(const QString& message, const QList<InteractiveElement>& elements,
+FloatingQuestionCard::FloatingQuestionCard(const QString& message,
+                                           const QList<InteractiveElement>& elements,
                                            std::function<void(const InteractiveResponse&)> onSubmit,
-                                           std::function<void()> onSkip, const InteractiveResponse& responses,
-                                           QWidget* parent)
-    : QWidget(parent),
-      message_(message),
-      elements_(elements),
-      onSubmit_(std::move(onSubmit)),
-      onSkip_(std::move(onSkip)),
-      responses_(responses)
+                                           std::function<void()> onSkip,
+                                           const InteractiveResponse& responses, QWidget* parent)
+    : QWidget(parent)
+    , message_(message)
+    , elements_(elements)
+    , onSubmit_(std::move(onSubmit))
+    , onSkip_(std::move(onSkip))
+    , responses_(responses)
 {
     setAccessibleName(tr("Clarifying questions"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -108,7 +109,8 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message, const QList<I
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(20);
 
-    for (const InteractiveElement& element : elements_.first(std::min(elements_.size(), kShownQuestions))) {
+    for (const InteractiveElement& element :
+         elements_.first(std::min(elements_.size(), kShownQuestions))) {
         QWidget* row = nullptr;
         switch (element.type) {
         case InteractiveElementType::Toggle:
@@ -132,7 +134,8 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message, const QList<I
     }
     if (elements_.size() > kShownQuestions) {
         QLabel* more = Labels::text(notShownQuestionsLine(elements_.size() - kShownQuestions),
-                                    Fonts::instrumentSans(13, QFont::Medium), QuestionColors::textSoft(), content);
+                                    Fonts::instrumentSans(13, QFont::Medium),
+                                    QuestionColors::textSoft(), content);
         more->setObjectName(QStringLiteral("notShownQuestions"));
         column->addWidget(more);
     }
@@ -140,7 +143,9 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message, const QList<I
     auto* bar = new QHBoxLayout;
     bar->setSpacing(10);
     auto* skip = cardButton(QStringLiteral("Skip"), content);
-    fillButton(skip, Labels::symbol(QStringLiteral("forward.fill"), QuestionColors::textSoft(), 10, Symbols::Weight::bold, skip),
+    fillButton(skip,
+               Labels::symbol(QStringLiteral("forward.fill"), QuestionColors::textSoft(), 10,
+                              Symbols::Weight::bold, skip),
                Labels::text(QStringLiteral("Skip"), Fonts::instrumentSans(13, QFont::Medium),
                             QuestionColors::textSoft(), skip));
     skip->setPainter([](QPainter& p, const QRectF& r, bool, bool pressed) {
@@ -151,10 +156,10 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message, const QList<I
         Glass::paintInnerBorder(p, shape, QuestionColors::fieldStroke());
     });
     auto* cont = cardButton(QStringLiteral("Continue"), content);
-    fillButton(cont,
-               Labels::text(QStringLiteral("Continue"), Fonts::display(13, QFont::Bold),
-                            Qt::white, cont),
-               Labels::symbol(QStringLiteral("arrow.right"), Qt::white, 11, Symbols::Weight::bold, cont));
+    fillButton(
+        cont,
+        Labels::text(QStringLiteral("Continue"), Fonts::display(13, QFont::Bold), Qt::white, cont),
+        Labels::symbol(QStringLiteral("arrow.right"), Qt::white, 11, Symbols::Weight::bold, cont));
     cont->setPainter([](QPainter& p, const QRectF& r, bool, bool pressed) {
         const QPainterPath shape = Glass::roundedRect(r, 14);
         p.fillPath(shape, LinearGradient::zeredBrand().toGradient(r));

@@ -20,11 +20,11 @@ class FloatingQuestionCard : public QWidget, public ShadowCaster
 {
     Q_OBJECT
 public:
-    FloatingQuestionCard(const QString& message, const QList<InteractiveElement>& elements,
-                         std::function<void(const InteractiveResponse&)> onSubmit,
-                         std::function<void()> onSkip,
-                         const InteractiveResponse& responses = InteractiveResponse::withEmptyMaps(),
-                         QWidget* parent = nullptr);
+    FloatingQuestionCard(
+        const QString& message, const QList<InteractiveElement>& elements,
+        std::function<void(const InteractiveResponse&)> onSubmit, std::function<void()> onSkip,
+        const InteractiveResponse& responses = InteractiveResponse::withEmptyMaps(),
+        QWidget* parent = nullptr);
 
     QString message() const { return message_; }
     const InteractiveResponse& responses() const { return responses_; }

@@ -15,7 +15,8 @@
 
 namespace zered {
 
-GlassCapsule::GlassCapsule(QWidget* parent) : QWidget(parent)
+GlassCapsule::GlassCapsule(QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }
@@ -24,7 +25,8 @@ void GlassCapsule::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QRectF r = QRectF(rect());
-    const QPainterPath path = cornerRadius_ > 0 ? Glass::roundedRect(r, cornerRadius_) : Glass::capsule(r);
+    const QPainterPath path =
+        cornerRadius_ > 0 ? Glass::roundedRect(r, cornerRadius_) : Glass::capsule(r);
     Glass::paint(p, path, Color::zeredSmoke(), Color::white(0.18));
 }
 
@@ -41,15 +43,16 @@ QLabel* makeLabel(qreal size, qreal opacity, QWidget* parent)
 }
 } // namespace
 
-CopiedToast::CopiedToast(QWidget* parent) : GlassCapsule(parent)
+CopiedToast::CopiedToast(QWidget* parent)
+    : GlassCapsule(parent)
 {
     setObjectName(QStringLiteral("CopiedToast"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(8);
     auto* icon = new QLabel(this);
-    icon->setPixmap(Symbols::glyph(QStringLiteral("checkmark.circle.fill"), Color::zeredLavender(), 14,
-                                   Symbols::Weight::regular, devicePixelRatioF()));
+    icon->setPixmap(Symbols::glyph(QStringLiteral("checkmark.circle.fill"), Color::zeredLavender(),
+                                   14, Symbols::Weight::regular, devicePixelRatioF()));
     icon->setFixedSize(Symbols::boxSize(14), Symbols::boxSize(14));
     label_ = makeLabel(13, 1.0, this);
     row->addWidget(icon, 0, Qt::AlignVCenter);
@@ -70,7 +73,9 @@ void CopiedToast::refreshText()
     setAccessibleName(label_->text());
 }
 
-BouncingDotsView::BouncingDotsView(QWidget* parent) : QWidget(parent), clock_(new QTimer(this))
+BouncingDotsView::BouncingDotsView(QWidget* parent)
+    : QWidget(parent)
+    , clock_(new QTimer(this))
 {
     clock_->setInterval(kTickMs);
     clock_->setTimerType(Qt::PreciseTimer);
@@ -135,7 +140,8 @@ void BouncingDotsView::paintEvent(QPaintEvent*)
     }
 }
 
-ThinkingRow::ThinkingRow(QWidget* parent) : GlassCapsule(parent)
+ThinkingRow::ThinkingRow(QWidget* parent)
+    : GlassCapsule(parent)
 {
     setObjectName(QStringLiteral("ThinkingRow"));
     auto* row = new QHBoxLayout(this);

@@ -16,7 +16,11 @@ class GlassCapsule : public QWidget
 public:
     explicit GlassCapsule(QWidget* parent = nullptr);
     // Rounded rectangle instead of a capsule when > 0.
-    void setCornerRadius(qreal radius) { cornerRadius_ = radius; update(); }
+    void setCornerRadius(qreal radius)
+    {
+        cornerRadius_ = radius;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -51,15 +51,14 @@ FloatingRootView::Components& FloatingRootView::defaultComponents()
 
 FloatingRootView::FloatingRootView(QWidget* parent)
     : FloatingRootView(nullptr, AutoPasteService::shared(), defaultComponents(), parent)
-{
-}
+{}
 
 FloatingRootView::FloatingRootView(DesktopViewModel* viewModel, AutoPasteService& pasteService,
                                    const Components& components, QWidget* parent)
-    : QWidget(parent),
-      viewModel_(viewModel ? viewModel : new DesktopViewModel(this)),
-      pasteService_(pasteService),
-      components_(components)
+    : QWidget(parent)
+    , viewModel_(viewModel ? viewModel : new DesktopViewModel(this))
+    , pasteService_(pasteService)
+    , components_(components)
 {
     setObjectName(QStringLiteral("FloatingRootView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -166,8 +165,8 @@ bool FloatingRootView::event(QEvent* event)
 void FloatingRootView::keyPressEvent(QKeyEvent* event)
 {
     KeyablePanel* panel = WindowManager::shared().panel();
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && panel
-        && panel->isAncestorOf(this)) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && panel &&
+        panel->isAncestorOf(this)) {
         panel->orderOut();
         event->accept();
         return;
@@ -218,7 +217,8 @@ void FloatingRootView::updateQuestionCard()
         return;
     if (bool(questionCard_) != !elements.isEmpty())
         Transition::settleWithin(this);
-    const bool cardHadKeyboard = questionCard_ && questionCard_->isAncestorOf(QApplication::focusWidget());
+    const bool cardHadKeyboard =
+        questionCard_ && questionCard_->isAncestorOf(QApplication::focusWidget());
     retireCard(questionCard_, stack_);
     // Answered or skipped: the keyboard goes back to the bar rather than to whatever follows
     // the card in the Tab order.
@@ -231,14 +231,14 @@ void FloatingRootView::updateQuestionCard()
             viewModel_->submitInteractiveResponses(response);
         };
         auto onSkip = [this] { viewModel_->skipClarification(); };
-        QWidget* card = components_.questionCard
-                            ? components_.questionCard(viewModel_->lastAIMessage(), elements,
-                                                       InteractiveResponse::withEmptyMaps(),
-                                                       onSubmit, onSkip)
-                            : nullptr;
+        QWidget* card =
+            components_.questionCard
+                ? components_.questionCard(viewModel_->lastAIMessage(), elements,
+                                           InteractiveResponse::withEmptyMaps(), onSubmit, onSkip)
+                : nullptr;
         if (!card)
-            card = new FloatingQuestionCard(viewModel_->lastAIMessage(), elements, onSubmit,
-                                            onSkip, InteractiveResponse::withEmptyMaps());
+            card = new FloatingQuestionCard(viewModel_->lastAIMessage(), elements, onSubmit, onSkip,
+                                            InteractiveResponse::withEmptyMaps());
         card->setParent(this);
         questionCard_ = card;
         stack_->insertWidget(stack_->indexOf(toast_) + 1, card, 0, Qt::AlignHCenter);
@@ -261,8 +261,8 @@ void FloatingRootView::updateSummaryCard()
             if (self)
                 self->viewModel_->setPromptSummary(std::nullopt);
         };
-        QWidget* card = components_.summaryCard ? components_.summaryCard(*summary, onDismiss)
-                                                : nullptr;
+        QWidget* card =
+            components_.summaryCard ? components_.summaryCard(*summary, onDismiss) : nullptr;
         if (!card)
             card = new FloatingPromptSummaryCard(*summary, onDismiss);
         card->setParent(this);

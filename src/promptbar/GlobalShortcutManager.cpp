@@ -10,11 +10,12 @@
 
 namespace zered {
 
-GlobalShortcutManager::GlobalShortcutManager(HotKeyGrabber& grabber,
-                                             WindowManager& windowManager, QObject* parent)
-    : QObject(parent), grabber_(grabber), windowManager_(windowManager)
-{
-}
+GlobalShortcutManager::GlobalShortcutManager(HotKeyGrabber& grabber, WindowManager& windowManager,
+                                             QObject* parent)
+    : QObject(parent)
+    , grabber_(grabber)
+    , windowManager_(windowManager)
+{}
 
 GlobalShortcutManager::~GlobalShortcutManager() = default;
 
@@ -53,8 +54,8 @@ QString GlobalShortcutManager::toggleCommand(const QString& program)
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
     QString quoted = program;
     if (!plain.match(program).hasMatch())
-        quoted = QLatin1Char('\'') + quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"))
-                 + QLatin1Char('\'');
+        quoted = QLatin1Char('\'') + quoted.replace(QLatin1Char('\''), QLatin1String("'\\''")) +
+                 QLatin1Char('\'');
     return quoted + QStringLiteral(" --toggle");
 }
 

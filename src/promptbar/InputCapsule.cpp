@@ -13,11 +13,11 @@
 #include "promptbar/BarColors.h"
 #include "promptbar/DesktopViewModel.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
@@ -54,7 +54,8 @@ int estimatedLineCount(const QString& text)
     return total;
 }
 
-std::optional<VaultDocument> templateForShortcut(const QString& text, const QList<VaultDocument>& items)
+std::optional<VaultDocument> templateForShortcut(const QString& text,
+                                                 const QList<VaultDocument>& items)
 {
     if (!text.endsWith(QLatin1Char(' ')))
         return std::nullopt;
@@ -103,7 +104,8 @@ const Shadow& capsuleShadow()
 }
 } // namespace
 
-PromptTextEdit::PromptTextEdit(QWidget* parent) : QPlainTextEdit(parent)
+PromptTextEdit::PromptTextEdit(QWidget* parent)
+    : QPlainTextEdit(parent)
 {
     PlainTextAccessible::install();
     setFrameShape(QFrame::NoFrame);
@@ -127,10 +129,11 @@ PromptTextEdit::PromptTextEdit(QWidget* parent) : QPlainTextEdit(parent)
     setFixedWidth(PromptInput::textWidth - 10);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The layout knows the wrapped line count only once it has laid the text out.
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
-        if (!tall_)
-            setFixedHeight(sizeHint().height());
-    });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] {
+                if (!tall_)
+                    setFixedHeight(sizeHint().height());
+            });
     setFixedHeight(sizeHint().height());
 }
 
@@ -178,7 +181,8 @@ void PromptTextEdit::keyPressEvent(QKeyEvent* event)
 // --- InputCapsule -----------------------------------------------------------------------------
 
 InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), viewModel_(viewModel)
+    : QWidget(parent)
+    , viewModel_(viewModel)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     row_ = new QHBoxLayout(this);
@@ -200,11 +204,13 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
         if (lit)
             p.fillPath(Glass::capsule(QRectF(r.center().x() - 14, r.center().y() - 14, 28, 28)),
                        Color::withOpacity(Color::zeredPink(), 0.15));
-        const QString symbol = hasImage ? QStringLiteral("paperclip.badge.ellipsis") : QStringLiteral("paperclip");
+        const QString symbol =
+            hasImage ? QStringLiteral("paperclip.badge.ellipsis") : QStringLiteral("paperclip");
         const qreal box = Symbols::boxSize(kClipSymbolSize);
         p.drawPixmap(QPointF(r.center().x() - box / 2, r.center().y() - box / 2),
-                     Symbols::glyph(symbol, lit ? Color::zeredPink() : BarColors::white85(), kClipSymbolSize,
-                                    Symbols::Weight::medium, attach_->devicePixelRatioF()));
+                     Symbols::glyph(symbol, lit ? Color::zeredPink() : BarColors::white85(),
+                                    kClipSymbolSize, Symbols::Weight::medium,
+                                    attach_->devicePixelRatioF()));
     });
     attach_->setFocusPolicy(Qt::TabFocus);
     ControlFeedback::setFocusRadius(attach_, -1);
@@ -234,7 +240,8 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
         const QPainterPath shape = Glass::roundedRect(r, 8);
         const QColor pink = Color::zeredPink();
         p.fillPath(shape, expanded_ ? Color::withOpacity(pink, 0.14) : BarColors::white06());
-        Glass::paintInnerBorder(p, shape, expanded_ ? Color::withOpacity(pink, 0.3) : BarColors::white18());
+        Glass::paintInnerBorder(p, shape,
+                                expanded_ ? Color::withOpacity(pink, 0.3) : BarColors::white18());
         const QString symbol = expanded_ ? QStringLiteral("arrow.down.right.and.arrow.up.left")
                                          : QStringLiteral("arrow.up.left.and.arrow.down.right");
         const qreal box = Symbols::boxSize(10);
@@ -254,8 +261,8 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
             p.fillPath(circle, QColor(0, 0, 0, 30));
         const qreal box = Symbols::boxSize(11);
         p.drawPixmap(QPointF(r.center().x() - box / 2, r.center().y() - box / 2),
-                     Symbols::glyph(QStringLiteral("arrow.up"), Qt::white, 11, Symbols::Weight::bold,
-                                    send_->devicePixelRatioF()));
+                     Symbols::glyph(QStringLiteral("arrow.up"), Qt::white, 11,
+                                    Symbols::Weight::bold, send_->devicePixelRatioF()));
     });
     send_->setFocusPolicy(Qt::TabFocus);
     ControlFeedback::setFocusRadius(send_, -1);
@@ -275,9 +282,11 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
         }
     });
     connect(&viewModel_, &DesktopViewModel::inputTextChanged, this, &InputCapsule::syncFromModel);
-    connect(&viewModel_, &DesktopViewModel::attachedImageChanged, attach_, qOverload<>(&QWidget::update));
+    connect(&viewModel_, &DesktopViewModel::attachedImageChanged, attach_,
+            qOverload<>(&QWidget::update));
 
-    connect(&ZeredStrings::shared(), &ZeredStrings::languageChanged, this, &InputCapsule::applyLanguage);
+    connect(&ZeredStrings::shared(), &ZeredStrings::languageChanged, this,
+            &InputCapsule::applyLanguage);
 
     applyLanguage();
     syncFromModel();
@@ -287,10 +296,12 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
 void InputCapsule::applyLanguage()
 {
     const bool fr = ZeredStrings::shared().isFrench();
-    const QString help = fr ? QStringLiteral("Ajouter un screenshot") : QStringLiteral("Add a screenshot");
+    const QString help =
+        fr ? QStringLiteral("Ajouter un screenshot") : QStringLiteral("Add a screenshot");
     attach_->setToolTip(help);
     attach_->setAccessibleName(help);
-    input_->setPlaceholderText(fr ? QStringLiteral("Demande \u00e0 Zered\u2026") : QStringLiteral("Ask Zered\u2026"));
+    input_->setPlaceholderText(fr ? QStringLiteral("Demande \u00e0 Zered\u2026")
+                                  : QStringLiteral("Ask Zered\u2026"));
     input_->setAccessibleName(input_->placeholderText());
     send_->setAccessibleName(fr ? QStringLiteral("Envoyer") : QStringLiteral("Send"));
     refresh();
@@ -319,8 +330,9 @@ void InputCapsule::refresh()
     const auto sendStyle = TransitionStyle::scaleAndFade(0.5);
     Transition::setShown(send_, !viewModel_.inputText().isEmpty(), sendStyle, sendStyle);
     const bool fr = ZeredStrings::shared().isFrench();
-    expand_->setAccessibleName(expanded_ ? (fr ? QStringLiteral("Réduire") : QStringLiteral("Collapse"))
-                                         : (fr ? QStringLiteral("Agrandir") : QStringLiteral("Expand")));
+    expand_->setAccessibleName(expanded_
+                                   ? (fr ? QStringLiteral("Réduire") : QStringLiteral("Collapse"))
+                                   : (fr ? QStringLiteral("Agrandir") : QStringLiteral("Expand")));
     Accessibility::setExpanded(expand_, expanded_);
     row_->setAlignment(attachColumn_, expanded_ ? Qt::AlignTop : Qt::AlignVCenter);
     row_->setAlignment(rightColumn_->parentWidget(), expanded_ ? Qt::AlignTop : Qt::AlignVCenter);

@@ -33,7 +33,8 @@ std::optional<QString> menuQuery(const QString& text, QChar trigger);
 int estimatedLineCount(const QString& text);
 // The template named by a typed "#word " at the end of the text ("#weekly_report " names the
 // template titled "Weekly report"); templates only, first match in the list's order.
-std::optional<VaultDocument> templateForShortcut(const QString& text, const QList<VaultDocument>& items);
+std::optional<VaultDocument> templateForShortcut(const QString& text,
+                                                 const QList<VaultDocument>& items);
 } // namespace PromptInput
 
 // The text input of the capsule: Return sends, Shift+Return breaks the line. Collapsed it grows

@@ -21,9 +21,10 @@
 namespace zered {
 
 KeyablePanel::KeyablePanel(ActiveWindow* activeWindow, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                          | Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus),
-      activeWindow_(activeWindow), holdLimit_(new QTimer(this))
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus)
+    , activeWindow_(activeWindow)
+    , holdLimit_(new QTimer(this))
 {
     setObjectName(QStringLiteral("FloatingPanel"));
     setWindowTitle(QStringLiteral("Zered prompt bar"));

@@ -23,8 +23,8 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -72,7 +72,8 @@ protected:
 class DragHandle final : public QWidget
 {
 public:
-    explicit DragHandle(QWidget* parent) : QWidget(parent)
+    explicit DragHandle(QWidget* parent)
+        : QWidget(parent)
     {
         setFixedSize(36, 7);
         setCursor(Qt::OpenHandCursor);
@@ -97,7 +98,8 @@ bool isFrench()
 } // namespace
 
 PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), viewModel_(viewModel)
+    : QWidget(parent)
+    , viewModel_(viewModel)
 {
     setObjectName(QStringLiteral("PromptBarView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -142,8 +144,8 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
         p.drawEllipse(QRectF(r.center().x() - 20, r.center().y() - 20, 40, 40));
         const qreal box = Symbols::boxSize(13);
         p.drawPixmap(QPointF(r.center().x() - box / 2, r.center().y() - box / 2),
-                     Symbols::glyph(QStringLiteral("stop.fill"), Qt::white, 13, Symbols::Weight::bold,
-                                    stop->devicePixelRatioF()));
+                     Symbols::glyph(QStringLiteral("stop.fill"), Qt::white, 13,
+                                    Symbols::Weight::bold, stop->devicePixelRatioF()));
     });
     stop->setFocusPolicy(Qt::TabFocus);
     ControlFeedback::setFocusRadius(stop, -1);
@@ -192,7 +194,8 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
     resetSpin_.setEndValue(1.0);
     connect(&resetSpin_, &QVariantAnimation::valueChanged, this, [this, spin](const QVariant& v) {
         const double seconds = v.toDouble() * Motion::settleMs(spin) / 1000.0;
-        reset_->setSymbolRotation(spinFrom_ + (resetDegrees_ - spinFrom_) * Motion::springValue(spin, seconds));
+        reset_->setSymbolRotation(spinFrom_ +
+                                  (resetDegrees_ - spinFrom_) * Motion::springValue(spin, seconds));
     });
 
     connect(mic_, &GlassButton::clicked, this, &PromptBarView::toggleVoiceMode);
@@ -220,8 +223,10 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
 
     connect(&viewModel_, &DesktopViewModel::inputTextChanged, this,
             [this] { handleInputChange(viewModel_.inputText()); });
-    connect(&viewModel_, &DesktopViewModel::selectedDocumentsChanged, this, &PromptBarView::updateTextColumn);
-    connect(&viewModel_, &DesktopViewModel::attachedImageChanged, this, &PromptBarView::updateTextColumn);
+    connect(&viewModel_, &DesktopViewModel::selectedDocumentsChanged, this,
+            &PromptBarView::updateTextColumn);
+    connect(&viewModel_, &DesktopViewModel::attachedImageChanged, this,
+            &PromptBarView::updateTextColumn);
 
     // Names and the tooltip follow the language setting.
     connect(&ZeredStrings::shared(), &ZeredStrings::languageChanged, this, [this] {
@@ -307,9 +312,12 @@ void PromptBarView::updateButtons()
     reset_->setTint(Color::zeredSmoke());
 
     const bool fr = isFrench();
-    mic_->setAccessibleName(fr ? QStringLiteral("Commencer à parler") : QStringLiteral("Start speaking"));
-    keyboard_->setAccessibleName(fr ? QStringLiteral("Commencer à écrire") : QStringLiteral("Start writing"));
-    reset_->setAccessibleName(fr ? QStringLiteral("Réinitialiser le contexte") : QStringLiteral("Reset context"));
+    mic_->setAccessibleName(fr ? QStringLiteral("Commencer à parler")
+                               : QStringLiteral("Start speaking"));
+    keyboard_->setAccessibleName(fr ? QStringLiteral("Commencer à écrire")
+                                    : QStringLiteral("Start writing"));
+    reset_->setAccessibleName(fr ? QStringLiteral("Réinitialiser le contexte")
+                                 : QStringLiteral("Reset context"));
 }
 
 void PromptBarView::toggleVoiceMode()
@@ -325,7 +333,8 @@ void PromptBarView::pointerCrossed(FloatingBtnID button, bool inside)
     if (pressedBtn_ == button) {
         // The pressed button's tooltip stays away until the pointer has really left it: a new
         // layout under a still pointer re-sends crossings that are not the user's.
-        const bool pointerOver = QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()).contains(QCursor::pos());
+        const bool pointerOver =
+            QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()).contains(QCursor::pos());
         if (inside || pointerOver)
             return;
         pressedBtn_.reset();
@@ -487,7 +496,8 @@ void PromptBarView::updateTextColumn()
                              });
     };
 
-    const auto vaultQuery = menusAway ? std::nullopt : PromptInput::menuQuery(text, QLatin1Char('@'));
+    const auto vaultQuery =
+        menusAway ? std::nullopt : PromptInput::menuQuery(text, QLatin1Char('@'));
     if (vaultQuery && !vaultMenu_) {
         vaultMenu_ = new VaultSuggestionMenu(viewModel_, *vaultQuery, textColumn_);
         textLayout_->insertWidget(0, vaultMenu_, 0, Qt::AlignHCenter);
@@ -498,7 +508,8 @@ void PromptBarView::updateTextColumn()
         vaultMenu_ = nullptr;
     }
 
-    const auto templateQuery = menusAway ? std::nullopt : PromptInput::menuQuery(text, QLatin1Char('#'));
+    const auto templateQuery =
+        menusAway ? std::nullopt : PromptInput::menuQuery(text, QLatin1Char('#'));
     if (templateQuery && !templateMenu_) {
         templateMenu_ = new PromptSuggestionMenu(viewModel_, *templateQuery, textColumn_);
         textLayout_->insertWidget(vaultMenu_ ? 1 : 0, templateMenu_, 0, Qt::AlignHCenter);
@@ -513,9 +524,11 @@ void PromptBarView::updateTextColumn()
     if (wantsTags && !tagsRow_) {
         tagsRow_ = new SelectedTagsRow(viewModel_, textColumn_);
         ControlFeedback::keepTabOrder(tagsRow_, capsule_);
-        textLayout_->insertWidget(textLayout_->indexOf(capsule_) - 1, tagsRow_, 0, Qt::AlignHCenter);
+        textLayout_->insertWidget(textLayout_->indexOf(capsule_) - 1, tagsRow_, 0,
+                                  Qt::AlignHCenter);
         tagsRow_->hide();
-        Transition::setShown(tagsRow_, true, TransitionStyle::moveAndFade(), TransitionStyle::fadeOnly());
+        Transition::setShown(tagsRow_, true, TransitionStyle::moveAndFade(),
+                             TransitionStyle::fadeOnly());
     } else if (!wantsTags && tagsRow_) {
         retire(tagsRow_);
         tagsRow_ = nullptr;
@@ -528,8 +541,14 @@ void PromptBarView::orderTabs()
 {
     // The field first, then the capsule's buttons, the chips' remove buttons (kept after them
     // as the chips are made again) and the control row.
-    const QList<QWidget*> order{capsule_->input(), capsule_->attachButton(), capsule_->expandButton(),
-                                capsule_->sendButton(), stop_, mic_, keyboard_, reset_};
+    const QList<QWidget*> order{capsule_->input(),
+                                capsule_->attachButton(),
+                                capsule_->expandButton(),
+                                capsule_->sendButton(),
+                                stop_,
+                                mic_,
+                                keyboard_,
+                                reset_};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -538,8 +557,8 @@ void PromptBarView::placeFocus()
 {
     // A card of questions over the bar keeps the keyboard it has.
     QWidget* current = window()->focusWidget();
-    if (current && current != window() && !isAncestorOf(current) && current->isVisibleTo(window())
-        && (current->focusPolicy() & Qt::TabFocus))
+    if (current && current != window() && !isAncestorOf(current) &&
+        current->isVisibleTo(window()) && (current->focusPolicy() & Qt::TabFocus))
         return;
     QWidget* wanted = uiState_ == FloatingUIState::textMode    ? capsule_->input()
                       : uiState_ == FloatingUIState::voiceMode ? stop_
@@ -654,17 +673,21 @@ void PromptBarView::updateTooltip()
     const bool fr = isFrench();
     std::optional<std::pair<QString, std::optional<QString>>> content;
     if (hoveredBtn_ == FloatingBtnID::mic && uiState_ != FloatingUIState::voiceMode)
-        content = {{fr ? QStringLiteral("Commencer à parler") : QStringLiteral("Start speaking"), QStringLiteral("Ctrl+T")}};
+        content = {{fr ? QStringLiteral("Commencer à parler") : QStringLiteral("Start speaking"),
+                    QStringLiteral("Ctrl+T")}};
     else if (hoveredBtn_ == FloatingBtnID::keyboard && uiState_ != FloatingUIState::textMode)
-        content = {{fr ? QStringLiteral("Commencer à écrire") : QStringLiteral("Start writing"), QStringLiteral("Ctrl+K")}};
+        content = {{fr ? QStringLiteral("Commencer à écrire") : QStringLiteral("Start writing"),
+                    QStringLiteral("Ctrl+K")}};
     else if (hoveredBtn_ == FloatingBtnID::reset)
-        content = {{fr ? QStringLiteral("Réinitialiser le contexte") : QStringLiteral("Reset context"), std::nullopt}};
+        content = {
+            {fr ? QStringLiteral("Réinitialiser le contexte") : QStringLiteral("Reset context"),
+             std::nullopt}};
 
     // In and out scaled from 0.9 about its bottom edge with a fade, on the tooltip's own spring.
     auto style = [this] {
         const QRectF capsule = tooltip_->capsuleRect();
-        return TransitionStyle::scaleAndFade(
-            0.9, QPointF(capsule.center().x() / tooltip_->width(), capsule.bottom() / tooltip_->height()));
+        return TransitionStyle::scaleAndFade(0.9, QPointF(capsule.center().x() / tooltip_->width(),
+                                                          capsule.bottom() / tooltip_->height()));
     };
     if (!content) {
         tooltipShown_ = false;
@@ -697,7 +720,8 @@ void PromptBarView::placeTooltip()
         return;
     // Laid over the top edge of the control row, centred on it, and lifted 46 points.
     const QRectF capsule = tooltip_->capsuleRect();
-    const QPoint rowTop = controlRow_->mapTo(tooltip_->parentWidget(), QPoint(controlRow_->width() / 2, 0));
+    const QPoint rowTop =
+        controlRow_->mapTo(tooltip_->parentWidget(), QPoint(controlRow_->width() / 2, 0));
     tooltip_->move(rowTop.x() - int(std::lround(capsule.center().x())),
                    rowTop.y() - kTooltipLift - int(std::lround(capsule.top())));
 }
@@ -724,7 +748,8 @@ bool PromptBarView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == capsule_->input() && event->type() == QEvent::KeyPress)
         return menuKey(static_cast<QKeyEvent*>(event));
-    if (watched == controlRow_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    if (watched == controlRow_ &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         placeTooltip();
     if (watched != handle_)
         return QWidget::eventFilter(watched, event);

@@ -2,8 +2,8 @@
 
 #include "design/GlassButton.h"
 #include "design/PaintedButton.h"
-#include "promptbar/SelectedTagsRow.h"
 #include "promptbar/AttachmentMenu.h"
+#include "promptbar/SelectedTagsRow.h"
 #include "promptbar/SuggestionMenus.h"
 
 #include <QPointer>

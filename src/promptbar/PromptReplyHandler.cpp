@@ -105,12 +105,12 @@ std::optional<QString> reportedFailure(const QJsonObject& reply)
     const QString status = read.string("status").value_or(QString()).trimmed().toLower();
     const QJsonValue error = reply.value(QLatin1String("error"));
     // "error": null, false or "" is a reply saying nothing went wrong.
-    const bool errorGiven = !error.isUndefined() && !error.isNull() && error != QJsonValue(false)
-                            && !(error.isString() && error.toString().trimmed().isEmpty());
+    const bool errorGiven = !error.isUndefined() && !error.isNull() && error != QJsonValue(false) &&
+                            !(error.isString() && error.toString().trimmed().isEmpty());
     if (status != QLatin1String("error") && status != QLatin1String("failed") && !errorGiven)
         return std::nullopt;
-    const auto explained = error.isObject() ? json::Lenient(error.toObject()).string("message")
-                                            : std::nullopt;
+    const auto explained =
+        error.isObject() ? json::Lenient(error.toObject()).string("message") : std::nullopt;
     QString said = error.isString() ? error.toString() : explained.value_or(QString());
     if (said.trimmed().isEmpty())
         said = read.string("message").value_or(QString());

@@ -15,20 +15,20 @@ namespace zered {
 struct PromptReply
 {
     enum class Kind {
-        Nothing,    // unreadable body, empty text, or a question form without usable fields
-        Questions,  // show `elements` with `message`
-        Summary,    // show `summary`; its prompt is the final prompt
-        JsonText,   // a JSON reply whose message (or the raw text) is the final prompt
-        PlainText,  // not JSON: the trimmed body is the final prompt
-        Failure,    // the workflow says it failed ("status" "error" or "failed", or an "error"):
-                    // `text` is what it said, nothing is a prompt
+        Nothing,   // unreadable body, empty text, or a question form without usable fields
+        Questions, // show `elements` with `message`
+        Summary,   // show `summary`; its prompt is the final prompt
+        JsonText,  // a JSON reply whose message (or the raw text) is the final prompt
+        PlainText, // not JSON: the trimmed body is the final prompt
+        Failure,   // the workflow says it failed ("status" "error" or "failed", or an "error"):
+                   // `text` is what it said, nothing is a prompt
     };
     Kind kind = Kind::Nothing;
     QList<InteractiveElement> elements;
     QString message;
     PromptSummary summary;
     QString text;
-    bool success = false;  // JsonText whose "status" is exactly "success"
+    bool success = false; // JsonText whose "status" is exactly "success"
 };
 
 // Reads the workflow's replies leniently: clean JSON, JSON written as a string literal, JSON

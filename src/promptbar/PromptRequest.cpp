@@ -112,8 +112,8 @@ QByteArray multipartBody(const QList<QPair<QString, QString>>& fields, const QSt
     }
     const QString name = image.name.isEmpty() ? QStringLiteral("image") : image.name;
     body += dashBoundary + crlf;
-    body += "Content-Disposition: form-data; name=\"image\"; filename=\""
-            + headerSafeFileName(name).toUtf8() + ".jpg\"" + crlf;
+    body += "Content-Disposition: form-data; name=\"image\"; filename=\"" +
+            headerSafeFileName(name).toUtf8() + ".jpg\"" + crlf;
     body += "Content-Type: image/jpeg" + crlf;
     body += crlf;
     body += image.jpegData + crlf;
@@ -123,8 +123,7 @@ QByteArray multipartBody(const QList<QPair<QString, QString>>& fields, const QSt
 
 QString newBoundary()
 {
-    return QStringLiteral("RudivUD.")
-           + QUuid::createUuid().toString(QUuid::Id128).toUpper();
+    return QStringLiteral("RudivUD.") + QUuid::createUuid().toString(QUuid::Id128).toUpper();
 }
 
 PreparedPromptRequest build(const QUrl& url, const PromptRequestFields& fields,

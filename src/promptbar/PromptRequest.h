@@ -19,9 +19,9 @@ struct PromptRequestFields
     QString userId;
     QString conversationId;
     QString language;
-    QJsonArray documents;    // document items, in the order they were chosen
-    QJsonArray documentIds;  // the same documents' ids
-    QJsonArray templates;    // template items; the key is left out when empty
+    QJsonArray documents;   // document items, in the order they were chosen
+    QJsonArray documentIds; // the same documents' ids
+    QJsonArray templates;   // template items; the key is left out when empty
     bool onboardingMode = false;
 };
 
@@ -38,8 +38,8 @@ struct PreparedPromptRequest
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int timeoutMs = 60000;    // silence
-    int deadlineMs = 120000;  // the whole attempt
+    int timeoutMs = 60000;   // silence
+    int deadlineMs = 120000; // the whole attempt
 
     QByteArray header(const QByteArray& name) const;
 };

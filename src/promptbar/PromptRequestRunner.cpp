@@ -20,19 +20,25 @@ QCoro::Task<PromptRunOutcome> run(PromptTransport& transport, PreparedPromptRequ
         case Outcome::Response:
             if (result.httpStatus >= 400)
                 co_return PromptRunOutcome{
-                    PromptRunOutcome::Kind::HttpFailure, result.httpStatus, {},
-                    QStringLiteral("the server answered HTTP %1").arg(result.httpStatus), {}};
-            co_return PromptRunOutcome{PromptRunOutcome::Kind::Reply, result.httpStatus,
-                                       result.body, {}, result.contentType};
+                    PromptRunOutcome::Kind::HttpFailure,
+                    result.httpStatus,
+                    {},
+                    QStringLiteral("the server answered HTTP %1").arg(result.httpStatus),
+                    {}};
+            co_return PromptRunOutcome{PromptRunOutcome::Kind::Reply,
+                                       result.httpStatus,
+                                       result.body,
+                                       {},
+                                       result.contentType};
         case Outcome::TimedOut:
         case Outcome::ConnectionLost:
             if (attempt <= 0)
                 break;
-            co_return PromptRunOutcome{PromptRunOutcome::Kind::TransportFailure, 0, {},
-                                       result.errorText, {}};
+            co_return PromptRunOutcome{
+                PromptRunOutcome::Kind::TransportFailure, 0, {}, result.errorText, {}};
         case Outcome::Failed:
-            co_return PromptRunOutcome{PromptRunOutcome::Kind::TransportFailure, 0, {},
-                                       result.errorText, {}};
+            co_return PromptRunOutcome{
+                PromptRunOutcome::Kind::TransportFailure, 0, {}, result.errorText, {}};
         }
         zlog(QStringLiteral("[DesktopVM] Request timed out (cold start?), retrying\u2026"));
         co_await QCoro::sleepFor(retryDelay);

@@ -12,16 +12,16 @@ namespace zered {
 struct PromptRunOutcome
 {
     enum class Kind {
-        Reply,             // a body with a status below 400 (or no HTTP status)
-        HttpFailure,       // a status of 400 or more
-        TransportFailure,  // a transport error on the last attempt
-        Abandoned,         // the caller no longer wanted the retry
+        Reply,            // a body with a status below 400 (or no HTTP status)
+        HttpFailure,      // a status of 400 or more
+        TransportFailure, // a transport error on the last attempt
+        Abandoned,        // the caller no longer wanted the retry
     };
     Kind kind = Kind::TransportFailure;
     int httpStatus = 0;
     QByteArray body;
-    QString reason{};          // why it failed, for the log
-    QByteArray contentType{};  // of a Reply
+    QString reason{};         // why it failed, for the log
+    QByteArray contentType{}; // of a Reply
 };
 
 namespace PromptRequestRunner {

@@ -5,14 +5,15 @@
 namespace zered {
 
 NetworkPromptTransport::NetworkPromptTransport(HttpClient& http, qint64 maxBodyBytes)
-    : http_(http), maxBodyBytes_(maxBodyBytes)
-{
-}
+    : http_(http)
+    , maxBodyBytes_(maxBodyBytes)
+{}
 
 NetworkPromptTransport::NetworkPromptTransport(QNetworkAccessManager& network, qint64 maxBodyBytes)
-    : owned_(std::make_unique<HttpClient>(network)), http_(*owned_), maxBodyBytes_(maxBodyBytes)
-{
-}
+    : owned_(std::make_unique<HttpClient>(network))
+    , http_(*owned_)
+    , maxBodyBytes_(maxBodyBytes)
+{}
 
 NetworkPromptTransport::~NetworkPromptTransport() = default;
 

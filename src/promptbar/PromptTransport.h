@@ -3,10 +3,9 @@
 #include "promptbar/PromptRequest.h"
 
 #include <QByteArray>
-#include <QString>
 #include <QCoro/QCoroTask>
+#include <QString>
 #include <memory>
-
 
 class QNetworkAccessManager;
 
@@ -16,16 +15,16 @@ namespace zered {
 struct PromptTransportResult
 {
     enum class Outcome {
-        Response,        // an answer arrived; httpStatus is 0 when it was not HTTP
-        TimedOut,        // the 60 s transfer time-out ran out
-        ConnectionLost,  // the connection closed under the request
-        Failed,          // any other transport failure
+        Response,       // an answer arrived; httpStatus is 0 when it was not HTTP
+        TimedOut,       // the 60 s transfer time-out ran out
+        ConnectionLost, // the connection closed under the request
+        Failed,         // any other transport failure
     };
     Outcome outcome = Outcome::Failed;
     int httpStatus = 0;
     QByteArray body;
     QString errorText;        // why the attempt failed, for the log
-    QByteArray contentType{};  // the answer's "Content-Type"
+    QByteArray contentType{}; // the answer's "Content-Type"
 };
 
 // Sends one prepared prompt request and hands back the whole answer.

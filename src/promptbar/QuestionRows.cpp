@@ -2,13 +2,13 @@
 
 #include "design/Accessibility.h"
 #include "design/ButtonText.h"
-#include "design/ControlFeedback.h"
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
+#include "design/FlowLayout.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
-#include "design/Symbols.h"
 #include "design/Labels.h"
-#include "design/FlowLayout.h"
+#include "design/Symbols.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -25,13 +25,34 @@
 namespace zered {
 
 namespace QuestionColors {
-QColor rowFill() { return Color::hex(QStringLiteral("#1A1040")); }
-QColor cardStroke() { return Color::withOpacity(Color::zeredPink(), 0.22); }
-QColor accent() { return Color::zeredPink(); }
-QColor text() { return Color::white(1.0); }
-QColor textSoft() { return Color::white(0.85); }
-QColor fieldFill() { return Color::white(0.07); }
-QColor fieldStroke() { return Color::white(0.18); }
+QColor rowFill()
+{
+    return Color::hex(QStringLiteral("#1A1040"));
+}
+QColor cardStroke()
+{
+    return Color::withOpacity(Color::zeredPink(), 0.22);
+}
+QColor accent()
+{
+    return Color::zeredPink();
+}
+QColor text()
+{
+    return Color::white(1.0);
+}
+QColor textSoft()
+{
+    return Color::white(0.85);
+}
+QColor fieldFill()
+{
+    return Color::white(0.07);
+}
+QColor fieldStroke()
+{
+    return Color::white(0.18);
+}
 } // namespace QuestionColors
 
 namespace {
@@ -39,8 +60,8 @@ namespace {
 QLabel* questionLabel(const QString& text, qreal size, QWidget* parent)
 {
     // Questions wrap onto further lines rather than being cut.
-    auto* label = Labels::text(text, Fonts::instrumentSans(size, QFont::DemiBold), QuestionColors::text(),
-                               parent);
+    auto* label = Labels::text(text, Fonts::instrumentSans(size, QFont::DemiBold),
+                               QuestionColors::text(), parent);
     label->setWordWrap(true);
     label->setObjectName(QStringLiteral("questionLabel"));
     return label;
@@ -58,7 +79,9 @@ Map& answers(std::optional<Map>& map)
 
 // --- SwitchToggle -----------------------------------------------------------------------------
 
-SwitchToggle::SwitchToggle(const QColor& tint, QWidget* parent) : QAbstractButton(parent), tint_(tint)
+SwitchToggle::SwitchToggle(const QColor& tint, QWidget* parent)
+    : QAbstractButton(parent)
+    , tint_(tint)
 {
     setCheckable(true);
     setFixedSize(sizeHint());
@@ -86,7 +109,9 @@ void SwitchToggle::paintEvent(QPaintEvent*)
 // --- QuestionChip -----------------------------------------------------------------------------
 
 QuestionChip::QuestionChip(const QString& option, bool showsCheckmark, QWidget* parent)
-    : QAbstractButton(parent), option_(option), showsCheckmark_(showsCheckmark)
+    : QAbstractButton(parent)
+    , option_(option)
+    , showsCheckmark_(showsCheckmark)
 {
     setText(ButtonText::escaped(option));
     setAccessibleName(option);
@@ -136,21 +161,25 @@ void QuestionChip::paintEvent(QPaintEvent*)
     }
     qreal x = 14;
     if (showsCheckmark_ && selected_) {
-        const QPixmap check = Symbols::glyph(QStringLiteral("checkmark"), Qt::white, 9, Symbols::Weight::bold,
-                                             devicePixelRatioF());
+        const QPixmap check = Symbols::glyph(QStringLiteral("checkmark"), Qt::white, 9,
+                                             Symbols::Weight::bold, devicePixelRatioF());
         const int box = Symbols::boxSize(9);
         p.drawPixmap(QPointF(x, (r.height() - box) / 2.0), check);
         x += box + 5;
     }
     p.setFont(font());
     p.setPen(Qt::white);
-    p.drawText(QRectF(x, 0, r.width() - x - 14 + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, option_);
+    p.drawText(QRectF(x, 0, r.width() - x - 14 + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+               option_);
 }
 
 // --- QToggleRow -------------------------------------------------------------------------------
 
-QToggleRow::QToggleRow(const InteractiveElement& element, InteractiveResponse& responses, QWidget* parent)
-    : QWidget(parent), element_(element), responses_(responses)
+QToggleRow::QToggleRow(const InteractiveElement& element, InteractiveResponse& responses,
+                       QWidget* parent)
+    : QWidget(parent)
+    , element_(element)
+    , responses_(responses)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
@@ -170,9 +199,8 @@ QToggleRow::QToggleRow(const InteractiveElement& element, InteractiveResponse& r
     switch_->setAccessibleName(element.label);
     row->addWidget(switch_, 0, Qt::AlignVCenter);
     // Nothing is written before the first change.
-    connect(switch_, &SwitchToggle::toggled, this, [this](bool on) {
-        answers(responses_.toggleValues)[element_.id] = on;
-    });
+    connect(switch_, &SwitchToggle::toggled, this,
+            [this](bool on) { answers(responses_.toggleValues)[element_.id] = on; });
 }
 
 void QToggleRow::paintEvent(QPaintEvent*)
@@ -185,7 +213,8 @@ void QToggleRow::paintEvent(QPaintEvent*)
 // --- QChoiceRow -------------------------------------------------------------------------------
 
 namespace {
-QWidget* chipFlow(QWidget* parent, const QStringList& options, bool checkmarks, QList<QuestionChip*>& chips)
+QWidget* chipFlow(QWidget* parent, const QStringList& options, bool checkmarks,
+                  QList<QuestionChip*>& chips)
 {
     auto* holder = new QWidget(parent);
     holder->setObjectName(QStringLiteral("chipFlow"));
@@ -199,8 +228,11 @@ QWidget* chipFlow(QWidget* parent, const QStringList& options, bool checkmarks, 
 }
 } // namespace
 
-QChoiceRow::QChoiceRow(const InteractiveElement& element, InteractiveResponse& responses, QWidget* parent)
-    : QWidget(parent), element_(element), responses_(responses)
+QChoiceRow::QChoiceRow(const InteractiveElement& element, InteractiveResponse& responses,
+                       QWidget* parent)
+    : QWidget(parent)
+    , element_(element)
+    , responses_(responses)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -224,7 +256,9 @@ void QChoiceRow::choose(const QString& option)
 
 QMultiChoiceRow::QMultiChoiceRow(const InteractiveElement& element, InteractiveResponse& responses,
                                  QWidget* parent)
-    : QWidget(parent), element_(element), responses_(responses)
+    : QWidget(parent)
+    , element_(element)
+    , responses_(responses)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -272,8 +306,12 @@ QString QSliderRow::formattedValue(double value)
     return QString::fromLatin1(buffer.data(), end - buffer.data());
 }
 
-QSliderRow::QSliderRow(const InteractiveElement& element, InteractiveResponse& responses, QWidget* parent)
-    : QWidget(parent), element_(element), responses_(responses), range_(rangeFor(element))
+QSliderRow::QSliderRow(const InteractiveElement& element, InteractiveResponse& responses,
+                       QWidget* parent)
+    : QWidget(parent)
+    , element_(element)
+    , responses_(responses)
+    , range_(rangeFor(element))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -300,11 +338,14 @@ QSliderRow::QSliderRow(const InteractiveElement& element, InteractiveResponse& r
     slider_->setAccessibleName(element.label);
     slider_->setRange(0, range_.positions());
     slider_->setFocusPolicy(Qt::StrongFocus);
-    slider_->setStyleSheet(QStringLiteral(
-        "QSlider::groove:horizontal { height: 4px; background: rgba(255,255,255,40); border-radius: 2px; }"
-        "QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }"
-        "QSlider::handle:horizontal { background: white; width: 18px; height: 18px; margin: -7px 0;"
-        " border-radius: 9px; }").arg(QuestionColors::accent().name()));
+    slider_->setStyleSheet(
+        QStringLiteral("QSlider::groove:horizontal { height: 4px; background: "
+                       "rgba(255,255,255,40); border-radius: 2px; }"
+                       "QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }"
+                       "QSlider::handle:horizontal { background: white; width: 18px; height: 18px; "
+                       "margin: -7px 0;"
+                       " border-radius: 9px; }")
+            .arg(QuestionColors::accent().name()));
     column->addWidget(slider_);
 
     if (element.options && !element.options->isEmpty()) {
@@ -312,8 +353,9 @@ QSliderRow::QSliderRow(const InteractiveElement& element, InteractiveResponse& r
         ticks->setSpacing(0);
         const QStringList& options = *element.options;
         for (int i = 0; i < options.size(); ++i) {
-            auto* tick = Labels::text(options.at(i).toUpper(), Fonts::instrumentSans(9, QFont::DemiBold),
-                                      QuestionColors::textSoft(), this);
+            auto* tick =
+                Labels::text(options.at(i).toUpper(), Fonts::instrumentSans(9, QFont::DemiBold),
+                             QuestionColors::textSoft(), this);
             tick->setObjectName(QStringLiteral("tick"));
             ticks->addWidget(tick);
             if (i + 1 < options.size())
@@ -322,7 +364,8 @@ QSliderRow::QSliderRow(const InteractiveElement& element, InteractiveResponse& r
         column->addLayout(ticks);
     }
 
-    connect(slider_, &QSlider::valueChanged, this, [this](int position) { setValue(range_.valueAt(position)); });
+    connect(slider_, &QSlider::valueChanged, this,
+            [this](int position) { setValue(range_.valueAt(position)); });
     // The row starts at its lower bound; a bound other than 0 is a change and so an answer.
     setValue(range_.lower);
 }
@@ -343,8 +386,11 @@ QString QSliderRow::valueText() const
 
 // --- QTextRow ---------------------------------------------------------------------------------
 
-QTextRow::QTextRow(const InteractiveElement& element, InteractiveResponse& responses, QWidget* parent)
-    : QWidget(parent), element_(element), responses_(responses)
+QTextRow::QTextRow(const InteractiveElement& element, InteractiveResponse& responses,
+                   QWidget* parent)
+    : QWidget(parent)
+    , element_(element)
+    , responses_(responses)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -372,21 +418,22 @@ QTextRow::QTextRow(const InteractiveElement& element, InteractiveResponse& respo
     fieldFrame_->installEventFilter(this);
     field_->installEventFilter(this);
 
-    connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        answers(responses_.textValues)[element_.id] = text;
-    });
+    connect(field_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { answers(responses_.textValues)[element_.id] = text; });
 }
 
 bool QTextRow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    if (watched == field_ &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         focused_ = event->type() == QEvent::FocusIn;
         fieldFrame_->update();
     } else if (watched == fieldFrame_ && event->type() == QEvent::Paint) {
         QPainter p(fieldFrame_);
         p.setRenderHint(QPainter::Antialiasing);
         const QPainterPath shape = Glass::roundedRect(QRectF(fieldFrame_->rect()), 12);
-        p.fillPath(shape, focused_ ? Color::withOpacity(QuestionColors::accent(), 0.08) : QuestionColors::fieldFill());
+        p.fillPath(shape, focused_ ? Color::withOpacity(QuestionColors::accent(), 0.08)
+                                   : QuestionColors::fieldFill());
         Glass::paintInnerBorder(p, shape,
                                 focused_ ? Color::withOpacity(QuestionColors::accent(), 0.5)
                                          : QuestionColors::fieldStroke());

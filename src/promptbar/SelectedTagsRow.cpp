@@ -18,8 +18,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QSet>
 #include <QScrollBar>
+#include <QSet>
 
 namespace zered {
 
@@ -32,7 +32,9 @@ constexpr Spring kRemoveSpring{0.3, 0.825};
 class TagChip final : public QWidget
 {
 public:
-    TagChip(const QColor& border, QWidget* parent) : QWidget(parent), border_(border)
+    TagChip(const QColor& border, QWidget* parent)
+        : QWidget(parent)
+        , border_(border)
     {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 5, 10, 5);
@@ -62,14 +64,14 @@ PaintedButton* removeButton(const QString& what, QWidget* parent)
     auto* button = new PaintedButton(parent);
     button->setFixedHint(QSize(12, 12));
     button->setAccessibleName((ZeredStrings::shared().isFrench() ? QStringLiteral("Retirer ")
-                                                                 : QStringLiteral("Remove "))
-                              + what);
+                                                                 : QStringLiteral("Remove ")) +
+                              what);
     button->setFocusPolicy(Qt::TabFocus);
     ControlFeedback::setFocusRadius(button, -1);
     button->setObjectName(QStringLiteral("removeButton"));
     button->setPainter([button](QPainter& p, const QRectF& r, bool, bool) {
-        const QPixmap x = Symbols::glyph(QStringLiteral("xmark"), BarColors::white85(), 8, Symbols::Weight::bold,
-                                         button->devicePixelRatioF());
+        const QPixmap x = Symbols::glyph(QStringLiteral("xmark"), BarColors::white85(), 8,
+                                         Symbols::Weight::bold, button->devicePixelRatioF());
         const int box = Symbols::boxSize(8);
         p.drawPixmap(QPointF((r.width() - box) / 2.0, (r.height() - box) / 2.0), x);
     });
@@ -84,7 +86,8 @@ QColor pink35()
 } // namespace
 
 SelectedTagsRow::SelectedTagsRow(DesktopViewModel& viewModel, QWidget* parent)
-    : QScrollArea(parent), viewModel_(viewModel)
+    : QScrollArea(parent)
+    , viewModel_(viewModel)
 {
     setAccessibleName(tr("Attached to the next prompt"));
     setFrameShape(QFrame::NoFrame);
@@ -106,7 +109,8 @@ SelectedTagsRow::SelectedTagsRow(DesktopViewModel& viewModel, QWidget* parent)
     // setWidget() turns the background on; the bar's glass must show through.
     strip_->setAutoFillBackground(false);
 
-    connect(&viewModel_, &DesktopViewModel::selectedDocumentsChanged, this, &SelectedTagsRow::rebuild);
+    connect(&viewModel_, &DesktopViewModel::selectedDocumentsChanged, this,
+            &SelectedTagsRow::rebuild);
     connect(&viewModel_, &DesktopViewModel::attachedImageChanged, this, &SelectedTagsRow::rebuild);
     rebuild();
 }
@@ -202,7 +206,8 @@ QWidget* SelectedTagsRow::documentChip(int index)
     auto* chip = new TagChip(isTemplate ? pink35() : BarColors::white18(), strip_);
     auto* row = static_cast<QHBoxLayout*>(chip->layout());
     if (isTemplate) {
-        row->addWidget(Labels::text(QStringLiteral("#"), Fonts::instrumentSans(11, QFont::Bold), Color::zeredPink(), chip));
+        row->addWidget(Labels::text(QStringLiteral("#"), Fonts::instrumentSans(11, QFont::Bold),
+                                    Color::zeredPink(), chip));
     } else {
         auto* dot = new QWidget(chip);
         dot->setFixedSize(7, 7);
@@ -212,7 +217,8 @@ QWidget* SelectedTagsRow::documentChip(int index)
         dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(color.name()));
         row->addWidget(dot, 0, Qt::AlignVCenter);
     }
-    const QString title = isTemplate ? PromptSuggestionMenu::displayTitle(document.title) : document.title;
+    const QString title =
+        isTemplate ? PromptSuggestionMenu::displayTitle(document.title) : document.title;
     auto* label = Labels::text(title, Fonts::instrumentSans(11, QFont::Medium), Qt::white, chip);
     label->setObjectName(QStringLiteral("chipTitle"));
     row->addWidget(label);
@@ -248,8 +254,11 @@ QWidget* SelectedTagsRow::imageChip()
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.setClipPath(Glass::roundedRect(QRectF(0, 0, pm.width(), pm.height()), 3 * dpr));
-        const QImage scaled = image.image.scaled(pm.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        p.drawImage(QPointF((pm.width() - scaled.width()) / 2.0, (pm.height() - scaled.height()) / 2.0), scaled);
+        const QImage scaled =
+            image.image.scaled(pm.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        p.drawImage(
+            QPointF((pm.width() - scaled.width()) / 2.0, (pm.height() - scaled.height()) / 2.0),
+            scaled);
         p.end();
         pm.setDevicePixelRatio(dpr);
         thumb->setPixmap(pm);

@@ -50,7 +50,8 @@ public:
             auto* w = static_cast<QWidget*>(watched);
             QPainter p(w);
             p.setRenderHint(QPainter::Antialiasing);
-            p.fillPath(Glass::roundedRect(QRectF(w->rect()), 6), w->property("tileFill").value<QColor>());
+            p.fillPath(Glass::roundedRect(QRectF(w->rect()), 6),
+                       w->property("tileFill").value<QColor>());
         }
         return false;
     }
@@ -65,7 +66,9 @@ TilePainter* tilePainter()
 } // namespace
 
 SuggestionMenu::SuggestionMenu(DesktopViewModel& viewModel, const QString& query, QWidget* parent)
-    : QWidget(parent), viewModel_(viewModel), query_(query)
+    : QWidget(parent)
+    , viewModel_(viewModel)
+    , query_(query)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     layout_ = new QVBoxLayout(this);
@@ -162,7 +165,8 @@ int SuggestionMenu::currentRow() const
 
 void SuggestionMenu::setCurrentRow(int row)
 {
-    hoveredItem_ = row >= 0 && row < items_.size() ? std::optional<QUuid>(items_.at(row).id) : std::nullopt;
+    hoveredItem_ =
+        row >= 0 && row < items_.size() ? std::optional<QUuid>(items_.at(row).id) : std::nullopt;
     for (int i = 0; i < rows_.size(); ++i) {
         Accessibility::setSelected(rows_.at(i), i == row);
         rows_.at(i)->update();
@@ -196,14 +200,16 @@ void SuggestionMenu::paintEvent(QPaintEvent*)
 
 // --- "@" ----------------------------------------------------------------------------------------
 
-VaultSuggestionMenu::VaultSuggestionMenu(DesktopViewModel& viewModel, const QString& query, QWidget* parent)
+VaultSuggestionMenu::VaultSuggestionMenu(DesktopViewModel& viewModel, const QString& query,
+                                         QWidget* parent)
     : SuggestionMenu(viewModel, query, parent)
 {
     setAccessibleName(QStringLiteral("Vault"));
     rebuild();
 }
 
-QList<VaultDocument> VaultSuggestionMenu::filteredItems(const QList<VaultDocument>& all, const QString& query)
+QList<VaultDocument> VaultSuggestionMenu::filteredItems(const QList<VaultDocument>& all,
+                                                        const QString& query)
 {
     QList<VaultDocument> out;
     for (const VaultDocument& d : all) {
@@ -266,8 +272,9 @@ QWidget* VaultSuggestionMenu::rowContent(const VaultDocument& document, QWidget*
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     const QColor color = Color::hex(document.categoryColorHex());
-    auto* tile = iconTile(Color::withOpacity(color, 0.15),
-                          Labels::symbol(document.category.iconName(), color, 11, Symbols::Weight::semibold, w), w);
+    auto* tile = iconTile(
+        Color::withOpacity(color, 0.15),
+        Labels::symbol(document.category.iconName(), color, 11, Symbols::Weight::semibold, w), w);
     tile->installEventFilter(tilePainter());
     row->addWidget(tile);
     auto* title = new ElidedLabel(document.title, Qt::ElideRight, w);
@@ -280,7 +287,8 @@ QWidget* VaultSuggestionMenu::rowContent(const VaultDocument& document, QWidget*
 
 // --- "#" ----------------------------------------------------------------------------------------
 
-PromptSuggestionMenu::PromptSuggestionMenu(DesktopViewModel& viewModel, const QString& query, QWidget* parent)
+PromptSuggestionMenu::PromptSuggestionMenu(DesktopViewModel& viewModel, const QString& query,
+                                           QWidget* parent)
     : SuggestionMenu(viewModel, query, parent)
 {
     setAccessibleName(QStringLiteral("Templates"));
@@ -293,7 +301,8 @@ QString PromptSuggestionMenu::displayTitle(const QString& title)
     return shown.replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
-QList<VaultDocument> PromptSuggestionMenu::filteredTemplates(const QList<VaultDocument>& all, const QString& query)
+QList<VaultDocument> PromptSuggestionMenu::filteredTemplates(const QList<VaultDocument>& all,
+                                                             const QString& query)
 {
     QString search = query;
     search.replace(QLatin1Char('_'), QLatin1Char(' '));
@@ -345,7 +354,8 @@ QWidget* PromptSuggestionMenu::rowContent(const VaultDocument& document, QWidget
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    auto* hash = Labels::text(QStringLiteral("#"), Fonts::instrumentSans(13, QFont::Bold), Color::zeredPink(), w);
+    auto* hash = Labels::text(QStringLiteral("#"), Fonts::instrumentSans(13, QFont::Bold),
+                              Color::zeredPink(), w);
     hash->setAlignment(Qt::AlignCenter);
     auto* tile = iconTile(Color::withOpacity(Color::zeredPink(), 0.12), hash, w);
     tile->installEventFilter(tilePainter());

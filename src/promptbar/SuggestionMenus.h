@@ -17,8 +17,9 @@ namespace zered {
 class DesktopViewModel;
 
 // Shared frame of the "@" and "#" menus: a dark rounded menu with a header and one row per
-// item, picked with the pointer, or with Up, Down and Return from the bar's field. The lists are recomputed from the view model's Vault items
-// and the query whenever either changes; with nothing to list the menu hides itself entirely.
+// item, picked with the pointer, or with Up, Down and Return from the bar's field. The lists are
+// recomputed from the view model's Vault items and the query whenever either changes; with nothing
+// to list the menu hides itself entirely.
 class SuggestionMenu : public QWidget, public ShadowCaster
 {
     Q_OBJECT
@@ -73,8 +74,10 @@ class VaultSuggestionMenu : public SuggestionMenu
 {
     Q_OBJECT
 public:
-    VaultSuggestionMenu(DesktopViewModel& viewModel, const QString& query, QWidget* parent = nullptr);
-    static QList<VaultDocument> filteredItems(const QList<VaultDocument>& all, const QString& query);
+    VaultSuggestionMenu(DesktopViewModel& viewModel, const QString& query,
+                        QWidget* parent = nullptr);
+    static QList<VaultDocument> filteredItems(const QList<VaultDocument>& all,
+                                              const QString& query);
     // The "@" pick: removes the typed mention and attaches the document once.
     void selectDocument(const VaultDocument& document);
 
@@ -93,8 +96,10 @@ class PromptSuggestionMenu : public SuggestionMenu
 {
     Q_OBJECT
 public:
-    PromptSuggestionMenu(DesktopViewModel& viewModel, const QString& query, QWidget* parent = nullptr);
-    static QList<VaultDocument> filteredTemplates(const QList<VaultDocument>& all, const QString& query);
+    PromptSuggestionMenu(DesktopViewModel& viewModel, const QString& query,
+                         QWidget* parent = nullptr);
+    static QList<VaultDocument> filteredTemplates(const QList<VaultDocument>& all,
+                                                  const QString& query);
     // "Weekly report" reads "Weekly_report".
     static QString displayTitle(const QString& title);
     void selectTemplate(const VaultDocument& document);

@@ -13,7 +13,9 @@
 namespace zered {
 
 WindowManager::WindowManager(ActiveWindow* activeWindow, QObject* parent)
-    : QObject(parent), activeWindow_(activeWindow), pendingSizeWork_(new QTimer(this))
+    : QObject(parent)
+    , activeWindow_(activeWindow)
+    , pendingSizeWork_(new QTimer(this))
 {
     pendingSizeWork_->setSingleShot(true);
     pendingSizeWork_->setTimerType(Qt::PreciseTimer);
@@ -58,8 +60,8 @@ void WindowManager::setupPanel(QWidget* content)
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect visible = screen->availableGeometry();
-        bottomCenterPoint_ = QPointF(visible.x() + visible.width() / 2.0,
-                                     visible.y() + visible.height() - 60.0);
+        bottomCenterPoint_ =
+            QPointF(visible.x() + visible.width() / 2.0, visible.y() + visible.height() - 60.0);
         placeFrame(QPointF(bottomCenterPoint_.x() - 125, bottomCenterPoint_.y() - 100),
                    QSizeF(250, 100));
     }
@@ -93,9 +95,9 @@ void WindowManager::placeFrame(const QPointF& origin, const QSizeF& size)
 {
     isUpdatingFrame_ = true;
     panel_->setAllowsExternalFrameChanges(true);
-    panel_->setFrame(QRect(qRound(origin.x()), qRound(origin.y()), qRound(size.width()),
-                           qRound(size.height())),
-                     true, false);
+    panel_->setFrame(
+        QRect(qRound(origin.x()), qRound(origin.y()), qRound(size.width()), qRound(size.height())),
+        true, false);
     panel_->setAllowsExternalFrameChanges(false);
     isUpdatingFrame_ = false;
 }
@@ -107,9 +109,9 @@ void WindowManager::moveBy(qreal dx, qreal dy)
     // Qt's y grows downward, like the drag's: a downward drag moves the anchor down.
     bottomCenterPoint_ += QPointF(dx, dy);
     const QSizeF size = panel_->size();
-    placeFrame(QPointF(bottomCenterPoint_.x() - size.width() / 2,
-                       bottomCenterPoint_.y() - size.height()),
-               size);
+    placeFrame(
+        QPointF(bottomCenterPoint_.x() - size.width() / 2, bottomCenterPoint_.y() - size.height()),
+        size);
 }
 
 void WindowManager::scheduleResize(qreal width, qreal height)
@@ -128,8 +130,8 @@ void WindowManager::applySize(qreal width, qreal height)
     if (!panel_)
         return;
     const QSizeF target(std::max(width, kMinimumWidth), std::max(height, kMinimumHeight));
-    if (std::abs(panel_->width() - target.width()) <= 1
-        && std::abs(panel_->height() - target.height()) <= 1)
+    if (std::abs(panel_->width() - target.width()) <= 1 &&
+        std::abs(panel_->height() - target.height()) <= 1)
         return;
     placeFrame(QPointF(bottomCenterPoint_.x() - target.width() / 2,
                        bottomCenterPoint_.y() - target.height()),

@@ -47,7 +47,8 @@ QLineEdit* plainField(const QString& placeholder, const QFont& font, const QColo
     field->setPlaceholderText(placeholder);
     field->setFont(font);
     field->setAccessibleName(placeholder);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     QPalette pal = field->palette();
     pal.setColor(QPalette::Text, color);
     field->setPalette(pal);
@@ -68,8 +69,8 @@ QVBoxLayout* section(QVBoxLayout* parent, int spacing)
 const QList<VaultCategory>& AddVaultItemView::categoryChoices()
 {
     static const QList<VaultCategory> choices = {
-        VaultCategory::Note,    VaultCategory::Document, VaultCategory::Image,
-        VaultCategory::Code,    VaultCategory::Finance,  VaultCategory::Project,
+        VaultCategory::Note,     VaultCategory::Document, VaultCategory::Image,
+        VaultCategory::Code,     VaultCategory::Finance,  VaultCategory::Project,
         VaultCategory::Research, VaultCategory::Personal, VaultCategory::Reference,
     };
     return choices;
@@ -93,7 +94,8 @@ QString AddVaultItemView::mimeType(const QUrl& file)
                        QStringLiteral("application/octet-stream"));
 }
 
-AddVaultItemView::AddVaultItemView(const QUuid& userId, std::optional<VaultCategory> initialCategory,
+AddVaultItemView::AddVaultItemView(const QUuid& userId,
+                                   std::optional<VaultCategory> initialCategory,
                                    QObject* saveReceiver, SaveCallback onSave,
                                    DismissCallback onDismiss, QWidget* host,
                                    AddVaultItemServices services)
@@ -172,8 +174,9 @@ QWidget* AddVaultItemView::buildSections()
     category->addWidget(caption(QStringLiteral("CATEGORY"), content));
     auto* chipRow = new HorizontalScrollRow(10, QMargins(2, 8, 2, 8), content);
     for (const VaultCategory c : categoryChoices()) {
-        auto* chip = new CategoryChip(c, c.toRaw() == selectedCategory_.toRaw(), Color::zeredTextPrimary(),
-                                      [this, c] { setSelectedCategory(c); });
+        auto* chip =
+            new CategoryChip(c, c.toRaw() == selectedCategory_.toRaw(), Color::zeredTextPrimary(),
+                             [this, c] { setSelectedCategory(c); });
         chips_.append(chip);
         chipRow->addWidget(chip);
     }
@@ -324,8 +327,9 @@ void AddVaultItemView::refreshTitleLook()
     titleField_->setFont(empty ? Fonts::display(14, QFont::Bold)
                                : Fonts::instrumentSans(14, QFont::DemiBold));
     titleBox_->setBorder(empty ? Color::zeredLightGray() : Color::zeredAccent(), empty ? 0.5 : 1.5);
-    titleBox_->setShadow(empty ? Shadow{}
-                               : Shadow{Color::withOpacity(Color::zeredAccent(), 0.25), 10, QPointF(0, 2)});
+    titleBox_->setShadow(
+        empty ? Shadow{}
+              : Shadow{Color::withOpacity(Color::zeredAccent(), 0.25), 10, QPointF(0, 2)});
 
     PillButton::Look save;
     save.symbol = QStringLiteral("sparkles");
@@ -401,7 +405,8 @@ void AddVaultItemView::handleSelectedFiles(const QList<QUrl>& urls)
         return;
     const QUrl& url = urls.first();
     const QString extension = QFileInfo(url.fileName()).suffix().toLower();
-    if (!url.isLocalFile() || (extension != QLatin1String("pdf") && extension != QLatin1String("docx")))
+    if (!url.isLocalFile() ||
+        (extension != QLatin1String("pdf") && extension != QLatin1String("docx")))
         return;
     if (titleField_->text().isEmpty())
         titleField_->setText(QFileInfo(url.fileName()).completeBaseName());
@@ -429,7 +434,8 @@ void AddVaultItemView::clearSelectedFile()
 
 void AddVaultItemView::commitTagInput()
 {
-    const QString candidate = tagField_->text().trimmed().toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+    const QString candidate =
+        tagField_->text().trimmed().toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
     if (!candidate.isEmpty() && !tags_.contains(candidate)) {
         tags_.append(candidate);
         rebuildTagChips();

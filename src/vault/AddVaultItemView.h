@@ -6,12 +6,12 @@
 #include "model/VaultFolder.h"
 
 #include <QAbstractButton>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>

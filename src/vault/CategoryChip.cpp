@@ -9,7 +9,9 @@ namespace zered {
 
 CategoryChip::CategoryChip(VaultCategory category, bool isSelected, const QColor& accentColor,
                            std::function<void()> action, QWidget* parent)
-    : PillButton(parent), category_(category), accentColor_(accentColor)
+    : PillButton(parent)
+    , category_(category)
+    , accentColor_(accentColor)
 {
     setText(category.displayName());
     connect(this, &QAbstractButton::clicked, this, [action] {

@@ -21,7 +21,8 @@ RoundedBox* card(const QString& title, QVBoxLayout** column, bool blue, QWidget*
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
-    layout->addWidget(Labels::text(title.toUpper(), Fonts::system(12, QFont::Bold), Color::systemGray(), box));
+    layout->addWidget(
+        Labels::text(title.toUpper(), Fonts::system(12, QFont::Bold), Color::systemGray(), box));
     *column = layout;
     return box;
 }
@@ -38,10 +39,10 @@ QWidget* emptyState(bool isFile, QWidget* parent)
                                    : QStringLiteral("No text content available");
     box->setAccessibleName(heading);
     column->addWidget(Labels::symbol(isFile ? QStringLiteral("arrow.up.doc.fill")
-                                           : QStringLiteral("doc.text.magnifyingglass"),
-                                    isFile ? Color::withOpacity(Color::zeredTextPrimary(), 0.6)
-                                           : Color::withOpacity(Color::systemGray(), 0.4),
-                                    32, Symbols::Weight::regular, box),
+                                            : QStringLiteral("doc.text.magnifyingglass"),
+                                     isFile ? Color::withOpacity(Color::zeredTextPrimary(), 0.6)
+                                            : Color::withOpacity(Color::systemGray(), 0.4),
+                                     32, Symbols::Weight::regular, box),
                       0, Qt::AlignHCenter);
     column->addWidget(Labels::text(heading, Fonts::system(14, QFont::DemiBold),
                                    isFile ? Color::charcoal() : Color::systemGray(), box),
@@ -49,7 +50,8 @@ QWidget* emptyState(bool isFile, QWidget* parent)
     if (isFile) {
         auto* explanation = Labels::text(
             QStringLiteral("This document was saved before file upload was supported.\n"
-                           "Delete it and re-add it using the + Add to Vault button to restore the full preview."),
+                           "Delete it and re-add it using the + Add to Vault button to restore the "
+                           "full preview."),
             Fonts::system(12), Color::systemGray(), box);
         explanation->setWordWrap(true);
         explanation->setAlignment(Qt::AlignHCenter);

@@ -15,7 +15,8 @@ class RoundedBox;
 namespace DocumentSections {
 
 // A card titled in capitals; `column` receives the content under the title.
-RoundedBox* card(const QString& title, QVBoxLayout** column, bool blue = false, QWidget* parent = nullptr);
+RoundedBox* card(const QString& title, QVBoxLayout** column, bool blue = false,
+                 QWidget* parent = nullptr);
 // "File not yet uploaded" for a file, "No text content available" otherwise.
 QWidget* emptyState(bool isFile, QWidget* parent = nullptr);
 

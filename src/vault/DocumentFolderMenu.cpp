@@ -64,8 +64,10 @@ QAbstractButton* entry(const QString& symbol, const QColor& symbolColor, const Q
 
 DocumentFolderMenu::DocumentFolderMenu(const QList<VaultFolder>& folders,
                                        std::optional<QUuid> currentFolderId,
-                                       const QString& noFolderText, Choice onChoose, QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), onChoose_(std::move(onChoose))
+                                       const QString& noFolderText, Choice onChoose,
+                                       QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+    , onChoose_(std::move(onChoose))
 {
     // A click on "Change" while the menu is open only closes it.
     setAttribute(Qt::WA_NoMouseReplay);
@@ -77,7 +79,8 @@ DocumentFolderMenu::DocumentFolderMenu(const QList<VaultFolder>& folders,
     if (testAttribute(Qt::WA_TranslucentBackground))
         room_ = menuShadow().fullMargins();
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(room_.left() + arrowDepth, room_.top(), room_.right(), room_.bottom());
+    column->setContentsMargins(room_.left() + arrowDepth, room_.top(), room_.right(),
+                               room_.bottom());
     column->setSpacing(4);
     auto* caption = Labels::text(QStringLiteral("Dossier"), Fonts::system(11, QFont::DemiBold),
                                  Color::systemGray(), this);
@@ -91,13 +94,15 @@ DocumentFolderMenu::DocumentFolderMenu(const QList<VaultFolder>& folders,
         if (onChoose)
             onChoose(id);
     };
-    auto* none = entry(QStringLiteral("tray"), Color::systemGray(), noFolderText, !currentFolderId, this);
+    auto* none =
+        entry(QStringLiteral("tray"), Color::systemGray(), noFolderText, !currentFolderId, this);
     connect(none, &QAbstractButton::clicked, this, [choose] { choose(std::nullopt); });
     entries_.append(none);
     column->addWidget(none);
     for (const VaultFolder& folder : folders) {
-        auto* button = entry(QStringLiteral("folder.fill"), Color::withOpacity(Color::zeredTextPrimary(), 0.7),
-                             folder.name, currentFolderId == folder.id, this);
+        auto* button =
+            entry(QStringLiteral("folder.fill"), Color::withOpacity(Color::zeredTextPrimary(), 0.7),
+                  folder.name, currentFolderId == folder.id, this);
         const QUuid id = folder.id;
         connect(button, &QAbstractButton::clicked, this, [choose, id] { choose(id); });
         entries_.append(button);
@@ -129,7 +134,8 @@ void DocumentFolderMenu::popUp(QWidget* anchor)
     QPoint topLeft(edge.x() + 2 - room_.left(), edge.y() - height() / 2);
     if (QScreen* screen = anchor->screen()) {
         const QRect area = screen->availableGeometry().marginsAdded(room_);
-        topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - height())));
+        topLeft.setY(
+            std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - height())));
     }
     move(topLeft);
     show();

@@ -26,7 +26,11 @@ namespace zered {
 DocumentPreviewView::DocumentPreviewView(const QUrl& url, const QString& mimeType,
                                          const QString& fileName, DocumentPreviewLoader& loader,
                                          QWidget* parent)
-    : QWidget(parent), url_(url), mimeType_(mimeType), fileName_(fileName), loader_(loader)
+    : QWidget(parent)
+    , url_(url)
+    , mimeType_(mimeType)
+    , fileName_(fileName)
+    , loader_(loader)
 {
     setMinimumHeight(400);
     setAccessibleName(QStringLiteral("Document Preview"));
@@ -159,8 +163,8 @@ QWidget* DocumentPreviewView::movingAncestor() const
 
 bool DocumentPreviewView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == heldUntil_ && event->type() == Transition::frameEventType()
-        && !Transition::isRunning(heldUntil_)) {
+    if (watched == heldUntil_ && event->type() == Transition::frameEventType() &&
+        !Transition::isRunning(heldUntil_)) {
         heldUntil_->removeEventFilter(this);
         heldUntil_ = nullptr;
         // Still moving further up (a panel inside a sheet that rises): wait for that too.
@@ -185,8 +189,9 @@ void DocumentPreviewView::present(const DocumentPreview& preview, const QString&
         fileNote_->setText(preview.pageCount > DocumentPreviewLoader::maxPages
                                ? QStringLiteral("%1 pages, too many to preview here.")
                                      .arg(QLocale().toString(preview.pageCount))
-                           : preview.engineMissing ? QStringLiteral("The PDF viewer could not be loaded.")
-                                                   : QString());
+                           : preview.engineMissing
+                               ? QStringLiteral("The PDF viewer could not be loaded.")
+                               : QString());
         fileNote_->setVisible(!fileNote_->text().isEmpty());
         setState(State::File);
     } else {

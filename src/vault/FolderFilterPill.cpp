@@ -10,7 +10,10 @@ namespace zered {
 FolderFilterPill::FolderFilterPill(const QString& label, const QString& icon, bool isSelected,
                                    std::function<void()> action, const QColor& accentColor,
                                    QWidget* parent)
-    : PillButton(parent), icon_(icon), isSelected_(isSelected), accent_(accentColor)
+    : PillButton(parent)
+    , icon_(icon)
+    , isSelected_(isSelected)
+    , accent_(accentColor)
 {
     setText(ButtonText::escaped(label));
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {

@@ -31,8 +31,11 @@ Divider* divider(QWidget* parent)
 
 NewFolderView::NewFolderView(QUuid userId, std::function<void(const VaultFolder&)> onCreate,
                              QWidget* host, VaultService* vault, const QColor& accentColor)
-    : ModalLayer(host), userId_(userId), onCreate_(std::move(onCreate)),
-      vault_(vault ? *vault : VaultService::shared()), accent_(accentColor)
+    : ModalLayer(host)
+    , userId_(userId)
+    , onCreate_(std::move(onCreate))
+    , vault_(vault ? *vault : VaultService::shared())
+    , accent_(accentColor)
 {
     setAccessibleName(QStringLiteral("New folder"));
     setBackdropColor(Color::withOpacity(Color::zeredBlack(), 0.3));
@@ -43,9 +46,9 @@ NewFolderView::NewFolderView(QUuid userId, std::function<void(const VaultFolder&
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new SheetHeader(QStringLiteral("NEW FOLDER"),
-                                   QStringLiteral("Organise your documents"),
-                                   SheetHeader::compact(accent_), card());
+    auto* header =
+        new SheetHeader(QStringLiteral("NEW FOLDER"), QStringLiteral("Organise your documents"),
+                        SheetHeader::compact(accent_), card());
     close_ = header->closeButton();
     column->addWidget(header);
     column->addWidget(divider(card()));

@@ -3,8 +3,8 @@
 #include "design/ModalLayer.h"
 #include "model/VaultFolder.h"
 
-#include <QCoro/QCoroTask>
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QUuid>
 #include <functional>
 

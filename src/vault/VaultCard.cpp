@@ -26,7 +26,8 @@ constexpr qreal sectionSpacing = 14;
 constexpr qreal textSpacing = 4;
 constexpr qreal tagSpacing = 6;
 constexpr qreal symbolPointSize = 18;
-const QString pdfPlaceholder = QStringLiteral("(PDF content preview not yet available in this view)");
+const QString pdfPlaceholder =
+    QStringLiteral("(PDF content preview not yet available in this view)");
 
 struct CardFonts
 {
@@ -87,7 +88,8 @@ Chip tagChip(const QString& text)
 
 qreal headerHeight()
 {
-    return std::max<qreal>(Symbols::boxSize(symbolPointSize), badgeChip(QStringLiteral("PDF")).height());
+    return std::max<qreal>(Symbols::boxSize(symbolPointSize),
+                           badgeChip(QStringLiteral("PDF")).height());
 }
 
 qreal tagRowHeight()
@@ -208,11 +210,11 @@ QString VaultCard::cacheKey(const VaultDocument& item, const QSize& size, qreal 
                    item.mimeType.value_or(QStringLiteral("\x01")), int(item.category),
                    item.createdAt.toMSecsSinceEpoch(), LocaleDates::longDate(item.createdAt));
     return QStringLiteral("vaultcard:%1:%2x%3@%4:%5")
-            .arg(item.id.toString(QUuid::WithoutBraces))
-            .arg(size.width())
-            .arg(size.height())
-            .arg(devicePixelRatio)
-            .arg(text);
+        .arg(item.id.toString(QUuid::WithoutBraces))
+        .arg(size.width())
+        .arg(size.height())
+        .arg(devicePixelRatio)
+        .arg(text);
 }
 
 QList<QFont> VaultCard::drawingFonts()
@@ -258,14 +260,16 @@ qreal VaultCard::estimatedHeight(int titleLines, int excerptLines, bool hasTags)
 }
 
 VaultCard::VaultCard(const VaultDocument& item, qreal width)
-    : item_(item), accent_(Color::hex(item.categoryColorHex()))
+    : item_(item)
+    , accent_(Color::hex(item.categoryColorHex()))
 {
     const qreal w = contentWidth(width);
     title_ = TextView::Lines(item.title, fonts().title, w, titleLineLimit);
     const std::optional<QString> text = excerpt(item.contentText);
     if (text)
         excerpt_ = TextView::Lines(*text, fonts().excerpt, w, excerptLineLimit);
-    height_ = cardHeight(title_.height(), excerpt_.height(), text.has_value(), !item.tags.isEmpty());
+    height_ =
+        cardHeight(title_.height(), excerpt_.height(), text.has_value(), !item.tags.isEmpty());
 }
 
 void VaultCard::paintShadow(QPainter& painter, const QRectF& rect)
@@ -347,8 +351,9 @@ void VaultCard::paint(QPainter& p, const QRectF& rect) const
     const QFontMetricsF dateMetrics(fonts().date);
     const qreal dateWidth = std::min(dateMetrics.horizontalAdvance(date), width / 2);
     const qreal categoryWidth = std::min(category.naturalWidth(), width - dateWidth - 8);
-    category.paint(p, QRectF(left, y + (footer - category.height()) / 2, categoryWidth, category.height()),
-                   Color::zeredTextPrimary(), Color::withOpacity(accent_, 0.3));
+    category.paint(
+        p, QRectF(left, y + (footer - category.height()) / 2, categoryWidth, category.height()),
+        Color::zeredTextPrimary(), Color::withOpacity(accent_, 0.3));
     p.setFont(fonts().date);
     p.setPen(Color::zeredGray());
     p.drawText(QRectF(right - dateWidth, y, dateWidth, footer), Qt::AlignRight | Qt::AlignVCenter,

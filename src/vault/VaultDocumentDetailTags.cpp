@@ -61,7 +61,8 @@ QWidget* VaultDocumentDetailView::buildTagsBlock(QWidget* parent)
     input->setContentsMargins(10, 7, 10, 7);
     input->setSpacing(8);
     tagField_ = plainField(Fonts::system(13), tagInputRow_);
-    connect(tagField_, &QLineEdit::textEdited, this, [this](const QString& text) { setNewTagText(text); });
+    connect(tagField_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { setNewTagText(text); });
     connect(tagField_, &QLineEdit::returnPressed, this, [this] { commitNewTag(); });
     input->addWidget(tagField_, 1);
     tagAdd_ = new PillButton(tagInputRow_);
@@ -82,13 +83,15 @@ void VaultDocumentDetailView::refreshTags()
     edit.padding = QMargins(5, 5, 5, 5);
     edit.fill = Color::withOpacity(Color::zeredBlack(), 0.05);
     tagsEdit_->setLook(edit);
-    tagsEdit_->setAccessibleName(isEditingTags_ ? QStringLiteral("Close tags") : QStringLiteral("Edit tags"));
+    tagsEdit_->setAccessibleName(isEditingTags_ ? QStringLiteral("Close tags")
+                                                : QStringLiteral("Edit tags"));
 
     Transition::setShown(tagsSave_, isEditingTags_ && draftTags_ != document_.tags, kPopIn, kPopIn);
     noTags_->setVisible(draftTags_.isEmpty() && !isEditingTags_);
     tagChipRow_->setVisible(!draftTags_.isEmpty());
     tagChipRow_->clear();
-    const TagChipLook look{Fonts::system(12, QFont::Medium), Color::withOpacity(Color::zeredBlack(), 0.8),
+    const TagChipLook look{Fonts::system(12, QFont::Medium),
+                           Color::withOpacity(Color::zeredBlack(), 0.8),
                            Color::withOpacity(Color::zeredBlack(), 0.06),
                            Color::withOpacity(Color::zeredBlack(), 0.5)};
     for (const QString& tag : draftTags_) {

@@ -50,7 +50,8 @@ QLineEdit* plainField(const QFont& font, QWidget* parent)
     auto* field = new QLineEdit(parent);
     field->setFrame(false);
     field->setFont(font);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     QPalette pal = field->palette();
     pal.setColor(QPalette::Text, Color::zeredTextPrimary());
     field->setPalette(pal);
@@ -64,7 +65,8 @@ using namespace documentdetail;
 namespace {
 
 // A 32 x 32 circle in the tint at 10 % with the symbol in the tint.
-PillButton* circleButton(const QString& symbol, const QColor& tint, const QString& name, QWidget* parent)
+PillButton* circleButton(const QString& symbol, const QColor& tint, const QString& name,
+                         QWidget* parent)
 {
     auto* button = new PillButton(parent);
     PillButton::Look look;
@@ -102,11 +104,13 @@ QByteArray elementsKey(const QList<InteractiveElement>& elements)
 
 // ---- rules ------------------------------------------------------------------------------------
 
-VaultDocumentDetailView::ContentChoice VaultDocumentDetailView::contentChoice(
-    const VaultDocument& d, const std::function<bool(const QUrl&)>& isFetchable)
+VaultDocumentDetailView::ContentChoice
+VaultDocumentDetailView::contentChoice(const VaultDocument& d,
+                                       const std::function<bool(const QUrl&)>& isFetchable)
 {
-    if (d.fileUrl && d.mimeType
-        && (d.mimeType->contains(QLatin1String("pdf")) || d.mimeType->contains(QLatin1String("word")))) {
+    if (d.fileUrl && d.mimeType &&
+        (d.mimeType->contains(QLatin1String("pdf")) ||
+         d.mimeType->contains(QLatin1String("word")))) {
         const QUrl url(*d.fileUrl, QUrl::StrictMode);
         if (url.isValid() && !url.isRelative() && isFetchable && isFetchable(url))
             return ContentChoice::Preview;
@@ -115,7 +119,8 @@ VaultDocumentDetailView::ContentChoice VaultDocumentDetailView::contentChoice(
         !VaultCard::holdsPdfPlaceholder(*d.contentText))
         return ContentChoice::Note;
     if (d.interactiveElements)
-        return d.interactiveElements->isEmpty() ? ContentChoice::Nothing : ContentChoice::Interactive;
+        return d.interactiveElements->isEmpty() ? ContentChoice::Nothing
+                                                : ContentChoice::Interactive;
     return ContentChoice::Empty;
 }
 
@@ -124,7 +129,8 @@ VaultDocumentDetailView::ContentChoice VaultDocumentDetailView::contentChoice(
 VaultDocumentDetailView::VaultDocumentDetailView(
     const VaultDocument& document, const QList<VaultFolder>& folders, Action onDismiss,
     Action onDelete, RenameAction onRename, ResponsesAction onResponsesUpdate, SaveAction onSave,
-    MoveAction onMoveToFolder, TagsAction onUpdateTags, QWidget* host, DocumentDetailServices services)
+    MoveAction onMoveToFolder, TagsAction onUpdateTags, QWidget* host,
+    DocumentDetailServices services)
     : ModalLayer(host)
     , document_(document)
     , folders_(folders)
@@ -184,11 +190,11 @@ VaultDocumentDetailView::VaultDocumentDetailView(
 
 QList<QFont> VaultDocumentDetailView::firstFrameFonts()
 {
-    return {Fonts::system(22, QFont::Bold),   Fonts::system(20, QFont::Bold),
+    return {Fonts::system(22, QFont::Bold),     Fonts::system(20, QFont::Bold),
             Fonts::system(14, QFont::DemiBold), Fonts::system(13, QFont::Bold),
-            Fonts::system(13, QFont::Medium), Fonts::system(13),
-            Fonts::system(12, QFont::Bold),   Fonts::system(12, QFont::DemiBold),
-            Fonts::system(12, QFont::Medium), Fonts::system(12)};
+            Fonts::system(13, QFont::Medium),   Fonts::system(13),
+            Fonts::system(12, QFont::Bold),     Fonts::system(12, QFont::DemiBold),
+            Fonts::system(12, QFont::Medium),   Fonts::system(12)};
 }
 
 DocumentFolderMenu* VaultDocumentDetailView::folderMenu() const
@@ -232,7 +238,8 @@ QWidget* VaultDocumentDetailView::buildHeader()
     categoryRow->addStretch(1);
     texts->addLayout(categoryRow);
 
-    titleLabel_ = Labels::text(QString(), Fonts::system(22, QFont::Bold), Color::zeredTextPrimary(), header);
+    titleLabel_ =
+        Labels::text(QString(), Fonts::system(22, QFont::Bold), Color::zeredTextPrimary(), header);
     titleLabel_->setWordWrap(true);
     texts->addWidget(titleLabel_);
     titleBox_ = new RoundedBox(header);
@@ -243,7 +250,8 @@ QWidget* VaultDocumentDetailView::buildHeader()
     titleField_ = plainField(Fonts::system(20, QFont::Bold), titleBox_);
     titleField_->setPlaceholderText(QStringLiteral("Note name"));
     titleField_->setAccessibleName(QStringLiteral("Note name"));
-    connect(titleField_, &QLineEdit::textEdited, this, [this](const QString& text) { setEditedTitle(text); });
+    connect(titleField_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { setEditedTitle(text); });
     connect(titleField_, &QLineEdit::returnPressed, this, [this] { commitTitleEdit(); });
     fieldLine->addWidget(titleField_);
     titleBox_->hide();
@@ -258,7 +266,8 @@ QWidget* VaultDocumentDetailView::buildHeader()
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    titleEdit_ = circleButton(QStringLiteral("pencil"), Color::systemBlue(), QStringLiteral("Edit title"), header);
+    titleEdit_ = circleButton(QStringLiteral("pencil"), Color::systemBlue(),
+                              QStringLiteral("Edit title"), header);
     connect(titleEdit_, &QAbstractButton::clicked, this, [this] {
         if (isEditingTitle_)
             commitTitleEdit();
@@ -286,13 +295,15 @@ QWidget* VaultDocumentDetailView::buildHeader()
     connect(saveButton_, &QAbstractButton::clicked, this, [this] { saveChanges(); });
     buttons->addWidget(saveButton_);
 
-    delete_ = circleButton(QStringLiteral("trash"), Color::systemRed(), QStringLiteral("Delete"), header);
+    delete_ =
+        circleButton(QStringLiteral("trash"), Color::systemRed(), QStringLiteral("Delete"), header);
     connect(delete_, &QAbstractButton::clicked, this, [this] {
         if (onDelete_)
             onDelete_();
     });
     buttons->addWidget(delete_);
-    close_ = circleButton(QStringLiteral("xmark"), Color::systemGray(), QStringLiteral("Close"), header);
+    close_ =
+        circleButton(QStringLiteral("xmark"), Color::systemGray(), QStringLiteral("Close"), header);
     connect(close_, &QAbstractButton::clicked, this, [this] {
         if (onDismiss_)
             onDismiss_();
@@ -360,9 +371,9 @@ void VaultDocumentDetailView::refreshHeader()
     badges->addWidget(new MetaBadge(QStringLiteral("calendar"),
                                     LocaleDates::abbreviatedDate(document_.createdAt), badgeRow_));
     if (document_.wordCount)
-        badges->addWidget(new MetaBadge(QStringLiteral("text.alignleft"),
-                                        QString::number(*document_.wordCount) + QStringLiteral(" mots"),
-                                        badgeRow_));
+        badges->addWidget(new MetaBadge(
+            QStringLiteral("text.alignleft"),
+            QString::number(*document_.wordCount) + QStringLiteral(" mots"), badgeRow_));
     badges->addStretch(1);
     refreshSaveButton();
 }
@@ -382,7 +393,8 @@ void VaultDocumentDetailView::refreshSaveButton()
     // While saving the spinner takes the symbol's place.
     look.symbolColor = isSaving_ ? QColor(Qt::transparent) : QColor(Qt::white);
     saveButton_->setLook(look);
-    spinner_->move(look.padding.left(), (saveButton_->sizeHint().height() - spinner_->height()) / 2);
+    spinner_->move(look.padding.left(),
+                   (saveButton_->sizeHint().height() - spinner_->height()) / 2);
     spinner_->setVisible(isSaving_);
 }
 
@@ -393,8 +405,9 @@ QString VaultDocumentDetailView::noFolderText() const
 
 void VaultDocumentDetailView::refreshFolderRow()
 {
-    folderIcon_->setPixmap(Symbols::glyph(currentFolderId_ ? QStringLiteral("folder.fill") : QStringLiteral("tray"),
-                                          Color::zeredTextPrimary(), 13, Symbols::Weight::regular, 2.0));
+    folderIcon_->setPixmap(
+        Symbols::glyph(currentFolderId_ ? QStringLiteral("folder.fill") : QStringLiteral("tray"),
+                       Color::zeredTextPrimary(), 13, Symbols::Weight::regular, 2.0));
     folderIcon_->setFixedSize(Symbols::boxSize(13), Symbols::boxSize(13));
     folderName_->setText(currentFolderName());
 }
@@ -409,14 +422,17 @@ void VaultDocumentDetailView::refreshTexts()
     save.padding = QMargins(10, 4, 10, 4);
     save.fill = Color::zeredTextPrimary();
     tagsSave_->setLook(save);
-    tagField_->setPlaceholderText(french ? QStringLiteral("Ajouter un tag\u2026") : QStringLiteral("Add a tag\u2026"));
+    tagField_->setPlaceholderText(french ? QStringLiteral("Ajouter un tag\u2026")
+                                         : QStringLiteral("Add a tag\u2026"));
     tagField_->setAccessibleName(tagField_->placeholderText());
     // The symbol buttons' names are spoken in the reader's language; "Change" keeps the word it
     // shows (the same in both languages) and says what it changes.
     close_->setAccessibleName(french ? QStringLiteral("Fermer") : QStringLiteral("Close"));
     delete_->setAccessibleName(french ? QStringLiteral("Supprimer") : QStringLiteral("Delete"));
-    titleEdit_->setAccessibleName(french ? QStringLiteral("Modifier le titre") : QStringLiteral("Edit title"));
-    change_->setAccessibleDescription(french ? QStringLiteral("Choisir le dossier") : QStringLiteral("Choose the folder"));
+    titleEdit_->setAccessibleName(french ? QStringLiteral("Modifier le titre")
+                                         : QStringLiteral("Edit title"));
+    change_->setAccessibleDescription(french ? QStringLiteral("Choisir le dossier")
+                                             : QStringLiteral("Choose the folder"));
     refreshFolderRow();
 }
 
@@ -432,9 +448,9 @@ void VaultDocumentDetailView::rebuildContent()
         refreshInteractiveActions();
         return;
     }
-    if (choice == ContentChoice::Interactive && shownContent_ == choice && form_
-        && document_.interactiveElements
-        && elementsKey(*document_.interactiveElements) == form_->property("elements").toByteArray())
+    if (choice == ContentChoice::Interactive && shownContent_ == choice && form_ &&
+        document_.interactiveElements &&
+        elementsKey(*document_.interactiveElements) == form_->property("elements").toByteArray())
         return;
 
     while (QLayoutItem* item = contentColumn_->takeAt(0)) {
@@ -454,14 +470,16 @@ void VaultDocumentDetailView::rebuildContent()
     QVBoxLayout* column = nullptr;
     switch (choice) {
     case ContentChoice::Preview: {
-        contentColumn_->addWidget(DocumentSections::card(QStringLiteral("Document Preview"), &column, false, content_));
+        contentColumn_->addWidget(
+            DocumentSections::card(QStringLiteral("Document Preview"), &column, false, content_));
         preview_ = new DocumentPreviewView(QUrl(*document_.fileUrl), *document_.mimeType,
                                            shownFileName(document_), loader_);
         column->addWidget(preview_);
         break;
     }
     case ContentChoice::Note: {
-        contentColumn_->addWidget(DocumentSections::card(QStringLiteral("Note Content"), &column, false, content_));
+        contentColumn_->addWidget(
+            DocumentSections::card(QStringLiteral("Note Content"), &column, false, content_));
         note_ = new RichMessageView(draftContent_, document_.id,
                                     [this](const QString& text) { updateDraftContent(text); });
         column->addWidget(note_);
@@ -469,7 +487,8 @@ void VaultDocumentDetailView::rebuildContent()
         break;
     }
     case ContentChoice::Interactive: {
-        contentColumn_->addWidget(DocumentSections::card(QStringLiteral("Interactive Content"), &column, false, content_));
+        contentColumn_->addWidget(DocumentSections::card(QStringLiteral("Interactive Content"),
+                                                         &column, false, content_));
         form_ = makeForm(*document_.interactiveElements);
         form_->setProperty("elements", elementsKey(*document_.interactiveElements));
         column->addWidget(form_);
@@ -478,9 +497,9 @@ void VaultDocumentDetailView::rebuildContent()
     case ContentChoice::Nothing:
         break;
     case ContentChoice::Empty: {
-        const bool isFile = document_.mimeType
-                            && (document_.mimeType->contains(QLatin1String("pdf"))
-                                || document_.mimeType->contains(QLatin1String("word")));
+        const bool isFile =
+            document_.mimeType && (document_.mimeType->contains(QLatin1String("pdf")) ||
+                                   document_.mimeType->contains(QLatin1String("word")));
         contentColumn_->addWidget(DocumentSections::emptyState(isFile, content_));
         break;
     }
@@ -495,8 +514,8 @@ void VaultDocumentDetailView::refreshInteractiveActions()
         parsed = parseBulletQuestions(draftContent_);
     if (parsed && parsed->isEmpty())
         parsed.reset();
-    const bool same = parsed.has_value() == parsedElements_.has_value()
-                      && (!parsed || elementsKey(*parsed) == elementsKey(*parsedElements_));
+    const bool same = parsed.has_value() == parsedElements_.has_value() &&
+                      (!parsed || elementsKey(*parsed) == elementsKey(*parsedElements_));
     if (same)
         return;
     parsedElements_ = parsed;
@@ -510,7 +529,8 @@ void VaultDocumentDetailView::refreshInteractiveActions()
     if (!parsed)
         return;
     QVBoxLayout* column = nullptr;
-    actionsCard_ = DocumentSections::card(QStringLiteral("Interactive Actions"), &column, true, content_);
+    actionsCard_ =
+        DocumentSections::card(QStringLiteral("Interactive Actions"), &column, true, content_);
     form_ = makeForm(*parsed);
     column->addWidget(form_);
     contentColumn_->addWidget(actionsCard_);
@@ -638,20 +658,21 @@ void VaultDocumentDetailView::toggleFolderPicker()
         return;
     }
     showFolderPicker_ = true;
-    menu_ = new DocumentFolderMenu(folders_, currentFolderId_, noFolderText(),
-                                   [this](std::optional<QUuid> id) {
-                                       if (!id) {
-                                           moveToNoFolder();
-                                           return;
-                                       }
-                                       for (const VaultFolder& folder : std::as_const(folders_)) {
-                                           if (folder.id == *id) {
-                                               moveToFolder(folder);
-                                               return;
-                                           }
-                                       }
-                                   },
-                                   this);
+    menu_ = new DocumentFolderMenu(
+        folders_, currentFolderId_, noFolderText(),
+        [this](std::optional<QUuid> id) {
+            if (!id) {
+                moveToNoFolder();
+                return;
+            }
+            for (const VaultFolder& folder : std::as_const(folders_)) {
+                if (folder.id == *id) {
+                    moveToFolder(folder);
+                    return;
+                }
+            }
+        },
+        this);
     connect(menu_, &DocumentFolderMenu::closed, this, [this] { showFolderPicker_ = false; });
     menu_->popUp(change_);
 }

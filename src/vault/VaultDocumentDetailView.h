@@ -53,7 +53,8 @@ public:
     using Action = std::function<void()>;
     using RenameAction = std::function<void(const QString&)>;
     using ResponsesAction = std::function<void(const InteractiveResponse&)>;
-    using SaveAction = std::function<void(const QString&, const QString&, const InteractiveResponse&)>;
+    using SaveAction =
+        std::function<void(const QString&, const QString&, const InteractiveResponse&)>;
     using MoveAction = std::function<void(std::optional<QUuid>)>;
     using TagsAction = std::function<void(const QStringList&)>;
 

@@ -19,7 +19,11 @@ namespace {
 class IconDisc : public QWidget
 {
 public:
-    explicit IconDisc(QWidget* parent) : QWidget(parent) { setFixedSize(72, 72); }
+    explicit IconDisc(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(72, 72);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -38,8 +42,10 @@ protected:
 
 } // namespace
 
-VaultEmptyState::VaultEmptyState(std::function<void()> onAdd, ZeredStrings* strings, QWidget* parent)
-    : QWidget(parent), strings_(strings ? *strings : ZeredStrings::shared())
+VaultEmptyState::VaultEmptyState(std::function<void()> onAdd, ZeredStrings* strings,
+                                 QWidget* parent)
+    : QWidget(parent)
+    , strings_(strings ? *strings : ZeredStrings::shared())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(this);
@@ -79,7 +85,8 @@ VaultEmptyState::VaultEmptyState(std::function<void()> onAdd, ZeredStrings* stri
 void VaultEmptyState::retranslate()
 {
     const bool french = strings_.isFrench();
-    title_->setText(french ? QStringLiteral("Ton Vault est vide") : QStringLiteral("Your Vault is empty"));
+    title_->setText(french ? QStringLiteral("Ton Vault est vide")
+                           : QStringLiteral("Your Vault is empty"));
     subtitle_->setText(french ? QStringLiteral("Ajoute des notes, documents et contextes que Zered "
                                                "retiendra pour créer de meilleurs prompts.")
                               : QStringLiteral("Add notes, documents, and context that Zered will "

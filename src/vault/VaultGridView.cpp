@@ -12,14 +12,14 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
-#include <QKeyEvent>
-#include <QPointer>
-#include <QWindow>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +38,10 @@ constexpr int measuredScreens = 1;
 class CardAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
-    CardAccessible(VaultGridView* view, int row) : view_(view), row_(row) {}
+    CardAccessible(VaultGridView* view, int row)
+        : view_(view)
+        , row_(row)
+    {}
 
     bool isValid() const override
     {
@@ -47,7 +50,10 @@ public:
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(view_);
+    }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -74,8 +80,11 @@ public:
         s.selectable = true;
         s.selected = isValid() && view_->currentIndex().row() == row_;
         s.focused = s.selected && view_->hasFocus();
-        s.invisible = !isValid() || view_->viewport()->visibleRegion().intersected(
-                view_->visualRect(view_->gridModel()->index(row_))).isEmpty();
+        s.invisible =
+            !isValid() || view_->viewport()
+                              ->visibleRegion()
+                              .intersected(view_->visualRect(view_->gridModel()->index(row_)))
+                              .isEmpty();
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -99,7 +108,9 @@ private:
 class GridAccessible : public QAccessibleWidget
 {
 public:
-    explicit GridAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::List) {}
+    explicit GridAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::List)
+    {}
 
     VaultGridView* view() const { return static_cast<VaultGridView*>(widget()); }
     int childCount() const override
@@ -136,9 +147,12 @@ QAccessibleInterface* gridFactory(const QString& className, QObject* object)
 
 // ---- model ------------------------------------------------------------------------------------
 
-VaultGridModel::VaultGridModel(QObject* parent) : QAbstractListModel(parent) {}
+VaultGridModel::VaultGridModel(QObject* parent)
+    : QAbstractListModel(parent)
+{}
 
-void VaultGridModel::setDocuments(const QList<VaultDocument>* items, QList<int> positions, bool newItems)
+void VaultGridModel::setDocuments(const QList<VaultDocument>* items, QList<int> positions,
+                                  bool newItems)
 {
     beginResetModel();
     if (newItems || items != items_)
@@ -184,7 +198,8 @@ void VaultCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     if (!QPixmapCache::find(key, &pixmap)) {
         pixmap = blankCard(option.rect.size() * dpr, dpr);
         QPainter p(&pixmap);
-        VaultCard(document, option.rect.width()).paint(p, QRectF(QPointF(), QSizeF(option.rect.size())));
+        VaultCard(document, option.rect.width())
+            .paint(p, QRectF(QPointF(), QSizeF(option.rect.size())));
         p.end();
         QPixmapCache::insert(key, pixmap);
     }
@@ -197,8 +212,8 @@ QPixmap VaultCardDelegate::blankCard(QSize pixels, qreal devicePixelRatio) const
     // long as touching fresh memory here.
     for (qsizetype i = 0; i < readied_.size(); ++i) {
         Readied& readied = readied_[i];
-        if (readied.pixels != pixels || readied.devicePixelRatio != devicePixelRatio
-            || !readied.image.isFinished() || readied.image.resultCount() == 0)
+        if (readied.pixels != pixels || readied.devicePixelRatio != devicePixelRatio ||
+            !readied.image.isFinished() || readied.image.resultCount() == 0)
             continue;
         QPixmap pixmap = QPixmap::fromImage(readied.image.takeResult());
         readied_.removeAt(i);
@@ -217,7 +232,7 @@ void VaultCardDelegate::readyCards(const QList<QSize>& pixels, qreal devicePixel
     QList<Readied> kept;
     for (Readied& readied : readied_) {
         const qsizetype at =
-                readied.devicePixelRatio == devicePixelRatio ? missing.indexOf(readied.pixels) : -1;
+            readied.devicePixelRatio == devicePixelRatio ? missing.indexOf(readied.pixels) : -1;
         if (at < 0) {
             readied.image.cancel();
             continue;
@@ -237,18 +252,21 @@ void VaultCardDelegate::dropReadiedCards()
     readied_.clear();
 }
 
-QSize VaultCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize VaultCardDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const VaultGridModel*>(index.model());
     if (!model)
         return {};
-    const qreal height = VaultCard::heightForWidth(model->document(index.row()), option.rect.width());
+    const qreal height =
+        VaultCard::heightForWidth(model->document(index.row()), option.rect.width());
     return {option.rect.width(), int(std::ceil(height))};
 }
 
 // ---- view -------------------------------------------------------------------------------------
 
-VaultGridView::VaultGridView(QWidget* parent) : QAbstractItemView(parent)
+VaultGridView::VaultGridView(QWidget* parent)
+    : QAbstractItemView(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -361,14 +379,18 @@ VaultGridView::Slot& VaultGridView::slotFor(int position)
         slotsWidth_ = width;
     }
     if (position >= slots_.size())
-        slots_.resize(std::max<qsizetype>(position + 1, model_->positions().isEmpty() ? 0 : *std::max_element(model_->positions().cbegin(), model_->positions().cend()) + 1));
+        slots_.resize(std::max<qsizetype>(
+            position + 1,
+            model_->positions().isEmpty()
+                ? 0
+                : *std::max_element(model_->positions().cbegin(), model_->positions().cend()) + 1));
     return slots_[position];
 }
 
 const VaultGridView::Slot* VaultGridView::knownSlot(int position) const
 {
-    if (!model_ || slotsGeneration_ != model_->itemsGeneration() || slotsWidth_ != columnWidth()
-        || position >= slots_.size() || slots_[position].value < 0)
+    if (!model_ || slotsGeneration_ != model_->itemsGeneration() || slotsWidth_ != columnWidth() ||
+        position >= slots_.size() || slots_[position].value < 0)
         return nullptr;
     return &slots_[position];
 }
@@ -396,9 +418,9 @@ std::pair<const char*, qsizetype> contentBytes(const VaultDocument& document)
 bool VaultGridView::fits(const Height& height, const VaultDocument& document)
 {
     const auto [content, contentSize] = contentBytes(document);
-    return height.title == document.title.constData() && height.titleSize == document.title.size()
-           && height.content == content && height.contentSize == contentSize
-           && height.hasTags == !document.tags.isEmpty();
+    return height.title == document.title.constData() &&
+           height.titleSize == document.title.size() && height.content == content &&
+           height.contentSize == contentSize && height.hasTags == !document.tags.isEmpty();
 }
 
 int VaultGridView::estimate(const VaultDocument& document)
@@ -470,7 +492,8 @@ bool VaultGridView::computeRowTops()
     int y = 0;
     for (int r = 0; r < rows; ++r) {
         tops[r] = y;
-        y += std::max(cardHeight(2 * r, false), cardHeight(2 * r + 1, false)) + (r + 1 < rows ? spacing : 0);
+        y += std::max(cardHeight(2 * r, false), cardHeight(2 * r + 1, false)) +
+             (r + 1 < rows ? spacing : 0);
     }
     tops[rows] = y;
     const bool moved = tops != rowTops_;
@@ -507,8 +530,9 @@ void VaultGridView::prepareCardsInSight()
             VaultCard::prepareShadow(card);
         }
         QPixmap painted;
-        if (awaitingPaint_
-            && !QPixmapCache::find(VaultCard::cacheKey(model_->document(row), card.size(), dpr), &painted))
+        if (awaitingPaint_ &&
+            !QPixmapCache::find(VaultCard::cacheKey(model_->document(row), card.size(), dpr),
+                                &painted))
             blanks.append(card.size() * dpr);
     }
     if (awaitingPaint_)
@@ -606,7 +630,8 @@ QRect VaultGridView::visualRect(const QModelIndex& index) const
     return cardRect(index.row());
 }
 
-void VaultGridView::scrollTo(const QModelIndex&, ScrollHint) {}
+void VaultGridView::scrollTo(const QModelIndex&, ScrollHint)
+{}
 
 QModelIndex VaultGridView::indexAt(const QPoint& point) const
 {
@@ -629,15 +654,27 @@ QModelIndex VaultGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers
     int row = current;
     switch (action) {
     case MoveLeft:
-    case MovePrevious: row = current - 1; break;
+    case MovePrevious:
+        row = current - 1;
+        break;
     case MoveRight:
-    case MoveNext: row = current + 1; break;
-    case MoveUp: row = current - 2; break;
-    case MoveDown: row = current < 0 ? 0 : current + 2; break;
+    case MoveNext:
+        row = current + 1;
+        break;
+    case MoveUp:
+        row = current - 2;
+        break;
+    case MoveDown:
+        row = current < 0 ? 0 : current + 2;
+        break;
     case MoveHome:
-    case MovePageUp: row = 0; break;
+    case MovePageUp:
+        row = 0;
+        break;
     case MoveEnd:
-    case MovePageDown: row = count - 1; break;
+    case MovePageDown:
+        row = count - 1;
+        break;
     }
     return model_->index(std::clamp(row, 0, count - 1));
 }
@@ -691,7 +728,8 @@ void VaultGridView::paintEvent(QPaintEvent* event)
     const QRect area = event->rect();
     // Cards that come into view unmeasured (after a jump of the scroll bar) are measured now;
     // the grid takes its new height once this paint is done.
-    if (measureRows(gridRowAt(area.top()), gridRowAt(area.bottom()), 0, nullptr) && computeRowTops())
+    if (measureRows(gridRowAt(area.top()), gridRowAt(area.bottom()), 0, nullptr) &&
+        computeRowTops())
         QTimer::singleShot(0, this, &VaultGridView::relayout);
     const int first = gridRowAt(area.top());
     const int last = gridRowAt(area.bottom());
@@ -716,8 +754,8 @@ void VaultGridView::paintEvent(QPaintEvent* event)
 void VaultGridView::keyPressEvent(QKeyEvent* event)
 {
     // Space opens the current card as Return does, as it presses a focused button.
-    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier
-        && currentIndex().isValid()) {
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier &&
+        currentIndex().isValid()) {
         if (!event->isAutoRepeat())
             Q_EMIT activated(currentIndex());
         return;
@@ -764,15 +802,16 @@ void VaultGridView::contextMenuEvent(QContextMenuEvent* event)
 {
     // From the keyboard (the Menu key, Shift+F10) the menu is the current card's, shown on it.
     const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
-    const QModelIndex index = keyboard ? currentIndex() : indexAt(viewport()->mapFrom(this, event->pos()));
+    const QModelIndex index =
+        keyboard ? currentIndex() : indexAt(viewport()->mapFrom(this, event->pos()));
     if (!index.isValid())
         return;
     // The cards may be filtered, reloaded or deleted while the menu is open: it names its
     // document by id.
     const QUuid id = model_->document(index.row()).id;
-    const QPoint at = keyboard ? viewport()->mapToGlobal(visualRect(index).center()) : event->globalPos();
-    popUpDeleteMenu(this, at, tr("Delete"),
-                    [this, id] { Q_EMIT deleteRequested(id); });
+    const QPoint at =
+        keyboard ? viewport()->mapToGlobal(visualRect(index).center()) : event->globalPos();
+    popUpDeleteMenu(this, at, tr("Delete"), [this, id] { Q_EMIT deleteRequested(id); });
 }
 
 } // namespace zered

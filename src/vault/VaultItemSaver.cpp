@@ -11,14 +11,15 @@ namespace zered {
 
 VaultItemSaver::VaultItemSaver(VaultService& vault, VaultUploadProgressService& progress,
                                QObject* parent)
-    : QObject(parent), vault_(vault), progress_(progress)
-{
-}
+    : QObject(parent)
+    , vault_(vault)
+    , progress_(progress)
+{}
 
 VaultItemSaver& VaultItemSaver::shared()
 {
-    static auto* instance = new VaultItemSaver(VaultService::shared(),
-                                               VaultUploadProgressService::shared());
+    static auto* instance =
+        new VaultItemSaver(VaultService::shared(), VaultUploadProgressService::shared());
     return *instance;
 }
 
@@ -110,8 +111,8 @@ QCoro::Task<void> VaultItemSaver::run(VaultItemDraft draft, QPointer<QObject> re
         try {
             co_await vault_.removeFile(uploaded->filePath);
         } catch (const Error& error) {
-            zlog(QStringLiteral("[AddVaultItemView] Could not remove the uploaded file: ")
-                 + error.description());
+            zlog(QStringLiteral("[AddVaultItemView] Could not remove the uploaded file: ") +
+                 error.description());
         }
     }
     Q_EMIT finished(documentId, false);

@@ -3,12 +3,12 @@
 #include "model/VaultCategory.h"
 #include "model/VaultDocument.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>

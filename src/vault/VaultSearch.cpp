@@ -85,11 +85,11 @@ std::optional<QByteArray> keyOfItsOwn(const PackedText& text)
 
 // Whether `k` was made from the document's texts as they are; `compare` tells how two texts are
 // found equal.
-template<typename Compare>
+template <typename Compare>
 bool madeFrom(const VaultSearchKey& k, const VaultDocument& item, Compare compare)
 {
-    return compare(k.title, item.title) && k.content.has_value() == item.contentText.has_value()
-           && (!item.contentText || compare(*k.content, *item.contentText)) && k.tags == item.tags;
+    return compare(k.title, item.title) && k.content.has_value() == item.contentText.has_value() &&
+           (!item.contentText || compare(*k.content, *item.contentText)) && k.tags == item.tags;
 }
 
 VaultSearchKey prepare(const VaultDocument& item)
@@ -155,7 +155,7 @@ bool contains(const QByteArray& haystack, const QByteArray& needle, bool folded 
         const __m128i atLast = _mm_or_si128(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + size - 1)), lastCase);
         unsigned mask = unsigned(_mm_movemask_epi8(
-                _mm_and_si128(_mm_cmpeq_epi8(first, atFirst), _mm_cmpeq_epi8(last, atLast))));
+            _mm_and_si128(_mm_cmpeq_epi8(first, atFirst), _mm_cmpeq_epi8(last, atLast))));
         while (mask != 0) {
             const unsigned bit = unsigned(__builtin_ctz(mask));
             if (matchesAt(i + bit))
@@ -210,7 +210,8 @@ struct VaultSearch::Built
 };
 
 VaultSearch::VaultSearch(VaultSearchKeys* keys, QObject* parent)
-    : QObject(parent), store_(keys ? keys : new VaultSearchKeys(this))
+    : QObject(parent)
+    , store_(keys ? keys : new VaultSearchKeys(this))
 {
     const QList<VaultCategory> categories = VaultCategory::allCases();
     for (const VaultCategory category : categories)
@@ -265,34 +266,33 @@ void VaultSearch::build(QList<int> missing)
         results_.clear();
         Q_EMIT ready();
     });
-    build_->setFuture(
-        QtConcurrent::run(
-            Workers::pool(), [stop, items = items_, prepared = prepared_,
-                              missing = std::move(missing), known = store_->keys]() mutable {
-                Built built;
-                VaultSearchKey* slots = prepared.data();
-                const auto fill = [&](int position) {
-                    if (stop->load(std::memory_order_relaxed))
-                        return;
-                    const VaultDocument& item = items.at(position);
-                    const auto it = known.constFind(item.id);
-                    slots[position] =
-                        it != known.cend() && madeFrom(*it, item, sameTexts) ? *it : prepare(item);
-                };
-                if (missing.size() < parallelFrom / 4) {
-                    for (int position : std::as_const(missing))
-                        fill(position);
-                } else {
-                    QtConcurrent::blockingMap(missing, fill);
-                }
-                if (stop->load())
-                    return built;
-                built.keys.reserve(items.size());
-                for (qsizetype i = 0; i < items.size(); ++i)
-                    built.keys.insert(items.at(i).id, prepared.at(i));
-                built.prepared = std::move(prepared);
+    build_->setFuture(QtConcurrent::run(
+        Workers::pool(), [stop, items = items_, prepared = prepared_, missing = std::move(missing),
+                          known = store_->keys]() mutable {
+            Built built;
+            VaultSearchKey* slots = prepared.data();
+            const auto fill = [&](int position) {
+                if (stop->load(std::memory_order_relaxed))
+                    return;
+                const VaultDocument& item = items.at(position);
+                const auto it = known.constFind(item.id);
+                slots[position] =
+                    it != known.cend() && madeFrom(*it, item, sameTexts) ? *it : prepare(item);
+            };
+            if (missing.size() < parallelFrom / 4) {
+                for (int position : std::as_const(missing))
+                    fill(position);
+            } else {
+                QtConcurrent::blockingMap(missing, fill);
+            }
+            if (stop->load())
                 return built;
-            }));
+            built.keys.reserve(items.size());
+            for (qsizetype i = 0; i < items.size(); ++i)
+                built.keys.insert(items.at(i).id, prepared.at(i));
+            built.prepared = std::move(prepared);
+            return built;
+        }));
 }
 
 void VaultSearch::cancelBuild()
@@ -358,8 +358,11 @@ QList<int> VaultSearch::matching(const QList<int>& candidates, const QByteArray&
 {
     // A query found nowhere reads every candidate's whole text; with thousands of them the reading
     // is shared among the processor's cores, in slices whose results join in order.
-    const qsizetype slices = candidates.size() < parallelFrom ? 1 : std::min<qsizetype>(
-            QThreadPool::globalInstance()->maxThreadCount(), candidates.size() / (parallelFrom / 4));
+    const qsizetype slices =
+        candidates.size() < parallelFrom
+            ? 1
+            : std::min<qsizetype>(QThreadPool::globalInstance()->maxThreadCount(),
+                                  candidates.size() / (parallelFrom / 4));
     QList<QList<int>> found(std::max<qsizetype>(1, slices));
     QList<int>* parts = found.data();
     const qsizetype count = found.size();

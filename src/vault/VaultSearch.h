@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-template<typename T>
+template <typename T>
 class QFutureWatcher;
 
 namespace zered {

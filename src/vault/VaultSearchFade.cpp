@@ -43,7 +43,8 @@ void VaultSearchFade::run(const QRect& area, bool clearShown, const std::functio
     }
     // What shows now, a fade under way included, is where this change starts from.
     const QPixmap before = area.isEmpty() ? QPixmap() : tab_->grab(area);
-    const double clearNow = clearEffect_ ? clearEffect_->opacity() : (clear_->isVisible() ? 1.0 : 0.0);
+    const double clearNow =
+        clearEffect_ ? clearEffect_->opacity() : (clear_->isVisible() ? 1.0 : 0.0);
     {
         const QSignalBlocker quiet(animation_);
         animation_->stop();

@@ -87,8 +87,10 @@ VaultUploadProgressBanner::StepLook VaultUploadProgressBanner::look(const VaultU
 
 VaultUploadProgressBanner::VaultUploadProgressBanner(VaultUploadProgressService* progress,
                                                      QWidget* parent)
-    : QWidget(parent), progress_(progress ? *progress : VaultUploadProgressService::shared()),
-      shownStep_(progress_.step()), previousStep_(progress_.step())
+    : QWidget(parent)
+    , progress_(progress ? *progress : VaultUploadProgressService::shared())
+    , shownStep_(progress_.step())
+    , previousStep_(progress_.step())
 {
     setObjectName(QStringLiteral("vaultUploadProgressBanner"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -144,7 +146,8 @@ VaultUploadProgressBanner::VaultUploadProgressBanner(VaultUploadProgressService*
                     if (!iconBounced_) {
                         iconBounced_ = true;
                         setIconScale(1.4, bounceUp);
-                        QTimer::singleShot(bounceHoldMs, this, [this] { setIconScale(1.0, bounceBack); });
+                        QTimer::singleShot(bounceHoldMs, this,
+                                           [this] { setIconScale(1.0, bounceBack); });
                     }
                 } else {
                     iconBounced_ = false;
@@ -169,7 +172,8 @@ VaultUploadProgressBanner::VaultUploadProgressBanner(VaultUploadProgressService*
                 followStep(step);
                 place();
             });
-    connect(&progress_, &VaultUploadProgressService::documentTitleChanged, this, [this] { place(); });
+    connect(&progress_, &VaultUploadProgressService::documentTitleChanged, this,
+            [this] { place(); });
 
     if (parent)
         parent->installEventFilter(this);
@@ -221,7 +225,8 @@ void VaultUploadProgressBanner::followStep(const VaultUploadStep& step)
     spinner_->setVisible(spinning);
     spinner_->setColor(now.color);
     // The spinner fades in with the step's block, and with the card.
-    const qreal opacity = std::clamp<qreal>(presence(), 0, 1) * (was.symbol.isEmpty() ? 1.0 : stepBlend_);
+    const qreal opacity =
+        std::clamp<qreal>(presence(), 0, 1) * (was.symbol.isEmpty() ? 1.0 : stepBlend_);
     if (spinning && opacity < 1.0) {
         auto* effect = qobject_cast<QGraphicsOpacityEffect*>(spinner_->graphicsEffect());
         if (!effect) {
@@ -274,7 +279,8 @@ QRect VaultUploadProgressBanner::cardRect() const
 QSize VaultUploadProgressBanner::sizeHint() const
 {
     const QMargins m = cardShadow().margins();
-    const int available = parentWidget() ? parentWidget()->width() - m.left() - m.right() : maximumCardWidth;
+    const int available =
+        parentWidget() ? parentWidget()->width() - m.left() - m.right() : maximumCardWidth;
     return {std::min(maximumCardWidth, std::max(0, available)) + m.left() + m.right(),
             cardHeight() + m.top() + m.bottom()};
 }
@@ -286,7 +292,8 @@ void VaultUploadProgressBanner::place()
     if (host) {
         const QSize size = sizeHint();
         const QMargins m = cardShadow().margins();
-        const int offset = int(std::lround(hiddenOffset * (1 - std::clamp<qreal>(presence(), 0, 1.2))));
+        const int offset =
+            int(std::lround(hiddenOffset * (1 - std::clamp<qreal>(presence(), 0, 1.2))));
         setGeometry((host->width() - size.width()) / 2, topPadding + offset - m.top(), size.width(),
                     size.height());
         raise();
@@ -299,7 +306,8 @@ void VaultUploadProgressBanner::place()
 
 bool VaultUploadProgressBanner::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded))
+    if (watched == parentWidget() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded))
         QTimer::singleShot(0, this, &VaultUploadProgressBanner::place);
     return QWidget::eventFilter(watched, event);
 }
@@ -390,14 +398,16 @@ void VaultUploadProgressBanner::paintEvent(QPaintEvent*)
         p.setOpacity(p.opacity() * (1 - titleBlend_));
         p.setPen(ink);
         p.drawText(QRectF(left, y - rise * titleBlend_, width, titleMetrics.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(previousTitle_, Qt::ElideRight, width));
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   titleMetrics.elidedText(previousTitle_, Qt::ElideRight, width));
         p.restore();
     }
     p.save();
     p.setOpacity(p.opacity() * titleBlend_);
     p.setPen(ink);
     p.drawText(QRectF(left, y + rise * (1 - titleBlend_), width, titleMetrics.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(now.title, Qt::ElideRight, width));
+               Qt::AlignLeft | Qt::AlignVCenter,
+               titleMetrics.elidedText(now.title, Qt::ElideRight, width));
     p.restore();
     y += titleMetrics.height();
     p.setFont(lineFont());

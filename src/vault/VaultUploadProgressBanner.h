@@ -68,7 +68,8 @@ private:
     void place();
     int cardHeight() const;
     bool animates() const;
-    void paintIconBlock(QPainter& p, const QRectF& block, const VaultUploadStep& step, qreal opacity);
+    void paintIconBlock(QPainter& p, const QRectF& block, const VaultUploadStep& step,
+                        qreal opacity);
 
     VaultUploadProgressService& progress_;
     VaultUploadStep shownStep_;

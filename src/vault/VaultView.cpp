@@ -48,12 +48,13 @@ namespace zered {
 
 namespace {
 
-
 // Paints the shadow of a floating piece above the page but under the piece, taking no clicks.
 class FloatingShadow : public QWidget
 {
 public:
-    FloatingShadow(PillButton* piece, QWidget* parent) : QWidget(parent), piece_(piece)
+    FloatingShadow(PillButton* piece, QWidget* parent)
+        : QWidget(parent)
+        , piece_(piece)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -92,13 +93,15 @@ VaultView::Content VaultView::contentChoice(bool isLoading, bool hasError, bool 
 
 VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServices services,
                      QWidget* parent)
-    : QWidget(parent), userId_(userId), chat_(chatViewModel),
-      vault_(services.vault ? *services.vault : VaultService::shared()),
-      strings_(services.strings ? *services.strings : ZeredStrings::shared()),
-      previewLoader_(services.previewLoader),
-      viewModel_(new VaultViewModel(vault_, this)),
-      answers_(VaultAnswerWriter::of(vault_)),
-      search_(&VaultSearchKeys::of(vault_))
+    : QWidget(parent)
+    , userId_(userId)
+    , chat_(chatViewModel)
+    , vault_(services.vault ? *services.vault : VaultService::shared())
+    , strings_(services.strings ? *services.strings : ZeredStrings::shared())
+    , previewLoader_(services.previewLoader)
+    , viewModel_(new VaultViewModel(vault_, this))
+    , answers_(VaultAnswerWriter::of(vault_))
+    , search_(&VaultSearchKeys::of(vault_))
 {
     setObjectName(QStringLiteral("vaultView"));
     setAccessibleName(QStringLiteral("Vault"));
@@ -136,7 +139,8 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
         // The same list again (served from the service's cache on a later visit): the search
         // keys and the card heights made for it still hold.
         const QList<VaultDocument>& items = viewModel_->items();
-        if (items.constData() != search_.items().constData() || items.size() != search_.items().size()) {
+        if (items.constData() != search_.items().constData() ||
+            items.size() != search_.items().size()) {
             search_.setItems(items);
             newItems_ = true;
         }
@@ -207,8 +211,8 @@ QList<QFont> VaultView::firstFrameFonts()
                         Fonts::instrumentSans(12, QFont::Bold),
                         Fonts::instrumentSans(12, QFont::Medium),
                         Fonts::instrumentSans(11, QFont::Medium),
-                        Fonts::instrumentSans(10, QFont::DemiBold)}
-           + VaultCard::drawingFonts();
+                        Fonts::instrumentSans(10, QFont::DemiBold)} +
+           VaultCard::drawingFonts();
 }
 
 void VaultView::readyFirstFrame()
@@ -246,7 +250,8 @@ QWidget* VaultView::buildHeader(QWidget* parent)
     title_ = Labels::text(QString(), Fonts::display(28, QFont::Black, -0.5),
                           Color::zeredTextPrimary(), header);
     layout->addWidget(title_);
-    subtitle_ = Labels::text(QString(), Fonts::instrumentSans(13), Color::zeredTextSecondary(), header);
+    subtitle_ =
+        Labels::text(QString(), Fonts::instrumentSans(13), Color::zeredTextSecondary(), header);
     subtitle_->setWordWrap(true);
     layout->addWidget(subtitle_);
     return header;
@@ -304,7 +309,8 @@ QWidget* VaultView::buildContent(QWidget* parent)
     loading->setContentsMargins(0, 60, 0, 60);
     loading->setSpacing(12);
     loading->addWidget(new ActivityIndicator(29, loadingRow_), 0, Qt::AlignHCenter);
-    loadingLabel_ = Labels::text(QString(), Fonts::instrumentSans(13), Color::zeredTextSecondary(), loadingRow_);
+    loadingLabel_ = Labels::text(QString(), Fonts::instrumentSans(13), Color::zeredTextSecondary(),
+                                 loadingRow_);
     loading->addWidget(loadingLabel_, 0, Qt::AlignHCenter);
     layout->addWidget(loadingRow_);
 
@@ -319,8 +325,8 @@ QWidget* VaultView::buildContent(QWidget* parent)
     countRow_ = new QWidget(content);
     auto* count = new QHBoxLayout(countRow_);
     count->setContentsMargins(0, 0, 0, 0);
-    QLabel* documents = Labels::text(QString(), Fonts::display(17, QFont::Bold), Color::charcoal(),
-                              countRow_);
+    QLabel* documents =
+        Labels::text(QString(), Fonts::display(17, QFont::Bold), Color::charcoal(), countRow_);
     documents->setText(QStringLiteral("Documents"));
     count->addWidget(documents);
     count->addStretch(1);
@@ -329,7 +335,8 @@ QWidget* VaultView::buildContent(QWidget* parent)
     chip->setCornerRadius(-1);
     auto* chipLayout = new QHBoxLayout(chip);
     chipLayout->setContentsMargins(10, 4, 10, 4);
-    countLabel_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium), Color::zeredTextSecondary(), chip);
+    countLabel_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
+                               Color::zeredTextSecondary(), chip);
     chipLayout->addWidget(countLabel_);
     count->addWidget(chip, 0, Qt::AlignVCenter);
     layout->addWidget(countRow_);
@@ -342,11 +349,15 @@ QWidget* VaultView::buildContent(QWidget* parent)
 QWidget* VaultView::contentWidget() const
 {
     switch (content_) {
-    case Content::Loading: return loadingRow_;
+    case Content::Loading:
+        return loadingRow_;
     case Content::Error:
-    case Content::NoResults: return messageSlot_;
-    case Content::EmptyVault: return emptyState_;
-    case Content::Results: break;
+    case Content::NoResults:
+        return messageSlot_;
+    case Content::EmptyVault:
+        return emptyState_;
+    case Content::Results:
+        break;
     }
     return grid_;
 }
@@ -386,14 +397,17 @@ void VaultView::retranslate()
     const bool french = strings_.isFrench();
     title_->setText(french ? QStringLiteral("Ta base de connaissances")
                            : QStringLiteral("Your knowledge base"));
-    subtitle_->setText(french ? QStringLiteral("Tous tes documents, notes et contextes — au même endroit.")
-                              : QStringLiteral("All your documents, notes and context — one place."));
-    const QString placeholder = french ? QStringLiteral("Rechercher dans le Vault…")
-                                       : QStringLiteral("Search your Vault…");
+    subtitle_->setText(
+        french ? QStringLiteral("Tous tes documents, notes et contextes — au même endroit.")
+               : QStringLiteral("All your documents, notes and context — one place."));
+    const QString placeholder =
+        french ? QStringLiteral("Rechercher dans le Vault…") : QStringLiteral("Search your Vault…");
     searchField_->setPlaceholderText(placeholder);
     searchField_->setAccessibleName(placeholder);
-    loadingLabel_->setText(french ? QStringLiteral("Chargement du Vault…") : QStringLiteral("Loading Vault…"));
-    addButton_->setText(french ? QStringLiteral("Ajouter au Vault") : QStringLiteral("Add to Vault"));
+    loadingLabel_->setText(french ? QStringLiteral("Chargement du Vault…")
+                                  : QStringLiteral("Loading Vault…"));
+    addButton_->setText(french ? QStringLiteral("Ajouter au Vault")
+                               : QStringLiteral("Add to Vault"));
     PillButton::Look look = VaultEmptyState::addButtonLook(13, 20);
     look.shadow = Shadow{Color::withOpacity(Qt::black, 0.2), 12, QPointF(0, 4)};
     addButton_->setLook(look);
@@ -455,10 +469,10 @@ void VaultView::refilter()
 
 void VaultView::refreshContent()
 {
-    const Content content = contentChoice(viewModel_->isLoading(), viewModel_->errorMessage().has_value(),
-                                          !viewModel_->items().isEmpty() && !itemsOfEarlierVisit_,
-                                          !searchText_.isEmpty(),
-                                          !visible_.isEmpty());
+    const Content content =
+        contentChoice(viewModel_->isLoading(), viewModel_->errorMessage().has_value(),
+                      !viewModel_->items().isEmpty() && !itemsOfEarlierVisit_,
+                      !searchText_.isEmpty(), !visible_.isEmpty());
     content_ = content;
     loadingRow_->setVisible(content == Content::Loading);
     emptyState_->setVisible(content == Content::EmptyVault);
@@ -476,15 +490,17 @@ void VaultView::refreshContent()
         const bool french = strings_.isFrench();
         ZeredEmptyState* state;
         if (content == Content::Error) {
-            state = new ZeredEmptyState(QStringLiteral("exclamationmark.triangle"),
-                                        french ? QStringLiteral("Échec du chargement")
-                                               : QStringLiteral("Failed to load Vault"),
-                                        viewModel_->errorMessage().value_or(QString()), messageSlot_);
+            state =
+                new ZeredEmptyState(QStringLiteral("exclamationmark.triangle"),
+                                    french ? QStringLiteral("Échec du chargement")
+                                           : QStringLiteral("Failed to load Vault"),
+                                    viewModel_->errorMessage().value_or(QString()), messageSlot_);
         } else {
             state = new ZeredEmptyState(QStringLiteral("magnifyingglass"),
-                                        french ? QStringLiteral("Aucun résultat") : QStringLiteral("No results"),
-                                        QStringLiteral("Nothing matched \"") + searchText_
-                                                + QStringLiteral("\" — try a different keyword."),
+                                        french ? QStringLiteral("Aucun résultat")
+                                               : QStringLiteral("No results"),
+                                        QStringLiteral("Nothing matched \"") + searchText_ +
+                                            QStringLiteral("\" — try a different keyword."),
                                         messageSlot_);
         }
         messageLayout_->addWidget(state);
@@ -504,15 +520,14 @@ void VaultView::rebuildFolderRow()
             if (pill == focus)
                 onPill = pill->property("folderId");
     folderRow_->clear();
-    allPill_ = new FolderFilterPill(QStringLiteral("All"), QStringLiteral("tray.full"), !selectedFolderId_,
-                                    [this] { setSelectedFolderId(std::nullopt); },
-                                    Color::zeredTextPrimary());
+    allPill_ = new FolderFilterPill(
+        QStringLiteral("All"), QStringLiteral("tray.full"), !selectedFolderId_,
+        [this] { setSelectedFolderId(std::nullopt); }, Color::zeredTextPrimary());
     folderRow_->addWidget(allPill_);
     for (const VaultFolder& folder : std::as_const(folders_)) {
-        auto* pill = new FolderFilterPill(folder.name, QStringLiteral("folder"),
-                                          selectedFolderId_ == folder.id,
-                                          [this, id = folder.id] { setSelectedFolderId(id); },
-                                          Color::zeredTextPrimary());
+        auto* pill = new FolderFilterPill(
+            folder.name, QStringLiteral("folder"), selectedFolderId_ == folder.id,
+            [this, id = folder.id] { setSelectedFolderId(id); }, Color::zeredTextPrimary());
         pill->setProperty("folderId", folder.id);
         pill->setContextMenuPolicy(Qt::CustomContextMenu);
         // The row is rebuilt whenever the folders change, also while the menu is open: the
@@ -573,13 +588,14 @@ void VaultView::setShowNewFolderSheet(bool show)
     // A created folder reaches the row even when the sheet or the tab is gone by then.
     const QPointer<VaultView> self(this);
     newFolderSheet_ = new NewFolderView(
-            userId_,
-            [self](const VaultFolder& folder) {
-                if (self)
-                    self->appendFolder(folder);
-            },
-            window(), &vault_, Color::zeredTextPrimary());
-    connect(newFolderSheet_, &ModalLayer::dismissRequested, this, [this] { setShowNewFolderSheet(false); });
+        userId_,
+        [self](const VaultFolder& folder) {
+            if (self)
+                self->appendFolder(folder);
+        },
+        window(), &vault_, Color::zeredTextPrimary());
+    connect(newFolderSheet_, &ModalLayer::dismissRequested, this,
+            [this] { setShowNewFolderSheet(false); });
     newFolderSheet_->show();
     newFolderSheet_->nameField()->setFocus(Qt::OtherFocusReason);
 }
@@ -634,29 +650,29 @@ void VaultView::refreshPanel()
     // Each report acts on the document open at that moment, the one the panel shows; the panel
     // is the tab's child, so the tab is there whenever it reports.
     panel_ = new VaultDocumentDetailView(
-            *selectedDocument_, folders_, [this] { closeDocument(); },
-            [this] { deleteSelectedDocument(); },
-            [this](const QString& title) {
-                if (selectedDocument_)
-                    renameDocument(*selectedDocument_, title);
-            },
-            [this](const InteractiveResponse& responses) {
-                if (selectedDocument_)
-                    applyResponses(*selectedDocument_, responses);
-            },
-            [this](const QString& title, const QString& content, const InteractiveResponse&) {
-                if (selectedDocument_)
-                    saveDocument(*selectedDocument_, title, content);
-            },
-            [this](std::optional<QUuid> folderId) {
-                if (selectedDocument_)
-                    moveDocument(*selectedDocument_, folderId);
-            },
-            [this](const QStringList& tags) {
-                if (selectedDocument_)
-                    updateTags(*selectedDocument_, tags);
-            },
-            this, DocumentDetailServices{previewLoader_, &strings_});
+        *selectedDocument_, folders_, [this] { closeDocument(); },
+        [this] { deleteSelectedDocument(); },
+        [this](const QString& title) {
+            if (selectedDocument_)
+                renameDocument(*selectedDocument_, title);
+        },
+        [this](const InteractiveResponse& responses) {
+            if (selectedDocument_)
+                applyResponses(*selectedDocument_, responses);
+        },
+        [this](const QString& title, const QString& content, const InteractiveResponse&) {
+            if (selectedDocument_)
+                saveDocument(*selectedDocument_, title, content);
+        },
+        [this](std::optional<QUuid> folderId) {
+            if (selectedDocument_)
+                moveDocument(*selectedDocument_, folderId);
+        },
+        [this](const QStringList& tags) {
+            if (selectedDocument_)
+                updateTags(*selectedDocument_, tags);
+        },
+        this, DocumentDetailServices{previewLoader_, &strings_});
     panel_->setObjectName(QStringLiteral("vaultDocumentPanel"));
     // In front of every other layer of the tab, the "Add to Vault" button included.
     panel_->raise();
@@ -711,7 +727,8 @@ void VaultView::readyDocumentPanel()
     readied = true;
     LocaleDates::prepare();
     AnimationActivity& activity = AnimationActivity::shared();
-    activity.whenSettled(&activity, [] { Fonts::prepare(VaultDocumentDetailView::firstFrameFonts()); });
+    activity.whenSettled(&activity,
+                         [] { Fonts::prepare(VaultDocumentDetailView::firstFrameFonts()); });
 }
 
 void VaultView::hideEvent(QHideEvent* event)
@@ -773,8 +790,8 @@ void VaultView::resizeEvent(QResizeEvent*)
 void VaultView::placeAddButton()
 {
     const QSize size = addButton_->sizeHint();
-    addButton_->setGeometry(width() - 28 - size.width(), height() - 24 - size.height(), size.width(),
-                            size.height());
+    addButton_->setGeometry(width() - 28 - size.width(), height() - 24 - size.height(),
+                            size.width(), size.height());
     const QMargins m = addButton_->castShadow().fullMargins();
     addShadow_->setGeometry(addButton_->geometry().marginsAdded(m));
     if (Glass::blends(this))

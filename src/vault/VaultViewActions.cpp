@@ -120,7 +120,8 @@ QCoro::Task<void> VaultView::renameDocument(VaultDocument document, QString titl
 void VaultView::applyResponses(const VaultDocument& document, const InteractiveResponse& responses)
 {
     viewModel_->applyResponses(responses, document);
-    patchSelected(document.id, [&responses](VaultDocument& d) { d.interactiveResponses = responses; });
+    patchSelected(document.id,
+                  [&responses](VaultDocument& d) { d.interactiveResponses = responses; });
     answers_.save(document.id, responses);
 }
 

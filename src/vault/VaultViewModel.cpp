@@ -13,15 +13,24 @@ namespace {
 QString kindName(Error::Kind kind)
 {
     switch (kind) {
-    case Error::Kind::Network: return QStringLiteral("network");
-    case Error::Kind::Timeout: return QStringLiteral("timeout");
-    case Error::Kind::Http: return QStringLiteral("http");
-    case Error::Kind::Decoding: return QStringLiteral("decoding");
-    case Error::Kind::Auth: return QStringLiteral("auth");
-    case Error::Kind::Config: return QStringLiteral("config");
-    case Error::Kind::Cancelled: return QStringLiteral("cancelled");
-    case Error::Kind::NotFound: return QStringLiteral("notFound");
-    case Error::Kind::Other: break;
+    case Error::Kind::Network:
+        return QStringLiteral("network");
+    case Error::Kind::Timeout:
+        return QStringLiteral("timeout");
+    case Error::Kind::Http:
+        return QStringLiteral("http");
+    case Error::Kind::Decoding:
+        return QStringLiteral("decoding");
+    case Error::Kind::Auth:
+        return QStringLiteral("auth");
+    case Error::Kind::Config:
+        return QStringLiteral("config");
+    case Error::Kind::Cancelled:
+        return QStringLiteral("cancelled");
+    case Error::Kind::NotFound:
+        return QStringLiteral("notFound");
+    case Error::Kind::Other:
+        break;
     }
     return QStringLiteral("other");
 }
@@ -38,9 +47,13 @@ VaultDocument* firstWithId(QList<VaultDocument>& items, const QUuid& id)
 
 } // namespace
 
-VaultViewModel::VaultViewModel(QObject* parent) : VaultViewModel(VaultService::shared(), parent) {}
+VaultViewModel::VaultViewModel(QObject* parent)
+    : VaultViewModel(VaultService::shared(), parent)
+{}
 
-VaultViewModel::VaultViewModel(VaultService& vault, QObject* parent) : QObject(parent), vault_(vault)
+VaultViewModel::VaultViewModel(VaultService& vault, QObject* parent)
+    : QObject(parent)
+    , vault_(vault)
 {}
 
 QString VaultViewModel::description(const std::exception& error)
@@ -165,32 +178,36 @@ QCoro::Task<void> VaultViewModel::renameDocument(VaultDocument document, QString
     VaultService& vault = vault_;
     const QUuid id = document.id;
     return act(
-            id, QStringLiteral("Failed to rename: "),
-            [&vault, id, title] { return vault.renameDocument(id, title); },
-            [title](VaultDocument& item) { item.title = title; });
+        id, QStringLiteral("Failed to rename: "),
+        [&vault, id, title] { return vault.renameDocument(id, title); },
+        [title](VaultDocument& item) { item.title = title; });
 }
 
-QCoro::Task<void> VaultViewModel::saveDocument(VaultDocument document, QString title, QString content)
+QCoro::Task<void> VaultViewModel::saveDocument(VaultDocument document, QString title,
+                                               QString content)
 {
     VaultService& vault = vault_;
     const QUuid id = document.id;
     return act(
-            id, QStringLiteral("Failed to save: "),
-            [&vault, id, title, content] { return vault.updateDocument(id, title, content, std::nullopt); },
-            [title, content](VaultDocument& item) {
-                item.title = title;
-                item.contentText = content;
-            });
+        id, QStringLiteral("Failed to save: "),
+        [&vault, id, title, content] {
+            return vault.updateDocument(id, title, content, std::nullopt);
+        },
+        [title, content](VaultDocument& item) {
+            item.title = title;
+            item.contentText = content;
+        });
 }
 
-QCoro::Task<void> VaultViewModel::moveDocument(VaultDocument document, std::optional<QUuid> folderId)
+QCoro::Task<void> VaultViewModel::moveDocument(VaultDocument document,
+                                               std::optional<QUuid> folderId)
 {
     VaultService& vault = vault_;
     const QUuid id = document.id;
     return act(
-            id, QStringLiteral("Failed to move: "),
-            [&vault, id, folderId] { return vault.moveDocument(id, folderId); },
-            [folderId](VaultDocument& item) { item.folderId = folderId; });
+        id, QStringLiteral("Failed to move: "),
+        [&vault, id, folderId] { return vault.moveDocument(id, folderId); },
+        [folderId](VaultDocument& item) { item.folderId = folderId; });
 }
 
 QCoro::Task<void> VaultViewModel::updateTags(VaultDocument document, QStringList tags)
@@ -198,12 +215,13 @@ QCoro::Task<void> VaultViewModel::updateTags(VaultDocument document, QStringList
     VaultService& vault = vault_;
     const QUuid id = document.id;
     return act(
-            id, QStringLiteral("Failed to update tags: "),
-            [&vault, id, tags] { return vault.updateTags(id, tags); },
-            [tags](VaultDocument& item) { item.tags = tags; });
+        id, QStringLiteral("Failed to update tags: "),
+        [&vault, id, tags] { return vault.updateTags(id, tags); },
+        [tags](VaultDocument& item) { item.tags = tags; });
 }
 
-void VaultViewModel::applyResponses(const InteractiveResponse& responses, const VaultDocument& document)
+void VaultViewModel::applyResponses(const InteractiveResponse& responses,
+                                    const VaultDocument& document)
 {
     if (VaultDocument* item = firstWithId(items_, document.id)) {
         item->interactiveResponses = responses;

@@ -5,10 +5,10 @@
 #include "design/Glass.h"
 #include "design/Labels.h"
 #include "design/Motion.h"
-#include "design/Tween.h"
 #include "design/PillButton.h"
 #include "design/Shadow.h"
 #include "design/ShadowHost.h"
+#include "design/Tween.h"
 
 #include <QDragEnterEvent>
 #include <QFontMetricsF>
@@ -27,8 +27,11 @@ const QString idleEmoji = QStringLiteral("\U0001F4C4");     // 📄
 const QString draggingEmoji = QStringLiteral("\U0001F929"); // 🤩
 } // namespace
 
-ZeredDropZone::ZeredDropZone(DropAction onDrop, std::function<void()> onManualSelect, QWidget* parent)
-    : QWidget(parent), onDrop_(std::move(onDrop)), onManualSelect_(std::move(onManualSelect))
+ZeredDropZone::ZeredDropZone(DropAction onDrop, std::function<void()> onManualSelect,
+                             QWidget* parent)
+    : QWidget(parent)
+    , onDrop_(std::move(onDrop))
+    , onManualSelect_(std::move(onManualSelect))
 {
     setAcceptDrops(true);
     setAccessibleName(QStringLiteral("Drag or drop your file"));
@@ -47,8 +50,7 @@ ZeredDropZone::ZeredDropZone(DropAction onDrop, std::function<void()> onManualSe
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     headline_ = Labels::text(QStringLiteral("Drag or drop your file"),
-                             Fonts::display(15, QFont::Bold),
-                            Color::zeredTextPrimary(), this);
+                             Fonts::display(15, QFont::Bold), Color::zeredTextPrimary(), this);
     texts->addWidget(headline_, 0, Qt::AlignHCenter);
     const QFont small = Fonts::instrumentSans(11, QFont::Medium);
     texts->addWidget(Labels::text(QStringLiteral("PDF or Word document (.docx)"), small,
@@ -116,7 +118,8 @@ void ZeredDropZone::setDragging(bool dragging)
     isDragging_ = dragging;
     headline_->setText(dragging ? QStringLiteral("Drop your file here!")
                                 : QStringLiteral("Drag or drop your file"));
-    Labels::setTextColor(headline_, dragging ? Color::zeredAccentPink() : Color::zeredTextPrimary());
+    Labels::setTextColor(headline_,
+                         dragging ? Color::zeredAccentPink() : Color::zeredTextPrimary());
     scale_->animateTo(dragging ? 1.2 : 1.0, Curve::springy(0.3, 0.6));
     update();
     Q_EMIT draggingChanged(dragging);
@@ -156,7 +159,8 @@ void ZeredDropZone::paintEvent(QPaintEvent*)
                                   : Color::hex(QStringLiteral("#FCF8FB")));
     // The dashed border lies inside the shape: stroked along an outline inset by half its width.
     const qreal width = isDragging_ ? 2.0 : 1.5;
-    QPen pen(isDragging_ ? Color::zeredAccentPink() : Color::withOpacity(Color::zeredAccentPink(), 0.45));
+    QPen pen(isDragging_ ? Color::zeredAccentPink()
+                         : Color::withOpacity(Color::zeredAccentPink(), 0.45));
     pen.setWidthF(width);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
@@ -165,8 +169,8 @@ void ZeredDropZone::paintEvent(QPaintEvent*)
     pen.setDashPattern({8 / width, 6 / width});
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    p.drawPath(Glass::roundedRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2),
-                                  24 - width / 2));
+    p.drawPath(Glass::roundedRect(
+        QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 24 - width / 2));
     shadows_->paint(p);
 
     const QRectF place = QRectF(emojiPlace_->geometry());

@@ -24,7 +24,8 @@ class ZeredDropZone : public QWidget
     Q_OBJECT
 public:
     using DropAction = std::function<void(const QList<QUrl>&)>;
-    ZeredDropZone(DropAction onDrop, std::function<void()> onManualSelect, QWidget* parent = nullptr);
+    ZeredDropZone(DropAction onDrop, std::function<void()> onManualSelect,
+                  QWidget* parent = nullptr);
 
     bool isDragging() const { return isDragging_; }
     QString emoji() const;

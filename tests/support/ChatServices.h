@@ -33,18 +33,21 @@ struct ChatServices
     std::unique_ptr<ZeredStrings> strings;
     std::unique_ptr<ChatViewModel> chat;
 
-    explicit ChatServices(std::unique_ptr<SupabaseClient> backendClient, const QUrl& treeIndexWebhook = {})
+    explicit ChatServices(std::unique_ptr<SupabaseClient> backendClient,
+                          const QUrl& treeIndexWebhook = {})
         : client(std::move(backendClient))
     {
         vault = std::make_unique<VaultService>(*client, treeIndexWebhook);
         previewLoader = std::make_unique<DocumentPreviewLoader>(*client);
         history = std::make_unique<PromptHistoryStore>(*client);
-        conversations = std::make_unique<ConversationStore>(dir.filePath(QStringLiteral("conversations")));
+        conversations =
+            std::make_unique<ConversationStore>(dir.filePath(QStringLiteral("conversations")));
         remote = std::make_unique<SupabaseConversationService>(*client);
-        settings = std::make_unique<Settings>(
-            std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
+        settings = std::make_unique<Settings>(std::make_unique<QSettings>(
+            dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
         strings = std::make_unique<ZeredStrings>(*settings);
-        chat = std::make_unique<ChatViewModel>(*vault, *history, *conversations, *remote, *settings);
+        chat =
+            std::make_unique<ChatViewModel>(*vault, *history, *conversations, *remote, *settings);
     }
 
     ~ChatServices()

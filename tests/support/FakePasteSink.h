@@ -14,7 +14,9 @@ namespace zered::testsupport {
 
 // Everything the paste path touches, recorded: the clipboard, sounds, focus changes and each
 // Ctrl+V together with what the clipboard held when it was sent.
-class FakePasteSink final : public ClipboardWriter, public KeySender, public ActiveWindow,
+class FakePasteSink final : public ClipboardWriter,
+                            public KeySender,
+                            public ActiveWindow,
                             public SoundPlayer
 {
 public:
@@ -40,9 +42,9 @@ public:
     QString clipboard;
     int clipboardWrites = 0;
     QStringList sounds;
-    QStringList pastes;                // clipboard text at each Ctrl+V
+    QStringList pastes; // clipboard text at each Ctrl+V
     QList<quint64> activations;
-    QList<quint64> focusAtPaste;       // the active window when each Ctrl+V was sent
+    QList<quint64> focusAtPaste; // the active window when each Ctrl+V was sent
     int modifierPolls = 0;
 };
 

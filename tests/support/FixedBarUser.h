@@ -9,7 +9,9 @@ namespace zered::testsupport {
 class FixedBarUser final : public BarUserSource
 {
 public:
-    explicit FixedBarUser(QUuid id) : id_(id) {}
+    explicit FixedBarUser(QUuid id)
+        : id_(id)
+    {}
     QCoro::Task<std::optional<QUuid>> currentUserId() override { co_return id_; }
 
 private:
@@ -20,7 +22,9 @@ private:
 class ServiceBarVault final : public BarVaultSource
 {
 public:
-    explicit ServiceBarVault(VaultService& vault) : vault_(vault) {}
+    explicit ServiceBarVault(VaultService& vault)
+        : vault_(vault)
+    {}
     QCoro::Task<QList<VaultDocument>> fetchDocuments(QUuid userId) override
     {
         co_return co_await vault_.fetchDocuments(userId);

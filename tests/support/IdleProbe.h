@@ -72,9 +72,11 @@ protected:
             kind = "queued call";
             break;
         case QEvent::Timer:
-            if (const int interval = intervalOf(receiver, static_cast<QTimerEvent*>(event)->timerId());
+            if (const int interval =
+                    intervalOf(receiver, static_cast<QTimerEvent*>(event)->timerId());
                 !isKeepAlive(receiver, interval)) {
-                ++work_[QStringLiteral("timer (%1 ms) on %2").arg(interval).arg(describe(receiver))];
+                ++work_
+                    [QStringLiteral("timer (%1 ms) on %2").arg(interval).arg(describe(receiver))];
             }
             break;
         default:
@@ -101,9 +103,11 @@ private:
         const auto* dispatcher = QAbstractEventDispatcher::instance(receiver->thread());
         if (!dispatcher)
             return -1;
-        const QList<QAbstractEventDispatcher::TimerInfo> timers = dispatcher->registeredTimers(receiver);
-        const auto it = std::find_if(timers.cbegin(), timers.cend(),
-                                     [timerId](const auto& timer) { return timer.timerId == timerId; });
+        const QList<QAbstractEventDispatcher::TimerInfo> timers =
+            dispatcher->registeredTimers(receiver);
+        const auto it = std::find_if(timers.cbegin(), timers.cend(), [timerId](const auto& timer) {
+            return timer.timerId == timerId;
+        });
         return it == timers.cend() ? -1 : it->interval;
     }
 

@@ -40,7 +40,8 @@ std::optional<LocalBackendEnv> LocalBackendEnv::loadFrom(const QString& path)
     for (const QByteArray& line : file.readAll().split('\n')) {
         const int eq = line.indexOf('=');
         if (eq > 0)
-            env.values_.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+            env.values_.insert(QString::fromUtf8(line.left(eq)),
+                               QString::fromUtf8(line.mid(eq + 1)));
     }
     if (env.supabaseUrl().isEmpty())
         return std::nullopt;

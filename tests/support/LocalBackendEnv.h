@@ -24,7 +24,10 @@ public:
     QString supabaseUrl() const { return value(QStringLiteral("ZERED_SUPABASE_URL")); }
     QString anonKey() const { return value(QStringLiteral("ZERED_SUPABASE_ANON_KEY")); }
     QString promptWebhookUrl() const { return value(QStringLiteral("ZERED_PROMPT_WEBHOOK_URL")); }
-    QString treeIndexWebhookUrl() const { return value(QStringLiteral("ZERED_TREE_INDEX_WEBHOOK_URL")); }
+    QString treeIndexWebhookUrl() const
+    {
+        return value(QStringLiteral("ZERED_TREE_INDEX_WEBHOOK_URL"));
+    }
     // Local-only: files permission requests as the workflow would, lists webhook calls.
     QString adminUrl() const { return value(QStringLiteral("ZERED_LOCALBACKEND_ADMIN_URL")); }
     QString serviceKey() const { return value(QStringLiteral("ZERED_LOCALBACKEND_SERVICE_KEY")); }

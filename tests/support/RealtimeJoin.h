@@ -17,7 +17,8 @@ inline QString realtimeJoin(const QString& topic, const QString& accessToken, co
 {
     QJsonArray changes;
     for (const QString& filter : filters)
-        changes.append(QJsonObject{{"event", "INSERT"}, {"schema", "public"}, {"table", table}, {"filter", filter}});
+        changes.append(QJsonObject{
+            {"event", "INSERT"}, {"schema", "public"}, {"table", table}, {"filter", filter}});
     QJsonObject payload{{"config", QJsonObject{{"postgres_changes", changes}}}};
     if (!accessToken.isEmpty())
         payload.insert("access_token", accessToken);

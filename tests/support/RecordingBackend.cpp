@@ -91,7 +91,9 @@ QJsonValue RecordingBackend::Request::json() const
 class RecordingBackend::Server final : public QAbstractHttpServer
 {
 public:
-    explicit Server(RecordingBackend& owner) : owner_(owner) {}
+    explicit Server(RecordingBackend& owner)
+        : owner_(owner)
+    {}
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
@@ -111,7 +113,9 @@ private:
     RecordingBackend& owner_;
 };
 
-RecordingBackend::RecordingBackend(QObject* parent) : QObject(parent) {}
+RecordingBackend::RecordingBackend(QObject* parent)
+    : QObject(parent)
+{}
 
 RecordingBackend::~RecordingBackend()
 {
@@ -121,7 +125,8 @@ RecordingBackend::~RecordingBackend()
 bool RecordingBackend::start()
 {
     server_ = std::make_unique<Server>(*this);
-    connect(server_.get(), &QAbstractHttpServer::newWebSocketConnection, this, &RecordingBackend::onWebSocket);
+    connect(server_.get(), &QAbstractHttpServer::newWebSocketConnection, this,
+            &RecordingBackend::onWebSocket);
     port_ = server_->listen(QHostAddress::LocalHost, 0);
     return port_ != 0;
 }
@@ -193,7 +198,8 @@ QJsonObject shortValues(const QJsonValue& row)
     const QJsonObject object = row.toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QJsonValue value = it.value();
-        if (value.isArray() || value.isObject() || (value.isString() && value.toString().size() > 200))
+        if (value.isArray() || value.isObject() ||
+            (value.isString() && value.toString().size() > 200))
             continue;
         values.insert(it.key(), value);
     }
@@ -203,9 +209,9 @@ QJsonObject shortValues(const QJsonValue& row)
 // A PostgREST logic tree ("(a.eq.1,or(b.is.null,c.gt.\"x\"))"), as far as paged reads use it.
 struct Filter
 {
-    bool any = false;           // a group: or (else and)
+    bool any = false; // a group: or (else and)
     bool negate = false;
-    QList<Filter> terms;        // a group's terms; none: a comparison
+    QList<Filter> terms; // a group's terms; none: a comparison
     QString column, op, value;
 
     // Reads the terms of a group from `at` (just past its "(") to its ")".
@@ -302,8 +308,9 @@ struct Filter
                 const int order = v.isDouble() ? (v.toDouble() < value.toDouble()   ? -1
                                                   : v.toDouble() > value.toDouble() ? 1
                                                                                     : 0)
-                                  : v.isBool() ? QString::compare(v.toBool() ? "true" : "false", value)
-                                               : QString::compare(v.toString(), value);
+                                  : v.isBool()
+                                      ? QString::compare(v.toBool() ? "true" : "false", value)
+                                      : QString::compare(v.toString(), value);
                 result = op == QLatin1String("eq")    ? order == 0
                          : op == QLatin1String("neq") ? order != 0
                          : op == QLatin1String("lt")  ? order < 0
@@ -360,7 +367,8 @@ void RecordingBackend::answer(QHttpServerResponder& responder, const Reply& repl
                               const QUrlQuery& query, bool counted) const
 {
     const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
-    const bool paged = pagesLists_ && !reply.rows.isEmpty() && query.hasQueryItem(QStringLiteral("limit"));
+    const bool paged =
+        pagesLists_ && !reply.rows.isEmpty() && query.hasQueryItem(QStringLiteral("limit"));
     if (!paged && !(counted && reply.status < 300 && reply.body.trimmed().startsWith('['))) {
         responder.write(reply.body, reply.contentType, status);
         return;
@@ -373,16 +381,19 @@ void RecordingBackend::answer(QHttpServerResponder& responder, const Reply& repl
         const auto [page, count] = pageOf(reply, query, rowCap_);
         QList<QByteArray> rows;
         for (const qsizetype i : page)
-            rows.append(reply.body.mid(reply.rows[i].first, reply.rows[i].second - reply.rows[i].first));
+            rows.append(
+                reply.body.mid(reply.rows[i].first, reply.rows[i].second - reply.rows[i].first));
         body = '[' + rows.join(',') + ']';
         answered = page.size();
         matched = count;
-        offset = std::clamp<qsizetype>(query.queryItemValue(QStringLiteral("offset")).toLongLong(), 0, count);
+        offset = std::clamp<qsizetype>(query.queryItemValue(QStringLiteral("offset")).toLongLong(),
+                                       0, count);
     }
     const QByteArray range =
-        (answered == 0 ? QByteArray("*")
-                       : QByteArray::number(offset) + '-' + QByteArray::number(offset + answered - 1))
-        + '/' + (counted && countsRows_ ? QByteArray::number(matched) : QByteArray("*"));
+        (answered == 0
+             ? QByteArray("*")
+             : QByteArray::number(offset) + '-' + QByteArray::number(offset + answered - 1)) +
+        '/' + (counted && countsRows_ ? QByteArray::number(matched) : QByteArray("*"));
     responder.write(body, {{"Content-Type", reply.contentType}, {"Content-Range", range}}, status);
 }
 
@@ -411,8 +422,8 @@ QList<RecordingBackend::Request> RecordingBackend::requestsTo(const QByteArray& 
 
 bool RecordingBackend::handle(const QHttpServerRequest& request, QTcpSocket* socket)
 {
-    if (request.url().path() == QLatin1String("/realtime/v1/websocket")
-        && request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+    if (request.url().path() == QLatin1String("/realtime/v1/websocket") &&
+        request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
         return true;
     QHttpServerResponder responder = Server::respond(request, socket);
     Request r;
@@ -437,8 +448,8 @@ bool RecordingBackend::handle(const QHttpServerRequest& request, QTcpSocket* soc
     const QUrlQuery query(request.url());
     const bool counted = r.method == "GET" && r.header("prefer").contains("count=exact");
     if (reply.hold) {
-        held_.push_back({std::make_unique<QHttpServerResponder>(std::move(responder)), reply, query,
-                         counted});
+        held_.push_back(
+            {std::make_unique<QHttpServerResponder>(std::move(responder)), reply, query, counted});
         return true;
     }
     if (!reply.parts.isEmpty()) {
@@ -452,8 +463,8 @@ bool RecordingBackend::handle(const QHttpServerRequest& request, QTcpSocket* soc
 void RecordingBackend::sendParts(QTcpSocket* socket, const Reply& reply)
 {
     // Written straight to the socket: the head now, then one chunk per part at its time.
-    socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\nContent-Type: "
-                  + reply.contentType + "\r\nTransfer-Encoding: chunked\r\n\r\n");
+    socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\nContent-Type: " +
+                  reply.contentType + "\r\nTransfer-Encoding: chunked\r\n\r\n");
     sendPartsFrom(socket, reply, 0);
 }
 
@@ -551,7 +562,8 @@ std::optional<RecordingBackend::Join> RecordingBackend::lastJoin(const QString& 
 
 void RecordingBackend::sendTo(QWebSocket* socket, const QJsonObject& message)
 {
-    socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    socket->sendTextMessage(
+        QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }
 
 void RecordingBackend::sendOnTopic(QWebSocket* socket, const QString& topic,
@@ -614,8 +626,10 @@ void RecordingBackend::onRealtimeMessage(QWebSocket* socket, const QString& text
         join.ref = ref.toString();
         join.payload = payload;
         QJsonArray answered;
-        const QJsonArray bindings = payload.value(QLatin1String("config")).toObject()
-                                        .value(QLatin1String("postgres_changes")).toArray();
+        const QJsonArray bindings = payload.value(QLatin1String("config"))
+                                        .toObject()
+                                        .value(QLatin1String("postgres_changes"))
+                                        .toArray();
         for (const QJsonValue& b : bindings) {
             QJsonObject withId = b.toObject();
             if (!withId.contains(QLatin1String("filter")))
@@ -659,11 +673,12 @@ void RecordingBackend::pushChange(const QString& topic, const QJsonObject& data,
     QJsonArray idArray;
     for (qint64 id : ids)
         idArray.append(double(id));
-    sendTo(socket, QJsonObject{{QStringLiteral("topic"), topic},
-                               {QStringLiteral("event"), QStringLiteral("postgres_changes")},
-                               {QStringLiteral("payload"),
-                                QJsonObject{{QStringLiteral("ids"), idArray}, {QStringLiteral("data"), data}}},
-                               {QStringLiteral("ref"), QJsonValue()}});
+    sendTo(socket,
+           QJsonObject{{QStringLiteral("topic"), topic},
+                       {QStringLiteral("event"), QStringLiteral("postgres_changes")},
+                       {QStringLiteral("payload"), QJsonObject{{QStringLiteral("ids"), idArray},
+                                                               {QStringLiteral("data"), data}}},
+                       {QStringLiteral("ref"), QJsonValue()}});
 }
 
 void RecordingBackend::sendRaw(const QJsonObject& message)

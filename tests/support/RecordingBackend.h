@@ -1,15 +1,10 @@
 #pragma once
 
-#include <QTest>
-#include <QCoro/QCoroTask>
-#include <exception>
-#include <optional>
-#include <type_traits>
-#include <QByteArray>
-#include <QDateTime>
-#include <QUuid>
-#include <QHash>
 #include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonArray>
@@ -19,9 +14,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QUuid>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -41,9 +41,9 @@ public:
     struct Request
     {
         QByteArray method;
-        QString path;        // decoded path
-        QString rawQuery;    // exactly as sent (percent-encoded)
-        QList<std::pair<QByteArray, QByteArray>> headers;  // names in lower case
+        QString path;                                     // decoded path
+        QString rawQuery;                                 // exactly as sent (percent-encoded)
+        QList<std::pair<QByteArray, QByteArray>> headers; // names in lower case
         QByteArray body;
 
         QByteArray header(const QByteArray& name) const;
@@ -57,7 +57,7 @@ public:
     // One piece of a body sent over time.
     struct Part
     {
-        int afterMs = 0;  // after the head, or after the part before; `held`: at releaseHeld()
+        int afterMs = 0; // after the head, or after the part before; `held`: at releaseHeld()
         QByteArray bytes;
     };
     static constexpr int held = -1;
@@ -67,7 +67,7 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
-        bool hold = false;  // not answered until releaseHeld() (time-out and race tests)
+        bool hold = false; // not answered until releaseHeld() (time-out and race tests)
         // When set, the body is these parts (chunked transfer; `body` unused): the head goes at
         // once, each part at its time. With `cutAfterParts` the connection is closed after the
         // last part, before the body is complete.
@@ -118,7 +118,7 @@ public:
         QString topic;
         QString ref;
         QJsonObject payload;
-        QList<qint64> ids;  // ids handed out for its postgres_changes bindings, in order
+        QList<qint64> ids; // ids handed out for its postgres_changes bindings, in order
     };
 
     QList<QUrl> socketUrls() const { return socketUrls_; }
@@ -129,7 +129,10 @@ public:
     std::optional<Join> lastJoin(const QString& topic) const;
 
     // Join replies for this topic say "error" with the reason.
-    void refuseJoins(const QString& topic, const QString& reason) { refused_.insert(topic, reason); }
+    void refuseJoins(const QString& topic, const QString& reason)
+    {
+        refused_.insert(topic, reason);
+    }
     void setAnswerHeartbeats(bool answer) { answerHeartbeats_ = answer; }
     // A peer that stopped answering (a half-open socket): leaves get no reply and no close.
     void setAnswerLeaves(bool answer) { answerLeaves_ = answer; }
@@ -196,18 +199,18 @@ private:
     bool answerHeartbeats_ = true;
     bool answerLeaves_ = true;
     bool delayJoinReplies_ = false;
-    QHash<QString, QList<std::pair<QPointer<QWebSocket>, QJsonObject>>> heldFrames_;  // by topic
+    QHash<QString, QList<std::pair<QPointer<QWebSocket>, QJsonObject>>> heldFrames_; // by topic
     qint64 nextId_ = 1000;
 };
 
 } // namespace zered::testsupport
 
-
 namespace zered::testsupport {
 
 namespace detail {
 template <typename T>
-QCoro::Task<void> drive(QCoro::Task<T> task, std::optional<T>* result, std::exception_ptr* error, bool* done)
+QCoro::Task<void> drive(QCoro::Task<T> task, std::optional<T>* result, std::exception_ptr* error,
+                        bool* done)
 {
     try {
         result->emplace(co_await std::move(task));
@@ -258,7 +261,8 @@ namespace zered::testsupport {
 
 // The auth service's token answer for a user; expiresIn is counted from now.
 inline QJsonObject sessionJson(const QUuid& userId, const QString& access, const QString& refresh,
-                               qint64 expiresIn = 3600, const QString& email = QStringLiteral("ada@example.com"))
+                               qint64 expiresIn = 3600,
+                               const QString& email = QStringLiteral("ada@example.com"))
 {
     return QJsonObject{
         {QStringLiteral("access_token"), access},
@@ -266,8 +270,9 @@ inline QJsonObject sessionJson(const QUuid& userId, const QString& access, const
         {QStringLiteral("expires_in"), double(expiresIn)},
         {QStringLiteral("expires_at"), double(QDateTime::currentSecsSinceEpoch() + expiresIn)},
         {QStringLiteral("refresh_token"), refresh},
-        {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), userId.toString(QUuid::WithoutBraces)},
-                                             {QStringLiteral("email"), email}}},
+        {QStringLiteral("user"),
+         QJsonObject{{QStringLiteral("id"), userId.toString(QUuid::WithoutBraces)},
+                     {QStringLiteral("email"), email}}},
     };
 }
 

@@ -16,7 +16,8 @@ std::unique_ptr<SupabaseClient> signedInClient(const QUrl& url, const QString& a
     auto store = std::make_unique<MemorySessionStore>();
     const QString ref = url.host().section(QLatin1Char('.'), 0, 0);
     const QJsonObject session = sessionJson(userId, accessToken, refreshToken, 3600, email);
-    awaitTask(store->save(QStringLiteral("sb-%1-auth-token").arg(ref), QJsonDocument(session).toJson()));
+    awaitTask(
+        store->save(QStringLiteral("sb-%1-auth-token").arg(ref), QJsonDocument(session).toJson()));
     return std::make_unique<SupabaseClient>(url, anonKey, std::move(store));
 }
 

@@ -25,7 +25,10 @@ struct Reply
 class Gateway
 {
 public:
-    Gateway(QUrl base, QString anonKey) : base_(std::move(base)), anonKey_(std::move(anonKey)) {}
+    Gateway(QUrl base, QString anonKey)
+        : base_(std::move(base))
+        , anonKey_(std::move(anonKey))
+    {}
 
     QString bearer;
 
@@ -43,8 +46,9 @@ public:
             request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
         if (!prefer.isEmpty())
             request.setRawHeader("Prefer", prefer);
-        const QByteArray bytes = body.isArray() ? QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact)
-                                                : QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+        const QByteArray bytes =
+            body.isArray() ? QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact)
+                           : QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
         QNetworkReply* reply = network_.sendCustomRequest(request, method, bytes);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -75,10 +79,11 @@ bool ok(const Reply& reply)
 QString prose(int words, int seed)
 {
     static const QStringList vocabulary{
-        "context", "prompt", "the", "client", "asked", "for", "a", "clear", "summary", "of",
-        "quarterly", "results", "and", "next", "steps", "design", "review", "notes", "meeting",
-        "with", "team", "about", "roadmap", "priorities", "research", "sources", "interview",
-        "questions", "draft", "outline", "budget", "launch", "plan", "feedback", "customers"};
+        "context", "prompt",  "the",        "client",    "asked",   "for",       "a",
+        "clear",   "summary", "of",         "quarterly", "results", "and",       "next",
+        "steps",   "design",  "review",     "notes",     "meeting", "with",      "team",
+        "about",   "roadmap", "priorities", "research",  "sources", "interview", "questions",
+        "draft",   "outline", "budget",     "launch",    "plan",    "feedback",  "customers"};
     QString text;
     for (int i = 0; i < words; ++i) {
         if (i > 0)
@@ -101,10 +106,11 @@ std::optional<VaultSeed> VaultSeed::create(const QUrl& supabaseUrl, const QStrin
     Gateway gateway(supabaseUrl, anonKey);
     VaultSeed seed;
     seed.email = QStringLiteral("%1-%2@example.test")
-                         .arg(tag, QUuid::createUuid().toString(QUuid::Id128).left(12));
+                     .arg(tag, QUuid::createUuid().toString(QUuid::Id128).left(12));
     seed.password = QStringLiteral("correct horse battery");
-    const Reply session = gateway.send("POST", QStringLiteral("/auth/v1/signup"),
-                                       QJsonObject{{"email", seed.email}, {"password", seed.password}});
+    const Reply session =
+        gateway.send("POST", QStringLiteral("/auth/v1/signup"),
+                     QJsonObject{{"email", seed.email}, {"password", seed.password}});
     if (!ok(session))
         return std::nullopt;
     const QJsonObject s = session.json.toObject();
@@ -118,12 +124,14 @@ std::optional<VaultSeed> VaultSeed::create(const QUrl& supabaseUrl, const QStrin
     // Folders, oldest first.
     const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-40);
     QJsonArray folders;
-    for (const QString& name : {QStringLiteral("Work"), QStringLiteral("Personal"), QStringLiteral("Research")}) {
+    for (const QString& name :
+         {QStringLiteral("Work"), QStringLiteral("Personal"), QStringLiteral("Research")}) {
         seed.folderIds.append(QUuid::createUuid());
-        folders.append(QJsonObject{{"id", id(seed.folderIds.last())},
-                                   {"user_id", seed.userId},
-                                   {"name", name},
-                                   {"created_at", start.addSecs(seed.folderIds.size()).toString(Qt::ISODateWithMs)}});
+        folders.append(QJsonObject{
+            {"id", id(seed.folderIds.last())},
+            {"user_id", seed.userId},
+            {"name", name},
+            {"created_at", start.addSecs(seed.folderIds.size()).toString(Qt::ISODateWithMs)}});
     }
     if (!ok(gateway.send("POST", QStringLiteral("/rest/v1/vault_folders"), folders)))
         return std::nullopt;
@@ -139,15 +147,45 @@ std::optional<VaultSeed> VaultSeed::create(const QUrl& supabaseUrl, const QStrin
     };
     const QString longText = prose(2900, 3); // about 20 KB
     const QList<Sample> samples{
-        {"Q3 board update", "finance", prose(330, 1), {"q3", "board", "numbers"}, 0, "application/pdf"},
+        {"Q3 board update",
+         "finance",
+         prose(330, 1),
+         {"q3", "board", "numbers"},
+         0,
+         "application/pdf"},
         {"Client onboarding checklist", "project", prose(120, 2), {"clients"}, 0, "text/plain"},
-        {"Research interview notes — Café Central", "research", longText, {"interviews", "ux", "paris", "field", "notes", "2026"}, 2, "text/markdown"},
-        {"Weekend groceries", "note", QString("Eggs, lemons, basil.\nFlour for the bread.\nCoffee."), {}, 1, "text/plain"},
+        {"Research interview notes — Café Central",
+         "research",
+         longText,
+         {"interviews", "ux", "paris", "field", "notes", "2026"},
+         2,
+         "text/markdown"},
+        {"Weekend groceries",
+         "note",
+         QString("Eggs, lemons, basil.\nFlour for the bread.\nCoffee."),
+         {},
+         1,
+         "text/plain"},
         {"Brand moodboard", "image", std::nullopt, {"design", "brand"}, -1, "image/png"},
-        {"Contract scan", "document", QString("Scan (PDF content preview not yet available in this view)"), {"legal"}, 0, "application/pdf"},
-        {"Prompt ideas for the launch", "insight", prose(60, 4), {"launch", "ideas", "marketing", "copy"}, -1, QString()},
+        {"Contract scan",
+         "document",
+         QString("Scan (PDF content preview not yet available in this view)"),
+         {"legal"},
+         0,
+         "application/pdf"},
+        {"Prompt ideas for the launch",
+         "insight",
+         prose(60, 4),
+         {"launch", "ideas", "marketing", "copy"},
+         -1,
+         QString()},
         {"Empty draft", "uncategorized", QString(), {}, -1, QString()},
-        {"api client snippet", "code", QString("const client = createClient(url, key);\nawait client.from('notes').select();"), {"code"}, 2, "text/plain"},
+        {"api client snippet",
+         "code",
+         QString("const client = createClient(url, key);\nawait client.from('notes').select();"),
+         {"code"},
+         2,
+         "text/plain"},
         {"Reading list", "reference", prose(40, 5), {"books"}, 1, QString()},
     };
     QJsonArray documents;
@@ -174,16 +212,17 @@ std::optional<VaultSeed> VaultSeed::create(const QUrl& supabaseUrl, const QStrin
     }
     // A template: listed by the Templates tab, never by the Vault grid.
     seed.templateId = QUuid::createUuid();
-    documents.append(QJsonObject{{"id", id(seed.templateId)},
-                                 {"user_id", seed.userId},
-                                 {"title", "Weekly status email"},
-                                 {"category", "template"},
-                                 {"content_text", "Write a weekly status email for {team} covering {wins}."},
-                                 {"mime_type", "text/plain"},
-                                 {"tags", QJsonArray{}},
-                                 {"source", "saved_from_history"},
-                                 {"created_at", start.addDays(35).toString(Qt::ISODateWithMs)},
-                                 {"updated_at", start.addDays(35).toString(Qt::ISODateWithMs)}});
+    documents.append(
+        QJsonObject{{"id", id(seed.templateId)},
+                    {"user_id", seed.userId},
+                    {"title", "Weekly status email"},
+                    {"category", "template"},
+                    {"content_text", "Write a weekly status email for {team} covering {wins}."},
+                    {"mime_type", "text/plain"},
+                    {"tags", QJsonArray{}},
+                    {"source", "saved_from_history"},
+                    {"created_at", start.addDays(35).toString(Qt::ISODateWithMs)},
+                    {"updated_at", start.addDays(35).toString(Qt::ISODateWithMs)}});
     if (!ok(gateway.send("POST", QStringLiteral("/rest/v1/vault_documents"), documents)))
         return std::nullopt;
 
@@ -192,16 +231,18 @@ std::optional<VaultSeed> VaultSeed::create(const QUrl& supabaseUrl, const QStrin
     for (int i = 0; i < 8; ++i) {
         QJsonArray used;
         if (i % 3 == 0)
-            used.append(QJsonObject{{"id", id(seed.documentIds[i % seed.documentIds.size()])},
-                                    {"title", samples[samples.size() - 1 - i % samples.size()].title},
-                                    {"chunks_used", 2}});
-        history.append(QJsonObject{{"user_id", seed.userId},
-                                   {"original_intent", QStringLiteral("intent %1: ").arg(i + 1) + prose(8, i)},
-                                   {"generated_prompt", prose(60 + 10 * i, i)},
-                                   {"timestamp", QDateTime::currentDateTimeUtc().addDays(-i).toString(Qt::ISODateWithMs)},
-                                   {"input_precision", 40 + 5 * i},
-                                   {"output_precision", 70 + 3 * i},
-                                   {"documents_used", used}});
+            used.append(
+                QJsonObject{{"id", id(seed.documentIds[i % seed.documentIds.size()])},
+                            {"title", samples[samples.size() - 1 - i % samples.size()].title},
+                            {"chunks_used", 2}});
+        history.append(QJsonObject{
+            {"user_id", seed.userId},
+            {"original_intent", QStringLiteral("intent %1: ").arg(i + 1) + prose(8, i)},
+            {"generated_prompt", prose(60 + 10 * i, i)},
+            {"timestamp", QDateTime::currentDateTimeUtc().addDays(-i).toString(Qt::ISODateWithMs)},
+            {"input_precision", 40 + 5 * i},
+            {"output_precision", 70 + 3 * i},
+            {"documents_used", used}});
     }
     if (!ok(gateway.send("POST", QStringLiteral("/rest/v1/prompt_history"), history)))
         return std::nullopt;

@@ -16,7 +16,7 @@ namespace zered::testsupport {
 // of the documents. For integration tests, end-to-end runs and screenshots.
 struct VaultSeed
 {
-    QString userId;  // lower case, as the backend returns it
+    QString userId; // lower case, as the backend returns it
     QString email;
     QString password;
     QString accessToken;
@@ -24,7 +24,7 @@ struct VaultSeed
     QList<QUuid> folderIds;   // "Work", "Personal", "Research", in that order
     QList<QUuid> documentIds; // newest created first, as the Vault lists them
     QUuid templateId;
-    QUuid longTextId;         // the 20 KB document
+    QUuid longTextId; // the 20 KB document
 
     // Signs a user up at `supabaseUrl` (with the anonymous key) and seeds the Vault; `tag` goes
     // into the e-mail address. Nothing when any request fails (the reason is printed).

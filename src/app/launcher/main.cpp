@@ -34,8 +34,8 @@ bool socketAddress(sockaddr_un& address)
     if (!runtime || !*runtime)
         return false;
     address.sun_family = AF_UNIX;
-    const int length = std::snprintf(address.sun_path, sizeof address.sun_path, "%s/zered-instance",
-                                     runtime);
+    const int length =
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s/zered-instance", runtime);
     return length > 0 && size_t(length) < sizeof address.sun_path;
 }
 
@@ -90,7 +90,8 @@ int main(int argc, char** argv)
     char app[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", app, sizeof app - 1);
     if (length <= 0) {
-        std::fprintf(stderr, "zered: cannot find where it is installed: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "zered: cannot find where it is installed: %s\n",
+                     std::strerror(errno));
         return 127;
     }
     app[length] = '\0';

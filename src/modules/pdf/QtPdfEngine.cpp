@@ -22,7 +22,8 @@ public:
 class View final : public QPdfView, public PdfView
 {
 public:
-    explicit View(QWidget* parent) : QPdfView(parent)
+    explicit View(QWidget* parent)
+        : QPdfView(parent)
     {
         setPageMode(QPdfView::PageMode::MultiPage);
         setZoomMode(QPdfView::ZoomMode::FitToWidth);

@@ -47,9 +47,10 @@ Error cancelled(const QString& why)
 
 QByteArray page(const QString& title, const QString& text)
 {
-    return QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
-                          "<body style=\"font-family:sans-serif;max-width:28em;margin:4em auto;"
-                          "text-align:center\"><h1>%1</h1><p>%2</p></body></html>")
+    return QStringLiteral(
+               "<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+               "<body style=\"font-family:sans-serif;max-width:28em;margin:4em auto;"
+               "text-align:center\"><h1>%1</h1><p>%2</p></body></html>")
         .arg(title, text)
         .toUtf8();
 }
@@ -157,13 +158,14 @@ struct BrowserAppleIdentityProvider::Flow
     QPromise<QString> promise;
     QTcpServer listener; // parent of its connections
     QTimer timeout;
-    QString pagePath;    // the forwarding page handed to the browser
+    QString pagePath;        // the forwarding page handed to the browser
     std::vector<Peer> peers; // the connections open now, oldest first
     bool finished = false;
 };
 
 BrowserAppleIdentityProvider::BrowserAppleIdentityProvider(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options))
+    : QObject(parent)
+    , options_(std::move(options))
 {
     if (!options_.openUrl)
         options_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -206,7 +208,8 @@ QUrl BrowserAppleIdentityProvider::callbackUrl() const
     return url;
 }
 
-QCoro::Task<QString> BrowserAppleIdentityProvider::authorize(QString hashedNonce, QStringList scopes)
+QCoro::Task<QString> BrowserAppleIdentityProvider::authorize(QString hashedNonce,
+                                                             QStringList scopes)
 {
     QStringList missing;
     if (options_.clientId.isEmpty())
@@ -214,13 +217,15 @@ QCoro::Task<QString> BrowserAppleIdentityProvider::authorize(QString hashedNonce
     if (!options_.authorizeUrl.isValid() || options_.authorizeUrl.isRelative())
         missing << QStringLiteral("ZERED_APPLE_AUTHORIZE_URL");
     if (!missing.isEmpty())
-        throw Error(Error::Kind::Config,
-                    QStringLiteral("Sign in with Apple is not configured: set %1 (README, Configuration).")
-                        .arg(missing.join(QStringLiteral(" and "))));
+        throw Error(
+            Error::Kind::Config,
+            QStringLiteral("Sign in with Apple is not configured: set %1 (README, Configuration).")
+                .arg(missing.join(QStringLiteral(" and "))));
 
     // One caller waits at a time: the earlier one hears that it was cancelled.
     if (flow_) {
-        const Error replaced = cancelled(QStringLiteral("A newer Sign in with Apple took this one's place."));
+        const Error replaced =
+            cancelled(QStringLiteral("A newer Sign in with Apple took this one's place."));
         finish(flow_.get(), nullptr, &replaced);
     }
 
@@ -240,7 +245,8 @@ QCoro::Task<QString> BrowserAppleIdentityProvider::authorize(QString hashedNonce
     f->timeout.setSingleShot(true);
     f->timeout.setInterval(options_.timeout);
     connect(&f->timeout, &QTimer::timeout, this, [this, f] {
-        const Error expired = cancelled(QStringLiteral("Sign in with Apple got no answer in time."));
+        const Error expired =
+            cancelled(QStringLiteral("Sign in with Apple got no answer in time."));
         finish(f, nullptr, &expired);
     });
     const QFuture<QString> answered = f->promise.future();
@@ -287,13 +293,16 @@ void BrowserAppleIdentityProvider::acceptConnections(Flow* flow)
             // A browser sends its whole request at once: the oldest place held without a whole
             // head is given to the newcomer, so peers that connect and hold cannot keep the
             // browser's callback out.
-            const auto idle = std::find_if(flow->peers.begin(), flow->peers.end(), [](const Flow::Peer& p) {
-                return p.reader->status() == CallbackRequestReader::Status::NeedMore && !p.reader->headRead();
-            });
+            const auto idle =
+                std::find_if(flow->peers.begin(), flow->peers.end(), [](const Flow::Peer& p) {
+                    return p.reader->status() == CallbackRequestReader::Status::NeedMore &&
+                           !p.reader->headRead();
+                });
             if (idle == flow->peers.end()) {
                 connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
                 answer(socket, 503, "Service Unavailable",
-                       page(QStringLiteral("Zered"), QStringLiteral("Too many connections; try again.")));
+                       page(QStringLiteral("Zered"),
+                            QStringLiteral("Too many connections; try again.")));
                 continue;
             }
             const QPointer<QTcpSocket> oldest = idle->socket;
@@ -335,7 +344,8 @@ void BrowserAppleIdentityProvider::acceptConnections(Flow* flow)
             }
         });
         connect(socket, &QAbstractSocket::disconnected, socket, [flow, socket] {
-            std::erase_if(flow->peers, [socket](const Flow::Peer& p) { return p.socket == socket; });
+            std::erase_if(flow->peers,
+                          [socket](const Flow::Peer& p) { return p.socket == socket; });
             socket->deleteLater();
         });
     }
@@ -358,10 +368,12 @@ std::pair<int, QByteArray> BrowserAppleIdentityProvider::handleCallback(Flow* fl
         const Error e = cancelled(QStringLiteral("The user cancelled Sign in with Apple."));
         finish(flow, nullptr, &e);
     } else if (!error.isEmpty()) {
-        const Error e(Error::Kind::Auth, QStringLiteral("Apple answered \"%1\".").arg(error), 0, error);
+        const Error e(Error::Kind::Auth, QStringLiteral("Apple answered \"%1\".").arg(error), 0,
+                      error);
         finish(flow, nullptr, &e);
     } else if (token.isEmpty()) {
-        const Error e(Error::Kind::Auth, QStringLiteral("Unable to retrieve identity token from Apple."));
+        const Error e(Error::Kind::Auth,
+                      QStringLiteral("Unable to retrieve identity token from Apple."));
         finish(flow, nullptr, &e);
     } else {
         finish(flow, &token, nullptr);

@@ -41,14 +41,14 @@ public:
 
     struct Options
     {
-        QString clientId;              // ZERED_APPLE_CLIENT_ID
-        QUrl authorizeUrl;             // ZERED_APPLE_AUTHORIZE_URL
-        QUrl redirectUrl;              // ZERED_APPLE_REDIRECT_URL; empty: the loopback listener
-        UrlOpener openUrl;             // empty: the desktop's browser
-        std::function<void()> bringToFront;  // empty: the application's main window
+        QString clientId;  // ZERED_APPLE_CLIENT_ID
+        QUrl authorizeUrl; // ZERED_APPLE_AUTHORIZE_URL
+        QUrl redirectUrl;  // ZERED_APPLE_REDIRECT_URL; empty: the loopback listener
+        UrlOpener openUrl; // empty: the desktop's browser
+        std::function<void()> bringToFront; // empty: the application's main window
         RandomSource random = secureRandomBytes;
         std::chrono::milliseconds timeout = std::chrono::minutes(5);
-        QString pageFolder;            // empty: the user's runtime folder
+        QString pageFolder; // empty: the user's runtime folder
         // Open at once; past it, when every place holds a whole head, newcomers are answered 503.
         int maxConnections = 16;
         // A connection has this long to send its request and take the answer.
@@ -78,8 +78,8 @@ private:
     std::pair<int, QByteArray> handleCallback(Flow* flow, const QUrlQuery& parameters);
 
     Options options_;
-    std::unique_ptr<Flow> flow_;                 // the authorization waiting for its callback
-    std::vector<std::unique_ptr<Flow>> ending_;  // finished, their servers still answering
+    std::unique_ptr<Flow> flow_;                // the authorization waiting for its callback
+    std::vector<std::unique_ptr<Flow>> ending_; // finished, their servers still answering
     qint64 bytesRead_ = 0;
 };
 

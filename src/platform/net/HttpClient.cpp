@@ -3,14 +3,14 @@
 #include "platform/net/HttpReasons.h"
 #include "platform/net/StreamingReply.h"
 
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
-#include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroTimer>
 
 #include <algorithm>
 #include <functional>
@@ -117,11 +117,11 @@ HttpFailure transportFailure(QNetworkReply::NetworkError error)
 QString transportReason(const QNetworkReply& reply, const QUrl& url)
 {
     QString message = reply.errorString();
-    const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
-                                        | QUrl::RemoveUserInfo)
+    const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
+                                        QUrl::RemoveFragment | QUrl::RemoveUserInfo)
                                .toString();
-    for (const QString& form : {url.toString(), url.toString(QUrl::FullyEncoded),
-                                url.toDisplayString()}) {
+    for (const QString& form :
+         {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()}) {
         if (!form.isEmpty())
             message.replace(form, origin);
     }
@@ -167,11 +167,13 @@ Error HttpOutcome::error() const
 }
 
 HttpClient::HttpClient()
-    : owned_(std::make_unique<QNetworkAccessManager>()), network_(owned_.get())
-{
-}
+    : owned_(std::make_unique<QNetworkAccessManager>())
+    , network_(owned_.get())
+{}
 
-HttpClient::HttpClient(QNetworkAccessManager& network) : network_(&network) {}
+HttpClient::HttpClient(QNetworkAccessManager& network)
+    : network_(&network)
+{}
 
 HttpClient::~HttpClient() = default;
 
@@ -185,16 +187,15 @@ HttpClient& HttpClient::shared()
 bool HttpClient::sameOrigin(const QUrl& a, const QUrl& b)
 {
     const QString scheme = a.scheme().toLower();
-    return scheme == b.scheme().toLower()
-           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-           && a.port(defaultPort(scheme)) == b.port(defaultPort(scheme));
+    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort(scheme)) == b.port(defaultPort(scheme));
 }
 
 bool HttpClient::isUsableUrl(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.isRelative() && !url.host().isEmpty()
-           && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+    return url.isValid() && !url.isRelative() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
 }
 
 QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
@@ -218,9 +219,9 @@ QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
                             QNetworkRequest::UserVerifiedRedirectPolicy);
 
     QNetworkReply* reply = nullptr;
-    const bool bodyless = request.body.isEmpty()
-                          && (request.method == "GET" || request.method == "DELETE"
-                              || request.method == "HEAD");
+    const bool bodyless =
+        request.body.isEmpty() &&
+        (request.method == "GET" || request.method == "DELETE" || request.method == "HEAD");
     if (bodyless)
         reply = network_->sendCustomRequest(netRequest, request.method);
     else
@@ -283,19 +284,19 @@ QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
         activity();
         (*collect)();
     });
-    QObject::connect(reply, &QNetworkReply::redirected, reply,
-                     [reply, stop, origin = request.url](const QUrl& target) {
-                         const QUrl resolved = origin.resolved(target);
-                         if (sameOrigin(origin, resolved)) {
-                             Q_EMIT reply->redirectAllowed();
-                             return;
-                         }
-                         stop(HttpFailure::RedirectRefused,
-                              QStringLiteral("The server redirected the request to another "
-                                             "address (%1); it was not followed.")
-                                  .arg(resolved.host().isEmpty() ? resolved.scheme()
-                                                                 : resolved.host()));
-                     });
+    QObject::connect(
+        reply, &QNetworkReply::redirected, reply,
+        [reply, stop, origin = request.url](const QUrl& target) {
+            const QUrl resolved = origin.resolved(target);
+            if (sameOrigin(origin, resolved)) {
+                Q_EMIT reply->redirectAllowed();
+                return;
+            }
+            stop(HttpFailure::RedirectRefused,
+                 QStringLiteral("The server redirected the request to another "
+                                "address (%1); it was not followed.")
+                     .arg(resolved.host().isEmpty() ? resolved.scheme() : resolved.host()));
+        });
     idle->start(idleMs);
     deadline->start(int(request.deadline.count()));
 
@@ -342,7 +343,7 @@ QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
         // server's answer even though Qt flags it as an error.
         if (error == QNetworkReply::NoError || result.response.status >= 400)
             co_return result;
-        result.response = {};  // a failure never carries part of an answer
+        result.response = {}; // a failure never carries part of an answer
     }
     result.failure = http::transportFailure(error);
     result.reason = http::transportReason(*reply, request.url);

@@ -37,10 +37,10 @@
 #include "model/Error.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <QUrl>
-#include <QCoro/QCoroTask>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -82,20 +82,20 @@ struct HttpResponse
 
 enum class HttpFailure {
     None,
-    InvalidUrl,        // not an absolute http(s) URL: nothing was sent
-    TimedOut,          // the idle time-out ran out
-    DeadlineExceeded,  // the overall deadline ran out
-    ConnectionLost,    // the server closed the connection before the answer was complete
-    TooLarge,          // the answer grew past maxBodyBytes
-    RedirectRefused,   // a redirect to another origin
-    Network,           // any other transport failure (refused, DNS, TLS, too many redirects)
+    InvalidUrl,       // not an absolute http(s) URL: nothing was sent
+    TimedOut,         // the idle time-out ran out
+    DeadlineExceeded, // the overall deadline ran out
+    ConnectionLost,   // the server closed the connection before the answer was complete
+    TooLarge,         // the answer grew past maxBodyBytes
+    RedirectRefused,  // a redirect to another origin
+    Network,          // any other transport failure (refused, DNS, TLS, too many redirects)
 };
 
 struct HttpOutcome
 {
     HttpFailure failure = HttpFailure::None;
-    QString reason;         // why it failed, for a log line; never holds credentials
-    HttpResponse response;  // the answer; status 0 when no HTTP answer came
+    QString reason;        // why it failed, for a log line; never holds credentials
+    HttpResponse response; // the answer; status 0 when no HTTP answer came
 
     // An HTTP answer arrived whole (whatever its status).
     bool ok() const { return failure == HttpFailure::None; }

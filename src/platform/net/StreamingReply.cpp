@@ -44,8 +44,8 @@ StreamingReply::StreamingReply(QNetworkAccessManager& network, HttpRequest reque
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
         const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         // A redirect that Qt follows is not the answer; one it refuses ends in an error.
-        if (headArrived_ || !status.isValid()
-            || (isRedirect(status.toInt()) && reply_->hasRawHeader("Location")))
+        if (headArrived_ || !status.isValid() ||
+            (isRedirect(status.toInt()) && reply_->hasRawHeader("Location")))
             return;
         status_ = status.toInt();
         headArrived_ = status_ > 0;
@@ -74,8 +74,8 @@ StreamingReply::StreamingReply(QNetworkAccessManager& network, HttpRequest reque
                 fail(HttpFailure::ConnectionLost, QStringLiteral("The server sent no answer."));
                 return;
             }
-        } else if (error == QNetworkReply::TimeoutError
-                   || error == QNetworkReply::OperationCanceledError) {
+        } else if (error == QNetworkReply::TimeoutError ||
+                   error == QNetworkReply::OperationCanceledError) {
             // Qt's transfer time-out reports itself as a cancel; our own stops are flagged.
             fail(HttpFailure::TimedOut, http::idleTimeoutReason(timeout));
             return;

@@ -18,12 +18,12 @@
 #include "platform/net/HttpClient.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
-#include <QCoro/QCoroTask>
 #include <chrono>
 #include <coroutine>
 #include <optional>
@@ -80,13 +80,13 @@ private:
     qint64 maxBodyBytes_;
     qint64 received_ = 0;
     QByteArray buffer_;
-    qsizetype lineStart_ = 0;   // the next line starts here in buffer_
-    qsizetype searched_ = 0;    // no line break in buffer_ before this
+    qsizetype lineStart_ = 0; // the next line starts here in buffer_
+    qsizetype searched_ = 0;  // no line break in buffer_ before this
     int status_ = 0;
     bool headArrived_ = false;
     bool ended_ = false;
     HttpFailure failure_ = HttpFailure::None;
-    bool stopping_ = false;     // abort() or one of the rails stopped the reply
+    bool stopping_ = false; // abort() or one of the rails stopped the reply
     QString reason_;
     std::coroutine_handle<> reader_;
     bool wakeQueued_ = false;

@@ -3,13 +3,13 @@
 #include "model/Error.h"
 #include "platform/Log.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFuture>
 #include <QHash>
-#include <QStringList>
 #include <QPromise>
+#include <QStringList>
 #include <QThreadPool>
 #include <mutex>
-#include <QCoro/QCoroFuture>
 
 #include <gio/gio.h>
 #include <libsecret/secret.h>
@@ -19,15 +19,21 @@ namespace zered {
 namespace {
 const SecretSchema* sessionSchema()
 {
-    static const SecretSchema schema = {
-        "org.zered.Session",
-        SECRET_SCHEMA_NONE,
-        {
-            {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = {"org.zered.Session",
+                                        SECRET_SCHEMA_NONE,
+                                        {
+                                            {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                        },
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
     return &schema;
 }
 
@@ -37,8 +43,9 @@ Error keyringError(const char* what, GError* error)
     if (error)
         g_error_free(error);
     return Error(Error::Kind::Other,
-                 QStringLiteral("The keyring could not %1 the session%2").arg(QLatin1String(what),
-                     detail.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + detail));
+                 QStringLiteral("The keyring could not %1 the session%2")
+                     .arg(QLatin1String(what),
+                          detail.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + detail));
 }
 
 // Runs fn on the store's single worker thread: tasks run in the order they were queued.
@@ -74,8 +81,9 @@ bool busNameAvailable(const char* name)
     }
     bool found = false;
     GVariant* owned = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+        2000, nullptr, nullptr);
     if (owned) {
         gboolean has = FALSE;
         g_variant_get(owned, "(b)", &has);
@@ -138,7 +146,8 @@ struct SecretServiceSessionStore::Shared
 };
 
 SecretServiceSessionStore::SecretServiceSessionStore(bool memoryFallback)
-    : shared_(std::make_shared<Shared>()), worker_(std::make_unique<QThreadPool>())
+    : shared_(std::make_shared<Shared>())
+    , worker_(std::make_unique<QThreadPool>())
 {
     shared_->memoryFallback = memoryFallback;
     worker_->setMaxThreadCount(1);
@@ -175,22 +184,24 @@ QCoro::Task<std::optional<QByteArray>> SecretServiceSessionStore::load(QString k
     const QByteArray k = key.toUtf8();
     std::shared_ptr<Shared> shared = shared_;
     // The future is a named local: GCC 12 mishandles temporaries that live across a co_await.
-    const QFuture<std::optional<QByteArray>> future = onWorker<std::optional<QByteArray>>(*worker_, [k, shared]() -> std::optional<QByteArray> {
-        if (shared->useMemory()) {
-            const auto it = shared->memory.constFind(k);
-            return it == shared->memory.cend() ? std::nullopt : std::optional<QByteArray>(*it);
-        }
-        GError* error = nullptr;
-        gchar* value = secret_password_lookup_sync(sessionSchema(), nullptr, &error, "application",
-                                                   "zered", "key", k.constData(), nullptr);
-        if (error)
-            throw keyringError("read", error);
-        if (!value)
-            return std::nullopt;
-        QByteArray out(value);
-        secret_password_free(value);
-        return out;
-    });
+    const QFuture<std::optional<QByteArray>> future =
+        onWorker<std::optional<QByteArray>>(*worker_, [k, shared]() -> std::optional<QByteArray> {
+            if (shared->useMemory()) {
+                const auto it = shared->memory.constFind(k);
+                return it == shared->memory.cend() ? std::nullopt : std::optional<QByteArray>(*it);
+            }
+            GError* error = nullptr;
+            gchar* value =
+                secret_password_lookup_sync(sessionSchema(), nullptr, &error, "application",
+                                            "zered", "key", k.constData(), nullptr);
+            if (error)
+                throw keyringError("read", error);
+            if (!value)
+                return std::nullopt;
+            QByteArray out(value);
+            secret_password_free(value);
+            return out;
+        });
     std::optional<QByteArray> result;
     try {
         result = co_await future;

@@ -4,10 +4,10 @@
 #include "platform/Log.h"
 #include "platform/secrets/SessionStore.h"
 
+#include <QCoro/QCoroFuture>
 #include <QJsonDocument>
 #include <QPromise>
 #include <QUrlQuery>
-#include <QCoro/QCoroFuture>
 
 namespace zered {
 
@@ -38,12 +38,16 @@ QByteArray jsonBody(const QJsonObject& object)
 
 AuthClient::AuthClient(QUrl projectUrl, QString anonKey, SupabaseHttp& http, SessionStore& store,
                        QObject* parent)
-    : QObject(parent), projectUrl_(std::move(projectUrl)), anonKey_(std::move(anonKey)), http_(http),
-      store_(store)
+    : QObject(parent)
+    , projectUrl_(std::move(projectUrl))
+    , anonKey_(std::move(anonKey))
+    , http_(http)
+    , store_(store)
 {
     const QString host = projectUrl_.host();
     const QString ref = host.section(QLatin1Char('.'), 0, 0);
-    storageKey_ = QStringLiteral("sb-%1-auth-token").arg(ref.isEmpty() ? QStringLiteral("local") : ref);
+    storageKey_ =
+        QStringLiteral("sb-%1-auth-token").arg(ref.isEmpty() ? QStringLiteral("local") : ref);
 
     // Keeps a long-lived session (and the realtime channels that carry its token) valid while
     // the app sits idle.
@@ -93,10 +97,12 @@ QCoro::Task<void> AuthClient::restoreSession()
         if (blob) {
             restored = Session::fromJson(json::parseObject(*blob).value_or(QJsonObject()));
             if (!restored)
-                zlog(QStringLiteral("[SupabaseAuth] The stored session could not be read; it is ignored."));
+                zlog(QStringLiteral(
+                    "[SupabaseAuth] The stored session could not be read; it is ignored."));
         }
     } catch (const Error& error) {
-        zlog(QStringLiteral("[SupabaseAuth] The stored session could not be loaded: ") + error.description());
+        zlog(QStringLiteral("[SupabaseAuth] The stored session could not be loaded: ") +
+             error.description());
     }
     restored_ = true;
     // A sign-in or sign-out that finished meanwhile is newer than what was stored.
@@ -115,7 +121,7 @@ QCoro::Task<Session> AuthClient::session()
     if (!session_)
         throw sessionMissing();
     if (!session_->expiresWithin(refreshMarginSeconds))
-        co_return Session(*session_);  // a copy: QCoro moves from an lvalue handed to co_return
+        co_return Session(*session_); // a copy: QCoro moves from an lvalue handed to co_return
     co_return co_await refreshSession();
 }
 
@@ -180,8 +186,8 @@ QCoro::Task<Session> AuthClient::runRefresh(QString refreshToken)
     }
     // A refused refresh token (spent, revoked) ends the session; a transport failure keeps it for
     // a later attempt.
-    const bool refused = failure->kind() == Error::Kind::Auth && failure->httpStatus() >= 400
-                         && failure->httpStatus() < 500;
+    const bool refused = failure->kind() == Error::Kind::Auth && failure->httpStatus() >= 400 &&
+                         failure->httpStatus() < 500;
     if (refused && generation == generation_)
         co_await removeSession();
     throw *failure;
@@ -219,7 +225,8 @@ QCoro::Task<void> AuthClient::setSession(Session session)
     try {
         co_await store_.save(storageKey_, blob);
     } catch (const Error& error) {
-        zlog(QStringLiteral("[SupabaseAuth] The session could not be stored: ") + error.description());
+        zlog(QStringLiteral("[SupabaseAuth] The session could not be stored: ") +
+             error.description());
     }
     if (generation == generation_)
         Q_EMIT sessionChanged();
@@ -234,7 +241,8 @@ QCoro::Task<void> AuthClient::removeSession()
     try {
         co_await store_.remove(storageKey_);
     } catch (const Error& error) {
-        zlog(QStringLiteral("[SupabaseAuth] The stored session could not be removed: ") + error.description());
+        zlog(QStringLiteral("[SupabaseAuth] The stored session could not be removed: ") +
+             error.description());
     }
     if (had)
         Q_EMIT sessionChanged();
@@ -254,15 +262,15 @@ QCoro::Task<AuthResponse> AuthClient::signUp(QString email, QString password, QJ
     if (json.contains(QLatin1String("access_token"))) {
         result.session = Session::fromJson(json);
         if (!result.session)
-            throw Error(Error::Kind::Decoding, QStringLiteral("The sign-up answer could not be read."));
+            throw Error(Error::Kind::Decoding,
+                        QStringLiteral("The sign-up answer could not be read."));
         result.user = result.session->user;
         co_await setSession(*result.session);
         co_return result;
     }
     // E-mail confirmation pending: the answer is the user alone (older servers nest it).
-    auto user = User::fromJson(json.contains(QLatin1String("user"))
-                                   ? json.value(QLatin1String("user")).toObject()
-                                   : json);
+    auto user = User::fromJson(
+        json.contains(QLatin1String("user")) ? json.value(QLatin1String("user")).toObject() : json);
     if (!user)
         throw Error(Error::Kind::Decoding, QStringLiteral("The sign-up answer could not be read."));
     result.user = *user;
@@ -311,7 +319,8 @@ QCoro::Task<void> AuthClient::signOut(SignOutScope scope)
         if (scope == SignOutScope::Others)
             throw;
         // The local session is over either way; the server forgets the token when it expires.
-        zlog(QStringLiteral("[SupabaseAuth] Sign-out not confirmed by the server: ") + error.description());
+        zlog(QStringLiteral("[SupabaseAuth] Sign-out not confirmed by the server: ") +
+             error.description());
     }
 }
 
@@ -319,8 +328,9 @@ QCoro::Task<void> AuthClient::resetPasswordForEmail(QString email, std::optional
 {
     HttpRequest req = request("POST", QStringLiteral("/recover"));
     if (redirectTo) {
-        req.url.setQuery(QStringLiteral("redirect_to=")
-                             + QString::fromLatin1(QUrl::toPercentEncoding(redirectTo->toString(QUrl::FullyEncoded))),
+        req.url.setQuery(QStringLiteral("redirect_to=") +
+                             QString::fromLatin1(
+                                 QUrl::toPercentEncoding(redirectTo->toString(QUrl::FullyEncoded))),
                          QUrl::StrictMode);
     }
     req.body = jsonBody(QJsonObject{{QStringLiteral("email"), email}});

@@ -3,11 +3,11 @@
 #include "platform/supabase/Session.h"
 #include "platform/supabase/SupabaseHttp.h"
 
+#include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
-#include <QCoro/QCoroTask>
 #include <optional>
 
 namespace zered {
@@ -83,7 +83,7 @@ private:
     bool restored_ = false;
     std::optional<QFuture<void>> restoring_;
     std::optional<QFuture<Session>> refreshing_;
-    quint64 generation_ = 0;  // bumped by every set or removal of the session
+    quint64 generation_ = 0; // bumped by every set or removal of the session
     QTimer autoRefresh_;
 };
 

@@ -2,9 +2,9 @@
 
 #include "platform/supabase/SupabaseClient.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
 
 namespace zered {
 
@@ -12,8 +12,8 @@ QCoro::Task<QByteArray> FunctionsClient::invoke(QString name, QJsonValue body, H
                                                 std::chrono::milliseconds timeout) const
 {
     SupabaseClient& client = client_;
-    const QUrl url = client.url(QStringLiteral("/functions/v1/")
-                                + QString::fromLatin1(QUrl::toPercentEncoding(name)));
+    const QUrl url = client.url(QStringLiteral("/functions/v1/") +
+                                QString::fromLatin1(QUrl::toPercentEncoding(name)));
     HttpRequest req = co_await client.authorizedRequest("POST", url);
     req.timeout = timeout;
     req.setHeader("Content-Type", "application/json");
@@ -25,7 +25,8 @@ QCoro::Task<QByteArray> FunctionsClient::invoke(QString name, QJsonValue body, H
         req.body = QJsonDocument(QJsonArray{body}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
     for (const auto& [header, value] : headers)
         req.setHeader(header, value);
-    const HttpResponse response = co_await client.http().send(std::move(req), HttpService::Functions);
+    const HttpResponse response =
+        co_await client.http().send(std::move(req), HttpService::Functions);
     co_return response.body;
 }
 

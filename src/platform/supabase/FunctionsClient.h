@@ -2,9 +2,9 @@
 
 #include "platform/supabase/SupabaseHttp.h"
 
+#include <QCoro/QCoroTask>
 #include <QJsonValue>
 #include <QString>
-#include <QCoro/QCoroTask>
 
 namespace zered {
 
@@ -15,11 +15,14 @@ class SupabaseClient;
 class FunctionsClient
 {
 public:
-    explicit FunctionsClient(SupabaseClient& client) : client_(client) {}
+    explicit FunctionsClient(SupabaseClient& client)
+        : client_(client)
+    {}
 
     // The reply body; a status of 400 or more throws Error(Http).
-    QCoro::Task<QByteArray> invoke(QString name, QJsonValue body = {}, HttpHeaders headers = {},
-                                   std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
+    QCoro::Task<QByteArray>
+    invoke(QString name, QJsonValue body = {}, HttpHeaders headers = {},
+           std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
 private:
     SupabaseClient& client_;

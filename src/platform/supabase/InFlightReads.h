@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTask>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -36,7 +36,8 @@ public:
         const std::shared_ptr<Table> table = table_;
         if (const auto it = table->constFind(key); it != table->cend()) {
             const std::shared_ptr<Pending> joined = *it;
-            auto answered = qCoro(static_cast<InFlightRead*>(joined.get()), &InFlightRead::finished);
+            auto answered =
+                qCoro(static_cast<InFlightRead*>(joined.get()), &InFlightRead::finished);
             co_await std::move(answered);
             if (joined->error)
                 std::rethrow_exception(joined->error);

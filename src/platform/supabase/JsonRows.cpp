@@ -424,7 +424,8 @@ bool keyIs(const char* key, qsizetype size, bool escaped, QLatin1StringView want
 {
     // Column names are plain ASCII: their bytes are compared as they are. Any other key is
     // compared as text (its UTF-8 against the Latin-1 asked for).
-    const bool plain = !escaped && std::all_of(key, key + size, [](char c) { return uchar(c) < 0x80; });
+    const bool plain =
+        !escaped && std::all_of(key, key + size, [](char c) { return uchar(c) < 0x80; });
     if (plain)
         return size == wanted.size() && std::memcmp(key, wanted.data(), size_t(size)) == 0;
     return JsonField(JsonField::Type::String, key, key + size, escaped).toString() == wanted;

@@ -4,12 +4,12 @@
 #include "platform/supabase/SupabaseClient.h"
 #include "platform/supabase/SupabaseJson.h"
 
+#include <QCoro/QCoroFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -111,8 +111,8 @@ QCoro::Task<HttpResponse> send(SupabaseClient* client, QByteArray method, QUrl u
 QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url, QByteArray body,
                             QByteArray prefer, bool single, bool minimal)
 {
-    HttpResponse response = co_await send(client, std::move(method), std::move(url), std::move(body),
-                                          std::move(prefer), single);
+    HttpResponse response = co_await send(client, std::move(method), std::move(url),
+                                          std::move(body), std::move(prefer), single);
     if (minimal && response.body.trimmed().isEmpty())
         co_return QJsonValue(QJsonValue::Null);
     if (response.body.size() < offThreadDecodeBytes)
@@ -137,8 +137,8 @@ QCoro::Task<QJsonValue> run(SupabaseClient* client, QByteArray method, QUrl url,
 QCoro::Task<JsonRows> readRows(SupabaseClient* client, QUrl url, QByteArray prefer,
                                PageAnswer* page = nullptr)
 {
-    HttpResponse response = co_await send(client, "GET", std::move(url), {}, std::move(prefer),
-                                          false, page);
+    HttpResponse response =
+        co_await send(client, "GET", std::move(url), {}, std::move(prefer), false, page);
     if (response.body.size() < offThreadDecodeBytes)
         co_return JsonRows::parse(std::move(response.body));
     // Checking a large answer takes a few milliseconds a megabyte: on a worker.
@@ -165,8 +165,8 @@ QCoro::Task<JsonRows> readRows(SupabaseClient* client, QUrl url, QByteArray pref
 QString sharedReadKey(const HttpRequest& request)
 {
     // Who asks is part of the key: row-level security gives each bearer its own rows.
-    return tableOf(request.url) + QLatin1Char('\n') + request.url.toString(QUrl::FullyEncoded)
-           + QLatin1Char('\n') + QString::fromLatin1(request.header("Authorization"));
+    return tableOf(request.url) + QLatin1Char('\n') + request.url.toString(QUrl::FullyEncoded) +
+           QLatin1Char('\n') + QString::fromLatin1(request.header("Authorization"));
 }
 
 // The number of rows the request matched, from a Content-Range such as "0-999/3500" or "*/0";
@@ -203,8 +203,8 @@ QString operand(const QJsonValue& value)
     } else if (value.isDouble()) {
         constexpr qint64 notWhole = std::numeric_limits<qint64>::min();
         const qint64 whole = value.toInteger(notWhole);
-        text = whole != notWhole ? QString::number(whole)
-                                 : QString::number(value.toDouble(), 'g', 17);
+        text =
+            whole != notWhole ? QString::number(whole) : QString::number(value.toDouble(), 'g', 17);
     } else {
         text = QString::fromUtf8(
             value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
@@ -222,7 +222,8 @@ QString rowsAfter(const QList<SortKey>& keys, const QJsonObject& last, qsizetype
 {
     const SortKey& key = keys[at];
     const QJsonValue value = last.value(key.column);
-    const QString beyond = key.column + (key.descending ? QStringLiteral(".lt.") : QStringLiteral(".gt."));
+    const QString beyond =
+        key.column + (key.descending ? QStringLiteral(".lt.") : QStringLiteral(".gt."));
     if (at + 1 == keys.size())
         return beyond + operand(value);
     const QString tied = rowsAfter(keys, last, at + 1);
@@ -267,7 +268,7 @@ QJsonObject sortValues(const JsonRow& row, const QList<SortKey>& keys)
 }
 
 QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
-                                 QList<SortKey> keys, int pageSize)
+                                QList<SortKey> keys, int pageSize)
 {
     // The pages' answers, each kept as it came.
     JsonRows joined;
@@ -315,7 +316,8 @@ QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
             co_return part;
         // A server that does not read the filter would answer the same page for ever.
         if (after && rows > 0 && sortValues(part.row(0), keys) == *after)
-            throw Error(Error::Kind::Decoding, QStringLiteral("The server answered rows already read."));
+            throw Error(Error::Kind::Decoding,
+                        QStringLiteral("The server answered rows already read."));
         const QJsonObject tail = end ? QJsonObject() : sortValues(part.row(rows - 1), keys);
         joined.append(part);
         if (end)
@@ -327,8 +329,8 @@ QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
         // far, and never more rows than the server answers.
         if (!smallerAsked) {
             const qint64 perRow = std::max<qint64>(1, answer.bodyBytes / rows);
-            size = int(std::clamp<qint64>(client->maxResponseBytes() / 4 / perRow, size,
-                                          maxPageRows));
+            size =
+                int(std::clamp<qint64>(client->maxResponseBytes() / 4 / perRow, size, maxPageRows));
         }
         if (serverCap)
             size = std::min(size, *serverCap);
@@ -338,9 +340,9 @@ QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
 } // namespace
 
 PostgrestQuery::PostgrestQuery(SupabaseClient& client, QString table)
-    : client_(&client), table_(std::move(table))
-{
-}
+    : client_(&client)
+    , table_(std::move(table))
+{}
 
 PostgrestQuery& PostgrestQuery::select(const QString& columns)
 {
@@ -358,7 +360,8 @@ PostgrestQuery& PostgrestQuery::insert(QJsonValue rows, Returning returning)
     return *this;
 }
 
-PostgrestQuery& PostgrestQuery::upsert(QJsonValue rows, const QString& onConflict, Returning returning)
+PostgrestQuery& PostgrestQuery::upsert(QJsonValue rows, const QString& onConflict,
+                                       Returning returning)
 {
     action_ = Action::Upsert;
     body_ = std::move(rows);
@@ -415,7 +418,8 @@ PostgrestQuery& PostgrestQuery::in(const QString& column, const QStringList& val
     items.reserve(values.size());
     for (const QString& v : values)
         items.append(listItem(v));
-    filters_.append({column, QStringLiteral("in.(") + encode(items.join(QLatin1Char(','))) + QLatin1Char(')')});
+    filters_.append(
+        {column, QStringLiteral("in.(") + encode(items.join(QLatin1Char(','))) + QLatin1Char(')')});
     return *this;
 }
 
@@ -472,9 +476,9 @@ QString PostgrestQuery::encodedQuery() const
     if (!orders_.isEmpty()) {
         QStringList terms;
         for (const OrderTerm& term : orders_) {
-            QString text = term.column
-                           + (term.direction == Order::Ascending ? QStringLiteral(".asc")
-                                                                 : QStringLiteral(".desc"));
+            QString text =
+                term.column + (term.direction == Order::Ascending ? QStringLiteral(".asc")
+                                                                  : QStringLiteral(".desc"));
             if (term.nulls)
                 text += *term.nulls == Nulls::First ? QStringLiteral(".nullsfirst")
                                                     : QStringLiteral(".nullslast");
@@ -502,7 +506,8 @@ QByteArray PostgrestQuery::preferHeader() const
 {
     if (action_ == Action::Select)
         return {};
-    QByteArray prefer = returning_ == Returning::Representation ? "return=representation" : "return=minimal";
+    QByteArray prefer =
+        returning_ == Returning::Representation ? "return=representation" : "return=minimal";
     if (action_ == Action::Upsert)
         prefer = "resolution=merge-duplicates," + prefer;
     return prefer;
@@ -510,9 +515,10 @@ QByteArray PostgrestQuery::preferHeader() const
 
 QCoro::Task<QJsonValue> PostgrestQuery::execute() const
 {
-    if (!body_.isUndefined() && !body_.isNull() && !body_.isArray() && !body_.isObject()
-        && action_ != Action::Select && action_ != Action::Delete)
-        throw Error(Error::Kind::Other, QStringLiteral("A row body must be a JSON object or array."));
+    if (!body_.isUndefined() && !body_.isNull() && !body_.isArray() && !body_.isObject() &&
+        action_ != Action::Select && action_ != Action::Delete)
+        throw Error(Error::Kind::Other,
+                    QStringLiteral("A row body must be a JSON object or array."));
     QUrl url = client_->url(QStringLiteral("/rest/v1/") + table_);
     const QString query = encodedQuery();
     if (!query.isEmpty())
@@ -545,7 +551,8 @@ QCoro::Task<JsonRows> PostgrestQuery::executeAllRows(QString uniqueColumn, int p
     for (const OrderTerm& term : orders_) {
         const bool descending = term.direction == Order::Descending;
         // PostgreSQL puts nulls last going up and first going down unless told.
-        keys.append({term.column, descending, term.nulls ? *term.nulls == Nulls::First : descending});
+        keys.append(
+            {term.column, descending, term.nulls ? *term.nulls == Nulls::First : descending});
         if (term.column == uniqueColumn)
             break;
     }

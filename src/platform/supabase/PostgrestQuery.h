@@ -2,11 +2,11 @@
 
 #include "platform/supabase/JsonRows.h"
 
+#include <QCoro/QCoroTask>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-#include <QCoro/QCoroTask>
 #include <optional>
 #include <utility>
 
@@ -85,12 +85,12 @@ private:
     QString table_;
     Action action_ = Action::Select;
     std::optional<QString> columns_;
-    QList<std::pair<QString, QString>> filters_;  // column, encoded operator.value
+    QList<std::pair<QString, QString>> filters_; // column, encoded operator.value
     struct OrderTerm
     {
         QString column;
         Order direction;
-        std::optional<Nulls> nulls;  // none: the server's default for the direction
+        std::optional<Nulls> nulls; // none: the server's default for the direction
     };
     QList<OrderTerm> orders_;
     std::optional<int> limit_;

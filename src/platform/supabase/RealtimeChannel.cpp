@@ -3,9 +3,9 @@
 #include "platform/supabase/RealtimeClient.h"
 #include "platform/supabase/SupabaseJson.h"
 
+#include <QCoro/QCoroSignal>
 #include <QJsonArray>
 #include <QPointer>
-#include <QCoro/QCoroSignal>
 
 namespace zered {
 
@@ -40,12 +40,13 @@ std::optional<PostgresChangeEvent> eventFrom(const QString& text)
 } // namespace
 
 RealtimeChannel::RealtimeChannel(RealtimeClient& client, QString name)
-    : client_(client), name_(std::move(name))
-{
-}
+    : client_(client)
+    , name_(std::move(name))
+{}
 
 void RealtimeChannel::onPostgresChange(PostgresChangeEvent event, const QString& schema,
-                                       const QString& table, const QString& filter, Callback callback)
+                                       const QString& table, const QString& filter,
+                                       Callback callback)
 {
     bindings_.append(Binding{event, schema, table, filter, std::move(callback), std::nullopt});
 }
@@ -110,7 +111,7 @@ QCoro::Task<void> RealtimeChannel::subscribe()
     if (client.isConnected())
         client.sendJoin(*this);
     else
-        client.ensureConnected();  // the join goes out once the socket is open
+        client.ensureConnected(); // the join goes out once the socket is open
 
     ++awaitingJoin_;
     const auto outcome = co_await qCoro(this, &RealtimeChannel::joinFinished, client.joinTimeout_);
@@ -142,9 +143,9 @@ void RealtimeChannel::handleJoinReply(const QJsonObject& payload)
         QString reason = response.value(QLatin1String("reason")).toString();
         if (reason.isEmpty())
             reason = response.value(QLatin1String("message")).toString();
-        const QString message = QStringLiteral("The realtime channel \"%1\" was refused%2")
-                                    .arg(name_, reason.isEmpty() ? QStringLiteral(".")
-                                                                 : QStringLiteral(": ") + reason);
+        const QString message =
+            QStringLiteral("The realtime channel \"%1\" was refused%2")
+                .arg(name_, reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason);
         wantJoined_ = false;
         setStatus(Status::Unsubscribed);
         Q_EMIT errorOccurred(Error(Error::Kind::Other, message));
@@ -158,10 +159,10 @@ void RealtimeChannel::handleJoinReply(const QJsonObject& payload)
     for (int i = 0; !mismatch && i < bindings_.size(); ++i) {
         const QJsonObject server = serverBindings.at(i).toObject();
         Binding& b = bindings_[i];
-        const bool same = server.value(QLatin1String("event")).toString() == eventText(b.event)
-                          && server.value(QLatin1String("schema")).toString() == b.schema
-                          && server.value(QLatin1String("table")).toString() == b.table
-                          && server.value(QLatin1String("filter")).toString() == b.filter;
+        const bool same = server.value(QLatin1String("event")).toString() == eventText(b.event) &&
+                          server.value(QLatin1String("schema")).toString() == b.schema &&
+                          server.value(QLatin1String("table")).toString() == b.table &&
+                          server.value(QLatin1String("filter")).toString() == b.filter;
         if (!same || !server.value(QLatin1String("id")).isDouble()) {
             mismatch = true;
             break;
@@ -169,8 +170,8 @@ void RealtimeChannel::handleJoinReply(const QJsonObject& payload)
         b.serverId = qint64(server.value(QLatin1String("id")).toDouble());
     }
     if (mismatch) {
-        const QString message = QStringLiteral(
-            "The realtime server answered other change bindings than the channel \"%1\" asked for.")
+        const QString message = QStringLiteral("The realtime server answered other change bindings "
+                                               "than the channel \"%1\" asked for.")
                                     .arg(name_);
         wantJoined_ = false;
         setStatus(Status::Unsubscribed);
@@ -201,7 +202,7 @@ void RealtimeChannel::handleMessage(const QString& event, const QJsonObject& pay
         change.oldRecord = data.value(QLatin1String("old_record")).toObject();
         change.commitTimestamp = SupabaseJson::date(data.value(QLatin1String("commit_timestamp")));
         QPointer<RealtimeChannel> self(this);
-        const QList<Binding> bindings = bindings_;  // a callback may add bindings or unsubscribe
+        const QList<Binding> bindings = bindings_; // a callback may add bindings or unsubscribe
         for (const Binding& b : bindings) {
             if (!b.serverId || !ids.contains(QJsonValue(double(*b.serverId))))
                 continue;
@@ -222,13 +223,15 @@ void RealtimeChannel::handleMessage(const QString& event, const QJsonObject& pay
     }
     if (event == QLatin1String("system")) {
         if (payload.value(QLatin1String("status")).toString() == QLatin1String("error"))
-            Q_EMIT errorOccurred(Error(Error::Kind::Other, payload.value(QLatin1String("message")).toString()));
+            Q_EMIT errorOccurred(
+                Error(Error::Kind::Other, payload.value(QLatin1String("message")).toString()));
         return;
     }
     if (event == QLatin1String("phx_error")) {
         // The server lost the channel (its process died): join again when still wanted.
-        Q_EMIT errorOccurred(Error(Error::Kind::Network,
-                                   QStringLiteral("The realtime channel \"%1\" failed.").arg(name_)));
+        Q_EMIT errorOccurred(
+            Error(Error::Kind::Network,
+                  QStringLiteral("The realtime channel \"%1\" failed.").arg(name_)));
         if (wantJoined_) {
             setStatus(Status::Subscribing);
             client_.sendJoin(*this);

@@ -2,12 +2,12 @@
 
 #include "model/Error.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QCoro/QCoroTask>
 #include <functional>
 #include <optional>
 
@@ -19,11 +19,11 @@ enum class PostgresChangeEvent { All, Insert, Update, Delete };
 
 struct PostgresChange
 {
-    PostgresChangeEvent event = PostgresChangeEvent::All;  // what happened (never All)
+    PostgresChangeEvent event = PostgresChangeEvent::All; // what happened (never All)
     QString schema;
     QString table;
-    QJsonObject record;     // the new row (Insert, Update)
-    QJsonObject oldRecord;  // the old row's keys (Update, Delete)
+    QJsonObject record;    // the new row (Insert, Update)
+    QJsonObject oldRecord; // the old row's keys (Update, Delete)
     std::optional<QDateTime> commitTimestamp;
 };
 
@@ -70,7 +70,7 @@ private:
         QString table;
         QString filter;
         Callback callback;
-        std::optional<qint64> serverId;  // from the join reply
+        std::optional<qint64> serverId; // from the join reply
     };
 
     QJsonObject joinPayload(const QString& accessToken) const;

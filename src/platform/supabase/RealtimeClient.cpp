@@ -13,8 +13,10 @@ namespace zered {
 using namespace std::chrono_literals;
 
 RealtimeClient::RealtimeClient(QUrl projectUrl, QString anonKey, QObject* parent)
-    : QObject(parent), projectUrl_(std::move(projectUrl)), anonKey_(std::move(anonKey)),
-      reconnectDelays_({1s, 2s, 5s, 10s})
+    : QObject(parent)
+    , projectUrl_(std::move(projectUrl))
+    , anonKey_(std::move(anonKey))
+    , reconnectDelays_({1s, 2s, 5s, 10s})
 {
     heartbeatTimer_.setInterval(25s);
     connect(&heartbeatTimer_, &QTimer::timeout, this, &RealtimeClient::sendHeartbeat);
@@ -35,13 +37,14 @@ QUrl RealtimeClient::socketUrl() const
 {
     QUrl url = projectUrl_;
     url.setScheme(projectUrl_.scheme() == QLatin1String("https") ? QStringLiteral("wss")
-                                                                  : QStringLiteral("ws"));
+                                                                 : QStringLiteral("ws"));
     QString base = url.path();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     url.setPath(base + QStringLiteral("/realtime/v1/websocket"));
-    url.setQuery(QStringLiteral("apikey=") + QString::fromLatin1(QUrl::toPercentEncoding(anonKey_))
-                     + QStringLiteral("&vsn=1.0.0"),
+    url.setQuery(QStringLiteral("apikey=") +
+                     QString::fromLatin1(QUrl::toPercentEncoding(anonKey_)) +
+                     QStringLiteral("&vsn=1.0.0"),
                  QUrl::StrictMode);
     return url;
 }
@@ -135,7 +138,8 @@ void RealtimeClient::ensureConnected()
     if (!socket_) {
         socket_ = std::make_unique<QWebSocket>();
         connect(socket_.get(), &QWebSocket::connected, this, &RealtimeClient::onSocketConnected);
-        connect(socket_.get(), &QWebSocket::textMessageReceived, this, &RealtimeClient::onTextMessage);
+        connect(socket_.get(), &QWebSocket::textMessageReceived, this,
+                &RealtimeClient::onTextMessage);
         connect(socket_.get(), &QWebSocket::stateChanged, this,
                 [this](QAbstractSocket::SocketState state) {
                     if (state == QAbstractSocket::UnconnectedState)
@@ -147,8 +151,8 @@ void RealtimeClient::ensureConnected()
     // would hold the socket in "connecting" for good, and no later join could start a new one.
     const quint64 attempt = ++openAttempt_;
     QTimer::singleShot(joinTimeout_, this, [this, attempt] {
-        if (attempt == openAttempt_ && socket_ && !socketOpen_
-            && socket_->state() != QAbstractSocket::UnconnectedState)
+        if (attempt == openAttempt_ && socket_ && !socketOpen_ &&
+            socket_->state() != QAbstractSocket::UnconnectedState)
             socket_->abort();
     });
 }
@@ -223,7 +227,8 @@ void RealtimeClient::sendHeartbeat()
         return;
     }
     pendingHeartbeatRef_ = makeRef();
-    send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), QJsonObject{}, pendingHeartbeatRef_);
+    send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), QJsonObject{},
+         pendingHeartbeatRef_);
 }
 
 void RealtimeClient::send(const QString& topic, const QString& event, const QJsonObject& payload,
@@ -237,7 +242,8 @@ void RealtimeClient::send(const QString& topic, const QString& event, const QJso
                         {QStringLiteral("ref"), ref}};
     if (!joinRef.isEmpty())
         message.insert(QStringLiteral("join_ref"), joinRef);
-    socket_->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    socket_->sendTextMessage(
+        QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }
 
 void RealtimeClient::sendJoin(RealtimeChannel& channel)
@@ -247,7 +253,8 @@ void RealtimeClient::sendJoin(RealtimeChannel& channel)
     const QString ref = makeRef();
     channel.joinRef_ = ref;
     pendingJoins_.insert(ref, &channel);
-    send(channel.topic(), QStringLiteral("phx_join"), channel.joinPayload(currentToken()), ref, ref);
+    send(channel.topic(), QStringLiteral("phx_join"), channel.joinPayload(currentToken()), ref,
+         ref);
 }
 
 bool RealtimeClient::forgetJoin(const QString& joinRef)
@@ -262,7 +269,7 @@ void RealtimeClient::onTextMessage(const QString& text)
     const QString event = message.value(QLatin1String("event")).toString();
     const QJsonObject payload = message.value(QLatin1String("payload")).toObject();
     const QJsonValue refValue = message.value(QLatin1String("ref"));
-    const QString ref = refValue.isString() ? refValue.toString()
+    const QString ref = refValue.isString()   ? refValue.toString()
                         : refValue.isDouble() ? QString::number(qint64(refValue.toDouble()))
                                               : QString();
 

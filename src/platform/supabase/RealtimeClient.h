@@ -10,8 +10,8 @@
 #include <QUrl>
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 
 class QWebSocket;
 
@@ -83,7 +83,7 @@ private:
     bool socketOpen_ = false;
     bool closing_ = false;
     QList<QPointer<RealtimeChannel>> channels_;
-    QHash<QString, QPointer<RealtimeChannel>> pendingJoins_;  // ref → channel
+    QHash<QString, QPointer<RealtimeChannel>> pendingJoins_; // ref → channel
     QString pendingHeartbeatRef_;
     qint64 ref_ = 0;
     int reconnectAttempt_ = 0;

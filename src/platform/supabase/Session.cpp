@@ -52,10 +52,11 @@ QJsonObject Session::toJson() const
         {QStringLiteral("token_type"), tokenType},
         {QStringLiteral("expires_in"), double(expiresIn)},
         {QStringLiteral("expires_at"), double(expiresAt.toSecsSinceEpoch())},
-        {QStringLiteral("user"), user.raw.isEmpty()
-                                     ? QJsonObject{{QStringLiteral("id"), user.id.toString(QUuid::WithoutBraces)},
-                                                   {QStringLiteral("email"), user.email.value_or(QString())}}
-                                     : user.raw},
+        {QStringLiteral("user"),
+         user.raw.isEmpty()
+             ? QJsonObject{{QStringLiteral("id"), user.id.toString(QUuid::WithoutBraces)},
+                           {QStringLiteral("email"), user.email.value_or(QString())}}
+             : user.raw},
     };
 }
 

@@ -13,7 +13,7 @@ struct User
 {
     QUuid id;
     std::optional<QString> email;
-    QJsonObject raw;  // the whole user object (metadata, identities …)
+    QJsonObject raw; // the whole user object (metadata, identities …)
 
     static std::optional<User> fromJson(const QJsonObject& object);
 };
@@ -25,7 +25,7 @@ struct Session
     QString refreshToken;
     QString tokenType = QStringLiteral("bearer");
     qint64 expiresIn = 0;
-    QDateTime expiresAt;  // UTC
+    QDateTime expiresAt; // UTC
     User user;
 
     // Reads the token answer of the auth service or a stored session. "expires_at" wins; without
@@ -34,7 +34,8 @@ struct Session
                                            const QDateTime& now = QDateTime::currentDateTimeUtc());
     QJsonObject toJson() const;
 
-    bool expiresWithin(qint64 seconds, const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
+    bool expiresWithin(qint64 seconds,
+                       const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
 };
 
 // Sign-up answers a session, or only a user while the e-mail address awaits confirmation.

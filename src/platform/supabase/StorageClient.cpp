@@ -21,7 +21,8 @@ QString encodedPath(const QString& path)
     QStringList parts;
     for (const QString& segment : segments(path)) {
         if (segment == QLatin1String(".") || segment == QLatin1String(".."))
-            throw Error(Error::Kind::Other, QStringLiteral("A storage path may not contain \".\" or \"..\"."));
+            throw Error(Error::Kind::Other,
+                        QStringLiteral("A storage path may not contain \".\" or \"..\"."));
         parts.append(QString::fromLatin1(QUrl::toPercentEncoding(segment)));
     }
     if (parts.isEmpty())
@@ -36,15 +37,15 @@ QString cleanPath(const QString& path)
 } // namespace
 
 StorageBucket::StorageBucket(SupabaseClient& client, QString bucket)
-    : client_(&client), bucket_(std::move(bucket))
-{
-}
+    : client_(&client)
+    , bucket_(std::move(bucket))
+{}
 
 QUrl StorageBucket::objectUrl(const QString& prefix, const QString& path) const
 {
     QUrl url = client_->url(QStringLiteral("/storage/v1/object"));
-    QString encoded = url.path(QUrl::FullyEncoded) + prefix + QLatin1Char('/')
-                      + QString::fromLatin1(QUrl::toPercentEncoding(bucket_));
+    QString encoded = url.path(QUrl::FullyEncoded) + prefix + QLatin1Char('/') +
+                      QString::fromLatin1(QUrl::toPercentEncoding(bucket_));
     if (!path.isNull())
         encoded += QLatin1Char('/') + encodedPath(path);
     url.setPath(encoded, QUrl::StrictMode);
@@ -63,7 +64,8 @@ QCoro::Task<QString> StorageBucket::upload(QString path, QByteArray data, FileOp
     // A large document on a slow line takes its time; the idle time-out still catches a stall.
     req.deadline = std::chrono::minutes(10);
     req.body = std::move(data);
-    const HttpResponse response = co_await client->http().send(std::move(req), HttpService::Storage);
+    const HttpResponse response =
+        co_await client->http().send(std::move(req), HttpService::Storage);
     const QJsonValue json = SupabaseHttp::decodeJson(response.body);
     const QString key = json.toObject().value(QLatin1String("Key")).toString();
     co_return key.isEmpty() ? bucket + QLatin1Char('/') + cleanPath(path) : key;
@@ -87,7 +89,8 @@ QCoro::Task<void> StorageBucket::remove(QStringList paths) const
         prefixes.append(cleanPath(path));
     HttpRequest req = co_await client->authorizedRequest("DELETE", url);
     req.setHeader("Content-Type", "application/json");
-    req.body = QJsonDocument(QJsonObject{{QStringLiteral("prefixes"), prefixes}}).toJson(QJsonDocument::Compact);
+    req.body = QJsonDocument(QJsonObject{{QStringLiteral("prefixes"), prefixes}})
+                   .toJson(QJsonDocument::Compact);
     co_await client->http().send(std::move(req), HttpService::Storage);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QCoro/QCoroTask>
 
 namespace zered {
 
@@ -13,8 +13,8 @@ class SupabaseClient;
 struct FileOptions
 {
     QString contentType = QStringLiteral("text/plain;charset=UTF-8");
-    QString cacheControl = QStringLiteral("3600");  // seconds, sent as "max-age=<n>"
-    bool upsert = false;                              // overwrite an object at the same path
+    QString cacheControl = QStringLiteral("3600"); // seconds, sent as "max-age=<n>"
+    bool upsert = false;                           // overwrite an object at the same path
 };
 
 // One bucket of the storage service (/storage/v1).
@@ -39,7 +39,9 @@ private:
 class StorageClient
 {
 public:
-    explicit StorageClient(SupabaseClient& client) : client_(client) {}
+    explicit StorageClient(SupabaseClient& client)
+        : client_(client)
+    {}
     StorageBucket from(const QString& bucket) const { return StorageBucket(client_, bucket); }
 
 private:

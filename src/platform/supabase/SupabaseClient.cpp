@@ -10,8 +10,8 @@ namespace zered {
 namespace {
 QUrl checkedUrl(QUrl url)
 {
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty()
-        || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty() ||
+        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
         throw Error(Error::Kind::Config,
                     QStringLiteral("The backend URL is not an absolute http(s) URL."));
     return url;
@@ -20,12 +20,16 @@ QUrl checkedUrl(QUrl url)
 
 SupabaseClient::SupabaseClient(QUrl projectUrl, QString anonKey,
                                std::unique_ptr<SessionStore> sessionStore, QObject* parent)
-    : QObject(parent), projectUrl_(checkedUrl(std::move(projectUrl))), anonKey_(std::move(anonKey)),
-      network_(std::make_unique<QNetworkAccessManager>()), http_(*network_),
-      sessionStore_(std::move(sessionStore)),
-      auth_(std::make_unique<AuthClient>(projectUrl_, anonKey_, http_, *sessionStore_)),
-      storage_(*this), realtime_(std::make_unique<RealtimeClient>(projectUrl_, anonKey_)),
-      functions_(*this)
+    : QObject(parent)
+    , projectUrl_(checkedUrl(std::move(projectUrl)))
+    , anonKey_(std::move(anonKey))
+    , network_(std::make_unique<QNetworkAccessManager>())
+    , http_(*network_)
+    , sessionStore_(std::move(sessionStore))
+    , auth_(std::make_unique<AuthClient>(projectUrl_, anonKey_, http_, *sessionStore_))
+    , storage_(*this)
+    , realtime_(std::make_unique<RealtimeClient>(projectUrl_, anonKey_))
+    , functions_(*this)
 {
     realtime_->setAccessTokenProvider([this]() { return auth_->accessToken(); });
     connect(auth_.get(), &AuthClient::sessionChanged, this, [this]() {
@@ -66,7 +70,8 @@ QCoro::Task<HttpRequest> SupabaseClient::authorizedRequest(QByteArray method, QU
 QCoro::Task<QJsonValue> SupabaseClient::rpc(QString function, QJsonObject params)
 {
     HttpRequest req = co_await authorizedRequest(
-        "POST", url(QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(QUrl::toPercentEncoding(function))));
+        "POST", url(QStringLiteral("/rest/v1/rpc/") +
+                    QString::fromLatin1(QUrl::toPercentEncoding(function))));
     req.setHeader("Content-Type", "application/json");
     req.setHeader("Accept", "application/json");
     req.body = QJsonDocument(params).toJson(QJsonDocument::Compact);

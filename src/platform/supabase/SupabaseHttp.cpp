@@ -8,7 +8,9 @@
 
 namespace zered {
 
-SupabaseHttp::SupabaseHttp(QNetworkAccessManager& network) : client_(network) {}
+SupabaseHttp::SupabaseHttp(QNetworkAccessManager& network)
+    : client_(network)
+{}
 
 QCoro::Task<HttpResponse> SupabaseHttp::sendRaw(HttpRequest request)
 {
@@ -75,7 +77,8 @@ QJsonValue SupabaseHttp::decodeJson(const QByteArray& body)
     if (first == body.size())
         return QJsonValue(QJsonValue::Null);
     const auto invalid = [] {
-        return Error(Error::Kind::Decoding, QStringLiteral("The server's reply is not valid JSON."));
+        return Error(Error::Kind::Decoding,
+                     QStringLiteral("The server's reply is not valid JSON."));
     };
     QJsonParseError parseError;
     const char opening = body[first];

@@ -4,10 +4,10 @@
 #include "platform/net/HttpClient.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QJsonValue>
 #include <QList>
 #include <QUrl>
-#include <QCoro/QCoroTask>
 #include <chrono>
 #include <utility>
 

@@ -15,8 +15,8 @@ bool isSparkle(const QXmlStreamReader& xml)
 QString sparkleAttribute(const QXmlStreamAttributes& attributes, QLatin1String name)
 {
     for (const QXmlStreamAttribute& a : attributes) {
-        if (a.name() == name
-            && (a.namespaceUri() == kSparkleNs || a.prefix() == QLatin1String("sparkle")))
+        if (a.name() == name &&
+            (a.namespaceUri() == kSparkleNs || a.prefix() == QLatin1String("sparkle")))
             return a.value().toString().trimmed();
     }
     return {};
@@ -58,8 +58,7 @@ std::optional<QList<UpdateItem>> parse(const QByteArray& data, QString* error)
                     const QString v = sparkleAttribute(attrs, QLatin1String("version"));
                     if (!v.isEmpty())
                         current->version = v;
-                    const QString sv =
-                        sparkleAttribute(attrs, QLatin1String("shortVersionString"));
+                    const QString sv = sparkleAttribute(attrs, QLatin1String("shortVersionString"));
                     if (!sv.isEmpty())
                         current->displayVersion = sv;
                 }
@@ -100,8 +99,8 @@ std::optional<UpdateItem> newest(const QList<UpdateItem>& items, const QString& 
 bool isSafeToOpen(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-           && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
 }
 
 } // namespace zered::UpdateFeed

@@ -10,7 +10,8 @@
 namespace zered {
 
 UpdateService::UpdateService(std::unique_ptr<UpdaterController> controller, QObject* parent)
-    : QObject(parent), updaterController_(std::move(controller))
+    : QObject(parent)
+    , updaterController_(std::move(controller))
 {
     updaterController_->startUpdater();
     // Read once; later changes made elsewhere are not mirrored, and creating the service
@@ -42,8 +43,7 @@ UpdateService& UpdateService::shared()
 {
     static auto* driver = new DialogUpdateUserDriver;
     static auto* instance = new UpdateService(std::make_unique<UpdaterController>(
-        Settings::shared(), QUrl(AppConfig::current().updateFeedUrl), installedVersion(),
-        *driver));
+        Settings::shared(), QUrl(AppConfig::current().updateFeedUrl), installedVersion(), *driver));
     return *instance;
 }
 

@@ -51,9 +51,12 @@ void DialogUpdateUserDriver::showError(const QString& message)
 
 UpdaterController::UpdaterController(Settings& settings, QUrl feedUrl, QString installedVersion,
                                      UpdateUserDriver& driver, QObject* parent)
-    : QObject(parent), settings_(settings), feedUrl_(std::move(feedUrl)),
-      installedVersion_(std::move(installedVersion)), driver_(driver),
-      schedule_(new QTimer(this))
+    : QObject(parent)
+    , settings_(settings)
+    , feedUrl_(std::move(feedUrl))
+    , installedVersion_(std::move(installedVersion))
+    , driver_(driver)
+    , schedule_(new QTimer(this))
 {
     if (!feedUrl_.isValid() || feedUrl_.isRelative())
         feedUrl_ = QUrl();

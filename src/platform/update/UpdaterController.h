@@ -3,9 +3,9 @@
 #include "platform/net/HttpClient.h"
 #include "platform/update/UpdateFeed.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QCoro/QCoroTask>
 #include <QUrl>
 
 class QTimer;

@@ -31,8 +31,7 @@ void applyFloatingPanelHints(QWidget* window)
     // window, so ours survive.
     const Atom states[] = {atom(dpy, "_NET_WM_STATE_STICKY"),
                            atom(dpy, "_NET_WM_STATE_SKIP_TASKBAR"),
-                           atom(dpy, "_NET_WM_STATE_SKIP_PAGER"),
-                           atom(dpy, "_NET_WM_STATE_ABOVE")};
+                           atom(dpy, "_NET_WM_STATE_SKIP_PAGER"), atom(dpy, "_NET_WM_STATE_ABOVE")};
     XChangeProperty(dpy, w, atom(dpy, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(states), 4);
     const unsigned long allDesktops = 0xFFFFFFFFul;
@@ -65,8 +64,8 @@ void setWindowShape(QWidget* window, const QRegion& input, const QRegion& visibl
         for (const QRect& r : source) {
             const QRect d(qFloor(r.x() * dpr), qFloor(r.y() * dpr), qCeil(r.width() * dpr),
                           qCeil(r.height() * dpr));
-            rects.append(XRectangle{short(d.x()), short(d.y()), ushort(d.width()),
-                                    ushort(d.height())});
+            rects.append(
+                XRectangle{short(d.x()), short(d.y()), ushort(d.width()), ushort(d.height())});
         }
         return rects;
     };

@@ -32,7 +32,8 @@ unsigned long rootWindow()
     return dpy ? DefaultRootWindow(dpy) : 0;
 }
 
-ErrorTrap::ErrorTrap(_XDisplay* display) : display_(display)
+ErrorTrap::ErrorTrap(_XDisplay* display)
+    : display_(display)
 {
     // Errors of earlier requests belong to whoever made them, not to us.
     XSync(display_, False);

@@ -36,7 +36,9 @@ constexpr unsigned kRelevantModifiers = ShiftMask | ControlMask | Mod1Mask | Mod
 
 } // namespace
 
-X11HotKeyGrabber::X11HotKeyGrabber(QObject* parent) : HotKeyGrabber(parent) {}
+X11HotKeyGrabber::X11HotKeyGrabber(QObject* parent)
+    : HotKeyGrabber(parent)
+{}
 
 X11HotKeyGrabber::~X11HotKeyGrabber()
 {
@@ -49,7 +51,8 @@ HotKeyGrabber::Result X11HotKeyGrabber::grab()
 {
     Display* dpy = x11::display();
     if (!dpy)
-        return {false, QStringLiteral("no X11 display (Wayland or no desktop session)"), Failure::noDisplay};
+        return {false, QStringLiteral("no X11 display (Wayland or no desktop session)"),
+                Failure::noDisplay};
     ungrab();
 
     const KeyCode keycode = XKeysymToKeycode(dpy, XK_space);
@@ -75,9 +78,10 @@ HotKeyGrabber::Result X11HotKeyGrabber::grab()
         // A partial grab would work only with some lock states: release what we got.
         ungrab();
         if (error == BadAccess)
-            return {false,
-                    QStringLiteral("Alt+Space is already taken by another program or by the desktop"),
-                    Failure::taken};
+            return {
+                false,
+                QStringLiteral("Alt+Space is already taken by another program or by the desktop"),
+                Failure::taken};
         return {false, QStringLiteral("the X server refused the grab (error %1)").arg(error),
                 Failure::refused, error};
     }

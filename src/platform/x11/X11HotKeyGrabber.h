@@ -25,10 +25,10 @@ private:
     void ungrab();
     void regrabAfterMappingChange();
 
-    unsigned keycode_ = 0;      // 0 while nothing is grabbed
+    unsigned keycode_ = 0; // 0 while nothing is grabbed
     unsigned lockMasks_[4] = {};
     bool filterInstalled_ = false;
-    bool wanted_ = false;       // grab() succeeded once: keep the grab across keymap changes
+    bool wanted_ = false; // grab() succeeded once: keep the grab across keymap changes
     quint32 lastReleaseTime_ = 0;
     bool regrabQueued_ = false;
 };

@@ -12,8 +12,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
@@ -24,31 +24,45 @@ using namespace zered;
 
 namespace {
 
-const QString note = QStringLiteral(
-    "# Launch checklist\n"
-    "Everything for **Friday**, in *this* order.\n"
-    "## Before\n"
-    "- [ ] Write the release notes\n"
-    "- [x] Freeze the [x] branch\n"
-    "- Ask design for the banner\n"
-    "1. Build\n"
-    "2. Smoke test on **both** machines\n"
-    "---\n"
-    "### After\n"
-    "- [ ] Tell the team");
+const QString note = QStringLiteral("# Launch checklist\n"
+                                    "Everything for **Friday**, in *this* order.\n"
+                                    "## Before\n"
+                                    "- [ ] Write the release notes\n"
+                                    "- [x] Freeze the [x] branch\n"
+                                    "- Ask design for the banner\n"
+                                    "1. Build\n"
+                                    "2. Smoke test on **both** machines\n"
+                                    "---\n"
+                                    "### After\n"
+                                    "- [ ] Tell the team");
 
 QList<InteractiveElement> questions()
 {
-    InteractiveElement toggle{"notify", InteractiveElementType::Toggle,
-                              "Send a reminder to everyone the day before the launch?", {}, {}, {}, {}, {}};
-    InteractiveElement slider{"budget", InteractiveElementType::Slider, "Budget", {}, 0, 5000, 500, "€"};
-    InteractiveElement single{"cadence", InteractiveElementType::SingleChoice, "How often?",
-                              QStringList{"Daily", "Weekly", "Every other week", "Monthly", "Quarterly",
-                                          "Never"},
-                              {}, {}, {}, {}};
-    InteractiveElement multi{"channels", InteractiveElementType::MultiChoice, "Where?",
-                             QStringList{"Email", "Slack", "Phone"}, {}, {}, {}, {}};
-    InteractiveElement text{"notes", InteractiveElementType::Text, "Anything else?", {}, {}, {}, {}, {}};
+    InteractiveElement toggle{"notify",
+                              InteractiveElementType::Toggle,
+                              "Send a reminder to everyone the day before the launch?",
+                              {},
+                              {},
+                              {},
+                              {},
+                              {}};
+    InteractiveElement slider{"budget", InteractiveElementType::Slider, "Budget", {}, 0, 5000, 500,
+                              "€"};
+    InteractiveElement single{
+        "cadence",
+        InteractiveElementType::SingleChoice,
+        "How often?",
+        QStringList{"Daily", "Weekly", "Every other week", "Monthly", "Quarterly", "Never"},
+        {},
+        {},
+        {},
+        {}};
+    InteractiveElement multi{"channels", InteractiveElementType::MultiChoice,
+                             "Where?",   QStringList{"Email", "Slack", "Phone"},
+                             {},         {},
+                             {},         {}};
+    InteractiveElement text{"notes", InteractiveElementType::Text, "Anything else?", {}, {}, {}, {},
+                            {}};
     return {toggle, slider, single, multi, text};
 }
 
@@ -124,10 +138,11 @@ QPoint knobCentre(const QSlider* track)
     option.maximum = track->maximum();
     option.sliderPosition = track->sliderPosition();
     option.sliderValue = track->value();
-    option.upsideDown = track->invertedAppearance() != (track->layoutDirection() == Qt::RightToLeft);
+    option.upsideDown =
+        track->invertedAppearance() != (track->layoutDirection() == Qt::RightToLeft);
     option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
-    const QRect knob = track->style()->subControlRect(QStyle::CC_Slider, &option,
-                                                      QStyle::SC_SliderHandle, track);
+    const QRect knob =
+        track->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, track);
     return track->mapToGlobal(knob.center());
 }
 
@@ -212,10 +227,12 @@ private Q_SLOTS:
         QVERIFY(click(boxes.at(0)));
         QVERIFY(click(noteView->checkboxes().at(1)));
         QCOMPARE(stored.size(), 2);
-        QVERIFY(stored.last().contains("\n- [x] Write the release notes\n- [ ] Freeze the [x] branch\n"));
+        QVERIFY(stored.last().contains(
+            "\n- [x] Write the release notes\n- [ ] Freeze the [x] branch\n"));
         shot(QStringLiteral("note-ticked"));
         QVERIFY(click(noteView->checkboxes().at(0)));
-        QVERIFY(stored.last().contains("\n- [ ] Write the release notes\n- [ ] Freeze the [x] branch\n"));
+        QVERIFY(stored.last().contains(
+            "\n- [ ] Write the release notes\n- [ ] Freeze the [x] branch\n"));
         QList<bool> ticks;
         for (QAbstractButton* box : noteView->checkboxes())
             ticks.append(box->isChecked());
@@ -241,7 +258,8 @@ private Q_SLOTS:
         QSlider* track = slider->slider();
         const QPoint knob = knobCentre(track);
         const QPoint end = track->mapToGlobal(QPoint(track->width() - 2, track->height() / 2));
-        xdotool({"mousemove", "--sync", QString::number(knob.x()), QString::number(knob.y()), "mousedown", "1"});
+        xdotool({"mousemove", "--sync", QString::number(knob.x()), QString::number(knob.y()),
+                 "mousedown", "1"});
         QTRY_VERIFY(track->isSliderDown());
         // Not --sync: it can wait a long time for a pointer held by the slider's grab.
         xdotool({"mousemove", QString::number(end.x()), QString::number(end.y())});
@@ -257,16 +275,18 @@ private Q_SLOTS:
         QCOMPARE(answers.toggleValues, (QMap<QString, bool>{{"notify", true}}));
         QCOMPARE(answers.sliderValues, (QMap<QString, double>{{"budget", 5000}}));
         QCOMPARE(answers.singleChoiceValues, (QMap<QString, QString>{{"cadence", "Weekly"}}));
-        QCOMPARE(answers.multiChoiceValues, (QMap<QString, QStringList>{{"channels", {"Phone", "Email"}}}));
+        QCOMPARE(answers.multiChoiceValues,
+                 (QMap<QString, QStringList>{{"channels", {"Phone", "Email"}}}));
         QCOMPARE(answers.textValues, (QMap<QString, QString>{{"notes", "Ship it"}}));
         QCOMPARE(slider->valueText(), QStringLiteral("5k €"));
         shot(QStringLiteral("forms-answered"));
 
         QVERIFY(click(form->submitButton()));
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first(), QStringLiteral("- Send a reminder to everyone the day before the launch?: Yes\n"
-                                              "- Budget: 5000 €\n- How often?: Weekly\n"
-                                              "- Where?: Phone, Email\n- Anything else?: Ship it"));
+        QCOMPARE(sent.first(),
+                 QStringLiteral("- Send a reminder to everyone the day before the launch?: Yes\n"
+                                "- Budget: 5000 €\n- How often?: Weekly\n"
+                                "- Where?: Phone, Email\n- Anything else?: Ship it"));
         QVERIFY(form->isLocked());
         QTRY_VERIFY(form->sentNote()->isVisible());
         // Locked: nothing more reaches the answers.

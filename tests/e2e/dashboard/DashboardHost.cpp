@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,7 +50,6 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QCoro/QCoroTimer>
 
 using namespace zered;
 
@@ -72,7 +72,8 @@ public:
     QPointer<AddTemplateView> addTemplate;
     QList<VaultDocument> seeded;
 
-    explicit Host(ChatViewModel& m) : model(m)
+    explicit Host(ChatViewModel& m)
+        : model(m)
     {
         resize(1240, 860);
         auto* column = new QVBoxLayout(this);
@@ -103,7 +104,8 @@ public:
             toastLine->setText(model.showVaultSuccessToast() ? QStringLiteral("✓ Saved to Vault")
                                                              : QString());
         });
-        connect(&model, &ChatViewModel::isShowingAddVaultItemChanged, this, [this] { followAddItem(); });
+        connect(&model, &ChatViewModel::isShowingAddVaultItemChanged, this,
+                [this] { followAddItem(); });
     }
 
     void showTab(int index)
@@ -112,8 +114,9 @@ public:
         QWidget* old = stack->widget(index);
         QWidget* fresh = nullptr;
         if (index == 0)
-            fresh = dashboard = new DashboardView(model, [this] { showTab(1); },
-                                                  PromptHistoryStore::shared(), ZeredStrings::shared());
+            fresh = dashboard = new DashboardView(
+                model, [this] { showTab(1); }, PromptHistoryStore::shared(),
+                ZeredStrings::shared());
         else if (index == 2)
             fresh = templatesTab = new TemplatesView(*model.userId(), model);
         if (fresh) {
@@ -136,8 +139,8 @@ public:
 
     void followAddItem()
     {
-        const bool shown = model.isShowingAddVaultItem() && model.preferredVaultCategory()
-                           && *model.preferredVaultCategory() == VaultCategory::Template;
+        const bool shown = model.isShowingAddVaultItem() && model.preferredVaultCategory() &&
+                           *model.preferredVaultCategory() == VaultCategory::Template;
         if (!shown) {
             if (addTemplate)
                 addTemplate->deleteLater();
@@ -153,7 +156,6 @@ public:
             [this] { model.setIsShowingAddVaultItem(false); }, stack);
         addTemplate->show();
     }
-
 };
 
 PromptHistoryItem historyItem(const QString& intent, const QString& prompt, const QDateTime& when,
@@ -235,7 +237,8 @@ QCoro::Task<void> seed(Host& host, bool empty)
     const QString docB = documents[1].id.toString(QUuid::WithoutBraces).toLower();
     const QStringList intents{
         QStringLiteral("write a launch email for the new pricing page"),
-        QStringLiteral("summarize the research on churn for the board 📊 with the key numbers first"),
+        QStringLiteral(
+            "summarize the research on churn for the board 📊 with the key numbers first"),
         QStringLiteral("review this pull request for the payment retry logic"),
         QStringLiteral("draft a friendly reminder for the overdue invoice"),
         QStringLiteral("make a checklist for onboarding a new designer"),
@@ -247,23 +250,29 @@ QCoro::Task<void> seed(Host& host, bool empty)
             continue;
         const int perDay = 2 + (day * 7) % 4;
         for (int i = 0; i < perDay; ++i, ++n) {
-            const QDateTime when = QDateTime(now.date().addDays(-day), QTime(9 + i * 2, 15 + n % 40));
+            const QDateTime when =
+                QDateTime(now.date().addDays(-day), QTime(9 + i * 2, 15 + n % 40));
             if (when > now)
                 continue;
             QList<DocumentReference> refs;
             if (n % 4 == 1)
                 refs = {{docA, QString(), std::nullopt, 3}, {docB, QString(), std::nullopt, 1}};
             if (n % 9 == 4)
-                refs = {{docA, QString(), std::nullopt, 2}, {docB, QStringLiteral("Pricing notes"), std::nullopt, std::nullopt},
-                        {QStringLiteral("3f2a9c1e-not-a-uuid"), QString(), std::nullopt, std::nullopt},
-                        {QUuid::createUuid().toString(QUuid::WithoutBraces), QString(), std::nullopt, 1},
-                        {QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("Old deck"), std::nullopt, std::nullopt}};
+                refs = {
+                    {docA, QString(), std::nullopt, 2},
+                    {docB, QStringLiteral("Pricing notes"), std::nullopt, std::nullopt},
+                    {QStringLiteral("3f2a9c1e-not-a-uuid"), QString(), std::nullopt, std::nullopt},
+                    {QUuid::createUuid().toString(QUuid::WithoutBraces), QString(), std::nullopt,
+                     1},
+                    {QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("Old deck"),
+                     std::nullopt, std::nullopt}};
             const QString intent = intents[n % intents.size()];
-            QString prompt = QStringLiteral("Context: %1.\n- Goal: a clear result the reader can act on.\n"
-                                            "- Tone: friendly and direct.\n- Output: about %2 words with a "
-                                            "short intro, the main points and a call to action.")
-                                 .arg(intent)
-                                 .arg(80 + n * 7 % 120);
+            QString prompt =
+                QStringLiteral("Context: %1.\n- Goal: a clear result the reader can act on.\n"
+                               "- Tone: friendly and direct.\n- Output: about %2 words with a "
+                               "short intro, the main points and a call to action.")
+                    .arg(intent)
+                    .arg(80 + n * 7 % 120);
             items.append(historyItem(intent, prompt, when, 20 + n % 30, 70 + (n * 13) % 25, refs));
         }
     }
@@ -323,7 +332,8 @@ QCoro::Task<void> walk(Host& host, QString dir)
     shoot(dir, QStringLiteral("02-card-hover"));
     QTest::mouseMove(host.stack, QPoint(5, 5));
 
-    const QList<QString> sheets{QStringLiteral("prompts"), QStringLiteral("words"), QStringLiteral("time")};
+    const QList<QString> sheets{QStringLiteral("prompts"), QStringLiteral("words"),
+                                QStringLiteral("time")};
     for (int i = 0; i < 3; ++i) {
         QTest::mouseClick(dashboard->statCards().at(i), Qt::LeftButton);
         co_await pause(400);
@@ -332,7 +342,8 @@ QCoro::Task<void> walk(Host& host, QString dir)
         if (DailyBarChart* chart = sheet->chart()) {
             const QRectF plot = chart->plotRect();
             for (const qreal f : {0.08, 0.55, 0.97}) {
-                QTest::mouseMove(chart, QPoint(int(plot.left() + plot.width() * f), int(plot.center().y())));
+                QTest::mouseMove(
+                    chart, QPoint(int(plot.left() + plot.width() * f), int(plot.center().y())));
                 co_await pause(150);
                 shoot(dir, QStringLiteral("04-sheet-%1-hover-%2").arg(sheets[i]).arg(int(f * 100)));
             }
@@ -504,8 +515,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     const int shots = args.indexOf(QStringLiteral("--shots"));
     const QString dir = shots > 0 && shots + 1 < args.size() ? args.at(shots + 1) : QString();
-    ZeredStrings::shared().setLanguage(args.contains(QStringLiteral("--fr")) ? QStringLiteral("fr")
-                                                                             : QStringLiteral("en"));
+    ZeredStrings::shared().setLanguage(
+        args.contains(QStringLiteral("--fr")) ? QStringLiteral("fr") : QStringLiteral("en"));
     ChatViewModel model;
     Host host(model);
     host.move(0, 0);

@@ -44,9 +44,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QJsonArray>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -121,7 +121,8 @@ int main(int argc, char** argv)
     permissions.backend.script("GET", "/rest/v1/vault_documents", 200, QJsonArray{});
     permissions.backend.script("GET", "/rest/v1/vault_folders", 200, QJsonArray{});
     SupabaseClient& client = *permissions.client;
-    Settings settings(std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat));
+    Settings settings(
+        std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat));
     settings.registerDefaults({{QLatin1String(SettingsKey::language), QStringLiteral("en")}});
     ZeredStrings strings(settings);
     VaultService vault(client, permissions.backend.url().resolved(QUrl("/webhook/tree")));
@@ -142,17 +143,18 @@ int main(int argc, char** argv)
     VaultUploadProgressService progress;
     VaultItemSaver saver(vault, progress);
     ChatViewPages pages = ChatViewPages::standard(vault, strings);
-    pages.addVaultItem = [&](QUuid userId, std::optional<VaultCategory> category,
-                             QObject* receiver, ChatViewPages::SaveDocument onSave,
-                             ChatViewPages::Dismiss onDismiss, QWidget* host) -> QWidget* {
+    pages.addVaultItem = [&](QUuid userId, std::optional<VaultCategory> category, QObject* receiver,
+                             ChatViewPages::SaveDocument onSave, ChatViewPages::Dismiss onDismiss,
+                             QWidget* host) -> QWidget* {
         return new AddVaultItemView(userId, category, receiver, std::move(onSave),
                                     std::move(onDismiss), host, {&vault, &saver, nullptr});
     };
 
     QMainWindow window;
-    auto* view = new ChatView(model, session, ChatTab::dashboard, SidebarPage::none,
-                              ChatViewServices{&history, &strings, &updates, permissions.service.get(),
-                                               &vault, &settings, nullptr, pages});
+    auto* view =
+        new ChatView(model, session, ChatTab::dashboard, SidebarPage::none,
+                     ChatViewServices{&history, &strings, &updates, permissions.service.get(),
+                                      &vault, &settings, nullptr, pages});
     window.setCentralWidget(view);
     window.resize(1100, 720);
     window.move(40, 40);
@@ -191,18 +193,19 @@ int main(int argc, char** argv)
         } else if (verb == QLatin1String("close-toast")) {
             view->hideToast();
         } else if (verb == QLatin1String("add")) {
-            model.setPreferredVaultCategory(rest == QLatin1String("template")
-                                                ? std::optional<VaultCategory>(VaultCategory::Template)
-                                                : std::nullopt);
+            model.setPreferredVaultCategory(
+                rest == QLatin1String("template")
+                    ? std::optional<VaultCategory>(VaultCategory::Template)
+                    : std::nullopt);
             model.setIsShowingAddVaultItem(true);
         } else if (verb == QLatin1String("dismiss")) {
             view->dismissAddItem();
         } else if (verb == QLatin1String("click")) {
             auto* page = qobject_cast<AccountView*>(view->destinationView());
-            QAbstractButton* button = !page ? nullptr
-                                      : rest == QLatin1String("reset") ? page->changePasswordRow()
+            QAbstractButton* button = !page                             ? nullptr
+                                      : rest == QLatin1String("reset")  ? page->changePasswordRow()
                                       : rest == QLatin1String("delete") ? page->deleteAccountRow()
-                                                                         : page->signOutRow();
+                                                                        : page->signOutRow();
             if (button)
                 button->click();
         } else if (verb == QLatin1String("answer")) {
@@ -215,7 +218,7 @@ int main(int argc, char** argv)
             }
         } else if (verb == QLatin1String("hover")) {
             ChatSidebarView* sidebar = view->sidebar();
-            QWidget* link = !sidebar ? nullptr
+            QWidget* link = !sidebar                            ? nullptr
                             : rest == QLatin1String("account")  ? sidebar->accountLink()
                             : rest == QLatin1String("settings") ? sidebar->settingsLink()
                             : rest == QLatin1String("help")     ? sidebar->helpLink()
@@ -236,9 +239,10 @@ int main(int argc, char** argv)
             // "templates N", "documents N": the Vault holds N templates or documents from now on
             // (a tab reads them when shown).
             const bool templates = verb == QLatin1String("templates");
-            const QStringList topics{QStringLiteral("Roadmap"), QStringLiteral("Brand guide"),
-                                     QStringLiteral("Meeting notes"), QStringLiteral("Budget"),
-                                     QStringLiteral("Research"), QStringLiteral("Launch plan")};
+            const QStringList topics{
+                QStringLiteral("Roadmap"),       QStringLiteral("Brand guide"),
+                QStringLiteral("Meeting notes"), QStringLiteral("Budget"),
+                QStringLiteral("Research"),      QStringLiteral("Launch plan")};
             QJsonArray rows;
             for (int i = 0; i < rest.toInt(); ++i) {
                 VaultDocument d;
@@ -273,7 +277,8 @@ int main(int argc, char** argv)
         } else if (verb == QLatin1String("scroll")) {
             QWidget* page = view->destinationView();
             if (auto* area = page->findChild<QScrollArea*>())
-                area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + rest.toInt());
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() +
+                                                    rest.toInt());
         } else if (verb == QLatin1String("request")) {
             // "request [KEY [reason length]]": a hostile request can name a long key and reason.
             const QString key = rest.section(' ', 0, 0);
@@ -300,7 +305,8 @@ int main(int argc, char** argv)
             // The window, or a part of it ("strip P N MS x y w h", window coordinates): a smaller
             // picture is taken quicker.
             QRect area = window.frameGeometry();
-            if (const QStringList part = rest.section(QLatin1Char(' '), 3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (const QStringList part =
+                    rest.section(QLatin1Char(' '), 3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
                 part.size() == 4)
                 area = QRect(window.mapToGlobal(QPoint(part[0].toInt(), part[1].toInt())),
                              QSize(part[2].toInt(), part[3].toInt()));
@@ -315,10 +321,11 @@ int main(int argc, char** argv)
             auto* strip = new Strip;
             strip->clock.start();
             QObject::connect(timer, &QTimer::timeout, &app, [=] {
-                strip->frames.append({strip->clock.elapsed(),
-                                      QGuiApplication::primaryScreen()
-                                          ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                                          .toImage()});
+                strip->frames.append(
+                    {strip->clock.elapsed(),
+                     QGuiApplication::primaryScreen()
+                         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                         .toImage()});
                 if (strip->frames.size() < frames)
                     return;
                 timer->stop();
@@ -352,7 +359,9 @@ int main(int argc, char** argv)
                     const QRect area = window.frameGeometry();
                     QGuiApplication::primaryScreen()
                         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                        .save(QStringLiteral("%1-%2.png").arg(prefix).arg(i, 3, 10, QLatin1Char('0')));
+                        .save(QStringLiteral("%1-%2.png")
+                                  .arg(prefix)
+                                  .arg(i, 3, 10, QLatin1Char('0')));
                     std::printf("%s frame %d at %d ms\n", qPrintable(prefix), i, i * every);
                     clock->advanceBy(every);
                 }

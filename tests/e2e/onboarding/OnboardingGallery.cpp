@@ -49,6 +49,7 @@
 #include "promptbar/PromptTransport.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTimer>
 #include <QCursor>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -57,14 +58,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QScreen>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QCoro/QCoroTimer>
 
 using namespace zered;
 using namespace std::chrono_literals;
@@ -75,14 +75,15 @@ namespace {
 class AnalysisStandIn : public QTcpServer
 {
 public:
-    QByteArray result = QJsonDocument(QJsonObject{
-                                          {"name", "Atlas Client Brief"},
-                                          {"sector", "B2B software"},
-                                          {"tone", "Direct, warm"},
-                                          {"topics", QJsonArray{"Onboarding", "Pricing page", "Launch plan"}},
-                                          {"constraints", QJsonArray{"No jargon", "Under 300 words"}},
-                                      })
-                            .toJson(QJsonDocument::Compact);
+    QByteArray result =
+        QJsonDocument(QJsonObject{
+                          {"name", "Atlas Client Brief"},
+                          {"sector", "B2B software"},
+                          {"tone", "Direct, warm"},
+                          {"topics", QJsonArray{"Onboarding", "Pricing page", "Launch plan"}},
+                          {"constraints", QJsonArray{"No jargon", "Under 300 words"}},
+                      })
+            .toJson(QJsonDocument::Compact);
     int delayMs = 600;
 
     AnalysisStandIn()
@@ -92,10 +93,12 @@ public:
             while (QTcpSocket* s = nextPendingConnection())
                 QTimer::singleShot(delayMs, s, [this, s] {
                     const QByteArray body =
-                        QJsonDocument(QJsonObject{{"result", QString::fromUtf8(result)}}).toJson(QJsonDocument::Compact);
+                        QJsonDocument(QJsonObject{{"result", QString::fromUtf8(result)}})
+                            .toJson(QJsonDocument::Compact);
                     s->readAll();
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                             + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    s->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                        QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
                     s->disconnectFromHost();
                 });
         });
@@ -113,7 +116,8 @@ public:
     {
         co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
         if (queue.isEmpty())
-            co_return PromptTransportResult{PromptTransportResult::Outcome::Failed, 0, {}, QStringLiteral("refused")};
+            co_return PromptTransportResult{
+                PromptTransportResult::Outcome::Failed, 0, {}, QStringLiteral("refused")};
         co_return queue.takeFirst();
     }
 };
@@ -126,7 +130,9 @@ PromptTransportResult ok(const QJsonObject& body)
 class Paster final : public BarPromptPaster
 {
 public:
-    explicit Paster(AutoPasteService& service) : service_(service) {}
+    explicit Paster(AutoPasteService& service)
+        : service_(service)
+    {}
     void copyAndPasteFromPanel(const QString&) override { service_.showToast(); }
 
 private:
@@ -162,7 +168,9 @@ class FrameRecorder : public QObject
 {
 public:
     FrameRecorder(QWidget& window, QString prefix, int count)
-        : window_(window), prefix_(std::move(prefix)), left_(count)
+        : window_(window)
+        , prefix_(std::move(prefix))
+        , left_(count)
     {
         window.installEventFilter(this);
     }
@@ -205,7 +213,8 @@ int main(int argc, char** argv)
     QStringList commands = app.arguments().mid(1);
 
     QTemporaryDir dir;
-    Settings settings{std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat)};
+    Settings settings{
+        std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat)};
     testsupport::FakePasteSink sink;
     AutoPasteService paste(settings, sink, sink, sink, sink, nullptr);
     Paster paster(paste);
@@ -216,7 +225,8 @@ int main(int argc, char** argv)
     OnboardingServices services;
     services.network = &network;
     services.settings = &settings;
-    services.analysisUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/functions/v1/analyze-document").arg(analysis.serverPort()));
+    services.analysisUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/functions/v1/analyze-document")
+                                    .arg(analysis.serverPort()));
     services.anonKey = QStringLiteral("gallery");
     auto flowFactory = [&](OnboardingViewModel& vm, QObject* parent) {
         DesktopViewModelServices bar;
@@ -238,7 +248,8 @@ int main(int argc, char** argv)
     QWidget window;
     auto* windowLayout = new QVBoxLayout(&window);
     windowLayout->setContentsMargins(0, 0, 0, 0);
-    OnboardingView view(QUuid::createUuid(), [] { qInfo("[gallery] onComplete"); }, services, flowFactory, &paste);
+    OnboardingView view(
+        QUuid::createUuid(), [] { qInfo("[gallery] onComplete"); }, services, flowFactory, &paste);
     windowLayout->addWidget(&view);
     window.resize(size);
     window.show();
@@ -281,9 +292,11 @@ int main(int argc, char** argv)
             QPdfWriter writer(rest);
             QPainter painter(&writer);
             painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
-            painter.drawText(QRect(0, 0, writer.width(), writer.height()), Qt::TextWordWrap,
-                             QStringLiteral("Atlas client brief. Launch of the new pricing page for the Team plan. "
-                                            "Tone: direct and warm. Keep every e-mail under 300 words."));
+            painter.drawText(
+                QRect(0, 0, writer.width(), writer.height()), Qt::TextWordWrap,
+                QStringLiteral(
+                    "Atlas client brief. Launch of the new pricing page for the Team plan. "
+                    "Tone: direct and warm. Keep every e-mail under 300 words."));
         } else if (verb == QLatin1String("analysis")) {
             analysis.result = rest.toUtf8();
         } else if (verb == QLatin1String("slow")) {
@@ -295,15 +308,18 @@ int main(int argc, char** argv)
                 build->bar()->switchToTextMode();
         } else if (verb == QLatin1String("hoverbar")) {
             if (auto* build = qobject_cast<OnboardingPromptBuild*>(page())) {
-                QWidget* b = rest == QLatin1String("mic")        ? static_cast<QWidget*>(build->bar()->micButton())
-                             : rest == QLatin1String("keyboard") ? static_cast<QWidget*>(build->bar()->keyboardButton())
-                                                                 : static_cast<QWidget*>(build->bar()->resetButton());
+                QWidget* b = rest == QLatin1String("mic")
+                                 ? static_cast<QWidget*>(build->bar()->micButton())
+                             : rest == QLatin1String("keyboard")
+                                 ? static_cast<QWidget*>(build->bar()->keyboardButton())
+                                 : static_cast<QWidget*>(build->bar()->resetButton());
                 QCursor::setPos(b->mapToGlobal(b->rect().center()));
             }
         } else if (verb == QLatin1String("shadows")) {
             for (auto* host : page()->findChildren<ShadowHost*>())
                 for (const auto& [shape, shadow] : host->shadows())
-                    qInfo() << "[gallery] shadow" << shape.boundingRect() << shadow.color << shadow.radius;
+                    qInfo() << "[gallery] shadow" << shape.boundingRect() << shadow.color
+                            << shadow.radius;
         } else if (verb == QLatin1String("attach")) {
             if (auto* build = qobject_cast<OnboardingPromptBuild*>(page()))
                 build->bar()->toggleAttachMenu();
@@ -317,20 +333,24 @@ int main(int argc, char** argv)
             transport.delayMs = rest.toInt();
         } else if (verb == QLatin1String("reply")) {
             if (rest == QLatin1String("prompt"))
-                transport.queue.append(ok({{"status", "success"},
-                                           {"message", "You are a senior copywriter for Atlas, a B2B software "
-                                                       "company.\n\nTask: write the launch e-mail for the new "
-                                                       "pricing page.\n\nContext:\n- Audience: existing customers "
-                                                       "on the Team plan\n- Tone: direct, warm, no jargon\n- "
-                                                       "Length: under 300 words\n\nOutput: subject line, preview "
-                                                       "text and body, with one clear call to action."}}));
+                transport.queue.append(
+                    ok({{"status", "success"},
+                        {"message", "You are a senior copywriter for Atlas, a B2B software "
+                                    "company.\n\nTask: write the launch e-mail for the new "
+                                    "pricing page.\n\nContext:\n- Audience: existing customers "
+                                    "on the Team plan\n- Tone: direct, warm, no jargon\n- "
+                                    "Length: under 300 words\n\nOutput: subject line, preview "
+                                    "text and body, with one clear call to action."}}));
             else if (rest == QLatin1String("questions"))
-                transport.queue.append(ok({{"status", "question"},
-                                           {"message", "A couple of details first"},
-                                           {"data", QJsonObject{{"fields", QJsonArray{QJsonObject{
-                                                        {"id", "tone"}, {"type", "single_choice"},
-                                                        {"label", "Which tone?"},
-                                                        {"options", QJsonArray{"Warm", "Formal", "Playful"}}}}}}}}));
+                transport.queue.append(ok(
+                    {{"status", "question"},
+                     {"message", "A couple of details first"},
+                     {"data", QJsonObject{{"fields", QJsonArray{QJsonObject{
+                                                         {"id", "tone"},
+                                                         {"type", "single_choice"},
+                                                         {"label", "Which tone?"},
+                                                         {"options", QJsonArray{"Warm", "Formal",
+                                                                                "Playful"}}}}}}}}));
             else
                 transport.queue.append({PromptTransportResult::Outcome::Response, 500, "{}", {}});
         } else if (verb == QLatin1String("send")) {
@@ -355,7 +375,8 @@ int main(int argc, char** argv)
             const int frames = p.value(1).toInt();
             const int every = p.value(2).toInt();
             for (int i = 0; i < frames; ++i) {
-                shoot(window, QStringLiteral("%1-%2.png").arg(p.value(0)).arg(i, 2, 10, QLatin1Char('0')));
+                shoot(window,
+                      QStringLiteral("%1-%2.png").arg(p.value(0)).arg(i, 2, 10, QLatin1Char('0')));
                 QTest::qWait(every);
             }
         } else if (verb == QLatin1String("quit")) {

@@ -69,7 +69,12 @@ struct Pages
     {
         Page* p = nullptr;
         // A page shows once the change of page has run.
-        if (!QTest::qWaitFor([&] { return (p = qobject_cast<Page*>(view->currentPage())) && !view->isTransitioning(); }, 3000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    return (p = qobject_cast<Page*>(view->currentPage())) &&
+                           !view->isTransitioning();
+                },
+                3000))
             return nullptr;
         return p;
     }
@@ -79,7 +84,9 @@ struct Pages
         if (folder.isEmpty())
             return;
         QTest::qWait(120);
-        view->screen()->grabWindow(view->window()->winId()).save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+        view->screen()
+            ->grabWindow(view->window()->winId())
+            .save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 };
 
@@ -103,11 +110,11 @@ struct Journey
         const LocalBackendEnv& env = gateway.env();
         user = gateway.signUp(tag);
         userId = QUuid::fromString(user.id);
-        client = testsupport::signedInClient(QUrl(env.supabaseUrl()), env.anonKey(), userId, user.accessToken,
-                                             user.refreshToken, user.email);
+        client = testsupport::signedInClient(QUrl(env.supabaseUrl()), env.anonKey(), userId,
+                                             user.accessToken, user.refreshToken, user.email);
         vault = std::make_unique<VaultService>(*client, QUrl(env.treeIndexWebhookUrl()));
-        settings = std::make_unique<Settings>(
-            std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat));
+        settings = std::make_unique<Settings>(std::make_unique<QSettings>(
+            dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat));
         barUser = std::make_unique<testsupport::FixedBarUser>(userId);
         OnboardingServices services;
         services.settings = settings.get();
@@ -123,11 +130,12 @@ struct Journey
             bar.user = barUser.get();
             bar.paster = &OnboardingPromptFlow::deliver();
             bar.history = nullptr;
-            bar.vault = nullptr;  // the shared client holds no session here
+            bar.vault = nullptr; // the shared client holds no session here
             bar.settings = settings.get();
             return new OnboardingPromptFlow(vm, bar, OnboardingPromptFlow::Delays{}, parent);
         };
-        view = std::make_unique<OnboardingView>(userId, [this] { ++completions; }, services, flow);
+        view = std::make_unique<OnboardingView>(
+            userId, [this] { ++completions; }, services, flow);
         view->resize(1100, 720);
         view->show();
         view->activateWindow();
@@ -158,9 +166,11 @@ QString writePdf(const QString& path)
     QPdfWriter writer(path);
     QPainter painter(&writer);
     painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
-    painter.drawText(QRect(0, 0, writer.width(), writer.height() / 4), Qt::TextWordWrap,
-                     QStringLiteral("Acme client brief. The spring launch of the new pricing page. Our revenue "
-                                    "and invoice tracking, budget and accounting; the budget must stay under 10k."));
+    painter.drawText(
+        QRect(0, 0, writer.width(), writer.height() / 4), Qt::TextWordWrap,
+        QStringLiteral(
+            "Acme client brief. The spring launch of the new pricing page. Our revenue "
+            "and invoice tracking, budget and accounting; the budget must stay under 10k."));
     return path;
 }
 
@@ -186,8 +196,9 @@ void dragSlider(QSlider* slider, qreal fromFraction, qreal toFraction)
     const QPoint to(int(10 + (slider->width() - 20) * toFraction), y);
     QTest::mousePress(slider, Qt::LeftButton, {}, from);
     for (int i = 1; i <= 8; ++i) {
-        QMouseEvent move(QEvent::MouseMove, from + (to - from) * i / 8, slider->mapToGlobal(from + (to - from) * i / 8),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, from + (to - from) * i / 8,
+                         slider->mapToGlobal(from + (to - from) * i / 8), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(slider, &move);
         QTest::qWait(15);
     }
@@ -205,11 +216,11 @@ void answerTheQuestions(Pages j)
     QVERIFY(roles);
     QTest::mouseMove(roles->cards()[2]);
     j.shot(QStringLiteral("02-role-hover"));
-    click(roles->cards()[2]);  // Freelancer
+    click(roles->cards()[2]); // Freelancer
     auto* whom = j.page<OnboardingBranch1>();
     QVERIFY(whom);
     j.shot(QStringLiteral("03-whom-for"));
-    click(whom->cards()[1]);  // multiple clients
+    click(whom->cards()[1]); // multiple clients
     auto* tools = j.page<OnboardingBranch2>();
     QVERIFY(tools);
     click(tools->cards()[0]);
@@ -254,7 +265,8 @@ private Q_SLOTS:
         root.show();
         QVERIFY(QTest::qWaitForWindowExposed(&root));
         QTRY_COMPARE_WITH_TIMEOUT(root.route(), Route::SignIn, 10000);
-        testsupport::awaitTask(root.authViewModel().signIn(user.email, QStringLiteral("correct horse")));
+        testsupport::awaitTask(
+            root.authViewModel().signIn(user.email, QStringLiteral("correct horse")));
         QTRY_COMPARE_WITH_TIMEOUT(root.route(), Route::OnboardingGate, 10000);
         auto* gate = qobject_cast<OnboardingGateView*>(root.screen());
         QVERIFY(gate);
@@ -266,7 +278,7 @@ private Q_SLOTS:
         auto* question = j.page<OnboardingBranch3>();
         QVERIFY(question);
         j.shot(QStringLiteral("06-document-question"));
-        click(question->cards()[0]);  // a client brief
+        click(question->cards()[0]); // a client brief
         auto* drop = j.page<OnboardingVaultDrag>();
         QVERIFY(drop);
         j.shot(QStringLiteral("07-drop"));
@@ -278,12 +290,15 @@ private Q_SLOTS:
         QCOMPARE(drop->fileName(), QStringLiteral("Acme_client-brief.pdf"));
         j.shot(QStringLiteral("08-analysing"));
         QTRY_VERIFY_WITH_TIMEOUT(j.vm().isStreamingComplete(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(drop->caption(), QStringLiteral("PDF \u00B7 loaded into Vault"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(drop->caption(), QStringLiteral("PDF \u00B7 loaded into Vault"),
+                                  10000);
         QVERIFY(drop->contextCard()->isVisible());
         j.shot(QStringLiteral("09-context"));
-        const QJsonArray documents = gateway->rest("GET", "vault_documents?select=*", &user).array();
+        const QJsonArray documents =
+            gateway->rest("GET", "vault_documents?select=*", &user).array();
         QCOMPARE(documents.size(), 1);
-        QCOMPARE(documents.first().toObject().value("source").toString(), QStringLiteral("onboarding_drag"));
+        QCOMPARE(documents.first().toObject().value("source").toString(),
+                 QStringLiteral("onboarding_drag"));
         click(drop->continueButton());
 
         auto* guided = j.page<OnboardingPromptBuild>();
@@ -291,7 +306,8 @@ private Q_SLOTS:
         j.shot(QStringLiteral("10-guided"));
         click(guided->bar()->keyboardButton());
         QTRY_VERIFY(guided->bar()->textInput()->isVisible());
-        QTest::keyClicks(guided->bar()->textInput(), QStringLiteral("Write the launch e-mail for the new pricing page"));
+        QTest::keyClicks(guided->bar()->textInput(),
+                         QStringLiteral("Write the launch e-mail for the new pricing page"));
         j.shot(QStringLiteral("11-typed"));
         QTest::keyClick(guided->bar()->textInput(), Qt::Key_Return, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(guided->showsResult(), 30000);
@@ -303,7 +319,7 @@ private Q_SLOTS:
 
         auto* calculator = j.page<OnboardingCalculator>();
         QVERIFY(calculator);
-        QCOMPARE(j.vm().calcPromptsPerDay(), 10);  // the freelancer's default
+        QCOMPARE(j.vm().calcPromptsPerDay(), 10); // the freelancer's default
         dragSlider(calculator->promptsSlider(), 0.07, 0.5);
         dragSlider(calculator->rateSlider(), 0.21, 0.6);
         QVERIFY(j.vm().calcPromptsPerDay() > 30);
@@ -319,8 +335,10 @@ private Q_SLOTS:
         // The main window, the flag and the profile.
         QTRY_COMPARE_WITH_TIMEOUT(root.route(), Route::AuthenticatedRoot, 5000);
         QVERIFY(hasCompletedOnboarding(Settings::shared(), userId));
-        QTRY_COMPARE_WITH_TIMEOUT(gateway->rest("GET", "user_profiles?select=*", &user).array().size(), 1, 10000);
-        const QJsonObject row = gateway->rest("GET", "user_profiles?select=*", &user).array().first().toObject();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            gateway->rest("GET", "user_profiles?select=*", &user).array().size(), 1, 10000);
+        const QJsonObject row =
+            gateway->rest("GET", "user_profiles?select=*", &user).array().first().toObject();
         QCOMPARE(row.value("user_role").toString(), QStringLiteral("Freelancer"));
         QCOMPARE(row.value("user_branch").toString(), QStringLiteral("MULTI_CLIENT"));
         QCOMPARE(row.value("preferred_tools").toArray(), (QJsonArray{"Claude", "ChatGPT"}));
@@ -337,13 +355,15 @@ private Q_SLOTS:
         Pages j = journey.pages();
         // Every attempt of this user's first intent fails: the send and both resends.
         const QJsonObject failure{{"status", 500}, {"text", "workflow down"}};
-        const QJsonObject script{{"user_id", journey.user.id}, {"replies", QJsonArray{failure, failure, failure}}};
-        QCOMPARE(gateway->admin("POST", "prompt-replies", QJsonDocument(script).toJson()).status, 200);
+        const QJsonObject script{{"user_id", journey.user.id},
+                                 {"replies", QJsonArray{failure, failure, failure}}};
+        QCOMPARE(gateway->admin("POST", "prompt-replies", QJsonDocument(script).toJson()).status,
+                 200);
         answerTheQuestions(j);
 
         auto* question = j.page<OnboardingBranch3>();
         QVERIFY(question);
-        click(question->cards()[3]);  // "I'll create one"
+        click(question->cards()[3]); // "I'll create one"
         QVERIFY(question->showsNoDocumentState());
         j.shot(QStringLiteral("20-no-document"));
         click(question->continueWithoutButton());
@@ -355,12 +375,14 @@ private Q_SLOTS:
         const QString intent = QStringLiteral("Plan my week of client calls");
         QTest::keyClicks(guided->bar()->textInput(), intent);
         QTest::keyClick(guided->bar()->textInput(), Qt::Key_Return);
-        QTRY_COMPARE(guided->flow().tutorialStep(), OnboardingPromptFlow::PromptTutorialStep::Thinking);
+        QTRY_COMPARE(guided->flow().tutorialStep(),
+                     OnboardingPromptFlow::PromptTutorialStep::Thinking);
         j.shot(QStringLiteral("21-thinking"));
         // Two resends, 1.5 s after each failure, then the intent is back in the bar, ready to be
         // sent again (so the hint is the one about sending).
         QTRY_COMPARE_WITH_TIMEOUT(guided->flow().desktopViewModel().inputText(), intent, 20000);
-        QTRY_COMPARE(guided->flow().tutorialStep(), OnboardingPromptFlow::PromptTutorialStep::SendIt);
+        QTRY_COMPARE(guided->flow().tutorialStep(),
+                     OnboardingPromptFlow::PromptTutorialStep::SendIt);
         QVERIFY(!guided->flow().desktopViewModel().isThinking());
         QTRY_VERIFY(guided->bar()->textInput()->isVisible());
         QVERIFY(!guided->showsResult());
@@ -368,7 +390,8 @@ private Q_SLOTS:
         const QJsonArray calls = gateway->admin("GET", "webhook-calls?kind=prompt").array();
         int mine = 0;
         for (const QJsonValue& call : calls)
-            if (call.toObject().value("body").toObject().value("userId").toString() == journey.user.id)
+            if (call.toObject().value("body").toObject().value("userId").toString() ==
+                journey.user.id)
                 ++mine;
         QCOMPARE(mine, 3);
         j.shot(QStringLiteral("22-intent-back"));

@@ -41,8 +41,8 @@ private Q_SLOTS:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server (run under scripts/with-desktop)");
         QVERIFY(keys.isAvailable());
-        settings = std::make_unique<Settings>(
-            std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat));
+        settings = std::make_unique<Settings>(std::make_unique<QSettings>(
+            dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat));
         settings->registerDefaults({{QLatin1String(SettingsKey::autoPaste), true}});
     }
 

@@ -55,8 +55,8 @@ public:
     void answer(const QByteArray& body)
     {
         for (QTcpSocket* s : std::as_const(held_)) {
-            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                     + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
             s->disconnectFromHost();
         }
         held_.clear();
@@ -71,7 +71,8 @@ class Backdrop : public QWidget
 public:
     // "light" and "dark" are pages of text; "plain" is an empty white page, to measure on.
     explicit Backdrop(const QString& kind)
-        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint), kind_(kind)
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint)
+        , kind_(kind)
     {
         setGeometry(QGuiApplication::primaryScreen()->geometry());
     }
@@ -81,13 +82,16 @@ protected:
     {
         QPainter p(this);
         const bool dark = kind_ == QLatin1String("dark");
-        p.fillRect(rect(), dark ? QColor(0x1E, 0x1F, 0x24) : kind_ == QLatin1String("plain") ? QColor(Qt::white) : QColor(0xF4, 0xF4, 0xF2));
+        p.fillRect(rect(), dark                              ? QColor(0x1E, 0x1F, 0x24)
+                           : kind_ == QLatin1String("plain") ? QColor(Qt::white)
+                                                             : QColor(0xF4, 0xF4, 0xF2));
         if (kind_ == QLatin1String("plain"))
             return;
         p.setPen(dark ? QColor(0xD0, 0xD0, 0xD0) : QColor(0x30, 0x30, 0x30));
         p.setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
         for (int y = 30; y < height(); y += 26)
-            p.drawText(40, y, QStringLiteral("The quick brown fox jumps over the lazy dog. ").repeated(6));
+            p.drawText(40, y,
+                       QStringLiteral("The quick brown fox jumps over the lazy dog. ").repeated(6));
     }
 
 private:
@@ -122,15 +126,15 @@ QByteArray questionReply()
 
 QByteArray summaryReply()
 {
-    QJsonObject data{{"prompt", "Write the quarterly update."},
-                     {"response", "Here it is"},
-                     {"understood", QJsonArray{"You want the quarterly update for the board",
-                                               "Formal tone, about 300 words"}},
-                     {"included", QJsonArray{"Revenue and churn from the Q3 report"}},
-                     {"assumptions", QJsonArray{"The board has read the Q2 update"}},
-                     {"documents_used", QJsonArray{QJsonObject{{"id", "d1"},
-                                                               {"title", "Q3 report"},
-                                                               {"chunks_used", 3}}}}};
+    QJsonObject data{
+        {"prompt", "Write the quarterly update."},
+        {"response", "Here it is"},
+        {"understood",
+         QJsonArray{"You want the quarterly update for the board", "Formal tone, about 300 words"}},
+        {"included", QJsonArray{"Revenue and churn from the Q3 report"}},
+        {"assumptions", QJsonArray{"The board has read the Q2 update"}},
+        {"documents_used",
+         QJsonArray{QJsonObject{{"id", "d1"}, {"title", "Q3 report"}, {"chunks_used", 3}}}}};
     QJsonObject reply{{"render_type", "prompt_summary"}, {"data", data}};
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
@@ -162,12 +166,11 @@ int main(int argc, char* argv[])
             QByteArray("http://127.0.0.1:") + QByteArray::number(workflow->serverPort()) + "/hook");
 
     auto* model = new DesktopViewModel(DesktopViewModelServices::live());
-    model->setAllVaultItems({document("Quarterly report for the board and the investors meeting",
-                                      "document"),
-                             document("Weekly report", "template", "Monday mornings"),
-                             document("Research notes", "research"),
-                             document("Client brief", "template", "manual"),
-                             document("Budget 2025", "finance")});
+    model->setAllVaultItems(
+        {document("Quarterly report for the board and the investors meeting", "document"),
+         document("Weekly report", "template", "Monday mornings"),
+         document("Research notes", "research"), document("Client brief", "template", "manual"),
+         document("Budget 2025", "finance")});
     auto* root = new FloatingRootView(model, AutoPasteService::shared(),
                                       FloatingRootView::defaultComponents());
     WindowManager& windows = WindowManager::shared();
@@ -206,7 +209,8 @@ int main(int argc, char* argv[])
         } else if (verb == QLatin1String("type")) {
             model->setInputText(rest);
         } else if (verb == QLatin1String("chips")) {
-            model->setSelectedDocuments({model->allVaultItems().at(0), model->allVaultItems().at(1)});
+            model->setSelectedDocuments(
+                {model->allVaultItems().at(0), model->allVaultItems().at(1)});
             QImage image(64, 48, QImage::Format_RGB32);
             image.fill(QColor(0x56, 0x7E, 0xFC));
             model->setAttachedImage(AttachedImage::make(image, QStringLiteral("Screenshot")));
@@ -226,9 +230,10 @@ int main(int argc, char* argv[])
                 after(300);
                 return;
             }
-            QWidget* button = rest == QLatin1String("mic")        ? static_cast<QWidget*>(bar->micButton())
-                              : rest == QLatin1String("keyboard") ? static_cast<QWidget*>(bar->keyboardButton())
-                                                                  : static_cast<QWidget*>(bar->resetButton());
+            QWidget* button = rest == QLatin1String("mic") ? static_cast<QWidget*>(bar->micButton())
+                              : rest == QLatin1String("keyboard")
+                                  ? static_cast<QWidget*>(bar->keyboardButton())
+                                  : static_cast<QWidget*>(bar->resetButton());
             QCursor::setPos(button->mapToGlobal(button->rect().center()));
             delay = 300;
         } else if (verb == QLatin1String("send")) {
@@ -240,7 +245,8 @@ int main(int argc, char* argv[])
                                  : QByteArray(R"({"status":"success","message":"The prompt"})"));
         } else if (verb == QLatin1String("continue") || verb == QLatin1String("skip")) {
             if (auto* card = qobject_cast<FloatingQuestionCard*>(root->questionCard()))
-                (verb == QLatin1String("skip") ? card->skipButton() : card->continueButton())->click();
+                (verb == QLatin1String("skip") ? card->skipButton() : card->continueButton())
+                    ->click();
         } else if (verb == QLatin1String("reset")) {
             bar->resetAction();
         } else if (verb == QLatin1String("wait")) {
@@ -264,7 +270,9 @@ int main(int argc, char* argv[])
                 if (shots->size() == frames) {
                     timer->stop();
                     for (int i = 0; i < shots->size(); ++i)
-                        shots->at(i).save(QStringLiteral("%1-%2.png").arg(prefix).arg(i, 3, 10, QLatin1Char('0')));
+                        shots->at(i).save(QStringLiteral("%1-%2.png")
+                                              .arg(prefix)
+                                              .arg(i, 3, 10, QLatin1Char('0')));
                     delete shots;
                 }
             });

@@ -18,14 +18,16 @@ inline bool haveDisplay()
 // process's own, as other tests on the same X server may show windows of the same title.
 inline QStringList visibleWindows(const QString& title, qint64 pid = 0)
 {
-    QStringList args{QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible")};
+    QStringList args{QStringLiteral("search"), QStringLiteral("--all"),
+                     QStringLiteral("--onlyvisible")};
     if (pid > 0)
         args << QStringLiteral("--pid") << QString::number(pid);
     args << QStringLiteral("--name") << QLatin1Char('^') + title + QLatin1Char('$');
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
     p.waitForFinished(5000);
-    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QString::fromUtf8(p.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 inline void xdotool(const QStringList& args)
@@ -44,8 +46,8 @@ struct Session
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                  | QFileDevice::ExeOwner);
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
         for (const QString& key : env.keys())
             if (key.startsWith(QLatin1String("ZERED_")))
                 env.remove(key);
@@ -85,8 +87,8 @@ inline bool waitForLine(QProcess& process, QByteArray& seen, const QByteArray& p
 
 // Waits for `needle` in the process's output while this process's own events are served (the
 // other program may be asking this one for the clipboard).
-inline bool waitForOutputServingEvents(QProcess& process, QByteArray& seen, const QByteArray& needle,
-                                       int timeoutMs = 10000)
+inline bool waitForOutputServingEvents(QProcess& process, QByteArray& seen,
+                                       const QByteArray& needle, int timeoutMs = 10000)
 {
     QElapsedTimer clock;
     clock.start();

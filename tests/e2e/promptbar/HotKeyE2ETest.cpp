@@ -13,11 +13,13 @@ const QString kPanel = QStringLiteral("Zered prompt bar");
 bool focusIsOn(const QString& title, qint64 pid)
 {
     QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname"),
-                                        QStringLiteral("getwindowpid")});
+    p.start(QStringLiteral("xdotool"),
+            {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname"),
+             QStringLiteral("getwindowpid")});
     p.waitForFinished(5000);
     const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
-    return lines.size() >= 2 && lines[0].trimmed().startsWith(title) && lines[1].trimmed().toLongLong() == pid;
+    return lines.size() >= 2 && lines[0].trimmed().startsWith(title) &&
+           lines[1].trimmed().toLongLong() == pid;
 }
 } // namespace
 
@@ -37,7 +39,8 @@ private Q_SLOTS:
         QProcess zered;
         session.start(zered);
         QByteArray out;
-        QVERIFY2(waitForLine(zered, out, "✅ Registered Alt + Space global shortcut"), out.constData());
+        QVERIFY2(waitForLine(zered, out, "✅ Registered Alt + Space global shortcut"),
+                 out.constData());
         QVERIFY(visibleWindows(kPanel, zered.processId()).isEmpty()); // hidden at start
 
         // The first press after the start shows the bar with the keyboard.
@@ -69,9 +72,10 @@ private Q_SLOTS:
         QProcess zered;
         session.start(zered);
         QByteArray out;
-        QVERIFY2(waitForLine(zered, out, "❌ Could not register Alt + Space global shortcut: "
-                                         "Alt+Space is already taken by another program or by "
-                                         "the desktop."),
+        QVERIFY2(waitForLine(zered, out,
+                             "❌ Could not register Alt + Space global shortcut: "
+                             "Alt+Space is already taken by another program or by "
+                             "the desktop."),
                  out.constData());
         QVERIFY(!out.contains("✅"));
         QTest::qWait(500);
@@ -90,7 +94,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("request");
-        QTest::newRow("zered --toggle") << QStringList{QStringLiteral("--toggle")} << QByteArray("toggle");
+        QTest::newRow("zered --toggle")
+            << QStringList{QStringLiteral("--toggle")} << QByteArray("toggle");
         QTest::newRow("zered") << QStringList{} << QByteArray("reopen");
     }
 

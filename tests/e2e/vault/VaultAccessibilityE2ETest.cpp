@@ -30,7 +30,8 @@ QJsonObject readOverAtSpi(const QStringList& extra = {})
 {
     QProcess reader;
     reader.start(QStringLiteral("/usr/bin/python3"),
-                 QStringList{QStringLiteral(ATSPI_SCRIPT), QCoreApplication::applicationName()} + extra);
+                 QStringList{QStringLiteral(ATSPI_SCRIPT), QCoreApplication::applicationName()} +
+                     extra);
     if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 60000))
         qFatal("the AT-SPI reader did not finish");
     const QByteArray out = reader.readAllStandardOutput();
@@ -73,7 +74,8 @@ private Q_SLOTS:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server and a session bus (run under scripts/with-desktop)");
         if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {"-c", "import pyatspi"}) != 0)
-            QSKIP("needs the system's python3 with pyatspi (scripts/setup installs python3-pyatspi)");
+            QSKIP(
+                "needs the system's python3 with pyatspi (scripts/setup installs python3-pyatspi)");
         Fonts::registerBundledFonts();
         Motion::setEnabled(false);
     }
@@ -82,8 +84,8 @@ private Q_SLOTS:
     {
         VaultTabFixture f;
         QVERIFY(f.start());
-        const QList<VaultDocument> documents{vaultDocument("Launch plan"), vaultDocument("R&D notes"),
-                                             vaultDocument("Groceries")};
+        const QList<VaultDocument> documents{
+            vaultDocument("Launch plan"), vaultDocument("R&D notes"), vaultDocument("Groceries")};
         f.backend->script("GET", documentsPath, 200, documentRows(documents));
         f.backend->script("GET", foldersPath, 200, QJsonArray{});
         VaultView view(vaultUser, *f.chat, VaultViewServices{f.vault, f.strings, f.previewLoader});
@@ -112,7 +114,8 @@ private Q_SLOTS:
         QCOMPARE(view.filteredCount(), 3);
 
         // Pressing a card opens its document, as a click does.
-        const QJsonObject pressed = readOverAtSpi({QStringLiteral("--press"), QStringLiteral("Groceries")});
+        const QJsonObject pressed =
+            readOverAtSpi({QStringLiteral("--press"), QStringLiteral("Groceries")});
         QVERIFY(pressed.value("pressed").toBool());
         QTRY_VERIFY(view.selectedDocument().has_value());
         QCOMPARE(view.selectedDocument()->title, QStringLiteral("Groceries"));
@@ -122,10 +125,11 @@ private Q_SLOTS:
     {
         VaultTabFixture f;
         QVERIFY(f.start());
-        const QList<VaultDocument> documents{vaultDocument("Launch plan"), vaultDocument("R&D notes"),
-                                             vaultDocument("Groceries")};
+        const QList<VaultDocument> documents{
+            vaultDocument("Launch plan"), vaultDocument("R&D notes"), vaultDocument("Groceries")};
         f.backend->script("GET", documentsPath, 200, documentRows(documents));
-        f.backend->script("GET", foldersPath, 200, QJsonArray{folderRow(QUuid::createUuid(), "Clients")});
+        f.backend->script("GET", foldersPath, 200,
+                          QJsonArray{folderRow(QUuid::createUuid(), "Clients")});
         VaultView view(vaultUser, *f.chat, VaultViewServices{f.vault, f.strings, f.previewLoader});
         view.setWindowTitle(QStringLiteral("Vault"));
         view.resize(900, 900);
@@ -145,7 +149,8 @@ private Q_SLOTS:
         QJsonObject read = readOverAtSpi({QStringLiteral("--dump")});
         QVERIFY2(read.value("app").toBool(), "the program is not on the accessibility bus");
         const QJsonObject current = node(read, "R&D notes");
-        QVERIFY2(has(current, "selected") && has(current, "focused"), qPrintable(QJsonDocument(current).toJson()));
+        QVERIFY2(has(current, "selected") && has(current, "focused"),
+                 qPrintable(QJsonDocument(current).toJson()));
         QVERIFY(has(node(read, "Launch plan"), "selectable"));
         QVERIFY(!has(node(read, "Launch plan"), "selected"));
         QVERIFY(has(node(read, "All"), "selected"));
@@ -154,18 +159,25 @@ private Q_SLOTS:
         QVERIFY(!node(read, "Add to Vault").isEmpty());
 
         // The document panel: only it is read, and what it covers cannot be pressed.
-        QVERIFY(readOverAtSpi({QStringLiteral("--press"), QStringLiteral("Groceries")}).value("pressed").toBool());
+        QVERIFY(readOverAtSpi({QStringLiteral("--press"), QStringLiteral("Groceries")})
+                    .value("pressed")
+                    .toBool());
         QTRY_VERIFY(view.detailPanel() && view.detailPanel()->isVisible());
         read = readOverAtSpi({QStringLiteral("--dump")});
         QVERIFY(!node(read, "Close").isEmpty());
         QVERIFY(!read.value("list").toBool());
-        for (const char* covered : {"Add to Vault", "All", "Clients", "Search your Vault…", "Launch plan"})
+        for (const char* covered :
+             {"Add to Vault", "All", "Clients", "Search your Vault…", "Launch plan"})
             QVERIFY2(node(read, covered).isEmpty(), covered);
-        QVERIFY(!readOverAtSpi({QStringLiteral("--press-node"), QStringLiteral("Add to Vault")}).value("pressed").toBool());
+        QVERIFY(!readOverAtSpi({QStringLiteral("--press-node"), QStringLiteral("Add to Vault")})
+                     .value("pressed")
+                     .toBool());
         QVERIFY(!f.chat->isShowingAddVaultItem());
 
         // Closed, the Vault is read again, and the keyboard is back on the grid.
-        QVERIFY(readOverAtSpi({QStringLiteral("--press-node"), QStringLiteral("Close")}).value("pressed").toBool());
+        QVERIFY(readOverAtSpi({QStringLiteral("--press-node"), QStringLiteral("Close")})
+                    .value("pressed")
+                    .toBool());
         QTRY_VERIFY(!view.detailPanel() || !view.detailPanel()->isVisible());
         read = readOverAtSpi({QStringLiteral("--dump")});
         QVERIFY(read.value("list").toBool());

@@ -10,21 +10,22 @@
 #include "backend/SupabaseManager.h"
 #include "backend/VaultService.h"
 #include "backend/VaultUploadProgressService.h"
+#include "conversation/RichMessageView.h"
 #include "conversation/VaultAnswerWriter.h"
 #include "design/Fonts.h"
+#include "design/PillButton.h"
 #include "design/SharedViews.h"
 #include "design/ZeredStrings.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "vault/AddVaultItemView.h"
 #include "vault/DocumentFolderMenu.h"
 #include "vault/DocumentPreviewView.h"
+#include "vault/FolderPill.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/ZeredDropZone.h"
-#include "vault/FolderPill.h"
-#include "conversation/RichMessageView.h"
-#include "design/PillButton.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -39,12 +40,11 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QCoro/QCoroTimer>
 
 #include <cstdio>
 
@@ -55,10 +55,14 @@ namespace {
 QString stepText(const VaultUploadStep& step)
 {
     switch (step.kind()) {
-    case VaultUploadStep::Kind::Uploading: return QStringLiteral("Uploading…");
-    case VaultUploadStep::Kind::Processing: return QStringLiteral("Processing…");
-    case VaultUploadStep::Kind::Ready: return QStringLiteral("Ready");
-    case VaultUploadStep::Kind::Failed: return QStringLiteral("Failed: ") + step.message();
+    case VaultUploadStep::Kind::Uploading:
+        return QStringLiteral("Uploading…");
+    case VaultUploadStep::Kind::Processing:
+        return QStringLiteral("Processing…");
+    case VaultUploadStep::Kind::Ready:
+        return QStringLiteral("Ready");
+    case VaultUploadStep::Kind::Failed:
+        return QStringLiteral("Failed: ") + step.message();
     }
     return {};
 }
@@ -79,7 +83,8 @@ QString makePdf(const QString& dir, const QString& name, int pages)
     for (int i = 0; i < pages; ++i) {
         if (i)
             writer.newPage();
-        painter.drawText(QPointF(600, 1200), QStringLiteral("Quarterly report — page %1").arg(i + 1));
+        painter.drawText(QPointF(600, 1200),
+                         QStringLiteral("Quarterly report — page %1").arg(i + 1));
         painter.drawRect(QRectF(600, 1500, 8000, 4000));
     }
     return path;
@@ -116,17 +121,20 @@ public:
         auto& progress = VaultUploadProgressService::shared();
         auto showState = [this, &progress] {
             banner->setText(progress.isVisible()
-                                ? progress.documentTitle() + QStringLiteral(" — ") + stepText(progress.step())
+                                ? progress.documentTitle() + QStringLiteral(" — ") +
+                                      stepText(progress.step())
                                 : QString());
         };
-        connect(&progress, &VaultUploadProgressService::stepChanged, this, [showState](const VaultUploadStep& s) {
-            say(QStringLiteral("step ") + stepText(s));
-            showState();
-        });
-        connect(&progress, &VaultUploadProgressService::isVisibleChanged, this, [showState](bool v) {
-            say(v ? QStringLiteral("banner shown") : QStringLiteral("banner hidden"));
-            showState();
-        });
+        connect(&progress, &VaultUploadProgressService::stepChanged, this,
+                [showState](const VaultUploadStep& s) {
+                    say(QStringLiteral("step ") + stepText(s));
+                    showState();
+                });
+        connect(&progress, &VaultUploadProgressService::isVisibleChanged, this,
+                [showState](bool v) {
+                    say(v ? QStringLiteral("banner shown") : QStringLiteral("banner hidden"));
+                    showState();
+                });
     }
 
     void paintEvent(QPaintEvent*) override
@@ -141,9 +149,9 @@ public:
         folders = co_await VaultService::shared().fetchFolders(userId);
         list->clear();
         for (const VaultDocument& d : documents) {
-            auto* item = new QListWidgetItem(d.title + QStringLiteral("  (") + d.category.displayName()
-                                             + QStringLiteral(", ") + d.mimeType.value_or(QStringLiteral("—"))
-                                             + QStringLiteral(")"));
+            auto* item = new QListWidgetItem(
+                d.title + QStringLiteral("  (") + d.category.displayName() + QStringLiteral(", ") +
+                d.mimeType.value_or(QStringLiteral("—")) + QStringLiteral(")"));
             item->setData(Qt::UserRole, d.id.toString());
             list->addItem(item);
         }
@@ -157,16 +165,17 @@ public:
 
     void openSheet()
     {
-        sheet = new AddVaultItemView(userId, std::nullopt, this,
-                                     [this](const VaultDocument& d) {
-                                         say(QStringLiteral("saved ") + d.title);
-                                         reload();
-                                     },
-                                     [this] {
-                                         if (sheet)
-                                             sheet->deleteLater();
-                                     },
-                                     this);
+        sheet = new AddVaultItemView(
+            userId, std::nullopt, this,
+            [this](const VaultDocument& d) {
+                say(QStringLiteral("saved ") + d.title);
+                reload();
+            },
+            [this] {
+                if (sheet)
+                    sheet->deleteLater();
+            },
+            this);
         sheet->show();
     }
 
@@ -187,7 +196,8 @@ public:
     // What the Vault tab does with the detail view's reports: store, then pass the result back.
     void openDetail(const QUuid& id)
     {
-        const auto it = std::find_if(documents.cbegin(), documents.cend(), [&](const auto& d) { return d.id == id; });
+        const auto it = std::find_if(documents.cbegin(), documents.cend(),
+                                     [&](const auto& d) { return d.id == id; });
         if (it == documents.cend())
             return;
         auto store = [this](QCoro::Task<void> task) -> QCoro::Task<void> {
@@ -210,8 +220,12 @@ public:
                 say(QStringLiteral("save ") + t);
                 store(VaultService::shared().updateDocument(id, t, c, std::nullopt));
             },
-            [id, store](std::optional<QUuid> f) { store(VaultService::shared().moveDocument(id, f)); },
-            [id, store](const QStringList& tags) { store(VaultService::shared().updateTags(id, tags)); },
+            [id, store](std::optional<QUuid> f) {
+                store(VaultService::shared().moveDocument(id, f));
+            },
+            [id, store](const QStringList& tags) {
+                store(VaultService::shared().updateTags(id, tags));
+            },
             this);
         detail->show();
     }
@@ -220,7 +234,8 @@ public:
 QCoro::Task<void> seed(Host& host)
 {
     SupabaseClient& client = SupabaseManager::shared().client();
-    const QString email = QStringLiteral("host-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128).left(10));
+    const QString email = QStringLiteral("host-%1@example.com")
+                              .arg(QUuid::createUuid().toString(QUuid::Id128).left(10));
     const QString password = QStringLiteral("correct horse battery");
     co_await client.auth().signUp(email, password);
     const Session session = co_await client.auth().session();
@@ -234,7 +249,9 @@ QCoro::Task<void> seed(Host& host)
     note.id = QUuid::createUuid();
     note.userId = host.userId;
     note.title = QStringLiteral("Follow-ups");
-    note.contentText = QStringLiteral("## This week\n- [ ] call back\n- [x] send the deck\n- [TOGGLE] Send a copy to the team?\n- [SLIDER:0-10] How urgent?\n**Budget** is due *Friday*.");
+    note.contentText =
+        QStringLiteral("## This week\n- [ ] call back\n- [x] send the deck\n- [TOGGLE] Send a copy "
+                       "to the team?\n- [SLIDER:0-10] How urgent?\n**Budget** is due *Friday*.");
     note.category = VaultCategory::Note;
     note.tags = {QStringLiteral("work"), QStringLiteral("q3")};
     note.wordCount = 18;
@@ -286,7 +303,8 @@ QCoro::Task<void> walk(Host& host, QString dir, QString files)
     ZeredDropZone* zone = host.sheet->dropZone();
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QDir(files).filePath(QStringLiteral("Report.PDF")))});
-    QDragEnterEvent enter(zone->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(zone->rect().center(), Qt::CopyAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
     QCoreApplication::sendEvent(zone, &enter);
     co_await pause(700);
     shoot(dir, QStringLiteral("02-sheet-dragging"));
@@ -433,9 +451,13 @@ QCoro::Task<void> walk(Host& host, QString dir, QString files)
 
     co_await host.reload();
     for (const VaultDocument& d : host.documents) {
-        say(QStringLiteral("stored: ") + d.title + QStringLiteral(" | ") + d.mimeType.value_or(QString()) + QStringLiteral(" | tags ")
-            + d.tags.join(QLatin1Char(',')) + QStringLiteral(" | folder ") + (d.folderId ? d.folderId->toString() : QStringLiteral("none"))
-            + QStringLiteral(" | text ") + d.contentText.value_or(QString()).left(40).replace(QLatin1Char('\n'), QLatin1Char('/')));
+        say(QStringLiteral("stored: ") + d.title + QStringLiteral(" | ") +
+            d.mimeType.value_or(QString()) + QStringLiteral(" | tags ") +
+            d.tags.join(QLatin1Char(',')) + QStringLiteral(" | folder ") +
+            (d.folderId ? d.folderId->toString() : QStringLiteral("none")) +
+            QStringLiteral(" | text ") +
+            d.contentText.value_or(QString()).left(40).replace(QLatin1Char('\n'),
+                                                               QLatin1Char('/')));
     }
     QApplication::quit();
 }

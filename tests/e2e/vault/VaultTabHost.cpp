@@ -20,13 +20,13 @@
 #include "design/Fonts.h"
 #include "design/PillButton.h"
 #include "design/ZeredStrings.h"
+#include "platform/DocumentFilePicker.h"
 #include "platform/Settings.h"
 #include "platform/secrets/MemorySessionStore.h"
-#include "platform/DocumentFilePicker.h"
 #include "vault/AddVaultItemView.h"
+#include "vault/DocumentFolderMenu.h"
 #include "vault/FolderFilterPill.h"
 #include "vault/NewFolderView.h"
-#include "vault/DocumentFolderMenu.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultGridView.h"
 #include "vault/VaultItemSaver.h"
@@ -72,32 +72,37 @@ struct Window
     VaultUploadProgressBanner* banner;
     QPointer<AddVaultItemView> sheet;
 
-    Window(const QUuid& user, ChatServices& session, ZeredStrings& strings, VaultUploadProgressService& progress,
-           DocumentFilePicker* picker = nullptr)
+    Window(const QUuid& user, ChatServices& session, ZeredStrings& strings,
+           VaultUploadProgressService& progress, DocumentFilePicker* picker = nullptr)
         : saver(*session.vault, progress)
     {
         root.resize(1180, 860);
         auto* layout = new QVBoxLayout(&root);
         layout->setContentsMargins(0, 0, 0, 0);
-        tab = new VaultView(user, *session.chat, VaultViewServices{session.vault.get(), &strings, session.previewLoader.get()}, &root);
+        tab = new VaultView(
+            user, *session.chat,
+            VaultViewServices{session.vault.get(), &strings, session.previewLoader.get()}, &root);
         layout->addWidget(tab);
         banner = new VaultUploadProgressBanner(&progress, &root);
         ChatViewModel* chat = session.chat.get();
         VaultService* vault = session.vault.get();
-        QObject::connect(chat, &ChatViewModel::isShowingAddVaultItemChanged, &root, [this, user, chat, vault, picker] {
-            if (!chat->isShowingAddVaultItem() || sheet)
-                return;
-            sheet = new AddVaultItemView(
-                    user, chat->preferredVaultCategory(), &root,
-                    [chat](const VaultDocument&) { chat->setVaultSaveCount(chat->vaultSaveCount() + 1); },
-                    [this, chat] {
-                        sheet->deleteLater();
-                        chat->setIsShowingAddVaultItem(false);
-                    },
-                    &root, AddVaultItemServices{vault, &saver, picker});
-            sheet->show();
-            banner->raise();
-        });
+        QObject::connect(chat, &ChatViewModel::isShowingAddVaultItemChanged, &root,
+                         [this, user, chat, vault, picker] {
+                             if (!chat->isShowingAddVaultItem() || sheet)
+                                 return;
+                             sheet = new AddVaultItemView(
+                                 user, chat->preferredVaultCategory(), &root,
+                                 [chat](const VaultDocument&) {
+                                     chat->setVaultSaveCount(chat->vaultSaveCount() + 1);
+                                 },
+                                 [this, chat] {
+                                     sheet->deleteLater();
+                                     chat->setIsShowingAddVaultItem(false);
+                                 },
+                                 &root, AddVaultItemServices{vault, &saver, picker});
+                             sheet->show();
+                             banner->raise();
+                         });
     }
 };
 
@@ -134,7 +139,9 @@ int main(int argc, char** argv)
     const QUrl url(qEnvironmentVariable("ZERED_SUPABASE_URL"));
     const QString anonKey = qEnvironmentVariable("ZERED_SUPABASE_ANON_KEY");
     if (url.isEmpty() || anonKey.isEmpty()) {
-        std::fprintf(stderr, "set ZERED_SUPABASE_URL and ZERED_SUPABASE_ANON_KEY (scripts/localbackend env)\n");
+        std::fprintf(
+            stderr,
+            "set ZERED_SUPABASE_URL and ZERED_SUPABASE_ANON_KEY (scripts/localbackend env)\n");
         return 2;
     }
     const std::optional<VaultSeed> seed = VaultSeed::create(url, anonKey);
@@ -144,10 +151,12 @@ int main(int argc, char** argv)
     const QUuid user = QUuid::fromString(seed->userId);
 
     QTemporaryDir dir;
-    Settings settings(std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat));
+    Settings settings(
+        std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat));
     ZeredStrings strings(settings);
     VaultUploadProgressService progress;
-    ChatServices session(signedInClient(url, anonKey, user, seed->accessToken, seed->refreshToken, seed->email));
+    ChatServices session(
+        signedInClient(url, anonKey, user, seed->accessToken, seed->refreshToken, seed->email));
     FixedPicker picker;
     picker.path = writePdf(dir.filePath(QStringLiteral("Research interview notes.pdf")));
     Window window(user, session, strings, progress, &picker);
@@ -162,7 +171,8 @@ int main(int argc, char** argv)
     int number = 0;
     const auto shoot = [&](const QString& name) {
         QTest::qWait(450); // springs and fades settle
-        const QString path = QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(++number, 2, 10, QLatin1Char('0')).arg(name));
+        const QString path = QDir(shots).filePath(
+            QStringLiteral("%1-%2.png").arg(++number, 2, 10, QLatin1Char('0')).arg(name));
         window.root.grab().save(path);
         say(QStringLiteral("shot %1").arg(path));
     };
@@ -188,7 +198,8 @@ int main(int argc, char** argv)
     // The context menus, on the screen (they are windows of their own).
     const auto shootScreen = [&](const QString& name) {
         QTest::qWait(450);
-        const QString path = QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(++number, 2, 10, QLatin1Char('0')).arg(name));
+        const QString path = QDir(shots).filePath(
+            QStringLiteral("%1-%2.png").arg(++number, 2, 10, QLatin1Char('0')).arg(name));
         QGuiApplication::primaryScreen()->grabWindow(0).save(path);
         say(QStringLiteral("shot %1").arg(path));
     };
@@ -206,12 +217,14 @@ int main(int argc, char** argv)
         menu->close();
     tab.deleteFolder(tab.folders().constLast());
     settle([&] { return tab.folders().size() == 3; });
-    tab.scrollArea()->verticalScrollBar()->setValue(tab.scrollArea()->verticalScrollBar()->maximum());
+    tab.scrollArea()->verticalScrollBar()->setValue(
+        tab.scrollArea()->verticalScrollBar()->maximum());
     shoot("scrolled-to-end");
     tab.scrollArea()->verticalScrollBar()->setValue(0);
 
     // The banner through an import, and a failure.
-    progress.begin(QStringLiteral("Research interview notes — Café Central, June 2026, full transcript.pdf"));
+    progress.begin(
+        QStringLiteral("Research interview notes — Café Central, June 2026, full transcript.pdf"));
     shoot("banner-uploading");
     progress.setStep(VaultUploadStep::processing());
     shoot("banner-processing");
@@ -240,7 +253,9 @@ int main(int argc, char** argv)
     QTest::mouseClick(tab.grid()->viewport(), Qt::LeftButton, {}, cardCentre(0));
     for (int frame = 1; frame <= 5; ++frame) {
         QTest::qWait(50);
-        window.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-panel-rising-%2.png").arg(number + 1, 2, 10, QLatin1Char('0')).arg(frame)));
+        window.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-panel-rising-%2.png")
+                                                         .arg(number + 1, 2, 10, QLatin1Char('0'))
+                                                         .arg(frame)));
     }
     ++number;
     shoot("panel-open");
@@ -265,11 +280,14 @@ int main(int argc, char** argv)
         shoot("add-sheet-file");
         window.sheet->saveItem();
         QTest::qWait(150);
-        window.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-import-uploading.png").arg(++number, 2, 10, QLatin1Char('0'))));
+        window.root.grab().save(QDir(shots).filePath(
+            QStringLiteral("%1-import-uploading.png").arg(++number, 2, 10, QLatin1Char('0'))));
         settle([&] { return progress.step() == VaultUploadStep::ready(); });
         shoot("import-ready");
         settle([&] { return tab.viewModel().items().size() == before + 1; });
-        say(QStringLiteral("import: %1 items, then %2").arg(before).arg(tab.viewModel().items().size()));
+        say(QStringLiteral("import: %1 items, then %2")
+                .arg(before)
+                .arg(tab.viewModel().items().size()));
         shoot("import-reloaded");
     }
     progress.scheduleAutoDismiss(0);
@@ -277,47 +295,60 @@ int main(int argc, char** argv)
 
     // Another user with an empty Vault, then a backend that fails and one that is slow.
     {
-        const std::optional<VaultSeed> empty = VaultSeed::create(url, anonKey, QStringLiteral("empty"));
+        const std::optional<VaultSeed> empty =
+            VaultSeed::create(url, anonKey, QStringLiteral("empty"));
         if (!empty)
             return 1;
         // No rows at all: a signed-up user that seeding did not touch is made by removing its rows.
-        ChatServices other(signedInClient(url, anonKey, QUuid::fromString(empty->userId), empty->accessToken,
-                                          empty->refreshToken, empty->email));
+        ChatServices other(signedInClient(url, anonKey, QUuid::fromString(empty->userId),
+                                          empty->accessToken, empty->refreshToken, empty->email));
         for (const QUuid& id : empty->documentIds)
             awaitTask(other.vault->deleteDocument(id, std::nullopt));
         awaitTask(other.vault->deleteDocument(empty->templateId, std::nullopt));
         Window emptyWindow(QUuid::fromString(empty->userId), other, strings, progress);
         emptyWindow.root.show();
-        settle([&] { return !emptyWindow.tab->viewModel().isLoading() && !emptyWindow.tab->folders().isEmpty(); });
+        settle([&] {
+            return !emptyWindow.tab->viewModel().isLoading() &&
+                   !emptyWindow.tab->folders().isEmpty();
+        });
         QTest::qWait(450);
-        emptyWindow.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-empty-vault.png").arg(++number, 2, 10, QLatin1Char('0'))));
+        emptyWindow.root.grab().save(QDir(shots).filePath(
+            QStringLiteral("%1-empty-vault.png").arg(++number, 2, 10, QLatin1Char('0'))));
         strings.setLanguage("fr");
         QTest::qWait(100);
-        emptyWindow.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-empty-vault-fr.png").arg(++number, 2, 10, QLatin1Char('0'))));
+        emptyWindow.root.grab().save(QDir(shots).filePath(
+            QStringLiteral("%1-empty-vault-fr.png").arg(++number, 2, 10, QLatin1Char('0'))));
         strings.setLanguage("en");
     }
     {
         RecordingBackend slow;
         slow.start();
-        slow.script("GET", "/rest/v1/vault_documents", RecordingBackend::Reply{200, "[]", "application/json", true});
+        slow.script("GET", "/rest/v1/vault_documents",
+                    RecordingBackend::Reply{200, "[]", "application/json", true});
         slow.script("GET", "/rest/v1/vault_folders", 200, QJsonArray{});
-        ChatServices held(std::make_unique<SupabaseClient>(slow.url(), anonKey, std::make_unique<MemorySessionStore>()));
+        ChatServices held(std::make_unique<SupabaseClient>(slow.url(), anonKey,
+                                                           std::make_unique<MemorySessionStore>()));
         Window loading(user, held, strings, progress);
         loading.root.show();
         QTest::qWait(450);
-        loading.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-loading.png").arg(++number, 2, 10, QLatin1Char('0'))));
+        loading.root.grab().save(QDir(shots).filePath(
+            QStringLiteral("%1-loading.png").arg(++number, 2, 10, QLatin1Char('0'))));
         slow.releaseHeld();
 
         RecordingBackend failing;
         failing.start();
-        failing.script("GET", "/rest/v1/vault_documents", 503, QJsonObject{{"message", "The service is unavailable."}});
-        failing.script("GET", "/rest/v1/vault_folders", 503, QJsonObject{{"message", "The service is unavailable."}});
-        ChatServices broken(std::make_unique<SupabaseClient>(failing.url(), anonKey, std::make_unique<MemorySessionStore>()));
+        failing.script("GET", "/rest/v1/vault_documents", 503,
+                       QJsonObject{{"message", "The service is unavailable."}});
+        failing.script("GET", "/rest/v1/vault_folders", 503,
+                       QJsonObject{{"message", "The service is unavailable."}});
+        ChatServices broken(std::make_unique<SupabaseClient>(
+            failing.url(), anonKey, std::make_unique<MemorySessionStore>()));
         Window error(user, broken, strings, progress, &picker);
         error.root.show();
         settle([&] { return error.tab->content() == VaultView::Content::Error; });
         QTest::qWait(450);
-        error.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-load-error.png").arg(++number, 2, 10, QLatin1Char('0'))));
+        error.root.grab().save(QDir(shots).filePath(
+            QStringLiteral("%1-load-error.png").arg(++number, 2, 10, QLatin1Char('0'))));
         // An import that the backend refuses: the banner ends on the failed step's message.
         error.tab->addButton()->click();
         if (error.sheet) {
@@ -325,7 +356,8 @@ int main(int argc, char** argv)
             error.sheet->saveItem();
             settle([&] { return progress.step().kind() == VaultUploadStep::Kind::Failed; });
             QTest::qWait(450);
-            error.root.grab().save(QDir(shots).filePath(QStringLiteral("%1-import-failed.png").arg(++number, 2, 10, QLatin1Char('0'))));
+            error.root.grab().save(QDir(shots).filePath(
+                QStringLiteral("%1-import-failed.png").arg(++number, 2, 10, QLatin1Char('0'))));
         }
     }
     say(QStringLiteral("done"));

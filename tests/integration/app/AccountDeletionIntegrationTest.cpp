@@ -36,33 +36,43 @@ private Q_SLOTS:
         const QByteArray service = "Bearer " + gateway.env().serviceKey().toUtf8();
         const auto rowsOf = [&](const QString& table, const TestUser& user) {
             return gateway
-                .send("GET", gateway.env().supabaseUrl() + "/rest/v1/" + table + "?select=id&user_id=eq." + user.id,
+                .send("GET",
+                      gateway.env().supabaseUrl() + "/rest/v1/" + table + "?select=id&user_id=eq." +
+                          user.id,
                       {}, {{"Authorization", service}})
                 .array()
                 .size();
         };
         // What the user leaves behind: a document with its file, a prompt, a conversation.
         for (const TestUser* user : {&leaving, &staying}) {
-            QCOMPARE(gateway.rest("POST", "vault_documents", user,
-                                  GatewayClient::json({{"id", GatewayClient::newId()},
-                                                       {"user_id", user->id},
-                                                       {"title", "Notes"},
-                                                       {"category", "note"}})).status,
+            QCOMPARE(gateway
+                         .rest("POST", "vault_documents", user,
+                               GatewayClient::json({{"id", GatewayClient::newId()},
+                                                    {"user_id", user->id},
+                                                    {"title", "Notes"},
+                                                    {"category", "note"}}))
+                         .status,
                      201);
-            QCOMPARE(gateway.rest("POST", "prompt_history", user,
-                                  GatewayClient::json({{"id", GatewayClient::newId()},
-                                                       {"user_id", user->id},
-                                                       {"original_intent", "plan"},
-                                                       {"generated_prompt", "Plan my week"},
-                                                       {"timestamp", "2026-05-01T10:00:00Z"}})).status,
+            QCOMPARE(gateway
+                         .rest("POST", "prompt_history", user,
+                               GatewayClient::json({{"id", GatewayClient::newId()},
+                                                    {"user_id", user->id},
+                                                    {"original_intent", "plan"},
+                                                    {"generated_prompt", "Plan my week"},
+                                                    {"timestamp", "2026-05-01T10:00:00Z"}}))
+                         .status,
                      201);
         }
-        const QString file = gateway.env().supabaseUrl() + "/storage/v1/object/public/vault-files/"
-                             + leaving.id + "/notes.txt";
-        QCOMPARE(gateway.send("POST", gateway.env().supabaseUrl() + "/storage/v1/object/vault-files/"
-                                          + leaving.id + "/notes.txt",
-                              "hello", {{"Authorization", "Bearer " + leaving.accessToken.toUtf8()},
-                                        {"Content-Type", "text/plain"}}).status,
+        const QString file = gateway.env().supabaseUrl() +
+                             "/storage/v1/object/public/vault-files/" + leaving.id + "/notes.txt";
+        QCOMPARE(gateway
+                     .send("POST",
+                           gateway.env().supabaseUrl() + "/storage/v1/object/vault-files/" +
+                               leaving.id + "/notes.txt",
+                           "hello",
+                           {{"Authorization", "Bearer " + leaving.accessToken.toUtf8()},
+                            {"Content-Type", "text/plain"}})
+                     .status,
                  200);
         QCOMPARE(gateway.send("GET", file, {}, {}, false).status, 200);
 

@@ -55,8 +55,8 @@ private:
     TestUser user;
     std::unique_ptr<SupabaseClient> client;
     QUuid userId;
-    QList<QUuid> documents;  // in the order the Vault lists them
-    QList<QUuid> history;    // in the order the history lists them
+    QList<QUuid> documents; // in the order the Vault lists them
+    QList<QUuid> history;   // in the order the history lists them
 
     void insert(const QString& table, const QJsonArray& rows)
     {
@@ -74,7 +74,8 @@ private Q_SLOTS:
     {
         env = LocalBackendEnv::loadFrom(QStringLiteral(ZERED_ROWCAP_ENV_FILE));
         if (!env)
-            QSKIP("no row-capped local backend: run through ctest (fixture \"localbackend_rowcap\")");
+            QSKIP(
+                "no row-capped local backend: run through ctest (fixture \"localbackend_rowcap\")");
         gateway.emplace(*env);
         user = gateway->signUp("rowcap");
         QVERIFY(!user.accessToken.isEmpty());
@@ -122,9 +123,10 @@ private Q_SLOTS:
         QTest::newRow("no limit") << "" << false << 200 << rowCap << QByteArray("0-999/*");
         QTest::newRow("a limit over the cap, counted")
             << "&limit=5000" << true << 206 << rowCap << QByteArray("0-999/3500");
-        QTest::newRow("a limit under the cap") << "&limit=10" << true << 206 << 10 << QByteArray("0-9/3500");
-        QTest::newRow("the last rows") << "&limit=5000&offset=3000" << true << 206 << 500
-                                       << QByteArray("3000-3499/3500");
+        QTest::newRow("a limit under the cap")
+            << "&limit=10" << true << 206 << 10 << QByteArray("0-9/3500");
+        QTest::newRow("the last rows")
+            << "&limit=5000&offset=3000" << true << 206 << 500 << QByteArray("3000-3499/3500");
     }
     void theGatewayAnswersAtMostItsCap()
     {
@@ -136,8 +138,9 @@ private Q_SLOTS:
         QList<QPair<QByteArray, QByteArray>> headers;
         if (counted)
             headers.append(qMakePair(QByteArray("Prefer"), QByteArray("count=exact")));
-        const HttpResult r = gateway->rest(
-            "GET", "vault_documents?select=id&order=created_at.desc,id.asc" + query, &user, {}, headers);
+        const HttpResult r =
+            gateway->rest("GET", "vault_documents?select=id&order=created_at.desc,id.asc" + query,
+                          &user, {}, headers);
         QCOMPARE(r.status, status);
         QCOMPARE(r.array().size(), rows);
         QCOMPARE(r.header("Content-Range"), range);

@@ -58,9 +58,10 @@ private Q_SLOTS:
         file.close();
 
         const QUuid id = QUuid::createUuid();
-        const VaultUploadResult uploaded = awaitTask(vault->uploadFile(file.fileName(), userId, id));
-        QCOMPARE(uploaded.filePath,
-                 userId.toString(QUuid::WithoutBraces) + "/" + id.toString(QUuid::WithoutBraces) + ".pdf");
+        const VaultUploadResult uploaded =
+            awaitTask(vault->uploadFile(file.fileName(), userId, id));
+        QCOMPARE(uploaded.filePath, userId.toString(QUuid::WithoutBraces) + "/" +
+                                        id.toString(QUuid::WithoutBraces) + ".pdf");
         QCOMPARE(uploaded.fileSizeKb, std::optional<qint64>(bytes.size() / 1024));
         const auto stored = gateway->send("GET", uploaded.fileUrl, {}, {}, false);
         QCOMPARE(stored.status, 200);
@@ -88,9 +89,10 @@ private Q_SLOTS:
 
         // Other tests share the backend: look only at the calls about this document.
         QJsonArray calls;
-        for (const QJsonValue& call : gateway->admin("GET", "webhook-calls?kind=tree_index").array()) {
-            if (call.toObject().value("body").toObject().value("document_id").toString()
-                == id.toString(QUuid::WithoutBraces))
+        for (const QJsonValue& call :
+             gateway->admin("GET", "webhook-calls?kind=tree_index").array()) {
+            if (call.toObject().value("body").toObject().value("document_id").toString() ==
+                id.toString(QUuid::WithoutBraces))
                 calls.append(call);
         }
         QCOMPARE(calls.size(), 1);
@@ -106,12 +108,14 @@ private Q_SLOTS:
 
     void editsAndFolders()
     {
-        const VaultFolder first = awaitTask(vault->createFolder(userId, QStringLiteral("Work"), std::nullopt));
-        const VaultFolder second = awaitTask(vault->createFolder(userId, QStringLiteral("Archive"), first.id));
+        const VaultFolder first =
+            awaitTask(vault->createFolder(userId, QStringLiteral("Work"), std::nullopt));
+        const VaultFolder second =
+            awaitTask(vault->createFolder(userId, QStringLiteral("Archive"), first.id));
         QCOMPARE(second.parentId, std::optional(first.id));
         const auto folders = awaitTask(vault->fetchFolders(userId));
         QCOMPARE(folders.size(), 2);
-        QCOMPARE(folders[0].id, first.id);  // oldest first
+        QCOMPARE(folders[0].id, first.id); // oldest first
 
         VaultDocument note;
         note.id = QUuid::createUuid();
@@ -128,19 +132,21 @@ private Q_SLOTS:
         awaitTask(vault->moveDocument(note.id, second.id));
         awaitTask(vault->updateTags(note.id, {"a", "b"}));
         awaitTask(vault->renameDocument(note.id, QStringLiteral("Better idea")));
-        awaitTask(vault->updateDocument(note.id, QStringLiteral("Best idea"), std::nullopt, std::nullopt));
+        awaitTask(vault->updateDocument(note.id, QStringLiteral("Best idea"), std::nullopt,
+                                        std::nullopt));
 
         const auto list = awaitTask(vault->fetchDocuments(userId));
-        const auto it = std::find_if(list.begin(), list.end(), [&](const auto& d) { return d.id == note.id; });
+        const auto it =
+            std::find_if(list.begin(), list.end(), [&](const auto& d) { return d.id == note.id; });
         QVERIFY(it != list.end());
         QCOMPARE(it->title, QStringLiteral("Best idea"));
-        QCOMPARE(it->contentText, std::optional<QString>("text"));  // left as it was
+        QCOMPARE(it->contentText, std::optional<QString>("text")); // left as it was
         QCOMPARE(it->tags, (QStringList{"a", "b"}));
         QCOMPARE(it->folderId, std::optional(second.id));
 
         awaitTask(vault->deleteFolder(second.id));
         QCOMPARE(awaitTask(vault->fetchFolders(userId)).size(), 1);
-        QCOMPARE(readBack(note.id).folderId, std::nullopt);  // the table's own rule
+        QCOMPARE(readBack(note.id).folderId, std::nullopt); // the table's own rule
     }
 
     void historyRoundTrip()

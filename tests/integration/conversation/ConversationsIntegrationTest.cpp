@@ -264,8 +264,8 @@ private Q_SLOTS:
         const QUuid conversation = *model.currentConversationId();
         // Handled, and its status channel left and removed.
         const auto replyDone = [&] {
-            return !model.isLoading() && !model.statusTask() && !l.remote->statusChannel()
-                   && l.client->realtime().channels().isEmpty();
+            return !model.isLoading() && !model.statusTask() && !l.remote->statusChannel() &&
+                   l.client->realtime().channels().isEmpty();
         };
 
         // A short message: the workflow asks, its phases arrive from the conversation row.
@@ -288,8 +288,8 @@ private Q_SLOTS:
         QVERIFY(form.interactiveElements && form.interactiveElements->size() == 4);
         QCOMPARE(model.clarityScore(), 0.35);
         QCOMPARE(copies, QStringList{form.text});
-        QVERIFY2(phases.contains(std::optional<ThinkingPhase>(ThinkingPhase::PromptAgent))
-                     && phases.contains(std::optional<ThinkingPhase>(ThinkingPhase::Llm)),
+        QVERIFY2(phases.contains(std::optional<ThinkingPhase>(ThinkingPhase::PromptAgent)) &&
+                     phases.contains(std::optional<ThinkingPhase>(ThinkingPhase::Llm)),
                  "the workflow's phases did not reach the model");
         QCOMPARE(model.thinkingPhase(), std::nullopt);
 

@@ -13,7 +13,8 @@ constexpr char kPassword[] = "correct horse";
 
 QString sha256Hex(const QString& text)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 } // namespace
 
@@ -39,7 +40,8 @@ private:
         QList<QPair<QByteArray, QByteArray>> headers;
         if (!bearer.isEmpty())
             headers.append({"Authorization", "Bearer " + bearer});
-        return client_->send("POST", client_->env().supabaseUrl() + path, GatewayClient::json(body), headers);
+        return client_->send("POST", client_->env().supabaseUrl() + path, GatewayClient::json(body),
+                             headers);
     }
     HttpResult currentUser(const QString& token)
     {
@@ -50,8 +52,8 @@ private:
     // through the address's mail at the first use), follow the redirect.
     QString identityToken(const QString& email, const QString& hashedNonce)
     {
-        if (client_->mailedLink(email, QStringLiteral("/identity/confirm?token=")).isEmpty()
-            && !client_->confirmIdentity(email, kPassword))
+        if (client_->mailedLink(email, QStringLiteral("/identity/confirm?token=")).isEmpty() &&
+            !client_->confirmIdentity(email, kPassword))
             return {};
         QUrlQuery form;
         form.addQueryItem("client_id", "local.zered.test");
@@ -61,7 +63,8 @@ private:
         if (r.status != 302)
             return {};
         const QUrlQuery back(QUrl(QString::fromUtf8(r.header("location"))));
-        return back.queryItemValue("state") == QLatin1String("s1") ? back.queryItemValue("id_token") : QString();
+        return back.queryItemValue("state") == QLatin1String("s1") ? back.queryItemValue("id_token")
+                                                                   : QString();
     }
 
     std::optional<GatewayClient> client_;
@@ -88,19 +91,29 @@ void AuthTest::signUpAndPasswordGrant()
     QCOMPARE(user.value("email").toString(), email.toLower());
     QVERIFY(!QUuid::fromString(user.value("id").toString()).isNull());
 
-    const HttpResult in = post("/auth/v1/token?grant_type=password", {{"email", email.toLower()}, {"password", kPassword}});
+    const HttpResult in = post("/auth/v1/token?grant_type=password",
+                               {{"email", email.toLower()}, {"password", kPassword}});
     QCOMPARE(in.status, 200);
     QCOMPARE(in.object().value("user").toObject().value("id"), user.value("id"));
-    QCOMPARE(currentUser(in.object().value("access_token").toString()).object().value("id"), user.value("id"));
+    QCOMPARE(currentUser(in.object().value("access_token").toString()).object().value("id"),
+             user.value("id"));
 
-    const HttpResult wrong = post("/auth/v1/token?grant_type=password", {{"email", email}, {"password", "wrong password"}});
+    const HttpResult wrong = post("/auth/v1/token?grant_type=password",
+                                  {{"email", email}, {"password", "wrong password"}});
     QCOMPARE(wrong.status, 400);
-    QCOMPARE(wrong.object().value("error_description").toString(), QStringLiteral("Invalid login credentials"));
-    QCOMPARE(post("/auth/v1/token?grant_type=password", {{"email", "nobody@example.test"}, {"password", kPassword}}).status, 400);
+    QCOMPARE(wrong.object().value("error_description").toString(),
+             QStringLiteral("Invalid login credentials"));
+    QCOMPARE(post("/auth/v1/token?grant_type=password",
+                  {{"email", "nobody@example.test"}, {"password", kPassword}})
+                 .status,
+             400);
 
     // Without the project key nothing is answered.
-    QCOMPARE(client_->send("POST", client_->env().supabaseUrl() + "/auth/v1/signup",
-                           GatewayClient::json({{"email", "x@example.test"}, {"password", kPassword}}), {}, false).status,
+    QCOMPARE(client_
+                 ->send("POST", client_->env().supabaseUrl() + "/auth/v1/signup",
+                        GatewayClient::json({{"email", "x@example.test"}, {"password", kPassword}}),
+                        {}, false)
+                 .status,
              401);
 }
 
@@ -110,8 +123,11 @@ void AuthTest::signUpRejects_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("code");
     QTest::newRow("malformed json") << QByteArray("{\"email\":") << 400 << "bad_json";
-    QTest::newRow("bad email") << QByteArray(R"({"email":"no-at-sign","password":"long enough"})") << 400 << "validation_failed";
-    QTest::newRow("weak password") << QByteArray(R"({"email":"weak@example.test","password":"12345"})") << 422 << "weak_password";
+    QTest::newRow("bad email") << QByteArray(R"({"email":"no-at-sign","password":"long enough"})")
+                               << 400 << "validation_failed";
+    QTest::newRow("weak password")
+        << QByteArray(R"({"email":"weak@example.test","password":"12345"})") << 422
+        << "weak_password";
 }
 
 void AuthTest::signUpRejects()
@@ -119,7 +135,8 @@ void AuthTest::signUpRejects()
     QFETCH(QByteArray, body);
     QFETCH(int, status);
     QFETCH(QString, code);
-    const HttpResult r = client_->send("POST", client_->env().supabaseUrl() + "/auth/v1/signup", body);
+    const HttpResult r =
+        client_->send("POST", client_->env().supabaseUrl() + "/auth/v1/signup", body);
     QCOMPARE(r.status, status);
     QCOMPARE(r.object().value("code").toString(), code);
     QVERIFY(!r.object().value("msg").toString().isEmpty());
@@ -128,26 +145,34 @@ void AuthTest::signUpRejects()
 void AuthTest::refreshTokensRotateAndReuseEndsTheSession()
 {
     const TestUser user = client_->signUp("refresh");
-    const HttpResult first = post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", user.refreshToken}});
+    const HttpResult first =
+        post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", user.refreshToken}});
     QCOMPARE(first.status, 200);
     const QString next = first.object().value("refresh_token").toString();
     QVERIFY(!next.isEmpty() && next != user.refreshToken);
     QCOMPARE(first.object().value("user").toObject().value("id").toString(), user.id);
 
     // The spent token fails, and its reuse ends the session: the new token dies with it.
-    const HttpResult reused = post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", user.refreshToken}});
+    const HttpResult reused =
+        post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", user.refreshToken}});
     QCOMPARE(reused.status, 400);
-    QCOMPARE(reused.object().value("code").toString(), QStringLiteral("refresh_token_already_used"));
-    QCOMPARE(post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", next}}).status, 400);
+    QCOMPARE(reused.object().value("code").toString(),
+             QStringLiteral("refresh_token_already_used"));
+    QCOMPARE(post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", next}}).status,
+             400);
     QCOMPARE(currentUser(first.object().value("access_token").toString()).status, 401);
 
-    QCOMPARE(post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", "made-up"}}).object()
-                 .value("code").toString(), QStringLiteral("refresh_token_not_found"));
+    QCOMPARE(post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", "made-up"}})
+                 .object()
+                 .value("code")
+                 .toString(),
+             QStringLiteral("refresh_token_not_found"));
 }
 
 void AuthTest::idTokenGrantChecksTheNonceHash_data()
 {
-    QTest::addColumn<QString>("sentNonce");     // what the grant sends; the token holds sha256("raw-nonce")
+    QTest::addColumn<QString>(
+        "sentNonce"); // what the grant sends; the token holds sha256("raw-nonce")
     QTest::addColumn<bool>("hashedInToken");
     QTest::addColumn<int>("status");
     QTest::newRow("raw nonce") << "raw-nonce" << true << 200;
@@ -174,10 +199,13 @@ void AuthTest::idTokenGrantChecksTheNonceHash()
         return;
     const QJsonObject user = r.object().value("user").toObject();
     QCOMPARE(user.value("email").toString(), email);
-    QCOMPARE(user.value("app_metadata").toObject().value("provider").toString(), QStringLiteral("apple"));
+    QCOMPARE(user.value("app_metadata").toObject().value("provider").toString(),
+             QStringLiteral("apple"));
     // The same identity signs in to the same account again.
     const HttpResult again = post("/auth/v1/token?grant_type=id_token",
-                                  {{"provider", "apple"}, {"id_token", identityToken(email, sha256Hex("n2"))}, {"nonce", "n2"}});
+                                  {{"provider", "apple"},
+                                   {"id_token", identityToken(email, sha256Hex("n2"))},
+                                   {"nonce", "n2"}});
     QCOMPARE(again.object().value("user").toObject().value("id"), user.value("id"));
 }
 
@@ -201,10 +229,12 @@ void AuthTest::identityPageCancel()
     form.addQueryItem("nonce", "n");
     if (!mode.isEmpty())
         form.addQueryItem("response_mode", mode);
-    const HttpResult page = client_->send("GET", client_->env().identityUrl() + "?" + form.toString(QUrl::FullyEncoded));
+    const HttpResult page = client_->send("GET", client_->env().identityUrl() + "?" +
+                                                     form.toString(QUrl::FullyEncoded));
     QVERIFY(page.body.contains("name=\"cancel\""));
-    const HttpResult r = client_->send("POST", client_->env().identityUrl(), form.toString(QUrl::FullyEncoded).toUtf8(),
-                                       {{"Content-Type", "application/x-www-form-urlencoded"}}, false);
+    const HttpResult r = client_->send(
+        "POST", client_->env().identityUrl(), form.toString(QUrl::FullyEncoded).toUtf8(),
+        {{"Content-Type", "application/x-www-form-urlencoded"}}, false);
     QVERIFY(!r.body.contains("id_token"));
     if (mode.isEmpty()) {
         QCOMPARE(r.status, 302);
@@ -223,27 +253,40 @@ void AuthTest::identityPageCancel()
 void AuthTest::signOutScopes()
 {
     const TestUser user = client_->signUp("logout");
-    const HttpResult second = post("/auth/v1/token?grant_type=password", {{"email", user.email}, {"password", kPassword}});
+    const HttpResult second = post("/auth/v1/token?grant_type=password",
+                                   {{"email", user.email}, {"password", kPassword}});
     const QString otherDevice = second.object().value("access_token").toString();
 
-    QCOMPARE(client_->send("POST", client_->env().supabaseUrl() + "/auth/v1/logout?scope=local", {},
-                           {{"Authorization", "Bearer " + user.accessToken.toUtf8()}}).status, 204);
+    QCOMPARE(client_
+                 ->send("POST", client_->env().supabaseUrl() + "/auth/v1/logout?scope=local", {},
+                        {{"Authorization", "Bearer " + user.accessToken.toUtf8()}})
+                 .status,
+             204);
     QCOMPARE(currentUser(user.accessToken).status, 401);
     QCOMPARE(currentUser(otherDevice).status, 200);
-    QCOMPARE(post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", user.refreshToken}}).status, 400);
+    QCOMPARE(post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", user.refreshToken}})
+                 .status,
+             400);
 
-    QCOMPARE(client_->send("POST", client_->env().supabaseUrl() + "/auth/v1/logout?scope=global", {},
-                           {{"Authorization", "Bearer " + otherDevice.toUtf8()}}).status, 204);
+    QCOMPARE(client_
+                 ->send("POST", client_->env().supabaseUrl() + "/auth/v1/logout?scope=global", {},
+                        {{"Authorization", "Bearer " + otherDevice.toUtf8()}})
+                 .status,
+             204);
     QCOMPARE(currentUser(otherDevice).status, 401);
-    QCOMPARE(client_->send("POST", client_->env().supabaseUrl() + "/auth/v1/logout", {},
-                           {{"Authorization", "Bearer not.a.token"}}).status, 401);
+    QCOMPARE(client_
+                 ->send("POST", client_->env().supabaseUrl() + "/auth/v1/logout", {},
+                        {{"Authorization", "Bearer not.a.token"}})
+                 .status,
+             401);
 }
 
 void AuthTest::recoveryMailSignsIn()
 {
     const TestUser user = client_->signUp("recover");
     QCOMPARE(post("/auth/v1/recover", {{"email", user.email}}).status, 200);
-    QCOMPARE(post("/auth/v1/recover", {{"email", "unknown@example.test"}}).status, 200);   // tells nothing
+    QCOMPARE(post("/auth/v1/recover", {{"email", "unknown@example.test"}}).status,
+             200); // tells nothing
 
     QString link;
     for (const QJsonValue& mail : client_->admin("GET", "mail").array()) {
@@ -255,11 +298,17 @@ void AuthTest::recoveryMailSignsIn()
     const HttpResult verified = client_->send("GET", link, {}, {}, false);
     QCOMPARE(verified.status, 200);
     const QString token = verified.object().value("access_token").toString();
-    QCOMPARE(client_->send("PUT", client_->env().supabaseUrl() + "/auth/v1/user",
-                           GatewayClient::json({{"password", "a new password"}}),
-                           {{"Authorization", "Bearer " + token.toUtf8()}}).status, 200);
-    QCOMPARE(post("/auth/v1/token?grant_type=password", {{"email", user.email}, {"password", "a new password"}}).status, 200);
-    QCOMPARE(client_->send("GET", link, {}, {}, false).status, 403);   // one use only
+    QCOMPARE(client_
+                 ->send("PUT", client_->env().supabaseUrl() + "/auth/v1/user",
+                        GatewayClient::json({{"password", "a new password"}}),
+                        {{"Authorization", "Bearer " + token.toUtf8()}})
+                 .status,
+             200);
+    QCOMPARE(post("/auth/v1/token?grant_type=password",
+                  {{"email", user.email}, {"password", "a new password"}})
+                 .status,
+             200);
+    QCOMPARE(client_->send("GET", link, {}, {}, false).status, 403); // one use only
 }
 
 QTEST_GUILESS_MAIN(AuthTest)

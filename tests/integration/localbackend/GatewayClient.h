@@ -11,9 +11,9 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QUuid>
@@ -40,7 +40,7 @@ struct HttpResult
 
 struct TestUser
 {
-    QString id;            // lower case, as the backend returns it
+    QString id; // lower case, as the backend returns it
     QString email;
     QString accessToken;
     QString refreshToken;
@@ -49,10 +49,10 @@ struct TestUser
 // One exchange over a plain connection, for what a well-behaved client library never sends.
 struct RawReply
 {
-    int status = 0;             // 0: no answer came
+    int status = 0; // 0: no answer came
     QByteArray head;
     QByteArray body;
-    bool closed = false;        // the server closed the connection after (or instead of) answering
+    bool closed = false; // the server closed the connection after (or instead of) answering
 };
 
 // Reads one answer, or with untilClosed everything until the server closes the connection.
@@ -71,7 +71,8 @@ inline RawReply rawExchange(const QUrl& base, const QByteArray& bytes, int waitM
     qsizetype headEnd = -1;
     qint64 length = -1;
     while (!deadline.hasExpired()) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+        if (socket.bytesAvailable() == 0 &&
+            !socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
             out.closed = socket.state() != QAbstractSocket::ConnectedState;
             if (out.closed)
                 break;
@@ -97,7 +98,9 @@ inline RawReply rawExchange(const QUrl& base, const QByteArray& bytes, int waitM
 class GatewayClient
 {
 public:
-    explicit GatewayClient(LocalBackendEnv env) : env_(std::move(env)) {}
+    explicit GatewayClient(LocalBackendEnv env)
+        : env_(std::move(env))
+    {}
 
     const LocalBackendEnv& env() const { return env_; }
 
@@ -105,7 +108,8 @@ public:
                     const QList<QPair<QByteArray, QByteArray>>& headers = {}, bool withKey = true)
     {
         QNetworkRequest request{QUrl(url)};
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
         request.setTransferTimeout(30000);
         if (withKey)
             request.setRawHeader("apikey", env_.anonKey().toUtf8());
@@ -145,7 +149,8 @@ public:
     QString mailedLink(const QString& email, const QString& path)
     {
         const QJsonArray mails = admin("GET", "mail").array();
-        const QRegularExpression link(QStringLiteral("http\\S*") + QRegularExpression::escape(path) + QStringLiteral("\\S*"));
+        const QRegularExpression link(QStringLiteral("http\\S*") +
+                                      QRegularExpression::escape(path) + QStringLiteral("\\S*"));
         for (auto i = mails.size() - 1; i >= 0; --i) {
             const QString content = mails.at(i).toObject().value("content").toString();
             if (!content.startsWith(QStringLiteral("To: ") + email + QStringLiteral("\r\n")))
@@ -175,7 +180,8 @@ public:
         if (opened.status != 200 || !opened.body.contains("name=\"password\""))
             return opened;
         QUrlQuery form;
-        form.addQueryItem("token", QUrlQuery(QUrl(link)).queryItemValue("token", QUrl::FullyDecoded));
+        form.addQueryItem("token",
+                          QUrlQuery(QUrl(link)).queryItemValue("token", QUrl::FullyDecoded));
         form.addQueryItem("password", QString::fromUtf8(QUrl::toPercentEncoding(password)));
         return send("POST", QUrl(link).resolved(QUrl("/identity/confirm")).toString(),
                     form.toString(QUrl::FullyEncoded).toUtf8(),
@@ -209,15 +215,19 @@ public:
     TestUser signUp(const char* tag = "user")
     {
         const QString email = uniqueEmail(tag);
-        const HttpResult r = send("POST", env_.supabaseUrl() + QStringLiteral("/auth/v1/signup"),
-                                  QJsonDocument(QJsonObject{{"email", email}, {"password", "correct horse"}})
-                                      .toJson(QJsonDocument::Compact));
+        const HttpResult r =
+            send("POST", env_.supabaseUrl() + QStringLiteral("/auth/v1/signup"),
+                 QJsonDocument(QJsonObject{{"email", email}, {"password", "correct horse"}})
+                     .toJson(QJsonDocument::Compact));
         if (r.status != 200)
             qWarning("sign-up failed: %d %s", r.status, r.body.constData());
         return userFrom(r);
     }
 
-    static QByteArray json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+    static QByteArray json(const QJsonObject& o)
+    {
+        return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    }
     static QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 private:
@@ -228,8 +238,8 @@ private:
 } // namespace zered::testsupport
 
 // Skips the test case when the fixture did not start a backend (e.g. run outside CTest).
-#define REQUIRE_LOCAL_BACKEND(client)                                                       \
-    auto loadedEnv_ = zered::testsupport::LocalBackendEnv::load();                          \
-    if (!loadedEnv_)                                                                        \
-        QSKIP("no local backend: run through ctest (fixture \"localbackend\")");           \
+#define REQUIRE_LOCAL_BACKEND(client)                                                              \
+    auto loadedEnv_ = zered::testsupport::LocalBackendEnv::load();                                 \
+    if (!loadedEnv_)                                                                               \
+        QSKIP("no local backend: run through ctest (fixture \"localbackend\")");                   \
     zered::testsupport::GatewayClient client(*loadedEnv_)

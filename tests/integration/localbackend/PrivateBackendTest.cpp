@@ -33,7 +33,8 @@ public:
         script.setProcessChannelMode(QProcess::MergedChannels);
         script.start(QStringLiteral(ZERED_SOURCE_DIR "/scripts/localbackend"),
                      {"start", "--data-dir", dataDir(), "--env-file", envFile(), "--gateway",
-                      QStringLiteral(ZERED_GATEWAY_BINARY), "--idle-timeout", QString::number(kIdleSeconds)});
+                      QStringLiteral(ZERED_GATEWAY_BINARY), "--idle-timeout",
+                      QString::number(kIdleSeconds)});
         if (!script.waitForFinished(180000) || script.exitCode() != 0) {
             *error = QString::fromUtf8(script.readAll());
             return false;
@@ -54,7 +55,8 @@ public:
     QString read(const QString& relative) const
     {
         QFile file(QDir(dataDir()).filePath(relative));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed()
+                                              : QString();
     }
 
     // Runs SQL as the database's owner.
@@ -62,7 +64,8 @@ public:
     {
         QProcess p;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("PGPASSFILE"), QDir(dataDir()).filePath(QStringLiteral("secrets/pgpass")));
+        e.insert(QStringLiteral("PGPASSFILE"),
+                 QDir(dataDir()).filePath(QStringLiteral("secrets/pgpass")));
         p.setProcessEnvironment(e);
         p.start(QStringLiteral("/usr/lib/postgresql/15/bin/psql"),
                 {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", "127.0.0.1", "-p", read("run/pg.port"),
@@ -101,8 +104,17 @@ public:
         const QString pgdata = QFile::exists(QDir(dataDir()).filePath("pgdata.path"))
                                    ? read("pgdata.path")
                                    : QDir(dataDir()).filePath(QStringLiteral("pg"));
-        QStringList command{QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl"), "-D", pgdata,
-                            "-m", "fast", "-w", "-t", "60", "restart", "-l", pgdata + "/postgres.log"};
+        QStringList command{QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl"),
+                            "-D",
+                            pgdata,
+                            "-m",
+                            "fast",
+                            "-w",
+                            "-t",
+                            "60",
+                            "restart",
+                            "-l",
+                            pgdata + "/postgres.log"};
         const QString owner = QFileInfo(pgdata).owner();
         if (owner != qEnvironmentVariable("USER", QStringLiteral("root")))
             command = QStringList{QStringLiteral("-u"), owner, QStringLiteral("--")} + command;
@@ -130,7 +142,8 @@ class RealtimeSocket
 public:
     explicit RealtimeSocket(const LocalBackendEnv& env)
     {
-        QString url = env.supabaseUrl() + "/realtime/v1/websocket?apikey=" + env.anonKey() + "&vsn=1.0.0";
+        QString url =
+            env.supabaseUrl() + "/realtime/v1/websocket?apikey=" + env.anonKey() + "&vsn=1.0.0";
         url.replace(QLatin1String("http://"), QLatin1String("ws://"));
         QObject::connect(&socket, &QWebSocket::connected, [this] { connected = true; });
         QObject::connect(&socket, &QWebSocket::disconnected, [this] { closed = true; });
@@ -144,14 +157,16 @@ public:
     // each filter.
     void join(const QString& topic, const QString& token, const QStringList& filters)
     {
-        socket.sendTextMessage(realtimeJoin(topic, token, QStringLiteral("conversations"), filters));
+        socket.sendTextMessage(
+            realtimeJoin(topic, token, QStringLiteral("conversations"), filters));
     }
 
     int count(const QString& event, const QString& status = {}) const
     {
         return int(std::count_if(frames.begin(), frames.end(), [&](const QJsonObject& f) {
-            return f.value("event").toString() == event
-                   && (status.isEmpty() || f.value("payload").toObject().value("status").toString() == status);
+            return f.value("event").toString() == event &&
+                   (status.isEmpty() ||
+                    f.value("payload").toObject().value("status").toString() == status);
         }));
     }
 
@@ -209,10 +224,18 @@ void PrivateBackendTest::initTestCase()
     user_ = client().signUp("private");
     QVERIFY(!user_.id.isEmpty());
     objectPath_ = user_.id + QStringLiteral("/note.txt");
-    QCOMPARE(client().send("POST", url("/storage/v1/object/vault-files/") + objectPath_, "a private note",
-                           {{"Authorization", "Bearer " + user_.accessToken.toUtf8()}, {"Content-Type", "text/plain"}})
-                 .status, 200);
-    QCOMPARE(client().send("POST", url("/auth/v1/recover"), GatewayClient::json({{"email", user_.email}})).status, 200);
+    QCOMPARE(client()
+                 .send("POST", url("/storage/v1/object/vault-files/") + objectPath_,
+                       "a private note",
+                       {{"Authorization", "Bearer " + user_.accessToken.toUtf8()},
+                        {"Content-Type", "text/plain"}})
+                 .status,
+             200);
+    QCOMPARE(
+        client()
+            .send("POST", url("/auth/v1/recover"), GatewayClient::json({{"email", user_.email}}))
+            .status,
+        200);
 }
 
 void PrivateBackendTest::cleanupTestCase()
@@ -223,7 +246,7 @@ void PrivateBackendTest::cleanupTestCase()
 
 void PrivateBackendTest::filesAreTheOwnersAlone_data()
 {
-    QTest::addColumn<QString>("path");   // in the data folder; __USER__ is the user's id
+    QTest::addColumn<QString>("path"); // in the data folder; __USER__ is the user's id
     QTest::newRow("data folder") << ".";
     QTest::newRow("secrets") << "secrets/jwt.secret";
     QTest::newRow("gateway log") << "log/gateway.log";
@@ -240,8 +263,8 @@ void PrivateBackendTest::filesAreTheOwnersAlone()
     path.replace(QLatin1String("__USER__"), user_.id);
     const QFileInfo info(QDir(backend_.dataDir()).filePath(path));
     QVERIFY2(info.exists(), qPrintable(info.filePath()));
-    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                        | QFile::WriteOther | QFile::ExeOther;
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeOther;
     QCOMPARE(int(info.permissions() & others), 0);
     // Mail files too, whatever their names.
     if (path == QLatin1String("mail")) {
@@ -254,14 +277,18 @@ void PrivateBackendTest::filesAreTheOwnersAlone()
 
 void PrivateBackendTest::logLinesHoldNoSecretsAndNoForgedLines_data()
 {
-    QTest::addColumn<QByteArray>("target");    // __PROMPT__: the prompt webhook's path token
-    QTest::addColumn<QString>("logged");       // must appear
-    QTest::addColumn<QString>("forbidden");    // must appear nowhere
+    QTest::addColumn<QByteArray>("target"); // __PROMPT__: the prompt webhook's path token
+    QTest::addColumn<QString>("logged");    // must appear
+    QTest::addColumn<QString>("forbidden"); // must appear nowhere
     QTest::newRow("a line feed in the path")
-        << QByteArray("/rest/v1/x%0aGET%20/forged%20200") << "/rest/v1/x\\x0aGET /forged 200" << "\nGET /forged";
-    QTest::newRow("the prompt webhook") << QByteArray("/webhook/__PROMPT__") << "POST /webhook/<prompt>" << "__PROMPT__";
+        << QByteArray("/rest/v1/x%0aGET%20/forged%20200") << "/rest/v1/x\\x0aGET /forged 200"
+        << "\nGET /forged";
+    QTest::newRow("the prompt webhook")
+        << QByteArray("/webhook/__PROMPT__") << "POST /webhook/<prompt>"
+        << "__PROMPT__";
     QTest::newRow("a key in the query")
-        << QByteArray("/rest/v1/vault_documents?apikey=query-held-secret") << "/rest/v1/vault_documents 401"
+        << QByteArray("/rest/v1/vault_documents?apikey=query-held-secret")
+        << "/rest/v1/vault_documents 401"
         << "query-held-secret";
 }
 
@@ -274,7 +301,8 @@ void PrivateBackendTest::logLinesHoldNoSecretsAndNoForgedLines()
     target.replace("__PROMPT__", token.toUtf8());
     forbidden.replace(QLatin1String("__PROMPT__"), token);
     rawExchange(QUrl(backend_.env->supabaseUrl()),
-                "POST " + target + " HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+                "POST " + target +
+                    " HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
     QTRY_VERIFY_WITH_TIMEOUT(backend_.read("log/gateway.log").contains(logged), 5000);
     QVERIFY(!backend_.read("log/gateway.log").contains(forbidden));
 }
@@ -282,17 +310,19 @@ void PrivateBackendTest::logLinesHoldNoSecretsAndNoForgedLines()
 void PrivateBackendTest::idleConnectionsAreClosed_data()
 {
     QTest::addColumn<QByteArray>("sent");
-    QTest::addColumn<int>("status");           // 0: closed without an answer
+    QTest::addColumn<int>("status"); // 0: closed without an answer
     QTest::newRow("a connection that says nothing") << QByteArray() << 0;
     QTest::newRow("a head left half-written") << QByteArray("GET /health HTTP/1.1\r\nHost:") << 408;
-    QTest::newRow("kept alive after its answer") << QByteArray("GET /health HTTP/1.1\r\n\r\n") << 200;
+    QTest::newRow("kept alive after its answer")
+        << QByteArray("GET /health HTTP/1.1\r\n\r\n") << 200;
 }
 
 void PrivateBackendTest::idleConnectionsAreClosed()
 {
     QFETCH(QByteArray, sent);
     QFETCH(int, status);
-    const RawReply reply = rawExchange(QUrl(backend_.env->supabaseUrl()), sent, 4 * kIdleSeconds * 1000, true);
+    const RawReply reply =
+        rawExchange(QUrl(backend_.env->supabaseUrl()), sent, 4 * kIdleSeconds * 1000, true);
     QVERIFY(reply.closed);
     QCOMPARE(reply.status, status);
 }
@@ -319,12 +349,13 @@ void PrivateBackendTest::guessesLockOnlyTheGuessedAccount()
 
 void PrivateBackendTest::heldConnectionsKeepNobodyOut_data()
 {
-    QTest::addColumn<QByteArray>("held");        // what each of the held connections sends
-    QTest::addColumn<bool>("signedIn");          // whether the newcomer is a signed-in user
+    QTest::addColumn<QByteArray>("held"); // what each of the held connections sends
+    QTest::addColumn<bool>("signedIn");   // whether the newcomer is a signed-in user
     QTest::newRow("idle connections, an anonymous newcomer") << QByteArray() << false;
     // Each body is announced and never sent: the connection holds its place as long as it may.
     QTest::newRow("stalled bodies, a user")
-        << QByteArray("POST /rest/v1/prompt_history HTTP/1.1\r\napikey: __KEY__\r\nContent-Type: application/json\r\n"
+        << QByteArray("POST /rest/v1/prompt_history HTTP/1.1\r\napikey: __KEY__\r\nContent-Type: "
+                      "application/json\r\n"
                       "Content-Length: 100\r\nExpect: 100-continue\r\n\r\n")
         << true;
 }
@@ -337,7 +368,7 @@ void PrivateBackendTest::heldConnectionsKeepNobodyOut()
     // As many connections as the gateway takes, all of them one anonymous client's.
     const QUrl base(backend_.env->supabaseUrl());
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
-    int settled = 0;   // connected, and when a body is announced, answered or closed
+    int settled = 0; // connected, and when a body is announced, answered or closed
     const auto settle = [&settled](QTcpSocket* socket) {
         if (!socket->property("settled").toBool()) {
             socket->setProperty("settled", true);
@@ -360,9 +391,9 @@ void PrivateBackendTest::heldConnectionsKeepNobodyOut()
     QTRY_COMPARE_WITH_TIMEOUT(settled, 512, 30000);
 
     const QByteArray request =
-        signedIn ? "GET /rest/v1/prompt_history?select=id HTTP/1.1\r\nHost: x\r\napikey: "
-                       + backend_.env->anonKey().toUtf8() + "\r\nAuthorization: Bearer "
-                       + user_.accessToken.toUtf8() + "\r\n\r\n"
+        signedIn ? "GET /rest/v1/prompt_history?select=id HTTP/1.1\r\nHost: x\r\napikey: " +
+                       backend_.env->anonKey().toUtf8() + "\r\nAuthorization: Bearer " +
+                       user_.accessToken.toUtf8() + "\r\n\r\n"
                  : QByteArray("GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
     const RawReply reply = rawExchange(base, request);
     QVERIFY2(reply.status == 200, reply.head.constData());
@@ -370,8 +401,8 @@ void PrivateBackendTest::heldConnectionsKeepNobodyOut()
 
 void PrivateBackendTest::slowBodiesKeepNobodyFromSigningIn_data()
 {
-    QTest::addColumn<QByteArray>("heldPath");   // where the slow bodies go
-    QTest::addColumn<QString>("newcomer");      // "password", "refresh" or "signup"
+    QTest::addColumn<QByteArray>("heldPath"); // where the slow bodies go
+    QTest::addColumn<QString>("newcomer");    // "password", "refresh" or "signup"
     const QByteArray rest = "/rest/v1/prompt_history";
     const QByteArray token = "/auth/v1/token?grant_type=password";
     QTest::newRow("slow anonymous bodies, a password sign-in") << rest << "password";
@@ -387,14 +418,15 @@ void PrivateBackendTest::slowBodiesKeepNobodyFromSigningIn()
     QFETCH(QByteArray, heldPath);
     QFETCH(QString, newcomer);
     // A session to refresh, taken before anything is held.
-    const HttpResult session = client().send("POST", url("/auth/v1/token?grant_type=password"),
-                                             GatewayClient::json({{"email", user_.email}, {"password", "correct horse"}}));
+    const HttpResult session =
+        client().send("POST", url("/auth/v1/token?grant_type=password"),
+                      GatewayClient::json({{"email", user_.email}, {"password", "correct horse"}}));
     QCOMPARE(session.status, 200);
 
     const QUrl base(backend_.env->supabaseUrl());
-    const QByteArray head = "POST " + heldPath + " HTTP/1.1\r\nHost: x\r\napikey: "
-                            + backend_.env->anonKey().toUtf8()
-                            + "\r\nContent-Type: application/json\r\nContent-Length: 1000000\r\n\r\n{";
+    const QByteArray head =
+        "POST " + heldPath + " HTTP/1.1\r\nHost: x\r\napikey: " + backend_.env->anonKey().toUtf8() +
+        "\r\nContent-Type: application/json\r\nContent-Length: 1000000\r\n\r\n{";
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     int sent = 0;
     for (int i = 0; i < 400; ++i) {
@@ -429,10 +461,11 @@ void PrivateBackendTest::slowBodiesKeepNobodyFromSigningIn()
         target = "/auth/v1/signup";
     }
     const QByteArray json = GatewayClient::json(body);
-    const RawReply reply = rawExchange(base, "POST " + target + " HTTP/1.1\r\nHost: x\r\napikey: "
-                                                 + backend_.env->anonKey().toUtf8()
-                                                 + "\r\nContent-Type: application/json\r\nContent-Length: "
-                                                 + QByteArray::number(json.size()) + "\r\n\r\n" + json);
+    const RawReply reply =
+        rawExchange(base, "POST " + target + " HTTP/1.1\r\nHost: x\r\napikey: " +
+                              backend_.env->anonKey().toUtf8() +
+                              "\r\nContent-Type: application/json\r\nContent-Length: " +
+                              QByteArray::number(json.size()) + "\r\n\r\n" + json);
     QVERIFY2(reply.status == 200, reply.head.constData());
     QVERIFY(reply.body.contains("access_token"));
 }
@@ -442,20 +475,25 @@ void PrivateBackendTest::anonymousRealtimeSocketsKeepNoUserOut()
     std::vector<std::unique_ptr<RealtimeSocket>> anonymous;
     for (int i = 0; i < 256; ++i)
         anonymous.push_back(std::make_unique<RealtimeSocket>(*backend_.env));
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(anonymous.begin(), anonymous.end(), [](const auto& s) { return s->connected; }),
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(anonymous.begin(), anonymous.end(), [](const auto& s) { return s->connected; }),
+        30000);
     for (auto& s : anonymous)
         s->join("public", {}, {});
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(anonymous.begin(), anonymous.end(),
-                                         [](const auto& s) { return s->count("phx_reply", "ok") == 1; }),
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(anonymous.begin(), anonymous.end(),
+                    [](const auto& s) { return s->count("phx_reply", "ok") == 1; }),
+        30000);
 
     RealtimeSocket mine(*backend_.env);
     QTRY_VERIFY_WITH_TIMEOUT(mine.connected, 10000);
     mine.join("mine", user_.accessToken, {"user_id=eq." + user_.id});
     QTRY_VERIFY_WITH_TIMEOUT(mine.count("phx_reply") == 1 || mine.closed, 10000);
     QCOMPARE(mine.count("phx_reply", "ok"), 1);
-    QCOMPARE(client().rest("POST", "conversations", &user_, GatewayClient::json({{"title", "mine"}})).status, 201);
+    QCOMPARE(client()
+                 .rest("POST", "conversations", &user_, GatewayClient::json({{"title", "mine"}}))
+                 .status,
+             201);
     QTRY_COMPARE_WITH_TIMEOUT(mine.count("postgres_changes"), 1, 10000);
 }
 
@@ -489,13 +527,19 @@ void PrivateBackendTest::aHeavySubscriberDelaysNobodyElse()
     QJsonArray rows;
     for (int i = 0; i < kBurst; ++i)
         rows.append(QJsonObject{{"title", "h0-0-0"}});
-    QCOMPARE(client().rest("POST", "conversations", &heavy, QJsonDocument(rows).toJson()).status, 201);
+    QCOMPARE(client().rest("POST", "conversations", &heavy, QJsonDocument(rows).toJson()).status,
+             201);
     RealtimeSocket& first = *heavySockets.front();
     QTRY_VERIFY_WITH_TIMEOUT(first.count("postgres_changes") >= 1, 30000);
-    QCOMPARE(client().rest("POST", "conversations", &user_, GatewayClient::json({{"title", "light"}})).status, 201);
+    QCOMPARE(client()
+                 .rest("POST", "conversations", &user_, GatewayClient::json({{"title", "light"}}))
+                 .status,
+             201);
     QTRY_COMPARE_WITH_TIMEOUT(light.count("postgres_changes"), 1, 60000);
-    QVERIFY2(first.count("postgres_changes") < kBurst,
-             qPrintable(QStringLiteral("%1 of the burst came first").arg(first.count("postgres_changes"))));
+    QVERIFY2(
+        first.count("postgres_changes") < kBurst,
+        qPrintable(
+            QStringLiteral("%1 of the burst came first").arg(first.count("postgres_changes"))));
     QTRY_COMPARE_WITH_TIMEOUT(first.count("postgres_changes"), kBurst, 60000);
 }
 
@@ -512,9 +556,10 @@ void PrivateBackendTest::schemaChangesReachTheCatalog()
 
 void PrivateBackendTest::aSlowStatementHoldsNobodyElse()
 {
-    QVERIFY(backend_.psql("create function public.private_sleep(seconds double precision) returns void "
-                          "language sql as 'select pg_sleep(seconds)'; "
-                          "grant execute on function public.private_sleep(double precision) to anon"));
+    QVERIFY(
+        backend_.psql("create function public.private_sleep(seconds double precision) returns void "
+                      "language sql as 'select pg_sleep(seconds)'; "
+                      "grant execute on function public.private_sleep(double precision) to anon"));
     QNetworkAccessManager nam;
     auto request = [&](const QString& path) {
         QNetworkRequest r{QUrl(url(path))};
@@ -524,11 +569,13 @@ void PrivateBackendTest::aSlowStatementHoldsNobodyElse()
         return r;
     };
     QList<QString> finished;
-    QTRY_VERIFY_WITH_TIMEOUT(client().send("POST", url("/rest/v1/rpc/private_sleep"), "{\"seconds\":0}").status == 204,
-                             5000);
-    QNetworkReply* slow = nam.post(request("/rest/v1/rpc/private_sleep"), QByteArray("{\"seconds\":4}"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        client().send("POST", url("/rest/v1/rpc/private_sleep"), "{\"seconds\":0}").status == 204,
+        5000);
+    QNetworkReply* slow =
+        nam.post(request("/rest/v1/rpc/private_sleep"), QByteArray("{\"seconds\":4}"));
     connect(slow, &QNetworkReply::finished, this, [&] { finished.append("slow"); });
-    QTest::qWait(300);   // the slow statement is under way
+    QTest::qWait(300); // the slow statement is under way
     QNetworkReply* read = nam.get(request("/rest/v1/vault_documents?select=id"));
     connect(read, &QNetworkReply::finished, this, [&] { finished.append("read"); });
     QNetworkReply* health = nam.get(request("/health"));
@@ -545,12 +592,14 @@ void PrivateBackendTest::aSlowStatementHoldsNobodyElse()
 void PrivateBackendTest::signUpsWaitForConfirmationWhenAskedTo()
 {
     auto setSwitch = [&](bool on) {
-        const HttpResult r = client().admin("PUT", "auth-settings", GatewayClient::json({{"confirm_signups", on}}));
+        const HttpResult r =
+            client().admin("PUT", "auth-settings", GatewayClient::json({{"confirm_signups", on}}));
         return r.status == 200 && r.object().value("confirm_signups").toBool() == on;
     };
     QVERIFY(setSwitch(true));
     const QString email = GatewayClient::uniqueEmail("confirm");
-    const QByteArray credentials = GatewayClient::json({{"email", email}, {"password", "correct horse"}});
+    const QByteArray credentials =
+        GatewayClient::json({{"email", email}, {"password", "correct horse"}});
 
     // The user alone, no session; the link goes to the mail folder.
     const HttpResult signUp = client().send("POST", url("/auth/v1/signup"), credentials);
@@ -561,23 +610,29 @@ void PrivateBackendTest::signUpsWaitForConfirmationWhenAskedTo()
     QString link;
     for (const QJsonValue& mail : client().admin("GET", "mail").array()) {
         const QJsonObject m = mail.toObject();
-        if (m.value("name").toString().endsWith("-confirmation.eml") && m.value("content").toString().contains("To: " + email))
-            link = QRegularExpression("http://\\S+type=signup\\S+").match(m.value("content").toString()).captured(0);
+        if (m.value("name").toString().endsWith("-confirmation.eml") &&
+            m.value("content").toString().contains("To: " + email))
+            link = QRegularExpression("http://\\S+type=signup\\S+")
+                       .match(m.value("content").toString())
+                       .captured(0);
     }
     QVERIFY(!link.isEmpty());
 
-    const HttpResult early = client().send("POST", url("/auth/v1/token?grant_type=password"), credentials);
+    const HttpResult early =
+        client().send("POST", url("/auth/v1/token?grant_type=password"), credentials);
     QCOMPARE(early.status, 400);
     QCOMPARE(early.object().value("error_code").toString(), QString("email_not_confirmed"));
     // A wrong password learns nothing about the address.
-    const HttpResult wrong = client().send("POST", url("/auth/v1/token?grant_type=password"),
-                                           GatewayClient::json({{"email", email}, {"password", "wrong horse"}}));
+    const HttpResult wrong =
+        client().send("POST", url("/auth/v1/token?grant_type=password"),
+                      GatewayClient::json({{"email", email}, {"password", "wrong horse"}}));
     QCOMPARE(wrong.object().value("error_code").toString(), QString("invalid_credentials"));
 
     // The link confirms, once.
     QCOMPARE(client().send("GET", link, {}, {}, false).status, 200);
     QCOMPARE(client().send("GET", link, {}, {}, false).status, 403);
-    QCOMPARE(client().send("POST", url("/auth/v1/token?grant_type=password"), credentials).status, 200);
+    QCOMPARE(client().send("POST", url("/auth/v1/token?grant_type=password"), credentials).status,
+             200);
 
     // Off again: a sign-up signs in at once.
     QVERIFY(setSwitch(false));
@@ -600,7 +655,8 @@ void PrivateBackendTest::aKilledDatabaseLosesNoAnsweredWrite()
         r.setRawHeader("apikey", backend_.env->anonKey().toUtf8());
         r.setRawHeader("Authorization", "Bearer " + user_.accessToken.toUtf8());
         r.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        QNetworkReply* reply = nam.post(r, GatewayClient::json({{"id", id}, {"user_id", user_.id},
+        QNetworkReply* reply = nam.post(r, GatewayClient::json({{"id", id},
+                                                                {"user_id", user_.id},
                                                                 {"original_intent", "intent"},
                                                                 {"generated_prompt", "prompt"}}));
         ++inFlight;
@@ -635,12 +691,14 @@ void PrivateBackendTest::aKilledDatabaseLosesNoAnsweredWrite()
         {"GET", "/storage/v1/object/public/vault-files/" + objectPath_},
         {"GET", "/storage/v1/object/vault-files/" + objectPath_}};
     for (const auto& [method, path] : others) {
-        const HttpResult r = client().send(method, url(path), {},
-                                           {{"Authorization", "Bearer " + user_.accessToken.toUtf8()}});
-        QVERIFY2(r.status == 503, qPrintable(path + ": " + QString::number(r.status) + " " + r.body));
+        const HttpResult r = client().send(
+            method, url(path), {}, {{"Authorization", "Bearer " + user_.accessToken.toUtf8()}});
+        QVERIFY2(r.status == 503,
+                 qPrintable(path + ": " + QString::number(r.status) + " " + r.body));
     }
-    const HttpResult signIn = client().send("POST", url("/auth/v1/token?grant_type=password"),
-                                            GatewayClient::json({{"email", user_.email}, {"password", "correct horse"}}));
+    const HttpResult signIn =
+        client().send("POST", url("/auth/v1/token?grant_type=password"),
+                      GatewayClient::json({{"email", user_.email}, {"password", "correct horse"}}));
     QCOMPARE(signIn.status, 503);
 
     // Back up: every write that was answered 201 is there.
@@ -657,14 +715,18 @@ void PrivateBackendTest::aKilledDatabaseLosesNoAnsweredWrite()
     for (const QJsonValue& row : rows.array())
         kept.insert(row.toObject().value("id").toString());
     const QSet<QString> lost = answered - kept;
-    QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 answered writes lost").arg(lost.size()).arg(answered.size())));
+    QVERIFY2(
+        lost.isEmpty(),
+        qPrintable(
+            QStringLiteral("%1 of %2 answered writes lost").arg(lost.size()).arg(answered.size())));
 }
 
 void PrivateBackendTest::aRestartedDatabaseCostsNoRequest()
 {
     auto signIn = [&] {
-        return client().send("POST", url("/auth/v1/token?grant_type=password"),
-                             GatewayClient::json({{"email", user_.email}, {"password", "correct horse"}}));
+        return client().send(
+            "POST", url("/auth/v1/token?grant_type=password"),
+            GatewayClient::json({{"email", user_.email}, {"password", "correct horse"}}));
     };
     // Every worker has a connection open before the restart: requests in parallel take them all.
     QNetworkAccessManager nam;
@@ -697,7 +759,8 @@ void PrivateBackendTest::aRefusedCommitIsNoSuccess()
         "create table public.private_ledger (id uuid primary key, parent uuid references "
         "public.private_ledger (id) deferrable initially deferred); "
         "grant select, insert on public.private_ledger to authenticated"));
-    QTRY_COMPARE_WITH_TIMEOUT(client().rest("GET", "private_ledger?select=id", &user_).status, 200, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(client().rest("GET", "private_ledger?select=id", &user_).status, 200,
+                              5000);
 
     const QString id = GatewayClient::newId();
     const QByteArray orphan = GatewayClient::json({{"id", id}, {"parent", GatewayClient::newId()}});

@@ -47,22 +47,28 @@ void ScriptedRepliesTest::initTestCase()
 void ScriptedRepliesTest::promptRepliesGoToTheirUserInOrder()
 {
     const QString user = GatewayClient::newId();
-    const QJsonObject question{{"status", "question"},
-                               {"message", "One detail"},
-                               {"data", QJsonObject{{"fields", QJsonArray{QJsonObject{
-                                            {"id", "tone"}, {"type", "text"}, {"label", "Tone?"}}}}}}};
-    const HttpResult queued = script("prompt-replies",
-                                     {{"user_id", user.toUpper()},
-                                      {"replies", QJsonArray{QJsonObject{{"status", 503}, {"body", QJsonObject{{"message", "busy"}}}},
-                                                             QJsonObject{{"text", ""}},
-                                                             QJsonObject{{"body", question}}}}});
+    const QJsonObject question{
+        {"status", "question"},
+        {"message", "One detail"},
+        {"data",
+         QJsonObject{{"fields", QJsonArray{QJsonObject{
+                                    {"id", "tone"}, {"type", "text"}, {"label", "Tone?"}}}}}}};
+    const HttpResult queued = script(
+        "prompt-replies",
+        {{"user_id", user.toUpper()},
+         {"replies",
+          QJsonArray{QJsonObject{{"status", 503}, {"body", QJsonObject{{"message", "busy"}}}},
+                     QJsonObject{{"text", ""}}, QJsonObject{{"body", question}}}}});
     QCOMPARE(queued.status, 200);
     QCOMPARE(queued.object().value("queued").toInt(), 3);
 
     // Another user's request gets the stand-in's own answer.
     const QString other = GatewayClient::newId();
     QCOMPARE(prompt(other, "write a long enough intent for the summary right away", true)
-                 .object().value("render_type").toString(), QStringLiteral("prompt_summary"));
+                 .object()
+                 .value("render_type")
+                 .toString(),
+             QStringLiteral("prompt_summary"));
 
     const HttpResult busy = prompt(user, "email");
     QCOMPARE(busy.status, 503);
@@ -70,23 +76,25 @@ void ScriptedRepliesTest::promptRepliesGoToTheirUserInOrder()
     const HttpResult empty = prompt(user, "email");
     QCOMPARE(empty.status, 200);
     QVERIFY(empty.body.isEmpty());
-    const HttpResult asked = prompt(user, "email", true);  // questions despite the skip
+    const HttpResult asked = prompt(user, "email", true); // questions despite the skip
     QCOMPARE(asked.object(), question);
     // The script is used up: the stand-in answers again, and every call was recorded.
     QCOMPARE(prompt(user, "email", true).object().value("render_type").toString(),
              QStringLiteral("prompt_summary"));
     int recorded = 0;
     for (const QJsonValue& call : client_->admin("GET", "webhook-calls?kind=prompt").array())
-        recorded += call.toObject().value("body").toObject().value("userId").toString() == user ? 1 : 0;
+        recorded +=
+            call.toObject().value("body").toObject().value("userId").toString() == user ? 1 : 0;
     QCOMPARE(recorded, 4);
 }
 
 void ScriptedRepliesTest::aDelayHoldsUpOnlyItsRequest()
 {
     const QString user = GatewayClient::newId();
-    QCOMPARE(script("prompt-replies", {{"user_id", user},
-                                       {"replies", QJsonArray{QJsonObject{{"body", QJsonObject{{"message", "late"}}},
-                                                                          {"delay_ms", 1500}}}}})
+    QCOMPARE(script("prompt-replies",
+                    {{"user_id", user},
+                     {"replies", QJsonArray{QJsonObject{{"body", QJsonObject{{"message", "late"}}},
+                                                        {"delay_ms", 1500}}}}})
                  .status,
              200);
     QNetworkAccessManager nam;
@@ -94,7 +102,8 @@ void ScriptedRepliesTest::aDelayHoldsUpOnlyItsRequest()
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     QElapsedTimer clock;
     clock.start();
-    QNetworkReply* held = nam.post(request, GatewayClient::json({{"message", "x"}, {"userId", user}}));
+    QNetworkReply* held =
+        nam.post(request, GatewayClient::json({{"message", "x"}, {"userId", user}}));
     // The held request has reached the gateway (which records it before the delay).
     QTRY_VERIFY([&] {
         for (const QJsonValue& call : client_->admin("GET", "webhook-calls?kind=prompt").array())
@@ -104,12 +113,15 @@ void ScriptedRepliesTest::aDelayHoldsUpOnlyItsRequest()
     }());
     // Meanwhile every other request is answered at once.
     QCOMPARE(client_->send("GET", client_->env().supabaseUrl() + "/health").status, 200);
-    QVERIFY(prompt(GatewayClient::newId(), "another user's intent, long enough to be summarised now").status == 200);
+    QVERIFY(
+        prompt(GatewayClient::newId(), "another user's intent, long enough to be summarised now")
+            .status == 200);
     QVERIFY(!held->isFinished());
     QTRY_VERIFY_WITH_TIMEOUT(held->isFinished(), 10000);
     QVERIFY(clock.elapsed() >= 1500);
     QCOMPARE(held->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-    QCOMPARE(QJsonDocument::fromJson(held->readAll()).object().value("message").toString(), QStringLiteral("late"));
+    QCOMPARE(QJsonDocument::fromJson(held->readAll()).object().value("message").toString(),
+             QStringLiteral("late"));
     held->deleteLater();
 }
 
@@ -117,30 +129,44 @@ void ScriptedRepliesTest::analysisAnswersMatchTheirText()
 {
     const QString mark = GatewayClient::newId();
     const QJsonObject scripted{{"result", "{\"name\":\"Scripted\"}"}};
-    QCOMPARE(script("analyze-replies", {{"contains", mark},
-                                        {"replies", QJsonArray{QJsonObject{{"status", 500}, {"body", scripted}}}}})
+    QCOMPARE(script("analyze-replies",
+                    {{"contains", mark},
+                     {"replies", QJsonArray{QJsonObject{{"status", 500}, {"body", scripted}}}}})
                  .status,
              200);
     const QString url = client_->env().supabaseUrl() + "/functions/v1/analyze-document";
     // The anonymous key is still required.
-    QCOMPARE(client_->send("POST", url, GatewayClient::json({{"pdfText", "Plan " + mark}}), {}, false).status, 401);
-    const HttpResult own = client_->send("POST", url, GatewayClient::json({{"pdfText", "Unrelated plan"}}));
+    QCOMPARE(
+        client_->send("POST", url, GatewayClient::json({{"pdfText", "Plan " + mark}}), {}, false)
+            .status,
+        401);
+    const HttpResult own =
+        client_->send("POST", url, GatewayClient::json({{"pdfText", "Unrelated plan"}}));
     QCOMPARE(own.status, 200);
     QVERIFY(own.object().value("result").toString().contains("Unrelated plan"));
-    const HttpResult answered = client_->send("POST", url, GatewayClient::json({{"pdfText", "Plan " + mark}}));
+    const HttpResult answered =
+        client_->send("POST", url, GatewayClient::json({{"pdfText", "Plan " + mark}}));
     QCOMPARE(answered.status, 500);
     QCOMPARE(answered.object(), scripted);
-    QCOMPARE(client_->send("POST", url, GatewayClient::json({{"pdfText", "Plan " + mark}})).status, 200);
+    QCOMPARE(client_->send("POST", url, GatewayClient::json({{"pdfText", "Plan " + mark}})).status,
+             200);
 }
 
 void ScriptedRepliesTest::scriptsNeedTheServiceKeyAndAValidShape()
 {
-    const QByteArray body = GatewayClient::json({{"replies", QJsonArray{QJsonObject{{"status", 200}}}}});
-    QCOMPARE(client_->send("POST", client_->env().adminUrl() + "/prompt-replies", body).status, 401);
+    const QByteArray body =
+        GatewayClient::json({{"replies", QJsonArray{QJsonObject{{"status", 200}}}}});
+    QCOMPARE(client_->send("POST", client_->env().adminUrl() + "/prompt-replies", body).status,
+             401);
     QCOMPARE(script("prompt-replies", {{"replies", "none"}}).status, 400);
-    QCOMPARE(script("prompt-replies", {{"replies", QJsonArray{QJsonObject{{"status", 42}}}}}).status, 400);
-    QCOMPARE(script("analyze-replies", {{"replies", QJsonArray{QJsonObject{{"delay_ms", -1}}}}}).status, 400);
-    QCOMPARE(script("prompt-replies", {{"replies", QJsonArray{QJsonObject{{"text", 7}}}}}).status, 400);
+    QCOMPARE(
+        script("prompt-replies", {{"replies", QJsonArray{QJsonObject{{"status", 42}}}}}).status,
+        400);
+    QCOMPARE(
+        script("analyze-replies", {{"replies", QJsonArray{QJsonObject{{"delay_ms", -1}}}}}).status,
+        400);
+    QCOMPARE(script("prompt-replies", {{"replies", QJsonArray{QJsonObject{{"text", 7}}}}}).status,
+             400);
 }
 
 QTEST_GUILESS_MAIN(ScriptedRepliesTest)

@@ -2,8 +2,8 @@
 // that writes its mail, and Sign in with Apple through the browser provider, with an opener that
 // fills the local identity page as a person would (or presses its Cancel).
 
-#include "../localbackend/GatewayClient.h"
 #include "../../support/RecordingBackend.h"
+#include "../localbackend/GatewayClient.h"
 
 #include "backend/PromptHistoryStore.h"
 #include "mainwindow/AuthViewModel.h"
@@ -33,10 +33,12 @@ QByteArray form(const QUrlQuery& fields)
 std::pair<QString, QUrlQuery> formOf(const QByteArray& html)
 {
     const QString page = QString::fromUtf8(html);
-    const auto action = QRegularExpression(QStringLiteral("<form method=\"post\" action=\"([^\"]*)\"")).match(page);
+    const auto action =
+        QRegularExpression(QStringLiteral("<form method=\"post\" action=\"([^\"]*)\"")).match(page);
     QUrlQuery fields;
     auto inputs = QRegularExpression(
-        QStringLiteral("<input type=\"hidden\" name=\"([^\"]+)\" value=\"([^\"]*)\"")).globalMatch(page);
+                      QStringLiteral("<input type=\"hidden\" name=\"([^\"]+)\" value=\"([^\"]*)\""))
+                      .globalMatch(page);
     while (inputs.hasNext()) {
         const auto m = inputs.next();
         fields.addQueryItem(m.captured(1), QString(m.captured(2)).replace("&amp;", "&"));
@@ -80,11 +82,13 @@ private:
             }
             QUrl page = authorize;
             page.setQuery(QString());
-            const HttpResult answer = gateway->send("POST", page.toString(), form(fields),
-                                                    {{"Content-Type", "application/x-www-form-urlencoded"}}, false);
+            const HttpResult answer =
+                gateway->send("POST", page.toString(), form(fields),
+                              {{"Content-Type", "application/x-www-form-urlencoded"}}, false);
             const auto [action, hidden] = formOf(answer.body);
             browserPages << gateway->send("POST", action, form(hidden),
-                                          {{"Content-Type", "application/x-www-form-urlencoded"}}, false);
+                                          {{"Content-Type", "application/x-www-form-urlencoded"}},
+                                          false);
         });
         return true;
     }
@@ -150,8 +154,8 @@ private Q_SLOTS:
         bool found = false;
         for (const QJsonValue& mail : gateway->admin("GET", "mail").array()) {
             const QJsonObject m = mail.toObject();
-            found = found || (m.value("name").toString().endsWith("-recovery.eml")
-                              && m.value("content").toString().contains("To: " + user.email));
+            found = found || (m.value("name").toString().endsWith("-recovery.eml") &&
+                              m.value("content").toString().contains("To: " + user.email));
         }
         QVERIFY(found);
     }

@@ -1,10 +1,10 @@
 // The onboarding against the local backend: the warm-up a role pick sends, the profile row of a
 // completed onboarding, a first PDF stored and analysed, and the guided prompt's flow over a real
 // bar model through scripted failures and questions.
-#include "../localbackend/GatewayClient.h"
 #include "../../support/FixedBarUser.h"
 #include "../../support/RecordingBackend.h"
 #include "../../support/SignedInClient.h"
+#include "../localbackend/GatewayClient.h"
 
 #include "backend/VaultService.h"
 #include "onboarding/OnboardingPromptFlow.h"
@@ -81,16 +81,19 @@ private Q_SLOTS:
         user = gateway->signUp("onboarding");
         QVERIFY(!user.accessToken.isEmpty());
         userId = QUuid::fromString(user.id);
-        client = zered::testsupport::signedInClient(QUrl(env->supabaseUrl()), env->anonKey(), userId,
-                                                    user.accessToken, user.refreshToken, user.email);
+        client =
+            zered::testsupport::signedInClient(QUrl(env->supabaseUrl()), env->anonKey(), userId,
+                                               user.accessToken, user.refreshToken, user.email);
         vault = std::make_unique<VaultService>(*client, QUrl(env->treeIndexWebhookUrl()));
-        settings = std::make_unique<Settings>(
-            std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat));
+        settings = std::make_unique<Settings>(std::make_unique<QSettings>(
+            dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat));
     }
 
     void rolePickIsRecordedAsAWarmUp()
     {
-        const auto warmUps = [&] { return gateway->admin("GET", "webhook-calls?kind=warmup").array(); };
+        const auto warmUps = [&] {
+            return gateway->admin("GET", "webhook-calls?kind=warmup").array();
+        };
         const qsizetype before = warmUps().size();
         OnboardingViewModel vm(services());
         vm.goTo(OnboardingStep::RoleSelect);
@@ -128,13 +131,15 @@ private Q_SLOTS:
         {
             QPdfWriter writer(path);
             QPainter painter(&writer);
-            const QRect page(QPoint(0, 0), writer.pageLayout().paintRectPixels(writer.resolution()).size());
+            const QRect page(QPoint(0, 0),
+                             writer.pageLayout().paintRectPixels(writer.resolution()).size());
             painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 16));
             painter.drawText(page, Qt::TextWordWrap, QStringLiteral("Acme Budget Review"));
             painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
-            painter.drawText(page.adjusted(0, page.height() / 10, 0, 0), Qt::TextWordWrap,
-                             QStringLiteral("The budget must stay under 10k. "
-                                            "Our revenue and invoice tracking, budget and accounting."));
+            painter.drawText(
+                page.adjusted(0, page.height() / 10, 0, 0), Qt::TextWordWrap,
+                QStringLiteral("The budget must stay under 10k. "
+                               "Our revenue and invoice tracking, budget and accounting."));
         }
         OnboardingViewModel vm(services());
         vm.userId = userId;
@@ -144,7 +149,8 @@ private Q_SLOTS:
         QVERIFY(vm.createdVaultDocument());
         const VaultDocument document = *vm.createdVaultDocument();
 
-        const QJsonArray found = rows("vault_documents?select=*&id=eq." + document.id.toString(QUuid::WithoutBraces));
+        const QJsonArray found =
+            rows("vault_documents?select=*&id=eq." + document.id.toString(QUuid::WithoutBraces));
         QCOMPARE(found.size(), 1);
         const QJsonObject row = found.first().toObject();
         QCOMPARE(row.value("title").toString(), QStringLiteral("acme_budget-review"));
@@ -159,24 +165,31 @@ private Q_SLOTS:
         // The local analysis: the first line names it, the words decide sector and topics.
         QCOMPARE(vm.extractedContext().name, QStringLiteral("Acme Budget Review"));
         QCOMPARE(vm.extractedContext().sector, QStringLiteral("Finance"));
-        QVERIFY(vm.streamedText().startsWith(QStringLiteral("Detected: Acme Budget Review\nSector: Finance\nTone: ")));
+        QVERIFY(vm.streamedText().startsWith(
+            QStringLiteral("Detected: Acme Budget Review\nSector: Finance\nTone: ")));
         QVERIFY(vm.streamedText().contains(QStringLiteral("\nConstraints: ")));
-        QVERIFY(vm.extractedContext().constraints.contains(QStringLiteral("The budget must stay under 10k.")));
+        QVERIFY(vm.extractedContext().constraints.contains(
+            QStringLiteral("The budget must stay under 10k.")));
     }
 
     void guidedPromptSurvivesFailuresAndQuestions()
     {
-        const QJsonObject question{{"status", "question"},
-                                   {"message", "One detail"},
-                                   {"data", QJsonObject{{"fields", QJsonArray{QJsonObject{
-                                                {"id", "tone"}, {"type", "single_choice"}, {"label", "Which tone?"},
+        const QJsonObject question{
+            {"status", "question"},
+            {"message", "One detail"},
+            {"data", QJsonObject{{"fields", QJsonArray{QJsonObject{
+                                                {"id", "tone"},
+                                                {"type", "single_choice"},
+                                                {"label", "Which tone?"},
                                                 {"options", QJsonArray{"Warm", "Dry"}}}}}}}};
         const HttpResult scripted = gateway->admin(
             "POST", "prompt-replies",
-            GatewayClient::json({{"user_id", user.id},
-                                 {"replies", QJsonArray{QJsonObject{{"status", 503}, {"body", QJsonObject{{"message", "cold"}}}},
-                                                        QJsonObject{{"body", question}},
-                                                        QJsonObject{{"body", question}, {"delay_ms", 300}}}}}));
+            GatewayClient::json(
+                {{"user_id", user.id},
+                 {"replies", QJsonArray{QJsonObject{{"status", 503},
+                                                    {"body", QJsonObject{{"message", "cold"}}}},
+                                        QJsonObject{{"body", question}},
+                                        QJsonObject{{"body", question}, {"delay_ms", 300}}}}}));
         QCOMPARE(scripted.status, 200);
 
         OnboardingViewModel onboarding(services());
@@ -203,7 +216,8 @@ private Q_SLOTS:
         answers.singleChoiceValues = QMap<QString, QString>{{"tone", "Warm"}};
         flow.submitAnswers(answers);
         // A second set of questions is skipped by itself, and the stand-in writes the prompt.
-        QTRY_COMPARE_WITH_TIMEOUT(flow.tutorialStep(), OnboardingPromptFlow::PromptTutorialStep::ShowPrompt, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(flow.tutorialStep(),
+                                  OnboardingPromptFlow::PromptTutorialStep::ShowPrompt, 20000);
         QVERIFY(!flow.builtPrompt().isEmpty());
         QCOMPARE(paster.delivered, QStringList{model.lastBuiltPrompt()});
         QVERIFY(onboarding.elapsedSeconds() >= 1);
@@ -215,7 +229,8 @@ private Q_SLOTS:
                 messages << body.value("message").toString();
         }
         QCOMPARE(messages, (QStringList{"announce our spring sale", "announce our spring sale",
-                                        "- Which tone?: Warm", QString::fromLatin1(PromptRequest::skipMessage)}));
+                                        "- Which tone?: Warm",
+                                        QString::fromLatin1(PromptRequest::skipMessage)}));
     }
 };
 

@@ -18,14 +18,16 @@ class SessionKeyringTest : public QObject
     Q_OBJECT
 
 private:
-    const QString key = QStringLiteral("sb-keyring-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString key =
+        QStringLiteral("sb-keyring-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 
 private Q_SLOTS:
     void initTestCase()
     {
         // scripts/with-desktop always starts a keyring: there, a missing one is a failure.
         if (qEnvironmentVariableIsSet("ZERED_IN_DESKTOP"))
-            QVERIFY2(SecretServiceSessionStore::isAvailable(), "the desktop session's keyring does not answer");
+            QVERIFY2(SecretServiceSessionStore::isAvailable(),
+                     "the desktop session's keyring does not answer");
         else if (!SecretServiceSessionStore::isAvailable())
             QSKIP("No Secret Service on this session bus (run under scripts/with-desktop).");
     }
@@ -75,7 +77,8 @@ private Q_SLOTS:
         backend.script("POST", "/auth/v1/token", 200, sessionJson(userId, "access-1", "refresh-1"));
         backend.script("POST", "/auth/v1/logout", RecordingBackend::Reply{204, {}, {}, false});
         {
-            SupabaseClient first(backend.url(), "anon", std::make_unique<SecretServiceSessionStore>());
+            SupabaseClient first(backend.url(), "anon",
+                                 std::make_unique<SecretServiceSessionStore>());
             awaitTask(first.auth().signIn("ada@example.com", "pw"));
         }
         // A new process would start the same way: nothing in memory, the keyring remembers.

@@ -1,8 +1,8 @@
 // The bar's main road against the local backend's stand-in workflow: a short intent gets a
 // question form, the answers get a summary, and the final prompt is copied and recorded.
-#include "../localbackend/GatewayClient.h"
 #include "../../support/FixedBarUser.h"
 #include "../../support/RecordingBackend.h"
+#include "../localbackend/GatewayClient.h"
 
 #include "backend/PromptHistoryStore.h"
 #include "platform/Settings.h"
@@ -11,10 +11,10 @@
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/PromptTransport.h"
 
+#include "platform/net/HttpClient.h"
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
-#include "platform/net/HttpClient.h"
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -38,7 +38,9 @@ public:
 class StoreHistory final : public BarHistorySink
 {
 public:
-    explicit StoreHistory(PromptHistoryStore& store) : store_(store) {}
+    explicit StoreHistory(PromptHistoryStore& store)
+        : store_(store)
+    {}
     void add(const QString& intent, const QString& prompt, const std::optional<QString>& title,
              const QList<DocumentReference>& documents) override
     {
@@ -92,8 +94,11 @@ struct SignedInBar
     QJsonArray storedRows()
     {
         return QJsonDocument::fromJson(
-                   gateway.rest("GET", QStringLiteral("prompt_history?select=original_intent,generated_prompt"),
-                                &user)
+                   gateway
+                       .rest(
+                           "GET",
+                           QStringLiteral("prompt_history?select=original_intent,generated_prompt"),
+                           &user)
                        .body)
             .array();
     }
@@ -146,9 +151,10 @@ void DesktopViewModelFlowTest::intentQuestionsSummaryClipboardHistory()
     InteractiveResponse answers;
     answers.toggleValues = QMap<QString, bool>{};
     for (const InteractiveElement& element : model.interactiveElements()) {
-        if (element.type == InteractiveElementType::SingleChoice && element.options
-            && !element.options->isEmpty())
-            answers.singleChoiceValues = QMap<QString, QString>{{element.id, element.options->first()}};
+        if (element.type == InteractiveElementType::SingleChoice && element.options &&
+            !element.options->isEmpty())
+            answers.singleChoiceValues =
+                QMap<QString, QString>{{element.id, element.options->first()}};
     }
     model.submitInteractiveResponses(answers);
     QVERIFY(model.interactiveElements().isEmpty());
@@ -166,7 +172,8 @@ void DesktopViewModelFlowTest::intentQuestionsSummaryClipboardHistory()
     QTRY_VERIFY_WITH_TIMEOUT(!bar.storedRows().isEmpty(), 10000);
     const QJsonArray rows = bar.storedRows();
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first().toObject().value("original_intent").toString(), QStringLiteral("launch email"));
+    QCOMPARE(rows.first().toObject().value("original_intent").toString(),
+             QStringLiteral("launch email"));
     QCOMPARE(rows.first().toObject().value("generated_prompt").toString(), prompt);
     QVERIFY(!model.sessionOriginalIntent);
 }
@@ -193,10 +200,10 @@ void DesktopViewModelFlowTest::lateReplyAfterAReset()
     DesktopViewModel& model = *bar.model;
     QTRY_COMPARE(model.userId(), std::optional<QUuid>(bar.userId));
     const auto summary = [](const QString& prompt, int delay) {
-        return QJsonObject{{"delay_ms", delay},
-                           {"body", QJsonObject{{"render_type", "prompt_summary"},
-                                                {"data", QJsonObject{{"prompt", prompt},
-                                                                     {"response", "Done"}}}}}};
+        return QJsonObject{
+            {"delay_ms", delay},
+            {"body", QJsonObject{{"render_type", "prompt_summary"},
+                                 {"data", QJsonObject{{"prompt", prompt}, {"response", "Done"}}}}}};
     };
     const zered::testsupport::HttpResult queued = bar.gateway.admin(
         "POST", QStringLiteral("prompt-replies"),
@@ -206,11 +213,11 @@ void DesktopViewModelFlowTest::lateReplyAfterAReset()
     QCOMPARE(queued.status, 200);
 
     model.sendPrompt(QStringLiteral("intent A"));
-    QTest::qWait(50);  // A's request reaches the workflow first and takes its reply
+    QTest::qWait(50); // A's request reaches the workflow first and takes its reply
     model.startNewSession();
     model.sendPrompt(QStringLiteral("intent B"));
     QTRY_VERIFY_WITH_TIMEOUT(!model.isThinking(), 20000);
-    QTest::qWait(std::max(aDelay, bDelay) + 300);  // the other reply lands meanwhile
+    QTest::qWait(std::max(aDelay, bDelay) + 300); // the other reply lands meanwhile
 
     QVERIFY(model.promptSummary());
     QCOMPARE(model.promptSummary()->prompt, QStringLiteral("prompt for B"));
@@ -221,8 +228,10 @@ void DesktopViewModelFlowTest::lateReplyAfterAReset()
     QTRY_VERIFY_WITH_TIMEOUT(!bar.storedRows().isEmpty(), 10000);
     const QJsonArray rows = bar.storedRows();
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first().toObject().value("original_intent").toString(), QStringLiteral("intent B"));
-    QCOMPARE(rows.first().toObject().value("generated_prompt").toString(), QStringLiteral("prompt for B"));
+    QCOMPARE(rows.first().toObject().value("original_intent").toString(),
+             QStringLiteral("intent B"));
+    QCOMPARE(rows.first().toObject().value("generated_prompt").toString(),
+             QStringLiteral("prompt for B"));
 }
 
 QTEST_MAIN(DesktopViewModelFlowTest)

@@ -1,8 +1,8 @@
 // Adding to the Vault against the local backend: a PDF and a note saved the way the sheet saves
 // them, read back, and the PDF fetched again for the preview.
-#include "../localbackend/GatewayClient.h"
 #include "../../support/RecordingBackend.h"
 #include "../../support/SignedInClient.h"
+#include "../localbackend/GatewayClient.h"
 
 #include "backend/DocumentPreviewLoader.h"
 #include "backend/VaultService.h"
@@ -59,8 +59,9 @@ private Q_SLOTS:
         const auto user = gateway->signUp("vaultadd");
         QVERIFY(!user.accessToken.isEmpty());
         userId = QUuid::fromString(user.id);
-        client = zered::testsupport::signedInClient(QUrl(env->supabaseUrl()), env->anonKey(), userId,
-                                                    user.accessToken, user.refreshToken, user.email);
+        client =
+            zered::testsupport::signedInClient(QUrl(env->supabaseUrl()), env->anonKey(), userId,
+                                               user.accessToken, user.refreshToken, user.email);
         vault = std::make_unique<VaultService>(*client, QUrl(env->treeIndexWebhookUrl()));
         progress = std::make_unique<VaultUploadProgressService>();
         saver = std::make_unique<VaultItemSaver>(*vault, *progress);
@@ -68,16 +69,18 @@ private Q_SLOTS:
 
     void pdfWithFolderAndTags()
     {
-        const VaultFolder folder = awaitTask(vault->createFolder(userId, QStringLiteral("Clients"), std::nullopt));
+        const VaultFolder folder =
+            awaitTask(vault->createFolder(userId, QStringLiteral("Clients"), std::nullopt));
         QTemporaryDir dir;
         QFile file(dir.filePath(QStringLiteral("Report.PDF")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         // A bare one-page PDF (PDFium rebuilds the missing cross-reference table), padded.
-        const QByteArray bytes = QByteArray("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-                                            "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-                                            "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
-                                            "trailer<</Root 1 0 R>>\n%")
-                                 + QByteArray(5000, 'x') + "\n%%EOF\n";
+        const QByteArray bytes =
+            QByteArray("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                       "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                       "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
+                       "trailer<</Root 1 0 R>>\n%") +
+            QByteArray(5000, 'x') + "\n%%EOF\n";
         file.write(bytes);
         file.close();
 

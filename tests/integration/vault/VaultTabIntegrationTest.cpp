@@ -42,11 +42,14 @@ private:
     // A tab as the main window builds it, shown, its start-up done.
     std::unique_ptr<VaultView> openTab()
     {
-        auto view = std::make_unique<VaultView>(QUuid::fromString(seed->userId), *chat,
-                                                VaultViewServices{vault, services->strings.get(), services->previewLoader.get()});
+        auto view = std::make_unique<VaultView>(
+            QUuid::fromString(seed->userId), *chat,
+            VaultViewServices{vault, services->strings.get(), services->previewLoader.get()});
         view->resize(1000, 800);
         view->show();
-        if (!QTest::qWaitFor([&] { return !view->viewModel().isLoading() && !view->folders().isEmpty(); }, 15000))
+        if (!QTest::qWaitFor(
+                [&] { return !view->viewModel().isLoading() && !view->folders().isEmpty(); },
+                15000))
             qFatal("the tab did not load");
         return view;
     }
@@ -78,9 +81,10 @@ private Q_SLOTS:
         seed = VaultSeed::create(QUrl(env->supabaseUrl()), env->anonKey());
         QVERIFY(seed.has_value());
         services = std::make_unique<ChatServices>(
-                signedInClient(QUrl(env->supabaseUrl()), env->anonKey(), QUuid::fromString(seed->userId),
-                               seed->accessToken, seed->refreshToken, seed->email),
-                QUrl(env->treeIndexWebhookUrl()));
+            signedInClient(QUrl(env->supabaseUrl()), env->anonKey(),
+                           QUuid::fromString(seed->userId), seed->accessToken, seed->refreshToken,
+                           seed->email),
+            QUrl(env->treeIndexWebhookUrl()));
         client = services->client.get();
         vault = services->vault.get();
         chat = services->chat.get();
@@ -89,7 +93,8 @@ private Q_SLOTS:
     void loadsSearchesAndFilters()
     {
         auto view = openTab();
-        QCOMPARE(view->viewModel().items().size(), seed->documentIds.size() + 1); // and the template
+        QCOMPARE(view->viewModel().items().size(),
+                 seed->documentIds.size() + 1); // and the template
         QCOMPARE(view->content(), VaultView::Content::Results);
         QCOMPARE(view->filteredCount(), seed->documentIds.size());
         QCOMPARE(view->folders().size(), 3);
@@ -128,7 +133,8 @@ private Q_SLOTS:
         const VaultDocument doc = view->filteredItems().constFirst();
         const auto listed = [&] {
             const QList<VaultDocument>& items = view->viewModel().items();
-            return *std::find_if(items.cbegin(), items.cend(), [&](const VaultDocument& d) { return d.id == doc.id; });
+            return *std::find_if(items.cbegin(), items.cend(),
+                                 [&](const VaultDocument& d) { return d.id == doc.id; });
         };
         const QRect card = view->grid()->visualRect(view->grid()->gridModel()->index(0));
         QTest::mouseClick(view->grid()->viewport(), Qt::LeftButton, {}, card.center());
@@ -188,7 +194,8 @@ private Q_SLOTS:
         awaitTask(vault->addDocument(form));
         const auto openForm = [&](VaultView& view) {
             const QList<VaultDocument>& items = view.viewModel().items();
-            const auto it = std::find_if(items.cbegin(), items.cend(), [&](const VaultDocument& d) { return d.id == form.id; });
+            const auto it = std::find_if(items.cbegin(), items.cend(),
+                                         [&](const VaultDocument& d) { return d.id == form.id; });
             if (it == items.cend())
                 qFatal("the form document is not listed");
             view.setSelectedDocument(*it);
@@ -198,7 +205,8 @@ private Q_SLOTS:
         auto view = openTab();
         InteractiveResponseView* answers = openForm(*view);
         QVERIFY(answers && answers->isVisible());
-        QTest::mouseClick(qobject_cast<ToggleElementView*>(answers->elementViews()[0])->control(), Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<ToggleElementView*>(answers->elementViews()[0])->control(),
+                          Qt::LeftButton);
         QSlider* budget = qobject_cast<SliderElementView*>(answers->elementViews()[1])->slider();
         budget->setFocus();
         QTest::keyClick(budget, Qt::Key_End);

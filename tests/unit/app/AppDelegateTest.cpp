@@ -1,5 +1,5 @@
-#include "../../support/FakePasteSink.h"
 #include "app/AppDelegate.h"
+#include "../../support/FakePasteSink.h"
 #include "platform/Settings.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
@@ -10,9 +10,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 using namespace zered;
@@ -45,7 +45,8 @@ private Q_SLOTS:
         QCOMPARE(settings->boolValue(QLatin1String(SettingsKey::autoPaste)), true);
         QCOMPARE(settings->boolValue(QLatin1String(SettingsKey::soundEnabled)), true);
         QCOMPARE(settings->stringValue(QLatin1String(SettingsKey::language)), systemLanguage);
-        for (const char* key : {SettingsKey::autoPaste, SettingsKey::soundEnabled, SettingsKey::language})
+        for (const char* key :
+             {SettingsKey::autoPaste, SettingsKey::soundEnabled, SettingsKey::language})
             QVERIFY(!settings->isStored(QLatin1String(key)));
     }
 
@@ -60,8 +61,9 @@ private Q_SLOTS:
         QStringList texts;
         for (QAction* action : menu->actions())
             texts << action->text();
-        QCOMPARE(texts, (QStringList{QStringLiteral("About Zered"), QStringLiteral("Check for Updates…"),
-                                     QStringLiteral("Quit Zered")}));
+        QCOMPARE(texts,
+                 (QStringList{QStringLiteral("About Zered"), QStringLiteral("Check for Updates…"),
+                              QStringLiteral("Quit Zered")}));
         QCOMPARE(menu->actions().last()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
         window.show();
@@ -74,7 +76,8 @@ private Q_SLOTS:
         QTest::keyClick(&window, Qt::Key_Return);
         QVERIFY(!window.menuBar()->activeAction());
         QVERIFY(!menu->isVisible());
-        QTimer::singleShot(0, &window, [&window] { QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier); });
+        QTimer::singleShot(0, &window,
+                           [&window] { QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier); });
         // Only a quit ends this loop in time; the watchdog's code tells the two apart.
         QTimer watchdog;
         watchdog.setSingleShot(true);

@@ -58,7 +58,10 @@ const QUuid bob = QUuid::fromString(QStringLiteral("6fa459ea-ee8a-3ca4-894e-db77
 class InstantApple final : public AppleIdentityProvider
 {
 public:
-    QCoro::Task<QString> authorize(QString, QStringList) override { co_return QStringLiteral("apple.id.token"); }
+    QCoro::Task<QString> authorize(QString, QStringList) override
+    {
+        co_return QStringLiteral("apple.id.token");
+    }
 };
 
 // Tells of every widget painted in the application while installed, and of every frame asked of
@@ -101,7 +104,10 @@ private:
     InstantApple apple;
     std::unique_ptr<ContentView> view;
 
-    int conversationListReads() const { return backend->requestsTo("GET", "/rest/v1/conversations").size(); }
+    int conversationListReads() const
+    {
+        return backend->requestsTo("GET", "/rest/v1/conversations").size();
+    }
 
     AuthViewModel& model() const { return view->authViewModel(); }
 
@@ -123,7 +129,8 @@ private:
         return [this](QUuid userId, std::function<void()> onComplete, QWidget* parent) {
             OnboardingServices onboarding;
             onboarding.settings = settings.get();
-            return new OnboardingView(userId, std::move(onComplete), onboarding, {}, nullptr, parent);
+            return new OnboardingView(userId, std::move(onComplete), onboarding, {}, nullptr,
+                                      parent);
         };
     }
 
@@ -137,16 +144,17 @@ private Q_SLOTS:
 
     void init()
     {
-        settings = std::make_unique<Settings>(
-            std::make_unique<QSettings>(dir.filePath(QStringLiteral("%1.ini").arg(QUuid::createUuid().toString())),
-                                        QSettings::IniFormat));
+        settings = std::make_unique<Settings>(std::make_unique<QSettings>(
+            dir.filePath(QStringLiteral("%1.ini").arg(QUuid::createUuid().toString())),
+            QSettings::IniFormat));
         backend = std::make_unique<RecordingBackend>();
         QVERIFY(backend->start());
         backend->script("POST", "/auth/v1/logout", 204, QJsonObject{});
         backend->script("GET", "/rest/v1/conversations", 200, QJsonArray{});
         backend->script("POST", "/rest/v1/conversations", 201, QJsonArray{});
         backend->script("GET", "/rest/v1/vault_documents", 200, QJsonArray{});
-        client = std::make_unique<SupabaseClient>(backend->url(), anonKey, std::make_unique<MemorySessionStore>());
+        client = std::make_unique<SupabaseClient>(backend->url(), anonKey,
+                                                  std::make_unique<MemorySessionStore>());
         vault = std::make_unique<VaultService>(*client, backend->url());
         promptHistory = std::make_unique<PromptHistoryStore>(*client);
         conversations = std::make_unique<ConversationStore>(
@@ -157,16 +165,16 @@ private Q_SLOTS:
         permissions = std::make_unique<PermissionRequestService>(*client, *secrets, backend->url());
         SignedInServices services;
         services.makeChatViewModel = [this](QObject* parent) {
-            return new ChatViewModel(*vault, *promptHistory, *conversations, *remoteConversations, *settings,
-                                     parent);
+            return new ChatViewModel(*vault, *promptHistory, *conversations, *remoteConversations,
+                                     *settings, parent);
         };
         services.permissions = permissions.get();
         services.mainWindow.history = promptHistory.get();
         services.mainWindow.vault = vault.get();
         services.mainWindow.settings = settings.get();
         services.makeOnboarding = makeOnboarding();
-        view = std::make_unique<ContentView>(new AuthViewModel(&client->auth(), nullptr, &apple), *settings,
-                                             services);
+        view = std::make_unique<ContentView>(new AuthViewModel(&client->auth(), nullptr, &apple),
+                                             *settings, services);
         view->resize(900, 700);
         view->show();
         QCOMPARE(view->route(), Route::Splash);
@@ -193,11 +201,15 @@ private Q_SLOTS:
         QTest::addColumn<Route>("route");
         QTest::addColumn<QSize>("minimum");
         QTest::newRow("checking") << true << false << false << Route::Splash << QSize(500, 600);
-        QTest::newRow("checking wins over signed in") << true << true << true << Route::Splash << QSize(500, 600);
-        QTest::newRow("signed in, not onboarded") << false << true << false << Route::OnboardingGate << QSize(800, 600);
-        QTest::newRow("signed in, onboarded") << false << true << true << Route::AuthenticatedRoot << QSize(800, 600);
+        QTest::newRow("checking wins over signed in")
+            << true << true << true << Route::Splash << QSize(500, 600);
+        QTest::newRow("signed in, not onboarded")
+            << false << true << false << Route::OnboardingGate << QSize(800, 600);
+        QTest::newRow("signed in, onboarded")
+            << false << true << true << Route::AuthenticatedRoot << QSize(800, 600);
         QTest::newRow("signed out") << false << false << false << Route::SignIn << QSize(500, 600);
-        QTest::newRow("signed out, flag left from before") << false << false << true << Route::SignIn << QSize(500, 600);
+        QTest::newRow("signed out, flag left from before")
+            << false << false << true << Route::SignIn << QSize(500, 600);
     }
     void routing()
     {
@@ -212,7 +224,8 @@ private Q_SLOTS:
 
     void flagKeyIsPerUserInUpperCase()
     {
-        QCOMPARE(onboardingFlagKey(ada), QString("hasCompletedOnboarding_0F8FAD5B-D9CB-469F-A165-70867728950E"));
+        QCOMPARE(onboardingFlagKey(ada),
+                 QString("hasCompletedOnboarding_0F8FAD5B-D9CB-469F-A165-70867728950E"));
         markOnboardingCompleted(*settings, ada);
         QVERIFY(settings->isStored("hasCompletedOnboarding_0F8FAD5B-D9CB-469F-A165-70867728950E"));
         QVERIFY(hasCompletedOnboarding(*settings, ada));
@@ -248,7 +261,8 @@ private Q_SLOTS:
     {
         // The sign-in screen looked at loads none.
         QTRY_COMPARE(Fonts::pendingPreparation(), 0);
-        const qsizetype firstFrame = DashboardView::firstFrameFonts().size() + ChatView::firstFrameFonts().size();
+        const qsizetype firstFrame =
+            DashboardView::firstFrameFonts().size() + ChatView::firstFrameFonts().size();
         QList<qsizetype> whenSent;
         QList<qsizetype> forUser;
         connect(&model(), &AuthViewModel::isLoadingChanged, view.get(), [&](bool loading) {
@@ -471,7 +485,8 @@ private Q_SLOTS:
         const auto unfilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
 
         signIn(ada);
-        const QPointer<AuthenticatedRootView> first = qobject_cast<AuthenticatedRootView*>(view->screen());
+        const QPointer<AuthenticatedRootView> first =
+            qobject_cast<AuthenticatedRootView*>(view->screen());
         QVERIFY(first);
         if (signsOut) {
             // The session ends a few turns after the arrival has had `turns` of its own (the
@@ -490,7 +505,8 @@ private Q_SLOTS:
             awaitTask(model().signIn("someone@example.com", "pw"));
             QCOMPARE(view->screen(), first.data());
         }
-        const QPointer<AuthenticatedRootView> root = qobject_cast<AuthenticatedRootView*>(view->screen());
+        const QPointer<AuthenticatedRootView> root =
+            qobject_cast<AuthenticatedRootView*>(view->screen());
         QVERIFY(root);
         QTRY_VERIFY(root && root->isVisible() && !root->graphicsEffect());
         QVERIFY(qobject_cast<DashboardView*>(root->chatView().destinationView()));
@@ -518,14 +534,15 @@ private Q_SLOTS:
         filter.onPaint = [&](QObject* watched) {
             if (arriving && watched == arriving && arriving->graphicsEffect())
                 ++arrivingDrawn;
-            else if (leaving && leaving->graphicsEffect() && watched->isWidgetType()
-                     && leaving->isAncestorOf(static_cast<QWidget*>(watched)))
+            else if (leaving && leaving->graphicsEffect() && watched->isWidgetType() &&
+                     leaving->isAncestorOf(static_cast<QWidget*>(watched)))
                 ++leavingDrawn;
         };
         qApp->installEventFilter(&filter);
         const auto unfilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
-        connect(view.get(), &ContentView::routeChanged, this, [&] { arriving = view->screen(); },
-                Qt::SingleShotConnection);
+        connect(
+            view.get(), &ContentView::routeChanged, this, [&] { arriving = view->screen(); },
+            Qt::SingleShotConnection);
         signOut();
         QVERIFY(qobject_cast<AuthView*>(arriving.data()));
         QTRY_VERIFY(!arriving->graphicsEffect() && !leaving);
@@ -539,8 +556,8 @@ private Q_SLOTS:
     void fadesDrawEveryPiece_data()
     {
         QTest::addColumn<QString>("fade");
-        for (const char* fade : {"sign-in to onboarding", "onboarding to window", "sign-in to window",
-                                 "window to sign-in"})
+        for (const char* fade : {"sign-in to onboarding", "onboarding to window",
+                                 "sign-in to window", "window to sign-in"})
             QTest::newRow(fade) << QString::fromLatin1(fade);
     }
 
@@ -548,8 +565,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, fade);
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        const bool onboards = fade == QLatin1String("sign-in to onboarding")
-                              || fade == QLatin1String("onboarding to window");
+        const bool onboards = fade == QLatin1String("sign-in to onboarding") ||
+                              fade == QLatin1String("onboarding to window");
         if (!onboards)
             markOnboardingCompleted(*settings, ada);
         if (fade == QLatin1String("onboarding to window")) {
@@ -557,7 +574,9 @@ private Q_SLOTS:
             QCOMPARE(view->route(), Route::OnboardingGate);
             auto* gate = qobject_cast<OnboardingGateView*>(view->screen());
             QTRY_VERIFY(gate->onboarding());
-            qobject_cast<OnboardingView*>(gate->onboarding())->viewModel().goTo(OnboardingStep::Done);
+            qobject_cast<OnboardingView*>(gate->onboarding())
+                ->viewModel()
+                .goTo(OnboardingStep::Done);
         } else if (fade == QLatin1String("window to sign-in")) {
             signIn(ada);
         }
@@ -580,8 +599,8 @@ private Q_SLOTS:
     // onboarding needs 880 points across, and more height where a page's fixed rows need it.
     void minimumSizeIsTheRoutesOrTheScreens_data()
     {
-        QTest::addColumn<int>("where");  // 0 signed out, 1 onboarded, 2 onboarding, 3 its role page
-        QTest::addColumn<QSize>("minimum");  // empty: what the page needs, above 600
+        QTest::addColumn<int>("where"); // 0 signed out, 1 onboarded, 2 onboarding, 3 its role page
+        QTest::addColumn<QSize>("minimum"); // empty: what the page needs, above 600
         QTest::newRow("sign-in screen") << 0 << QSize(500, 600);
         QTest::newRow("main window") << 1 << QSize(800, 600);
         QTest::newRow("onboarding") << 2 << QSize(880, 600);
@@ -611,7 +630,8 @@ private Q_SLOTS:
 
     void gateAsksAgainUntilThereIsASession()
     {
-        OnboardingGateView gate(model(), [] {}, nullptr, makeOnboarding());
+        OnboardingGateView gate(
+            model(), [] {}, nullptr, makeOnboarding());
         gate.show();
         QTest::qWait(100);
         QVERIFY(!gate.userId());

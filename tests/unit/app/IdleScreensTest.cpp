@@ -114,10 +114,10 @@ private Q_SLOTS:
             int entries;
             int notes;
             int templates;
-        } sizes[] = {{"empty", 0, 0, 0}, {"one", 1, 1, 1}, {"a few", 5, 5, 5},
-                     {"many", 120, 40, 24}};
-        for (const char* screen : {"dashboard", "Vault tab", "templates", "sidebar",
-                                   "account page", "settings page", "document panel"}) {
+        } sizes[] = {
+            {"empty", 0, 0, 0}, {"one", 1, 1, 1}, {"a few", 5, 5, 5}, {"many", 120, 40, 24}};
+        for (const char* screen : {"dashboard", "Vault tab", "templates", "sidebar", "account page",
+                                   "settings page", "document panel"}) {
             for (const auto& size : sizes) {
                 // The panel shows a document: there is none to show in an empty Vault.
                 if (size.notes == 0 && QLatin1String(screen) == QLatin1String("document panel"))

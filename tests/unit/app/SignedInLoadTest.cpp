@@ -23,7 +23,6 @@ using namespace zered::testsupport;
 
 namespace {
 
-
 struct Window
 {
     SignedInWorld world;
@@ -104,8 +103,8 @@ private Q_SLOTS:
         }));
         window.chat().selectTab(ChatTab::vault);
         VaultView* vault = nullptr;
-        QTRY_VERIFY((vault = qobject_cast<VaultView*>(window.chat().destinationView()))
-                    && vault->viewModel().isLoading());
+        QTRY_VERIFY((vault = qobject_cast<VaultView*>(window.chat().destinationView())) &&
+                    vault->viewModel().isLoading());
 
         window.world.backend.releaseHeld();
         QTRY_COMPARE(vault->viewModel().items().size(), 12);
@@ -146,7 +145,8 @@ private Q_SLOTS:
                 rows[0] = row;
                 failing = jsonReply(rows);
             } else {
-                failing = jsonReply(documentRows({vaultDocument("Huge", VaultCategory::Note, huge)}));
+                failing =
+                    jsonReply(documentRows({vaultDocument("Huge", VaultCategory::Note, huge)}));
             }
         }
         (history ? world.historyReply : world.documentsReply) = failing;
@@ -156,15 +156,17 @@ private Q_SLOTS:
         if (history) {
             // The window's page comes in a turn after its frame.
             DashboardView* dashboard = nullptr;
-            QTRY_VERIFY((dashboard = qobject_cast<DashboardView*>(window.chat().destinationView())));
+            QTRY_VERIFY(
+                (dashboard = qobject_cast<DashboardView*>(window.chat().destinationView())));
             // The start waits for the history's load, so its outcome is in.
             QVERIFY(!world.history->isLoading());
             QCOMPARE(dashboard->showsLoadError(), fails);
             const QStringList texts = labelTexts(*dashboard);
-            QVERIFY2(!texts.contains(QStringLiteral("No prompts yet")), qPrintable(texts.join('|')));
+            QVERIFY2(!texts.contains(QStringLiteral("No prompts yet")),
+                     qPrintable(texts.join('|')));
             for (ZeredStatCard* card : dashboard->statCards())
-                QVERIFY2(card->value() != QStringLiteral("0")
-                             && !card->value().startsWith(QStringLiteral("0 ")),
+                QVERIFY2(card->value() != QStringLiteral("0") &&
+                             !card->value().startsWith(QStringLiteral("0 ")),
                          qPrintable(card->value()));
             if (fails) {
                 QVERIFY(texts.contains(QStringLiteral("Failed to load history")));
@@ -175,17 +177,17 @@ private Q_SLOTS:
         } else {
             window.chat().selectTab(ChatTab::vault);
             VaultView* vault = nullptr;
-            QTRY_VERIFY((vault = qobject_cast<VaultView*>(window.chat().destinationView()))
-                        && !vault->viewModel().isLoading());
+            QTRY_VERIFY((vault = qobject_cast<VaultView*>(window.chat().destinationView())) &&
+                        !vault->viewModel().isLoading());
             QCOMPARE(vault->content(),
                      fails ? VaultView::Content::Error : VaultView::Content::Results);
         }
         // ZERED_SHOTS=<folder> keeps a picture of each case, to look at.
         if (const QString shots = qEnvironmentVariable("ZERED_SHOTS"); !shots.isEmpty()) {
-            QTest::qWait(1500);  // the splash's and the tab's fades, for the picture only
+            QTest::qWait(1500); // the splash's and the tab's fades, for the picture only
             window.view->grab().save(QDir(shots).filePath(
-                QString::fromLatin1(QTest::currentDataTag()).replace(", ", "-").replace(' ', '_')
-                + QStringLiteral(".png")));
+                QString::fromLatin1(QTest::currentDataTag()).replace(", ", "-").replace(' ', '_') +
+                QStringLiteral(".png")));
         }
     }
 };

@@ -91,9 +91,9 @@ struct SignedInWorld
                                            VaultCategory::Note,
                                            QStringLiteral("What we agreed on, item %1.").arg(i)));
         for (int i = 0; i < templateCount; ++i)
-            documents.append(vaultDocument(QStringLiteral("Weekly report %1").arg(i),
-                                           VaultCategory::Template,
-                                           QStringLiteral("Summarise the week for [team %1].").arg(i)));
+            documents.append(
+                vaultDocument(QStringLiteral("Weekly report %1").arg(i), VaultCategory::Template,
+                              QStringLiteral("Summarise the week for [team %1].").arg(i)));
         if (documentsReply)
             backend.script("GET", documentsPath, *documentsReply);
         else

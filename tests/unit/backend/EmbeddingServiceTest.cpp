@@ -56,7 +56,8 @@ private Q_SLOTS:
         auto client = makeClient(true);
         backend->script("POST", path, 200,
                         QJsonObject{{"embedding", QJsonArray{0.12, -0.5, 3}}, {"model", "x"}});
-        const Embedding result = awaitTask(EmbeddingService::generateEmbedding("  hello world \n", *client));
+        const Embedding result =
+            awaitTask(EmbeddingService::generateEmbedding("  hello world \n", *client));
         QCOMPARE(result, Embedding(QList<float>{0.12f, -0.5f, 3.0f}));
         const auto sent = backend->requestsTo("POST", path);
         QCOMPARE(sent.size(), 1);
@@ -70,7 +71,8 @@ private Q_SLOTS:
     {
         auto client = makeClient(false);
         backend->script("POST", path, 200, QJsonObject{{"embedding", QJsonArray{}}});
-        QCOMPARE(awaitTask(EmbeddingService::generateEmbedding("hi", *client)), Embedding(QList<float>{}));
+        QCOMPARE(awaitTask(EmbeddingService::generateEmbedding("hi", *client)),
+                 Embedding(QList<float>{}));
         const auto sent = backend->requestsTo("POST", path);
         QVERIFY(!sent[0].hasHeader("authorization") && !sent[0].hasHeader("apikey"));
     }
@@ -92,7 +94,8 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         auto client = makeClient(false);
-        backend->script("POST", path, RecordingBackend::Reply{status, body, "application/json", false});
+        backend->script("POST", path,
+                        RecordingBackend::Reply{status, body, "application/json", false});
         QCOMPARE(awaitTask(EmbeddingService::generateEmbedding("x", *client)), Embedding());
     }
 

@@ -337,9 +337,10 @@ private Q_SLOTS:
         QCOMPARE(shownKeyName(), QString("GITHUB_TOKEN"));
         const auto reads = backend->requestsTo("GET", table);
         QCOMPARE(reads.size(), 1);
-        QCOMPARE(reads.first().rawQuery,
-                 QString("select=*&user_id=eq.0F8FAD5B-D9CB-469F-A165-70867728950E&status=eq.pending"
-                         "&order=created_at.desc.nullslast&limit=1"));
+        QCOMPARE(
+            reads.first().rawQuery,
+            QString("select=*&user_id=eq.0F8FAD5B-D9CB-469F-A165-70867728950E&status=eq.pending"
+                    "&order=created_at.desc.nullslast&limit=1"));
     }
 
     void pendingFiledWhileRealtimeWasDownIsShownAfterReconnect()
@@ -356,9 +357,10 @@ private Q_SLOTS:
 
     void answeringShowsWhatStillWaits_data()
     {
-        QTest::addColumn<QStringList>("pushed");    // filed one after the other, each newer
+        QTest::addColumn<QStringList>("pushed"); // filed one after the other, each newer
         QTest::addColumn<QString>("answered");
-        QTest::addColumn<QStringList>("pending");   // the newest pending row, as read back after the answer
+        QTest::addColumn<QStringList>(
+            "pending"); // the newest pending row, as read back after the answer
         QTest::addColumn<QString>("shown");
         QTest::newRow("one request answered") << QStringList{"A"} << "A" << QStringList{} << "";
         QTest::newRow("the newer answered: the one it pushed aside")
@@ -367,7 +369,8 @@ private Q_SLOTS:
             << QStringList{"A", "B", "C", "D"} << "D" << QStringList{"C"} << "C";
         QTest::newRow("the older answered: the newer stays")
             << QStringList{"A", "B"} << "A" << QStringList{"B"} << "B";
-        QTest::newRow("a stale read of the one answered") << QStringList{"A"} << "A" << QStringList{"A"} << "";
+        QTest::newRow("a stale read of the one answered")
+            << QStringList{"A"} << "A" << QStringList{"A"} << "";
     }
 
     // A request pushed aside by a newer one is still pending: once the card is free, it comes
@@ -381,8 +384,10 @@ private Q_SLOTS:
         f->acceptUpdates();
         QHash<QString, QJsonObject> rows;
         for (int i = 0; i < pushed.size(); ++i) {
-            rows.insert(pushed[i], filedAt(row(pushed[i]), qPrintable(QStringLiteral("2026-05-01T09:%1:00.000001+00:00")
-                                                                          .arg(10 + i, 2, 10, QLatin1Char('0')))));
+            rows.insert(pushed[i],
+                        filedAt(row(pushed[i]),
+                                qPrintable(QStringLiteral("2026-05-01T09:%1:00.000001+00:00")
+                                               .arg(10 + i, 2, 10, QLatin1Char('0')))));
         }
         backend->script("GET", table, 200, QJsonArray{});
         listen();
@@ -424,24 +429,24 @@ private Q_SLOTS:
             backend->dropRealtime();
             QTRY_COMPARE(backend->requestsTo("GET", table).size(), reads + 1);
         };
-        reconnect({early});   // still pending and shown
+        reconnect({early}); // still pending and shown
         f->push(later);
         QTRY_COMPARE(shownKeyName(), QString("LATER"));
         QCOMPARE(changes.size(), 1);
 
         f->acceptUpdates();
         const qsizetype reads = backend->requestsTo("GET", table).size();
-        backend->script("GET", table, 200, QJsonArray{later});   // the answer's own read, stale
+        backend->script("GET", table, 200, QJsonArray{later}); // the answer's own read, stale
         awaitTask(service->respond(*PermissionRequest::fromJson(later), false));
         QTRY_COMPARE(backend->requestsTo("GET", table).size(), reads + 1);
         QTest::qWait(50);
         QVERIFY(!service->activeRequest());
         changes.clear();
-        reconnect({later});   // answered, though the read came back stale
+        reconnect({later}); // answered, though the read came back stale
         QVERIFY(!service->activeRequest());
         reconnect({filedAt(row("NEWEST"), "2026-05-01T09:45:00+00:00")});
         QTRY_COMPARE(shownKeyName(), QString("NEWEST"));
-        reconnect({early});   // older than the one shown
+        reconnect({early}); // older than the one shown
         reconnect({older});
         QCOMPARE(shownKeyName(), QString("NEWEST"));
         QCOMPARE(changes.size(), 1);

@@ -19,9 +19,11 @@ const QString anonKey = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ
 const QUuid userA = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
 const QUuid userB = QUuid::fromString(QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7"));
 const QString path = QStringLiteral("/rest/v1/prompt_history");
-const QString skipped = QStringLiteral("[PromptHistoryStore] add() called without a signed-in user — skipped");
+const QString skipped =
+    QStringLiteral("[PromptHistoryStore] add() called without a signed-in user — skipped");
 
-QJsonObject historyRow(const QUuid& id, const QUuid& user, const QString& when, const QString& prompt = "p")
+QJsonObject historyRow(const QUuid& id, const QUuid& user, const QString& when,
+                       const QString& prompt = "p")
 {
     return QJsonObject{{"id", id.toString(QUuid::WithoutBraces)},
                        {"user_id", user.toString(QUuid::WithoutBraces)},
@@ -103,7 +105,8 @@ private Q_SLOTS:
         QCOMPARE(first.value("is_saved_as_template"), QJsonValue(false));
         QVERIFY(!first.contains("used_template_title"));
         QCOMPARE(first.value("documents_used"), QJsonValue(QJsonArray{}));
-        QCOMPARE(Dates::parseBackend(first.value("timestamp").toString()), std::optional(now.toUTC()));
+        QCOMPARE(Dates::parseBackend(first.value("timestamp").toString()),
+                 std::optional(now.toUTC()));
         const QJsonObject second = posts()[1].json().toObject();
         QCOMPARE(second.value("used_template_title").toString(), QStringLiteral("Tpl"));
         QCOMPARE(second.value("documents_used"), QJsonValue(QJsonArray{ref.toJson()}));
@@ -125,13 +128,14 @@ private Q_SLOTS:
         QCOMPARE(store->history().size(), 1);
         const PromptHistoryItem& item = store->history()[0];
         QCOMPARE(item.id, id);
-        QCOMPARE(item.inputPrecision, 12.5);  // as stored, not recomputed
+        QCOMPARE(item.inputPrecision, 12.5); // as stored, not recomputed
         QVERIFY(item.documentsUsed.isEmpty());
         QVERIFY(!item.usedTemplateTitle);
 
         const auto sent = backend->requestsTo("GET", path);
         QCOMPARE(sent[0].queryValue("select"), PromptHistoryStore::columns);
-        QCOMPARE(sent[0].queryValue("user_id"), "eq." + userA.toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(sent[0].queryValue("user_id"),
+                 "eq." + userA.toString(QUuid::WithoutBraces).toUpper());
         QCOMPARE(sent[0].queryValue("order"), QStringLiteral("timestamp.desc.nullslast,id.asc"));
         // Counted: a page the server cuts short is told from the last one.
         QCOMPARE(sent[0].header("prefer"), QByteArray("count=exact"));
@@ -144,7 +148,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QJsonObject>("patch");
-        QTest::addColumn<QString>("error");  // what the screens are told, up to the row's fault
+        QTest::addColumn<QString>("error"); // what the screens are told, up to the row's fault
         const QString unreadable = QString::fromUtf8(
             "The data couldn’t be read because it isn’t in the correct format. (");
         QTest::newRow("server error") << 500 << QJsonObject{} << "down";
@@ -162,12 +166,14 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QJsonObject, patch);
         QFETCH(QString, error);
-        backend->script("GET", path, 200, QJsonArray{historyRow(QUuid::createUuid(), userA, "2026-05-10T08:00:00Z")});
+        backend->script("GET", path, 200,
+                        QJsonArray{historyRow(QUuid::createUuid(), userA, "2026-05-10T08:00:00Z")});
         QJsonObject bad = historyRow(QUuid::createUuid(), userA, "2026-05-10T09:00:00Z");
         for (auto it = patch.begin(); it != patch.end(); ++it)
             bad.insert(it.key(), it.value());
-        backend->script("GET", path, status, status == 200 ? QJsonValue(QJsonArray{bad})
-                                                           : QJsonValue(QJsonObject{{"message", "down"}}));
+        backend->script("GET", path, status,
+                        status == 200 ? QJsonValue(QJsonArray{bad})
+                                      : QJsonValue(QJsonObject{{"message", "down"}}));
         awaitTask(store->load(userA));
         QVERIFY(!store->loadError());
         const auto before = store->history();
@@ -193,8 +199,12 @@ private Q_SLOTS:
         store->setCurrentUserId(std::nullopt);
 
         // A's load is still on its way when B signs in: only B's list may land.
-        backend->script("GET", path, 200, QJsonArray{historyRow(QUuid::createUuid(), userA, "2026-05-10T08:00:00Z", "A")});
-        backend->script("GET", path, 200, QJsonArray{historyRow(QUuid::createUuid(), userB, "2026-05-10T08:00:00Z", "B")});
+        backend->script(
+            "GET", path, 200,
+            QJsonArray{historyRow(QUuid::createUuid(), userA, "2026-05-10T08:00:00Z", "A")});
+        backend->script(
+            "GET", path, 200,
+            QJsonArray{historyRow(QUuid::createUuid(), userB, "2026-05-10T08:00:00Z", "B")});
         auto loadA = store->load(userA);
         auto loadB = store->load(userB);
         awaitTask(std::move(loadA));
@@ -212,19 +222,23 @@ private Q_SLOTS:
 
     void insertRetries_data()
     {
-        QTest::addColumn<QList<int>>("statuses");  // the table's answers to the inserts, in order
+        QTest::addColumn<QList<int>>("statuses"); // the table's answers to the inserts, in order
         QTest::addColumn<int>("sent");
         QTest::addColumn<int>("failureLines");
         QTest::addColumn<bool>("owed");        // still to be stored after the retries
         QTest::addColumn<bool>("afterReload"); // on the list after a load that lacks it
         const int all = PromptHistoryStore::maxRetries + 1;
         QTest::newRow("stored at once") << QList<int>{201} << 1 << 0 << false << false;
-        QTest::newRow("server error, then stored") << QList<int>{500, 503, 201} << 3 << 2 << false << false;
+        QTest::newRow("server error, then stored")
+            << QList<int>{500, 503, 201} << 3 << 2 << false << false;
         QTest::newRow("throttled, then stored") << QList<int>{429, 201} << 2 << 1 << false << false;
-        QTest::newRow("request time-out, then stored") << QList<int>{408, 201} << 2 << 1 << false << false;
-        QTest::newRow("conflict: an earlier attempt arrived") << QList<int>{409} << 1 << 0 << false << false;
+        QTest::newRow("request time-out, then stored")
+            << QList<int>{408, 201} << 2 << 1 << false << false;
+        QTest::newRow("conflict: an earlier attempt arrived")
+            << QList<int>{409} << 1 << 0 << false << false;
         QTest::newRow("bad row: dropped") << QList<int>{400, 201} << 1 << 1 << false << false;
-        QTest::newRow("refused access: dropped") << QList<int>{403, 201} << 1 << 1 << false << false;
+        QTest::newRow("refused access: dropped")
+            << QList<int>{403, 201} << 1 << 1 << false << false;
         QTest::newRow("down throughout: owed") << QList<int>{500} << all << all << true << true;
     }
 
@@ -236,7 +250,8 @@ private Q_SLOTS:
         QFETCH(bool, owed);
         QFETCH(bool, afterReload);
         for (int status : statuses)
-            backend->script("POST", path, status, status >= 400 ? QJsonObject{{"message", "no"}} : QJsonObject{});
+            backend->script("POST", path, status,
+                            status >= 400 ? QJsonObject{{"message", "no"}} : QJsonObject{});
         store->setRetryDelay(std::chrono::milliseconds(5));
         store->setCurrentUserId(userA);
         LogCapture log;
@@ -248,14 +263,16 @@ private Q_SLOTS:
         QCOMPARE(posts().size(), sent);
         QCOMPARE(log.countStartingWith("[PromptHistoryStore] Failed to persist: "), failureLines);
         for (const auto& post : posts())
-            QCOMPARE(post.json().toObject().value("id").toString(), id.toString(QUuid::WithoutBraces).toUpper());
+            QCOMPARE(post.json().toObject().value("id").toString(),
+                     id.toString(QUuid::WithoutBraces).toUpper());
         // Until the next load the entry is on screen whatever became of its insert.
         QCOMPARE(store->history().size(), 1);
 
         // A load that lacks the entry shows it only while it is owed, and does not wait for the
         // insert it sends again.
         backend->script("POST", path, RecordingBackend::Reply{201, {}, {}, true});
-        backend->script("GET", path, 200, QJsonArray{historyRow(QUuid::createUuid(), userA, "2026-05-09T08:00:00Z")});
+        backend->script("GET", path, 200,
+                        QJsonArray{historyRow(QUuid::createUuid(), userA, "2026-05-09T08:00:00Z")});
         awaitTask(store->load(userA));
         QCOMPARE(store->history().size(), afterReload ? 2 : 1);
         if (afterReload) {
@@ -315,9 +332,9 @@ private Q_SLOTS:
     void statistics()
     {
         QList<PromptHistoryItem> items;
-        for (const auto& [prompt, when] : {std::pair{QString("a b"), now},
-                                          std::pair{QString("  c  "), now.addDays(-1)},
-                                          std::pair{QString("d"), now.addDays(-3)}}) {
+        for (const auto& [prompt, when] :
+             {std::pair{QString("a b"), now}, std::pair{QString("  c  "), now.addDays(-1)},
+              std::pair{QString("d"), now.addDays(-3)}}) {
             PromptHistoryItem item;
             item.generatedPrompt = prompt;
             item.timestamp = when;
@@ -335,7 +352,7 @@ private Q_SLOTS:
     void itemJson_data()
     {
         QTest::addColumn<QJsonObject>("json");
-        QTest::addColumn<QString>("expect");  // "fail", "stored", "computed"
+        QTest::addColumn<QString>("expect"); // "fail", "stored", "computed"
         const QJsonObject base{{"id", "0f8fad5b-d9cb-469f-a165-70867728950e"},
                                {"originalIntent", "Plan: 3 steps"},
                                {"generatedPrompt", "Context: x\n- y"},
@@ -346,9 +363,11 @@ private Q_SLOTS:
                 o.insert(it.key(), it.value());
             return o;
         };
-        QTest::newRow("both scores") << with({{"inputPrecision", 1.5}, {"outputPrecision", 2.5}}) << "stored";
+        QTest::newRow("both scores")
+            << with({{"inputPrecision", 1.5}, {"outputPrecision", 2.5}}) << "stored";
         QTest::newRow("only input score") << with({{"inputPrecision", 1.5}}) << "computed";
-        QTest::newRow("no scores, output ignored") << with({{"outputPrecision", "x"}}) << "computed";
+        QTest::newRow("no scores, output ignored")
+            << with({{"outputPrecision", "x"}}) << "computed";
         QTest::newRow("documents as string") << with({{"documentsUsed", "oops"}}) << "computed";
         QTest::newRow("flag as string") << with({{"isSavedAsTemplate", "yes"}}) << "fail";
         QTest::newRow("input score as string") << with({{"inputPrecision", "1"}}) << "fail";
@@ -382,7 +401,9 @@ private Q_SLOTS:
 
     void itemWithoutIdGetsAFreshOne()
     {
-        const QJsonObject json{{"originalIntent", "i"}, {"generatedPrompt", "p"}, {"timestamp", "2026-05-10T08:00:00Z"}};
+        const QJsonObject json{{"originalIntent", "i"},
+                               {"generatedPrompt", "p"},
+                               {"timestamp", "2026-05-10T08:00:00Z"}};
         const auto a = PromptHistoryItem::fromJson(json);
         const auto b = PromptHistoryItem::fromJson(json);
         QVERIFY(a && b);

@@ -77,7 +77,8 @@ private Q_SLOTS:
     void failedRefreshIsReportedAsNoSession()
     {
         auto m = manager(sessionJson(userId, "a1", "spent", 5));
-        backend->script("POST", "/auth/v1/token", 400, QJsonObject{{"msg", "Invalid Refresh Token: Already Used"}});
+        backend->script("POST", "/auth/v1/token", 400,
+                        QJsonObject{{"msg", "Invalid Refresh Token: Already Used"}});
         LogCapture log;
         QCOMPARE(awaitTask(m->currentUserId()), std::nullopt);
         QCOMPARE(log.lines(), QStringList{prefix + "Invalid Refresh Token: Already Used"});
@@ -100,9 +101,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("missing") << " " << "ZERED_SUPABASE_URL is not set";
-        QTest::newRow("no scheme") << "project.example.com" << "ZERED_SUPABASE_URL is not an absolute http(s) URL";
-        QTest::newRow("not http") << "ftp://project.example.com" << "ZERED_SUPABASE_URL is not an absolute http(s) URL";
+        QTest::newRow("missing") << " "
+                                 << "ZERED_SUPABASE_URL is not set";
+        QTest::newRow("no scheme") << "project.example.com"
+                                   << "ZERED_SUPABASE_URL is not an absolute http(s) URL";
+        QTest::newRow("not http") << "ftp://project.example.com"
+                                  << "ZERED_SUPABASE_URL is not an absolute http(s) URL";
     }
 
     void unusableUrlStopsClearly()
@@ -123,8 +127,10 @@ private Q_SLOTS:
         for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split('\n'))
             if (line.startsWith("[SupabaseManager]"))
                 ours << line;
-        QCOMPARE(ours, QStringList{"[SupabaseManager] " + problem + ": set it in the environment or in "
-                                   "/nonexistent-config/RudivUD/config.ini (README, Configuration)."});
+        QCOMPARE(ours,
+                 QStringList{"[SupabaseManager] " + problem +
+                             ": set it in the environment or in "
+                             "/nonexistent-config/RudivUD/config.ini (README, Configuration)."});
     }
 };
 

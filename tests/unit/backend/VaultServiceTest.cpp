@@ -140,14 +140,14 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(vault->fetchDocuments(userA)).size(), 3);
         QCOMPARE(backend->requestsTo("GET", docs).size(), 1);
         QCOMPARE(log.lines(), QStringList{"[VaultService] Cache hit! Returning 3 items."});
-        QCOMPARE(awaitTask(vault->fetchDocuments(userA)).size(), 3);  // a hit leaves the cache whole
+        QCOMPARE(awaitTask(vault->fetchDocuments(userA)).size(), 3); // a hit leaves the cache whole
     }
 
     void emptyListIsCachedToo()
     {
         // Rows without title and file are dropped; the empty result is a hit next time.
-        backend->script("GET", docs,
-                        200, QJsonArray{QJsonObject{{"id", lower(docId)}, {"user_id", lower(userA)}}});
+        backend->script("GET", docs, 200,
+                        QJsonArray{QJsonObject{{"id", lower(docId)}, {"user_id", lower(userA)}}});
         QVERIFY(awaitTask(vault->fetchDocuments(userA)).isEmpty());
         LogCapture log;
         QVERIFY(awaitTask(vault->fetchDocuments(userA)).isEmpty());
@@ -159,24 +159,30 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("patch");
         QTest::addColumn<QString>("check");
         QTest::newRow("finance") << QJsonObject{{"category", "finance"}} << "category=finance";
-        QTest::newRow("capitalised category") << QJsonObject{{"category", "Finance"}} << "category=uncategorized";
-        QTest::newRow("unknown category") << QJsonObject{{"category", "notes"}} << "category=uncategorized";
-        QTest::newRow("null category") << QJsonObject{{"category", QJsonValue()}} << "category=uncategorized";
-        QTest::newRow("null title keeps row") << QJsonObject{{"title", QJsonValue()}, {"file_url", "https://f"}}
-                                              << "title=Untitled";
-        QTest::newRow("no updated_at") << QJsonObject{{"updated_at", QJsonValue()}} << "updated=created";
-        QTest::newRow("bad created_at") << QJsonObject{{"created_at", "yesterday"}, {"updated_at", QJsonValue()}}
-                                        << "created=decode";
+        QTest::newRow("capitalised category")
+            << QJsonObject{{"category", "Finance"}} << "category=uncategorized";
+        QTest::newRow("unknown category")
+            << QJsonObject{{"category", "notes"}} << "category=uncategorized";
+        QTest::newRow("null category")
+            << QJsonObject{{"category", QJsonValue()}} << "category=uncategorized";
+        QTest::newRow("null title keeps row")
+            << QJsonObject{{"title", QJsonValue()}, {"file_url", "https://f"}} << "title=Untitled";
+        QTest::newRow("no updated_at")
+            << QJsonObject{{"updated_at", QJsonValue()}} << "updated=created";
+        QTest::newRow("bad created_at")
+            << QJsonObject{{"created_at", "yesterday"}, {"updated_at", QJsonValue()}}
+            << "created=decode";
         QTest::newRow("null tags") << QJsonObject{{"tags", QJsonValue()}} << "tags=";
         QTest::newRow("tags of wrong type") << QJsonObject{{"tags", QJsonArray{"a", 1}}} << "tags=";
         QTest::newRow("malformed element")
-            << QJsonObject{{"interactive_elements", QJsonArray{QJsonObject{{"id", "q"}, {"type", "toggle"},
-                                                                           {"label", "Q"}},
-                                                               QJsonObject{{"id", "r"}}}},
+            << QJsonObject{{"interactive_elements",
+                            QJsonArray{QJsonObject{{"id", "q"}, {"type", "toggle"}, {"label", "Q"}},
+                                       QJsonObject{{"id", "r"}}}},
                            {"word_count", 12}}
             << "elements=none;words=12";
         QTest::newRow("fractional size") << QJsonObject{{"file_size_kb", 1.5}} << "size=none";
-        QTest::newRow("folder id") << QJsonObject{{"folder_id", lower(folderId)}} << "folder=" + upper(folderId);
+        QTest::newRow("folder id")
+            << QJsonObject{{"folder_id", lower(folderId)}} << "folder=" + upper(folderId);
         QTest::newRow("bad folder id") << QJsonObject{{"folder_id", "nope"}} << "folder=none";
         const QString escaped = QStringLiteral("Line 1\nLine \"2\"\t\\ déjà \U0001F600");
         QTest::newRow("text with escapes")
@@ -249,7 +255,7 @@ private Q_SLOTS:
         cacheUserA();
         const auto found = awaitTask(vault->fetchDocuments(QList<QUuid>{docId, userB}));
         QCOMPARE(found.size(), 2);
-        QCOMPARE(found[0].id, userB);  // the backend's order, not the ids'
+        QCOMPARE(found[0].id, userB); // the backend's order, not the ids'
         const auto sent = backend->requestsTo("GET", docs);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].queryValue("id"), "in.(" + upper(docId) + "," + upper(userB) + ")");
@@ -278,7 +284,7 @@ private Q_SLOTS:
     {
         backend->script("GET", docs, 200, rows(2));
         backend->script("PATCH", docs, empty(204));
-        auto read = vault->fetchDocuments(userA);  // in flight
+        auto read = vault->fetchDocuments(userA); // in flight
         auto write = vault->renameDocument(docId, "New");
         QCOMPARE(awaitTask(std::move(read)).size(), 2);
         awaitTask(std::move(write));
@@ -295,14 +301,17 @@ private Q_SLOTS:
         const QJsonObject answersJson = answers.toJson();
         QTest::newRow("answers") << 0 << QByteArray("PATCH")
                                  << QJsonObject{{"interactive_responses", answersJson}};
-        QTest::newRow("save without text and answers") << 1 << QByteArray("PATCH") << QJsonObject{{"title", "T"}};
-        QTest::newRow("save with both") << 2 << QByteArray("PATCH")
-                                        << QJsonObject{{"title", "T"}, {"content_text", "C"},
-                                                       {"interactive_responses", answersJson}};
+        QTest::newRow("save without text and answers")
+            << 1 << QByteArray("PATCH") << QJsonObject{{"title", "T"}};
+        QTest::newRow("save with both")
+            << 2 << QByteArray("PATCH")
+            << QJsonObject{
+                   {"title", "T"}, {"content_text", "C"}, {"interactive_responses", answersJson}};
         QTest::newRow("rename") << 3 << QByteArray("PATCH") << QJsonObject{{"title", ""}};
-        QTest::newRow("move into folder") << 4 << QByteArray("PATCH")
-                                          << QJsonObject{{"folder_id", upper(folderId)}};
-        QTest::newRow("move out of folder") << 5 << QByteArray("PATCH") << QJsonObject{{"folder_id", QJsonValue()}};
+        QTest::newRow("move into folder")
+            << 4 << QByteArray("PATCH") << QJsonObject{{"folder_id", upper(folderId)}};
+        QTest::newRow("move out of folder")
+            << 5 << QByteArray("PATCH") << QJsonObject{{"folder_id", QJsonValue()}};
         QTest::newRow("no tags") << 6 << QByteArray("PATCH") << QJsonObject{{"tags", QJsonArray{}}};
         QTest::newRow("delete") << 7 << QByteArray("DELETE") << QJsonObject{};
     }
@@ -318,14 +327,30 @@ private Q_SLOTS:
         InteractiveResponse answers;
         answers.toggleValues = QMap<QString, bool>{{"q1", true}};
         switch (op) {
-        case 0: awaitTask(vault->updateInteractiveResponses(docId, answers)); break;
-        case 1: awaitTask(vault->updateDocument(docId, "T", std::nullopt, std::nullopt)); break;
-        case 2: awaitTask(vault->updateDocument(docId, "T", QStringLiteral("C"), answers)); break;
-        case 3: awaitTask(vault->renameDocument(docId, "")); break;
-        case 4: awaitTask(vault->moveDocument(docId, folderId)); break;
-        case 5: awaitTask(vault->moveDocument(docId, std::nullopt)); break;
-        case 6: awaitTask(vault->updateTags(docId, {})); break;
-        case 7: awaitTask(vault->deleteDocument(docId, std::nullopt)); break;
+        case 0:
+            awaitTask(vault->updateInteractiveResponses(docId, answers));
+            break;
+        case 1:
+            awaitTask(vault->updateDocument(docId, "T", std::nullopt, std::nullopt));
+            break;
+        case 2:
+            awaitTask(vault->updateDocument(docId, "T", QStringLiteral("C"), answers));
+            break;
+        case 3:
+            awaitTask(vault->renameDocument(docId, ""));
+            break;
+        case 4:
+            awaitTask(vault->moveDocument(docId, folderId));
+            break;
+        case 5:
+            awaitTask(vault->moveDocument(docId, std::nullopt));
+            break;
+        case 6:
+            awaitTask(vault->updateTags(docId, {}));
+            break;
+        case 7:
+            awaitTask(vault->deleteDocument(docId, std::nullopt));
+            break;
         }
         const auto sent = restAndWebhookRequests();
         QCOMPARE(sent.size(), 1);
@@ -357,19 +382,21 @@ private Q_SLOTS:
         backend->script("DELETE", docs, empty(204));
         backend->script("DELETE", docs, 500, QJsonObject{{"message", "no"}});
         backend->script("DELETE", "/storage/v1/object/vault-files", 200, QJsonArray{});
-        backend->script("DELETE", "/storage/v1/object/vault-files", 500, QJsonObject{{"message", "down"}});
+        backend->script("DELETE", "/storage/v1/object/vault-files", 500,
+                        QJsonObject{{"message", "down"}});
         awaitTask(vault->deleteDocument(docId, QStringLiteral("u/d.pdf")));
         const auto removal = backend->requestsTo("DELETE", "/storage/v1/object/vault-files");
         QCOMPARE(removal.size(), 1);
         QCOMPARE(removal[0].json().toObject(), (QJsonObject{{"prefixes", QJsonArray{"u/d.pdf"}}}));
 
         LogCapture log;
-        awaitTask(vault->deleteDocument(docId, QStringLiteral("u/e.pdf")));  // still succeeds
+        awaitTask(vault->deleteDocument(docId, QStringLiteral("u/e.pdf"))); // still succeeds
         QCOMPARE(log.countStartingWith("[VaultService] Failed to remove stored file u/e.pdf: "), 1);
 
         // A failed row delete leaves the file alone.
         backend->clear();
-        QVERIFY_THROWS_EXCEPTION(Error, awaitTask(vault->deleteDocument(docId, QStringLiteral("u/f.pdf"))));
+        QVERIFY_THROWS_EXCEPTION(
+            Error, awaitTask(vault->deleteDocument(docId, QStringLiteral("u/f.pdf"))));
         QVERIFY(backend->requestsTo("DELETE", "/storage/v1/object/vault-files").isEmpty());
     }
 
@@ -382,23 +409,30 @@ private Q_SLOTS:
         d.tags = {};
         // The caller hears of the row before the tree-index call, which may take 30 s.
         QList<qsizetype> requestsWhenInserted;
-        awaitTask(vault->addDocument(d, [&] { requestsWhenInserted << restAndWebhookRequests().size(); }));
+        awaitTask(vault->addDocument(
+            d, [&] { requestsWhenInserted << restAndWebhookRequests().size(); }));
         QCOMPARE(requestsWhenInserted, QList<qsizetype>{1});
 
         const auto sent = restAndWebhookRequests();
         QCOMPARE(sent.size(), 3);
         QCOMPARE(sent[0].method, QByteArray("POST"));
-        QCOMPARE(sent[0].json().toObject(),
-                 (QJsonObject{{"id", upper(docId)}, {"user_id", upper(userA)}, {"title", "Plan"},
-                              {"content_text", "body"}, {"category", "note"}, {"tags", QJsonArray{}},
-                              {"source", "manual_upload"}, {"folder_id", upper(folderId)}}));
+        QCOMPARE(sent[0].json().toObject(), (QJsonObject{{"id", upper(docId)},
+                                                         {"user_id", upper(userA)},
+                                                         {"title", "Plan"},
+                                                         {"content_text", "body"},
+                                                         {"category", "note"},
+                                                         {"tags", QJsonArray{}},
+                                                         {"source", "manual_upload"},
+                                                         {"folder_id", upper(folderId)}}));
         QCOMPARE(sent[1].path, webhookPath);
         QCOMPARE(sent[1].header("content-type"), QByteArray("application/json"));
         QVERIFY(!sent[1].hasHeader("authorization") && !sent[1].hasHeader("apikey"));
-        QCOMPARE(sent[1].json().toObject(),
-                 (QJsonObject{{"document_id", lower(docId)}, {"user_id", lower(userA)}, {"title", "Plan"},
-                              {"mime_type", "text/plain"}, {"content_text", "body"},
-                              {"folder_id", lower(folderId)}}));
+        QCOMPARE(sent[1].json().toObject(), (QJsonObject{{"document_id", lower(docId)},
+                                                         {"user_id", lower(userA)},
+                                                         {"title", "Plan"},
+                                                         {"mime_type", "text/plain"},
+                                                         {"content_text", "body"},
+                                                         {"folder_id", lower(folderId)}}));
         QCOMPARE(sent[2].method, QByteArray("PATCH"));
         QCOMPARE(sent[2].queryValue("id"), "eq." + upper(docId));
         QCOMPARE(sent[2].json().toObject(), (QJsonObject{{"folder_id", upper(folderId)}}));
@@ -453,9 +487,11 @@ private Q_SLOTS:
     {
         backend->script("GET", docs, 200, rows(1));
         cacheUserA();
-        backend->script("POST", docs, 409, QJsonObject{{"message", "duplicate"}, {"code", "23505"}});
+        backend->script("POST", docs, 409,
+                        QJsonObject{{"message", "duplicate"}, {"code", "23505"}});
         bool told = false;
-        QVERIFY_THROWS_EXCEPTION(Error, awaitTask(vault->addDocument(note("Dup"), [&] { told = true; })));
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 awaitTask(vault->addDocument(note("Dup"), [&] { told = true; })));
         QVERIFY(!told);
         QCOMPARE(restAndWebhookRequests().size(), 1);
         QVERIFY(!vault->isCacheValid(userA));
@@ -467,20 +503,23 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("fileUrl");
         QTest::addColumn<QVariant>("text");
         QTest::addColumn<QJsonObject>("expected");
-        const QJsonObject base{{"document_id", lower(docId)}, {"user_id", lower(userA)}, {"title", "T"}};
+        const QJsonObject base{
+            {"document_id", lower(docId)}, {"user_id", lower(userA)}, {"title", "T"}};
         auto with = [&](QJsonObject extra) {
             QJsonObject o = base;
             for (auto it = extra.begin(); it != extra.end(); ++it)
                 o.insert(it.key(), it.value());
             return o;
         };
-        QTest::newRow("note with text") << QVariant() << QVariant() << QVariant("hi")
-                                        << with({{"mime_type", "text/plain"}, {"content_text", "hi"}});
-        QTest::newRow("note without text") << QVariant() << QVariant() << QVariant()
-                                           << with({{"mime_type", "text/plain"}, {"content_text", ""}});
-        QTest::newRow("file wins over text") << QVariant("application/pdf") << QVariant("https://f/x.pdf")
-                                             << QVariant("ignored")
-                                             << with({{"mime_type", "application/pdf"}, {"file_url", "https://f/x.pdf"}});
+        QTest::newRow("note with text")
+            << QVariant() << QVariant() << QVariant("hi")
+            << with({{"mime_type", "text/plain"}, {"content_text", "hi"}});
+        QTest::newRow("note without text")
+            << QVariant() << QVariant() << QVariant()
+            << with({{"mime_type", "text/plain"}, {"content_text", ""}});
+        QTest::newRow("file wins over text")
+            << QVariant("application/pdf") << QVariant("https://f/x.pdf") << QVariant("ignored")
+            << with({{"mime_type", "application/pdf"}, {"file_url", "https://f/x.pdf"}});
     }
 
     void webhookBody()
@@ -492,8 +531,8 @@ private Q_SLOTS:
         auto opt = [](const QVariant& v) {
             return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
         };
-        QCOMPARE(VaultService::treeRAGWebhookBody(docId, userA, "T", opt(mime), opt(fileUrl), opt(text),
-                                                  std::nullopt),
+        QCOMPARE(VaultService::treeRAGWebhookBody(docId, userA, "T", opt(mime), opt(fileUrl),
+                                                  opt(text), std::nullopt),
                  expected);
     }
 
@@ -521,14 +560,18 @@ private Q_SLOTS:
 
     void folderOperations()
     {
-        const QJsonObject f1{{"id", lower(folderId)}, {"user_id", lower(userA)}, {"name", "Zeta"},
-                             {"parent_id", QJsonValue()}, {"created_at", "2026-01-01T00:00:00+00:00"}};
+        const QJsonObject f1{{"id", lower(folderId)},
+                             {"user_id", lower(userA)},
+                             {"name", "Zeta"},
+                             {"parent_id", QJsonValue()},
+                             {"created_at", "2026-01-01T00:00:00+00:00"}};
         backend->script("GET", folders, 200, QJsonArray{f1});
         const auto list = awaitTask(vault->fetchFolders(userA));
         QCOMPARE(list.size(), 1);
         QCOMPARE(list[0].name, QStringLiteral("Zeta"));
         auto sent = backend->requestsTo("GET", folders);
-        QCOMPARE(sent[0].queryValue("select"), QStringLiteral("id,user_id,name,parent_id,created_at"));
+        QCOMPARE(sent[0].queryValue("select"),
+                 QStringLiteral("id,user_id,name,parent_id,created_at"));
         QCOMPARE(sent[0].queryValue("user_id"), "eq." + upper(userA));
         QCOMPARE(sent[0].queryValue("order"), QStringLiteral("created_at.asc.nullslast"));
 
@@ -539,14 +582,16 @@ private Q_SLOTS:
         QCOMPARE(created.id, folderId);
         awaitTask(vault->createFolder(userA, "Child", folderId));
         sent = backend->requestsTo("POST", folders);
-        QCOMPARE(sent[0].json().toObject(), (QJsonObject{{"user_id", upper(userA)}, {"name", " Zeta "}}));
+        QCOMPARE(sent[0].json().toObject(),
+                 (QJsonObject{{"user_id", upper(userA)}, {"name", " Zeta "}}));
         QCOMPARE(sent[1].json().toObject().value("parent_id").toString(), upper(folderId));
         QVERIFY(sent[0].header("prefer").contains("return=representation"));
-        QVERIFY(vault->isCacheValid(userA));  // creating a folder leaves documents alone
+        QVERIFY(vault->isCacheValid(userA)); // creating a folder leaves documents alone
 
         backend->script("DELETE", folders, empty(204));
         awaitTask(vault->deleteFolder(folderId));
-        QCOMPARE(backend->requestsTo("DELETE", folders)[0].queryValue("id"), "eq." + upper(folderId));
+        QCOMPARE(backend->requestsTo("DELETE", folders)[0].queryValue("id"),
+                 "eq." + upper(folderId));
         QVERIFY(!vault->isCacheValid(userA));
     }
 
@@ -556,10 +601,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("bytes");
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("contentType");
-        QTest::addColumn<int>("sizeKb");  // -1: none
-        QTest::newRow("upper-case pdf") << "Report.PDF" << 1000 << ".pdf" << "application/pdf" << 0;
-        QTest::newRow("no extension") << "README" << 2048 << "." << "application/octet-stream" << 2;
-        QTest::newRow("empty file") << "photo.JPEG" << 0 << ".jpeg" << "image/jpeg" << -1;
+        QTest::addColumn<int>("sizeKb"); // -1: none
+        QTest::newRow("upper-case pdf") << "Report.PDF" << 1000 << ".pdf"
+                                        << "application/pdf" << 0;
+        QTest::newRow("no extension") << "README" << 2048 << "."
+                                      << "application/octet-stream" << 2;
+        QTest::newRow("empty file") << "photo.JPEG" << 0 << ".jpeg"
+                                    << "image/jpeg" << -1;
         QTest::newRow("rounded down") << "notes.markdown" << 3000 << ".markdown"
                                       << "application/octet-stream" << 2;
     }
@@ -580,9 +628,11 @@ private Q_SLOTS:
         const QString path = lower(userA) + "/" + lower(docId) + suffix;
         backend->script("POST", "/storage/v1/object/vault-files/" + path, 200,
                         QJsonObject{{"Key", "vault-files/" + path}});
-        const VaultUploadResult result = awaitTask(vault->uploadFile(file.fileName(), userA, docId));
+        const VaultUploadResult result =
+            awaitTask(vault->uploadFile(file.fileName(), userA, docId));
         QCOMPARE(result.filePath, path);
-        QCOMPARE(result.fileUrl, backend->url().toString() + "/storage/v1/object/public/vault-files/" + path);
+        QCOMPARE(result.fileUrl,
+                 backend->url().toString() + "/storage/v1/object/public/vault-files/" + path);
         QCOMPARE(result.fileSizeKb, sizeKb < 0 ? std::nullopt : std::optional<qint64>(sizeKb));
         const auto sent = backend->requests().last();
         QCOMPARE(sent.header("content-type"), contentType.toUtf8());
@@ -593,7 +643,8 @@ private Q_SLOTS:
 
     void unreadableFileSendsNothing()
     {
-        QVERIFY_THROWS_EXCEPTION(Error, awaitTask(vault->uploadFile("/nonexistent/x.pdf", userA, docId)));
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 awaitTask(vault->uploadFile("/nonexistent/x.pdf", userA, docId)));
         QVERIFY(backend->requests().isEmpty());
     }
 
@@ -610,7 +661,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QFile file(dir.filePath("Scan.pdf"));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(size));  // sparse: the disk holds none of it
+        QVERIFY(file.resize(size)); // sparse: the disk holds none of it
         file.close();
         try {
             awaitTask(vault->uploadFile(file.fileName(), userA, docId));
@@ -618,14 +669,16 @@ private Q_SLOTS:
         } catch (const Error& error) {
             QCOMPARE(error.code(), VaultService::fileTooLargeCode);
             QCOMPARE(error.message(),
-                     QString::fromUtf8("The file “Scan.pdf” is larger than 50 MB, the most the Vault takes."));
+                     QString::fromUtf8(
+                         "The file “Scan.pdf” is larger than 50 MB, the most the Vault takes."));
         }
         QVERIFY(backend->requests().isEmpty());
     }
 
     void removeFileForCleanup()
     {
-        backend->script("DELETE", "/storage/v1/object/vault-files", 500, QJsonObject{{"message", "x"}});
+        backend->script("DELETE", "/storage/v1/object/vault-files", 500,
+                        QJsonObject{{"message", "x"}});
         QVERIFY_THROWS_EXCEPTION(Error, awaitTask(vault->removeFile("a/b.pdf")));
     }
 
@@ -633,21 +686,36 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("type");
-        QTest::newRow("pdf") << "a.pdf" << "application/pdf";
-        QTest::newRow("JPEG") << "photo.JPEG" << "image/jpeg";
-        QTest::newRow("jpg") << "x.jpg" << "image/jpeg";
-        QTest::newRow("png") << "x.png" << "image/png";
-        QTest::newRow("heic") << "x.heic" << "image/heic";
-        QTest::newRow("txt") << "x.txt" << "text/plain";
-        QTest::newRow("md") << "x.md" << "text/markdown";
-        QTest::newRow("swift") << "x.swift" << "text/x-swift";
-        QTest::newRow("py") << "x.py" << "text/x-python";
-        QTest::newRow("js") << "x.js" << "text/javascript";
-        QTest::newRow("json") << "data.json" << "application/json";
-        QTest::newRow("docx") << "x.docx" << "application/octet-stream";
-        QTest::newRow("markdown") << "notes.markdown" << "application/octet-stream";
-        QTest::newRow("none") << "README" << "application/octet-stream";
-        QTest::newRow("last dot") << "a.pdf.txt" << "text/plain";
+        QTest::newRow("pdf") << "a.pdf"
+                             << "application/pdf";
+        QTest::newRow("JPEG") << "photo.JPEG"
+                              << "image/jpeg";
+        QTest::newRow("jpg") << "x.jpg"
+                             << "image/jpeg";
+        QTest::newRow("png") << "x.png"
+                             << "image/png";
+        QTest::newRow("heic") << "x.heic"
+                              << "image/heic";
+        QTest::newRow("txt") << "x.txt"
+                             << "text/plain";
+        QTest::newRow("md") << "x.md"
+                            << "text/markdown";
+        QTest::newRow("swift") << "x.swift"
+                               << "text/x-swift";
+        QTest::newRow("py") << "x.py"
+                            << "text/x-python";
+        QTest::newRow("js") << "x.js"
+                            << "text/javascript";
+        QTest::newRow("json") << "data.json"
+                              << "application/json";
+        QTest::newRow("docx") << "x.docx"
+                              << "application/octet-stream";
+        QTest::newRow("markdown") << "notes.markdown"
+                                  << "application/octet-stream";
+        QTest::newRow("none") << "README"
+                              << "application/octet-stream";
+        QTest::newRow("last dot") << "a.pdf.txt"
+                                  << "text/plain";
     }
 
     void mimeTypes()

@@ -32,8 +32,7 @@ const QUuid usedA = QUuid::fromString(QStringLiteral("5b6e1a62-6c55-4d6c-9f7e-0d
 const QString webhook = QStringLiteral("/webhook/prompt-token");
 const QString messagesPath = QStringLiteral("/rest/v1/messages");
 
-RecordingBackend::Reply streamed(const QList<QByteArray>& chunks, int status = 200,
-                                 int gapMs = 20)
+RecordingBackend::Reply streamed(const QList<QByteArray>& chunks, int status = 200, int gapMs = 20)
 {
     RecordingBackend::Reply reply;
     reply.status = status;
@@ -87,8 +86,8 @@ private:
     // The reply has been handled and its status channel left and removed.
     bool replyDone() const
     {
-        return !model->isLoading() && !model->statusTask() && !remote->statusChannel()
-               && client->realtime().channels().isEmpty();
+        return !model->isLoading() && !model->statusTask() && !remote->statusChannel() &&
+               client->realtime().channels().isEmpty();
     }
     QJsonObject sentBody(int index = 0) const
     {
@@ -138,8 +137,8 @@ private Q_SLOTS:
         const VaultDocument templ =
             document("{11111111-0000-4000-8000-000000000001}", "Mail", VaultCategory::Template,
                      QStringLiteral("Dear {name}"));
-        const VaultDocument emptyTempl = document("{11111111-0000-4000-8000-000000000002}",
-                                                  "Blank", VaultCategory::Template, QString());
+        const VaultDocument emptyTempl = document("{11111111-0000-4000-8000-000000000002}", "Blank",
+                                                  VaultCategory::Template, QString());
         const VaultDocument note = document("{11111111-0000-4000-8000-000000000003}", "Notes",
                                             VaultCategory::Note, QStringLiteral("Lyon in May"));
         const VaultDocument pdf = document("{11111111-0000-4000-8000-000000000004}", "Report",
@@ -148,12 +147,13 @@ private Q_SLOTS:
         const QString lowerUser = Uuids::lower(user);
 
         QTest::newRow("no mention, signed out, nothing stored")
-            << QList<VaultDocument>{} << QString() << false << QString() << QJsonObject{}
-            << typed << "anonymous" << "en";
+            << QList<VaultDocument>{} << QString() << false << QString() << QJsonObject{} << typed
+            << "anonymous"
+            << "en";
         QTest::newRow("template with text goes as a template")
             << QList<VaultDocument>{templ} << QString() << true << "fr"
-            << QJsonObject{{"templates", QJsonArray{QJsonObject{{"title", "Mail"},
-                                                                {"content", "Dear {name}"}}}}}
+            << QJsonObject{{"templates",
+                            QJsonArray{QJsonObject{{"title", "Mail"}, {"content", "Dear {name}"}}}}}
             << typed << lowerUser << "fr";
         QTest::newRow("template without text goes by id")
             << QList<VaultDocument>{emptyTempl} << QString() << true << "en"
@@ -172,7 +172,8 @@ private Q_SLOTS:
             << QJsonObject{{"mentioned_documents",
                             QJsonArray{"11111111-0000-4000-8000-000000000004",
                                        "11111111-0000-4000-8000-000000000002"}}}
-            << typed << "anonymous" << "en";
+            << typed << "anonymous"
+            << "en";
         QTest::newRow("text argument replaces only the message")
             << QList<VaultDocument>{} << QStringLiteral("Rewritten") << true << QString()
             << QJsonObject{} << "Rewritten" << lowerUser << "en";
@@ -227,9 +228,11 @@ private Q_SLOTS:
 
     void sendingShowsTheReplyInProgress()
     {
-        backend->script("POST", webhook, streamed({R"({"message":"late"})"}, 200, RecordingBackend::held));
+        backend->script("POST", webhook,
+                        streamed({R"({"message":"late"})"}, 200, RecordingBackend::held));
         open();
-        model->setInputText(QStringLiteral("A title that is much longer than forty characters, surely"));
+        model->setInputText(
+            QStringLiteral("A title that is much longer than forty characters, surely"));
         model->setSelectedDocuments({document("{11111111-0000-4000-8000-000000000009}", "N",
                                               VaultCategory::Note, QStringLiteral("x"))});
         model->setIsShowingDocumentSuggestions(true);
@@ -300,38 +303,45 @@ private Q_SLOTS:
         const QByteArray a = Uuids::lower(usedA).toUtf8();
 
         QTest::newRow("one object with a message")
-            << QList<QByteArray>{R"({"message":"Prompt ready","status":"success"})" "\n"}
+            << QList<QByteArray>{R"({"message":"Prompt ready","status":"success"})"
+                                 "\n"}
             << "Prompt ready" << 0.0 << QList<QUuid>{} << QString() << QString() << 0 << true;
         QTest::newRow("pretty-printed object over parts")
-            << QList<QByteArray>{"{\n  \"output\": \"Multi", " line\",\n", "  \"clarity_score\": 72\n}\n"}
+            << QList<QByteArray>{"{\n  \"output\": \"Multi", " line\",\n",
+                                 "  \"clarity_score\": 72\n}\n"}
             << "Multi line" << 0.72 << QList<QUuid>{} << QString() << QString() << 0 << true;
-        QTest::newRow("CR LF lines") << QList<QByteArray>{"{\"message\":\r\n", "\"crlf\"}\r\n"}
-                                     << "crlf" << 0.0 << QList<QUuid>{} << QString() << QString()
-                                     << 0 << true;
+        QTest::newRow("CR LF lines")
+            << QList<QByteArray>{"{\"message\":\r\n", "\"crlf\"}\r\n"} << "crlf" << 0.0
+            << QList<QUuid>{} << QString() << QString() << 0 << true;
         QTest::newRow("two objects on a line, the later message wins")
-            << QList<QByteArray>{R"({"message":"first"} {"message":"second"})" "\n"} << "second"
-            << 0.0 << QList<QUuid>{} << QString() << QString() << 0 << true;
+            << QList<QByteArray>{R"({"message":"first"} {"message":"second"})"
+                                 "\n"}
+            << "second" << 0.0 << QList<QUuid>{} << QString() << QString() << 0 << true;
         QTest::newRow("clarity tag with blanks and percent")
             << QList<QByteArray>{R"({"message":"Done <clarity_score> 85% </clarity_score>"})"}
             << "Done <clarity_score> 85% </clarity_score>" << 0.85 << QList<QUuid>{} << QString()
             << QString() << 0 << true;
         QTest::newRow("the tag overrides clarity_score of its object")
-            << QList<QByteArray>{R"({"clarity_score":10,"message":"x <clarity_score>90</clarity_score>"})"}
+            << QList<
+                   QByteArray>{R"({"clarity_score":10,"message":"x <clarity_score>90</clarity_score>"})"}
             << "x <clarity_score>90</clarity_score>" << 0.9 << QList<QUuid>{} << QString()
             << QString() << 0 << true;
         QTest::newRow("a tag around a word changes nothing")
-            << QList<QByteArray>{R"({"clarity_score":40,"message":"<clarity_score>high</clarity_score>"})"}
+            << QList<
+                   QByteArray>{R"({"clarity_score":40,"message":"<clarity_score>high</clarity_score>"})"}
             << "<clarity_score>high</clarity_score>" << 0.4 << QList<QUuid>{} << QString()
             << QString() << 0 << true;
         QTest::newRow("message holding an object")
-            << QList<QByteArray>{"{\"message\":\" {\\\"output\\\":\\\"Inner\\\",\\\"used_documents\\\":[\\\"" + a
-                                 + "\\\",\\\"nope\\\"]}\"}\n"}
+            << QList<QByteArray>{"{\"message\":\" "
+                                 "{\\\"output\\\":\\\"Inner\\\",\\\"used_documents\\\":[\\\"" +
+                                 a + "\\\",\\\"nope\\\"]}\"}\n"}
             << "Inner" << 0.0 << QList<QUuid>{usedA} << QString() << QString() << 0 << true;
         QTest::newRow("message that only looks like JSON")
             << QList<QByteArray>{"{\"message\":\"{not json\"}"} << "{not json" << 0.0
             << QList<QUuid>{} << QString() << QString() << 0 << true;
         QTest::newRow("question form from bulleted lines")
-            << QList<QByteArray>{R"({"status":"question","message":"Details:\n- [TOGGLE] Include examples?\n- [CHOICE:Me, A client] Who is it for?"})"}
+            << QList<
+                   QByteArray>{R"({"status":"question","message":"Details:\n- [TOGGLE] Include examples?\n- [CHOICE:Me, A client] Who is it for?"})"}
             << "Details:\n- [TOGGLE] Include examples?\n- [CHOICE:Me, A client] Who is it for?"
             << 0.0 << QList<QUuid>{} << QString() << QString() << 2 << true;
         QTest::newRow("null, nil and text render types are no component")
@@ -339,18 +349,19 @@ private Q_SLOTS:
                                  R"({"render_type":"null"}{"render_type":"nil","data":{"a":1}})"}
             << "plain" << 0.0 << QList<QUuid>{} << QString() << QString() << 0 << true;
         QTest::newRow("a component without text")
-            << QList<QByteArray>{R"({"render_type":"prompt_summary","data":{"prompt":"P","b":[1]}})"}
-            << rendering << 0.0 << QList<QUuid>{} << "prompt_summary" << R"({"b":[1],"prompt":"P"})"
-            << 0 << false;
+            << QList<
+                   QByteArray>{R"({"render_type":"prompt_summary","data":{"prompt":"P","b":[1]}})"}
+            << rendering << 0.0 << QList<QUuid>{} << "prompt_summary"
+            << R"({"b":[1],"prompt":"P"})" << 0 << false;
         QTest::newRow("a component with text is not copied")
             << QList<QByteArray>{R"({"render_type":"chart","message":"See the chart"})"}
             << "See the chart" << 0.0 << QList<QUuid>{} << "chart" << QString() << 0 << false;
         QTest::newRow("list around an object on one line, bracket dropped")
             << QList<QByteArray>{R"([{"output":"From a list"}])"} << "From a list" << 0.0
             << QList<QUuid>{} << QString() << QString() << 0 << true;
-        QTest::newRow("plain text body") << QList<QByteArray>{"Here is your prompt\n"}
-                                         << rendering << 0.0 << QList<QUuid>{} << QString()
-                                         << QString() << 0 << false;
+        QTest::newRow("plain text body")
+            << QList<QByteArray>{"Here is your prompt\n"} << rendering << 0.0 << QList<QUuid>{}
+            << QString() << QString() << 0 << false;
         QTest::newRow("invalid used documents keep the earlier ones")
             << QList<QByteArray>{"{\"message\":\"m\",\"used_documents\":[\"" + a + "\"]}\n",
                                  R"({"used_documents":["bad","also bad"]})"}
@@ -389,11 +400,11 @@ private Q_SLOTS:
         QCOMPARE(answer.sender, MessageSender::Assistant);
         QCOMPARE(answer.text, text);
         QCOMPARE(model->clarityScore(), clarity);
-        QCOMPARE(answer.mentionedDocumentIds,
-                 used.isEmpty() ? std::nullopt : std::optional(used));
+        QCOMPARE(answer.mentionedDocumentIds, used.isEmpty() ? std::nullopt : std::optional(used));
         QCOMPARE(answer.renderType, renderType.isNull() ? std::nullopt : std::optional(renderType));
         QCOMPARE(answer.renderData, renderData.isNull() ? std::nullopt : std::optional(renderData));
-        QCOMPARE(answer.interactiveElements ? int(answer.interactiveElements->size()) : 0, questions);
+        QCOMPARE(answer.interactiveElements ? int(answer.interactiveElements->size()) : 0,
+                 questions);
         QCOMPARE(answer.interactiveResponses,
                  questions ? std::optional(InteractiveResponse::withEmptyMaps()) : std::nullopt);
         QCOMPARE(answer.isInteractionSubmitted, std::nullopt);
@@ -407,7 +418,9 @@ private Q_SLOTS:
         QTest::addColumn<RecordingBackend::Reply>("reply");
         QTest::addColumn<QString>("address"); // "backend", "closed" or an address
         QTest::addColumn<QString>("text");
-        RecordingBackend::Reply cut = streamed({R"({"message":"partial"})" "\n", "{\"mess"});
+        RecordingBackend::Reply cut = streamed({R"({"message":"partial"})"
+                                                "\n",
+                                                "{\"mess"});
         cut.cutAfterParts = true;
         QTest::newRow("server error ends at the head")
             << streamed({"oops\n", "never read\n"}, 500, 5000) << "backend"
@@ -415,13 +428,17 @@ private Q_SLOTS:
         QTest::newRow("body cut part-way")
             << cut << "backend" << QStringLiteral("⚠️ Network error: Connection closed");
         QTest::newRow("body past 16 MiB")
-            << streamed({R"({"message":"big"})" "\n", QByteArray(ChatViewModel::maxReplyBytes, ' ')})
-            << "backend" << QStringLiteral("⚠️ Network error: The answer is larger than 16 MiB.");
+            << streamed({R"({"message":"big"})"
+                         "\n",
+                         QByteArray(ChatViewModel::maxReplyBytes, ' ')})
+            << "backend"
+            << QStringLiteral("⚠️ Network error: The answer is larger than 16 MiB.");
         QTest::newRow("no network") << RecordingBackend::Reply{} << "closed"
                                     << QStringLiteral("⚠️ Network error: Connection refused");
         QTest::newRow("no webhook configured")
             << RecordingBackend::Reply{} << ""
-            << QStringLiteral("⚠️ Network error: The request's address is not an absolute http(s) URL.");
+            << QStringLiteral(
+                   "⚠️ Network error: The request's address is not an absolute http(s) URL.");
     }
     void failures()
     {
@@ -469,35 +486,39 @@ private Q_SLOTS:
     {
         signIn();
         // The second part waits, so phases can be pushed meanwhile.
-        RecordingBackend::Reply slow =
-            streamed({R"({"status":"thinking","clarity_score":40})" "\n"}, 200, 0);
-        slow.parts.append({RecordingBackend::held, R"({"message":"Here","status":"success"})" "\n"});
+        RecordingBackend::Reply slow = streamed({R"({"status":"thinking","clarity_score":40})"
+                                                 "\n"},
+                                                200, 0);
+        slow.parts.append({RecordingBackend::held, R"({"message":"Here","status":"success"})"
+                                                   "\n"});
         backend->script("POST", webhook, slow);
         open();
         model->setInputText(QStringLiteral("Write a cover letter for a designer job"));
         model->sendMessage();
         QVERIFY(model->statusTask());
-        QTRY_VERIFY(remote->statusChannel()
-                    && remote->statusChannel()->status() == RealtimeChannel::Status::Subscribed);
+        QTRY_VERIFY(remote->statusChannel() &&
+                    remote->statusChannel()->status() == RealtimeChannel::Status::Subscribed);
         // The first line is applied while the rest of the body is still to come.
         QTRY_COMPARE(model->clarityScore(), 0.4);
         QVERIFY(model->isLoading());
 
         const auto push = [&](const QJsonValue& phase) {
-            backend->pushChange(topic(conversation),
-                                QJsonObject{{"type", "UPDATE"},
-                                            {"schema", "public"},
-                                            {"table", "conversations"},
-                                            {"commit_timestamp", "2026-05-01T10:00:00Z"},
-                                            {"record", QJsonObject{{"id", Uuids::lower(conversation)},
-                                                                   {"user_id", Uuids::lower(user)},
-                                                                   {"title", "T"},
-                                                                   {"last_updated", "2026-05-01T10:00:00Z"},
-                                                                   {"thinking_phase", phase}}},
-                                            {"old_record", QJsonObject{}}});
+            backend->pushChange(
+                topic(conversation),
+                QJsonObject{{"type", "UPDATE"},
+                            {"schema", "public"},
+                            {"table", "conversations"},
+                            {"commit_timestamp", "2026-05-01T10:00:00Z"},
+                            {"record", QJsonObject{{"id", Uuids::lower(conversation)},
+                                                   {"user_id", Uuids::lower(user)},
+                                                   {"title", "T"},
+                                                   {"last_updated", "2026-05-01T10:00:00Z"},
+                                                   {"thinking_phase", phase}}},
+                            {"old_record", QJsonObject{}}});
         };
         push(QStringLiteral("prompt_agent"));
-        QTRY_COMPARE(model->thinkingPhase(), std::optional(ThinkingPhase(ThinkingPhase::PromptAgent)));
+        QTRY_COMPARE(model->thinkingPhase(),
+                     std::optional(ThinkingPhase(ThinkingPhase::PromptAgent)));
         push(QJsonValue());
         QTRY_COMPARE(model->thinkingPhase(), std::nullopt);
         push(QStringLiteral("llm"));
@@ -519,15 +540,17 @@ private Q_SLOTS:
     void modelGoneWhileTheReplyStreams()
     {
         signIn();
-        RecordingBackend::Reply slow = streamed({R"({"clarity_score":40})" "\n"}, 200, 0);
+        RecordingBackend::Reply slow = streamed({R"({"clarity_score":40})"
+                                                 "\n"},
+                                                200, 0);
         slow.parts.append({RecordingBackend::held, R"({"message":"late"})"});
         backend->script("POST", webhook, slow);
         open();
         model->setInputText(QStringLiteral("Write a cover letter"));
         model->sendMessage();
         QTRY_COMPARE(model->clarityScore(), 0.4);
-        QTRY_VERIFY(remote->statusChannel()
-                    && remote->statusChannel()->status() == RealtimeChannel::Status::Subscribed);
+        QTRY_VERIFY(remote->statusChannel() &&
+                    remote->statusChannel()->status() == RealtimeChannel::Status::Subscribed);
         model.reset();
         backend->releaseHeld();
         // The reply's end finds no model: nothing is written, nothing is copied, and the status
@@ -547,12 +570,16 @@ private Q_SLOTS:
         signIn();
         RecordingBackend::Reply first;
         first.contentType = "application/x-ndjson";
-        first.body = R"({"message":"first","status":"success"})" "\n";
+        first.body = R"({"message":"first","status":"success"})"
+                     "\n";
         first.hold = true;
         backend->script("POST", webhook, first);
         // The newer reply's end is far off: the test ends before it.
-        RecordingBackend::Reply newer = streamed({R"({"clarity_score":40})" "\n"}, 200, 0);
-        newer.parts.append({600000, R"({"message":"second"})" "\n"});
+        RecordingBackend::Reply newer = streamed({R"({"clarity_score":40})"
+                                                  "\n"},
+                                                 200, 0);
+        newer.parts.append({600000, R"({"message":"second"})"
+                                    "\n"});
         backend->script("POST", webhook, newer);
         open();
         model->setInputText(QStringLiteral("First question"));
@@ -562,8 +589,8 @@ private Q_SLOTS:
         model->sendMessage();
         QTRY_COMPARE(model->clarityScore(), 0.4);
         const QPointer<QObject> newerFollower = model->statusTask();
-        QTRY_VERIFY(remote->statusChannel()
-                    && remote->statusChannel()->status() == RealtimeChannel::Status::Subscribed);
+        QTRY_VERIFY(remote->statusChannel() &&
+                    remote->statusChannel()->status() == RealtimeChannel::Status::Subscribed);
         const QPointer<RealtimeChannel> newerChannel = remote->statusChannel();
 
         backend->releaseHeld();
@@ -580,16 +607,17 @@ private Q_SLOTS:
         QTest::addColumn<InteractiveResponse>("responses");
         QTest::addColumn<bool>("formListed");
         QTest::addColumn<QString>("sentText"); // null: nothing sent
-        const QList<InteractiveElement> form{
-            question("q0", "single_choice", "Who is it for?"),
-            question("q1", "text", "Anything else?")};
+        const QList<InteractiveElement> form{question("q0", "single_choice", "Who is it for?"),
+                                             question("q1", "text", "Anything else?")};
         InteractiveResponse answered = InteractiveResponse::withEmptyMaps();
         answered.singleChoiceValues->insert("q0", "A client");
         answered.textValues->insert("q1", "Keep it short");
         QTest::newRow("answered form listed")
-            << form << answered << true << "- Who is it for?: A client\n- Anything else?: Keep it short";
+            << form << answered << true
+            << "- Who is it for?: A client\n- Anything else?: Keep it short";
         QTest::newRow("form not listed: sent all the same")
-            << form << answered << false << "- Who is it for?: A client\n- Anything else?: Keep it short";
+            << form << answered << false
+            << "- Who is it for?: A client\n- Anything else?: Keep it short";
         QTest::newRow("nothing answered: nothing sent or marked")
             << form << InteractiveResponse::withEmptyMaps() << true << QString();
         QTest::newRow("an unanswered toggle still says No")
@@ -648,8 +676,7 @@ private Q_SLOTS:
 
     void answersWithoutConversationSendNothing()
     {
-        const QList<InteractiveElement> form{
-            question("q0", "toggle", "Examples?")};
+        const QList<InteractiveElement> form{question("q0", "toggle", "Examples?")};
         QVERIFY(!model->submitInteractiveResponse(QUuid::createUuid(), {}, form));
         QVERIFY(model->messages().isEmpty() && !model->isLoading());
     }

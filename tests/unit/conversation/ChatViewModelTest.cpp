@@ -116,7 +116,6 @@ class ChatViewModelTest : public QObject, private zered::testsupport::ChatModelF
     Q_OBJECT
 
 private:
-
     int fileCount(const std::optional<QUuid>& user) const
     {
         return int(QDir(store->folderFor(user)).entryList({"*.json"}, QDir::Files).size());
@@ -363,7 +362,8 @@ private Q_SLOTS:
         QTest::newRow("after a no-break space")
             << QString("see") + QChar(0x00A0) + "@bud" << QStringList{"Budget 2026"} << true;
         QTest::newRow("no mention") << "plan" << all << false;
-        QTest::newRow("@ with a combining mark") << QString("@") + QChar(0x0301) + "pla" << all << false;
+        QTest::newRow("@ with a combining mark")
+            << QString("@") + QChar(0x0301) + "pla" << all << false;
     }
 
     void mentionSuggestions()

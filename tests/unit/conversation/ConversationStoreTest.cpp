@@ -284,7 +284,9 @@ private Q_SLOTS:
     void filesAreTheOwnersAlone()
     {
         const auto mode = [](const QString& path) {
-            struct stat status {};
+            struct stat status
+            {
+            };
             return ::stat(QFile::encodeName(path).constData(), &status) == 0
                        ? int(status.st_mode & 0777)
                        : -1;

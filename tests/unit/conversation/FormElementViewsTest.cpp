@@ -63,16 +63,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("formatted");
         QTest::addColumn<QString>("rangeLabel");
-        QTest::newRow("5") << 5.0 << "" << "5" << "5";
-        QTest::newRow("2.4") << 2.4 << "" << "2.4" << "2";
-        QTest::newRow("999.4") << 999.4 << "" << "999.4" << "999";
-        QTest::newRow("1000") << 1000.0 << "" << "1k" << "1k";
-        QTest::newRow("1500") << 1500.0 << "" << "1.5k" << "2k";
-        QTest::newRow("12345") << 12345.0 << "" << "12.3k" << "12k";
-        QTest::newRow("1500 €") << 1500.0 << "€" << "1.5k €" << "2k €";
-        QTest::newRow("0 €") << 0.0 << "€" << "0 €" << "0 €";
-        QTest::newRow("half rounds to even") << 2.5 << "" << "2.5" << "2";
-        QTest::newRow("negative") << -0.25 << "h" << "-0.2 h" << "-0 h";
+        QTest::newRow("5") << 5.0 << ""
+                           << "5"
+                           << "5";
+        QTest::newRow("2.4") << 2.4 << ""
+                             << "2.4"
+                             << "2";
+        QTest::newRow("999.4") << 999.4 << ""
+                               << "999.4"
+                               << "999";
+        QTest::newRow("1000") << 1000.0 << ""
+                              << "1k"
+                              << "1k";
+        QTest::newRow("1500") << 1500.0 << ""
+                              << "1.5k"
+                              << "2k";
+        QTest::newRow("12345") << 12345.0 << ""
+                               << "12.3k"
+                               << "12k";
+        QTest::newRow("1500 €") << 1500.0 << "€"
+                                << "1.5k €"
+                                << "2k €";
+        QTest::newRow("0 €") << 0.0 << "€"
+                             << "0 €"
+                             << "0 €";
+        QTest::newRow("half rounds to even") << 2.5 << ""
+                                             << "2.5"
+                                             << "2";
+        QTest::newRow("negative") << -0.25 << "h"
+                                  << "-0.2 h"
+                                  << "-0 h";
     }
     void formatsNumbers()
     {
@@ -87,9 +107,9 @@ private Q_SLOTS:
     void singleChoiceKeepsOneAnswer()
     {
         Answer<std::optional<QString>> answer;
-        SingleChoiceElementView view(element(InteractiveElementType::SingleChoice, "Pick",
-                                             QStringList{"A", "B", "R&D"}),
-                                     answer.binding(), false);
+        SingleChoiceElementView view(
+            element(InteractiveElementType::SingleChoice, "Pick", QStringList{"A", "B", "R&D"}),
+            answer.binding(), false);
         answer.view = &view;
         view.show();
         QTest::mouseClick(view.chips().at(0), Qt::LeftButton);
@@ -106,9 +126,9 @@ private Q_SLOTS:
     void multiChoiceKeepsPickOrder()
     {
         Answer<QStringList> answer;
-        MultiChoiceElementView view(element(InteractiveElementType::MultiChoice, "Pick",
-                                            QStringList{"A", "B", "C"}),
-                                    answer.binding(), false);
+        MultiChoiceElementView view(
+            element(InteractiveElementType::MultiChoice, "Pick", QStringList{"A", "B", "C"}),
+            answer.binding(), false);
         answer.view = &view;
         view.show();
         QTest::mouseClick(view.rows().at(2), Qt::LeftButton);
@@ -125,14 +145,14 @@ private Q_SLOTS:
     {
         Answer<QStringList> multi;
         multi.value = {"B"};
-        MultiChoiceElementView rows(element(InteractiveElementType::MultiChoice, "Pick",
-                                            QStringList{"A", "B"}),
-                                    multi.binding(), true);
+        MultiChoiceElementView rows(
+            element(InteractiveElementType::MultiChoice, "Pick", QStringList{"A", "B"}),
+            multi.binding(), true);
         multi.view = &rows;
         Answer<std::optional<QString>> single;
-        SingleChoiceElementView chips(element(InteractiveElementType::SingleChoice, "Pick",
-                                              QStringList{"A"}),
-                                      single.binding(), true);
+        SingleChoiceElementView chips(
+            element(InteractiveElementType::SingleChoice, "Pick", QStringList{"A"}),
+            single.binding(), true);
         single.view = &chips;
         Answer<QString> text;
         TextElementView field(element(InteractiveElementType::Text, "Say"), text.binding(), true);
@@ -156,9 +176,9 @@ private Q_SLOTS:
     void toggleAndTextWriteThroughTheirBindings()
     {
         Answer<bool> on;
-        ToggleElementView toggle(element(InteractiveElementType::Toggle,
-                                         QString("A very long question ").repeated(12)),
-                                 on.binding(), false);
+        ToggleElementView toggle(
+            element(InteractiveElementType::Toggle, QString("A very long question ").repeated(12)),
+            on.binding(), false);
         on.view = &toggle;
         Answer<QString> text;
         TextElementView field(element(InteractiveElementType::Text, "Say"), text.binding(), false);
@@ -181,9 +201,11 @@ private Q_SLOTS:
     void choicesWithoutOptionsShowTheLabelOnly()
     {
         Answer<QStringList> multi;
-        MultiChoiceElementView rows(element(InteractiveElementType::MultiChoice, "Pick"), multi.binding(), false);
+        MultiChoiceElementView rows(element(InteractiveElementType::MultiChoice, "Pick"),
+                                    multi.binding(), false);
         Answer<std::optional<QString>> single;
-        SingleChoiceElementView chips(element(InteractiveElementType::SingleChoice, "Pick"), single.binding(), false);
+        SingleChoiceElementView chips(element(InteractiveElementType::SingleChoice, "Pick"),
+                                      single.binding(), false);
         QVERIFY(rows.rows().isEmpty() && chips.chips().isEmpty());
         QCOMPARE(rows.findChildren<QWidget*>().size(), 1);
         QCOMPARE(chips.findChildren<QWidget*>().size(), 1);
@@ -195,7 +217,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("bounds");
         QTest::addColumn<int>("positions");
         QTest::addColumn<double>("atSecondPosition");
-        auto slider = [](std::optional<double> min, std::optional<double> max, std::optional<double> step) {
+        auto slider = [](std::optional<double> min, std::optional<double> max,
+                         std::optional<double> step) {
             InteractiveElement e = element(InteractiveElementType::Slider, "How much");
             e.min = min;
             e.max = max;
@@ -203,9 +226,12 @@ private Q_SLOTS:
             e.unit = "€";
             return e;
         };
-        QTest::newRow("defaults") << slider({}, {}, {}) << QStringList{"0 €", "100 €"} << 100 << 1.0;
-        QTest::newRow("thousands") << slider(0, 5000, 500) << QStringList{"0 €", "5k €"} << 10 << 500.0;
-        QTest::newRow("reversed bounds") << slider(10, 2, 2) << QStringList{"2 €", "10 €"} << 4 << 4.0;
+        QTest::newRow("defaults") << slider({}, {}, {}) << QStringList{"0 €", "100 €"} << 100
+                                  << 1.0;
+        QTest::newRow("thousands")
+            << slider(0, 5000, 500) << QStringList{"0 €", "5k €"} << 10 << 500.0;
+        QTest::newRow("reversed bounds")
+            << slider(10, 2, 2) << QStringList{"2 €", "10 €"} << 4 << 4.0;
         QTest::newRow("zero step") << slider(0, 10, 0) << QStringList{"0 €", "10 €"} << 10 << 1.0;
     }
     void sliderMovesInSteps()

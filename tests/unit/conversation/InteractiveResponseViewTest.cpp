@@ -13,13 +13,13 @@
 #include "platform/supabase/SupabaseClient.h"
 
 #include <QAbstractButton>
-#include <QLabel>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
-#include <QSignalSpy>
-#include <QSlider>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 
 using namespace zered;
@@ -36,7 +36,8 @@ InteractiveElement element(const QString& id, InteractiveElementType type,
     return {id, type, QStringLiteral("Question ") + id, options, {}, {}, {}, {}};
 }
 
-InteractiveElement slider(const QString& id, std::optional<double> min = {}, std::optional<double> max = {})
+InteractiveElement slider(const QString& id, std::optional<double> min = {},
+                          std::optional<double> max = {})
 {
     InteractiveElement e = element(id, InteractiveElementType::Slider);
     e.min = min;
@@ -91,7 +92,8 @@ private Q_SLOTS:
         QFETCH(bool, vault);
         QFETCH(bool, submitShown);
         QFETCH(bool, noteShown);
-        VaultAnswerWriter writer([](QUuid, InteractiveResponse) -> QCoro::Task<void> { co_return; });
+        VaultAnswerWriter writer(
+            [](QUuid, InteractiveResponse) -> QCoro::Task<void> { co_return; });
         InteractiveResponseView form({element("t", InteractiveElementType::Toggle),
                                       element("x", InteractiveElementType::Text)},
                                      {}, vault ? std::optional(docId) : std::nullopt, isSubmitted,
@@ -179,22 +181,25 @@ private Q_SLOTS:
             QTest::keyClick(moved, Qt::Key_Right);
         } else {
             // A click on the track right of the knob.
-            QTest::mouseClick(moved, Qt::LeftButton, {}, QPoint(moved->width() - 4, moved->height() / 2));
+            QTest::mouseClick(moved, Qt::LeftButton, {},
+                              QPoint(moved->width() - 4, moved->height() / 2));
         }
         QCOMPARE(reports.seen.size(), 1);
         const QMap<QString, double> answered = *reports.seen.first().sliderValues;
         QCOMPARE(answered.keys(), (QList<QString>{"a", "c"}));
         QVERIFY(answered.value("a") > 50);
-        QCOMPARE(viewFor<SliderElementView>(form, 0)->valueText(), QString::number(answered.value("a")));
+        QCOMPARE(viewFor<SliderElementView>(form, 0)->valueText(),
+                 QString::number(answered.value("a")));
     }
 
     void everyEditIsOneChange()
     {
         Reports reports;
-        InteractiveResponseView form({element("x", InteractiveElementType::Text),
-                                      element("m", InteractiveElementType::MultiChoice, QStringList{"A", "B"}),
-                                      element("m", InteractiveElementType::MultiChoice, QStringList{"A", "B"})},
-                                     {}, {}, false, {}, {}, reports.callback());
+        InteractiveResponseView form(
+            {element("x", InteractiveElementType::Text),
+             element("m", InteractiveElementType::MultiChoice, QStringList{"A", "B"}),
+             element("m", InteractiveElementType::MultiChoice, QStringList{"A", "B"})},
+            {}, {}, false, {}, {}, reports.callback());
         form.show();
         QLineEdit* field = viewFor<TextElementView>(form, 0)->field();
         QTest::keyClicks(field, "abc");
@@ -219,12 +224,13 @@ private Q_SLOTS:
     {
         Reports reports;
         int chatCalls = 0;
-        InteractiveResponseView form({element("t", InteractiveElementType::Toggle)}, messageId, {}, false,
-                                     [&](const QUuid&, const InteractiveResponse&, const QList<InteractiveElement>&) {
-                                         ++chatCalls;
-                                         return true;
-                                     },
-                                     {}, reports.callback());
+        InteractiveResponseView form(
+            {element("t", InteractiveElementType::Toggle)}, messageId, {}, false,
+            [&](const QUuid&, const InteractiveResponse&, const QList<InteractiveElement>&) {
+                ++chatCalls;
+                return true;
+            },
+            {}, reports.callback());
         form.show();
         QTest::mouseClick(viewFor<ToggleElementView>(form, 0)->control(), Qt::LeftButton);
         QTest::mouseClick(form.submitButton(), Qt::LeftButton);
@@ -252,22 +258,24 @@ private Q_SLOTS:
         QFETCH(bool, sends);
         QFETCH(int, calls);
         QFETCH(bool, lockedAfter);
-        const QList<InteractiveElement> elements{element("c", InteractiveElementType::SingleChoice, QStringList{"A", "B"})};
+        const QList<InteractiveElement> elements{
+            element("c", InteractiveElementType::SingleChoice, QStringList{"A", "B"})};
         QList<std::tuple<QUuid, InteractiveResponse, QList<InteractiveElement>>> submitted;
-        InteractiveResponseView form(elements, withMessage ? std::optional(messageId) : std::nullopt, {},
-                                     false,
-                                     [&](const QUuid& id, const InteractiveResponse& r, const QList<InteractiveElement>& e) {
-                                         submitted.append({id, r, e});
-                                         return sends;
-                                     },
-                                     {}, {});
+        InteractiveResponseView form(
+            elements, withMessage ? std::optional(messageId) : std::nullopt, {}, false,
+            [&](const QUuid& id, const InteractiveResponse& r, const QList<InteractiveElement>& e) {
+                submitted.append({id, r, e});
+                return sends;
+            },
+            {}, {});
         form.show();
         QTest::mouseClick(viewFor<SingleChoiceElementView>(form, 0)->chips().at(1), Qt::LeftButton);
         QTest::mouseClick(form.submitButton(), Qt::LeftButton);
         QCOMPARE(submitted.size(), calls);
         if (calls) {
             QCOMPARE(std::get<0>(submitted.first()), messageId);
-            QCOMPARE(std::get<1>(submitted.first()).singleChoiceValues, (QMap<QString, QString>{{"c", "B"}}));
+            QCOMPARE(std::get<1>(submitted.first()).singleChoiceValues,
+                     (QMap<QString, QString>{{"c", "B"}}));
             QCOMPARE(std::get<2>(submitted.first()), elements);
         }
         QCOMPARE(form.isLocked(), lockedAfter);
@@ -311,20 +319,23 @@ private Q_SLOTS:
         QCOMPARE(sent().size(), 1);
         // The untouched slider is no answer.
         QVERIFY(sent().at(0).value("sliderValues").toObject().isEmpty());
-        QCOMPARE(sent().at(0).value("textValues").toObject().value("x").toString(), QStringLiteral("a"));
+        QCOMPARE(sent().at(0).value("textValues").toObject().value("x").toString(),
+                 QStringLiteral("a"));
         QCOMPARE(backend.requestsTo("PATCH", docs).at(0).queryValue("id"),
                  "eq." + docId.toString(QUuid::WithoutBraces).toUpper());
 
         backend.releaseHeld();
         QVERIFY(QTest::qWaitFor([&] { return sent().size() == 2; }));
-        QCOMPARE(sent().at(1).value("textValues").toObject().value("x").toString(), QStringLiteral("abc"));
+        QCOMPARE(sent().at(1).value("textValues").toObject().value("x").toString(),
+                 QStringLiteral("abc"));
 
         // The form goes; what it asked for is still stored, newest last.
         QTest::keyClick(viewFor<TextElementView>(*form, 1)->field(), Qt::Key_D);
         form.reset();
         backend.releaseHeld();
         QVERIFY(QTest::qWaitFor([&] { return sent().size() == 3; }));
-        QCOMPARE(sent().at(2).value("textValues").toObject().value("x").toString(), QStringLiteral("abcd"));
+        QCOMPARE(sent().at(2).value("textValues").toObject().value("x").toString(),
+                 QStringLiteral("abcd"));
         backend.releaseHeld();
         QVERIFY(settled.wait());
         QVERIFY(!writer.isBusy(docId));

@@ -38,9 +38,18 @@ MarkdownBlock numbered(qint64 number, const QString& text)
     b.number = number;
     return b;
 }
-StyledRun plain(const QString& t) { return {t, Style::Plain}; }
-StyledRun bold(const QString& t) { return {t, Style::Bold}; }
-StyledRun italic(const QString& t) { return {t, Style::Italic}; }
+StyledRun plain(const QString& t)
+{
+    return {t, Style::Plain};
+}
+StyledRun bold(const QString& t)
+{
+    return {t, Style::Bold};
+}
+StyledRun italic(const QString& t)
+{
+    return {t, Style::Italic};
+}
 } // namespace
 
 class MarkdownTextTest : public QObject
@@ -68,7 +77,8 @@ private Q_SLOTS:
         QTest::newRow("parenthesis") << "3) item" << block(Kind::Text, "3) item");
         QTest::newRow("dashes") << "---" << block(Kind::Divider, QString());
         QTest::newRow("stars") << "\t***  " << block(Kind::Divider, QString());
-        QTest::newRow("tags stay text") << "<b>hi</b> &amp;" << block(Kind::Text, "<b>hi</b> &amp;");
+        QTest::newRow("tags stay text")
+            << "<b>hi</b> &amp;" << block(Kind::Text, "<b>hi</b> &amp;");
         // A combining mark on the space makes it another character: no checkbox marker.
         QTest::newRow("mark on the space") << "- [ ] \u0301x" << block(Kind::Bullet, "[ ] \u0301x");
     }
@@ -96,15 +106,15 @@ private Q_SLOTS:
         QTest::addColumn<QList<StyledRun>>("runs");
         QTest::newRow("plain") << "just text" << QList<StyledRun>{plain("just text")};
         QTest::newRow("empty") << "" << QList<StyledRun>{};
-        QTest::newRow("bold then italic") << "a **b** c *d* e"
-                                         << QList<StyledRun>{plain("a "), bold("b"), plain(" c "),
-                                                             italic("d"), plain(" e")};
+        QTest::newRow("bold then italic")
+            << "a **b** c *d* e"
+            << QList<StyledRun>{plain("a "), bold("b"), plain(" c "), italic("d"), plain(" e")};
         QTest::newRow("italic before bold stays plain")
             << "*a* then **b**" << QList<StyledRun>{plain("*a* then "), bold("b")};
         QTest::newRow("lone pair") << "a ** b" << QList<StyledRun>{plain("a ** b")};
         QTest::newRow("single star") << "2 * 3" << QList<StyledRun>{plain("2 * 3")};
-        QTest::newRow("shortest bold") << "**a** and **b**"
-                                       << QList<StyledRun>{bold("a"), plain(" and "), bold("b")};
+        QTest::newRow("shortest bold")
+            << "**a** and **b**" << QList<StyledRun>{bold("a"), plain(" and "), bold("b")};
         QTest::newRow("star inside bold") << "**a*b**" << QList<StyledRun>{bold("a*b")};
         QTest::newRow("markup is text") << "**<i>x</i>**" << QList<StyledRun>{bold("<i>x</i>")};
     }
@@ -119,8 +129,9 @@ private Q_SLOTS:
     // a lone and a paired surrogate) style as the two patterns read them.
     void stylesAsThePatternsOnRandomLines()
     {
-        const QList<QString> pieces = {"*",    "**",   "a",      " ",      QString(QChar(0xD83D)),
-                                       "\n",   "\r",   "\u2028", "\u0085", "\U0001F600", "\u00E9"};
+        const QList<QString> pieces = {"*",     "**", "a",      " ",      QString(QChar(0xD83D)),
+                                       "\n",    "\r", "\u2028", "\u0085", "\U0001F600",
+                                       "\u00E9"};
         QRandomGenerator random(30);
         for (int round = 0; round < 20000; ++round) {
             QString text;

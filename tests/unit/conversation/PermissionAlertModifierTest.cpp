@@ -307,13 +307,13 @@ private Q_SLOTS:
         QCOMPARE(backend->requestsTo("PATCH", table).first().json().toObject().value("status"),
                  QJsonValue("granted"));
         QTRY_COMPARE(backend->requestsTo("POST", webhook).size(), 1);
-        QCOMPARE(backend->requestsTo("POST", webhook).first().json(),
-                 QJsonValue(QJsonObject{
-                     {"permissionRequestId", shown.id.toString(QUuid::WithoutBraces)},
-                     {"keyName", "OPENAI_KEY"},
-                     {"secureValue", "sk-live-1"},
-                     {"userId", "0f8fad5b-d9cb-469f-a165-70867728950e"},
-                     {"type", "coffre_fort_callback"}}));
+        QCOMPARE(
+            backend->requestsTo("POST", webhook).first().json(),
+            QJsonValue(QJsonObject{{"permissionRequestId", shown.id.toString(QUuid::WithoutBraces)},
+                                   {"keyName", "OPENAI_KEY"},
+                                   {"secureValue", "sk-live-1"},
+                                   {"userId", "0f8fad5b-d9cb-469f-a165-70867728950e"},
+                                   {"type", "coffre_fort_callback"}}));
         QTRY_COMPARE(log.countStartingWith("[PermissionAlert] Secure value successfully sent"), 1);
         QCOMPARE(card()->problemText(), QString());
     }
@@ -325,11 +325,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("locked");
         QTest::addColumn<QString>("problem");
         QTest::newRow("keyring locked or absent")
-            << true << "Your keyring is locked or not available. Unlock it and press Allow "
-                       "again, or Deny.";
+            << true
+            << "Your keyring is locked or not available. Unlock it and press Allow "
+               "again, or Deny.";
         QTest::newRow("no such item")
-            << false << "\"OPENAI_KEY\" is not in your keyring. Add it and press Allow again, "
-                        "or Deny.";
+            << false
+            << "\"OPENAI_KEY\" is not in your keyring. Add it and press Allow again, "
+               "or Deny.";
     }
 
     void allowWithoutTheSecretKeepsTheCard()

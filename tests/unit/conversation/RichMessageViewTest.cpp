@@ -52,7 +52,8 @@ private Q_SLOTS:
 
     void showsTheTextAsWritten()
     {
-        RichMessageView view("# **Head** <b>\nplain **bold** *it*\n- [ ] task\n---\n1. one", QUuid());
+        RichMessageView view("# **Head** <b>\nplain **bold** *it*\n- [ ] task\n---\n1. one",
+                             QUuid());
         QStringList texts;
         for (StyledTextView* text : view.findChildren<StyledTextView*>())
             texts.append(text->text());
@@ -103,8 +104,7 @@ private Q_SLOTS:
         QCOMPARE(shown(view), QList<bool>{false});
         click(view, 0);
         QCOMPARE(shown(view), QList<bool>{true});
-        QCOMPARE(owner.received,
-                 (QStringList{"- [ ] done [x] twice", "- [x] done [x] twice"}));
+        QCOMPARE(owner.received, (QStringList{"- [ ] done [x] twice", "- [x] done [x] twice"}));
     }
 
     // A line whose layout would take seconds shows its beginning and says how much it leaves out;
@@ -115,13 +115,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shownStart");
         QTest::addColumn<qsizetype>("hidden"); // -1: shown whole
         const qsizetype limit = RichMessageView::maxCharactersShown;
-        QTest::newRow("usual line") << QStringLiteral("plain **bold** *it*") << QStringLiteral("plain bold it") << qsizetype(-1);
-        QTest::newRow("exactly the limit") << QString(limit, 'x') << QString(limit, 'x') << qsizetype(-1);
-        QTest::newRow("long plain") << QString(limit + 6000, 'x') << QString(limit, 'x') << qsizetype(6000);
+        QTest::newRow("usual line") << QStringLiteral("plain **bold** *it*")
+                                    << QStringLiteral("plain bold it") << qsizetype(-1);
+        QTest::newRow("exactly the limit")
+            << QString(limit, 'x') << QString(limit, 'x') << qsizetype(-1);
+        QTest::newRow("long plain")
+            << QString(limit + 6000, 'x') << QString(limit, 'x') << qsizetype(6000);
         // A run opens at every other character: the style changes, not the length, are too many.
-        QTest::newRow("hostile runs") << QStringLiteral("*a").repeated(40 * 1024)
-                                      << QStringLiteral("a").repeated(int(RichMessageView::maxRunsShown) / 2)
-                                      << qsizetype(-2);
+        QTest::newRow("hostile runs")
+            << QStringLiteral("*a").repeated(40 * 1024)
+            << QStringLiteral("a").repeated(int(RichMessageView::maxRunsShown) / 2)
+            << qsizetype(-2);
         // Cut before an emoji that would straddle the limit: no half character.
         QTest::newRow("pair at the limit") << QString(limit - 1, 'x') + QStringLiteral("😀") + "tail"
                                            << QString(limit - 1, 'x') << qsizetype(5);
@@ -148,11 +152,13 @@ private Q_SLOTS:
             QVERIFY(text.size() <= RichMessageView::maxCharactersShown + 80);
             QVERIFY(!text.at(text.indexOf(QStringLiteral("…")) - 1).isHighSurrogate());
             if (hidden > 0)
-                QVERIFY2(text.endsWith(QStringLiteral("(%1 more characters of this line are not shown here)")
-                                           .arg(QLocale().toString(hidden))),
+                QVERIFY2(text.endsWith(
+                             QStringLiteral("(%1 more characters of this line are not shown here)")
+                                 .arg(QLocale().toString(hidden))),
                          qPrintable(text.right(80)));
             else
-                QVERIFY(text.contains(QStringLiteral("more characters of this line are not shown here")));
+                QVERIFY(text.contains(
+                    QStringLiteral("more characters of this line are not shown here")));
         }
         click(view, 0);
         QCOMPARE(owner.received, QStringList{line + "\n- [x] after"});

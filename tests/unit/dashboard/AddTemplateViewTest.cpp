@@ -53,17 +53,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("submit");
         QTest::addColumn<QStringList>("tags");
-        QTest::newRow("space commits") << QStringList{} << "design " << false << QStringList{"design"};
+        QTest::newRow("space commits")
+            << QStringList{} << "design " << false << QStringList{"design"};
         QTest::newRow("comma commits, slash removed")
             << QStringList{} << "/design," << false << QStringList{"design"};
         QTest::newRow("one slash removed") << QStringList{} << "//x" << true << QStringList{"/x"};
-        QTest::newRow("trimmed before the slash") << QStringList{} << "  /x  " << true << QStringList{"x"};
+        QTest::newRow("trimmed before the slash")
+            << QStringList{} << "  /x  " << true << QStringList{"x"};
         QTest::newRow("inner space kept") << QStringList{} << "/ x" << true << QStringList{" x"};
         QTest::newRow("only separators") << QStringList{} << "/ ,," << true << QStringList{};
-        QTest::newRow("case-sensitive") << QStringList{"design"} << "Design" << true
-                                        << QStringList{"design", "Design"};
-        QTest::newRow("duplicate ignored") << QStringList{"design"} << "design" << true
-                                           << QStringList{"design"};
+        QTest::newRow("case-sensitive")
+            << QStringList{"design"} << "Design" << true << QStringList{"design", "Design"};
+        QTest::newRow("duplicate ignored")
+            << QStringList{"design"} << "design" << true << QStringList{"design"};
         QTest::newRow("pasted comma stays") << QStringList{} << "a,b" << true << QStringList{"a,b"};
     }
     void commitTagInput()
@@ -117,10 +119,11 @@ private Q_SLOTS:
         QCOMPARE(sheet->tagChips().size(), 1);
         const QList<qreal> opening = frames([&] { return qreal(editorTop()); });
         const int withTags = editorTop();
-        QVERIFY2(withTags > withoutTags + 20, qPrintable(QStringLiteral("%1 -> %2").arg(withoutTags).arg(withTags)));
-        QVERIFY(std::count_if(opening.cbegin(), opening.cend(),
-                              [&](qreal y) { return y > withoutTags + 3 && y < withTags - 3; })
-                >= 3);
+        QVERIFY2(withTags > withoutTags + 20,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(withoutTags).arg(withTags)));
+        QVERIFY(std::count_if(opening.cbegin(), opening.cend(), [&](qreal y) {
+                    return y > withoutTags + 3 && y < withTags - 3;
+                }) >= 3);
 
         QTest::keyClicks(sheet->tagField(), "ux ");
         QWidget* second = sheet->tagChips().constLast();
@@ -130,8 +133,8 @@ private Q_SLOTS:
         };
         QVERIFY(opacity() < 0.1);
         const QList<qreal> fadingIn = frames(opacity);
-        QVERIFY(std::count_if(fadingIn.cbegin(), fadingIn.cend(), [](qreal o) { return o > 0.1 && o < 0.9; })
-                >= 3);
+        QVERIFY(std::count_if(fadingIn.cbegin(), fadingIn.cend(),
+                              [](qreal o) { return o > 0.1 && o < 0.9; }) >= 3);
         QVERIFY(!second->graphicsEffect());
         QCOMPARE(editorTop(), withTags);
 
@@ -214,14 +217,15 @@ private Q_SLOTS:
         f.backend.script("POST", DashboardFixture::documents,
                          DashboardFixture::reply(500, QJsonObject{{"message", "disk full"}}));
         f.backend.script("POST", DashboardFixture::documents, DashboardFixture::reply(201));
-        f.backend.script("GET", DashboardFixture::documents, DashboardFixture::reply(200, QJsonArray{}));
+        f.backend.script("GET", DashboardFixture::documents,
+                         DashboardFixture::reply(200, QJsonArray{}));
         f.model.setUserId(DashboardFixture::user);
         QTRY_COMPARE(f.backend.requestsTo("GET", DashboardFixture::documents).size(), 1);
         f.model.setIsShowingAddVaultItem(true);
         QPointer<AddTemplateView> sheet = new AddTemplateView(
             DashboardFixture::user,
-            [&](const VaultDocument& d) { storeNewTemplate(d, f.vault, f.model, sheet); },
-            [] {}, host);
+            [&](const VaultDocument& d) { storeNewTemplate(d, f.vault, f.model, sheet); }, [] {},
+            host);
         sheet->show();
         QTest::keyClicks(sheet->titleField(), "Reviewer");
         QTest::keyClicks(sheet->contentEditor(), "Text");
@@ -249,7 +253,8 @@ private Q_SLOTS:
             if (label->text() == QStringLiteral("Paste the exact prompt text here..."))
                 placeholder = label;
         QVERIFY(placeholder && placeholder->isVisible());
-        QVERIFY(placeholder->width() >= placeholder->fontMetrics().horizontalAdvance(placeholder->text()));
+        QVERIFY(placeholder->width() >=
+                placeholder->fontMetrics().horizontalAdvance(placeholder->text()));
         QVERIFY(placeholder->parentWidget()->rect().contains(placeholder->geometry()));
         QVERIFY(placeholder->testAttribute(Qt::WA_TransparentForMouseEvents));
         QTest::keyClicks(sheet->contentEditor(), "x");

@@ -67,8 +67,8 @@ private Q_SLOTS:
 
     void emptySeriesShowsTheBox()
     {
-        ChartDetailSheet* sheet = TimeSavedDetailSheet(QStringLiteral("0 min"), 0, 0, {}, Qt::green,
-                                                       [] {}, fixture->strings, host);
+        ChartDetailSheet* sheet = TimeSavedDetailSheet(
+            QStringLiteral("0 min"), 0, 0, {}, Qt::green, [] {}, fixture->strings, host);
         sheet->show();
         QVERIFY(!sheet->chart());
         QCOMPARE(sheet->emptyBox()->height(), 160);
@@ -91,7 +91,8 @@ private Q_SLOTS:
         const QRectF bar = chart->barRect(1);
         QTest::mouseMove(chart, QPoint(int(bar.right() - 1), int(bar.center().y())));
         QCOMPARE(chart->selectedDay()->count, 20);
-        QCOMPARE(chart->bubbleLines(), (QStringList{QStringLiteral("Mar 4"), QStringLiteral("20 mots")}));
+        QCOMPARE(chart->bubbleLines(),
+                 (QStringList{QStringLiteral("Mar 4"), QStringLiteral("20 mots")}));
         chart->updateSelection(QPointF(chart->plotRect().right() + 3, 10));
         QCOMPARE(chart->selectedDay()->count, 20);
         chart->updateSelection(std::nullopt);
@@ -115,18 +116,22 @@ private Q_SLOTS:
         QFETCH(QString, language);
         fixture->strings.setLanguage(language);
         // The first day is the tallest: its bar reaches the plot's top.
-        const auto series = days({{QDate(2026, 3, 2), 90}, {QDate(2026, 3, 4), 20}, {QDate(2026, 3, 9), 40}});
+        const auto series =
+            days({{QDate(2026, 3, 2), 90}, {QDate(2026, 3, 4), 20}, {QDate(2026, 3, 9), 40}});
         ChartDetailSheet* sheet = nullptr;
         switch (DetailSheetKind(kind)) {
         case DetailSheetKind::prompts:
-            sheet = PromptsDetailSheet(150, series, [] {}, fixture->strings, host);
+            sheet = PromptsDetailSheet(
+                150, series, [] {}, fixture->strings, host);
             break;
         case DetailSheetKind::words:
-            sheet = WordsDetailSheet(150, series, [] {}, fixture->strings, host);
+            sheet = WordsDetailSheet(
+                150, series, [] {}, fixture->strings, host);
             break;
         case DetailSheetKind::timeSaved:
-            sheet = TimeSavedDetailSheet(QStringLiteral("2h 30min"), 150, 50, series, Qt::green,
-                                         [] {}, fixture->strings, host);
+            sheet = TimeSavedDetailSheet(
+                QStringLiteral("2h 30min"), 150, 50, series, Qt::green, [] {}, fixture->strings,
+                host);
             break;
         }
         sheet->setGeometry(host->rect());
@@ -152,8 +157,8 @@ private Q_SLOTS:
         QVERIFY(bubble.bottom() < tallest.top());
         QVERIFY(bubble.top() < 0); // beyond the chart, over the section title's room
         // Drawn there: the bubble's white over the sheet's grey.
-        const QPoint inBubble = chart->mapTo(sheet->card(), bubble.bottomRight().toPoint())
-                                - QPoint(4, 4);
+        const QPoint inBubble =
+            chart->mapTo(sheet->card(), bubble.bottomRight().toPoint()) - QPoint(4, 4);
         QTRY_COMPARE(sheet->card()->grab().toImage().pixelColor(inBubble), QColor(Qt::white));
         chart->updateSelection(std::nullopt);
         QTRY_VERIFY(sheet->card()->grab().toImage().pixelColor(inBubble) != QColor(Qt::white));

@@ -45,26 +45,39 @@ private Q_SLOTS:
         QTest::addColumn<QString>("figure");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("frenchLabel");
-        QTest::newRow("7 prompts over 3 days") << DetailSheetKind::prompts << qint64(7) << 3 << "2.3"
-                                              << "Average: 2.3" << "Moyenne: 2.3";
+        QTest::newRow("7 prompts over 3 days")
+            << DetailSheetKind::prompts << qint64(7) << 3 << "2.3"
+            << "Average: 2.3"
+            << "Moyenne: 2.3";
         QTest::newRow("no prompt") << DetailSheetKind::prompts << qint64(0) << 0 << "0.0"
-                                   << "Average: 0.0" << "Moyenne: 0.0";
+                                   << "Average: 0.0"
+                                   << "Moyenne: 0.0";
         // printf rounds a tie of the exact binary value to even: 0.25 gives 0.2.
         QTest::newRow("ties as printf") << DetailSheetKind::prompts << qint64(1) << 4 << "0.2"
-                                        << "Average: 0.2" << "Moyenne: 0.2";
-        QTest::newRow("1000 words over 3 days") << DetailSheetKind::words << qint64(1000) << 3
-                                               << "333" << "Average: 333" << "Moyenne: 333";
-        QTest::newRow("5 words over 2 days truncate") << DetailSheetKind::words << qint64(5) << 2
-                                                     << "2" << "Average: 2" << "Moyenne: 2";
-        QTest::newRow("63 minutes over 2 days") << DetailSheetKind::timeSaved << qint64(63) << 2
-                                               << "31min" << "Average: 31min" << "Moyenne: 31min";
-        QTest::newRow("150 minutes in one day") << DetailSheetKind::timeSaved << qint64(150) << 1
-                                               << "2h 30min" << "Average: 2h 30min"
-                                               << "Moyenne: 2h 30min";
+                                        << "Average: 0.2"
+                                        << "Moyenne: 0.2";
+        QTest::newRow("1000 words over 3 days")
+            << DetailSheetKind::words << qint64(1000) << 3 << "333"
+            << "Average: 333"
+            << "Moyenne: 333";
+        QTest::newRow("5 words over 2 days truncate")
+            << DetailSheetKind::words << qint64(5) << 2 << "2"
+            << "Average: 2"
+            << "Moyenne: 2";
+        QTest::newRow("63 minutes over 2 days")
+            << DetailSheetKind::timeSaved << qint64(63) << 2 << "31min"
+            << "Average: 31min"
+            << "Moyenne: 31min";
+        QTest::newRow("150 minutes in one day")
+            << DetailSheetKind::timeSaved << qint64(150) << 1 << "2h 30min"
+            << "Average: 2h 30min"
+            << "Moyenne: 2h 30min";
         QTest::newRow("120 minutes") << DetailSheetKind::timeSaved << qint64(120) << 1 << "2h"
-                                     << "Average: 2h" << "Moyenne: 2h";
+                                     << "Average: 2h"
+                                     << "Moyenne: 2h";
         QTest::newRow("no minutes") << DetailSheetKind::timeSaved << qint64(0) << 0 << "0min"
-                                    << "Average: 0min" << "Moyenne: 0min";
+                                    << "Average: 0min"
+                                    << "Moyenne: 0min";
     }
     void averages()
     {
@@ -184,7 +197,8 @@ private Q_SLOTS:
         QFETCH(QDateTime, pointer);
         QFETCH(int, selected);
         const ChartLogic::ChartSeries series(bucketsOn(days));
-        QCOMPARE(series.nearestDay(pointer.toMSecsSinceEpoch()), std::optional<qsizetype>(selected));
+        QCOMPARE(series.nearestDay(pointer.toMSecsSinceEpoch()),
+                 std::optional<qsizetype>(selected));
     }
 
     void emptySeriesSelectsNothing()

@@ -30,15 +30,18 @@ struct DashboardFixture
 {
     static inline const QString anonKey =
         QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl");
-    static inline const QUuid user = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+    static inline const QUuid user =
+        QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
     static inline const QString documents = QStringLiteral("/rest/v1/vault_documents");
     static inline const QString history = QStringLiteral("/rest/v1/prompt_history");
 
     QTemporaryDir dir;
     zered::testsupport::RecordingBackend backend;
     bool started = backend.start();
-    zered::SupabaseClient client{backend.url(), anonKey, std::make_unique<zered::MemorySessionStore>()};
-    zered::VaultService vault{client, QUrl(backend.url().toString() + QStringLiteral("/webhook/tree-index"))};
+    zered::SupabaseClient client{backend.url(), anonKey,
+                                 std::make_unique<zered::MemorySessionStore>()};
+    zered::VaultService vault{
+        client, QUrl(backend.url().toString() + QStringLiteral("/webhook/tree-index"))};
     zered::PromptHistoryStore promptHistory{client};
     zered::ConversationStore store{dir.filePath(QStringLiteral("conversations"))};
     zered::SupabaseConversationService remote{client};
@@ -46,8 +49,8 @@ struct DashboardFixture
     zered::ChatViewModel model{vault, promptHistory, store, remote, *language.settings};
     FakeClipboard clipboard;
 
-    static zered::testsupport::RecordingBackend::Reply reply(int status, const QJsonValue& json = {},
-                                                             bool hold = false)
+    static zered::testsupport::RecordingBackend::Reply
+    reply(int status, const QJsonValue& json = {}, bool hold = false)
     {
         const QByteArray body = json.isArray()    ? QJsonDocument(json.toArray()).toJson()
                                 : json.isObject() ? QJsonDocument(json.toObject()).toJson()

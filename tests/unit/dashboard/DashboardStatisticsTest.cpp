@@ -1,5 +1,5 @@
-#include "backend/PromptHistoryStore.h"
 #include "dashboard/DashboardStatistics.h"
+#include "backend/PromptHistoryStore.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
 
@@ -66,7 +66,8 @@ private Q_SLOTS:
     {
         QFETCH(int, prompts);
         QFETCH(QString, text);
-        QCOMPARE(DashboardStatistics::timeSavedDisplay(DashboardStatistics::minutesSaved(prompts)), text);
+        QCOMPARE(DashboardStatistics::timeSavedDisplay(DashboardStatistics::minutesSaved(prompts)),
+                 text);
     }
 
     void emptyHistoryHasNoBuckets()
@@ -130,9 +131,9 @@ private Q_SLOTS:
     // and the order of the history changes nothing.
     void seriesAddUpAndIgnoreOrder()
     {
-        const QStringList prompts{QStringLiteral("  two  words "), QString(),
-                                  QStringLiteral("tab\tjoined third"),
-                                  QStringLiteral("line\nbreak counts one"), QStringLiteral("é à ù")};
+        const QStringList prompts{
+            QStringLiteral("  two  words "), QString(), QStringLiteral("tab\tjoined third"),
+            QStringLiteral("line\nbreak counts one"), QStringLiteral("é à ù")};
         QList<PromptHistoryItem> history;
         QDateTime when = local(2026, 4, 30, 22, 0);
         for (int i = 0; i < 1000; ++i) {
@@ -154,10 +155,9 @@ private Q_SLOTS:
         QCOMPARE(sum(series.prompts), qint64(history.size()));
         QCOMPARE(sum(series.words), qint64(store.totalWords()));
         QCOMPARE(sum(series.minutes), DashboardStatistics::minutesSaved(history.size()));
-        QVERIFY(std::is_sorted(series.prompts.begin(), series.prompts.end(),
-                               [](const ZeredDayCount& a, const ZeredDayCount& b) {
-                                   return a.date < b.date;
-                               }));
+        QVERIFY(std::is_sorted(
+            series.prompts.begin(), series.prompts.end(),
+            [](const ZeredDayCount& a, const ZeredDayCount& b) { return a.date < b.date; }));
 
         std::reverse(history.begin(), history.end());
         const auto reversed = DashboardStatistics::dailySeries(history);

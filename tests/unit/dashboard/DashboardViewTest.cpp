@@ -43,7 +43,8 @@ QList<PromptHistoryItem> history(int count, int spacingHours, int wordsStep)
         QStringList words;
         for (int w = 0; w < 1 + (i * wordsStep) % 23; ++w)
             words << (w % 5 == 0 ? QStringLiteral("Écris") : QStringLiteral("mot"));
-        entry.generatedPrompt = words.join(i % 7 == 0 ? QStringLiteral("   ") : QStringLiteral(" "));
+        entry.generatedPrompt =
+            words.join(i % 7 == 0 ? QStringLiteral("   ") : QStringLiteral(" "));
         entry.timestamp = newest.addSecs(-qint64(i) * spacingHours * 3600);
         out.append(entry);
     }
@@ -71,15 +72,15 @@ class DashboardViewTest : public QObject
     {
         view = std::make_unique<DashboardView>(
             f->model, [this] { pendingAtTabRequest.append(f->model.pendingVaultDocId()); },
-            f->promptHistory, f->language.strings,
-            DashboardServices{&f->vault, &f->clipboard});
+            f->promptHistory, f->language.strings, DashboardServices{&f->vault, &f->clipboard});
         view->resize(1000, 800);
         view->show();
     }
 
     void signIn()
     {
-        f->backend.script("GET", DashboardFixture::documents, DashboardFixture::reply(200, QJsonArray{}));
+        f->backend.script("GET", DashboardFixture::documents,
+                          DashboardFixture::reply(200, QJsonArray{}));
         f->model.setUserId(DashboardFixture::user);
         QTRY_COMPARE(f->backend.requestsTo("GET", DashboardFixture::documents).size(), 1);
     }
@@ -133,7 +134,8 @@ private Q_SLOTS:
         QTest::newRow("one") << history(1, 1, 1);
         QTest::newRow("a few, several a day") << history(9, 5, 4);
         QTest::newRow("across the spring change") << history(200, 3, 7);
-        QTest::newRow("long, on a worker") << history(int(DashboardView::offThreadFigures) + 700, 2, 5);
+        QTest::newRow("long, on a worker")
+            << history(int(DashboardView::offThreadFigures) + 700, 2, 5);
     }
     void figuresOfShortAndLongHistories()
     {
@@ -266,7 +268,8 @@ private Q_SLOTS:
     // update of the row, one rebuild of the list).
     void saveAsTemplate()
     {
-        const QString intent = QString(59, QLatin1Char('a')) + QStringLiteral("👩‍💻 and more after");
+        const QString intent =
+            QString(59, QLatin1Char('a')) + QStringLiteral("👩‍💻 and more after");
         const PromptHistoryItem i = item(intent);
         f->promptHistory.setHistory({i});
         signIn();
@@ -275,13 +278,15 @@ private Q_SLOTS:
         makeView();
 
         view->beginSaveTemplate(i);
-        QCOMPARE(view->templateTitle(), QString(59, QLatin1Char('a')) + QStringLiteral("👩‍💻"));
+        QCOMPARE(view->templateTitle(),
+                 QString(59, QLatin1Char('a')) + QStringLiteral("👩‍💻"));
         auto* sheet = static_cast<SaveTemplateSheet*>(view->sheet());
         // The name is wider than its field: the field shows its start.
         QLineEdit* name = sheet->nameField();
         QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) > name->width());
         name->grab(); // where a field scrolls to is settled as it paints
-        QCOMPARE(name->cursorPositionAt(QPoint(name->contentsRect().left() + 1, name->height() / 2)), 0);
+        QCOMPARE(
+            name->cursorPositionAt(QPoint(name->contentsRect().left() + 1, name->height() / 2)), 0);
         sheet->nameField()->setText(QStringLiteral("Weekly"));
         QTest::keyClick(sheet->nameField(), Qt::Key_Return);
         QCOMPARE(view->activeSheet(), std::optional(DashboardView::DashboardSheet::saveTemplate));
@@ -293,7 +298,8 @@ private Q_SLOTS:
 
         view->presentSheet(DashboardView::DashboardSheet::saveTemplate);
         QSignalSpy listChanges(&f->promptHistory, &PromptHistoryStore::historyChanged);
-        QTest::mouseClick(static_cast<SaveTemplateSheet*>(view->sheet())->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(static_cast<SaveTemplateSheet*>(view->sheet())->saveButton(),
+                          Qt::LeftButton);
         QVERIFY(!view->activeSheet());
         QTRY_VERIFY(f->promptHistory.history().first().isSavedAsTemplate);
         const auto inserts = f->backend.requestsTo("POST", DashboardFixture::documents);
@@ -317,7 +323,8 @@ private Q_SLOTS:
                           DashboardFixture::reply(500, QJsonObject{{"message", "down"}}));
         makeView();
         view->beginSaveTemplate(i);
-        QTest::mouseClick(static_cast<SaveTemplateSheet*>(view->sheet())->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(static_cast<SaveTemplateSheet*>(view->sheet())->saveButton(),
+                          Qt::LeftButton);
         QVERIFY(f->backend.waitForRequests(2));
         QTest::qWait(100);
         QVERIFY(!f->promptHistory.history().first().isSavedAsTemplate);
@@ -329,7 +336,8 @@ private Q_SLOTS:
     {
         const QUuid id = QUuid::createUuid();
         PromptHistoryItem i = item(QStringLiteral("with a document"));
-        i.documentsUsed = {{id.toString(QUuid::WithoutBraces), QStringLiteral("Deck"), std::nullopt, std::nullopt}};
+        i.documentsUsed = {{id.toString(QUuid::WithoutBraces), QStringLiteral("Deck"), std::nullopt,
+                            std::nullopt}};
         f->promptHistory.setHistory({i});
         makeView();
         view->rows().first()->compactChips()->chips().first()->click();
@@ -342,7 +350,8 @@ private Q_SLOTS:
     {
         const QUuid id = QUuid::createUuid();
         PromptHistoryItem i = item(QStringLiteral("with a document"));
-        i.documentsUsed = {{id.toString(QUuid::WithoutBraces), QStringLiteral("Deck"), std::nullopt, std::nullopt}};
+        i.documentsUsed = {{id.toString(QUuid::WithoutBraces), QStringLiteral("Deck"), std::nullopt,
+                            std::nullopt}};
         f->promptHistory.setHistory({i});
         makeView();
         QApplication::setActiveWindow(view.get());
@@ -353,7 +362,8 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             reached << QApplication::focusWidget()->accessibleName();
         }
-        QCOMPARE(reached, (QStringList{"Prompts generated", "Words added", "Time saved", "Deck", "Expand"}));
+        QCOMPARE(reached,
+                 (QStringList{"Prompts generated", "Words added", "Time saved", "Deck", "Expand"}));
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);

@@ -15,7 +15,8 @@
 using namespace zered;
 
 namespace {
-DocumentReference ref(const QString& id, const QString& title = {}, std::optional<qint64> chunks = {})
+DocumentReference ref(const QString& id, const QString& title = {},
+                      std::optional<qint64> chunks = {})
 {
     return {id, title, std::nullopt, chunks};
 }
@@ -55,14 +56,18 @@ private Q_SLOTS:
         QTest::addColumn<ResolvedTitles>("resolved");
         QTest::addColumn<QString>("compact");
         QTest::addColumn<QString>("full");
-        QTest::newRow("fetched title first") << "Recorded" << ResolvedTitles{{uuidText, "Fetched"}}
-                                             << "Fetched" << "Fetched";
-        QTest::newRow("empty fetched title skipped") << "Recorded" << ResolvedTitles{{uuidText, ""}}
-                                                     << "Recorded" << "Recorded";
-        QTest::newRow("id prefixes") << "" << ResolvedTitles{} << "3f2a9c" << "3f2a9c1e";
+        QTest::newRow("fetched title first")
+            << "Recorded" << ResolvedTitles{{uuidText, "Fetched"}} << "Fetched"
+            << "Fetched";
+        QTest::newRow("empty fetched title skipped")
+            << "Recorded" << ResolvedTitles{{uuidText, ""}} << "Recorded"
+            << "Recorded";
+        QTest::newRow("id prefixes") << "" << ResolvedTitles{} << "3f2a9c"
+                                     << "3f2a9c1e";
         // The lookup key is the id as recorded: an upper-case key does not match.
-        QTest::newRow("key as recorded") << "" << ResolvedTitles{{uuidText.toUpper(), "Other"}}
-                                         << "3f2a9c" << "3f2a9c1e";
+        QTest::newRow("key as recorded")
+            << "" << ResolvedTitles{{uuidText.toUpper(), "Other"}} << "3f2a9c"
+            << "3f2a9c1e";
     }
     void labels()
     {
@@ -91,7 +96,8 @@ private Q_SLOTS:
         QFETCH(int, count);
         QList<DocumentReference> refs;
         for (int i = 0; i < count; ++i)
-            refs.append(ref(QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("Doc")));
+            refs.append(
+                ref(QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("Doc")));
         CompactDocChips chips(refs, {}, {});
         QTEST(int(chips.chips().size()), "chips");
         QTEST(chips.overflowText(), "overflow");
@@ -103,8 +109,9 @@ private Q_SLOTS:
     void clicksOpenOnlyUuidIds()
     {
         QList<QUuid> opened;
-        CompactDocChips chips({ref(uuidText), ref(QStringLiteral("not-a-uuid"), QStringLiteral("Notes"))},
-                              {}, [&](const QUuid& id) { opened.append(id); });
+        CompactDocChips chips(
+            {ref(uuidText), ref(QStringLiteral("not-a-uuid"), QStringLiteral("Notes"))}, {},
+            [&](const QUuid& id) { opened.append(id); });
         chips.chips()[1]->click();
         QVERIFY(opened.isEmpty());
         chips.chips()[0]->click();
@@ -115,8 +122,9 @@ private Q_SLOTS:
     void ampersandInATitleIsNoShortcut()
     {
         QWidget window;
-        auto* chip = new DocumentChipButton(DocumentChipButton::Style::full, QStringLiteral("R&D notes"),
-                                            Color::zeredAccent(), std::nullopt, &window);
+        auto* chip =
+            new DocumentChipButton(DocumentChipButton::Style::full, QStringLiteral("R&D notes"),
+                                   Color::zeredAccent(), std::nullopt, &window);
         QVERIFY(!testsupport::altPresses(chip, Qt::Key_D));
         QCOMPARE(chip->accessibleName(), QStringLiteral("R&D notes"));
     }
@@ -124,8 +132,9 @@ private Q_SLOTS:
     void chunkCountOnlyFromOne()
     {
         StringsFixture language;
-        DocumentsUsedSection section({ref(uuidText, "A", 0), ref(uuidText, "B", 2), ref(uuidText, "C")},
-                                     {}, {}, language.strings);
+        DocumentsUsedSection section(
+            {ref(uuidText, "A", 0), ref(uuidText, "B", 2), ref(uuidText, "C")}, {}, {},
+            language.strings);
         QList<int> widths;
         for (DocumentChipButton* chip : section.chips())
             widths.append(chip->sizeHint().width());

@@ -55,7 +55,8 @@ class PanelAnswersTest : public QObject
     std::unique_ptr<QWidget> page;
     VaultDocument form;
 
-    // A template with a form of two questions: the toggle "notify" and the slider "budget" (0 to 10).
+    // A template with a form of two questions: the toggle "notify" and the slider "budget" (0 to
+    // 10).
     void store(const std::optional<InteractiveResponse>& answers)
     {
         VaultDocument row = form;
@@ -68,19 +69,24 @@ class PanelAnswersTest : public QObject
     {
         page.reset();
         services = std::make_unique<ChatServices>(std::make_unique<SupabaseClient>(
-            backend->url(), QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl"),
+            backend->url(),
+            QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl"),
             std::make_unique<MemorySessionStore>()));
         services->chat->setUserId(vaultUser);
         if (which == Tab::Vault) {
-            auto* vault = new VaultView(vaultUser, *services->chat,
-                                        VaultViewServices{services->vault.get(), services->strings.get(),
-                                                          services->previewLoader.get()});
+            auto* vault =
+                new VaultView(vaultUser, *services->chat,
+                              VaultViewServices{services->vault.get(), services->strings.get(),
+                                                services->previewLoader.get()});
             page.reset(vault);
             page->resize(size);
             page->show();
             QTRY_COMPARE(vault->viewModel().items().size(), 1);
         } else {
-            TemplatesViewServices with{services->vault.get(), nullptr, services->strings.get(), {},
+            TemplatesViewServices with{services->vault.get(),
+                                       nullptr,
+                                       services->strings.get(),
+                                       {},
                                        services->previewLoader.get()};
             auto* templates = new TemplatesView(vaultUser, *services->chat, with);
             page.reset(templates);
@@ -149,7 +155,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<Tab>("tab");
         QTest::addColumn<QString>("then");
-        for (const auto& [tab, name] : {std::pair{Tab::Vault, "Vault"}, std::pair{Tab::Templates, "Templates"}}) {
+        for (const auto& [tab, name] :
+             {std::pair{Tab::Vault, "Vault"}, std::pair{Tab::Templates, "Templates"}}) {
             QTest::addRow("%s, closed at once", name) << tab << "close";
             QTest::addRow("%s, opened again", name) << tab << "reopen";
             QTest::addRow("%s, a new run", name) << tab << "restart";
@@ -174,7 +181,8 @@ private Q_SLOTS:
         QCOMPARE(patches().size(), 0);
         QVERIFY(!panel->hasUnsavedChanges());
 
-        QTest::mouseClick(qobject_cast<ToggleElementView*>(answers->elementViews()[0])->control(), Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<ToggleElementView*>(answers->elementViews()[0])->control(),
+                          Qt::LeftButton);
         QTRY_COMPARE(patches().size(), 1);
         slider->slider()->setFocus();
         for (int i = 0; i < 3; ++i)
@@ -206,8 +214,9 @@ private Q_SLOTS:
             panel = openPanel();
             QVERIFY(panel && panel->formView());
             QCOMPARE(panel->formView()->responses(), newest);
-            QCOMPARE(qobject_cast<SliderElementView*>(panel->formView()->elementViews()[1])->valueText(),
-                     QStringLiteral("8"));
+            QCOMPARE(
+                qobject_cast<SliderElementView*>(panel->formView()->elementViews()[1])->valueText(),
+                QStringLiteral("8"));
             QVERIFY(!panel->hasUnsavedChanges());
         }
         QTest::qWait(50);
@@ -243,8 +252,10 @@ private Q_SLOTS:
         // Once the panel's column is laid out, down to the form's last button.
         QWidget* content = scroll->widget();
         QWidget* last = panel->formView()->submitButton();
-        QTRY_VERIFY(last->mapTo(content, QPoint()).y() > slider->slider()->mapTo(content, QPoint(0, slider->slider()->height())).y()
-                    && last->mapTo(content, QPoint(0, last->height())).y() <= content->height());
+        QTRY_VERIFY(
+            last->mapTo(content, QPoint()).y() >
+                slider->slider()->mapTo(content, QPoint(0, slider->slider()->height())).y() &&
+            last->mapTo(content, QPoint(0, last->height())).y() <= content->height());
         scroll->ensureWidgetVisible(slider->slider());
         QScrollBar* bar = scroll->verticalScrollBar();
         const int scrolled = bar->value();

@@ -4,15 +4,15 @@
 #include "../../support/SteppedTime.h"
 
 #include "dashboard/PromptHistoryListRow.h"
-#include "design/AnimationActivity.h"
 #include "design/Accessibility.h"
+#include "design/AnimationActivity.h"
 #include "design/PillButton.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QVBoxLayout>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace zered;
 using zered::testsupport::awaitTask;
@@ -41,10 +41,12 @@ class PromptHistoryListRowTest : public QObject
     Q_OBJECT
     std::unique_ptr<DashboardFixture> f;
 
-    PromptHistoryListRow* row(const PromptHistoryItem& i, std::shared_ptr<HistoryRowState> state = {})
+    PromptHistoryListRow* row(const PromptHistoryItem& i,
+                              std::shared_ptr<HistoryRowState> state = {})
     {
-        return new PromptHistoryListRow(i, {}, {}, state ? state : std::make_shared<HistoryRowState>(),
-                                        HistoryRowServices{f->vault, f->clipboard, f->language.strings});
+        return new PromptHistoryListRow(
+            i, {}, {}, state ? state : std::make_shared<HistoryRowState>(),
+            HistoryRowServices{f->vault, f->clipboard, f->language.strings});
     }
 
 private Q_SLOTS:
@@ -57,8 +59,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("collapsedName");
         QTest::addColumn<QString>("expandedName");
-        QTest::newRow("English") << "en" << "Expand" << "Collapse";
-        QTest::newRow("French") << "fr" << "Développer" << "Réduire";
+        QTest::newRow("English") << "en"
+                                 << "Expand"
+                                 << "Collapse";
+        QTest::newRow("French") << "fr"
+                                << "Développer"
+                                << "Réduire";
     }
     void expandButtonTellsWhetherTheRowIsOpen()
     {
@@ -104,7 +110,8 @@ private Q_SLOTS:
         QVERIFY(r->precisionBadge() && !r->compactChips() && !r->templateBadge());
         QVERIFY(r->timeLabel()->text().contains(QStringLiteral("3")));
 
-        PromptHistoryItem saved = item({{QStringLiteral("x"), QStringLiteral("Deck"), std::nullopt, std::nullopt}});
+        PromptHistoryItem saved =
+            item({{QStringLiteral("x"), QStringLiteral("Deck"), std::nullopt, std::nullopt}});
         saved.isSavedAsTemplate = true;
         std::unique_ptr<PromptHistoryListRow> s(row(saved));
         QVERIFY(!s->precisionBadge() && s->compactChips() && s->templateBadge());
@@ -141,7 +148,8 @@ private Q_SLOTS:
                 for (int level = 0; level < 12; ++level)
                     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 heights.append(r->height());
-                auto* fade = qobject_cast<QGraphicsOpacityEffect*>(part ? part->graphicsEffect() : nullptr);
+                auto* fade =
+                    qobject_cast<QGraphicsOpacityEffect*>(part ? part->graphicsEffect() : nullptr);
                 opacities.append(fade ? fade->opacity() : 1.0);
             } while (AnimationActivity::shared().isAnyRunning() && heights.size() < 100);
             for (int level = 0; level < 12; ++level)
@@ -156,8 +164,9 @@ private Q_SLOTS:
         const int open = r->height();
         QVERIFY2(open > closed + 40, qPrintable(QStringLiteral("%1 -> %2").arg(closed).arg(open)));
         QVERIFY2(opening.size() >= 10, qPrintable(QString::number(opening.size())));
-        const int between = int(std::count_if(opening.cbegin(), opening.cend(),
-                                               [&](int h) { return h > closed + 5 && h < open - 5; }));
+        const int between = int(std::count_if(opening.cbegin(), opening.cend(), [&](int h) {
+            return h > closed + 5 && h < open - 5;
+        }));
         QVERIFY2(between >= 3, qPrintable(QStringLiteral("%1 frames between").arg(between)));
         QVERIFY(fadingIn.constFirst() < 0.9);
         QVERIFY(!part->graphicsEffect());
@@ -168,8 +177,7 @@ private Q_SLOTS:
         const auto [closing, fadingOut] = frames();
         QCOMPARE(r->height(), closed);
         QVERIFY(std::count_if(closing.cbegin(), closing.cend(),
-                              [&](int h) { return h > closed + 5 && h < open - 5; })
-                >= 3);
+                              [&](int h) { return h > closed + 5 && h < open - 5; }) >= 3);
         QVERIFY(!part->graphicsEffect() && part->isHidden());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(part->findChildren<QWidget*>().isEmpty());
@@ -192,7 +200,8 @@ private Q_SLOTS:
                           DashboardFixture::reply(200, QJsonArray{DashboardFixture::documentRow(
                                                            missing, "Brand guide", "document")}));
         const PromptHistoryItem i = item({
-            {known.toString(QUuid::WithoutBraces), QStringLiteral("Titled"), std::nullopt, std::nullopt},
+            {known.toString(QUuid::WithoutBraces), QStringLiteral("Titled"), std::nullopt,
+             std::nullopt},
             {missing.toString(QUuid::WithoutBraces), QString(), std::nullopt, 2},
             {QStringLiteral("not-a-uuid"), QString(), std::nullopt, std::nullopt},
         });
@@ -202,7 +211,8 @@ private Q_SLOTS:
                      QStringLiteral("Brand guide"));
         const auto requests = f->backend.requestsTo("GET", DashboardFixture::documents);
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests[0].queryValue("id").toLower(), "in.(" + missing.toString(QUuid::WithoutBraces) + ")");
+        QCOMPARE(requests[0].queryValue("id").toLower(),
+                 "in.(" + missing.toString(QUuid::WithoutBraces) + ")");
         QCOMPARE(r->compactChips()->chips()[1]->title(), QStringLiteral("Brand guide"));
 
         // Built again with its state: no second request.
@@ -219,10 +229,11 @@ private Q_SLOTS:
     void rowBuiltDuringTheLookupLearnsTheTitles()
     {
         const QUuid id = QUuid::createUuid();
-        f->backend.script("GET", DashboardFixture::documents,
-                          DashboardFixture::reply(200, QJsonArray{DashboardFixture::documentRow(
-                                                           id, "Brand guide", "document")},
-                                                  true));
+        f->backend.script(
+            "GET", DashboardFixture::documents,
+            DashboardFixture::reply(
+                200, QJsonArray{DashboardFixture::documentRow(id, "Brand guide", "document")},
+                true));
         const PromptHistoryItem i =
             item({{id.toString(QUuid::WithoutBraces), QString(), std::nullopt, std::nullopt}});
         auto state = std::make_shared<HistoryRowState>();
@@ -246,7 +257,8 @@ private Q_SLOTS:
         const QUuid id = QUuid::createUuid();
         auto state = std::make_shared<HistoryRowState>();
         std::unique_ptr<PromptHistoryListRow> r(
-            row(item({{id.toString(QUuid::WithoutBraces), QString(), std::nullopt, std::nullopt}}), state));
+            row(item({{id.toString(QUuid::WithoutBraces), QString(), std::nullopt, std::nullopt}}),
+                state));
         QVERIFY(f->backend.waitForRequests(1));
         QTest::qWait(50);
         QVERIFY(state->didResolve && state->resolvedTitles.isEmpty());

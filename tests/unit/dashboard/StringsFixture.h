@@ -12,7 +12,8 @@
 struct StringsFixture
 {
     QTemporaryDir dir;
-    std::unique_ptr<zered::Settings> settings = std::make_unique<zered::Settings>(
-        std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
+    std::unique_ptr<zered::Settings> settings =
+        std::make_unique<zered::Settings>(std::make_unique<QSettings>(
+            dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
     zered::ZeredStrings strings{*settings};
 };

@@ -13,10 +13,10 @@
 #include "design/StyledTextView.h"
 #include "vault/VaultDocumentDetailView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLayout>
 #include <QSignalSpy>
-#include <QAccessible>
 #include <QTest>
 
 using namespace zered;
@@ -28,7 +28,9 @@ class EventWatch : public QObject
 {
 public:
     EventWatch(QObject* target, QEvent::Type type, std::function<void()> seen)
-        : target_(target), type_(type), seen_(std::move(seen))
+        : target_(target)
+        , type_(type)
+        , seen_(std::move(seen))
     {
         target_->installEventFilter(this);
     }
@@ -71,9 +73,10 @@ class TemplatesViewTest : public QObject
                                  TemplateDetailCallbacks callbacks, QWidget* host) {
             panel = std::move(callbacks);
             panelDocuments = {d};
-            return TemplateDetailPanel{new QWidget(host),
-                                       [this](const VaultDocument& next) { panelDocuments.append(next); },
-                                       {}};
+            return TemplateDetailPanel{
+                new QWidget(host),
+                [this](const VaultDocument& next) { panelDocuments.append(next); },
+                {}};
         };
         view = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
         view->resize(1000, 800);
@@ -116,12 +119,14 @@ private Q_SLOTS:
         QCOMPARE(seen->role(), QAccessible::Button);
         QCOMPARE(seen->text(QAccessible::Name), QStringLiteral("Code review"));
         QVERIFY(seen->state().focusable);
-        QVERIFY(seen->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        QVERIFY(seen->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
         seen->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(panelDocuments.size(), 1);
         QCOMPARE(panelDocuments.first().title, QStringLiteral("Code review"));
         QCOMPARE(card->deleteButton()->accessibleName(), QStringLiteral("Delete Code review"));
-        QCOMPARE(card->copyButton()->accessibleName(), QStringLiteral("Copy template: Code review"));
+        QCOMPARE(card->copyButton()->accessibleName(),
+                 QStringLiteral("Copy template: Code review"));
     }
 
     // The page is made anew on every reload (a template saved, deleted, the tab shown): the
@@ -133,15 +138,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("new-template button") << "New Template →" << false << "New Template →";
         QTest::newRow("a card") << "Code review" << false << "Code review";
-        QTest::newRow("a card whose template is deleted") << "Code review" << true << "New Template →";
+        QTest::newRow("a card whose template is deleted")
+            << "Code review" << true << "New Template →";
     }
     void theKeyboardStaysThroughARebuild()
     {
         QFETCH(QString, focusOn);
         QFETCH(bool, deleteIt);
         QFETCH(QString, expected);
-        const QJsonObject weekly = Fixture::documentRow(QUuid::createUuid(), "Weekly report", "template");
-        const QJsonObject review = Fixture::documentRow(QUuid::createUuid(), "Code review", "template");
+        const QJsonObject weekly =
+            Fixture::documentRow(QUuid::createUuid(), "Weekly report", "template");
+        const QJsonObject review =
+            Fixture::documentRow(QUuid::createUuid(), "Code review", "template");
         signIn({weekly, review});
         makeView();
         QApplication::setActiveWindow(view.get());
@@ -177,11 +185,14 @@ private Q_SLOTS:
         signIn({Fixture::documentRow(QUuid::createUuid(), "B template", "template"),
                 Fixture::documentRow(QUuid::createUuid(), "A note", "note"),
                 Fixture::documentRow(QUuid::createUuid(), "C template", "template")});
-        f->backend.script("GET", Fixture::documents,
-                          Fixture::reply(200, QJsonArray{Fixture::documentRow(QUuid::createUuid(), "B template", "template"),
-                                                         Fixture::documentRow(QUuid::createUuid(), "A note", "note"),
-                                                         Fixture::documentRow(QUuid::createUuid(), "C template", "template")},
-                                         true));
+        f->backend.script(
+            "GET", Fixture::documents,
+            Fixture::reply(
+                200,
+                QJsonArray{Fixture::documentRow(QUuid::createUuid(), "B template", "template"),
+                           Fixture::documentRow(QUuid::createUuid(), "A note", "note"),
+                           Fixture::documentRow(QUuid::createUuid(), "C template", "template")},
+                true));
         TemplatesViewServices services{&f->vault, &f->clipboard, &f->language.strings, {}};
         view = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
         view->show();
@@ -252,7 +263,8 @@ private Q_SLOTS:
         QVERIFY(built() > 0 && built() < 21);
         QTRY_COMPARE(built(), 21);
         QCOMPARE(cardTitles(), titles);
-        QTRY_VERIFY(view->cards().last()->geometry().top() > view->cards().first()->geometry().top());
+        QTRY_VERIFY(view->cards().last()->geometry().top() >
+                    view->cards().first()->geometry().top());
         for (qsizetype i = 0; i < 21; ++i) {
             const QRect at = view->cards()[i]->geometry();
             const QRect first = view->cards()[i % 2]->geometry();
@@ -269,8 +281,8 @@ private Q_SLOTS:
     {
         QJsonArray rows;
         for (int i = 0; i < 21; ++i) {
-            QJsonObject row = Fixture::documentRow(QUuid::createUuid(),
-                                                   QStringLiteral("Template %1").arg(i), "template");
+            QJsonObject row = Fixture::documentRow(
+                QUuid::createUuid(), QStringLiteral("Template %1").arg(i), "template");
             // Cards taller than the least a card takes.
             row.insert("content_text", "What shipped.\nWhat slipped.\nWhat comes next.");
             rows.append(row);
@@ -328,7 +340,8 @@ private Q_SLOTS:
     {
         const QUuid first = QUuid::createUuid();
         const QUuid second = QUuid::createUuid();
-        signIn({Fixture::documentRow(first, "First", "template"), Fixture::documentRow(second, "Second", "template")});
+        signIn({Fixture::documentRow(first, "First", "template"),
+                Fixture::documentRow(second, "Second", "template")});
         f->backend.script("PATCH", Fixture::documents, Fixture::reply(204));
         f->backend.script("DELETE", Fixture::documents, Fixture::reply(204));
         makeView();
@@ -339,8 +352,10 @@ private Q_SLOTS:
         firstPanel.onSave(QStringLiteral("First v2"), QStringLiteral("New text"));
         QTRY_COMPARE(panelDocuments.size(), 2);
         QCOMPARE(panelDocuments.last().title, QStringLiteral("First v2"));
-        QCOMPARE(panelDocuments.last().contentText, std::optional<QString>(QStringLiteral("New text")));
-        QJsonObject body = f->backend.requestsTo("PATCH", Fixture::documents).last().json().toObject();
+        QCOMPARE(panelDocuments.last().contentText,
+                 std::optional<QString>(QStringLiteral("New text")));
+        QJsonObject body =
+            f->backend.requestsTo("PATCH", Fixture::documents).last().json().toObject();
         QVERIFY(body.contains("updated_at"));
         body.remove("updated_at");
         QCOMPARE(body, (QJsonObject{{"title", "First v2"}, {"content_text", "New text"}}));
@@ -359,7 +374,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!view->selectedTemplate());
         const auto deletes = f->backend.requestsTo("DELETE", Fixture::documents);
         QCOMPARE(deletes.size(), 1);
-        QCOMPARE(deletes[0].queryValue("id").toLower(), "eq." + second.toString(QUuid::WithoutBraces));
+        QCOMPARE(deletes[0].queryValue("id").toLower(),
+                 "eq." + second.toString(QUuid::WithoutBraces));
         for (const auto& request : f->backend.requests())
             QVERIFY(!request.path.startsWith("/storage/"));
     }
@@ -372,7 +388,8 @@ private Q_SLOTS:
         signIn({Fixture::documentRow(id, "Reviewer", "template")});
         f->backend.script("PATCH", Fixture::documents, Fixture::reply(204));
         DocumentPreviewLoader previews(f->client);
-        TemplatesViewServices services{&f->vault, &f->clipboard, &f->language.strings, {}, &previews};
+        TemplatesViewServices services{
+            &f->vault, &f->clipboard, &f->language.strings, {}, &previews};
         view = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
         view->resize(1000, 800);
         view->show();
@@ -386,7 +403,8 @@ private Q_SLOTS:
         detail->updateDraftContent(QStringLiteral("Check the diff."));
         detail->saveChanges();
         QTRY_COMPARE(f->backend.requestsTo("PATCH", Fixture::documents).size(), 1);
-        const QJsonObject body = f->backend.requestsTo("PATCH", Fixture::documents)[0].json().toObject();
+        const QJsonObject body =
+            f->backend.requestsTo("PATCH", Fixture::documents)[0].json().toObject();
         QCOMPARE(body.value("title").toString(), QStringLiteral("Reviewer v2"));
         QCOMPARE(body.value("content_text").toString(), QStringLiteral("Check the diff."));
         QTRY_COMPARE(view->selectedTemplate()->title, QStringLiteral("Reviewer v2"));
@@ -406,21 +424,23 @@ private Q_SLOTS:
         const QUuid id = QUuid::createUuid();
         const QUuid folder = QUuid::createUuid();
         QJsonObject row = Fixture::documentRow(id, "Cold email", "template");
-        row.insert("content_text", "Write a cold email.\n- [SLIDER:0-100] Length\n- [TOGGLE] Add a PS");
+        row.insert("content_text",
+                   "Write a cold email.\n- [SLIDER:0-100] Length\n- [TOGGLE] Add a PS");
         signIn({row});
-        f->backend.script("GET", "/rest/v1/vault_folders",
-                          Fixture::reply(200, QJsonArray{QJsonObject{
-                                                  {"id", folder.toString(QUuid::WithoutBraces)},
-                                                  {"user_id", Fixture::user.toString(QUuid::WithoutBraces)},
-                                                  {"name", "Sales"},
-                                                  {"created_at", "2026-04-01T10:00:00Z"}}}));
+        f->backend.script(
+            "GET", "/rest/v1/vault_folders",
+            Fixture::reply(200, QJsonArray{QJsonObject{
+                                    {"id", folder.toString(QUuid::WithoutBraces)},
+                                    {"user_id", Fixture::user.toString(QUuid::WithoutBraces)},
+                                    {"name", "Sales"},
+                                    {"created_at", "2026-04-01T10:00:00Z"}}}));
         f->backend.script("PATCH", Fixture::documents, Fixture::reply(204));
         VaultAnswerWriter answers([this](QUuid document, InteractiveResponse responses) {
             return f->vault.updateInteractiveResponses(document, std::move(responses));
         });
         DocumentPreviewLoader previews(f->client);
-        TemplatesViewServices services{&f->vault, &f->clipboard, &f->language.strings, {},
-                                       &previews, &answers};
+        TemplatesViewServices services{&f->vault, &f->clipboard, &f->language.strings,
+                                       {},        &previews,     &answers};
         view = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
         view->resize(1000, 800);
         view->show();
@@ -447,7 +467,8 @@ private Q_SLOTS:
         QTRY_COMPARE(patches("interactive_responses").size(), 1);
         QCOMPARE(patches("interactive_responses")[0].toObject().value("toggleValues").toObject(),
                  (QJsonObject{{"q1", true}}));
-        QCOMPARE(patches("interactive_responses")[0].toObject().value("sliderValues").toObject(), QJsonObject());
+        QCOMPARE(patches("interactive_responses")[0].toObject().value("sliderValues").toObject(),
+                 QJsonObject());
 
         QTRY_COMPARE(view->folders().size(), 1);
         detail->moveToFolder(view->folders()[0]);
@@ -512,13 +533,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("more lines") << "Context: one.\n- Goal: two.\n- Tone: three.\n- Output: four."
-                                    << "Context: one.\n- Goal: two.\n- Tone: three.\u2026";
+        QTest::newRow("more lines")
+            << "Context: one.\n- Goal: two.\n- Tone: three.\n- Output: four."
+            << "Context: one.\n- Goal: two.\n- Tone: three.\u2026";
         QTest::newRow("three lines") << "Context: one.\r\n- Goal: two.\n- Tone: three."
                                      << "Context: one.\n- Goal: two.\n- Tone: three.";
-        QTest::newRow("long prompt")
-            << "Context: one.\n- Goal: two.\n- Tone: three.\n" + QString("Output: four. ").repeated(8000)
-            << "Context: one.\n- Goal: two.\n- Tone: three.\u2026";
+        QTest::newRow("long prompt") << "Context: one.\n- Goal: two.\n- Tone: three.\n" +
+                                            QString("Output: four. ").repeated(8000)
+                                     << "Context: one.\n- Goal: two.\n- Tone: three.\u2026";
     }
 
     void cardExcerptKeepsItsLines()
@@ -553,7 +575,8 @@ private Q_SLOTS:
         int deletes = 0;
         VaultDocument d;
         d.title = QStringLiteral("T");
-        TemplateCard card(d, [&] { ++deletes; }, f->clipboard, f->language.strings);
+        TemplateCard card(
+            d, [&] { ++deletes; }, f->clipboard, f->language.strings);
         card.resize(300, 200);
         int opens = 0;
         connect(&card, &TemplateCard::opened, this, [&] { ++opens; });

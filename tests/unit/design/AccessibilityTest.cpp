@@ -30,7 +30,8 @@ QStringList childNames(QWidget* widget)
 
 bool press(QWidget* widget)
 {
-    QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(widget)->actionInterface();
+    QAccessibleActionInterface* actions =
+        QAccessible::queryAccessibleInterface(widget)->actionInterface();
     if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
         return false;
     actions->doAction(QAccessibleActionInterface::pressAction());
@@ -219,7 +220,8 @@ private Q_SLOTS:
         auto* next = new QPushButton(QStringLiteral("Next page"));
         column->addWidget(first);
         column->addWidget(next);
-        connect(first, &QAbstractButton::clicked, next, [next] { next->setFocus(Qt::OtherFocusReason); });
+        connect(first, &QAbstractButton::clicked, next,
+                [next] { next->setFocus(Qt::OtherFocusReason); });
         window.show();
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));

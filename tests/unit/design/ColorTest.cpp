@@ -25,7 +25,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << invisible;
         QTest::newRow("lone sign") << "#" << invisible;
         QTest::newRow("six non-hex letters scan nothing") << "#GGGGGG" << QColor::fromRgb(0, 0, 0);
-        QTest::newRow("0x prefix counts eight") << "0xA8F26B" << QColor::fromRgb(0xA8, 0xF2, 0x6B, 0);
+        QTest::newRow("0x prefix counts eight")
+            << "0xA8F26B" << QColor::fromRgb(0xA8, 0xF2, 0x6B, 0);
     }
 
     // A look without a shadow colour blends from nothing, not from opaque black.

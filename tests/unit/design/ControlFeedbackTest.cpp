@@ -29,7 +29,8 @@ namespace {
 class PlainButton : public QAbstractButton
 {
 public:
-    explicit PlainButton(QWidget* parent) : QAbstractButton(parent)
+    explicit PlainButton(QWidget* parent)
+        : QAbstractButton(parent)
     {
         setFocusPolicy(Qt::TabFocus);
         setFixedSize(120, 36);
@@ -208,8 +209,8 @@ private Q_SLOTS:
         QFETCH(bool, optedOut);
         QFETCH(bool, underItsOwnEffect);
         Screen screen;
-        QAbstractButton* button = pillButton ? static_cast<QAbstractButton*>(screen.last)
-                                             : screen.first;
+        QAbstractButton* button =
+            pillButton ? static_cast<QAbstractButton*>(screen.last) : screen.first;
         if (optedOut)
             ControlFeedback::setNoPressedLook(button);
         TransitionEffect* own = nullptr;
@@ -253,9 +254,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("explicitName");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("icon only, named") << "" << "Edit title" << "Edit title";
-        QTest::newRow("text and a name of its own") << "+" << "Add tag" << "Add tag";
-        QTest::newRow("named by its text") << "Save" << "" << "Saved";
+        QTest::newRow("icon only, named") << ""
+                                          << "Edit title"
+                                          << "Edit title";
+        QTest::newRow("text and a name of its own") << "+"
+                                                    << "Add tag"
+                                                    << "Add tag";
+        QTest::newRow("named by its text") << "Save"
+                                           << ""
+                                           << "Saved";
     }
     void anExplicitNameSurvivesRestyling()
     {
@@ -297,7 +304,8 @@ private Q_SLOTS:
         auto* layer = new ModalLayer(&screen.window);
         layer->setCardSize(QSizeF(300, 200));
         auto* card = new QVBoxLayout(layer->card());
-        QList<QWidget*> inside{pill(QStringLiteral("Close"), layer->card()), new QLineEdit(layer->card()),
+        QList<QWidget*> inside{pill(QStringLiteral("Close"), layer->card()),
+                               new QLineEdit(layer->card()),
                                pill(QStringLiteral("Save"), layer->card())};
         for (QWidget* w : inside)
             card->addWidget(w);
@@ -312,7 +320,8 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
             visited.append(QApplication::focusWidget());
         }
-        QList<QWidget*> expected = forward ? inside : QList<QWidget*>{inside[2], inside[1], inside[0]};
+        QList<QWidget*> expected =
+            forward ? inside : QList<QWidget*>{inside[2], inside[1], inside[0]};
         expected += expected;
         QCOMPARE(visited, expected);
         QCOMPARE(ControlFeedback::focusRingTarget(), visited.last());
@@ -341,7 +350,8 @@ private Q_SLOTS:
         b->move(100, 0);
         upper->show();
         for (int i = 0; i < 4; ++i) {
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &screen.window,
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                        : &screen.window,
                             Qt::Key_Tab);
             QVERIFY(QApplication::focusWidget() == a || QApplication::focusWidget() == b);
         }

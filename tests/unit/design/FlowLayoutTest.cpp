@@ -10,7 +10,10 @@ namespace {
 class Box : public QWidget
 {
 public:
-    Box(QSize size, QWidget* parent) : QWidget(parent), size_(size) {}
+    Box(QSize size, QWidget* parent)
+        : QWidget(parent)
+        , size_(size)
+    {}
     QSize sizeHint() const override { return size_; }
 
 private:
@@ -30,17 +33,14 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         const QSize box(50, 20);
         QTest::newRow("no children") << QList<QSize>{} << 120 << QList<QPoint>{} << QSize(120, 0);
-        QTest::newRow("three in 120")
-            << QList<QSize>{box, box, box} << 120
-            << QList<QPoint>{{0, 0}, {58, 0}, {0, 28}} << QSize(120, 48);
+        QTest::newRow("three in 120") << QList<QSize>{box, box, box} << 120
+                                      << QList<QPoint>{{0, 0}, {58, 0}, {0, 28}} << QSize(120, 48);
         QTest::newRow("exact fit stays")
             << QList<QSize>{box, box} << 108 << QList<QPoint>{{0, 0}, {58, 0}} << QSize(108, 20);
-        QTest::newRow("one point over wraps")
-            << QList<QSize>{box, QSize(51, 20)} << 108 << QList<QPoint>{{0, 0}, {0, 28}}
-            << QSize(108, 48);
-        QTest::newRow("too wide stands alone")
-            << QList<QSize>{QSize(200, 20), box} << 120 << QList<QPoint>{{0, 0}, {0, 28}}
-            << QSize(120, 48);
+        QTest::newRow("one point over wraps") << QList<QSize>{box, QSize(51, 20)} << 108
+                                              << QList<QPoint>{{0, 0}, {0, 28}} << QSize(108, 48);
+        QTest::newRow("too wide stands alone") << QList<QSize>{QSize(200, 20), box} << 120
+                                               << QList<QPoint>{{0, 0}, {0, 28}} << QSize(120, 48);
         QTest::newRow("tallest sets the line")
             << QList<QSize>{QSize(50, 10), QSize(50, 30), box} << 120
             << QList<QPoint>{{0, 0}, {58, 0}, {0, 38}} << QSize(120, 58);
@@ -94,14 +94,14 @@ private Q_SLOTS:
         QTest::newRow("too wide child gets a line of its own")
             << QList<QSize>{QSize(50, 20), QSize(350, 30), QSize(50, 20)} << 300
             << QList<int>{0, 1, 2} << 20 + 8 + 30 + 8 + 20;
-        QTest::newRow("too wide child first")
-            << QList<QSize>{QSize(350, 30), QSize(50, 20)} << 300 << QList<int>{0, 1} << 30 + 8 + 20;
+        QTest::newRow("too wide child first") << QList<QSize>{QSize(350, 30), QSize(50, 20)} << 300
+                                              << QList<int>{0, 1} << 30 + 8 + 20;
         QTest::newRow("no width offered means 300")
-            << QList<QSize>{c100, c100, QSize(84, 30), QSize(10, 10)} << -1 << QList<int>{0, 0, 0, 1}
-            << 30 + 8 + 10;
+            << QList<QSize>{c100, c100, QSize(84, 30), QSize(10, 10)} << -1
+            << QList<int>{0, 0, 0, 1} << 30 + 8 + 10;
         QTest::newRow("line height is its tallest chip")
-            << QList<QSize>{QSize(40, 20), QSize(40, 36), QSize(250, 24)} << 200 << QList<int>{0, 0, 1}
-            << 36 + 8 + 24;
+            << QList<QSize>{QSize(40, 20), QSize(40, 36), QSize(250, 24)} << 200
+            << QList<int>{0, 0, 1} << 36 + 8 + 24;
     }
     void chipLines()
     {
@@ -117,7 +117,8 @@ private Q_SLOTS:
             QCOMPARE(flow->sizeHint(), QSize(300, height));
             width = flow->sizeHint().width();
         }
-        const auto placement = FlowLayout::computeLayout(sizes, width, 8, FlowLayout::LineAlignment::Center);
+        const auto placement =
+            FlowLayout::computeLayout(sizes, width, 8, FlowLayout::LineAlignment::Center);
         QCOMPARE(placement.lines, lines);
         QCOMPARE(placement.size.height(), height);
         QCOMPARE(flow->heightForWidth(width), height);

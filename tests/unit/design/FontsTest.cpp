@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,7 +30,8 @@ private Q_SLOTS:
         const QStringList styles = QFontDatabase::styles(QStringLiteral("Instrument Sans"));
         // Qt names the default instance "Regular" or "Normal" depending on the order fontconfig
         // lists the faces in; either is the upright regular weight.
-        QVERIFY2(styles.contains(QLatin1String("Regular")) || styles.contains(QLatin1String("Normal")),
+        QVERIFY2(styles.contains(QLatin1String("Regular")) ||
+                     styles.contains(QLatin1String("Normal")),
                  qPrintable(styles.join(u',')));
         for (const char* style : {"Medium", "SemiBold", "Bold"})
             QVERIFY2(styles.contains(QLatin1String(style)), qPrintable(styles.join(u',')));
@@ -54,18 +55,23 @@ private Q_SLOTS:
 
         QTemporaryDir source;
         const QStringList& files = Fonts::bundledFontFiles();
-        QVERIFY(QFile::copy(QStringLiteral(":/fonts/") + files.at(1), source.filePath(files.at(1))));
+        QVERIFY(
+            QFile::copy(QStringLiteral(":/fonts/") + files.at(1), source.filePath(files.at(1))));
         QFile damaged(source.filePath(files.at(2)));
         QVERIFY(damaged.open(QIODevice::WriteOnly));
         damaged.write("not a font");
         damaged.close();
-        QCOMPARE(Fonts::registerFontInstances(source.path(), cache.filePath(QStringLiteral("other"))), 1);
+        QCOMPARE(
+            Fonts::registerFontInstances(source.path(), cache.filePath(QStringLiteral("other"))),
+            1);
 
         // A cache that cannot be created registers nothing and does not fail the launch.
         QFile blocker(cache.filePath(QStringLiteral("file")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        QCOMPARE(Fonts::registerFontInstances(QStringLiteral(":/fonts"), blocker.fileName() + "/fonts"), 0);
+        QCOMPARE(
+            Fonts::registerFontInstances(QStringLiteral(":/fonts"), blocker.fileName() + "/fonts"),
+            0);
     }
 
     void missingOrDamagedFileIsSkipped()
@@ -129,8 +135,8 @@ public:
 int main(int argc, char* argv[])
 {
     QTemporaryDir cache;
-    FontsTest::instancesRegistered
-        = Fonts::registerFontInstances(QStringLiteral(":/fonts"), cache.filePath(QStringLiteral("fonts")));
+    FontsTest::instancesRegistered = Fonts::registerFontInstances(
+        QStringLiteral(":/fonts"), cache.filePath(QStringLiteral("fonts")));
     QApplication app(argc, argv);
     FontsTest test;
     return QTest::qExec(&test, argc, argv);

@@ -1,6 +1,6 @@
+#include "design/Glass.h"
 #include "design/Compositor.h"
 #include "design/FrostedGlass.h"
-#include "design/Glass.h"
 #include "design/GlassCaching.h"
 #include "design/PacedAnimation.h"
 #include "design/Shadow.h"
@@ -18,7 +18,10 @@ namespace {
 class FrostedPiece : public QWidget
 {
 public:
-    FrostedPiece(QWidget* backdrop, QWidget* parent) : QWidget(parent), backdrop_(backdrop) {}
+    FrostedPiece(QWidget* backdrop, QWidget* parent)
+        : QWidget(parent)
+        , backdrop_(backdrop)
+    {}
     int paints = 0;
 
 protected:
@@ -105,14 +108,14 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("color");
         QTest::addColumn<qreal>("blur");
         QTest::addColumn<QPointF>("offset");
-        QTest::newRow("toggle highlight") << QRectF(40, 40, 90, 34) << 17.0 << QColor(0, 0, 0, 26) << 4.0
-                                          << QPointF(0, 2);
-        QTest::newRow("card") << QRectF(30.5, 20.25, 150, 110) << 16.0 << QColor(0, 0, 0, 20) << 20.0
-                              << QPointF(0, 8);
-        QTest::newRow("tinted glow") << QRectF(80, 60, 60, 60) << 14.0 << QColor(60, 120, 240, 46)
-                                     << 30.0 << QPointF();
-        QTest::newRow("fading, odd alpha") << QRectF(60, 50, 100, 40) << 8.0 << QColor(0, 0, 0, 7) << 6.0
-                                           << QPointF(-1, 3);
+        QTest::newRow("toggle highlight")
+            << QRectF(40, 40, 90, 34) << 17.0 << QColor(0, 0, 0, 26) << 4.0 << QPointF(0, 2);
+        QTest::newRow("card") << QRectF(30.5, 20.25, 150, 110) << 16.0 << QColor(0, 0, 0, 20)
+                              << 20.0 << QPointF(0, 8);
+        QTest::newRow("tinted glow")
+            << QRectF(80, 60, 60, 60) << 14.0 << QColor(60, 120, 240, 46) << 30.0 << QPointF();
+        QTest::newRow("fading, odd alpha")
+            << QRectF(60, 50, 100, 40) << 8.0 << QColor(0, 0, 0, 7) << 6.0 << QPointF(-1, 3);
     }
 
     void keptShadowsPaintTheSamePixels()
@@ -163,11 +166,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("painter");
         const QRectF card(30.5, 20.25, 420, 300);
         QTest::newRow("card, half pixels") << card << 24.0 << 24.0 << QString();
-        QTest::newRow("card, whole pixels") << QRectF(40, 30, 420, 300) << 24.0 << 24.0 << QString();
+        QTest::newRow("card, whole pixels")
+            << QRectF(40, 30, 420, 300) << 24.0 << 24.0 << QString();
         QTest::newRow("card, clipped and faded") << card << 24.0 << 24.0 << QStringLiteral("clip");
         QTest::newRow("card, scaled") << card << 24.0 << 24.0 << QStringLiteral("scale");
-        QTest::newRow("card, moved by a fraction") << card << 24.0 << 24.0 << QStringLiteral("shift");
-        QTest::newRow("card, off the edge") << card.translated(-120.5, -90.75) << 24.0 << 24.0 << QString();
+        QTest::newRow("card, moved by a fraction")
+            << card << 24.0 << 24.0 << QStringLiteral("shift");
+        QTest::newRow("card, off the edge")
+            << card.translated(-120.5, -90.75) << 24.0 << 24.0 << QString();
         // Places half a pixel below zero round away from it: the pieces must round as the whole.
         const QRectF halfBelowZero(-90.5, -70.5, 420, 300);
         QTest::newRow("card, half pixels below zero") << halfBelowZero << 24.0 << 24.0 << QString();
@@ -177,15 +183,18 @@ private Q_SLOTS:
         QTest::newRow("tall bar") << QRectF(200.25, 10, 50, 360) << 10.0 << 16.0 << QString();
         // A sheet's card over a window, with the sheet's wide blur.
         QTest::newRow("sheet card") << QRectF(16, 16, 848, 568) << 20.0 << 40.0 << QString();
-        QTest::newRow("sheet card, odd fractions") << QRectF(15.3, 17.7, 771.9, 603.1) << 20.0 << 40.0 << QString();
+        QTest::newRow("sheet card, odd fractions")
+            << QRectF(15.3, 17.7, 771.9, 603.1) << 20.0 << 40.0 << QString();
         QTest::newRow("sheet card, below zero, moved by a fraction")
             << QRectF(-30.5, -20.25, 848, 568) << 20.0 << 40.0 << QStringLiteral("shift");
-        QTest::newRow("sheet card, scaled") << QRectF(16, 16, 848, 568) << 20.0 << 40.0 << QStringLiteral("scale");
+        QTest::newRow("sheet card, scaled")
+            << QRectF(16, 16, 848, 568) << 20.0 << 40.0 << QStringLiteral("scale");
         // Outlines whose middle is not a straight line along the other axis, or that are more
         // than one piece.
         QTest::newRow("ellipse") << QRectF(20.5, 30.5, 460, 320) << -1.0 << 24.0 << QString();
         QTest::newRow("slanted card") << QRectF(20.5, 30.5, 460, 320) << -2.0 << 24.0 << QString();
-        QTest::newRow("two cards apart") << QRectF(20.5, 30.5, 460, 320) << -3.0 << 24.0 << QString();
+        QTest::newRow("two cards apart")
+            << QRectF(20.5, 30.5, 460, 320) << -3.0 << 24.0 << QString();
     }
 
     void foldedShadowsPaintTheSamePixels()
@@ -209,7 +218,8 @@ private Q_SLOTS:
         } else {
             shape = Glass::roundedRect(rect, radius);
         }
-        const QSize size = QSize(520, 400).expandedTo(QSize(int(rect.right()) + 60, int(rect.bottom()) + 60));
+        const QSize size =
+            QSize(520, 400).expandedTo(QSize(int(rect.right()) + 60, int(rect.bottom()) + 60));
         const auto paint = [&](const Shadow& shadow) {
             QImage image(size, QImage::Format_ARGB32_Premultiplied);
             image.fill(QColor(0xF5, 0xF2, 0xEA));

@@ -1,7 +1,7 @@
+#include "design/Motion.h"
 #include "design/Compositor.h"
 #include "design/Glass.h"
 #include "design/InputHold.h"
-#include "design/Motion.h"
 #include "design/PacedAnimation.h"
 #include "design/PictureFade.h"
 #include "design/Shadow.h"
@@ -9,13 +9,13 @@
 #include "design/Transition.h"
 
 #include <QGraphicsEffect>
-#include <functional>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
+#include <functional>
 
 using namespace zered;
 
@@ -97,7 +97,8 @@ private Q_SLOTS:
         host.show();
 
         Motion::withAnimation({0.2, 0.8}, [&] {
-            Transition::setShown(piece, true, TransitionStyle::moveAndFade(), TransitionStyle::fadeOnly());
+            Transition::setShown(piece, true, TransitionStyle::moveAndFade(),
+                                 TransitionStyle::fadeOnly());
         });
         QVERIFY(piece->isVisible());
         auto* effect = qobject_cast<TransitionEffect*>(piece->graphicsEffect());
@@ -110,8 +111,8 @@ private Q_SLOTS:
 
         int done = 0;
         Motion::withAnimation({0.2, 0.8}, [&] {
-            Transition::setShown(piece, false, TransitionStyle::moveAndFade(), TransitionStyle::fadeOnly(),
-                                 [&] { ++done; });
+            Transition::setShown(piece, false, TransitionStyle::moveAndFade(),
+                                 TransitionStyle::fadeOnly(), [&] { ++done; });
         });
         QVERIFY(piece->isVisible());
         QTRY_VERIFY(piece->isHidden());
@@ -119,7 +120,8 @@ private Q_SLOTS:
         QVERIFY(!piece->graphicsEffect());
 
         // No transaction: the change is immediate.
-        Transition::setShown(piece, true, TransitionStyle::moveAndFade(), TransitionStyle::fadeOnly());
+        Transition::setShown(piece, true, TransitionStyle::moveAndFade(),
+                             TransitionStyle::fadeOnly());
         QVERIFY(piece->isVisible() && !piece->graphicsEffect());
     }
 
@@ -271,7 +273,8 @@ private Q_SLOTS:
         QWidget piece;
         piece.resize(700, 1500);
         QList<Part*> parts;
-        for (const QRect& place : {QRect(0, 0, 700, 40), QRect(20, 700, 300, 190), QRect(0, 1460, 700, 40)}) {
+        for (const QRect& place :
+             {QRect(0, 0, 700, 40), QRect(20, 700, 300, 190), QRect(0, 1460, 700, 40)}) {
             auto* part = new Part(&piece);
             part->setGeometry(place);
             parts.append(part);
@@ -322,7 +325,10 @@ private Q_SLOTS:
         struct Card : QWidget, ShadowCaster
         {
             using QWidget::QWidget;
-            QPainterPath shadowShape() const override { return Glass::roundedRect(QRectF(rect()), 16); }
+            QPainterPath shadowShape() const override
+            {
+                return Glass::roundedRect(QRectF(rect()), 16);
+            }
             Shadow castShadow() const override { return Shadow{Qt::black, 10, QPointF(0, 4)}; }
             void paintEvent(QPaintEvent*) override
             {
@@ -335,14 +341,19 @@ private Q_SLOTS:
         host.show();
 
         Motion::withAnimation({0.5, 1.0}, [&] {
-            Transition::setShown(leaving, false, TransitionStyle::fadeOnly(), TransitionStyle::fadeOnly());
+            Transition::setShown(leaving, false, TransitionStyle::fadeOnly(),
+                                 TransitionStyle::fadeOnly());
         });
         part->move(110, 10);
         leaving->resize(100, 30);
         QCOMPARE(leaving->size(), QSize(200, 60));
         const QImage frame = host.grab().toImage();
-        auto red = [&frame](int x, int y) { return qRed(frame.pixel(x, y)) > qGreen(frame.pixel(x, y)) + 60; };
-        auto green = [&frame](int x, int y) { return qGreen(frame.pixel(x, y)) > qRed(frame.pixel(x, y)) + 60; };
+        auto red = [&frame](int x, int y) {
+            return qRed(frame.pixel(x, y)) > qGreen(frame.pixel(x, y)) + 60;
+        };
+        auto green = [&frame](int x, int y) {
+            return qGreen(frame.pixel(x, y)) > qRed(frame.pixel(x, y)) + 60;
+        };
         QVERIFY(red(50, 30));
         QVERIFY(!red(160, 40));
         QVERIFY(!green(160, 40));
@@ -379,12 +390,14 @@ private Q_SLOTS:
         host.show();
         // A removal already under way ends where it was going when the scope settles.
         Motion::withAnimation({0.3, 0.8}, [&] {
-            Transition::setShown(leaving, false, TransitionStyle::fadeOnly(), TransitionStyle::fadeOnly());
+            Transition::setShown(leaving, false, TransitionStyle::fadeOnly(),
+                                 TransitionStyle::fadeOnly());
         });
         if (settled)
             Transition::settleWithin(&host);
         Motion::withAnimation({0.3, 0.8}, [&] {
-            Transition::setShown(coming, true, TransitionStyle::moveAndFade(), TransitionStyle::fadeOnly());
+            Transition::setShown(coming, true, TransitionStyle::moveAndFade(),
+                                 TransitionStyle::fadeOnly());
         });
         QVERIFY(leaving->isHidden() && !leaving->graphicsEffect());
         QVERIFY(coming->isVisible() && !coming->graphicsEffect());
@@ -402,7 +415,8 @@ private Q_SLOTS:
         coming->hide();
         host.show();
         Motion::withAnimation({0.3, 0.8}, [&] {
-            Transition::setShown(coming, true, TransitionStyle::moveAndFade(), TransitionStyle::fadeOnly());
+            Transition::setShown(coming, true, TransitionStyle::moveAndFade(),
+                                 TransitionStyle::fadeOnly());
         });
         QVERIFY(Transition::isRunning(coming));
         QVERIFY(Glass::blends(&host));

@@ -15,17 +15,18 @@ namespace {
 // the empty-state view, plus dotted names ("doc.text.fill") on lines that talk about icons.
 QMap<QString, QString> symbolNamesUsedInSources()
 {
-    static const QRegularExpression call(QStringLiteral(
-        "(?:Symbols::(?:pixmap|glyph|icon|has|resourcePath)|Labels::symbol|ZeredEmptyState)\\s*\\(\\s*"
-        "(?:QStringLiteral|QLatin1String|QString|u)?\\s*\\(?\\s*\"([^\"]+)\""));
+    static const QRegularExpression call(
+        QStringLiteral("(?:Symbols::(?:pixmap|glyph|icon|has|resourcePath)|Labels::symbol|"
+                       "ZeredEmptyState)\\s*\\(\\s*"
+                       "(?:QStringLiteral|QLatin1String|QString|u)?\\s*\\(?\\s*\"([^\"]+)\""));
     static const QRegularExpression iconLine(QStringLiteral("icon|symbol"),
                                              QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression dotted(
-        QStringLiteral("\"([a-z][a-z0-9]*(?:\\.[a-z0-9]+)+)\""));
+    static const QRegularExpression dotted(QStringLiteral("\"([a-z][a-z0-9]*(?:\\.[a-z0-9]+)+)\""));
 
     QMap<QString, QString> found; // name -> first place it was seen
-    QDirIterator it(QStringLiteral(ZERED_SOURCE_DIR), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                    QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral(ZERED_SOURCE_DIR),
+                    {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (path.endsWith(QLatin1String("/design/Symbols.cpp")))
@@ -37,8 +38,8 @@ QMap<QString, QString> symbolNamesUsedInSources()
         const QStringList lines = text.split(QLatin1Char('\n'));
         for (int i = 0; i < lines.size(); ++i) {
             const QString& line = lines.at(i);
-            const QString where = path.mid(int(qstrlen(ZERED_SOURCE_DIR)) + 1) + QLatin1Char(':')
-                                  + QString::number(i + 1);
+            const QString where = path.mid(int(qstrlen(ZERED_SOURCE_DIR)) + 1) + QLatin1Char(':') +
+                                  QString::number(i + 1);
             for (auto m = call.globalMatch(line); m.hasNext();)
                 found.insert(m.next().captured(1), where);
             if (iconLine.match(line).hasMatch()) {
@@ -59,9 +60,9 @@ bool hasTint(const QImage& image, QRgb tint)
             if (qAlpha(px) == 0)
                 continue;
             // Straight (unpremultiplied) colour of every visible pixel is the tint.
-            if (qAlpha(px) > 32
-                && (qAbs(qRed(px) - qRed(tint)) > 8 || qAbs(qGreen(px) - qGreen(tint)) > 8
-                    || qAbs(qBlue(px) - qBlue(tint)) > 8))
+            if (qAlpha(px) > 32 &&
+                (qAbs(qRed(px) - qRed(tint)) > 8 || qAbs(qGreen(px) - qGreen(tint)) > 8 ||
+                 qAbs(qBlue(px) - qBlue(tint)) > 8))
                 return false;
             any = true;
         }
@@ -86,7 +87,8 @@ private Q_SLOTS:
             // ".fill" names use the fill weight, all others the regular weight (the system's
             // apple.logo is a solid mark).
             QCOMPARE(it.value().endsWith(QLatin1String("-fill")),
-                     it.key().endsWith(QLatin1String(".fill")) || it.key() == QLatin1String("apple.logo"));
+                     it.key().endsWith(QLatin1String(".fill")) ||
+                         it.key() == QLatin1String("apple.logo"));
         }
     }
 
@@ -107,7 +109,8 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("color");
         QTest::addColumn<qreal>("dpr");
         QTest::newRow("regular weight, pink") << "xmark" << QColor(0xF2, 0x3F, 0xC9) << 1.0;
-        QTest::newRow("fill weight, white, 2x") << "checkmark.circle.fill" << QColor(Qt::white) << 2.0;
+        QTest::newRow("fill weight, white, 2x")
+            << "checkmark.circle.fill" << QColor(Qt::white) << 2.0;
         QTest::newRow("half transparent black") << "tray" << QColor(0, 0, 0, 128) << 1.0;
     }
 
@@ -131,7 +134,8 @@ private Q_SLOTS:
     void unknownNameGivesAnEmptySquare()
     {
         QVERIFY(!Symbols::has(QStringLiteral("no.such.symbol")));
-        const QImage image = Symbols::pixmap(QStringLiteral("no.such.symbol"), Qt::black, 16).toImage();
+        const QImage image =
+            Symbols::pixmap(QStringLiteral("no.such.symbol"), Qt::black, 16).toImage();
         QCOMPARE(image.size(), QSize(16, 16));
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)

@@ -34,8 +34,9 @@ QStringList fullLayout(QString text, const QFont& font, qreal width)
 
 QString prose(int words)
 {
-    static const QStringList vocabulary{"context", "prompt", "vault", "a", "document", "of",
-                                        "notes", "architecture", "the", "interview", "x"};
+    static const QStringList vocabulary{"context",  "prompt",    "vault", "a",
+                                        "document", "of",        "notes", "architecture",
+                                        "the",      "interview", "x"};
     QString text;
     for (int i = 0; i < words; ++i)
         text += vocabulary[(i * 7 + i / 3) % vocabulary.size()] + QLatin1Char(' ');
@@ -60,7 +61,8 @@ private Q_SLOTS:
         QTest::newRow("two lines of a title") << prose(40) << 180.0 << 2;
         QTest::newRow("wide: the first chunk is one line") << prose(400) << 20000.0 << 3;
         QTest::newRow("no limit") << prose(120) << 200.0 << 0;
-        QTest::newRow("one long word breaks anywhere") << QString(900, QLatin1Char('w')) << 150.0 << 3;
+        QTest::newRow("one long word breaks anywhere")
+            << QString(900, QLatin1Char('w')) << 150.0 << 3;
         QTest::newRow("short, fits") << QStringLiteral("Quarterly report") << 200.0 << 2;
     }
     void linesMatchAWholeLayout()
@@ -80,7 +82,8 @@ private Q_SLOTS:
             const QString last = block.lines().constLast();
             QVERIFY(last.endsWith(QChar(0x2026)));
             QVERIFY(QFontMetricsF(font).horizontalAdvance(last) <= width + 0.5);
-            QVERIFY(all[shown - 1].startsWith(last.chopped(1)) || last.chopped(1).startsWith(all[shown - 1]));
+            QVERIFY(all[shown - 1].startsWith(last.chopped(1)) ||
+                    last.chopped(1).startsWith(all[shown - 1]));
         } else {
             QCOMPARE(block.lines().constLast(), all[shown - 1]);
         }
@@ -109,7 +112,8 @@ private Q_SLOTS:
         QCOMPARE(rows.lineCount(), 3);
         QVERIFY(rows.isElided());
         const QString last = rows.lines().constLast();
-        QVERIFY2(last.startsWith(QStringLiteral("three f")) && last.endsWith(QChar(0x2026)), qPrintable(last));
+        QVERIFY2(last.startsWith(QStringLiteral("three f")) && last.endsWith(QChar(0x2026)),
+                 qPrintable(last));
         const qreal row = std::ceil(QFontMetricsF(font).lineSpacing());
         QCOMPARE(rows.height(), 3 * row);
 
@@ -117,7 +121,9 @@ private Q_SLOTS:
         view.setMaxLines(3);
         QCOMPARE(view.lineCount(300), 3);
         QCOMPARE(view.heightForWidth(300), int(3 * row));
-        QCOMPARE(TextView::Lines(QString(), font, 300, 0, TextView::LineRule::wholePixelRows).lineCount(), 1);
+        QCOMPARE(TextView::Lines(QString(), font, 300, 0, TextView::LineRule::wholePixelRows)
+                     .lineCount(),
+                 1);
     }
 };
 

@@ -1,7 +1,7 @@
+#include "design/Tween.h"
 #include "design/AnimationActivity.h"
 #include "design/Motion.h"
 #include "design/Transition.h"
-#include "design/Tween.h"
 
 #include <QSignalSpy>
 #include <QVariantAnimation>

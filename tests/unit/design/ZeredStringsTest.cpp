@@ -46,14 +46,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("entries1");
         QTest::addColumn<QString>("resetLink");
         const QString email = QStringLiteral(" ada@example.org.");
-        const QString en = QStringLiteral("We\u2019ll send a password reset link to  ada@example.org..");
-        const QString fr = QStringLiteral(
-            "On enverra un lien de r\u00E9initialisation \u00E0  ada@example.org..");
-        QTest::newRow("fr") << "fr" << "3 entr\u00E9es" << "1 entr\u00E9es" << fr;
-        QTest::newRow("en") << "en" << "3 entries" << "1 entries" << en;
-        QTest::newRow("FR in capitals") << "FR" << "3 entries" << "1 entries" << en;
-        QTest::newRow("other code") << "de" << "3 entries" << "1 entries" << en;
-        QTest::newRow("empty") << "" << "3 entries" << "1 entries" << en;
+        const QString en =
+            QStringLiteral("We\u2019ll send a password reset link to  ada@example.org..");
+        const QString fr =
+            QStringLiteral("On enverra un lien de r\u00E9initialisation \u00E0  ada@example.org..");
+        QTest::newRow("fr") << "fr"
+                            << "3 entr\u00E9es"
+                            << "1 entr\u00E9es" << fr;
+        QTest::newRow("en") << "en"
+                            << "3 entries"
+                            << "1 entries" << en;
+        QTest::newRow("FR in capitals") << "FR"
+                                        << "3 entries"
+                                        << "1 entries" << en;
+        QTest::newRow("other code") << "de"
+                                    << "3 entries"
+                                    << "1 entries" << en;
+        QTest::newRow("empty") << ""
+                               << "3 entries"
+                               << "1 entries" << en;
     }
 
     void texts()
@@ -108,11 +119,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("French") << "fr_FR.UTF-8" << "fr";
-        QTest::newRow("Canadian French") << "fr_CA.UTF-8" << "fr";
-        QTest::newRow("C") << "C" << "en";
-        QTest::newRow("German") << "de_DE.UTF-8" << "en";
-        QTest::newRow("US English") << "en_US.UTF-8" << "en";
+        QTest::newRow("French") << "fr_FR.UTF-8"
+                                << "fr";
+        QTest::newRow("Canadian French") << "fr_CA.UTF-8"
+                                         << "fr";
+        QTest::newRow("C") << "C"
+                           << "en";
+        QTest::newRow("German") << "de_DE.UTF-8"
+                                << "en";
+        QTest::newRow("US English") << "en_US.UTF-8"
+                                    << "en";
     }
 
     void defaultLanguageFollowsTheSystemLocale()
@@ -125,7 +141,8 @@ private Q_SLOTS:
         env.insert(QStringLiteral("LANG"), lang);
         QProcess child;
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kPrintDefaultLanguage)});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QLatin1String(kPrintDefaultLanguage)});
         QVERIFY(child.waitForFinished(10000));
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), expected);

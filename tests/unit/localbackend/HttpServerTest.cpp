@@ -32,8 +32,9 @@ public:
 
 QByteArray post(const QByteArray& client, qint64 declared)
 {
-    return "POST /upload HTTP/1.1\r\nHost: x\r\n" + (client.isEmpty() ? QByteArray() : "X-Client: " + client + "\r\n")
-           + "Content-Length: " + QByteArray::number(declared) + "\r\n\r\n";
+    return "POST /upload HTTP/1.1\r\nHost: x\r\n" +
+           (client.isEmpty() ? QByteArray() : "X-Client: " + client + "\r\n") +
+           "Content-Length: " + QByteArray::number(declared) + "\r\n\r\n";
 }
 
 // The status of the answer to one whole request on a connection of its own; 0 without one.
@@ -45,7 +46,10 @@ int exchange(quint16 port, const QByteArray& request)
     socket.connectToHost(QHostAddress::LocalHost, port);
     socket.write(request);
     const bool ended = QTest::qWaitFor(
-        [&] { return received.contains("\r\n") || socket.state() == QAbstractSocket::UnconnectedState; }, 30000);
+        [&] {
+            return received.contains("\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        30000);
     return !ended ? 0 : received.startsWith("HTTP/1.1 ") ? received.mid(9, 3).toInt() : 0;
 }
 
@@ -90,7 +94,7 @@ private Q_SLOTS:
 
 void HttpServerTest::stalledBodiesLeaveUsersTheirShare_data()
 {
-    QTest::addColumn<QByteArray>("attacker");   // empty: holding no more than the public key
+    QTest::addColumn<QByteArray>("attacker"); // empty: holding no more than the public key
     QTest::newRow("anonymous uploads") << QByteArray();
     QTest::newRow("one user's uploads") << QByteArray("user hog");
 }
@@ -128,7 +132,7 @@ void HttpServerTest::stalledBodiesLeaveUsersTheirShare()
 
 void HttpServerTest::slowBodiesAreAnsweredInTime_data()
 {
-    QTest::addColumn<int>("bytesPerTick");   // sent every 50 ms after the head; -1: all at once
+    QTest::addColumn<int>("bytesPerTick"); // sent every 50 ms after the head; -1: all at once
     QTest::addColumn<int>("status");
     QTest::newRow("nothing after the head") << 0 << 408;
     QTest::newRow("a byte at a time") << 1 << 408;
@@ -153,9 +157,11 @@ void HttpServerTest::slowBodiesAreAnsweredInTime()
     QByteArray received;
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
     socket.connectToHost(QHostAddress::LocalHost, port);
-    socket.write(post({}, kDeclared) + (bytesPerTick < 0 ? QByteArray(kDeclared, 'b') : QByteArray()));
+    socket.write(post({}, kDeclared) +
+                 (bytesPerTick < 0 ? QByteArray(kDeclared, 'b') : QByteArray()));
     QTimer trickle;
-    QObject::connect(&trickle, &QTimer::timeout, [&] { socket.write(QByteArray(qMax(0, bytesPerTick), 'b')); });
+    QObject::connect(&trickle, &QTimer::timeout,
+                     [&] { socket.write(QByteArray(qMax(0, bytesPerTick), 'b')); });
     trickle.start(50);
     QVERIFY(QTest::qWaitFor([&] { return received.contains("\r\n"); }, 10000));
     QCOMPARE(received.mid(9, 3).toInt(), status);
@@ -166,14 +172,15 @@ void HttpServerTest::heldBodiesMakeRoom_data()
     QTest::addColumn<int>("maxConnections");
     QTest::addColumn<QList<Held>>("held");
     QTest::addColumn<QByteArray>("newcomer");
-    QTest::addColumn<QList<qint64>>("bodies");   // the newcomer's, one request each
+    QTest::addColumn<QList<qint64>>("bodies"); // the newcomer's, one request each
     constexpr qint64 MB = 1024 * 1024;
     QTest::newRow("every connection holds a slow body")
         << 8 << QList<Held>{{"", 6, 1000, 1}, {"user a", 1, 1000, 1}, {"user b", 1, 1000, 1}}
         << QByteArray("user carol") << QList<qint64>{100};
     // Sign-ins share one client: its own slow bodies must not keep a sign-in out.
     QTest::newRow("the sign-ins' share holds slow bodies")
-        << 512 << QList<Held>{{"sign-in", 512 / 16, 1000, 1}} << QByteArray("sign-in") << QList<qint64>{100};
+        << 512 << QList<Held>{{"sign-in", 512 / 16, 1000, 1}} << QByteArray("sign-in")
+        << QList<qint64>{100};
     QTest::newRow("anonymous uploads and a user hold their shares of the buffers")
         << 512 << QList<Held>{{"", 3, 4 * MB, 2 * MB}, {"user hog", 2, 2 * MB, MB}}
         << QByteArray("user alice") << QList<qint64>{100, kBuffered / 4};

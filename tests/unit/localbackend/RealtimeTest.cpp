@@ -1,6 +1,6 @@
+#include "Realtime.h"
 #include "../../support/RealtimeJoin.h"
 #include "Jwt.h"
-#include "Realtime.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -34,7 +34,8 @@ QString userId(int n)
 struct World
 {
     explicit World(Realtime::Limits limits = {})
-        : realtime(context(), [this](std::function<void()>) { ++readings; }, limits)
+        : realtime(
+              context(), [this](std::function<void()>) { ++readings; }, limits)
     {
         QObject::connect(&server, &QWebSocketServer::newConnection, &server, [this] {
             while (server.hasPendingConnections())
@@ -51,7 +52,8 @@ struct World
             Table conversations;
             conversations.name = QStringLiteral("conversations");
             for (const char* name : {"id", "user_id", "title"})
-                conversations.columns.append(Column{QString::fromLatin1(name), QStringLiteral("text"), false});
+                conversations.columns.append(
+                    Column{QString::fromLatin1(name), QStringLiteral("text"), false});
             c.catalog.setTables({conversations});
         }
         return c;
@@ -75,17 +77,18 @@ public:
             if (frame.value("event").toString() == QLatin1String("phx_reply"))
                 replies.append(frame.value("payload").toObject().value("status").toString());
         });
-        socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/realtime/v1/websocket?apikey=%2&vsn=1.0.0")
-                              .arg(world.server.serverPort())
-                              .arg(QString::fromLatin1(token(QStringLiteral("anon"))))));
+        socket_.open(
+            QUrl(QStringLiteral("ws://127.0.0.1:%1/realtime/v1/websocket?apikey=%2&vsn=1.0.0")
+                     .arg(world.server.serverPort())
+                     .arg(QString::fromLatin1(token(QStringLiteral("anon"))))));
     }
 
     // New conversations of `user`, with the given access token.
     void join(const QString& topic, const QByteArray& accessToken, const QString& user)
     {
-        socket_.sendTextMessage(zered::testsupport::realtimeJoin(topic, QString::fromLatin1(accessToken),
-                                                                 QStringLiteral("conversations"),
-                                                                 {"user_id=eq." + user}));
+        socket_.sendTextMessage(zered::testsupport::realtimeJoin(
+            topic, QString::fromLatin1(accessToken), QStringLiteral("conversations"),
+            {"user_id=eq." + user}));
     }
 
     bool connected = false;
@@ -103,8 +106,8 @@ std::unique_ptr<Socket> open(const World& world, const QString& holder, int sess
     if (!QTest::qWaitFor([&] { return socket->connected || socket->closed; }, 5000))
         return socket;
     if (!holder.isEmpty()) {
-        socket->join(QStringLiteral("c%1").arg(session), token(QStringLiteral("authenticated"), holder, session),
-                     holder);
+        socket->join(QStringLiteral("c%1").arg(session),
+                     token(QStringLiteral("authenticated"), holder, session), holder);
         (void)QTest::qWaitFor([&] { return !socket->replies.isEmpty() || socket->closed; }, 5000);
     }
     return socket;
@@ -124,8 +127,9 @@ private Q_SLOTS:
 
 void RealtimeTest::aNewcomerFindsRoomAtTheCap_data()
 {
-    QTest::addColumn<QStringList>("holders");   // of the sockets in the order they came; "" for nobody yet
-    QTest::addColumn<int>("closed");            // the one that gives up its place
+    QTest::addColumn<QStringList>(
+        "holders");                  // of the sockets in the order they came; "" for nobody yet
+    QTest::addColumn<int>("closed"); // the one that gives up its place
     QTest::newRow("users hold every socket alike: the oldest")
         << QStringList{"a", "a", "b", "b", "c", "c", "d", "d"} << 0;
     QTest::newRow("one user holds the most: its oldest")
@@ -145,7 +149,8 @@ void RealtimeTest::aNewcomerFindsRoomAtTheCap()
     World world(Realtime::Limits{8, 4, 3});
     std::vector<std::unique_ptr<Socket>> held;
     for (int i = 0; i < holders.size(); ++i) {
-        held.push_back(open(world, holders[i].isEmpty() ? QString() : userId(holders[i][0].unicode()), i));
+        held.push_back(
+            open(world, holders[i].isEmpty() ? QString() : userId(holders[i][0].unicode()), i));
         QVERIFY(held.back()->connected && !held.back()->closed);
         QCOMPARE(held.back()->replies, holders[i].isEmpty() ? QStringList() : QStringList{"ok"});
     }
@@ -160,8 +165,8 @@ void RealtimeTest::aNewcomerFindsRoomAtTheCap()
 
 void RealtimeTest::oneReadingPerSubscriber_data()
 {
-    QTest::addColumn<int>("sockets");    // of the user with many sessions
-    QTest::addColumn<int>("sessions");   // per socket, a channel each
+    QTest::addColumn<int>("sockets");  // of the user with many sessions
+    QTest::addColumn<int>("sessions"); // per socket, a channel each
     QTest::newRow("one session") << 1 << 1;
     QTest::newRow("a few sessions on one socket") << 1 << 3;
     QTest::newRow("many sessions on many sockets") << 4 << 25;
@@ -180,12 +185,15 @@ void RealtimeTest::oneReadingPerSubscriber()
         held.push_back(open(world, {}));
         for (int c = 0; c < sessions; ++c)
             held.back()->join(QStringLiteral("h%1").arg(c),
-                              token(QStringLiteral("authenticated"), heavy, s * sessions + c), heavy);
+                              token(QStringLiteral("authenticated"), heavy, s * sessions + c),
+                              heavy);
         QTRY_COMPARE(int(held.back()->replies.size()), sessions);
     }
     const auto other = open(world, userId(2), 1000);
 
-    world.realtime.deliver(QJsonObject{{"type", "INSERT"}, {"schema", "public"}, {"table", "conversations"},
+    world.realtime.deliver(QJsonObject{{"type", "INSERT"},
+                                       {"schema", "public"},
+                                       {"table", "conversations"},
                                        {"id", "8f7d2a51-0b4b-4a0a-9a47-2c1d3f6e5b10"},
                                        {"commit_timestamp", "2026-05-01T10:00:00Z"}});
     QCOMPARE(world.readings, 2);

@@ -117,11 +117,14 @@ private Q_SLOTS:
         QTest::newRow("empty") << QList<int>{} << QStringList{"0", "0", "0"} << "no active streak"
                                << "1";
         QTest::newRow("last prompt two days ago")
-            << QList<int>{2, 3} << QStringList{"2", "4", "0"} << "no active streak" << "1";
+            << QList<int>{2, 3} << QStringList{"2", "4", "0"} << "no active streak"
+            << "1";
         QTest::newRow("yesterday and the three days before")
-            << QList<int>{1, 2, 3, 4} << QStringList{"4", "8", "4"} << "consecutive days" << "5";
+            << QList<int>{1, 2, 3, 4} << QStringList{"4", "8", "4"} << "consecutive days"
+            << "5";
         QTest::newRow("last month still counts words and streak")
-            << QList<int>{14, 15} << QStringList{"0", "4", "0"} << "no active streak" << "1";
+            << QList<int>{14, 15} << QStringList{"0", "4", "0"} << "no active streak"
+            << "1";
     }
     void figuresFollowTheHistory()
     {
@@ -151,10 +154,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("initial");
-        QTest::newRow("lower-case first letter") << "ada@example.com" << "A";
-        QTest::newRow("letter that upper-cases to two") << "ßtraße@example.de" << "SS";
-        QTest::newRow("accent written with a combining mark") << "e\u0301lise@example.fr" << "E\u0301";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("lower-case first letter") << "ada@example.com"
+                                                 << "A";
+        QTest::newRow("letter that upper-cases to two") << "ßtraße@example.de"
+                                                        << "SS";
+        QTest::newRow("accent written with a combining mark") << "e\u0301lise@example.fr"
+                                                              << "E\u0301";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void emailAndAvatar()
     {
@@ -326,22 +333,41 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("fr") << "fr"
-                            << QStringList{"Prompts utilisés", "Mots générés", "Jours d'affilée",
-                                           "depuis le début", "aucun streak actif", "Chargement…",
-                                           "Changer le mot de passe", "Se déconnecter",
-                                           "Supprimer le compte", "Réinitialiser le mot de passe",
+                            << QStringList{"Prompts utilisés",
+                                           "Mots générés",
+                                           "Jours d'affilée",
+                                           "depuis le début",
+                                           "aucun streak actif",
+                                           "Chargement…",
+                                           "Changer le mot de passe",
+                                           "Se déconnecter",
+                                           "Supprimer le compte",
+                                           "Réinitialiser le mot de passe",
                                            "On enverra un lien de réinitialisation à .",
                                            "Annuler|Envoyer le lien"};
         QTest::newRow("en") << "en"
-                            << QStringList{"Prompts used", "Words generated", "Day streak",
-                                           "all time", "no active streak", "Loading…",
-                                           "Change password", "Sign out", "Delete account",
-                                           "Reset password", "We\u2019ll send a password reset link to .",
+                            << QStringList{"Prompts used",
+                                           "Words generated",
+                                           "Day streak",
+                                           "all time",
+                                           "no active streak",
+                                           "Loading…",
+                                           "Change password",
+                                           "Sign out",
+                                           "Delete account",
+                                           "Reset password",
+                                           "We\u2019ll send a password reset link to .",
                                            "Cancel|Send link"};
         QTest::newRow("other") << "es"
-                               << QStringList{"Prompts used", "Words generated", "Day streak",
-                                              "all time", "no active streak", "Loading…",
-                                              "Change password", "Sign out", "Delete account",
+                               << QStringList{"Prompts used",
+                                              "Words generated",
+                                              "Day streak",
+                                              "all time",
+                                              "no active streak",
+                                              "Loading…",
+                                              "Change password",
+                                              "Sign out",
+                                              "Delete account",
                                               "Reset password",
                                               "We\u2019ll send a password reset link to .",
                                               "Cancel|Send link"};
@@ -355,15 +381,16 @@ private Q_SLOTS:
         // The page follows a change of the setting while it is shown.
         world->strings->setLanguage(language);
         page->changePasswordRow()->click();
-        const QStringList seen = page->captions()
-                                 + QStringList{page->subCaptions().at(1), page->subCaptions().at(2),
-                                               page->emailLine(),
-                                               page->changePasswordRow()->accessibleName(),
-                                               page->signOutRow()->accessibleName(),
-                                               page->deleteAccountRow()->accessibleName(),
-                                               world->confirmer.last()->title,
-                                               world->confirmer.last()->message,
-                                               world->confirmer.buttons().join('|')};
+        const QStringList seen =
+            page->captions() + QStringList{page->subCaptions().at(1),
+                                           page->subCaptions().at(2),
+                                           page->emailLine(),
+                                           page->changePasswordRow()->accessibleName(),
+                                           page->signOutRow()->accessibleName(),
+                                           page->deleteAccountRow()->accessibleName(),
+                                           world->confirmer.last()->title,
+                                           world->confirmer.last()->message,
+                                           world->confirmer.buttons().join('|')};
         QCOMPARE(seen, texts);
     }
 };

@@ -85,14 +85,17 @@ private:
 
     // A model over the recording backend, with or without a stored session; unless told not
     // to, its session check has ended (and its events are forgotten) when this returns.
-    void makeModel(bool storedSession, RandomSource random = secureRandomBytes, bool waitForCheck = true)
+    void makeModel(bool storedSession, RandomSource random = secureRandomBytes,
+                   bool waitForCheck = true)
     {
         auto store = std::make_unique<MemorySessionStore>();
         if (storedSession)
-            awaitTask(store->save(storageKey, QJsonDocument(sessionJson(ada, "a0", "r0")).toJson()));
+            awaitTask(
+                store->save(storageKey, QJsonDocument(sessionJson(ada, "a0", "r0")).toJson()));
         client = std::make_unique<SupabaseClient>(backend->url(), anonKey, std::move(store));
         history = std::make_unique<PromptHistoryStore>(*client);
-        model = std::make_unique<AuthViewModel>(&client->auth(), history.get(), &apple, std::move(random));
+        model = std::make_unique<AuthViewModel>(&client->auth(), history.get(), &apple,
+                                                std::move(random));
         record();
         if (!waitForCheck)
             return;
@@ -100,7 +103,10 @@ private:
         events.clear();
     }
 
-    int historyReads() const { return backend->requestsTo("GET", "/rest/v1/prompt_history").size(); }
+    int historyReads() const
+    {
+        return backend->requestsTo("GET", "/rest/v1/prompt_history").size();
+    }
 
 private Q_SLOTS:
     void init()
@@ -124,8 +130,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         // Signed in before the check ends, and the check ends only after the history came back.
         QTest::newRow("session found") << true
-                                       << QStringList{"authenticated=1", "user=" + adaId, "history=1",
-                                                      "history=0", "checking=0"};
+                                       << QStringList{"authenticated=1", "user=" + adaId,
+                                                      "history=1", "history=0", "checking=0"};
         QTest::newRow("no session: silently signed out") << false << QStringList{"checking=0"};
     }
     void sessionCheck()
@@ -142,7 +148,8 @@ private Q_SLOTS:
         QVERIFY(!model->errorMessage());
         // Asking for the user writes nothing and logs nothing, whatever the answer.
         events.clear();
-        QCOMPARE(awaitTask(model->currentUserId()), stored ? std::optional<QUuid>(ada) : std::nullopt);
+        QCOMPARE(awaitTask(model->currentUserId()),
+                 stored ? std::optional<QUuid>(ada) : std::nullopt);
         QVERIFY(events.isEmpty());
         QVERIFY(log.lines().isEmpty());
     }
@@ -156,29 +163,42 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<bool>("signedIn");
         const QStringList signedInEvents{"loading=1", "user=" + adaId, "authenticated=1",
-                                         "history=1", "history=0", "loading=0"};
-        const QJsonObject wrongPassword{{"code", 400}, {"error_code", "invalid_credentials"},
+                                         "history=1", "history=0",     "loading=0"};
+        const QJsonObject wrongPassword{{"code", 400},
+                                        {"error_code", "invalid_credentials"},
                                         {"msg", "Invalid login credentials"}};
-        QTest::newRow("sign-in") << "signIn" << "/auth/v1/token" << 200
-                                 << sessionJson(ada, "a1", "r1") << signedInEvents << true;
+        QTest::newRow("sign-in") << "signIn"
+                                 << "/auth/v1/token" << 200 << sessionJson(ada, "a1", "r1")
+                                 << signedInEvents << true;
         QTest::newRow("sign-in, wrong password")
-            << "signIn" << "/auth/v1/token" << 400 << wrongPassword
+            << "signIn"
+            << "/auth/v1/token" << 400 << wrongPassword
             << QStringList{"loading=1", "error=Invalid login credentials", "loading=0"} << false;
         QTest::newRow("sign-up answered with a session")
-            << "signUp" << "/auth/v1/signup" << 200 << sessionJson(ada, "a1", "r1") << signedInEvents << true;
+            << "signUp"
+            << "/auth/v1/signup" << 200 << sessionJson(ada, "a1", "r1") << signedInEvents << true;
         // Confirmation pending: nobody is signed in, and no history is loaded.
         QTest::newRow("sign-up answered with the user alone")
-            << "signUp" << "/auth/v1/signup" << 200
-            << QJsonObject{{"id", adaId}, {"email", "ada@example.com"}, {"confirmation_sent_at", "2026-05-01T10:00:00Z"}}
-            << QStringList{"loading=1", "error=" + AuthViewModel::confirmEmailMessage, "loading=0"} << false;
+            << "signUp"
+            << "/auth/v1/signup" << 200
+            << QJsonObject{{"id", adaId},
+                           {"email", "ada@example.com"},
+                           {"confirmation_sent_at", "2026-05-01T10:00:00Z"}}
+            << QStringList{"loading=1", "error=" + AuthViewModel::confirmEmailMessage, "loading=0"}
+            << false;
         QTest::newRow("sign-up refused")
-            << "signUp" << "/auth/v1/signup" << 422
+            << "signUp"
+            << "/auth/v1/signup" << 422
             << QJsonObject{{"message", "Password should be at least 6 characters"}}
-            << QStringList{"loading=1", "error=Password should be at least 6 characters", "loading=0"} << false;
-        QTest::newRow("reset sent") << "reset" << "/auth/v1/recover" << 200 << QJsonObject{}
+            << QStringList{"loading=1", "error=Password should be at least 6 characters",
+                           "loading=0"}
+            << false;
+        QTest::newRow("reset sent") << "reset"
+                                    << "/auth/v1/recover" << 200 << QJsonObject{}
                                     << QStringList{"loading=1", "loading=0"} << false;
         QTest::newRow("reset refused")
-            << "reset" << "/auth/v1/recover" << 429 << QJsonObject{{"msg", "Email rate limit exceeded"}}
+            << "reset"
+            << "/auth/v1/recover" << 429 << QJsonObject{{"msg", "Email rate limit exceeded"}}
             << QStringList{"loading=1", "error=Email rate limit exceeded", "loading=0"} << false;
     }
     void operations()
@@ -233,8 +253,9 @@ private Q_SLOTS:
         QVERIFY(history->history().isEmpty());
         QVERIFY(!client->auth().currentSession());
         if (!offline)
-            QCOMPARE(backend->requestsTo("POST", "/auth/v1/logout").constFirst().queryValue("scope"),
-                     QString("global"));
+            QCOMPARE(
+                backend->requestsTo("POST", "/auth/v1/logout").constFirst().queryValue("scope"),
+                QString("global"));
     }
 
     // Sign in on a slow history read, sign out at once, another user logs in: the sign-in screen
@@ -274,10 +295,10 @@ private Q_SLOTS:
         QVERIFY(model->isAuthenticated());
         QCOMPARE(historyReads(), 2);
         QCOMPARE(model->authenticatedUserId(), std::optional<QUuid>(grace));
-        QCOMPARE(events, (QStringList{"loading=1", "user=" + adaId, "authenticated=1", "history=1",
-                                      "loading=0", "authenticated=0", "user=none",
-                                      "loading=1", "user=" + graceId, "authenticated=1",
-                                      "history=0", "loading=0"}));
+        QCOMPARE(events,
+                 (QStringList{"loading=1", "user=" + adaId, "authenticated=1", "history=1",
+                              "loading=0", "authenticated=0", "user=none", "loading=1",
+                              "user=" + graceId, "authenticated=1", "history=0", "loading=0"}));
     }
 
     // Deleting removes the account on the backend first; only then does the user lose the
@@ -292,9 +313,9 @@ private Q_SLOTS:
         QTest::newRow("deleted") << 204 << 204 << true << gone;
         // The server no longer knows the user whose session ends.
         QTest::newRow("deleted, sign-out refused") << 200 << 403 << true << gone;
-        QTest::newRow("refused")
-            << 500 << 204 << false
-            << QStringList{"loading=1", "error=permission denied for function", "loading=0"};
+        QTest::newRow("refused") << 500 << 204 << false
+                                 << QStringList{"loading=1", "error=permission denied for function",
+                                                "loading=0"};
     }
     void deleteAccount()
     {
@@ -308,8 +329,8 @@ private Q_SLOTS:
         const QUuid grace = QUuid::createUuid();
         markOnboardingCompleted(settings, ada);
         markOnboardingCompleted(settings, grace);
-        const ConversationRecord record{QUuid::createUuid(), "Plans", QDateTime::currentDateTimeUtc(),
-                                        {}, std::nullopt};
+        const ConversationRecord record{
+            QUuid::createUuid(), "Plans", QDateTime::currentDateTimeUtc(), {}, std::nullopt};
         conversations.save(record, ada);
         conversations.save(record, grace);
         conversations.save(record);
@@ -320,11 +341,12 @@ private Q_SLOTS:
         prompt.timestamp = QDateTime::currentDateTime();
         history->setHistory({prompt});
         model->setAccountRemoval({client.get(), &settings, &conversations});
-        backend->script("POST", "/rest/v1/rpc/delete_own_account",
-                        RecordingBackend::Reply{deletionStatus,
-                                                deletionStatus >= 400
-                                                    ? QByteArray(R"({"message":"permission denied for function"})")
-                                                    : QByteArray()});
+        backend->script(
+            "POST", "/rest/v1/rpc/delete_own_account",
+            RecordingBackend::Reply{
+                deletionStatus, deletionStatus >= 400
+                                    ? QByteArray(R"({"message":"permission denied for function"})")
+                                    : QByteArray()});
         backend->script("POST", "/auth/v1/logout", logoutStatus, QJsonObject{});
 
         QCOMPARE(awaitTask(model->deleteAccount()), deleted);
@@ -361,9 +383,12 @@ private Q_SLOTS:
         const QString raw = randomNonceString(32);
         QVERIFY(QRegularExpression("^[0-9a-f]{64}$").match(raw).hasMatch());
         QVERIFY(randomNonceString(32) != raw);
-        QCOMPARE(sha256Hex("abc"), QString("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
-        QCOMPARE(randomNonceString(2, [](qsizetype) { return QByteArray("\x00\xff", 2); }), QString("00ff"));
-        QVERIFY_THROWS_EXCEPTION(Error, randomNonceString(32, [](qsizetype) { return std::nullopt; }));
+        QCOMPARE(sha256Hex("abc"),
+                 QString("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        QCOMPARE(randomNonceString(2, [](qsizetype) { return QByteArray("\x00\xff", 2); }),
+                 QString("00ff"));
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 randomNonceString(32, [](qsizetype) { return std::nullopt; }));
     }
 
     void signInWithApple_data()
@@ -371,20 +396,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<int>("backendStatus");
         QTest::addColumn<bool>("signedIn");
-        QTest::addColumn<QString>("message");   // empty: none
-        QTest::addColumn<QString>("logLine");   // empty: none
+        QTest::addColumn<QString>("message"); // empty: none
+        QTest::addColumn<QString>("logLine"); // empty: none
         const QString failed = AuthViewModel::appleFailureMessage;
-        QTest::newRow("token accepted") << "token" << 200 << true << "" << "";
-        QTest::newRow("user cancelled: nothing shown") << "cancel" << 200 << false << "" << "";
+        QTest::newRow("token accepted") << "token" << 200 << true << ""
+                                        << "";
+        QTest::newRow("user cancelled: nothing shown") << "cancel" << 200 << false << ""
+                                                       << "";
         QTest::newRow("authorization failed")
-            << "error" << 200 << false << failed << "[AuthViewModel] Apple Sign-In error: Apple answered \"invalid_request\".";
+            << "error" << 200 << false << failed
+            << "[AuthViewModel] Apple Sign-In error: Apple answered \"invalid_request\".";
         // The backend's own words stay out of sight: the fixed text shows.
         QTest::newRow("backend refuses the token")
-            << "token" << 400 << false << failed << "[AuthViewModel] Apple Sign-In error: Invalid ID token";
+            << "token" << 400 << false << failed
+            << "[AuthViewModel] Apple Sign-In error: Invalid ID token";
         // No random bytes, no flow: nothing reaches Apple or the backend.
-        QTest::newRow("random source fails")
-            << "no random" << 200 << false << failed
-            << "[AuthViewModel] Apple Sign-In error: The system's random source failed; no sign-in nonce was made.";
+        QTest::newRow("random source fails") << "no random" << 200 << false << failed
+                                             << "[AuthViewModel] Apple Sign-In error: The system's "
+                                                "random source failed; no sign-in nonce was made.";
     }
     void signInWithApple()
     {
@@ -398,12 +427,14 @@ private Q_SLOTS:
             random = [](qsizetype) { return std::nullopt; };
         makeModel(false, random);
         if (outcome == QLatin1String("cancel"))
-            apple.failure = Error(Error::Kind::Cancelled, "The user cancelled Sign in with Apple.", 0, "1001");
+            apple.failure =
+                Error(Error::Kind::Cancelled, "The user cancelled Sign in with Apple.", 0, "1001");
         else if (outcome == QLatin1String("error"))
             apple.failure = Error(Error::Kind::Auth, "Apple answered \"invalid_request\".");
         backend->script("POST", "/auth/v1/token", backendStatus,
-                        backendStatus == 200 ? sessionJson(ada, "a1", "r1")
-                                             : QJsonObject{{"error_code", "bad_jwt"}, {"msg", "Invalid ID token"}});
+                        backendStatus == 200
+                            ? sessionJson(ada, "a1", "r1")
+                            : QJsonObject{{"error_code", "bad_jwt"}, {"msg", "Invalid ID token"}});
         LogCapture log;
         awaitTask(model->signInWithApple());
 

@@ -13,8 +13,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
@@ -56,11 +56,20 @@ private:
                 return b;
         return nullptr;
     }
-    QAbstractButton* primary() const { return view->findChild<QAbstractButton*>("authPrimaryButton"); }
-    QAbstractButton* appleButton() const { return view->findChild<QAbstractButton*>("authAppleButton"); }
+    QAbstractButton* primary() const
+    {
+        return view->findChild<QAbstractButton*>("authPrimaryButton");
+    }
+    QAbstractButton* appleButton() const
+    {
+        return view->findChild<QAbstractButton*>("authAppleButton");
+    }
     QLabel* errorLabel() const { return view->findChild<QLabel*>("authErrorMessage"); }
     bool errorShown() const { return errorLabel()->isVisibleTo(view.get()); }
-    bool shown(const QString& placeholder) const { return field(placeholder)->isVisibleTo(view.get()); }
+    bool shown(const QString& placeholder) const
+    {
+        return field(placeholder)->isVisibleTo(view.get());
+    }
     void type(const QString& placeholder, const QString& text)
     {
         field(placeholder)->lineEdit()->setFocus();
@@ -81,7 +90,8 @@ private Q_SLOTS:
     {
         backend = std::make_unique<RecordingBackend>();
         QVERIFY(backend->start());
-        client = std::make_unique<SupabaseClient>(backend->url(), anonKey, std::make_unique<MemorySessionStore>());
+        client = std::make_unique<SupabaseClient>(backend->url(), anonKey,
+                                                  std::make_unique<MemorySessionStore>());
         model = std::make_unique<AuthViewModel>(&client->auth(), nullptr, nullptr);
         QVERIFY(QTest::qWaitFor([&] { return !model->isCheckingSession(); }));
         view = std::make_unique<AuthView>(*model);
@@ -116,11 +126,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("ready");
-        QTest::newRow("both filled") << false << "a@b.c" << "pw" << true;
-        QTest::newRow("spaces count as filled") << false << " " << " " << true;
-        QTest::newRow("no password") << false << "a@b.c" << "" << false;
-        QTest::newRow("no e-mail") << false << "" << "pw" << false;
-        QTest::newRow("busy") << true << "a@b.c" << "pw" << false;
+        QTest::newRow("both filled") << false << "a@b.c"
+                                     << "pw" << true;
+        QTest::newRow("spaces count as filled") << false << " "
+                                                << " " << true;
+        QTest::newRow("no password") << false << "a@b.c"
+                                     << "" << false;
+        QTest::newRow("no e-mail") << false << ""
+                                   << "pw" << false;
+        QTest::newRow("busy") << true << "a@b.c"
+                              << "pw" << false;
     }
     void readiness()
     {
@@ -151,7 +166,8 @@ private Q_SLOTS:
         QVERIFY(Accessibility::statesOf(signUp).selectable);
         type("Email", "ada@example.com");
         type("Password", "secret");
-        backend->script("POST", "/auth/v1/token", 400, QJsonObject{{"msg", "Invalid login credentials"}});
+        backend->script("POST", "/auth/v1/token", 400,
+                        QJsonObject{{"msg", "Invalid login credentials"}});
         QTest::mouseClick(primary(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return errorShown(); }));
 
@@ -211,15 +227,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("path");
-        QTest::newRow("sign-in") << QStringList{"tab authModeLogin", "tab authModeSignUp", "tab Email",
-                                                "type ada@example.com", "tab Password", "type pw",
-                                                "tab Forgot password?", "tab authPrimaryButton",
+        QTest::newRow("sign-in")
+            << QStringList{"tab authModeLogin",    "tab authModeSignUp",    "tab Email",
+                           "type ada@example.com", "tab Password",          "type pw",
+                           "tab Forgot password?", "tab authPrimaryButton", "space"}
+            << "/auth/v1/token";
+        QTest::newRow("sign-up") << QStringList{"tab authModeLogin",
+                                                "tab authModeSignUp",
+                                                "space",
+                                                "tab Email",
+                                                "type ada@example.com",
+                                                "tab Password",
+                                                "type pw",
+                                                "tab Confirm Password",
+                                                "type pw",
+                                                "tab authPrimaryButton",
                                                 "space"}
-                                 << "/auth/v1/token";
-        QTest::newRow("sign-up") << QStringList{"tab authModeLogin", "tab authModeSignUp", "space",
-                                                "tab Email", "type ada@example.com", "tab Password",
-                                                "type pw", "tab Confirm Password", "type pw",
-                                                "tab authPrimaryButton", "space"}
                                  << "/auth/v1/signup";
     }
     void completableWithTheKeyboardAlone()
@@ -236,9 +259,8 @@ private Q_SLOTS:
             if (!w)
                 return QString();
             return w->objectName() == QLatin1String("authTextFieldEdit") ? w->accessibleName()
-                                                                          : w->objectName().isEmpty()
-                                                                                ? w->accessibleName()
-                                                                                : w->objectName();
+                   : w->objectName().isEmpty()                           ? w->accessibleName()
+                                                                         : w->objectName();
         };
         for (const QString& step : std::as_const(steps)) {
             QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : view.get();
@@ -311,10 +333,12 @@ private Q_SLOTS:
         type("Email", "ada@example.com");
         backend->script("POST", "/auth/v1/recover", 200, QJsonObject{});
         QTest::mouseClick(button("Forgot password?"), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return backend->requestsTo("POST", "/auth/v1/recover").size() == 1; }));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return backend->requestsTo("POST", "/auth/v1/recover").size() == 1; }));
         QVERIFY(QTest::qWaitFor([&] { return !model->isLoading(); }));
         QVERIFY(!errorShown());
-        QCOMPARE(backend->requests().constLast().json().toObject(), (QJsonObject{{"email", "ada@example.com"}}));
+        QCOMPARE(backend->requests().constLast().json().toObject(),
+                 (QJsonObject{{"email", "ada@example.com"}}));
     }
 
     // The backdrop is kept in less room than the picture it is made from, and draws its pixels:
@@ -332,7 +356,8 @@ private Q_SLOTS:
         };
         for (const QSize size : {QSize(900, 760), QSize(1100, 700), QSize(333, 1001)}) {
             const QImage expected = drawn(
-                [&](QPainter& p) { p.drawPixmap(0, 0, BundledImages::filling(full, size, 1.0)); }, size);
+                [&](QPainter& p) { p.drawPixmap(0, 0, BundledImages::filling(full, size, 1.0)); },
+                size);
             FittedPicture own(path);
             QCOMPARE(drawn([&](QPainter& p) { own.paint(p, size, 1.0); }, size), expected);
             BundledImages::prefetchFilling(path, size, 1.0);
@@ -430,8 +455,9 @@ private Q_SLOTS:
         const qreal first = seen.first().first().toReal();
         QVERIFY2(qAbs(first - turned) < 1e-6,
                  qPrintable(QString("%1, then %2").arg(turned).arg(first)));
-        QVERIFY2(qAbs(animation->duration() - 150 * turned) <= 1.0,
-                 qPrintable(QString("%1 ms for %2 of the way").arg(animation->duration()).arg(turned)));
+        QVERIFY2(
+            qAbs(animation->duration() - 150 * turned) <= 1.0,
+            qPrintable(QString("%1 ms for %2 of the way").arg(animation->duration()).arg(turned)));
         animation->pause();
         animation->setCurrentTime(animation->duration());
         QCOMPARE(email->focusProgress(), 0.0);

@@ -50,20 +50,20 @@ private Q_SLOTS:
     // Each entry's look: fill opacity (in %), dark text, semibold.
     void activeAndHover_data()
     {
-        QTest::addColumn<int>("active"); // SidebarPage
-        QTest::addColumn<QString>("hovered"); // account, settings, help or ""
+        QTest::addColumn<int>("active");       // SidebarPage
+        QTest::addColumn<QString>("hovered");  // account, settings, help or ""
         QTest::addColumn<QList<int>>("fills"); // account, settings, help
         QTest::addColumn<QList<bool>>("highlighted");
         const int account = int(SidebarPage::account);
-        QTest::newRow("account open") << account << "" << QList<int>{8, 0, 0}
-                                      << QList<bool>{true, false, false};
-        QTest::newRow("hover an inactive entry") << account << "settings" << QList<int>{8, 4, 0}
-                                                 << QList<bool>{true, true, false};
-        QTest::newRow("hover the active entry") << account << "account" << QList<int>{8, 0, 0}
-                                                << QList<bool>{true, false, false};
-        QTest::newRow("hover help, nothing open") << int(SidebarPage::none) << "help"
-                                                  << QList<int>{0, 0, 4}
-                                                  << QList<bool>{false, false, true};
+        QTest::newRow("account open")
+            << account << "" << QList<int>{8, 0, 0} << QList<bool>{true, false, false};
+        QTest::newRow("hover an inactive entry")
+            << account << "settings" << QList<int>{8, 4, 0} << QList<bool>{true, true, false};
+        QTest::newRow("hover the active entry")
+            << account << "account" << QList<int>{8, 0, 0} << QList<bool>{true, false, false};
+        QTest::newRow("hover help, nothing open")
+            << int(SidebarPage::none) << "help" << QList<int>{0, 0, 4}
+            << QList<bool>{false, false, true};
     }
     void activeAndHover()
     {

@@ -10,10 +10,10 @@
 #include "design/PillButton.h"
 #include "design/SharedViews.h"
 #include "design/Transition.h"
+#include "design/Tween.h"
 #include "mainwindow/AccountView.h"
 #include "mainwindow/ChatSidebarView.h"
 #include "mainwindow/ChatTab.h"
-#include "design/Tween.h"
 #include "mainwindow/ChatView.h"
 #include "mainwindow/LiquidGlassToggle.h"
 #include "mainwindow/SettingsView.h"
@@ -147,19 +147,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tab");
         QTest::addColumn<bool>("tabsReachable");
 
-        QTest::newRow("start") << QStringList{} << "slot: Dashboard" << "dashboard" << true;
+        QTest::newRow("start") << QStringList{} << "slot: Dashboard"
+                               << "dashboard" << true;
         QTest::newRow("switcher") << QStringList{"tab:templates"} << "slot: Templates"
                                   << "templates" << true;
         QTest::newRow("account hides the tabs")
-            << QStringList{"tab:vault", "open:account"} << "account" << "vault" << false;
+            << QStringList{"tab:vault", "open:account"} << "account"
+            << "vault" << false;
         QTest::newRow("second tap closes, earlier tab back")
-            << QStringList{"tab:vault", "open:account", "open:account"} << "slot: Vault" << "vault"
-            << true;
+            << QStringList{"tab:vault", "open:account", "open:account"} << "slot: Vault"
+            << "vault" << true;
         QTest::newRow("settings from account")
-            << QStringList{"open:account", "open:settings"} << "settings" << "dashboard" << false;
-        QTest::newRow("back")
-            << QStringList{"tab:templates", "open:settings", "back"} << "slot: Templates"
-            << "templates" << true;
+            << QStringList{"open:account", "open:settings"} << "settings"
+            << "dashboard" << false;
+        QTest::newRow("back") << QStringList{"tab:templates", "open:settings", "back"}
+                              << "slot: Templates"
+                              << "templates" << true;
         QTest::newRow("dashboard asks for the Vault") << QStringList{"vault"} << "slot: Vault"
                                                       << "vault" << true;
     }
@@ -180,9 +183,10 @@ private Q_SLOTS:
             else if (step == "open:settings")
                 view->sidebar()->settingsLink()->click();
             else if (step == "back") {
-                QAbstractButton* back = qobject_cast<SettingsView*>(view->destinationView())
-                                            ? qobject_cast<SettingsView*>(view->destinationView())->backButton()
-                                            : qobject_cast<AccountView*>(view->destinationView())->backButton();
+                QAbstractButton* back =
+                    qobject_cast<SettingsView*>(view->destinationView())
+                        ? qobject_cast<SettingsView*>(view->destinationView())->backButton()
+                        : qobject_cast<AccountView*>(view->destinationView())->backButton();
                 back->click();
             } else if (step == "vault")
                 view->requestVaultTab();
@@ -198,8 +202,8 @@ private Q_SLOTS:
         QCOMPARE(view->sidebar()->accountLink()->isActive(), page == SidebarPage::account);
         QCOMPARE(view->sidebar()->settingsLink()->isActive(), page == SidebarPage::settings);
         QVERIFY(!view->sidebar()->helpLink()->isActive());
-        QTRY_COMPARE(view->findChildren<AccountView*>().size()
-                         + view->findChildren<SettingsView*>().size(),
+        QTRY_COMPARE(view->findChildren<AccountView*>().size() +
+                         view->findChildren<SettingsView*>().size(),
                      page == SidebarPage::none ? 0 : 1);
     }
 
@@ -280,17 +284,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tab");
         QTest::newRow("two tabs") << QStringList{"vault", "templates"} << "TemplatesView"
                                   << "templates";
-        QTest::newRow("there and back") << QStringList{"templates", "dashboard"}
-                                        << "DashboardView" << "dashboard";
-        QTest::newRow("back to the kept Vault") << QStringList{"vault", "dashboard", "vault"}
-                                                << "VaultView" << "vault";
+        QTest::newRow("there and back") << QStringList{"templates", "dashboard"} << "DashboardView"
+                                        << "dashboard";
+        QTest::newRow("back to the kept Vault")
+            << QStringList{"vault", "dashboard", "vault"} << "VaultView"
+            << "vault";
         QTest::newRow("every tab, twice")
             << QStringList{"vault", "templates", "dashboard", "templates", "vault", "templates"}
-            << "TemplatesView" << "templates";
-        QTest::newRow("a tab, then a page") << QStringList{"templates", "settings"}
-                                            << "SettingsView" << "templates";
+            << "TemplatesView"
+            << "templates";
+        QTest::newRow("a tab, then a page")
+            << QStringList{"templates", "settings"} << "SettingsView"
+            << "templates";
         QTest::newRow("a page opened and closed, then a tab")
-            << QStringList{"account", "account", "vault"} << "VaultView" << "vault";
+            << QStringList{"account", "account", "vault"} << "VaultView"
+            << "vault";
         QTest::newRow("page to page") << QStringList{"account", "settings"} << "SettingsView"
                                       << "dashboard";
     }
@@ -301,10 +309,9 @@ private Q_SLOTS:
         QFETCH(QString, tab);
         Motion::setEnabled(true);
         const auto off = qScopeGuard([] { Motion::setEnabled(false); });
-        view = std::make_unique<ChatView>(model(), world->session, ChatTab::dashboard,
-                                          SidebarPage::none,
-                                          world->services(ChatViewPages::standard(*world->vault,
-                                                                                  *world->strings)));
+        view = std::make_unique<ChatView>(
+            model(), world->session, ChatTab::dashboard, SidebarPage::none,
+            world->services(ChatViewPages::standard(*world->vault, *world->strings)));
         view->resize(1000, 700);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -323,10 +330,10 @@ private Q_SLOTS:
         const auto pagesOnScreen = [this] {
             QList<QWidget*> out;
             for (QWidget* w : view->mainArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if (w->isVisible()
-                    && (qobject_cast<DashboardView*>(w) || qobject_cast<VaultView*>(w)
-                        || qobject_cast<TemplatesView*>(w) || qobject_cast<AccountView*>(w)
-                        || qobject_cast<SettingsView*>(w)))
+                if (w->isVisible() &&
+                    (qobject_cast<DashboardView*>(w) || qobject_cast<VaultView*>(w) ||
+                     qobject_cast<TemplatesView*>(w) || qobject_cast<AccountView*>(w) ||
+                     qobject_cast<SettingsView*>(w)))
                     out.append(w);
             return out;
         };
@@ -337,8 +344,8 @@ private Q_SLOTS:
         QWidget* hit = view->mainArea()->childAt(view->mainArea()->rect().center());
         QVERIFY(hit == page || page->isAncestorOf(hit));
         if (auto* templates = qobject_cast<TemplatesView*>(page))
-            QTRY_VERIFY(!templates->isLoading() && templates->emptyState()
-                        && templates->emptyState()->isVisible());
+            QTRY_VERIFY(!templates->isLoading() && templates->emptyState() &&
+                        templates->emptyState()->isVisible());
     }
 
     // A sheet a page opens dims the whole main area: the top bar floating over the page lies
@@ -352,8 +359,8 @@ private Q_SLOTS:
             page = new QWidget;
             return page;
         };
-        view = std::make_unique<ChatView>(model(), world->session, ChatTab::vault, SidebarPage::none,
-                                          world->services(pages));
+        view = std::make_unique<ChatView>(model(), world->session, ChatTab::vault,
+                                          SidebarPage::none, world->services(pages));
         view->resize(800, 600);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -367,7 +374,8 @@ private Q_SLOTS:
         QCOMPARE(sheet->geometry(), view->mainArea()->rect());
         QCOMPARE(sheet->cardGeometry(), QRect(120, 45, 560, 510));
 
-        const QPoint toggle = view->sidebarToggle()->mapTo(view.get(), view->sidebarToggle()->rect().center());
+        const QPoint toggle =
+            view->sidebarToggle()->mapTo(view.get(), view->sidebarToggle()->rect().center());
         QCOMPARE(view->childAt(toggle), static_cast<QWidget*>(sheet));
         QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, toggle);
         QCOMPARE(dismissed, 1);
@@ -398,7 +406,8 @@ private Q_SLOTS:
         const QRect switcher(view->tabSwitcher()->mapTo(view->mainArea(), QPoint()),
                              view->tabSwitcher()->size());
         const QRect toggle(view->sidebarToggle()->mapTo(view->mainArea(), QPoint()), QSize(36, 36));
-        const QRect signOut(view->signOutButton()->mapTo(view->mainArea(), QPoint()), QSize(36, 36));
+        const QRect signOut(view->signOutButton()->mapTo(view->mainArea(), QPoint()),
+                            QSize(36, 36));
         QCOMPARE(switcher.top(), 16);
         QCOMPARE(toggle.left(), 16);
         QCOMPARE(signOut.right(), 800 - 16 - 1);
@@ -415,15 +424,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("shown"); // dashboard, vault, templates
         QTest::newRow("en") << "en"
-                            << QStringList{"slot: Dashboard", "sign in: Sign in to access your Vault",
+                            << QStringList{"slot: Dashboard",
+                                           "sign in: Sign in to access your Vault",
                                            "sign in: Sign in to access your Templates"};
         QTest::newRow("fr") << "fr"
                             << QStringList{"slot: Tableau de bord",
                                            "sign in: Connecte-toi pour accéder au Vault",
                                            "sign in: Connecte-toi pour accéder aux Templates"};
         QTest::newRow("empty is English")
-            << "" << QStringList{"slot: Dashboard", "sign in: Sign in to access your Vault",
-                                 "sign in: Sign in to access your Templates"};
+            << ""
+            << QStringList{"slot: Dashboard", "sign in: Sign in to access your Vault",
+                           "sign in: Sign in to access your Templates"};
     }
     void withoutUserTheTabsAskToSignIn()
     {
@@ -455,12 +466,14 @@ private Q_SLOTS:
         world->strings->setLanguage("fr");
         QCOMPARE(view->tabSwitcher()->button(ChatTab::dashboard)->text(),
                  QStringLiteral("Tableau de bord"));
-        QCOMPARE(view->toast()->message(), QStringLiteral("Sauvegardé dans le Vault avec succès !"));
+        QCOMPARE(view->toast()->message(),
+                 QStringLiteral("Sauvegardé dans le Vault avec succès !"));
         QCOMPARE(view->sidebar()->accountLink()->title(), QStringLiteral("Compte"));
         QCOMPARE(view->sidebar()->settingsLink()->title(), QStringLiteral("Paramètres"));
         QCOMPARE(view->sidebar()->helpLink()->title(), QStringLiteral("Aide"));
         world->strings->setLanguage("de");
-        QCOMPARE(view->tabSwitcher()->button(ChatTab::dashboard)->text(), QStringLiteral("Dashboard"));
+        QCOMPARE(view->tabSwitcher()->button(ChatTab::dashboard)->text(),
+                 QStringLiteral("Dashboard"));
         QCOMPARE(view->toast()->message(), QStringLiteral("Saved to Vault successfully!"));
         QCOMPARE(view->sidebar()->helpLink()->title(), QStringLiteral("Help"));
     }
@@ -471,9 +484,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("category"); // raw value, or "" for none
         QTest::addColumn<QString>("made");
-        QTest::newRow("template") << "template" << "template";
-        QTest::newRow("no category") << "" << "vault item, category none";
-        QTest::newRow("another category") << "finance" << "vault item, category finance";
+        QTest::newRow("template") << "template"
+                                  << "template";
+        QTest::newRow("no category") << ""
+                                     << "vault item, category none";
+        QTest::newRow("another category") << "finance"
+                                          << "vault item, category finance";
     }
     void addItemLayer()
     {
@@ -482,9 +498,9 @@ private Q_SLOTS:
         QStringList makes;
         ChatViewPages::Dismiss dismiss;
         ChatViewPages pages;
-        pages.addVaultItem = [&](QUuid user, std::optional<VaultCategory> initial, QObject* receiver,
-                                 ChatViewPages::SaveDocument, ChatViewPages::Dismiss onDismiss,
-                                 QWidget* host) -> QWidget* {
+        pages.addVaultItem = [&](QUuid user, std::optional<VaultCategory> initial,
+                                 QObject* receiver, ChatViewPages::SaveDocument,
+                                 ChatViewPages::Dismiss onDismiss, QWidget* host) -> QWidget* {
             makes.append("vault item, category " + (initial ? initial->toRaw() : "none"));
             [&] {
                 QCOMPARE(user, userA);
@@ -515,8 +531,8 @@ private Q_SLOTS:
         QVERIFY(view->addItemLayer());
         QCOMPARE(view->addItemLayer()->geometry(), view->mainArea()->rect());
         // The access-request card still lies above it.
-        QVERIFY(view->mainArea()->children().indexOf(view->permissionCard())
-                > view->mainArea()->children().indexOf(view->addItemLayer()));
+        QVERIFY(view->mainArea()->children().indexOf(view->permissionCard()) >
+                view->mainArea()->children().indexOf(view->addItemLayer()));
         dismiss();
         QVERIFY(!model().isShowingAddVaultItem());
         QTRY_VERIFY(!view->addItemLayer());
@@ -556,8 +572,8 @@ private Q_SLOTS:
         };
         const auto tab = [&](const QString& name) {
             return [&, name](QUuid user, ChatViewModel& m) -> QWidget* {
-                makes.append(name + " " + (user == userA ? "a" : "?")
-                             + (&m == &model() ? "" : " other model"));
+                makes.append(name + " " + (user == userA ? "a" : "?") +
+                             (&m == &model() ? "" : " other model"));
                 return new QLabel(name);
             };
         };
@@ -574,7 +590,8 @@ private Q_SLOTS:
         QCOMPARE(view->selectedTab(), ChatTab::vault);
         view->selectTab(ChatTab::templates);
         QCOMPARE(makes, (QStringList{"dashboard", "vault a", "templates a"}));
-        QCOMPARE(qobject_cast<QLabel*>(view->destinationView())->text(), QStringLiteral("templates"));
+        QCOMPARE(qobject_cast<QLabel*>(view->destinationView())->text(),
+                 QStringLiteral("templates"));
 
         // Signed out, only the dashboard is made.
         model().setUserId(std::nullopt);
@@ -596,8 +613,8 @@ private Q_SLOTS:
             return new QLabel("vault");
         };
         pages.keepVault = true;
-        view = std::make_unique<ChatView>(model(), world->session, ChatTab::vault, SidebarPage::none,
-                                          world->services(pages));
+        view = std::make_unique<ChatView>(model(), world->session, ChatTab::vault,
+                                          SidebarPage::none, world->services(pages));
         view->resize(1000, 700);
         view->show();
         const QPointer<QWidget> vault = view->destinationView();
@@ -750,8 +767,8 @@ private Q_SLOTS:
         QTest::addColumn<ChatTab>("tab");
         QTest::addColumn<QString>("signedOut");
         QTest::newRow("vault") << ChatTab::vault << "sign in: Sign in to access your Vault";
-        QTest::newRow("templates") << ChatTab::templates
-                                   << "sign in: Sign in to access your Templates";
+        QTest::newRow("templates")
+            << ChatTab::templates << "sign in: Sign in to access your Templates";
     }
     void tabsFollowTheUserId()
     {
@@ -796,8 +813,9 @@ private Q_SLOTS:
         QVERIFY(view->toast() && view->toast()->isVisible());
         QCOMPARE(view->toast()->message(), QStringLiteral("Saved to Vault successfully!"));
         // 20 points in from the sides, 80 from the top.
-        const QRect card(view->toast()->mapTo(view->mainArea(), view->toast()->cardRect().topLeft()),
-                         view->toast()->cardRect().size());
+        const QRect card(
+            view->toast()->mapTo(view->mainArea(), view->toast()->cardRect().topLeft()),
+            view->toast()->cardRect().size());
         QCOMPARE(card.left(), 20);
         QCOMPARE(card.right(), 1000 - 20 - 1);
         QCOMPARE(card.top(), 80);
@@ -844,7 +862,8 @@ private Q_SLOTS:
                 return;
             listenedAtSignOut = permissions.userId();
             for (RealtimeChannel* channel : realtime.channels())
-                leavingAtSignOut = leavingAtSignOut || channel->status() == RealtimeChannel::Status::Unsubscribing;
+                leavingAtSignOut =
+                    leavingAtSignOut || channel->status() == RealtimeChannel::Status::Unsubscribing;
         };
         view->signOutButton()->click();
         QTRY_VERIFY(world->session.calls.contains("signOut"));

@@ -47,8 +47,11 @@ const QUuid user = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-708
 
 QJsonObject folderRow(const QString& id, const QString& name)
 {
-    return QJsonObject{{"id", id}, {"user_id", user.toString(QUuid::WithoutBraces)}, {"name", name},
-                       {"parent_id", QJsonValue::Null}, {"created_at", "2026-04-01T10:00:00Z"}};
+    return QJsonObject{{"id", id},
+                       {"user_id", user.toString(QUuid::WithoutBraces)},
+                       {"name", name},
+                       {"parent_id", QJsonValue::Null},
+                       {"created_at", "2026-04-01T10:00:00Z"}};
 }
 
 VaultDocument document(const QString& title, VaultCategory category)
@@ -153,78 +156,105 @@ private Q_SLOTS:
                                  << QStringList{"Login", "Sign Up", "Email", "Password",
                                                 "Continue with Apple"}
                                  << "Sign Up";
-        QTest::newRow("sign-up") << "sign-up"
-                                 << QStringList{"Login", "Sign Up", "Email", "Password",
-                                                "Confirm Password", "Continue with Apple"}
-                                 << "Login";
+        QTest::newRow("sign-up")
+            << "sign-up" << QStringList{"Login",    "Sign Up",          "Email",
+                                        "Password", "Confirm Password", "Continue with Apple"}
+            << "Login";
         // Whole cards that are buttons.
-        QTest::newRow("account page") << "account"
-                                      << QStringList{"Back", "Change password", "Sign out",
-                                                     "Delete account"}
-                                      << "Sign out";
-        QTest::newRow("settings page")
-            << "settings"
-            << QStringList{"Back", "Auto-paste prompts", "Sound effects", "Français", "English",
-                           "Automatic updates", "Check for updates now", "Website", "Privacy",
-                           "Terms", "Contact", "FAQ"}
-            << "Sound effects";
+        QTest::newRow("account page")
+            << "account" << QStringList{"Back", "Change password", "Sign out", "Delete account"}
+            << "Sign out";
+        QTest::newRow("settings page") << "settings"
+                                       << QStringList{"Back",
+                                                      "Auto-paste prompts",
+                                                      "Sound effects",
+                                                      "Français",
+                                                      "English",
+                                                      "Automatic updates",
+                                                      "Check for updates now",
+                                                      "Website",
+                                                      "Privacy",
+                                                      "Terms",
+                                                      "Contact",
+                                                      "FAQ"}
+                                       << "Sound effects";
         // The top bar, then the tab's own controls.
         const QStringList bar{"Sidebar", "Dashboard", "Vault", "Templates", "Sign out"};
         QTest::newRow("dashboard tab")
             << "dashboard" << bar + QStringList{"Prompts generated", "Words added", "Time saved"}
             << "Vault";
         QTest::newRow("Vault tab")
-            << "vault" << bar + QStringList{"Search your Vault…", "All", "New folder", "Add to Vault"}
+            << "vault"
+            << bar + QStringList{"Search your Vault…", "All", "New folder", "Add to Vault"}
             << "New folder";
-        QTest::newRow("templates tab") << "templates" << bar + QStringList{"New Template →"}
-                                       << "New Template →";
+        QTest::newRow("templates tab")
+            << "templates" << bar + QStringList{"New Template →"} << "New Template →";
         // Each card is a stop of its own, its buttons naming its template.
         QTest::newRow("templates tab with cards")
-            << "templates with cards"
-            << bar + QStringList{"New Template →", "Weekly report", "Delete Weekly report",
-                                 "Copy template: Weekly report", "Code review",
-                                 "Delete Code review", "Copy template: Code review"}
+            << "templates with cards" << bar + QStringList{"New Template →",
+                                                           "Weekly report",
+                                                           "Delete Weekly report",
+                                                           "Copy template: Weekly report",
+                                                           "Code review",
+                                                           "Delete Code review",
+                                                           "Copy template: Code review"}
             << "Copy template: Code review";
         // The floating bar at rest: its three buttons.
-        QTest::newRow("prompt bar") << "bar"
-                                    << QStringList{"Start speaking", "Start writing", "Reset context"}
-                                    << "Start writing";
+        QTest::newRow("prompt bar")
+            << "bar" << QStringList{"Start speaking", "Start writing", "Reset context"}
+            << "Start writing";
         // Typing: the field first, the capsule's buttons, a chip's remove button, the row.
-        QTest::newRow("prompt bar typing")
-            << "bar typing"
-            << QStringList{"Ask Zered…", "Add a screenshot", "Expand", "Send",
-                           "Remove Quarterly report", "Start speaking", "Start writing",
-                           "Reset context"}
-            << "Remove Quarterly report";
+        QTest::newRow("prompt bar typing") << "bar typing" << QStringList{"Ask Zered…",
+                                                                          "Add a screenshot",
+                                                                          "Expand",
+                                                                          "Send",
+                                                                          "Remove Quarterly report",
+                                                                          "Start speaking",
+                                                                          "Start writing",
+                                                                          "Reset context"}
+                                           << "Remove Quarterly report";
         // The clarifying questions as they are read, then Skip and Continue.
         QTest::newRow("question card")
             << "questions"
-            << QStringList{"Short", "Long", "Tables", "Code", "Cite sources", "Length",
-                           "Anything else?", "Skip", "Continue"}
+            << QStringList{"Short",  "Long",           "Tables", "Code",    "Cite sources",
+                           "Length", "Anything else?", "Skip",   "Continue"}
             << "Long";
         // The role cards in their grid's reading order.
         QTest::newRow("onboarding roles")
             << "onboarding"
             << QStringList{"Solopreneur", "Content creator", "Freelancer", "Vibe coder",
-                           "E-commerce", "Marketer", "Power user"}
+                           "E-commerce",  "Marketer",        "Power user"}
             << "Freelancer";
         // The prompt editor lets Tab go on rather than typing it. Save waits for a name.
-        QTest::newRow("new-template sheet")
-            << "new template"
-            << QStringList{"Close", "Name your prompt (e.g. Code Reviewer)",
-                           "Type /tag and press space", "Prompt text", "When should you use this?",
-                           "Cancel"}
-            << "Cancel";
+        QTest::newRow("new-template sheet") << "new template"
+                                            << QStringList{"Close",
+                                                           "Name your prompt (e.g. Code Reviewer)",
+                                                           "Type /tag and press space",
+                                                           "Prompt text",
+                                                           "When should you use this?",
+                                                           "Cancel"}
+                                            << "Cancel";
         // Over the dashboard: nothing of the tab or the top bar behind it is reached. The
         // folders arrive after the sheet is up and their pills are made again: they keep their
         // place above the footer. Save waits for a title.
-        QTest::newRow("add-to-Vault sheet")
-            << "add to Vault"
-            << QStringList{"Close", "Note", "Document", "Image", "Code", "Finance", "Project",
-                           "Research", "Personal", "Reference", "Browse",
-                           "Give this item a name...", "Add a tag, press Return...", "None",
-                           "Clients", "Cancel"}
-            << "Code";
+        QTest::newRow("add-to-Vault sheet") << "add to Vault"
+                                            << QStringList{"Close",
+                                                           "Note",
+                                                           "Document",
+                                                           "Image",
+                                                           "Code",
+                                                           "Finance",
+                                                           "Project",
+                                                           "Research",
+                                                           "Personal",
+                                                           "Reference",
+                                                           "Browse",
+                                                           "Give this item a name...",
+                                                           "Add a tag, press Return...",
+                                                           "None",
+                                                           "Clients",
+                                                           "Cancel"}
+                                            << "Code";
     }
     void tabGoesThroughTheScreenInReadingOrder()
     {
@@ -250,23 +280,26 @@ private Q_SLOTS:
             window = hostOf(bar);
             if (screen == QLatin1String("bar typing")) {
                 barModel->setInputText(QStringLiteral("Draft"));
-                barModel->setSelectedDocuments({document("Quarterly report", VaultCategory::Document)});
+                barModel->setSelectedDocuments(
+                    {document("Quarterly report", VaultCategory::Document)});
                 bar->switchToTextMode();
             }
         } else if (screen == QLatin1String("questions")) {
             const QList<InteractiveElement> questions{
-                question("size", InteractiveElementType::SingleChoice, "Size", QStringList{"Short", "Long"}),
+                question("size", InteractiveElementType::SingleChoice, "Size",
+                         QStringList{"Short", "Long"}),
                 question("extras", InteractiveElementType::MultiChoice, "Extras",
                          QStringList{"Tables", "Code"}),
                 question("cite", InteractiveElementType::Toggle, "Cite sources"),
                 question("length", InteractiveElementType::Slider, "Length"),
                 question("notes", InteractiveElementType::Text, "Anything else?")};
-            window = hostOf(new FloatingQuestionCard(QStringLiteral("A few questions"), questions, {},
-                                                     {}, InteractiveResponse::withEmptyMaps()));
+            window = hostOf(new FloatingQuestionCard(QStringLiteral("A few questions"), questions,
+                                                     {}, {}, InteractiveResponse::withEmptyMaps()));
         } else if (screen == QLatin1String("onboarding")) {
             OnboardingServices services;
             services.settings = world.settings.get();
-            onboarding = std::make_unique<OnboardingView>(user, [] {}, services, nullptr, nullptr);
+            onboarding = std::make_unique<OnboardingView>(
+                user, [] {}, services, nullptr, nullptr);
             onboarding->findChild<OnboardingViewModel*>()->goTo(OnboardingStep::RoleSelect);
             window.reset(onboarding.release());
         } else if (screen.startsWith(QLatin1String("sign-"))) {
@@ -300,8 +333,8 @@ private Q_SLOTS:
             }
             world.model->setUserId(user);
             const ChatTab tab = screen.startsWith(QLatin1String("templates")) ? ChatTab::templates
-                                : screen == QLatin1String("vault")          ? ChatTab::vault
-                                                                            : ChatTab::dashboard;
+                                : screen == QLatin1String("vault")            ? ChatTab::vault
+                                                                              : ChatTab::dashboard;
             chat = new ChatView(*world.model, world.session, tab, SidebarPage::none,
                                 world.services(std::move(pages)));
             window.reset(chat);
@@ -330,9 +363,8 @@ private Q_SLOTS:
             // turn after they are laid out: only cards on screen can take the keyboard.
             const auto cardsShown = [chat] {
                 const QList<TemplateCard*> cards = chat->findChildren<TemplateCard*>();
-                return std::count_if(cards.cbegin(), cards.cend(), [](const TemplateCard* card) {
-                    return card->isVisible();
-                });
+                return std::count_if(cards.cbegin(), cards.cend(),
+                                     [](const TemplateCard* card) { return card->isVisible(); });
             };
             QTRY_COMPARE(cardsShown(), 2);
             window->setFocus();
@@ -412,7 +444,8 @@ private Q_SLOTS:
         QVERIFY(world.start());
         OnboardingServices services;
         services.settings = world.settings.get();
-        OnboardingView onboarding(user, [] {}, services, nullptr, nullptr);
+        OnboardingView onboarding(
+            user, [] {}, services, nullptr, nullptr);
         onboarding.resize(1100, 760);
         onboarding.show();
         QApplication::setActiveWindow(&onboarding);

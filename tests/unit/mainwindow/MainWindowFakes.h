@@ -173,8 +173,8 @@ struct MainWindowWorld
     // The tabs and add-item views are the shared placeholders unless a test makes its own.
     ChatViewServices services(ChatViewPages pages = {})
     {
-        return {history.get(), strings.get(), updates.get(), permissions.service.get(),
-                vault.get(), settings.get(), &confirmer, std::move(pages)};
+        return {history.get(), strings.get(),  updates.get(), permissions.service.get(),
+                vault.get(),   settings.get(), &confirmer,    std::move(pages)};
     }
 };
 

@@ -32,8 +32,7 @@ private:
     void makePage()
     {
         page = std::make_unique<SettingsView>([this] { ++backs; },
-                                              strings ? *strings : *world->strings,
-                                              *world->updates,
+                                              strings ? *strings : *world->strings, *world->updates,
                                               settings ? *settings : *world->settings);
         page->resize(900, 1400);
         page->show();
@@ -78,18 +77,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored"); // "unset": nothing stored or registered
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("title");
-        QTest::newRow("fr") << "fr" << "Français" << "Préférences";
-        QTest::newRow("en") << "en" << "English" << "Preferences";
-        QTest::newRow("another program's value") << "de" << "" << "Preferences";
+        QTest::newRow("fr") << "fr"
+                            << "Français"
+                            << "Préférences";
+        QTest::newRow("en") << "en"
+                            << "English"
+                            << "Preferences";
+        QTest::newRow("another program's value") << "de"
+                                                 << ""
+                                                 << "Preferences";
         // The page's own default picks French while the texts stay English.
-        QTest::newRow("nothing at all") << "unset" << "Français" << "Preferences";
+        QTest::newRow("nothing at all") << "unset"
+                                        << "Français"
+                                        << "Preferences";
     }
     void chips()
     {
         QFETCH(QString, stored);
         QFETCH(QString, selected);
         QFETCH(QString, title);
-        Settings bare(std::make_unique<QSettings>(world->dir.filePath("bare.ini"), QSettings::IniFormat));
+        Settings bare(
+            std::make_unique<QSettings>(world->dir.filePath("bare.ini"), QSettings::IniFormat));
         ZeredStrings bareStrings(bare);
         if (stored == "unset") {
             settings = &bare;
@@ -177,9 +185,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("build");
         QTest::addColumn<QString>("text");
-        QTest::newRow("both") << "2.3" << "417" << "Version 2.3 (417)";
-        QTest::newRow("no build") << "2.3" << "" << "Version 2.3 (1)";
-        QTest::newRow("neither") << "" << "" << "Version 1.0 (1)";
+        QTest::newRow("both") << "2.3"
+                              << "417"
+                              << "Version 2.3 (417)";
+        QTest::newRow("no build") << "2.3"
+                                  << ""
+                                  << "Version 2.3 (1)";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "Version 1.0 (1)";
     }
     void versionFallbacks()
     {
@@ -195,7 +209,8 @@ private Q_SLOTS:
         QCOMPARE(page->versionText(),
                  SettingsView::appVersionText(UpdateService::installedVersion(),
                                               UpdateService::buildNumber()));
-        QVERIFY(page->versionText().startsWith("Version " + UpdateService::installedVersion() + " ("));
+        QVERIFY(
+            page->versionText().startsWith("Version " + UpdateService::installedVersion() + " ("));
         page->backButton()->click();
         QCOMPARE(backs, 1);
     }
@@ -243,15 +258,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("fr") << "fr"
-                            << QStringList{"Préférences", "Retour", "Effets sonores",
-                                           "Langue de l\u2019interface", "Vérifier maintenant",
-                                           "Ouvrir / fermer l\u2019overlay Zered",
-                                           "Utiliser un template", "Confidentialité"};
+                            << QStringList{
+                                   "Préférences",          "Retour",
+                                   "Effets sonores",       "Langue de l\u2019interface",
+                                   "Vérifier maintenant",  "Ouvrir / fermer l\u2019overlay Zered",
+                                   "Utiliser un template", "Confidentialité"};
         QTest::newRow("en") << "en"
-                            << QStringList{"Preferences", "Back", "Sound effects",
-                                           "Interface language", "Check for updates now",
-                                           "Open / close Zered overlay", "Use a template",
-                                           "Privacy"};
+                            << QStringList{"Preferences",           "Back",
+                                           "Sound effects",         "Interface language",
+                                           "Check for updates now", "Open / close Zered overlay",
+                                           "Use a template",        "Privacy"};
     }
     void texts()
     {

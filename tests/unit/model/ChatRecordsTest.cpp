@@ -29,7 +29,8 @@ class ChatRecordsTest : public QObject
 private Q_SLOTS:
     void rawValues()
     {
-        QCOMPARE(ThinkingPhase(ThinkingPhase::ContextAgent).toRaw(), QStringLiteral("context_agent"));
+        QCOMPARE(ThinkingPhase(ThinkingPhase::ContextAgent).toRaw(),
+                 QStringLiteral("context_agent"));
         QCOMPARE(ThinkingPhase::fromRaw(u"prompt_agent"),
                  std::optional<ThinkingPhase>(ThinkingPhase::PromptAgent));
         QCOMPARE(ThinkingPhase::allCases().size(), 3);
@@ -51,10 +52,10 @@ private Q_SLOTS:
         QTest::newRow("timestamp as number") << "timestamp" << QJsonValue(0) << false;
         QTest::newRow("timestamp with fraction and offset")
             << "timestamp" << QJsonValue("2026-05-01T12:00:00.5+02:00") << true;
-        QTest::newRow("submitted null") << "isInteractionSubmitted"
-                                        << QJsonValue(QJsonValue::Null) << true;
-        QTest::newRow("submitted as text") << "isInteractionSubmitted" << QJsonValue("true")
-                                           << false;
+        QTest::newRow("submitted null")
+            << "isInteractionSubmitted" << QJsonValue(QJsonValue::Null) << true;
+        QTest::newRow("submitted as text")
+            << "isInteractionSubmitted" << QJsonValue("true") << false;
         QTest::newRow("mentions upper-case")
             << "mentionedDocumentIds"
             << QJsonValue(QJsonArray{"A1B2C3D4-E5F6-4711-8899-AABBCCDDEEFF"}) << true;
@@ -131,7 +132,8 @@ private Q_SLOTS:
         b.lastUpdated = a.lastUpdated.addMSecs(1);
         QVERIFY(a != b);
         QCOMPARE(ChatHistoryItem::fromJson(a.toJson()), a);
-        QCOMPARE(a.toJson().value("lastUpdated").toString(), QStringLiteral("2026-01-01T00:00:00Z"));
+        QCOMPARE(a.toJson().value("lastUpdated").toString(),
+                 QStringLiteral("2026-01-01T00:00:00Z"));
         QJsonObject noTitle = a.toJson();
         noTitle.remove("title");
         QVERIFY(!ChatHistoryItem::fromJson(noTitle));

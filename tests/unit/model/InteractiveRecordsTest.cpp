@@ -1,8 +1,8 @@
 #include "model/InteractiveResponse.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -167,8 +167,9 @@ private Q_SLOTS:
             QVERIFY2(!InteractiveElement::fromJson(parse(bad)), bad.constData());
         }
 
-        InteractiveElement full{"q", InteractiveElementType::Slider, "L", QStringList{"a"},
-                                -1.5, 1e6, 0.25, QString("u")};
+        InteractiveElement full{
+            "q",         InteractiveElementType::Slider, "L", QStringList{"a"}, -1.5, 1e6, 0.25,
+            QString("u")};
         QCOMPARE(InteractiveElement::fromJson(full.toJson()), full);
         InteractiveElement other = full;
         other.options = QStringList{};

@@ -152,50 +152,49 @@ private Q_SLOTS:
         const QUuid id(QStringLiteral("{6F9619FF-8B86-4011-B42D-00C04FC964FF}"));
         QTest::newRow("missing") << QByteArray() << none << none << none << none << none << none
                                  << -1;
-        QTest::newRow("null") << QByteArray("null") << none << none << none << none << none
-                              << none << -1;
-        QTest::newRow("text") << QByteArray(R"("abc")") << QVariant("abc") << none << none
-                              << none << none << none << -1;
-        QTest::newRow("number as text") << QByteArray(R"("12")") << QVariant("12") << none
-                                        << none << none << none << none << -1;
+        QTest::newRow("null") << QByteArray("null") << none << none << none << none << none << none
+                              << -1;
+        QTest::newRow("text") << QByteArray(R"("abc")") << QVariant("abc") << none << none << none
+                              << none << none << -1;
+        QTest::newRow("number as text") << QByteArray(R"("12")") << QVariant("12") << none << none
+                                        << none << none << none << -1;
         QTest::newRow("uuid") << QByteArray(R"("6f9619ff-8b86-4011-b42d-00c04fc964ff")")
                               << QVariant("6f9619ff-8b86-4011-b42d-00c04fc964ff") << none << none
                               << none << QVariant(id) << none << -1;
         QTest::newRow("date") << QByteArray(R"("2026-01-02T03:04:05.123+00:00")")
                               << QVariant("2026-01-02T03:04:05.123+00:00") << none << none << none
                               << none
-                              << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 123),
-                                                    Qt::UTC))
+                              << QVariant(
+                                     QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 123), Qt::UTC))
                               << -1;
         QTest::newRow("whole number") << QByteArray("12") << none << QVariant(12.0)
                                       << QVariant(qint64(12)) << none << none << none << -1;
         QTest::newRow("fraction") << QByteArray("1.5") << none << QVariant(1.5) << none << none
                                   << none << none << -1;
         QTest::newRow("2^53") << QByteArray("9007199254740992") << none
-                              << QVariant(9007199254740992.0)
-                              << QVariant(qint64(9007199254740992)) << none << none << none << -1;
-        QTest::newRow("minus 2^53") << QByteArray("-9007199254740992") << none
-                                    << QVariant(-9007199254740992.0)
-                                    << QVariant(qint64(-9007199254740992)) << none << none << none
-                                    << -1;
-        QTest::newRow("past 2^53") << QByteArray("9007199254740994") << none
-                                   << QVariant(9007199254740994.0) << none << none << none << none
-                                   << -1;
-        QTest::newRow("true") << QByteArray("true") << none << none << none << none << none
-                              << none << -1;
-        QTest::newRow("object") << QByteArray(R"({"n": 1})") << none << none << none << none
-                                << none << none << -1;
+                              << QVariant(9007199254740992.0) << QVariant(qint64(9007199254740992))
+                              << none << none << none << -1;
+        QTest::newRow("minus 2^53")
+            << QByteArray("-9007199254740992") << none << QVariant(-9007199254740992.0)
+            << QVariant(qint64(-9007199254740992)) << none << none << none << -1;
+        QTest::newRow("past 2^53")
+            << QByteArray("9007199254740994") << none << QVariant(9007199254740994.0) << none
+            << none << none << none << -1;
+        QTest::newRow("true") << QByteArray("true") << none << none << none << none << none << none
+                              << -1;
+        QTest::newRow("object") << QByteArray(R"({"n": 1})") << none << none << none << none << none
+                                << none << -1;
         QTest::newRow("empty list") << QByteArray("[]") << none << none << none
                                     << QVariant(QStringList{}) << none << none << 0;
         QTest::newRow("texts") << QByteArray(R"(["a", "b"])") << none << none << none
                                << QVariant(QStringList{"a", "b"}) << none << none << -1;
-        QTest::newRow("a number among texts") << QByteArray(R"(["a", 1, "b"])") << none << none
-                                              << none << none << none << none << -1;
+        QTest::newRow("a number among texts")
+            << QByteArray(R"(["a", 1, "b"])") << none << none << none << none << none << none << -1;
         QTest::newRow("records") << QByteArray(R"([{"n": 1}, {"n": 2}])") << none << none << none
                                  << none << none << none << 2;
-        QTest::newRow("one record that does not read") << QByteArray(R"([{"n": 1}, {}])") << none
-                                                       << none << none << none << none << none
-                                                       << -1;
+        QTest::newRow("one record that does not read")
+            << QByteArray(R"([{"n": 1}, {}])") << none << none << none << none << none << none
+            << -1;
     }
 
     void lenientFields()
@@ -209,11 +208,13 @@ private Q_SLOTS:
         QFETCH(QVariant, date);
         QFETCH(int, records);
 
-        const QJsonObject object =
-            value.isEmpty() ? QJsonObject{}
-                            : QJsonDocument::fromJson("{\"v\": " + value + "}").object();
+        const QJsonObject object = value.isEmpty()
+                                       ? QJsonObject{}
+                                       : QJsonDocument::fromJson("{\"v\": " + value + "}").object();
         const json::Lenient read(object);
-        const auto asVariant = [](const auto& v) { return v ? QVariant::fromValue(*v) : QVariant(); };
+        const auto asVariant = [](const auto& v) {
+            return v ? QVariant::fromValue(*v) : QVariant();
+        };
         QCOMPARE(asVariant(read.string("v")), string);
         QCOMPARE(asVariant(read.number("v")), number);
         QCOMPARE(asVariant(read.integer("v")), integer);

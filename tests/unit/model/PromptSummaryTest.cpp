@@ -25,21 +25,20 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("included");
         QTest::addColumn<int>("documents");
 
-        QTest::newRow("empty object") << QByteArray("{}") << "" << QStringList{} << QStringList{}
-                                      << 0;
-        QTest::newRow("all good")
-            << QByteArray(R"({"prompt":"P","understood":["a","b"],"included":["c"],
+        QTest::newRow("empty object")
+            << QByteArray("{}") << "" << QStringList{} << QStringList{} << 0;
+        QTest::newRow("all good") << QByteArray(
+                                         R"({"prompt":"P","understood":["a","b"],"included":["c"],
                 "documents_used":[{"id":"1","title":"T","snippet":"s","chunks_used":3}]})")
-            << "P" << QStringList{"a", "b"} << QStringList{"c"} << 1;
+                                  << "P" << QStringList{"a", "b"} << QStringList{"c"} << 1;
         QTest::newRow("understood as a string")
             << QByteArray(R"({"understood":"a","included":["c"]})") << "" << QStringList{}
             << QStringList{"c"} << 0;
         QTest::newRow("one bad element empties the list")
-            << QByteArray(R"({"understood":["a",1,"b"],"included":["c"]})") << ""
-            << QStringList{} << QStringList{"c"} << 0;
-        QTest::newRow("prompt null and number")
-            << QByteArray(R"({"prompt":null,"response":5})") << "" << QStringList{}
-            << QStringList{} << 0;
+            << QByteArray(R"({"understood":["a",1,"b"],"included":["c"]})") << "" << QStringList{}
+            << QStringList{"c"} << 0;
+        QTest::newRow("prompt null and number") << QByteArray(R"({"prompt":null,"response":5})")
+                                                << "" << QStringList{} << QStringList{} << 0;
         QTest::newRow("document without title empties the documents")
             << QByteArray(R"({"prompt":"P","documents_used":[{"id":"1","title":"A"},
                 {"id":"2","title":"B"},{"id":"3"}]})")
@@ -48,11 +47,11 @@ private Q_SLOTS:
             << QByteArray(R"({"documents_used":[{"id":1,"title":"A"}]})") << "" << QStringList{}
             << QStringList{} << 0;
         QTest::newRow("chunks as text")
-            << QByteArray(R"({"documents_used":[{"id":"1","title":"A","chunks_used":"3"}]})")
-            << "" << QStringList{} << QStringList{} << 0;
+            << QByteArray(R"({"documents_used":[{"id":"1","title":"A","chunks_used":"3"}]})") << ""
+            << QStringList{} << QStringList{} << 0;
         QTest::newRow("chunks null")
-            << QByteArray(R"({"documents_used":[{"id":"1","title":"A","chunks_used":null}]})")
-            << "" << QStringList{} << QStringList{} << 1;
+            << QByteArray(R"({"documents_used":[{"id":"1","title":"A","chunks_used":null}]})") << ""
+            << QStringList{} << QStringList{} << 1;
     }
 
     void lenientDecoding()

@@ -33,8 +33,7 @@ QString normalized(const QString& json)
 {
     if (json == QLatin1String("null"))
         return json;
-    return QString::fromUtf8(
-        QJsonDocument::fromJson(json.toUtf8()).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument::fromJson(json.toUtf8()).toJson(QJsonDocument::Compact));
 }
 } // namespace
 
@@ -44,19 +43,19 @@ void QuestionParserTest::parse_data()
     QTest::addColumn<QString>("expected");
 
     // Brackets gate the whole parse.
-    QTest::newRow("no closing bracket")
-        << "[ intro\n- Do you want examples?\n- Is it urgent?" << "null";
+    QTest::newRow("no closing bracket") << "[ intro\n- Do you want examples?\n- Is it urgent?"
+                                        << "null";
     QTest::newRow("unrelated closing bracket anywhere")
         << "[ intro ]\n- Do you want examples?"
         << R"([{"id":"q0","type":"toggle","label":"Do you want examples"}])";
-    QTest::newRow("brackets but nothing usable") << "[x]\n- just a note\nplain" << "null";
+    QTest::newRow("brackets but nothing usable") << "[x]\n- just a note\nplain"
+                                                 << "null";
 
     // Tags.
-    QTest::newRow("toggle tag")
-        << "- [TOGGLE] Include a summary ?"
-        << R"([{"id":"q0","type":"toggle","label":"Include a summary "}])";
-    QTest::newRow("toggle tag without label")
-        << "- [TOGGLE]" << R"([{"id":"q0","type":"toggle","label":""}])";
+    QTest::newRow("toggle tag") << "- [TOGGLE] Include a summary ?"
+                                << R"([{"id":"q0","type":"toggle","label":"Include a summary "}])";
+    QTest::newRow("toggle tag without label") << "- [TOGGLE]"
+                                              << R"([{"id":"q0","type":"toggle","label":""}])";
     QTest::newRow("choice of three is single")
         << "- [CHOICE: a, b ,, c] Pick one?"
         << R"([{"id":"q0","type":"single_choice","label":"Pick one","options":["a","b","c"]}])";
@@ -69,7 +68,8 @@ void QuestionParserTest::parse_data()
     QTest::newRow("choice without closing bracket")
         << "- [CHOICE:a,b Pick\n]"
         << R"([{"id":"q0","type":"single_choice","label":"[CHOICE","options":["a","b Pick"]}])";
-    QTest::newRow("tags are case-sensitive") << "- [toggle] Include ]" << "null";
+    QTest::newRow("tags are case-sensitive") << "- [toggle] Include ]"
+                                             << "null";
 
     // Sliders: step from the span, defaults for unreadable ranges.
     QTest::newRow("slider 0-5000 step 100")
@@ -97,8 +97,8 @@ void QuestionParserTest::parse_data()
     QTest::newRow("slider infinite bound is no number")
         << "- [SLIDER:0-1e999] Big"
         << R"([{"id":"q0","type":"slider","label":"Big","min":0,"max":100,"step":1}])";
-    QTest::newRow("slider without label is tried as a question")
-        << "- [SLIDER:0-10] " << "null";
+    QTest::newRow("slider without label is tried as a question") << "- [SLIDER:0-10] "
+                                                                 << "null";
 
     // Yes/no questions and inline options.
     QTest::newRow("should opening")
@@ -131,9 +131,11 @@ void QuestionParserTest::parse_data()
         << "[x]\n- Style: a very long option that goes past the limit, another one"
         << R"([{"id":"q0","type":"single_choice","label":"Style","options":["a very long option that goes past the limit","another one"]}])";
     QTest::newRow("five words without colon is no choice")
-        << "[x]\n- one two three four five or six" << "null";
+        << "[x]\n- one two three four five or six"
+        << "null";
     QTest::newRow("thirty characters without colon is no choice")
-        << "[x]\n- abcdefghijklmnopqrstuvwxyzabcd or b" << "null";
+        << "[x]\n- abcdefghijklmnopqrstuvwxyzabcd or b"
+        << "null";
     QTest::newRow("twenty-nine emoji characters count as characters")
         << QString("[x]\n- ") + QString("\U0001F44D\U0001F3FD").repeated(29) + " or b"
         << QString(R"([{"id":"q0","type":"single_choice","label":"%1 or b","options":["%1","b"]}])")
@@ -153,7 +155,8 @@ void QuestionParserTest::parse_data()
                {"id":"q1","type":"toggle","label":"Is it c"},
                {"id":"q2","type":"toggle","label":"Can you d"}])";
     QTest::newRow("combining mark after the dash space breaks the bullet")
-        << "[x]\n- \u0301Is it ok?" << "null";
+        << "[x]\n- \u0301Is it ok?"
+        << "null";
     QTest::newRow("non-breaking space trims")
         << "[x]\n\u00A0- Is it ok?\u00A0"
         << R"([{"id":"q0","type":"toggle","label":"Is it ok"}])";

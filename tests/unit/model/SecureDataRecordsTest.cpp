@@ -69,12 +69,11 @@ private Q_SLOTS:
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<bool>("decodes");
         QTest::newRow("as stored") << "keyName" << QJsonValue("OPENAI_KEY") << true;
-        QTest::newRow("no description") << "description" << QJsonValue(QJsonValue::Undefined)
-                                        << true;
-        QTest::newRow("no sync flag") << "isSyncedToIndex" << QJsonValue(QJsonValue::Undefined)
-                                      << false;
-        QTest::newRow("date as text") << "createdAt" << QJsonValue("2026-05-01T10:00:00Z")
-                                      << false;
+        QTest::newRow("no description")
+            << "description" << QJsonValue(QJsonValue::Undefined) << true;
+        QTest::newRow("no sync flag")
+            << "isSyncedToIndex" << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("date as text") << "createdAt" << QJsonValue("2026-05-01T10:00:00Z") << false;
         QTest::newRow("date beyond any calendar") << "createdAt" << QJsonValue(1e300) << false;
         QTest::newRow("fractional seconds") << "createdAt" << QJsonValue(1.25) << true;
     }

@@ -13,7 +13,14 @@ namespace {
 using Bound = std::optional<double>;
 InteractiveElement slider(Bound min, Bound max, Bound step)
 {
-    return {QStringLiteral("s"), InteractiveElementType::Slider, QStringLiteral("S"), {}, min, max, step, {}};
+    return {QStringLiteral("s"),
+            InteractiveElementType::Slider,
+            QStringLiteral("S"),
+            {},
+            min,
+            max,
+            step,
+            {}};
 }
 const double notANumber = std::nan("");
 const double inf = std::numeric_limits<double>::infinity();
@@ -49,14 +56,15 @@ private Q_SLOTS:
         QTest::addColumn<SliderRange>("range");
         QTest::addColumn<int>("positions");
         QTest::addColumn<double>("secondValue");
-        QTest::addColumn<double>("value");    // a value between positions...
-        QTest::addColumn<int>("nearest");     // ...and the position nearest to it
+        QTest::addColumn<double>("value"); // a value between positions...
+        QTest::addColumn<int>("nearest");  // ...and the position nearest to it
         QTest::newRow("whole steps") << SliderRange{0, 100, 1} << 100 << 1.0 << 49.6 << 50;
         QTest::newRow("short last step") << SliderRange{0, 10, 3} << 4 << 3.0 << 9.9 << 4;
         QTest::newRow("below lower") << SliderRange{-5, 5, 2.5} << 4 << -2.5 << -9.0 << 0;
         QTest::newRow("above upper") << SliderRange{-5, 5, 2.5} << 4 << -2.5 << 7.0 << 4;
         QTest::newRow("one point") << SliderRange{3, 3, 1} << 0 << 3.0 << 3.0 << 0;
-        QTest::newRow("too many steps spread") << SliderRange{0, 1e9, 1} << 100000 << 1e4 << 5e8 << 50000;
+        QTest::newRow("too many steps spread")
+            << SliderRange{0, 1e9, 1} << 100000 << 1e4 << 5e8 << 50000;
     }
     void positions()
     {

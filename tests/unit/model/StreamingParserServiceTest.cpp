@@ -31,7 +31,8 @@ QStringList byFreshSearch(const QStringList& lines)
     for (const QString& line : lines) {
         pending += line;
         while (auto next = StreamingParserService::extractFirstJSONObject(pending)) {
-            out.append(QString::fromUtf8(QJsonDocument(next->object).toJson(QJsonDocument::Compact)));
+            out.append(
+                QString::fromUtf8(QJsonDocument(next->object).toJson(QJsonDocument::Compact)));
             pending = next->remainder;
         }
         out.append(QLatin1Char('|') + pending);
@@ -60,33 +61,56 @@ void StreamingParserServiceTest::extract_data()
     QTest::addColumn<QString>("object"); // compact JSON, or empty for no result
     QTest::addColumn<QString>("remainder");
 
-    QTest::newRow("no brace") << "just text" << "" << "";
-    QTest::newRow("empty") << "" << "" << "";
-    QTest::newRow("unclosed object") << R"(data: {"a": 1)" << "" << "";
-    QTest::newRow("ends inside a string") << R"({"a": "}{)" << "" << "";
-    QTest::newRow("leading text dropped, remainder kept")
-        << R"(event {"a":1}  {"b":)" << R"({"a":1})" << R"(  {"b":)";
-    QTest::newRow("braces inside strings")
-        << R"({"s":"} { }}","n":{"x":[1,{}]}}tail)" << R"({"n":{"x":[1,{}]},"s":"} { }}"})"
-        << "tail";
-    QTest::newRow("escaped quote does not end the string")
-        << R"({"s":"a\"}b"} rest)" << R"({"s":"a\"}b"})" << " rest";
-    QTest::newRow("escaped backslash lets the quote end the string")
-        << R"({"s":"a\\"}x)" << R"({"s":"a\\"})" << "x";
-    QTest::newRow("invalid candidate skipped") << R"({not json}{"a":1})" << R"({"a":1})" << "";
-    QTest::newRow("invalid last candidate") << R"(x{not json}y)" << "" << "";
+    QTest::newRow("no brace") << "just text"
+                              << ""
+                              << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+    QTest::newRow("unclosed object") << R"(data: {"a": 1)"
+                                     << ""
+                                     << "";
+    QTest::newRow("ends inside a string") << R"({"a": "}{)"
+                                          << ""
+                                          << "";
+    QTest::newRow("leading text dropped, remainder kept") << R"(event {"a":1}  {"b":)"
+                                                          << R"({"a":1})"
+                                                          << R"(  {"b":)";
+    QTest::newRow("braces inside strings") << R"({"s":"} { }}","n":{"x":[1,{}]}}tail)"
+                                           << R"({"n":{"x":[1,{}]},"s":"} { }}"})"
+                                           << "tail";
+    QTest::newRow("escaped quote does not end the string") << R"({"s":"a\"}b"} rest)"
+                                                           << R"({"s":"a\"}b"})"
+                                                           << " rest";
+    QTest::newRow("escaped backslash lets the quote end the string") << R"({"s":"a\\"}x)"
+                                                                     << R"({"s":"a\\"})"
+                                                                     << "x";
+    QTest::newRow("invalid candidate skipped") << R"({not json}{"a":1})"
+                                               << R"({"a":1})"
+                                               << "";
+    QTest::newRow("invalid last candidate") << R"(x{not json}y)"
+                                            << ""
+                                            << "";
     QTest::newRow("search resumes after the failed candidate, not inside")
-        << R"({x {"a":1} y}{"b":2}z)" << R"({"b":2})" << "z";
-    QTest::newRow("two objects in a row") << R"({"a":1}{"b":2})" << R"({"a":1})"
+        << R"({x {"a":1} y}{"b":2}z)"
+        << R"({"b":2})"
+        << "z";
+    QTest::newRow("two objects in a row") << R"({"a":1}{"b":2})"
+                                          << R"({"a":1})"
                                           << R"({"b":2})";
     QTest::newRow("object of every value kind")
         << R"({"o":{"k":null},"a":[true,false],"n":-1.5e3,"s":"é"})"
-        << R"({"a":[true,false],"n":-1500,"o":{"k":null},"s":"é"})" << "";
-    QTest::newRow("backslash outside strings is inert") << R"(\{"a":\1})" << "" << "";
-    QTest::newRow("quote with a combining mark is no quote")
-        << "{\"a\":\"x\"\u0301}\"}{\"b\":1}" << R"({"b":1})" << "";
-    QTest::newRow("brace with a combining mark is no brace")
-        << "{\u0301\"a\":1}{\"b\":2}" << R"({"b":2})" << "";
+        << R"({"a":[true,false],"n":-1500,"o":{"k":null},"s":"é"})"
+        << "";
+    QTest::newRow("backslash outside strings is inert") << R"(\{"a":\1})"
+                                                        << ""
+                                                        << "";
+    QTest::newRow("quote with a combining mark is no quote") << "{\"a\":\"x\"\u0301}\"}{\"b\":1}"
+                                                             << R"({"b":1})"
+                                                             << "";
+    QTest::newRow("brace with a combining mark is no brace") << "{\u0301\"a\":1}{\"b\":2}"
+                                                             << R"({"b":2})"
+                                                             << "";
 }
 
 void StreamingParserServiceTest::extract()
@@ -159,8 +183,8 @@ void StreamingParserServiceTest::pendingTextTakesWhatAFreshSearchWould()
 // Short lines of the characters the scan cares about, combining marks included.
 void StreamingParserServiceTest::pendingTextAgreesOnRandomLines()
 {
-    const QList<QString> pieces{"{", "}", "\"", "\\", "\u0301", "a", ":", "1", ",",
-                                " ", R"({"k":1})", "[", "]"};
+    const QList<QString> pieces{"{", "}", "\"", "\\",         "\u0301", "a", ":",
+                                "1", ",", " ",  R"({"k":1})", "[",      "]"};
     QRandomGenerator random(19);
     for (int round = 0; round < 3000; ++round) {
         QStringList lines;
@@ -175,9 +199,9 @@ void StreamingParserServiceTest::pendingTextAgreesOnRandomLines()
         const QStringList expected = byFreshSearch(lines);
         const QStringList got = byPendingText(lines);
         if (got != expected)
-            QFAIL(qPrintable(QStringLiteral("lines %1: %2 instead of %3")
-                                 .arg(lines.join(QStringLiteral(" / ")), got.join(' '),
-                                      expected.join(' '))));
+            QFAIL(qPrintable(
+                QStringLiteral("lines %1: %2 instead of %3")
+                    .arg(lines.join(QStringLiteral(" / ")), got.join(' '), expected.join(' '))));
     }
 }
 

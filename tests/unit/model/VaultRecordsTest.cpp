@@ -67,15 +67,14 @@ private Q_SLOTS:
     void minimalDocumentRoundTrip()
     {
         QString error;
-        const auto doc = VaultDocument::fromJson(parse(kMinimalDocument), DateCoding::Backend,
-                                                 &error);
+        const auto doc =
+            VaultDocument::fromJson(parse(kMinimalDocument), DateCoding::Backend, &error);
         QVERIFY2(doc, qPrintable(error));
         QCOMPARE(doc->category, VaultCategory::Note);
         QCOMPARE(doc->categoryColorHex(), QStringLiteral("#D4FF3A"));
         QVERIFY(doc->tags.isEmpty());
         QVERIFY(!doc->folderId && !doc->interactiveElements && !doc->fileSizeKb);
-        QCOMPARE(doc->createdAt,
-                 QDateTime(QDate(2026, 5, 1), QTime(10, 0, 0, 123), Qt::UTC));
+        QCOMPARE(doc->createdAt, QDateTime(QDate(2026, 5, 1), QTime(10, 0, 0, 123), Qt::UTC));
         QCOMPARE(doc->updatedAt, QDateTime(QDate(2026, 5, 1), QTime(10, 30), Qt::UTC));
 
         const QJsonObject out = doc->toJson();
@@ -83,7 +82,8 @@ private Q_SLOTS:
         keys.sort();
         QCOMPARE(keys, (QStringList{"category", "created_at", "id", "tags", "title", "updated_at",
                                     "user_id"}));
-        QCOMPARE(out.value("id").toString(), QStringLiteral("0C7E6A4E-1B2F-4A8E-9C3D-5E6F7A8B9C0D"));
+        QCOMPARE(out.value("id").toString(),
+                 QStringLiteral("0C7E6A4E-1B2F-4A8E-9C3D-5E6F7A8B9C0D"));
         QCOMPARE(out.value("created_at").toString(), QStringLiteral("2026-05-01T10:00:00.123Z"));
     }
 
@@ -101,8 +101,8 @@ private Q_SLOTS:
         doc.wordCount = 0;
         doc.category = VaultCategory::Template;
         doc.tags = {"a", "b"};
-        InteractiveElement slider{"q0", InteractiveElementType::Slider, "Len", {}, 0, 10, 1,
-                                  QStringLiteral("w")};
+        InteractiveElement slider{
+            "q0", InteractiveElementType::Slider, "Len", {}, 0, 10, 1, QStringLiteral("w")};
         doc.interactiveElements = QList<InteractiveElement>{slider};
         doc.interactiveResponses = InteractiveResponse::withEmptyMaps();
         doc.folderId = QUuid::createUuid();
@@ -124,15 +124,16 @@ private Q_SLOTS:
         QTest::addColumn<QJsonValue>("value"); // Undefined: key removed
         QTest::addColumn<bool>("decodes");
         QTest::newRow("missing tags") << "tags" << QJsonValue(QJsonValue::Undefined) << false;
-        QTest::newRow("tags with a number") << "tags" << QJsonValue(QJsonArray{QJsonValue("a"), QJsonValue(1)}) << false;
+        QTest::newRow("tags with a number")
+            << "tags" << QJsonValue(QJsonArray{QJsonValue("a"), QJsonValue(1)}) << false;
         QTest::newRow("capitalised category") << "category" << QJsonValue("Note") << false;
         QTest::newRow("plural category") << "category" << QJsonValue("notes") << false;
         QTest::newRow("folder null") << "folder_id" << QJsonValue(QJsonValue::Null) << true;
         QTest::newRow("folder lower-case uuid")
             << "folder_id" << QJsonValue("0c7e6a4e-1b2f-4a8e-9c3d-5e6f7a8b9c0d") << true;
         QTest::newRow("folder malformed") << "folder_id" << QJsonValue("not-a-uuid") << false;
-        QTest::newRow("braced id") << "id"
-                                   << QJsonValue("{0c7e6a4e-1b2f-4a8e-9c3d-5e6f7a8b9c0d}") << false;
+        QTest::newRow("braced id")
+            << "id" << QJsonValue("{0c7e6a4e-1b2f-4a8e-9c3d-5e6f7a8b9c0d}") << false;
         QTest::newRow("title null") << "title" << QJsonValue(QJsonValue::Null) << false;
         QTest::newRow("size as text") << "file_size_kb" << QJsonValue("12") << false;
         QTest::newRow("size fractional") << "file_size_kb" << QJsonValue(1.5) << false;
@@ -140,8 +141,8 @@ private Q_SLOTS:
         QTest::newRow("content null") << "content_text" << QJsonValue(QJsonValue::Null) << true;
         QTest::newRow("content number") << "content_text" << QJsonValue(3) << false;
         QTest::newRow("unreadable date") << "created_at" << QJsonValue("yesterday") << false;
-        QTest::newRow("date without zone") << "created_at" << QJsonValue("2026-05-01 10:00:00")
-                                           << true;
+        QTest::newRow("date without zone")
+            << "created_at" << QJsonValue("2026-05-01 10:00:00") << true;
         QTest::newRow("bad element type")
             << "interactive_elements"
             << QJsonValue(QJsonArray{QJsonObject{{"id", "q"}, {"type", "radio"}, {"label", "l"}}})

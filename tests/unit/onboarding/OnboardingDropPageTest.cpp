@@ -23,16 +23,20 @@ using zered::testsupport::RecordingBackend;
 
 namespace {
 const QUuid docId = QUuid::fromString(QStringLiteral("a1b2c3d4-0000-4000-8000-00000000abcd"));
-const QString upload = QStringLiteral("/storage/v1/object/vault-files/0f8fad5b-d9cb-469f-a165-70867728950e/"
-                                      "a1b2c3d4-0000-4000-8000-00000000abcd.pdf");
+const QString upload =
+    QStringLiteral("/storage/v1/object/vault-files/0f8fad5b-d9cb-469f-a165-70867728950e/"
+                   "a1b2c3d4-0000-4000-8000-00000000abcd.pdf");
 const QString docs = QStringLiteral("/rest/v1/vault_documents");
 const QString analysis = QStringLiteral("/functions/v1/analyze-document");
 
 QByteArray analysisReply()
 {
-    const QJsonObject result{{"name", "Acme"}, {"sector", "Retail"}, {"tone", "Warm"},
+    const QJsonObject result{{"name", "Acme"},
+                             {"sector", "Retail"},
+                             {"tone", "Warm"},
                              {"topics", QJsonArray{"launch", "pricing"}}};
-    return QJsonDocument(QJsonObject{{"result", QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact))}})
+    return QJsonDocument(QJsonObject{{"result", QString::fromUtf8(QJsonDocument(result).toJson(
+                                                    QJsonDocument::Compact))}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -47,12 +51,14 @@ struct Backend
     {
         if (!backend.start())
             qFatal("no loopback port");
-        client = testsupport::signedInClient(backend.url(), anonKey, userA, "access-a", "refresh-a");
+        client =
+            testsupport::signedInClient(backend.url(), anonKey, userA, "access-a", "refresh-a");
         QUrl hook = backend.url();
         hook.setPath(QStringLiteral("/webhook/tree-index"));
         vault = std::make_unique<VaultService>(*client, hook);
         backend.script("POST", QStringLiteral("/webhook/tree-index"), 200, QJsonObject{});
-        backend.script("DELETE", QStringLiteral("/storage/v1/object/vault-files"), 200, QJsonArray{});
+        backend.script("DELETE", QStringLiteral("/storage/v1/object/vault-files"), 200,
+                       QJsonArray{});
     }
     OnboardingServices services(std::chrono::milliseconds revealWord = 1ms)
     {
@@ -92,9 +98,11 @@ Qt::DropAction dropOn(QWidget* zone, const QList<QUrl>& urls)
     QMimeData data;
     data.setUrls(urls);
     const QPoint at = zone->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
     QCoreApplication::sendEvent(zone, &enter);
-    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                    Qt::NoModifier);
     QCoreApplication::sendEvent(zone, &drop);
     return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
 }
@@ -110,9 +118,11 @@ private Q_SLOTS:
     void pageFollowsTheIntake()
     {
         Backend b;
-        b.backend.script("POST", upload, RecordingBackend::Reply{200, R"({"Key":"x"})", "application/json", true});
+        b.backend.script("POST", upload,
+                         RecordingBackend::Reply{200, R"({"Key":"x"})", "application/json", true});
         b.backend.script("POST", docs, RecordingBackend::Reply{201, "", "application/json", false});
-        b.backend.script("POST", analysis, RecordingBackend::Reply{200, analysisReply(), "application/json", true});
+        b.backend.script("POST", analysis,
+                         RecordingBackend::Reply{200, analysisReply(), "application/json", true});
         Screen s(b.services(40ms));
         s.vm().goTo(OnboardingStep::VaultDrag);
         auto* page = s.page<OnboardingVaultDrag>();
@@ -129,7 +139,8 @@ private Q_SLOTS:
         QCOMPARE(page->dropZone()->dragProgress(), 0.0);
 
         // ingesting, the file still on its way to the Vault
-        s.vm().handleDroppedFile({QUrl::fromLocalFile(writePdf(dir.filePath(QStringLiteral("Acme plan.pdf"))))});
+        s.vm().handleDroppedFile(
+            {QUrl::fromLocalFile(writePdf(dir.filePath(QStringLiteral("Acme plan.pdf"))))});
         QVERIFY(page->showsLoadedState());
         QCOMPARE(page->fileName(), QStringLiteral("Acme plan.pdf"));
         QTRY_COMPARE(s.vm().vaultPhase(), OnboardingViewModel::VaultPhase::Saving);
@@ -170,7 +181,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("insertStatus");
         QTest::addColumn<QString>("caption");
         QTest::newRow("stored") << true << 201 << QStringLiteral("PDF \u00B7 loaded into Vault");
-        QTest::newRow("row refused") << true << 409 << QStringLiteral("PDF \u00B7 not saved to Vault");
+        QTest::newRow("row refused")
+            << true << 409 << QStringLiteral("PDF \u00B7 not saved to Vault");
         QTest::newRow("no user") << false << 201 << QStringLiteral("PDF");
     }
     void vaultLine()
@@ -180,14 +192,20 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         Backend b;
         b.backend.script("POST", upload, 200, QJsonObject{{"Key", "x"}});
-        b.backend.script("POST", docs, RecordingBackend::Reply{insertStatus, insertStatus < 300 ? "" : R"({"message":"duplicate key"})", "application/json", false});
-        b.backend.script("POST", analysis, RecordingBackend::Reply{200, analysisReply(), "application/json", false});
+        b.backend.script(
+            "POST", docs,
+            RecordingBackend::Reply{insertStatus,
+                                    insertStatus < 300 ? "" : R"({"message":"duplicate key"})",
+                                    "application/json", false});
+        b.backend.script("POST", analysis,
+                         RecordingBackend::Reply{200, analysisReply(), "application/json", false});
         Screen s(b.services());
         s.vm().goTo(OnboardingStep::VaultDrag);
         if (!signedIn)
             s.vm().userId.reset();
         QTemporaryDir dir;
-        s.vm().handleDroppedFile({QUrl::fromLocalFile(writePdf(dir.filePath(QStringLiteral("plan.pdf"))))});
+        s.vm().handleDroppedFile(
+            {QUrl::fromLocalFile(writePdf(dir.filePath(QStringLiteral("plan.pdf"))))});
         QTRY_VERIFY_WITH_TIMEOUT(s.vm().isStreamingComplete(), 5000);
         QTRY_COMPARE(s.page<OnboardingVaultDrag>()->caption(), caption);
     }
@@ -195,7 +213,7 @@ private Q_SLOTS:
     void dropsAreTakenAsCopies_data()
     {
         QTest::addColumn<QStringList>("files");
-        QTest::addColumn<QString>("taken");   // empty: the page stays as it was
+        QTest::addColumn<QString>("taken"); // empty: the page stays as it was
         QTest::newRow("a PDF") << QStringList{"brief.pdf"} << "brief.pdf";
         QTest::newRow("a text file") << QStringList{"notes.txt"} << "";
         QTest::newRow("two PDFs") << QStringList{"first.pdf", "second.pdf"} << "first.pdf";
@@ -212,7 +230,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QList<QUrl> urls;
         for (const QString& name : files)
-            urls << QUrl::fromLocalFile(name.endsWith(".pdf") ? writePdf(dir.filePath(name)) : writeText(dir.filePath(name)));
+            urls << QUrl::fromLocalFile(name.endsWith(".pdf") ? writePdf(dir.filePath(name))
+                                                              : writeText(dir.filePath(name)));
         QCOMPARE(dropOn(page->dropZone(), urls), Qt::CopyAction);
         QVERIFY(!s.vm().isDragging());
         QCOMPARE(page->showsLoadedState(), !taken.isEmpty());

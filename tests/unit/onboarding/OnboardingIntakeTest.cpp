@@ -5,10 +5,10 @@
 #include "OnboardingTestValues.h"
 
 #include "backend/VaultService.h"
+#include "model/UnicodeText.h"
 #include "onboarding/OnboardingViewModel.h"
 #include "platform/Log.h"
 #include "platform/PdfChooser.h"
-#include "model/UnicodeText.h"
 #include "platform/PdfText.h"
 #include "platform/supabase/SupabaseClient.h"
 
@@ -30,7 +30,8 @@ namespace {
 using onboardingtest::anonKey;
 using onboardingtest::userA;
 const QUuid docId = QUuid::fromString(QStringLiteral("a1b2c3d4-0000-4000-8000-00000000abcd"));
-const QString objectPath = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e/a1b2c3d4-0000-4000-8000-00000000abcd.pdf");
+const QString objectPath =
+    QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e/a1b2c3d4-0000-4000-8000-00000000abcd.pdf");
 const QString upload = QStringLiteral("/storage/v1/object/vault-files/") + objectPath;
 const QString removal = QStringLiteral("/storage/v1/object/vault-files");
 const QString docs = QStringLiteral("/rest/v1/vault_documents");
@@ -60,8 +61,10 @@ QString writePdf(const QString& path, const QStringList& pages)
     QPdfWriter writer(path);
     QPainter painter(&writer);
     painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-    const QRect page = writer.pageLayout().paintRectPixels(writer.resolution()).translated(
-        -writer.pageLayout().paintRectPixels(writer.resolution()).topLeft());
+    const QRect page =
+        writer.pageLayout()
+            .paintRectPixels(writer.resolution())
+            .translated(-writer.pageLayout().paintRectPixels(writer.resolution()).topLeft());
     if (pages.isEmpty()) {
         QImage scan(200, 100, QImage::Format_RGB32);
         scan.fill(Qt::darkGray);
@@ -121,7 +124,8 @@ class OnboardingIntakeTest : public QObject
         {
             if (!backend.start())
                 qFatal("no loopback port");
-            client = testsupport::signedInClient(backend.url(), anonKey, userA, "access-a", "refresh-a");
+            client =
+                testsupport::signedInClient(backend.url(), anonKey, userA, "access-a", "refresh-a");
             QUrl hook = backend.url();
             hook.setPath(treeIndex);
             vault = std::make_unique<VaultService>(*client, hook);
@@ -139,19 +143,21 @@ class OnboardingIntakeTest : public QObject
                 vm->userId = userA;
         }
 
-        QString pdf(const QString& name, const QStringList& pages = {QStringLiteral("Acme launch plan")})
+        QString pdf(const QString& name,
+                    const QStringList& pages = {QStringLiteral("Acme launch plan")})
         {
             return writePdf(dir.filePath(name), pages);
         }
         void drop(const QString& path) { vm->handleDroppedFile({QUrl::fromLocalFile(path)}); }
-        void waitForReveal()
-        {
-            QTRY_VERIFY_WITH_TIMEOUT(vm->isStreamingComplete(), 10000);
-        }
+        void waitForReveal() { QTRY_VERIFY_WITH_TIMEOUT(vm->isStreamingComplete(), 10000); }
         void scriptVault(int insertStatus = 201)
         {
             backend.script("POST", upload, 200, QJsonObject{{"Key", "vault-files/" + objectPath}});
-            backend.script("POST", docs, RecordingBackend::Reply{insertStatus, insertStatus < 300 ? "" : R"({"message":"duplicate key"})", "application/json", false});
+            backend.script(
+                "POST", docs,
+                RecordingBackend::Reply{insertStatus,
+                                        insertStatus < 300 ? "" : R"({"message":"duplicate key"})",
+                                        "application/json", false});
             backend.script("DELETE", removal, 200, QJsonArray{});
             backend.script("POST", treeIndex, 200, QJsonObject{});
         }
@@ -160,7 +166,8 @@ class OnboardingIntakeTest : public QObject
 private Q_SLOTS:
     void whichFilesAreTaken_data()
     {
-        QTest::addColumn<QStringList>("names");  // files made in the fixture's folder; "/" marks a folder
+        QTest::addColumn<QStringList>(
+            "names"); // files made in the fixture's folder; "/" marks a folder
         QTest::addColumn<bool>("taken");
         QTest::newRow("upper-case extension") << QStringList{"Brief.PDF"} << true;
         QTest::newRow("text file") << QStringList{"notes.txt"} << false;
@@ -187,7 +194,8 @@ private Q_SLOTS:
         f.vm->handleDroppedFile(urls);
         QCOMPARE(f.vm->isIngesting(), taken);
         QCOMPARE(f.vm->isDragging(), !taken);
-        QCOMPARE(f.vm->droppedFileName(), taken ? std::optional<QString>(names.first()) : std::nullopt);
+        QCOMPARE(f.vm->droppedFileName(),
+                 taken ? std::optional<QString>(names.first()) : std::nullopt);
         QCOMPARE(f.vm->droppedFileURL(), taken ? urls.first() : QUrl());
         if (taken)
             f.waitForReveal();
@@ -207,7 +215,7 @@ private Q_SLOTS:
     void browseHandsTheChosenFileOver()
     {
         Fixture f(false);
-        f.vm->pickPDF();  // cancelled
+        f.vm->pickPDF(); // cancelled
         QCOMPARE(f.chooser.asked, 1);
         QVERIFY(!f.vm->isIngesting());
         f.chooser.next = f.pdf(QStringLiteral("chosen.pdf"));
@@ -236,11 +244,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("fallback");
-        QTest::newRow("underscores and hyphens") << "client_brief-final.pdf" << "client_brief-final" << "Client Brief Final";
-        QTest::newRow("capitals") << "Q3 REPORT.pdf" << "Q3 REPORT" << "Q3 Report";
-        QTest::newRow("only the last extension goes") << "plan.v2.final.PDF" << "plan.v2.final" << "Plan.v2.final";
-        QTest::newRow("no extension") << "README" << "README" << "";
-        QTest::newRow("accented") << QString::fromUtf8("été_à_paris.pdf") << QString::fromUtf8("été_à_paris")
+        QTest::newRow("underscores and hyphens") << "client_brief-final.pdf"
+                                                 << "client_brief-final"
+                                                 << "Client Brief Final";
+        QTest::newRow("capitals") << "Q3 REPORT.pdf"
+                                  << "Q3 REPORT"
+                                  << "Q3 Report";
+        QTest::newRow("only the last extension goes") << "plan.v2.final.PDF"
+                                                      << "plan.v2.final"
+                                                      << "Plan.v2.final";
+        QTest::newRow("no extension") << "README"
+                                      << "README"
+                                      << "";
+        QTest::newRow("accented") << QString::fromUtf8("été_à_paris.pdf")
+                                  << QString::fromUtf8("été_à_paris")
                                   << QString::fromUtf8("Été À Paris");
     }
     void names()
@@ -261,24 +278,33 @@ private Q_SLOTS:
         const QString fallback = "Detected: Acme Brief\nSector: Undetermined\nTone: Undetermined";
         QTest::newRow("every field")
             << 200
-            << json(resultBody(json(QJsonObject{{"name", "Acme"}, {"sector", "Retail"}, {"tone", "Warm"},
+            << json(resultBody(json(QJsonObject{{"name", "Acme"},
+                                                {"sector", "Retail"},
+                                                {"tone", "Warm"},
                                                 {"topics", QJsonArray{"launch", "pricing"}},
                                                 {"constraints", QJsonArray{"May 1"}}})))
-            << "Detected: Acme\nSector: Retail\nTone: Warm\nTopics: launch, pricing\nConstraints: May 1" << 0;
+            << "Detected: Acme\nSector: Retail\nTone: Warm\nTopics: launch, pricing\nConstraints: "
+               "May 1"
+            << 0;
         QTest::newRow("name and two topics")
-            << 200 << json(resultBody(json(QJsonObject{{"name", "Plan"}, {"topics", QJsonArray{"a", "b"}}})))
+            << 200
+            << json(resultBody(
+                   json(QJsonObject{{"name", "Plan"}, {"topics", QJsonArray{"a", "b"}}})))
             << "Detected: Plan\nSector: Undetermined\nTone: Undetermined\nTopics: a, b" << 0;
         QTest::newRow("empty sector, null name")
-            << 200 << json(resultBody(json(QJsonObject{{"name", QJsonValue::Null}, {"sector", ""}})))
+            << 200
+            << json(resultBody(json(QJsonObject{{"name", QJsonValue::Null}, {"sector", ""}})))
             << "Detected: Acme Brief\nTone: Undetermined" << 0;
         QTest::newRow("status 500 with a result")
             << 500 << json(resultBody(json(QJsonObject{{"name", "Used"}})))
             << "Detected: Used\nSector: Undetermined\nTone: Undetermined" << 0;
-        QTest::newRow("result is an object") << 200 << json(resultBody(QJsonObject{{"name", "x"}})) << fallback << 0;
+        QTest::newRow("result is an object")
+            << 200 << json(resultBody(QJsonObject{{"name", "x"}})) << fallback << 0;
         QTest::newRow("no result") << 200 << json(QJsonObject{{"error", "x"}}) << fallback << 0;
         QTest::newRow("not JSON") << 502 << "Bad Gateway" << fallback << 0;
         QTest::newRow("topics is a string")
-            << 200 << json(resultBody(json(QJsonObject{{"name", "x"}, {"topics", "a, b"}}))) << fallback << 1;
+            << 200 << json(resultBody(json(QJsonObject{{"name", "x"}, {"topics", "a, b"}})))
+            << fallback << 1;
         QTest::newRow("result is not JSON") << 200 << json(resultBody("name: x")) << fallback << 1;
     }
     void analysisReplies()
@@ -288,9 +314,11 @@ private Q_SLOTS:
         QFETCH(QString, revealed);
         QFETCH(int, errorLines);
         Fixture f(false);
-        f.backend.script("POST", analysis, RecordingBackend::Reply{status, body.toUtf8(), "application/json", false});
+        f.backend.script("POST", analysis,
+                         RecordingBackend::Reply{status, body.toUtf8(), "application/json", false});
         LogCapture log;
-        f.drop(f.pdf(QStringLiteral("acme-brief.pdf"), {QStringLiteral("Acme launch plan, spring edition")}));
+        f.drop(f.pdf(QStringLiteral("acme-brief.pdf"),
+                     {QStringLiteral("Acme launch plan, spring edition")}));
         f.waitForReveal();
         QCOMPARE(f.vm->streamedText(), revealed);
         QVERIFY(!f.vm->isIngesting());
@@ -314,16 +342,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("revealed");
         const QString w24 = QStringList(24, QStringLiteral("w")).join(QLatin1Char(' '));
         QTest::newRow("9,000-word name")
-            << QJsonObject{{"name", QStringList(9000, QStringLiteral("w")).join(QLatin1Char(' '))}, {"sector", "S"}, {"tone", "T"}}
+            << QJsonObject{{"name", QStringList(9000, QStringLiteral("w")).join(QLatin1Char(' '))},
+                           {"sector", "S"},
+                           {"tone", "T"}}
             << "Detected: " + w24 + "\u2026\nSector: S\nTone: T";
         QTest::newRow("one word of 10,000 letters")
-            << QJsonObject{{"name", "N"}, {"sector", QString(10000, QLatin1Char('x'))}, {"tone", "T"}}
+            << QJsonObject{{"name", "N"},
+                           {"sector", QString(10000, QLatin1Char('x'))},
+                           {"tone", "T"}}
             << "Detected: N\nSector: " + QString(160, QLatin1Char('x')) + "\u2026\nTone: T";
         QTest::newRow("10,000 topics")
-            << QJsonObject{{"name", "N"}, {"sector", "S"}, {"tone", "T"},
-                           {"topics", QJsonArray::fromStringList(QStringList(10000, QStringLiteral("t")))}}
-            << "Detected: N\nSector: S\nTone: T\nTopics: " + QStringList(12, QStringLiteral("t")).join(", ")
-                   + ", \u2026";
+            << QJsonObject{{"name", "N"},
+                           {"sector", "S"},
+                           {"tone", "T"},
+                           {"topics",
+                            QJsonArray::fromStringList(QStringList(10000, QStringLiteral("t")))}}
+            << "Detected: N\nSector: S\nTone: T\nTopics: " +
+                   QStringList(12, QStringLiteral("t")).join(", ") + ", \u2026";
         QTest::newRow("24 words, as many as shown")
             << QJsonObject{{"name", w24}, {"sector", "S"}, {"tone", "T"}}
             << "Detected: " + w24 + "\nSector: S\nTone: T";
@@ -333,8 +368,9 @@ private Q_SLOTS:
         QFETCH(QJsonObject, result);
         QFETCH(QString, revealed);
         Fixture f(false);
-        f.backend.script("POST", analysis, RecordingBackend::Reply{200, json(resultBody(json(result))).toUtf8(),
-                                                                   "application/json", false});
+        f.backend.script("POST", analysis,
+                         RecordingBackend::Reply{200, json(resultBody(json(result))).toUtf8(),
+                                                 "application/json", false});
         f.drop(f.pdf(QStringLiteral("acme-brief.pdf"), {QStringLiteral("Acme launch plan")}));
         f.waitForReveal();
         QCOMPARE(f.vm->streamedText(), revealed);
@@ -352,7 +388,8 @@ private Q_SLOTS:
         f.drop(f.pdf(QStringLiteral("client_brief-final.pdf")));
         f.waitForReveal();
         QCOMPARE(f.vm->streamedText(),
-                 QStringLiteral("Detected: Client Brief Final\nSector: Undetermined\nTone: Undetermined"));
+                 QStringLiteral(
+                     "Detected: Client Brief Final\nSector: Undetermined\nTone: Undetermined"));
         QCOMPARE(log.countStartingWith(analysisError), 1);
     }
 
@@ -362,7 +399,8 @@ private Q_SLOTS:
         LogCapture log;
         f.drop(f.pdf(QStringLiteral("scan_2024.pdf"), {}));
         f.waitForReveal();
-        QCOMPARE(f.vm->streamedText(), QStringLiteral("Detected: Scan 2024\nSector: Undetermined\nTone: Undetermined"));
+        QCOMPARE(f.vm->streamedText(),
+                 QStringLiteral("Detected: Scan 2024\nSector: Undetermined\nTone: Undetermined"));
         QVERIFY(f.backend.requests().isEmpty());
         QVERIFY(log.lines().isEmpty());
     }
@@ -370,17 +408,24 @@ private Q_SLOTS:
     void onlyTheFirstSixThousandCharactersGo()
     {
         Fixture f(false);
-        const QString path = f.pdf(QStringLiteral("long.pdf"), textPages(4, 2500, QStringLiteral("café ")));
+        const QString path =
+            f.pdf(QStringLiteral("long.pdf"), textPages(4, 2500, QStringLiteral("café ")));
         const QString whole = pdfText(path);
         QVERIFY(whole.size() > 8000);
         f.drop(path);
         f.waitForReveal();
-        const QString sent = f.backend.requestsTo("POST", analysis).value(0).json().toObject().value("pdfText").toString();
+        const QString sent = f.backend.requestsTo("POST", analysis)
+                                 .value(0)
+                                 .json()
+                                 .toObject()
+                                 .value("pdfText")
+                                 .toString();
         QCOMPARE(unicode::characterCount(sent), 6000);
         QVERIFY(whole.startsWith(sent));
 
         const QString combining = QString(5999, 'a') + QString::fromUtf16(u"e\u0301xyz");
-        QCOMPARE(unicode::leftCharacters(combining, 6000), QString(5999, 'a') + QString::fromUtf16(u"e\u0301"));
+        QCOMPARE(unicode::leftCharacters(combining, 6000),
+                 QString(5999, 'a') + QString::fromUtf16(u"e\u0301"));
     }
 
     void extractionStopsOnceEnoughTextIsRead()
@@ -400,15 +445,18 @@ private Q_SLOTS:
     {
         Fixture f(false, OnboardingDelays{25ms, 60ms, {}});
         QStringList seen;
-        connect(f.vm.get(), &OnboardingViewModel::streamedTextChanged, this, [&] { seen << f.vm->streamedText(); });
+        connect(f.vm.get(), &OnboardingViewModel::streamedTextChanged, this,
+                [&] { seen << f.vm->streamedText(); });
         QElapsedTimer clock;
         clock.start();
-        ExtractedContext context{QStringLiteral("a  b"), QStringLiteral("Retail"), QString(), {}, {}};
+        ExtractedContext context{
+            QStringLiteral("a  b"), QStringLiteral("Retail"), QString(), {}, {}};
         awaitTask(f.vm->streamContext(context));
         QVERIFY(clock.elapsed() >= 6 * 25 + 60);
         QCOMPARE(f.vm->extractedContext(), context);
         QCOMPARE(seen, (QStringList{"Detected: ", "Detected: a ", "Detected: a  ", "Detected: a  b",
-                                    "Detected: a  b\n", "Detected: a  b\nSector: ", "Detected: a  b\nSector: Retail"}));
+                                    "Detected: a  b\n",
+                                    "Detected: a  b\nSector: ", "Detected: a  b\nSector: Retail"}));
         QVERIFY(f.vm->isStreamingComplete());
     }
 
@@ -417,23 +465,30 @@ private Q_SLOTS:
         Fixture f;
         f.scriptVault();
         // The tree-index call after the insert can take its 30 s: the document must not wait.
-        f.backend.script("POST", treeIndex, RecordingBackend::Reply{200, "{}", "application/json", true});
+        f.backend.script("POST", treeIndex,
+                         RecordingBackend::Reply{200, "{}", "application/json", true});
         QList<OnboardingViewModel::VaultPhase> phases;
-        connect(f.vm.get(), &OnboardingViewModel::vaultPhaseChanged, this, [&] { phases << f.vm->vaultPhase(); });
+        connect(f.vm.get(), &OnboardingViewModel::vaultPhaseChanged, this,
+                [&] { phases << f.vm->vaultPhase(); });
         f.drop(f.pdf(QStringLiteral("client_brief-final.pdf")));
         QTRY_VERIFY(f.vm->createdVaultDocument().has_value());
         QTRY_COMPARE(f.backend.requestsTo("POST", treeIndex).size(), 1);
-        QCOMPARE(phases, (QList<OnboardingViewModel::VaultPhase>{OnboardingViewModel::VaultPhase::Saving,
-                                                                 OnboardingViewModel::VaultPhase::Saved}));
+        QCOMPARE(phases,
+                 (QList<OnboardingViewModel::VaultPhase>{OnboardingViewModel::VaultPhase::Saving,
+                                                         OnboardingViewModel::VaultPhase::Saved}));
 
         const VaultDocument& d = *f.vm->createdVaultDocument();
         QCOMPARE(d.id, docId);
         QCOMPARE(d.userId, userA);
         QCOMPARE(d.title, QStringLiteral("client_brief-final"));
         QCOMPARE(d.filePath, std::optional<QString>(objectPath));
-        QCOMPARE(d.fileUrl, std::optional<QString>(f.backend.url().toString() + "/storage/v1/object/public/vault-files/" + objectPath));
+        QCOMPARE(d.fileUrl,
+                 std::optional<QString>(f.backend.url().toString() +
+                                        "/storage/v1/object/public/vault-files/" + objectPath));
         QCOMPARE(d.mimeType, std::optional<QString>(QStringLiteral("application/pdf")));
-        QCOMPARE(d.fileSizeKb, std::optional<qint64>(QFileInfo(f.dir.filePath("client_brief-final.pdf")).size() / 1024));
+        QCOMPARE(d.fileSizeKb,
+                 std::optional<qint64>(QFileInfo(f.dir.filePath("client_brief-final.pdf")).size() /
+                                       1024));
         const QJsonObject row = f.backend.requestsTo("POST", docs).value(0).json().toObject();
         QCOMPARE(row.value("category").toString(), QStringLiteral("document"));
         QCOMPARE(row.value("tags").toArray(), QJsonArray{"onboarding"});

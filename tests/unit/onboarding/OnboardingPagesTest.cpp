@@ -103,7 +103,7 @@ private Q_SLOTS:
         hover(card, true);
         QVERIFY(card->isHovered());
         QVERIFY2(near(pixel(card, probe), hovered), qPrintable(pixel(card, probe).name()));
-        QVERIFY(near(pixel(cards[0], probe), rest));  // only the card under the pointer changes
+        QVERIFY(near(pixel(cards[0], probe), rest)); // only the card under the pointer changes
         hover(card, false);
         QVERIFY2(near(pixel(card, probe), rest), qPrintable(pixel(card, probe).name()));
     }
@@ -192,7 +192,7 @@ private Q_SLOTS:
         s.vm().goTo(OnboardingStep::PainPoints);
         auto* page = s.page<OnboardingPainPoints>();
         QCOMPARE(page->cards().size(), 5);
-        QCOMPARE(page->cards()[0]->option().id, QStringLiteral("alone"));  // no role: Solopreneur's
+        QCOMPARE(page->cards()[0]->option().id, QStringLiteral("alone")); // no role: Solopreneur's
         QCOMPARE(page->counterText(), QStringLiteral("You can continue without selecting"));
         QTest::mouseClick(page->cards()[1], Qt::LeftButton);
         QCOMPARE(page->counterText(), QStringLiteral("1 selected"));
@@ -226,11 +226,11 @@ private Q_SLOTS:
         auto* page = s.page<OnboardingBranch3>();
         QCOMPARE(page->cards().size(), 4);
         QCOMPARE(page->cards()[0]->label(), QStringLiteral("A client brief"));
-        QCOMPARE(page->cards()[0]->y(), page->cards()[1]->y());   // rows of two
+        QCOMPARE(page->cards()[0]->y(), page->cards()[1]->y()); // rows of two
         QVERIFY(page->cards()[2]->y() > page->cards()[0]->y());
         QVERIFY(!page->showsNoDocumentState());
 
-        QTest::mouseClick(page->cards()[3], Qt::LeftButton);  // "I'll create one"
+        QTest::mouseClick(page->cards()[3], Qt::LeftButton); // "I'll create one"
         QVERIFY(page->showsNoDocumentState());
         QVERIFY(!page->questionState()->isVisible());
         QCOMPARE(s.vm().step(), OnboardingStep::Branching3);
@@ -254,7 +254,9 @@ private Q_SLOTS:
         s.vm().goTo(OnboardingStep::Branching3);
         auto* page = s.page<OnboardingBranch3>();
         QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
-        auto rectOf = [&](QWidget* w) { return QRect(w->mapTo(s.view.get(), QPoint()), w->size()); };
+        auto rectOf = [&](QWidget* w) {
+            return QRect(w->mapTo(s.view.get(), QPoint()), w->size());
+        };
         auto show = [&](bool noDocument) {
             s.vm().setShowNoDocumentWarning(noDocument);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -304,7 +306,9 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(int, rows);
         OBContextCard card(Color::zeredTextPrimary());
-        const ExtractedContext context{QStringLiteral("Acme"), sector, QStringLiteral("Warm"),
+        const ExtractedContext context{QStringLiteral("Acme"),
+                                       sector,
+                                       QStringLiteral("Warm"),
                                        {QStringLiteral("launch"), QStringLiteral("pricing")},
                                        {QStringLiteral("May 1")}};
         card.setState(context, QStringLiteral("Detected: Acme"), complete);
@@ -322,18 +326,26 @@ private Q_SLOTS:
     void calculatorFigures_data()
     {
         QTest::addColumn<std::optional<UserRole>>("role");
-        QTest::addColumn<int>("prompts");   // before the page shows; 0 takes the role's default
+        QTest::addColumn<int>("prompts"); // before the page shows; 0 takes the role's default
         QTest::addColumn<int>("rate");
         QTest::addColumn<int>("elapsed");
         QTest::addColumn<QString>("hours");
         QTest::addColumn<QString>("money");
-        QTest::addColumn<QString>("measured");  // empty: the success row instead
-        QTest::newRow("solopreneur default") << std::optional(UserRole::Solopreneur) << 0 << 50 << 0 << "4.0"
-                                             << "$800" << "";
-        QTest::newRow("power user, 95 s") << std::optional(UserRole::PowerUser) << 0 << 50 << 95 << "8.3"
-                                          << "$1666" << "~95s";
-        QTest::newRow("lowest settings, 1 s") << std::optional<UserRole>() << 5 << 10 << 1 << "1.7" << "$66" << "~1s";
-        QTest::newRow("highest settings") << std::optional<UserRole>() << 80 << 200 << 7 << "26.7" << "$21333" << "~7s";
+        QTest::addColumn<QString>("measured"); // empty: the success row instead
+        QTest::newRow("solopreneur default")
+            << std::optional(UserRole::Solopreneur) << 0 << 50 << 0 << "4.0"
+            << "$800"
+            << "";
+        QTest::newRow("power user, 95 s")
+            << std::optional(UserRole::PowerUser) << 0 << 50 << 95 << "8.3"
+            << "$1666"
+            << "~95s";
+        QTest::newRow("lowest settings, 1 s") << std::optional<UserRole>() << 5 << 10 << 1 << "1.7"
+                                              << "$66"
+                                              << "~1s";
+        QTest::newRow("highest settings") << std::optional<UserRole>() << 80 << 200 << 7 << "26.7"
+                                          << "$21333"
+                                          << "~7s";
     }
     void calculatorFigures()
     {
@@ -359,7 +371,8 @@ private Q_SLOTS:
         QCOMPARE(page->showsComparison(), !measured.isEmpty());
         QCOMPARE(page->measuredTime(), measured);
         QCOMPARE(page->moneyCaption(), QStringLiteral("recovered / month (at $%1/hr)").arg(rate));
-        QVERIFY(page->formulaText().startsWith(QString::number(s.vm().calcPromptsPerDay()) + " prompts"));
+        QVERIFY(page->formulaText().startsWith(QString::number(s.vm().calcPromptsPerDay()) +
+                                               " prompts"));
         QCOMPARE(page->promptsSlider()->stepValue(), s.vm().calcPromptsPerDay());
     }
 
@@ -369,7 +382,7 @@ private Q_SLOTS:
         s.vm().goTo(OnboardingStep::Calculator);
         auto* page = s.page<OnboardingCalculator>();
         OBStepSlider* rate = page->rateSlider();
-        rate->setValue(rate->value() + 15);   // fifteen steps of 5
+        rate->setValue(rate->value() + 15); // fifteen steps of 5
         QCOMPARE(s.vm().calcHourlyRate(), 125);
         QCOMPARE(page->moneyCaption(), QStringLiteral("recovered / month (at $125/hr)"));
         QTest::mouseClick(rate, Qt::LeftButton, {}, QPoint(rate->width() - 1, rate->height() / 2));
@@ -386,11 +399,14 @@ private Q_SLOTS:
     void guidedPageLayoutPerTutorialStep()
     {
         Screen s;
-        s.transport.script = {ScriptedTransport::prompt(QStringLiteral("Write the launch e-mail."))};
+        s.transport.script = {
+            ScriptedTransport::prompt(QStringLiteral("Write the launch e-mail."))};
         s.vm().goTo(OnboardingStep::PromptBuild);
         auto* page = s.page<OnboardingPromptBuild>();
         QVERIFY(page);
-        auto hintText = [page] { return page->hint() && page->hint()->isVisible() ? page->hint()->label() : QString(); };
+        auto hintText = [page] {
+            return page->hint() && page->hint()->isVisible() ? page->hint()->label() : QString();
+        };
         auto sidebarShown = [page] {
             const auto sidebar = page->findChild<OBSidebar*>();
             return sidebar && sidebar->isVisible();
@@ -399,14 +415,17 @@ private Q_SLOTS:
         // typeHere
         QCOMPARE(page->flow().tutorialStep(), Step::TypeHere);
         QVERIFY(hintText().startsWith(QStringLiteral("Type your intent here.")));
-        QVERIFY(page->bar()->isVisible() && !sidebarShown() && !page->progressCapsule()->isVisible());
+        QVERIFY(page->bar()->isVisible() && !sidebarShown() &&
+                !page->progressCapsule()->isVisible());
         QCOMPARE(page->hint()->direction(), TutorialArrow::Direction::down);
 
         // sendIt
         page->bar()->switchToTextMode();
         QTest::keyClicks(page->bar()->textInput(), QStringLiteral("launch mail"));
         QTRY_COMPARE(page->flow().tutorialStep(), Step::SendIt);
-        QTRY_COMPARE(hintText(), QStringLiteral("Ctrl+\u21A9 to send \u2014 Zered builds the complete prompt."));
+        QTRY_COMPARE(
+            hintText(),
+            QStringLiteral("Ctrl+\u21A9 to send \u2014 Zered builds the complete prompt."));
 
         // thinking: sending empties the bar on the way, but the hint to type never comes back
         // in between; the one about sending goes
@@ -441,8 +460,9 @@ private Q_SLOTS:
     void guidedResultComesAndGoesByTheBottom()
     {
         Screen s;
-        s.delays.advance = 10s;  // the calculator comes only once this test has looked
-        s.transport.script = {ScriptedTransport::prompt(QStringLiteral("Write the launch e-mail."))};
+        s.delays.advance = 10s; // the calculator comes only once this test has looked
+        s.transport.script = {
+            ScriptedTransport::prompt(QStringLiteral("Write the launch e-mail."))};
         s.vm().goTo(OnboardingStep::PromptBuild);
         auto* page = s.page<OnboardingPromptBuild>();
         QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
@@ -518,12 +538,14 @@ private Q_SLOTS:
     void shadowsShowWithoutACompositor_data()
     {
         QTest::addColumn<OnboardingStep>("step");
-        QTest::addColumn<int>("translucent");  // the compositor: 0 none, 1 running
+        QTest::addColumn<int>("translucent"); // the compositor: 0 none, 1 running
         for (int translucent : {0, 1}) {
             const char* compositor = translucent ? "compositor" : "no compositor";
             QTest::addRow("Get started, %s", compositor) << OnboardingStep::Welcome << translucent;
-            QTest::addRow("pain points' Continue, %s", compositor) << OnboardingStep::PainPoints << translucent;
-            QTest::addRow("progress capsule, %s", compositor) << OnboardingStep::PromptBuild << translucent;
+            QTest::addRow("pain points' Continue, %s", compositor)
+                << OnboardingStep::PainPoints << translucent;
+            QTest::addRow("progress capsule, %s", compositor)
+                << OnboardingStep::PromptBuild << translucent;
         }
     }
     void shadowsShowWithoutACompositor()
@@ -547,7 +569,8 @@ private Q_SLOTS:
         QTRY_VERIFY(piece && piece->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         // Just under the piece's bottom edge, on the white page: the glow's colour.
-        const QPoint under = piece->mapTo(s.view.get(), QPoint(piece->width() / 2, piece->height() + 3));
+        const QPoint under =
+            piece->mapTo(s.view.get(), QPoint(piece->width() / 2, piece->height() + 3));
         const QColor seen = pixel(s.view.get(), under);
         QVERIFY2(seen.blue() < 240, qPrintable(seen.name()));
     }
@@ -581,7 +604,8 @@ private Q_SLOTS:
     void guidedPageShowsTheQuestions()
     {
         Screen s;
-        s.transport.script = {ScriptedTransport::questions(), ScriptedTransport::prompt(QStringLiteral("P"))};
+        s.transport.script = {ScriptedTransport::questions(),
+                              ScriptedTransport::prompt(QStringLiteral("P"))};
         s.vm().goTo(OnboardingStep::PromptBuild);
         auto* page = s.page<OnboardingPromptBuild>();
         page->flow().desktopViewModel().sendPrompt(QStringLiteral("a mail"));

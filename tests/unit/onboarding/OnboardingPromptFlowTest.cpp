@@ -11,6 +11,7 @@
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/PromptTransport.h"
 
+#include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,7 +20,6 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <QCoro/QCoroTimer>
 
 using namespace zered;
 using namespace std::chrono_literals;
@@ -49,7 +49,10 @@ public:
         co_await QCoro::sleepFor(next.delay);
         co_return next.result;
     }
-    QJsonObject body(qsizetype i) const { return QJsonDocument::fromJson(sent.value(i).body).object(); }
+    QJsonObject body(qsizetype i) const
+    {
+        return QJsonDocument::fromJson(sent.value(i).body).object();
+    }
 
     static PromptTransportResult ok(const QByteArray& body)
     {
@@ -61,7 +64,8 @@ public:
     }
     static PromptTransportResult failed()
     {
-        return {PromptTransportResult::Outcome::Failed, 0, {}, QStringLiteral("Connection refused")};
+        return {
+            PromptTransportResult::Outcome::Failed, 0, {}, QStringLiteral("Connection refused")};
     }
     static PromptTransportResult prompt(const QString& text)
     {
@@ -69,9 +73,12 @@ public:
     }
     static PromptTransportResult questions()
     {
-        const QJsonObject field{{"id", "tone"}, {"type", "single_choice"}, {"label", "Which tone?"},
+        const QJsonObject field{{"id", "tone"},
+                                {"type", "single_choice"},
+                                {"label", "Which tone?"},
                                 {"options", QJsonArray{"Warm", "Dry"}}};
-        return ok(QJsonDocument(QJsonObject{{"status", "question"}, {"message", "A detail"},
+        return ok(QJsonDocument(QJsonObject{{"status", "question"},
+                                            {"message", "A detail"},
                                             {"data", QJsonObject{{"fields", QJsonArray{field}}}}})
                       .toJson());
     }
@@ -150,14 +157,14 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(f.bar().isOnboardingMode);
         QCOMPARE(f.flow->tutorialStep(), Step::TypeHere);
-        f.type(" ");  // any character counts
+        f.type(" "); // any character counts
         QCOMPARE(f.flow->tutorialStep(), Step::SendIt);
         f.type("");
         QCOMPARE(f.flow->tutorialStep(), Step::TypeHere);
         f.transport.script = {{ScriptedTransport::prompt("P"), 200ms}};
         f.send("write a launch email");
         QTRY_COMPARE(f.flow->tutorialStep(), Step::Thinking);
-        f.type("more");  // typing while thinking changes nothing
+        f.type("more"); // typing while thinking changes nothing
         QCOMPARE(f.flow->tutorialStep(), Step::Thinking);
         QTRY_COMPARE(f.flow->tutorialStep(), Step::ShowPrompt);
     }
@@ -191,7 +198,8 @@ private Q_SLOTS:
 
     void twoResendsThenTheIntentIsBack_data()
     {
-        QTest::addColumn<int>("kind");  // 0: HTTP 500, 1: reply without a prompt, 2: transport failure
+        QTest::addColumn<int>(
+            "kind"); // 0: HTTP 500, 1: reply without a prompt, 2: transport failure
         QTest::newRow("HTTP 500") << 0;
         QTest::newRow("no prompt in the reply") << 1;
         QTest::newRow("transport failure") << 2;
@@ -205,7 +213,8 @@ private Q_SLOTS:
         Fixture f;
         f.transport.script = {{failure}, {failure}, {failure}};
         QList<Step> steps;
-        connect(f.flow.get(), &OnboardingPromptFlow::tutorialStepChanged, this, [&] { steps << f.flow->tutorialStep(); });
+        connect(f.flow.get(), &OnboardingPromptFlow::tutorialStepChanged, this,
+                [&] { steps << f.flow->tutorialStep(); });
         QElapsedTimer clock;
         clock.start();
         f.send("plan my week");
@@ -214,11 +223,12 @@ private Q_SLOTS:
         QTRY_COMPARE(f.transport.sent.size(), 2);
         QTRY_COMPARE(f.transport.sent.size(), 3);
         QVERIFY(clock.elapsed() >= 2 * kDelays.resend.count());
-        QTRY_COMPARE(f.flow->tutorialStep(), Step::SendIt);  // the intent is back, so: send it
+        QTRY_COMPARE(f.flow->tutorialStep(), Step::SendIt); // the intent is back, so: send it
         QCOMPARE(f.flow->autoRetryCount(), 0);
         QCOMPARE(f.bar().inputText(), QStringLiteral("plan my week"));
         for (qsizetype i = 0; i < 3; ++i)
-            QCOMPARE(f.transport.body(i).value("message").toString(), QStringLiteral("plan my week"));
+            QCOMPARE(f.transport.body(i).value("message").toString(),
+                     QStringLiteral("plan my week"));
         // The send empties the bar and starts thinking in one go, and the last failure gives up
         // and puts the intent back in one go: the steps in between are never announced.
         QCOMPARE(steps, (QList<Step>{Step::SendIt, Step::Thinking, Step::SendIt}));
@@ -255,7 +265,8 @@ private Q_SLOTS:
         QTRY_COMPARE(f.flow->tutorialStep(), Step::ShowPrompt);
         f.settle();
         QCOMPARE(f.transport.sent.size(), 2);
-        QCOMPARE(f.transport.body(1).value("message").toString(), QStringLiteral("- Which tone?: Warm"));
+        QCOMPARE(f.transport.body(1).value("message").toString(),
+                 QStringLiteral("- Which tone?: Warm"));
         QCOMPARE(f.flow->autoRetryCount(), 0);
     }
 
@@ -272,7 +283,8 @@ private Q_SLOTS:
     void aSecondSetOfQuestionsIsSkipped()
     {
         Fixture f;
-        f.transport.script = {{ScriptedTransport::questions()}, {ScriptedTransport::questions()},
+        f.transport.script = {{ScriptedTransport::questions()},
+                              {ScriptedTransport::questions()},
                               {ScriptedTransport::prompt("P")}};
         f.send("email");
         QTRY_VERIFY(f.flow->questionsRoundDone());
@@ -282,7 +294,7 @@ private Q_SLOTS:
                  QString::fromLatin1(PromptRequest::skipMessage));
         QTRY_COMPARE(f.flow->tutorialStep(), Step::ShowPrompt);
         f.settle();
-        QCOMPARE(f.transport.sent.size(), 3);  // the resend of the second set was dropped
+        QCOMPARE(f.transport.sent.size(), 3); // the resend of the second set was dropped
     }
 
     void userSkipDropsThePendingResend()
@@ -310,8 +322,9 @@ private Q_SLOTS:
         QFETCH(bool, inFlight);
         LogCapture log;
         Fixture f;
-        f.transport.script = {{inFlight ? ScriptedTransport::prompt("P") : ScriptedTransport::status(500),
-                               inFlight ? 1500ms : 10ms}};
+        f.transport.script = {
+            {inFlight ? ScriptedTransport::prompt("P") : ScriptedTransport::status(500),
+             inFlight ? 1500ms : 10ms}};
         f.send("plan my week");
         QTRY_COMPARE(f.flow->tutorialStep(), Step::Thinking);
         if (!inFlight)
@@ -322,7 +335,8 @@ private Q_SLOTS:
         QCOMPARE(f.flow->autoRetryCount(), 0);
         if (inFlight)
             QTRY_VERIFY_WITH_TIMEOUT(
-                log.contains("[DesktopVM] Reply dropped: the guided prompt was started over."), 10000);
+                log.contains("[DesktopVM] Reply dropped: the guided prompt was started over."),
+                10000);
         else
             f.settle(kDelays.resend.count() + 300);
         QVERIFY(f.paster.delivered.isEmpty());
@@ -336,7 +350,8 @@ private Q_SLOTS:
         f.send("draft the newsletter");
         QTRY_COMPARE(f.flow->tutorialStep(), Step::ShowPrompt);
         QCOMPARE(f.transport.sent.size(), 3);
-        QCOMPARE(f.transport.body(2).value("message").toString(), QStringLiteral("draft the newsletter"));
+        QCOMPARE(f.transport.body(2).value("message").toString(),
+                 QStringLiteral("draft the newsletter"));
         QCOMPARE(f.flow->builtPrompt(), QStringLiteral("Q"));
     }
 
@@ -354,8 +369,9 @@ private Q_SLOTS:
         QFETCH(int, aDelay);
         QFETCH(int, bDelay);
         Fixture f;
-        f.transport.script = {{ScriptedTransport::prompt("prompt for A"), std::chrono::milliseconds(aDelay)},
-                              {ScriptedTransport::prompt("prompt for B"), std::chrono::milliseconds(bDelay)}};
+        f.transport.script = {
+            {ScriptedTransport::prompt("prompt for A"), std::chrono::milliseconds(aDelay)},
+            {ScriptedTransport::prompt("prompt for B"), std::chrono::milliseconds(bDelay)}};
         QList<Step> steps;
         connect(f.flow.get(), &OnboardingPromptFlow::tutorialStepChanged, this,
                 [&] { steps << f.flow->tutorialStep(); });
@@ -384,8 +400,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, inFlight);
         Fixture f;
-        f.transport.script = {{inFlight ? ScriptedTransport::prompt("late") : ScriptedTransport::status(500),
-                               inFlight ? 100ms : 10ms}};
+        f.transport.script = {
+            {inFlight ? ScriptedTransport::prompt("late") : ScriptedTransport::status(500),
+             inFlight ? 100ms : 10ms}};
         f.send("email");
         if (!inFlight)
             QTRY_VERIFY(f.flow->isResendPending());
@@ -400,7 +417,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.onboarding.goTo(OnboardingStep::PromptBuild);
-        f.flow->continueToCalculator();  // no prompt yet: nothing
+        f.flow->continueToCalculator(); // no prompt yet: nothing
         QCOMPARE(f.flow->tutorialStep(), Step::TypeHere);
         f.transport.script = {{ScriptedTransport::prompt("P")}};
         f.send("email");
@@ -421,17 +438,20 @@ private Q_SLOTS:
         RecordingBackend backend;
         QVERIFY(backend.start());
         const QUuid user = QUuid::createUuid();
-        const auto client = testsupport::signedInClient(backend.url(), QStringLiteral("anon"), user, "a", "r");
+        const auto client =
+            testsupport::signedInClient(backend.url(), QStringLiteral("anon"), user, "a", "r");
         VaultService vault(*client, QUrl());
         OnboardingServices services;
         services.vault = &vault;
         services.delays = {1ms, 1ms, {}};
         const QUuid docId = QUuid::createUuid();
         services.newDocumentId = [docId] { return docId; };
-        backend.script("POST", "/storage/v1/object/vault-files/" + user.toString(QUuid::WithoutBraces) + "/"
-                                   + docId.toString(QUuid::WithoutBraces) + ".pdf",
+        backend.script("POST",
+                       "/storage/v1/object/vault-files/" + user.toString(QUuid::WithoutBraces) +
+                           "/" + docId.toString(QUuid::WithoutBraces) + ".pdf",
                        200, QJsonObject{});
-        backend.script("POST", "/rest/v1/vault_documents", RecordingBackend::Reply{201, "", "application/json", true});
+        backend.script("POST", "/rest/v1/vault_documents",
+                       RecordingBackend::Reply{201, "", "application/json", true});
 
         Fixture f;
         OnboardingViewModel onboarding(services);
@@ -453,12 +473,14 @@ private Q_SLOTS:
 
         // A first answer that asks nothing usable: the page sends again, without the document. (An
         // empty answer is a failed request, after which the bar puts the document back.)
-        f.transport.script = {{ScriptedTransport::ok(R"({"status":"question","data":{"fields":[]}})")},
-                              {ScriptedTransport::prompt("P")}};
+        f.transport.script = {
+            {ScriptedTransport::ok(R"({"status":"question","data":{"fields":[]}})")},
+            {ScriptedTransport::prompt("P")}};
         flow.desktopViewModel().setInputText("use my brief");
         flow.desktopViewModel().sendPrompt();
         QTRY_COMPARE(f.transport.sent.size(), 2);
-        QCOMPARE(f.transport.body(0).value("documentIds").toArray(), QJsonArray{docId.toString(QUuid::WithoutBraces)});
+        QCOMPARE(f.transport.body(0).value("documentIds").toArray(),
+                 QJsonArray{docId.toString(QUuid::WithoutBraces)});
         QCOMPARE(f.transport.body(1).value("documentIds").toArray(), QJsonArray{});
 
         // A page built with the document already there starts with it.

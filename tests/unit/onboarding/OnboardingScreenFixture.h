@@ -14,13 +14,13 @@
 #include "promptbar/PromptTransport.h"
 
 #include <QAbstractAnimation>
+#include <QCoro/QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <QCoro/QCoroTimer>
 
 #include <memory>
 
@@ -48,21 +48,28 @@ public:
         for (const std::shared_ptr<bool> held = held_; *held;)
             co_await QCoro::sleepFor(5ms);
         if (script.isEmpty())
-            co_return PromptTransportResult{PromptTransportResult::Outcome::Failed, 0, {}, QStringLiteral("refused")};
+            co_return PromptTransportResult{
+                PromptTransportResult::Outcome::Failed, 0, {}, QStringLiteral("refused")};
         co_return script.takeFirst();
     }
 
     static PromptTransportResult prompt(const QString& text)
     {
-        return {PromptTransportResult::Outcome::Response, 200,
-                QJsonDocument(QJsonObject{{"status", "success"}, {"message", text}}).toJson(), {}};
+        return {PromptTransportResult::Outcome::Response,
+                200,
+                QJsonDocument(QJsonObject{{"status", "success"}, {"message", text}}).toJson(),
+                {}};
     }
     static PromptTransportResult questions()
     {
-        const QJsonObject field{{"id", "tone"}, {"type", "single_choice"}, {"label", "Which tone?"},
+        const QJsonObject field{{"id", "tone"},
+                                {"type", "single_choice"},
+                                {"label", "Which tone?"},
                                 {"options", QJsonArray{"Warm", "Dry"}}};
-        return {PromptTransportResult::Outcome::Response, 200,
-                QJsonDocument(QJsonObject{{"status", "question"}, {"message", "A detail"},
+        return {PromptTransportResult::Outcome::Response,
+                200,
+                QJsonDocument(QJsonObject{{"status", "question"},
+                                          {"message", "A detail"},
                                           {"data", QJsonObject{{"fields", QJsonArray{field}}}}})
                     .toJson(),
                 {}};
@@ -76,7 +83,9 @@ private:
 class ToastPaster final : public BarPromptPaster
 {
 public:
-    explicit ToastPaster(AutoPasteService& service) : service_(service) {}
+    explicit ToastPaster(AutoPasteService& service)
+        : service_(service)
+    {}
     QStringList delivered;
     void copyAndPasteFromPanel(const QString& text) override
     {
@@ -103,8 +112,8 @@ struct Screen
 
     explicit Screen(OnboardingServices services = {})
     {
-        settings = std::make_unique<Settings>(
-            std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat));
+        settings = std::make_unique<Settings>(std::make_unique<QSettings>(
+            dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat));
         paste = std::make_unique<AutoPasteService>(*settings, sink, sink, sink, sink, nullptr);
         paster = std::make_unique<ToastPaster>(*paste);
         if (!services.settings)
@@ -118,7 +127,8 @@ struct Screen
             bar.retryDelay = 10ms;
             return new OnboardingPromptFlow(vm, bar, delays, parent);
         };
-        view = std::make_unique<OnboardingView>(userA, [this] { ++completions; }, services, flow, paste.get());
+        view = std::make_unique<OnboardingView>(
+            userA, [this] { ++completions; }, services, flow, paste.get());
         view->resize(1100, 720);
         view->show();
     }
@@ -141,8 +151,9 @@ inline QColor pixel(QWidget* widget, QPoint at)
 // Whether two colours are the same to within a small rounding.
 inline bool near(const QColor& a, const QColor& b, int tolerance = 6)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-           && std::abs(a.blue() - b.blue()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 inline void hover(QWidget* widget, bool inside)

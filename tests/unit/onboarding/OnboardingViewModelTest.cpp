@@ -38,8 +38,8 @@ struct Fixture
 {
     RecordingBackend backend;
     QTemporaryDir dir;
-    Settings settings{std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")),
-                                                  QSettings::IniFormat)};
+    Settings settings{
+        std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat)};
     QNetworkAccessManager network;
     std::unique_ptr<SupabaseClient> client;
     std::unique_ptr<OnboardingViewModel> vm;
@@ -48,7 +48,8 @@ struct Fixture
     {
         if (!backend.start())
             qFatal("no loopback port");
-        client = testsupport::signedInClient(backend.url(), anonKey, userA, "access-a", "refresh-a");
+        client =
+            testsupport::signedInClient(backend.url(), anonKey, userA, "access-a", "refresh-a");
         OnboardingServices services;
         services.settings = &settings;
         services.client = client.get();
@@ -60,7 +61,10 @@ struct Fixture
         vm = std::make_unique<OnboardingViewModel>(services);
     }
 
-    QList<RecordingBackend::Request> upserts() const { return backend.requestsTo("POST", profiles); }
+    QList<RecordingBackend::Request> upserts() const
+    {
+        return backend.requestsTo("POST", profiles);
+    }
 };
 } // namespace
 
@@ -115,24 +119,25 @@ private Q_SLOTS:
         Fixture f;
         f.backend.script("POST", webhook, 200, QJsonObject{});
         QList<int> directions;
-        connect(f.vm.get(), &OnboardingViewModel::stepChanged, this, [&] { directions << f.vm->direction(); });
+        connect(f.vm.get(), &OnboardingViewModel::stepChanged, this,
+                [&] { directions << f.vm->direction(); });
         LogCapture log;
         f.vm->advanceStep();
         f.vm->selectRole(UserRole::Freelancer);
         f.vm->selectBranch(UserBranch::Solo);
-        f.vm->continueFromTools();  // nothing picked: stays
+        f.vm->continueFromTools(); // nothing picked: stays
         QCOMPARE(f.vm->step(), OnboardingStep::Branching2);
         f.vm->toggleTool(AITool::Cursor);
         f.vm->toggleTool(AITool::Claude);
         f.vm->toggleTool(AITool::Gemini);
-        f.vm->toggleTool(AITool::Gemini);  // twice: as before
+        f.vm->toggleTool(AITool::Gemini); // twice: as before
         QCOMPARE(f.vm->selectedTools(), (QList<AITool>{AITool::Claude, AITool::Cursor}));
         f.vm->continueFromTools();
         f.vm->togglePainPoint("time");
         f.vm->togglePainPoint("time");
         QVERIFY(f.vm->selectedPainPoints().isEmpty());
         f.vm->advanceStep();
-        f.vm->selectReadyFileType(ReadyFileType::Nothing);  // stays, shows the warning
+        f.vm->selectReadyFileType(ReadyFileType::Nothing); // stays, shows the warning
         QCOMPARE(f.vm->step(), OnboardingStep::Branching3);
         QVERIFY(f.vm->showNoDocumentWarning());
         f.vm->selectReadyFileType(ReadyFileType::Pdf);
@@ -141,9 +146,10 @@ private Q_SLOTS:
         f.vm->advanceStep();
         f.vm->advanceStep();
         QCOMPARE(f.vm->step(), OnboardingStep::Done);
-        f.vm->advanceStep();  // at the end: nothing, not even a line
-        QCOMPARE(log.lines(), (QStringList{stepLine(1), stepLine(2), stepLine(3), stepLine(4), stepLine(5),
-                                           stepLine(6), stepLine(7), stepLine(8), stepLine(10)}));
+        f.vm->advanceStep(); // at the end: nothing, not even a line
+        QCOMPARE(log.lines(),
+                 (QStringList{stepLine(1), stepLine(2), stepLine(3), stepLine(4), stepLine(5),
+                              stepLine(6), stepLine(7), stepLine(8), stepLine(10)}));
         QCOMPARE(directions, QList<int>(9, 1));
     }
 
@@ -192,12 +198,15 @@ private Q_SLOTS:
     void completionStoresFlagAndUpsertsProfile_data()
     {
         QTest::addColumn<bool>("answered");
-        QTest::addColumn<QJsonObject>("expected");  // without id and updated_at
+        QTest::addColumn<QJsonObject>("expected"); // without id and updated_at
         QTest::addColumn<QString>("savedLine");
         QTest::newRow("freelancer, solo, one tool")
-            << true << QJsonObject{{"user_role", "Freelancer"}, {"user_branch", "SOLO"},
-                                   {"preferred_tools", QJsonArray{"Claude", "Cursor"}}}
-            << QString::fromUtf8("[Onboarding] Profile saved — role: Freelancer, tools: [\"Claude\", \"Cursor\"]");
+            << true
+            << QJsonObject{{"user_role", "Freelancer"},
+                           {"user_branch", "SOLO"},
+                           {"preferred_tools", QJsonArray{"Claude", "Cursor"}}}
+            << QString::fromUtf8("[Onboarding] Profile saved — role: Freelancer, tools: "
+                                 "[\"Claude\", \"Cursor\"]");
         QTest::newRow("nothing answered")
             << false << QJsonObject{{"preferred_tools", QJsonArray{}}}
             << QString::fromUtf8("[Onboarding] Profile saved — role: nil, tools: []");
@@ -209,7 +218,8 @@ private Q_SLOTS:
         QFETCH(QString, savedLine);
         Fixture f;
         f.backend.script("POST", webhook, 200, QJsonObject{});
-        f.backend.script("POST", profiles, 201, QJsonArray{QJsonObject{{"id", userA.toString(QUuid::WithoutBraces)}}});
+        f.backend.script("POST", profiles, 201,
+                         QJsonArray{QJsonObject{{"id", userA.toString(QUuid::WithoutBraces)}}});
         if (answered) {
             f.vm->selectRole(UserRole::Freelancer);
             f.vm->selectBranch(UserBranch::Solo);
@@ -232,7 +242,8 @@ private Q_SLOTS:
         QCOMPARE(sent[0].header("authorization"), QByteArray("Bearer access-a"));
         QJsonObject row = sent[0].json().toObject();
         QCOMPARE(QUuid::fromString(row.take("id").toString()), userA);
-        const QDateTime updated = QDateTime::fromString(row.take("updated_at").toString(), Qt::ISODateWithMs);
+        const QDateTime updated =
+            QDateTime::fromString(row.take("updated_at").toString(), Qt::ISODateWithMs);
         QVERIFY(updated >= before && updated <= QDateTime::currentDateTimeUtc());
         QCOMPARE(row, expected);
 
@@ -268,7 +279,8 @@ private Q_SLOTS:
         QFETCH(bool, saved);
         Fixture f;
         for (int status : statuses)
-            f.backend.script("POST", profiles, status, QJsonObject{{"message", QStringLiteral("status %1").arg(status)}});
+            f.backend.script("POST", profiles, status,
+                             QJsonObject{{"message", QStringLiteral("status %1").arg(status)}});
         f.vm->userId = userA;
         LogCapture log;
         f.vm->completeOnboarding();
@@ -277,7 +289,8 @@ private Q_SLOTS:
         QCOMPARE(f.upserts().size(), attempts);
         const int failures = saved ? attempts - 1 : attempts;
         QCOMPARE(log.countStartingWith("[Onboarding] Profile save error: "), failures);
-        QVERIFY(log.contains(QStringLiteral("[Onboarding] Profile save error: status %1").arg(statuses.first())));
+        QVERIFY(log.contains(
+            QStringLiteral("[Onboarding] Profile save error: status %1").arg(statuses.first())));
         QCOMPARE(log.countStartingWith("[Onboarding] Profile saved"), saved ? 1 : 0);
         QVERIFY(hasCompletedOnboarding(f.settings, userA));
     }
@@ -311,20 +324,22 @@ private Q_SLOTS:
     void profileSaveOutlivesTheModel()
     {
         Fixture f;
-        f.backend.script("POST", profiles, RecordingBackend::Reply{201, "[]", "application/json", true});
+        f.backend.script("POST", profiles,
+                         RecordingBackend::Reply{201, "[]", "application/json", true});
         f.vm->userId = userA;
         f.vm->selectRole(UserRole::PowerUser);
         LogCapture log;
         f.vm->completeOnboarding();
-        f.vm.reset();  // the screen went away: the upsert goes on
+        f.vm.reset(); // the screen went away: the upsert goes on
         QTRY_COMPARE(f.upserts().size(), 1);
         f.backend.releaseHeld();
-        QTRY_VERIFY(log.contains(QString::fromUtf8("[Onboarding] Profile saved — role: Power user, tools: []")));
+        QTRY_VERIFY(log.contains(
+            QString::fromUtf8("[Onboarding] Profile saved — role: Power user, tools: []")));
     }
 
     void estimate_data()
     {
-        QTest::addColumn<int>("role");  // -1: none
+        QTest::addColumn<int>("role"); // -1: none
         QTest::addColumn<int>("prompts");
         QTest::addColumn<int>("rate");
         QTest::addColumn<double>("hours");
@@ -334,7 +349,8 @@ private Q_SLOTS:
         QTest::newRow("marketer at 0") << int(UserRole::Marketer) << 0 << 50 << 6.0 << 1200;
         QTest::newRow("no role at 0") << -1 << 0 << 10 << 4.0 << 160;
         QTest::newRow("13 at 105, whole minutes") << -1 << 13 << 105 << 13 * 20 / 60.0 << 1820;
-        QTest::newRow("80 at 200") << int(UserRole::PowerUser) << 80 << 200 << 80 * 20 / 60.0 << 21333;
+        QTest::newRow("80 at 200")
+            << int(UserRole::PowerUser) << 80 << 200 << 80 * 20 / 60.0 << 21333;
     }
     void estimate()
     {
@@ -350,7 +366,8 @@ private Q_SLOTS:
         f.vm->setCalcPromptsPerDay(prompts);
         f.vm->setCalcHourlyRate(rate);
         QCOMPARE(f.vm->hoursSavedPerWeek(), hours);
-        QCOMPARE(QString::number(f.vm->hoursSavedPerWeek(), 'f', 1), QString::number(hours, 'f', 1));
+        QCOMPARE(QString::number(f.vm->hoursSavedPerWeek(), 'f', 1),
+                 QString::number(hours, 'f', 1));
         QCOMPARE(f.vm->monthlyGain(), gain);
     }
 

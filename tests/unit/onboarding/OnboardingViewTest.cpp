@@ -46,15 +46,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<OnboardingStep>("step");
         QTest::addColumn<QString>("page");
-        QTest::addColumn<int>("sidebarStep");  // 0: no sidebar
+        QTest::addColumn<int>("sidebarStep"); // 0: no sidebar
         QTest::newRow("welcome") << OnboardingStep::Welcome << "OnboardingWelcome" << 0;
         QTest::newRow("role") << OnboardingStep::RoleSelect << "OnboardingRoleSelect" << 1;
         QTest::newRow("whom for") << OnboardingStep::Branching1 << "OnboardingBranch1" << 2;
         QTest::newRow("tools") << OnboardingStep::Branching2 << "OnboardingBranch2" << 3;
         QTest::newRow("pain points") << OnboardingStep::PainPoints << "OnboardingPainPoints" << 4;
-        QTest::newRow("document question") << OnboardingStep::Branching3 << "OnboardingBranch3" << 5;
+        QTest::newRow("document question")
+            << OnboardingStep::Branching3 << "OnboardingBranch3" << 5;
         QTest::newRow("drop") << OnboardingStep::VaultDrag << "OnboardingVaultDrag" << 5;
-        QTest::newRow("guided prompt, typing") << OnboardingStep::PromptBuild << "OnboardingPromptBuild" << 0;
+        QTest::newRow("guided prompt, typing")
+            << OnboardingStep::PromptBuild << "OnboardingPromptBuild" << 0;
         QTest::newRow("calculator") << OnboardingStep::Calculator << "OnboardingCalculator" << 0;
         QTest::newRow("closing") << OnboardingStep::Done << "OnboardingDone" << 0;
     }
@@ -105,11 +107,13 @@ private Q_SLOTS:
         for (const OBSidebar::SStep& step : OBSidebar::standardSteps()) {
             const QRectF circle = sidebar.indicatorRect(step.id);
             // Inside the circle, clear of the number or tick at its centre.
-            const QColor inside = picture.pixelColor(QPointF(circle.left() + 4, circle.center().y()).toPoint());
+            const QColor inside =
+                picture.pixelColor(QPointF(circle.left() + 4, circle.center().y()).toPoint());
             const QColor expected = done.contains(step.id) ? Color::charcoal()
                                     : step.id == current   ? Color::zeredPink()
                                                            : ob::panel();
-            QVERIFY2(near(inside, expected), qPrintable(QStringLiteral("step %1: %2").arg(step.id).arg(inside.name())));
+            QVERIFY2(near(inside, expected),
+                     qPrintable(QStringLiteral("step %1: %2").arg(step.id).arg(inside.name())));
         }
         // The list sits at the bottom: 28 points below the last circle's row.
         QCOMPARE(sidebar.height() - sidebar.indicatorRect(6).bottom(), 28.0 + 7);
@@ -119,11 +123,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<OnboardingStep>("from");
         QTest::addColumn<OnboardingStep>("to");
-        QTest::addColumn<int>("side");  // +1 from the right, -1 from the left
-        QTest::newRow("welcome to role") << OnboardingStep::Welcome << OnboardingStep::RoleSelect << 1;
+        QTest::addColumn<int>("side"); // +1 from the right, -1 from the left
+        QTest::newRow("welcome to role")
+            << OnboardingStep::Welcome << OnboardingStep::RoleSelect << 1;
         QTest::newRow("document question to guided prompt")
             << OnboardingStep::Branching3 << OnboardingStep::PromptBuild << 1;
-        QTest::newRow("back to an earlier step") << OnboardingStep::Branching2 << OnboardingStep::RoleSelect << -1;
+        QTest::newRow("back to an earlier step")
+            << OnboardingStep::Branching2 << OnboardingStep::RoleSelect << -1;
     }
     void pagesSlideInFromTheTrailingEdgeGoingForward()
     {
@@ -157,8 +163,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("twoClicks");
         for (bool twoClicks : {false, true}) {
             const char* how = twoClicks ? ", two clicks" : ", double click";
-            QTest::addRow("Get started%s", how) << OnboardingStep::Welcome << OnboardingStep::RoleSelect << twoClicks;
-            QTest::addRow("a role card%s", how) << OnboardingStep::RoleSelect << OnboardingStep::Branching1 << twoClicks;
+            QTest::addRow("Get started%s", how)
+                << OnboardingStep::Welcome << OnboardingStep::RoleSelect << twoClicks;
+            QTest::addRow("a role card%s", how)
+                << OnboardingStep::RoleSelect << OnboardingStep::Branching1 << twoClicks;
             QTest::addRow("pain points' Continue%s", how)
                 << OnboardingStep::PainPoints << OnboardingStep::Branching3 << twoClicks;
         }
@@ -196,7 +204,8 @@ private Q_SLOTS:
         QCOMPARE(s.vm().step(), to);
         QTRY_VERIFY(!s.view->isTransitioning());
         QCOMPARE(s.vm().step(), to);
-        QCOMPARE(s.vm().userRole(), from == OnboardingStep::RoleSelect ? std::optional(UserRole::Marketer) : role);
+        QCOMPARE(s.vm().userRole(),
+                 from == OnboardingStep::RoleSelect ? std::optional(UserRole::Marketer) : role);
         QCOMPARE(s.vm().branch(), std::nullopt);
         QCOMPARE(s.vm().readyFileType(), std::nullopt);
         // Where the second click landed, the page now in place has an answer.
@@ -240,20 +249,22 @@ private Q_SLOTS:
         QTRY_COMPARE(page->size(), s.view->size());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (QWidget* w : page->findChildren<QWidget*>()) {
-            if (!w->isVisible() || !w->parentWidget()->layout()
-                || w->parentWidget()->layout()->indexOf(w) < 0)
+            if (!w->isVisible() || !w->parentWidget()->layout() ||
+                w->parentWidget()->layout()->indexOf(w) < 0)
                 continue;
             bool scrolls = false;
             for (QWidget* up = w->parentWidget(); up != page && !scrolls; up = up->parentWidget())
                 scrolls = qobject_cast<QAbstractScrollArea*>(up) != nullptr;
             if (scrolls)
                 continue;
-            const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
-            QVERIFY2(w->height() >= needed, qPrintable(QStringLiteral("%1 (%2): %3 high, needs %4")
-                                                      .arg(QString::fromLatin1(w->metaObject()->className()),
-                                                           w->accessibleName())
-                                                      .arg(w->height())
-                                                      .arg(needed)));
+            const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width())
+                                                      : w->minimumSizeHint().height();
+            QVERIFY2(w->height() >= needed,
+                     qPrintable(QStringLiteral("%1 (%2): %3 high, needs %4")
+                                    .arg(QString::fromLatin1(w->metaObject()->className()),
+                                         w->accessibleName())
+                                    .arg(w->height())
+                                    .arg(needed)));
         }
     }
 
@@ -306,8 +317,11 @@ private Q_SLOTS:
                 if (x > place.left() - 40 && x < place.right() + 40)
                     continue;
                 const QColor seen = shown.pixelColor((QPointF(x, y) * dpr).toPoint());
-                QVERIFY2(near(seen, plain, 12), qPrintable(QStringLiteral("frame %1, x %2: %3 on %4")
-                                                               .arg(frame).arg(x).arg(seen.name(), plain.name())));
+                QVERIFY2(near(seen, plain, 12),
+                         qPrintable(QStringLiteral("frame %1, x %2: %3 on %4")
+                                        .arg(frame)
+                                        .arg(x)
+                                        .arg(seen.name(), plain.name())));
             }
             ++checked;
         }
@@ -345,11 +359,13 @@ private Q_SLOTS:
             time.advanceBy(16);
             page->update();
             QCoreApplication::sendPostedEvents(s.view.get(), QEvent::UpdateRequest);
-            const QImage shown = static_cast<QImage*>(s.view->backingStore()->paintDevice())->copy();
+            const QImage shown =
+                static_cast<QImage*>(s.view->backingStore()->paintDevice())->copy();
             // ...is the frame of the same moment with every layout settled.
             for (int level = 0; level < 12; ++level)
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QVERIFY2(shownFrame(s.view.get()) == shown, qPrintable(QStringLiteral("frame %1").arg(frame)));
+            QVERIFY2(shownFrame(s.view.get()) == shown,
+                     qPrintable(QStringLiteral("frame %1").arg(frame)));
             QCoreApplication::processEvents();
         }
     }

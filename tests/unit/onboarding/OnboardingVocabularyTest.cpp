@@ -1,7 +1,7 @@
 // The onboarding's vocabularies (the raw values the profile row stores) and the per-role content
 // the pages show.
-#include "onboarding/OnboardingRoleContent.h"
 #include "onboarding/OnboardingVocabulary.h"
+#include "onboarding/OnboardingRoleContent.h"
 
 #include <QSet>
 #include <QtTest>
@@ -24,8 +24,9 @@ class OnboardingVocabularyTest : public QObject
 private Q_SLOTS:
     void rawValuesAsStored()
     {
-        QCOMPARE(raws<UserRole>(), (QStringList{"Solopreneur", "Content creator", "Freelancer", "Vibe coder",
-                                               "E-commerce", "Marketer", "Power user"}));
+        QCOMPARE(raws<UserRole>(),
+                 (QStringList{"Solopreneur", "Content creator", "Freelancer", "Vibe coder",
+                              "E-commerce", "Marketer", "Power user"}));
         QCOMPARE(raws<UserBranch>(), (QStringList{"SOLO", "MULTI_CLIENT", "BUILDER"}));
         QCOMPARE(raws<ClientCount>(), (QStringList{"1-3", "4-7", "8+"}));
         QCOMPARE(raws<BuilderType>(), (QStringList{"Code", "Contenu", "Produit", "Mix"}));
@@ -49,7 +50,7 @@ private Q_SLOTS:
     void fromRawIsExact_data()
     {
         QTest::addColumn<QString>("raw");
-        QTest::addColumn<int>("role");  // -1: none
+        QTest::addColumn<int>("role"); // -1: none
         QTest::newRow("content creator") << "Content creator" << int(UserRole::ContentCreator);
         QTest::newRow("lower case") << "content creator" << -1;
         QTest::newRow("capital second word") << "Content Creator" << -1;
@@ -89,20 +90,27 @@ private Q_SLOTS:
         QTest::addColumn<int>("role");
         QTest::addColumn<QString>("question");
         QTest::addColumn<QStringList>("labels");
-        QTest::newRow("solopreneur") << int(UserRole::Solopreneur) << QString::fromUtf16(u"You work\nmostly for\u2026")
-                                     << QStringList{"Yourself", "Multiple clients", "A project you're launching"};
+        QTest::newRow("solopreneur")
+            << int(UserRole::Solopreneur) << QString::fromUtf16(u"You work\nmostly for\u2026")
+            << QStringList{"Yourself", "Multiple clients", "A project you're launching"};
         QTest::newRow("creator") << int(UserRole::ContentCreator) << "You create content\nfor who?"
-                                 << QStringList{"Your own audience", "Clients / brands", "A creative project"};
-        QTest::newRow("freelancer") << int(UserRole::Freelancer) << "You work\nfor who?"
-                                    << QStringList{"Yourself", "Multiple clients", "A long-term project"};
-        QTest::newRow("vibe coder") << int(UserRole::VibeCoder) << "You build\nfor who?"
-                                    << QStringList{"Your own product", "For clients", "A side project"};
-        QTest::newRow("e-commerce") << int(UserRole::Ecommerce) << "You sell\nfor who?"
-                                    << QStringList{"Your own store", "Client stores", "A new brand"};
+                                 << QStringList{"Your own audience", "Clients / brands",
+                                                "A creative project"};
+        QTest::newRow("freelancer")
+            << int(UserRole::Freelancer) << "You work\nfor who?"
+            << QStringList{"Yourself", "Multiple clients", "A long-term project"};
+        QTest::newRow("vibe coder")
+            << int(UserRole::VibeCoder) << "You build\nfor who?"
+            << QStringList{"Your own product", "For clients", "A side project"};
+        QTest::newRow("e-commerce")
+            << int(UserRole::Ecommerce) << "You sell\nfor who?"
+            << QStringList{"Your own store", "Client stores", "A new brand"};
         QTest::newRow("marketer") << int(UserRole::Marketer) << "You do marketing\nfor who?"
-                                  << QStringList{"Your own brand", "Multiple clients", "A product launch"};
-        QTest::newRow("power user") << int(UserRole::PowerUser) << "You use Zered\nfor who?"
-                                    << QStringList{"Myself", "Multiple clients", "A specific project"};
+                                  << QStringList{"Your own brand", "Multiple clients",
+                                                 "A product launch"};
+        QTest::newRow("power user")
+            << int(UserRole::PowerUser) << "You use Zered\nfor who?"
+            << QStringList{"Myself", "Multiple clients", "A specific project"};
     }
     void branchQuestions()
     {
@@ -121,32 +129,39 @@ private Q_SLOTS:
 
     void toolsPerRole_data()
     {
-        QTest::addColumn<int>("role");  // -1: no role
+        QTest::addColumn<int>("role"); // -1: no role
         QTest::addColumn<QStringList>("extras");
         QTest::newRow("no role") << -1 << QStringList{"Cursor", "Notion AI"};
-        QTest::newRow("solopreneur") << int(UserRole::Solopreneur)
-                                     << QStringList{"Notion AI", "Grammarly", "Otter.ai", "Loom AI"};
+        QTest::newRow("solopreneur")
+            << int(UserRole::Solopreneur)
+            << QStringList{"Notion AI", "Grammarly", "Otter.ai", "Loom AI"};
         QTest::newRow("creator") << int(UserRole::ContentCreator)
-                                 << QStringList{"Runway", "ElevenLabs", "Suno", "Midjourney", "Kling AI", "Canva AI"};
+                                 << QStringList{"Runway",     "ElevenLabs", "Suno",
+                                                "Midjourney", "Kling AI",   "Canva AI"};
         QTest::newRow("freelancer") << int(UserRole::Freelancer)
                                     << QStringList{"Notion AI", "Grammarly", "Otter.ai", "Loom AI"};
-        QTest::newRow("vibe coder") << int(UserRole::VibeCoder)
-                                    << QStringList{"Cursor", "Windsurf", "Replit", "v0.dev", "Bolt"};
-        QTest::newRow("e-commerce") << int(UserRole::Ecommerce)
-                                    << QStringList{"AdCreative", "Jasper", "Copy.ai", "Instantly AI", "Canva AI"};
+        QTest::newRow("vibe coder")
+            << int(UserRole::VibeCoder)
+            << QStringList{"Cursor", "Windsurf", "Replit", "v0.dev", "Bolt"};
+        QTest::newRow("e-commerce")
+            << int(UserRole::Ecommerce)
+            << QStringList{"AdCreative", "Jasper", "Copy.ai", "Instantly AI", "Canva AI"};
         QTest::newRow("marketer") << int(UserRole::Marketer)
-                                  << QStringList{"Jasper", "Copy.ai", "Semrush AI", "AdCreative", "Instantly AI"};
+                                  << QStringList{"Jasper", "Copy.ai", "Semrush AI", "AdCreative",
+                                                 "Instantly AI"};
     }
     void toolsPerRole()
     {
         QFETCH(int, role);
         QFETCH(QStringList, extras);
-        const auto tools = RoleContent::tools(role < 0 ? std::nullopt : std::optional(UserRole(role)));
+        const auto tools =
+            RoleContent::tools(role < 0 ? std::nullopt : std::optional(UserRole(role)));
         QStringList names;
         for (AITool t : tools)
             names << toRaw(t);
         QCOMPARE(names, QStringList({"Claude", "ChatGPT", "Gemini", "Grok", "DeepSeek", "Copilot",
-                                     "Perplexity", "Mistral"}) + extras);
+                                     "Perplexity", "Mistral"}) +
+                            extras);
         QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
     }
 
@@ -157,10 +172,11 @@ private Q_SLOTS:
 
     void painPoints_data()
     {
-        QTest::addColumn<int>("role");  // -1: no role
+        QTest::addColumn<int>("role"); // -1: no role
         QTest::addColumn<QStringList>("ids");
         QTest::addColumn<QString>("firstLabel");
-        QTest::newRow("no role") << -1 << QStringList{"alone", "context", "time", "track", "quality"}
+        QTest::newRow("no role") << -1
+                                 << QStringList{"alone", "context", "time", "track", "quality"}
                                  << "Doing everything alone is exhausting";
         QTest::newRow("creator") << int(UserRole::ContentCreator)
                                  << QStringList{"context", "style", "time", "track", "revise"}
@@ -186,7 +202,8 @@ private Q_SLOTS:
         QFETCH(int, role);
         QFETCH(QStringList, ids);
         QFETCH(QString, firstLabel);
-        const auto options = RoleContent::painPointOptions(role < 0 ? std::nullopt : std::optional(UserRole(role)));
+        const auto options =
+            RoleContent::painPointOptions(role < 0 ? std::nullopt : std::optional(UserRole(role)));
         QStringList got;
         for (const PainPointOption& o : options) {
             got << o.id;
@@ -205,7 +222,8 @@ private Q_SLOTS:
     void painPointTextsWithDashes()
     {
         const auto freelancer = RoleContent::painPointOptions(UserRole::Freelancer);
-        QCOMPARE(freelancer[3].sublabel, QString::fromUtf16(u"Briefs, feedback, contracts \u2014 everywhere"));
+        QCOMPARE(freelancer[3].sublabel,
+                 QString::fromUtf16(u"Briefs, feedback, contracts \u2014 everywhere"));
         const auto power = RoleContent::painPointOptions(UserRole::PowerUser);
         QCOMPARE(power[1].icon, QStringLiteral("chart.bar.xaxis.ascending"));
         QCOMPARE(power[1].iconColor, QStringLiteral("#1C1C1E"));
@@ -217,26 +235,33 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QString>("lastEmoji");
         QTest::newRow("solopreneur") << int(UserRole::Solopreneur)
-                                     << QStringList{"A project plan", "Market research", "Notes or ideas", "Starting directly"}
+                                     << QStringList{"A project plan", "Market research",
+                                                    "Notes or ideas", "Starting directly"}
                                      << QString::fromUtf16(u"\u26A1\uFE0F");
         QTest::newRow("creator") << int(UserRole::ContentCreator)
-                                 << QStringList{"A script or storyboard", "A content brief", "Idea notes", "Starting from nothing"}
+                                 << QStringList{"A script or storyboard", "A content brief",
+                                                "Idea notes", "Starting from nothing"}
                                  << QString::fromUtf16(u"\u2728");
         QTest::newRow("freelancer") << int(UserRole::Freelancer)
-                                    << QStringList{"A client brief", "A business proposal", "Meeting notes", "I'll create one"}
+                                    << QStringList{"A client brief", "A business proposal",
+                                                   "Meeting notes", "I'll create one"}
                                     << QString::fromUtf16(u"\u270F\uFE0F");
         QTest::newRow("vibe coder") << int(UserRole::VibeCoder)
-                                    << QStringList{"A project PRD", "Wireframes / mockups", "Specs / requirements", "Starting from scratch"}
+                                    << QStringList{"A project PRD", "Wireframes / mockups",
+                                                   "Specs / requirements", "Starting from scratch"}
                                     << QString::fromUtf16(u"\U0001F680");
         QTest::newRow("e-commerce") << int(UserRole::Ecommerce)
-                                    << QStringList{"Product sheets", "A sales strategy", "Customer data", "Just starting out"}
+                                    << QStringList{"Product sheets", "A sales strategy",
+                                                   "Customer data", "Just starting out"}
                                     << QString::fromUtf16(u"\U0001F680");
         QTest::newRow("marketer") << int(UserRole::Marketer)
-                                  << QStringList{"A content strategy", "A creative brief", "Data / analytics", "Nothing, I'll improvise"}
+                                  << QStringList{"A content strategy", "A creative brief",
+                                                 "Data / analytics", "Nothing, I'll improvise"}
                                   << QString::fromUtf16(u"\U0001F4AD");
-        QTest::newRow("power user") << int(UserRole::PowerUser)
-                                    << QStringList{"A key document", "Data to analyze", "Work notes", "No document"}
-                                    << QString::fromUtf16(u"\U0001F525");
+        QTest::newRow("power user")
+            << int(UserRole::PowerUser)
+            << QStringList{"A key document", "Data to analyze", "Work notes", "No document"}
+            << QString::fromUtf16(u"\U0001F525");
     }
     void documentOptions()
     {

@@ -34,11 +34,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fromEnv"); // empty: variable unset or blank
         QTest::addColumn<QString>("fromFile");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("both: environment wins") << "http://127.0.0.1:1/env" << "http://127.0.0.1:1/file"
+        QTest::newRow("both: environment wins") << "http://127.0.0.1:1/env"
+                                                << "http://127.0.0.1:1/file"
                                                 << "http://127.0.0.1:1/env";
-        QTest::newRow("file only") << "" << "http://127.0.0.1:1/file" << "http://127.0.0.1:1/file";
-        QTest::newRow("environment only") << "http://127.0.0.1:1/env" << "" << "http://127.0.0.1:1/env";
-        QTest::newRow("neither: empty, nothing built in") << "" << "" << "";
+        QTest::newRow("file only") << ""
+                                   << "http://127.0.0.1:1/file"
+                                   << "http://127.0.0.1:1/file";
+        QTest::newRow("environment only") << "http://127.0.0.1:1/env"
+                                          << ""
+                                          << "http://127.0.0.1:1/env";
+        QTest::newRow("neither: empty, nothing built in") << ""
+                                                          << ""
+                                                          << "";
     }
 
     void environmentFirstThenFile()
@@ -68,12 +75,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("comma") << QByteArray("ZERED_SITE_URL=https://x.test/a,b") << "https://x.test/a,b";
+        QTest::newRow("comma") << QByteArray("ZERED_SITE_URL=https://x.test/a,b")
+                               << "https://x.test/a,b";
         QTest::newRow("comma and space") << QByteArray("ZERED_SITE_URL = a, b ,c") << "a, b ,c";
-        QTest::newRow("quoted, as QSettings writes a comma") << QByteArray("ZERED_SITE_URL=\"a,b\"") << "a,b";
+        QTest::newRow("quoted, as QSettings writes a comma")
+            << QByteArray("ZERED_SITE_URL=\"a,b\"") << "a,b";
         QTest::newRow("backslash stays") << QByteArray("ZERED_SITE_URL=C:\\x\\y") << "C:\\x\\y";
-        QTest::newRow("equals sign in the value") << QByteArray("ZERED_SITE_URL=https://x.test/?a=1&b=2")
-                                                  << "https://x.test/?a=1&b=2";
+        QTest::newRow("equals sign in the value")
+            << QByteArray("ZERED_SITE_URL=https://x.test/?a=1&b=2") << "https://x.test/?a=1&b=2";
         QTest::newRow("in [General]") << QByteArray("[General]\nZERED_SITE_URL=g") << "g";
         QTest::newRow("other section ignored") << QByteArray("[Other]\nZERED_SITE_URL=o") << "";
         QTest::newRow("comment") << QByteArray("; ZERED_SITE_URL=c\n# ZERED_SITE_URL=d") << "";
@@ -93,7 +102,8 @@ private Q_SLOTS:
 
     void missingFileGivesEmptyValues()
     {
-        const AppConfig config = AppConfig::load({}, QStringLiteral("/nonexistent/RudivUD/config.ini"));
+        const AppConfig config =
+            AppConfig::load({}, QStringLiteral("/nonexistent/RudivUD/config.ini"));
         for (const auto& [name, field] : fields())
             QVERIFY2((config.*field).isEmpty(), qPrintable(name));
         QVERIFY(!config.hasBackend());
@@ -103,9 +113,11 @@ private Q_SLOTS:
     {
         const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", "/tmp/zered-xdg");
-        QCOMPARE(AppConfig::defaultConfigFile(), QStringLiteral("/tmp/zered-xdg/RudivUD/config.ini"));
+        QCOMPARE(AppConfig::defaultConfigFile(),
+                 QStringLiteral("/tmp/zered-xdg/RudivUD/config.ini"));
         qunsetenv("XDG_CONFIG_HOME");
-        QVERIFY(AppConfig::defaultConfigFile().endsWith(QLatin1String("/.config/RudivUD/config.ini")));
+        QVERIFY(
+            AppConfig::defaultConfigFile().endsWith(QLatin1String("/.config/RudivUD/config.ini")));
         if (!saved.isNull())
             qputenv("XDG_CONFIG_HOME", saved);
     }

@@ -1,5 +1,5 @@
-#include "model/Error.h"
 #include "platform/apple/BrowserAppleIdentityProvider.h"
+#include "model/Error.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -24,7 +24,8 @@ struct Outcome
 
 // The outcome is shared with the coroutine: a flow ended by the provider's destruction resumes
 // after the test function has returned.
-QCoro::Task<void> drive(AppleIdentityProvider& provider, QString hashedNonce, std::shared_ptr<Outcome> out)
+QCoro::Task<void> drive(AppleIdentityProvider& provider, QString hashedNonce,
+                        std::shared_ptr<Outcome> out)
 {
     // A named list: GCC 12 mishandles temporaries held across a co_await.
     const QStringList scopes{QStringLiteral("name"), QStringLiteral("email")};
@@ -65,7 +66,8 @@ Answer deliver(const QUrl& callback, const QString& method, const QUrlQuery& par
     }
     if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000))
         return {};
-    Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                  reply->readAll()};
     reply->deleteLater();
     return answer;
 }
@@ -202,15 +204,24 @@ private Q_SLOTS:
     void callbacks_data()
     {
         QTest::addColumn<QString>("method");
-        QTest::addColumn<QString>("fields");    // Apple's answer, state added by the test
-        QTest::addColumn<QString>("token");     // empty: no token
-        QTest::addColumn<int>("errorKind");     // -1: no error
-        QTest::newRow("form post with the token") << "POST" << "code=c1&id_token=tok.en.1" << "tok.en.1" << -1;
-        QTest::newRow("query with the token") << "GET" << "id_token=tok.en.2" << "tok.en.2" << -1;
-        QTest::newRow("user cancelled") << "POST" << "error=user_cancelled_authorize" << ""
-                                        << int(Error::Kind::Cancelled);
-        QTest::newRow("other error") << "GET" << "error=invalid_request" << "" << int(Error::Kind::Auth);
-        QTest::newRow("answer without a token") << "POST" << "code=c1" << "" << int(Error::Kind::Auth);
+        QTest::addColumn<QString>("fields"); // Apple's answer, state added by the test
+        QTest::addColumn<QString>("token");  // empty: no token
+        QTest::addColumn<int>("errorKind");  // -1: no error
+        QTest::newRow("form post with the token") << "POST"
+                                                  << "code=c1&id_token=tok.en.1"
+                                                  << "tok.en.1" << -1;
+        QTest::newRow("query with the token") << "GET"
+                                              << "id_token=tok.en.2"
+                                              << "tok.en.2" << -1;
+        QTest::newRow("user cancelled") << "POST"
+                                        << "error=user_cancelled_authorize"
+                                        << "" << int(Error::Kind::Cancelled);
+        QTest::newRow("other error") << "GET"
+                                     << "error=invalid_request"
+                                     << "" << int(Error::Kind::Auth);
+        QTest::newRow("answer without a token") << "POST"
+                                                << "code=c1"
+                                                << "" << int(Error::Kind::Auth);
     }
     void callbacks()
     {
@@ -302,7 +313,7 @@ private Q_SLOTS:
             idle.back()->write("POST /callback HTTP/1.1\r\nContent-Length: 100\r\n\r\nstate=");
             QVERIFY(idle.back()->waitForBytesWritten(5000));
         }
-        QTest::qWait(50);   // the listener has read the heads
+        QTest::qWait(50); // the listener has read the heads
         auto extra = connectTo(provider.callbackUrl());
         QCOMPARE(statusOf(*extra), 503);
         QTRY_COMPARE(extra->state(), QAbstractSocket::UnconnectedState);
@@ -323,13 +334,14 @@ private Q_SLOTS:
 
     void aNewcomerTakesThePlaceOfAHalfSentHead_data()
     {
-        QTest::addColumn<QByteArrayList>("held");   // what each peer at the cap sent, oldest first
-        QTest::addColumn<int>("closed");            // the one whose place the browser takes
+        QTest::addColumn<QByteArrayList>("held"); // what each peer at the cap sent, oldest first
+        QTest::addColumn<int>("closed");          // the one whose place the browser takes
         const QByteArray body = "POST /callback HTTP/1.1\r\nContent-Length: 100\r\n\r\nstate=";
         QTest::newRow("connected, nothing sent") << QByteArrayList{"", "", ""} << 0;
-        QTest::newRow("half-sent heads") << QByteArrayList{"GET /callback?st", "GET /", "POST /callback HTTP/1.1\r\n"}
-                                         << 0;
-        QTest::newRow("whole heads but one") << QByteArrayList{body, "GET /callback?state=", body} << 1;
+        QTest::newRow("half-sent heads")
+            << QByteArrayList{"GET /callback?st", "GET /", "POST /callback HTTP/1.1\r\n"} << 0;
+        QTest::newRow("whole heads but one")
+            << QByteArrayList{body, "GET /callback?state=", body} << 1;
     }
 
     // Peers that connect and hold their place keep no browser out: a browser sends its whole
@@ -347,7 +359,7 @@ private Q_SLOTS:
             peers.push_back(connectTo(provider.callbackUrl()));
             peers.back()->write(sent);
             QVERIFY(peers.back()->waitForBytesWritten(5000) || sent.isEmpty());
-            QTest::qWait(20);   // in this order
+            QTest::qWait(20); // in this order
         }
 
         const QUrlQuery answer("id_token=t&state=" + param(forwarded.first(), "state"));
@@ -383,8 +395,8 @@ private Q_SLOTS:
         QVERIFY(!outcome->done);
         // Its place is free again.
         auto next = connectTo(provider.callbackUrl());
-        next->write("GET /callback?id_token=t&state=" + param(forwarded.first(), "state").toLatin1()
-                    + " HTTP/1.1\r\n\r\n");
+        next->write("GET /callback?id_token=t&state=" +
+                    param(forwarded.first(), "state").toLatin1() + " HTTP/1.1\r\n\r\n");
         QCOMPARE(statusOf(*next), 200);
         QVERIFY(QTest::qWaitFor([&] { return outcome->done; }));
     }
@@ -422,10 +434,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("opens");
         QTest::addColumn<bool>("random");
         QTest::addColumn<QString>("mentioned");
-        QTest::newRow("no client id") << "" << "https://appleid.example/auth" << true << true << "ZERED_APPLE_CLIENT_ID";
-        QTest::newRow("no authorize URL") << "id" << "" << true << true << "ZERED_APPLE_AUTHORIZE_URL";
-        QTest::newRow("no browser") << "id" << "https://appleid.example/auth" << false << true << "browser";
-        QTest::newRow("no random state") << "id" << "https://appleid.example/auth" << true << false << "random";
+        QTest::newRow("no client id")
+            << ""
+            << "https://appleid.example/auth" << true << true << "ZERED_APPLE_CLIENT_ID";
+        QTest::newRow("no authorize URL") << "id"
+                                          << "" << true << true << "ZERED_APPLE_AUTHORIZE_URL";
+        QTest::newRow("no browser") << "id"
+                                    << "https://appleid.example/auth" << false << true << "browser";
+        QTest::newRow("no random state")
+            << "id"
+            << "https://appleid.example/auth" << true << false << "random";
     }
     void refusesToStart()
     {
@@ -446,7 +464,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return outcome->done; }));
         QVERIFY(outcome->error);
         QVERIFY(outcome->error->kind() != Error::Kind::Cancelled);
-        QVERIFY2(outcome->error->description().contains(mentioned), qPrintable(outcome->error->description()));
+        QVERIFY2(outcome->error->description().contains(mentioned),
+                 qPrintable(outcome->error->description()));
         QVERIFY(provider.callbackUrl().isEmpty());
     }
 };

@@ -73,8 +73,8 @@ private:
 
 QByteArray ok(const QByteArray& body)
 {
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
-           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
 // Sends one byte of a never-ending chunked body every `everyMs`: the connection is never idle.
@@ -82,7 +82,8 @@ void trickle(QTcpSocket* socket, int everyMs)
 {
     RawServer::answer(socket, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
     auto* timer = new QTimer(socket);
-    QObject::connect(timer, &QTimer::timeout, socket, [socket] { RawServer::answer(socket, "1\r\nx\r\n"); });
+    QObject::connect(timer, &QTimer::timeout, socket,
+                     [socket] { RawServer::answer(socket, "1\r\nx\r\n"); });
     timer->start(everyMs);
 }
 
@@ -131,31 +132,35 @@ private Q_SLOTS:
 
 void HttpClientTest::outcomes_data()
 {
-    QTest::addColumn<QString>("path");  // empty: the URL column is used as is
+    QTest::addColumn<QString>("path"); // empty: the URL column is used as is
     QTest::addColumn<QUrl>("url");
     QTest::addColumn<int>("failure");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
 
-    QTest::newRow("answer") << "/ok" << QUrl() << int(HttpFailure::None) << 200 << QByteArray("hello");
-    QTest::newRow("error status is an answer")
-        << "/500" << QUrl() << int(HttpFailure::None) << 500 << QByteArray("{\"message\":\"boom\"}");
-    QTest::newRow("silent server") << "/silent" << QUrl() << int(HttpFailure::TimedOut) << 0 << QByteArray();
+    QTest::newRow("answer") << "/ok" << QUrl() << int(HttpFailure::None) << 200
+                            << QByteArray("hello");
+    QTest::newRow("error status is an answer") << "/500" << QUrl() << int(HttpFailure::None) << 500
+                                               << QByteArray("{\"message\":\"boom\"}");
+    QTest::newRow("silent server")
+        << "/silent" << QUrl() << int(HttpFailure::TimedOut) << 0 << QByteArray();
     QTest::newRow("trickling server past the deadline")
         << "/trickle" << QUrl() << int(HttpFailure::DeadlineExceeded) << 0 << QByteArray();
     QTest::newRow("dropped connection")
         << "/drop" << QUrl() << int(HttpFailure::ConnectionLost) << 0 << QByteArray();
     QTest::newRow("body cut short")
         << "/short" << QUrl() << int(HttpFailure::ConnectionLost) << 0 << QByteArray();
-    QTest::newRow("oversized body") << "/big" << QUrl() << int(HttpFailure::TooLarge) << 0 << QByteArray();
+    QTest::newRow("oversized body")
+        << "/big" << QUrl() << int(HttpFailure::TooLarge) << 0 << QByteArray();
     QTest::newRow("unannounced length, in pieces")
         << "/pieces" << QUrl() << int(HttpFailure::None) << 200 << piecesBody(6, 600);
     QTest::newRow("unannounced length, in pieces past the cap")
         << "/many-pieces" << QUrl() << int(HttpFailure::TooLarge) << 0 << QByteArray();
     QTest::newRow("empty URL") << "" << QUrl() << int(HttpFailure::InvalidUrl) << 0 << QByteArray();
-    QTest::newRow("relative URL") << "" << QUrl("/rest/v1/x") << int(HttpFailure::InvalidUrl) << 0 << QByteArray();
-    QTest::newRow("not http") << "" << QUrl("file:///etc/passwd") << int(HttpFailure::InvalidUrl) << 0
-                              << QByteArray();
+    QTest::newRow("relative URL") << "" << QUrl("/rest/v1/x") << int(HttpFailure::InvalidUrl) << 0
+                                  << QByteArray();
+    QTest::newRow("not http") << "" << QUrl("file:///etc/passwd") << int(HttpFailure::InvalidUrl)
+                              << 0 << QByteArray();
     QTest::newRow("refused connection")
         << "" << QUrl("http://127.0.0.1:1/x") << int(HttpFailure::Network) << 0 << QByteArray();
 }
@@ -171,7 +176,8 @@ void HttpClientTest::outcomes()
     RawServer server;
     server.routes["/ok"] = [](QTcpSocket* s) { RawServer::answer(s, ok("hello")); };
     server.routes["/500"] = [](QTcpSocket* s) {
-        RawServer::answer(s, "HTTP/1.1 500 Internal\r\nContent-Length: 18\r\n\r\n{\"message\":\"boom\"}");
+        RawServer::answer(
+            s, "HTTP/1.1 500 Internal\r\nContent-Length: 18\r\n\r\n{\"message\":\"boom\"}");
     };
     server.routes["/silent"] = [](QTcpSocket*) {};
     server.routes["/trickle"] = [](QTcpSocket* s) { trickle(s, 50); };
@@ -227,8 +233,8 @@ void HttpClientTest::redirects()
     const QUrl target = sameOrigin ? home.url(QStringLiteral("/landing"))
                                    : elsewhere.url(QStringLiteral("/landing"));
     home.routes["/start"] = [target, code](QTcpSocket* s) {
-        RawServer::answer(s, "HTTP/1.1 " + QByteArray::number(code) + " Moved\r\nLocation: "
-                                 + target.toEncoded() + "\r\nContent-Length: 0\r\n\r\n");
+        RawServer::answer(s, "HTTP/1.1 " + QByteArray::number(code) + " Moved\r\nLocation: " +
+                                 target.toEncoded() + "\r\nContent-Length: 0\r\n\r\n");
     };
 
     HttpClient client;

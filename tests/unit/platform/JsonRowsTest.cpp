@@ -112,7 +112,8 @@ private Q_SLOTS:
     // the answer holds it, after an escape too; Qt's reader would drop it.
     void aTextBeginningWithAByteOrderMarkKeepsIt()
     {
-        const JsonRows rows = JsonRows::parse("[{\"a\":\"\xEF\xBB\xBFnote\",\"b\":\"x\\n\xEF\xBB\xBFy\"}]");
+        const JsonRows rows =
+            JsonRows::parse("[{\"a\":\"\xEF\xBB\xBFnote\",\"b\":\"x\\n\xEF\xBB\xBFy\"}]");
         const JsonRow row = rows.row(0);
         QCOMPARE(row.value(QLatin1StringView("a")).toString(), QStringLiteral("\uFEFFnote"));
         QCOMPARE(row.value(QLatin1StringView("a")).toUtf8(), QByteArray("\xEF\xBB\xBFnote"));

@@ -50,10 +50,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("longForm");
         QTest::addColumn<QString>("abbreviated");
-        QTest::newRow("en_US") << "en_US" << "March 14, 2026" << "Mar 14, 2026";
-        QTest::newRow("C") << "C" << "March 14, 2026" << "Mar 14, 2026";
-        QTest::newRow("fr_FR") << "fr_FR" << "14 mars 2026" << "14 mars 2026";
-        QTest::newRow("de_DE") << "de_DE" << "14. März 2026" << "14. März 2026";
+        QTest::newRow("en_US") << "en_US"
+                               << "March 14, 2026"
+                               << "Mar 14, 2026";
+        QTest::newRow("C") << "C"
+                           << "March 14, 2026"
+                           << "Mar 14, 2026";
+        QTest::newRow("fr_FR") << "fr_FR"
+                               << "14 mars 2026"
+                               << "14 mars 2026";
+        QTest::newRow("de_DE") << "de_DE"
+                               << "14. März 2026"
+                               << "14. März 2026";
     }
     void dates()
     {
@@ -71,13 +79,16 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("secondsAgo");
         QTest::addColumn<QString>("expected");
         QTest::newRow("minutes") << "en_US" << qint64(5 * 60 + 20) << "5 min. ago";
-        QTest::newRow("hours, minutes dropped") << "en_US" << qint64(2 * 3600 + 59 * 60) << "2 hr. ago";
+        QTest::newRow("hours, minutes dropped")
+            << "en_US" << qint64(2 * 3600 + 59 * 60) << "2 hr. ago";
         QTest::newRow("a day and more") << "en_US" << qint64(26 * 3600) << "1 day ago";
         QTest::newRow("weeks before days") << "en_US" << qint64(9 * 86400) << "1 wk. ago";
-        QTest::newRow("french") << "fr_FR" << qint64(3 * 3600) << QString::fromUtf8("il y a 3\u00A0h");
+        QTest::newRow("french") << "fr_FR" << qint64(3 * 3600)
+                                << QString::fromUtf8("il y a 3\u00A0h");
         // Never in the future: the same instant, or a clock a little ahead, reads as just now.
         QTest::newRow("now") << "en_US" << qint64(0) << "0 sec. ago";
-        QTest::newRow("now, french") << "fr_FR" << qint64(0) << QString::fromUtf8("il y a 0\u00A0s");
+        QTest::newRow("now, french")
+            << "fr_FR" << qint64(0) << QString::fromUtf8("il y a 0\u00A0s");
         QTest::newRow("a second ahead") << "en_US" << qint64(-1) << "0 sec. ago";
         QTest::newRow("days ahead") << "en_US" << qint64(-3 * 86400) << "0 sec. ago";
         QTest::newRow("C locale keeps English plurals") << "C" << qint64(26 * 3600) << "1 day ago";
@@ -98,14 +109,16 @@ private Q_SLOTS:
         Workers::pool()->waitForDone();
         const QDateTime when(QDate(2026, 1, 5), QTime(10, 0), Qt::LocalTime);
         QCOMPARE(LocaleDates::dayMonth(when, QStringLiteral("es_ES")), QStringLiteral("5 ene"));
-        QCOMPARE(LocaleDates::abbreviatedDate(when, QStringLiteral("es_ES")), QStringLiteral("5 ene 2026"));
+        QCOMPARE(LocaleDates::abbreviatedDate(when, QStringLiteral("es_ES")),
+                 QStringLiteral("5 ene 2026"));
     }
 
     void systemLocaleWhenNoneGiven()
     {
         const QDateTime when(QDate(2026, 1, 5), QTime(10, 0), Qt::LocalTime);
         QVERIFY(!LocaleDates::dayMonth(when).isEmpty());
-        QCOMPARE(LocaleDates::dayMonth(when), LocaleDates::dayMonth(when, QLocale::system().name()));
+        QCOMPARE(LocaleDates::dayMonth(when),
+                 LocaleDates::dayMonth(when, QLocale::system().name()));
     }
 };
 

@@ -1,10 +1,10 @@
 // The PDF engine and the sound output load on first use: their libraries are not mapped before,
 // a module that is missing, broken or of another kind says so once and leaves its callers
 // without it (no PDF text, no sound), and a loaded one is kept.
+#include "platform/PluginModule.h"
 #include "platform/Log.h"
 #include "platform/PdfEngine.h"
 #include "platform/PdfText.h"
-#include "platform/PluginModule.h"
 #include "platform/Sound.h"
 #include "platform/SoundOutput.h"
 
@@ -57,7 +57,8 @@ private Q_SLOTS:
         QVERIFY(!mapped(QStringLiteral("libQt6Multimedia")));
 
         QTemporaryDir dir;
-        const QString pdf = writePdf(dir.filePath(QStringLiteral("a.pdf")), QStringLiteral("Launch plan"));
+        const QString pdf =
+            writePdf(dir.filePath(QStringLiteral("a.pdf")), QStringLiteral("Launch plan"));
         QVERIFY(pdfTextAsync(pdf).result().contains(QStringLiteral("Launch plan")));
         QVERIFY(mapped(QStringLiteral("libQt6Pdf")));
         QVERIFY(!mapped(QStringLiteral("libQt6Multimedia")));
@@ -78,7 +79,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing") << QByteArray() << "zered-pdf.so is not in ";
         QTest::newRow("not a library") << QByteArray("not a shared object") << "";
-        QTest::newRow("another module") << QByteArray("zered-sound.so") << "is a module of " ZeredSoundOutput_iid;
+        QTest::newRow("another module")
+            << QByteArray("zered-sound.so") << "is a module of " ZeredSoundOutput_iid;
     }
     void aModuleThatDoesNotLoadSaysWhyOnce()
     {
@@ -93,14 +95,17 @@ private Q_SLOTS:
             QVERIFY(garbage.open(QIODevice::WriteOnly));
             garbage.write(file);
         }
-        PluginModule module(QStringLiteral("zered-pdf"), QStringLiteral(ZeredPdfEngine_iid), QStringList{dir.path()});
+        PluginModule module(QStringLiteral("zered-pdf"), QStringLiteral(ZeredPdfEngine_iid),
+                            QStringList{dir.path()});
         LogCapture log;
-        const QString pdf = writePdf(dir.filePath(QStringLiteral("a.pdf")), QStringLiteral("Launch plan"));
+        const QString pdf =
+            writePdf(dir.filePath(QStringLiteral("a.pdf")), QStringLiteral("Launch plan"));
         QCOMPARE(pdfText(pdf, -1, module), QString());
         QVERIFY(!module.get<PdfEngine>());
         QVERIFY(!module.errorString().isEmpty());
         QVERIFY2(module.errorString().contains(reason), qPrintable(module.errorString()));
-        QCOMPARE(log.lines(), QStringList{"[Modules] zered-pdf could not be loaded: " + module.errorString()});
+        QCOMPARE(log.lines(),
+                 QStringList{"[Modules] zered-pdf could not be loaded: " + module.errorString()});
 
         // Asked again, it answers the same without trying again.
         QVERIFY(!module.instance());
@@ -110,13 +115,16 @@ private Q_SLOTS:
     void withoutTheSoundOutputNothingPlays()
     {
         QTemporaryDir empty;
-        PluginModule output(QStringLiteral("zered-sound"), QStringLiteral(ZeredSoundOutput_iid), QStringList{empty.path()});
+        PluginModule output(QStringLiteral("zered-sound"), QStringLiteral(ZeredSoundOutput_iid),
+                            QStringList{empty.path()});
         SystemSoundPlayer player(output);
         LogCapture log;
         player.play(QStringLiteral("Blow"));
         player.play(QStringLiteral("Blow"));
         QVERIFY(!output.instance());
-        QCOMPARE(log.countStartingWith(QStringLiteral("[Modules] zered-sound could not be loaded: ")), 1);
+        QCOMPARE(
+            log.countStartingWith(QStringLiteral("[Modules] zered-sound could not be loaded: ")),
+            1);
     }
 };
 

@@ -1,11 +1,11 @@
 #include "platform/ScreenGrabber.h"
 
+#include <QCoro/QCoroTask>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
 #include <QtTest>
-#include <QCoro/QCoroTask>
 
 using namespace zered;
 
@@ -30,7 +30,8 @@ private Q_SLOTS:
 
         QtScreenGrabber grabber(std::chrono::milliseconds(20));
         bool hiddenDuringGrab = false;
-        QTimer::singleShot(5, this, [&] { hiddenDuringGrab = !main.isVisible() && !panel.isVisible(); });
+        QTimer::singleShot(5, this,
+                           [&] { hiddenDuringGrab = !main.isVisible() && !panel.isVisible(); });
         const ScreenGrabResult result = QCoro::waitFor(grabber.grabFirstScreen());
 
         QVERIFY(hiddenDuringGrab);
@@ -40,15 +41,15 @@ private Q_SLOTS:
         if (QGuiApplication::screens().isEmpty())
             QCOMPARE(result.kind, ScreenGrabResult::Kind::NoScreen);
         else if (result.kind == ScreenGrabResult::Kind::Captured) {
-            QCOMPARE(result.image.size(), QGuiApplication::screens().first()->geometry().size()
-                                              * QGuiApplication::screens().first()->devicePixelRatio());
+            QCOMPARE(result.image.size(),
+                     QGuiApplication::screens().first()->geometry().size() *
+                         QGuiApplication::screens().first()->devicePixelRatio());
             // On a real X server the grab shows what is behind our window, not the window.
             if (QGuiApplication::platformName() == QLatin1String("xcb")) {
                 const QPoint centre = main.geometry().center();
                 QVERIFY(result.image.pixelColor(centre) != QColor(255, 0, 255));
             }
-        }
-        else
+        } else
             QVERIFY(!result.error.isEmpty());
     }
 };

@@ -42,10 +42,11 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("auto-paste turned off") << kAutoPaste << QVariant(false) << QVariant(false);
         QTest::newRow("sound turned off") << kSound << QVariant(false) << QVariant(false);
-        QTest::newRow("language chosen") << kLanguage << QVariant(QStringLiteral("en"))
-                                         << QVariant(QStringLiteral("en"));
+        QTest::newRow("language chosen")
+            << kLanguage << QVariant(QStringLiteral("en")) << QVariant(QStringLiteral("en"));
         QTest::newRow("auto-paste never set") << kAutoPaste << QVariant() << QVariant(true);
-        QTest::newRow("language never set") << kLanguage << QVariant() << QVariant(QStringLiteral("fr"));
+        QTest::newRow("language never set")
+            << kLanguage << QVariant() << QVariant(QStringLiteral("fr"));
     }
 
     void storedValuesWinOverRegisteredDefaults()
@@ -113,7 +114,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, existedBefore);
         const auto mode = [](const QString& path) {
-            struct stat status {};
+            struct stat status
+            {
+            };
             return ::stat(QFile::encodeName(path).constData(), &status) == 0
                        ? int(status.st_mode & 0777)
                        : -1;
@@ -126,8 +129,8 @@ private Q_SLOTS:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("[General]\nzered_language=fr\n");
             old.close();
-            QVERIFY(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                       | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            QVERIFY(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ReadGroup | QFileDevice::ReadOther));
         }
         auto settings = openSettings(file);
         settings->setValue(kSound, false);

@@ -1,6 +1,6 @@
-// The request helper's streaming form: answers read line by line: lines come as their parts arrive, with LF or CR LF; an
-// error status ends at the head; cut bodies, silence, trickling, oversized bodies, unusable
-// addresses and a vanished manager end the read as failures.
+// The request helper's streaming form: answers read line by line: lines come as their parts arrive,
+// with LF or CR LF; an error status ends at the head; cut bodies, silence, trickling, oversized
+// bodies, unusable addresses and a vanished manager end the read as failures.
 
 #include "../../support/RecordingBackend.h"
 
@@ -165,8 +165,8 @@ private Q_SLOTS:
             << parts(trickle) << 1000 << 1200 << qint64(1 << 20)
             << QStringLiteral("The request timed out.") << HttpFailure::DeadlineExceeded;
         QTest::newRow("larger than the cap")
-            << parts({{0, QByteArray(600, 'x') + '\n'}, {20, QByteArray(600, 'y') + '\n'}})
-            << 60000 << 120000 << qint64(1000) << QStringLiteral("The answer is larger than 1000 bytes.")
+            << parts({{0, QByteArray(600, 'x') + '\n'}, {20, QByteArray(600, 'y') + '\n'}}) << 60000
+            << 120000 << qint64(1000) << QStringLiteral("The answer is larger than 1000 bytes.")
             << HttpFailure::TooLarge;
         QTest::newRow("larger than 16 MiB reads in MiB")
             << parts({{0, QByteArray(16 * 1024 * 1024, 'x')}, {20, "y"}}) << 60000 << 120000
@@ -223,7 +223,8 @@ private Q_SLOTS:
     {
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const QUrl closed(QStringLiteral("http://127.0.0.1:%1/webhook/s3cr3t-token").arg(probe.serverPort()));
+        const QUrl closed(
+            QStringLiteral("http://127.0.0.1:%1/webhook/s3cr3t-token").arg(probe.serverPort()));
         probe.close();
         const auto reply = client->stream(request(closed));
         QCOMPARE(awaitTask(reply->head()), 0);

@@ -23,7 +23,8 @@ class SpyStore final : public SessionStore
 public:
     QCoro::Task<std::optional<QByteArray>> load(QString key) override
     {
-        co_return values.contains(key) ? std::optional<QByteArray>(values.value(key)) : std::nullopt;
+        co_return values.contains(key) ? std::optional<QByteArray>(values.value(key))
+                                       : std::nullopt;
     }
     QCoro::Task<void> save(QString key, QByteArray value) override
     {
@@ -41,7 +42,10 @@ public:
     {
         if (values.isEmpty())
             return {};
-        return QJsonDocument::fromJson(values.begin().value()).object().value("refresh_token").toString();
+        return QJsonDocument::fromJson(values.begin().value())
+            .object()
+            .value("refresh_token")
+            .toString();
     }
     QHash<QString, QByteArray> values;
     QStringList events;
@@ -103,7 +107,8 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
         const auto r = backend->requests().last();
         QCOMPARE(r.queryValue("grant_type"), QString("password"));
-        QCOMPARE(r.json().toObject(), (QJsonObject{{"email", "ada@example.com"}, {"password", "secret pw"}}));
+        QCOMPARE(r.json().toObject(),
+                 (QJsonObject{{"email", "ada@example.com"}, {"password", "secret pw"}}));
         QCOMPARE(r.header("apikey"), anonKey.toUtf8());
         QCOMPARE(store->storedRefreshToken(), QString("r1"));
         QCOMPARE(awaitTask(client->auth().session()).accessToken, QString("a1"));
@@ -115,11 +120,13 @@ private Q_SLOTS:
     void idTokenSignIn()
     {
         backend->script("POST", "/auth/v1/token", 200, sessionJson(userId, "a1", "r1"));
-        awaitTask(client->auth().signInWithIdToken("apple", "id.jwt.token", QStringLiteral("raw-nonce")));
+        awaitTask(
+            client->auth().signInWithIdToken("apple", "id.jwt.token", QStringLiteral("raw-nonce")));
         const auto r = backend->requests().last();
         QCOMPARE(r.queryValue("grant_type"), QString("id_token"));
         QCOMPARE(r.json().toObject(),
-                 (QJsonObject{{"provider", "apple"}, {"id_token", "id.jwt.token"}, {"nonce", "raw-nonce"}}));
+                 (QJsonObject{
+                     {"provider", "apple"}, {"id_token", "id.jwt.token"}, {"nonce", "raw-nonce"}}));
     }
 
     void signUpWithAndWithoutSession()
@@ -151,12 +158,22 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("code");
-        QTest::newRow("msg") << 400 << QByteArray(R"({"code":400,"error_code":"invalid_credentials","msg":"Invalid login credentials"})")
-                             << "Invalid login credentials" << "invalid_credentials";
-        QTest::newRow("error_description") << 400 << QByteArray(R"({"error":"invalid_grant","error_description":"Email not confirmed"})")
-                                           << "Email not confirmed" << "invalid_grant";
-        QTest::newRow("message") << 422 << QByteArray(R"({"message":"Password should be at least 6 characters"})")
-                                 << "Password should be at least 6 characters" << "";
+        QTest::newRow("msg")
+            << 400
+            << QByteArray(
+                   R"({"code":400,"error_code":"invalid_credentials","msg":"Invalid login credentials"})")
+            << "Invalid login credentials"
+            << "invalid_credentials";
+        QTest::newRow("error_description")
+            << 400
+            << QByteArray(R"({"error":"invalid_grant","error_description":"Email not confirmed"})")
+            << "Email not confirmed"
+            << "invalid_grant";
+        QTest::newRow("message") << 422
+                                 << QByteArray(
+                                        R"({"message":"Password should be at least 6 characters"})")
+                                 << "Password should be at least 6 characters"
+                                 << "";
     }
     void serverErrorTexts()
     {
@@ -164,7 +181,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, description);
         QFETCH(QString, code);
-        backend->script("POST", "/auth/v1/token", RecordingBackend::Reply{status, body, "application/json", false});
+        backend->script("POST", "/auth/v1/token",
+                        RecordingBackend::Reply{status, body, "application/json", false});
         try {
             awaitTask(client->auth().signIn("ada@example.com", "wrong"));
             QFAIL("no error");
@@ -190,7 +208,8 @@ private Q_SLOTS:
     {
         // Expires in 60 s: inside the 90 s margin.
         makeClient(sessionJson(userId, "old-access", "old-refresh", 60));
-        backend->script("POST", "/auth/v1/token", 200, sessionJson(userId, "new-access", "new-refresh"));
+        backend->script("POST", "/auth/v1/token", 200,
+                        sessionJson(userId, "new-access", "new-refresh"));
         QSignalSpy changed(&client->auth(), &AuthClient::sessionChanged);
         QStringList eventsAtSignal;
         connect(&client->auth(), &AuthClient::sessionChanged, this,
@@ -207,7 +226,8 @@ private Q_SLOTS:
         const auto refreshes = backend->requestsTo("POST", "/auth/v1/token");
         QCOMPARE(refreshes.size(), 1);
         QCOMPARE(refreshes.first().queryValue("grant_type"), QString("refresh_token"));
-        QCOMPARE(refreshes.first().json().toObject(), (QJsonObject{{"refresh_token", "old-refresh"}}));
+        QCOMPARE(refreshes.first().json().toObject(),
+                 (QJsonObject{{"refresh_token", "old-refresh"}}));
         // The rotated pair was stored before anyone was told about it.
         QCOMPARE(eventsAtSignal, QStringList{"save"});
         QCOMPARE(store->storedRefreshToken(), QString("new-refresh"));
@@ -253,16 +273,20 @@ private Q_SLOTS:
     void lateRefreshDoesNotReviveTheSession()
     {
         QFETCH(bool, otherSignIn);
-        const QUuid otherId = QUuid::fromString(QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7"));
+        const QUuid otherId =
+            QUuid::fromString(QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7"));
         makeClient(sessionJson(userId, "old-access", "old-refresh", 10));
         awaitTask(client->auth().restoreSession());
-        backend->script("POST", "/auth/v1/token",
-                        RecordingBackend::Reply{200, QJsonDocument(sessionJson(userId, "late-access", "late-refresh")).toJson(),
-                                                "application/json", true});
+        backend->script(
+            "POST", "/auth/v1/token",
+            RecordingBackend::Reply{
+                200, QJsonDocument(sessionJson(userId, "late-access", "late-refresh")).toJson(),
+                "application/json", true});
         auto refresh = client->auth().refreshSession();
         QVERIFY(backend->waitForRequests(1));
         if (otherSignIn) {
-            backend->script("POST", "/auth/v1/token", 200, sessionJson(otherId, "other-access", "other-refresh"));
+            backend->script("POST", "/auth/v1/token", 200,
+                            sessionJson(otherId, "other-access", "other-refresh"));
             awaitTask(client->auth().signIn("bea@example.com", "pw"));
         } else {
             backend->script("POST", "/auth/v1/logout", RecordingBackend::Reply{204, {}, {}, false});
@@ -310,15 +334,19 @@ private Q_SLOTS:
     {
         backend->script("POST", "/auth/v1/recover", 200, QJsonObject{});
         awaitTask(client->auth().resetPasswordForEmail("ada@example.com"));
-        QCOMPARE(backend->requests().last().json().toObject(), (QJsonObject{{"email", "ada@example.com"}}));
+        QCOMPARE(backend->requests().last().json().toObject(),
+                 (QJsonObject{{"email", "ada@example.com"}}));
         QVERIFY(backend->requests().last().rawQuery.isEmpty());
 
-        awaitTask(client->auth().resetPasswordForEmail("ada@example.com", QUrl("https://site.example/reset?x=1")));
-        QCOMPARE(backend->requests().last().queryValue("redirect_to"), QString("https://site.example/reset?x=1"));
+        awaitTask(client->auth().resetPasswordForEmail("ada@example.com",
+                                                       QUrl("https://site.example/reset?x=1")));
+        QCOMPARE(backend->requests().last().queryValue("redirect_to"),
+                 QString("https://site.example/reset?x=1"));
 
         makeClient(sessionJson(userId, "a1", "r1"));
         backend->script("GET", "/auth/v1/user", 200,
-                        QJsonObject{{"id", userId.toString(QUuid::WithoutBraces)}, {"email", "new@example.com"}});
+                        QJsonObject{{"id", userId.toString(QUuid::WithoutBraces)},
+                                    {"email", "new@example.com"}});
         const User u = awaitTask(client->auth().user());
         QCOMPARE(u.email, std::optional<QString>("new@example.com"));
         QCOMPARE(backend->requests().last().header("authorization"), QByteArray("Bearer a1"));

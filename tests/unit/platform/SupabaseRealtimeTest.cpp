@@ -60,7 +60,8 @@ private Q_SLOTS:
         updates.clear();
         backend = std::make_unique<RecordingBackend>();
         QVERIFY(backend->start());
-        client = std::make_unique<SupabaseClient>(backend->url(), anonKey, std::make_unique<MemorySessionStore>());
+        client = std::make_unique<SupabaseClient>(backend->url(), anonKey,
+                                                  std::make_unique<MemorySessionStore>());
         client->realtime().setJoinTimeout(2s);
         client->realtime().setReconnectDelays({50ms, 100ms});
     }
@@ -85,13 +86,15 @@ private Q_SLOTS:
         const auto join = backend->lastJoin(topic);
         QVERIFY(join);
         QCOMPARE(join->payload.value("access_token").toString(), QString("user-access"));
-        const QJsonArray bindings = join->payload.value("config").toObject().value("postgres_changes").toArray();
+        const QJsonArray bindings =
+            join->payload.value("config").toObject().value("postgres_changes").toArray();
         QCOMPARE(bindings.size(), 2);
         QCOMPARE(bindings.at(0).toObject(), (QJsonObject{{"event", "INSERT"},
-                                                          {"schema", "public"},
-                                                          {"table", "permission_requests"},
-                                                          {"filter", filter}}));
-        QCOMPARE(backend->realtimeMessages("phx_join").first().value("join_ref").toString(), join->ref);
+                                                         {"schema", "public"},
+                                                         {"table", "permission_requests"},
+                                                         {"filter", filter}}));
+        QCOMPARE(backend->realtimeMessages("phx_join").first().value("join_ref").toString(),
+                 join->ref);
     }
 
     void changesAreRoutedBySubscriptionId()
@@ -124,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(backend->waitForRealtime("heartbeat", 3));
         const QJsonObject beat = backend->realtimeMessages("heartbeat").first();
         QCOMPARE(beat.value("topic").toString(), QString("phoenix"));
-        QCOMPARE(backend->socketUrls().size(), 1);  // answered beats keep the one connection
+        QCOMPARE(backend->socketUrls().size(), 1); // answered beats keep the one connection
     }
 
     void unansweredHeartbeatReconnectsAndRejoins()
@@ -147,8 +150,8 @@ private Q_SLOTS:
             while (silent.hasPendingConnections())
                 accepted.append(silent.nextPendingConnection());
         });
-        SupabaseClient quiet(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())), anonKey,
-                             std::make_unique<MemorySessionStore>());
+        SupabaseClient quiet(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())),
+                             anonKey, std::make_unique<MemorySessionStore>());
         quiet.realtime().setJoinTimeout(300ms);
         quiet.realtime().setReconnectDelays({50ms});
         RealtimeChannel* ch = quiet.realtime().channel("public:permission_requests");
@@ -165,10 +168,11 @@ private Q_SLOTS:
         backend->dropRealtime();
         QTRY_COMPARE_WITH_TIMEOUT(backend->realtimeMessages("phx_join").size(), 2, 5000);
         QTRY_COMPARE(ch->status(), RealtimeChannel::Status::Subscribed);
-        QVERIFY(status.count() >= 2);  // Subscribing, then Subscribed again
+        QVERIFY(status.count() >= 2); // Subscribing, then Subscribed again
 
         // Changes flow on the new join, under its new ids.
-        backend->pushChange(topic, insertData("after-rejoin"), {backend->lastJoin(topic)->ids.at(0)});
+        backend->pushChange(topic, insertData("after-rejoin"),
+                            {backend->lastJoin(topic)->ids.at(0)});
         QTRY_COMPARE(inserts.size(), 1);
         QCOMPARE(inserts.first().record.value("key_name").toString(), QString("after-rejoin"));
     }
@@ -283,9 +287,11 @@ private Q_SLOTS:
 
     void joinErrorIsSurfaced()
     {
-        backend->refuseJoins(topic, "Unauthorized: You do not have permissions to read from this Channel topic");
+        backend->refuseJoins(
+            topic, "Unauthorized: You do not have permissions to read from this Channel topic");
         RealtimeChannel* ch = client->realtime().channel("public:permission_requests");
-        ch->onPostgresChange(PostgresChangeEvent::Insert, "public", "permission_requests", filter, {});
+        ch->onPostgresChange(PostgresChangeEvent::Insert, "public", "permission_requests", filter,
+                             {});
         QSignalSpy errors(ch, &RealtimeChannel::errorOccurred);
         try {
             awaitTask(ch->subscribe());

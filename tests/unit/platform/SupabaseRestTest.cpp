@@ -73,7 +73,8 @@ private:
 
     void makeClient(const QString& key = anonKey)
     {
-        client = std::make_unique<SupabaseClient>(backend->url(), key, std::make_unique<MemorySessionStore>());
+        client = std::make_unique<SupabaseClient>(backend->url(), key,
+                                                  std::make_unique<MemorySessionStore>());
     }
 
 private Q_SLOTS:
@@ -91,7 +92,8 @@ private Q_SLOTS:
 
     void selectWithFiltersOrderAndLimit()
     {
-        backend->script("GET", "/rest/v1/vault_documents", 200, QJsonArray{QJsonObject{{"id", "x"}}});
+        backend->script("GET", "/rest/v1/vault_documents", 200,
+                        QJsonArray{QJsonObject{{"id", "x"}}});
         const QJsonValue rows = awaitTask(client->from("vault_documents")
                                               .select("id, title,created_at")
                                               .eq("user_id", userId)
@@ -136,9 +138,9 @@ private Q_SLOTS:
         QVERIFY(!sent[0].query().hasQueryItem("or"));
         // Rows 0 and 1 were read; row 1 was made in the same second as row 2.
         const QString second = datedRows(5)[1].toObject().value("created_at").toString();
-        QCOMPARE(sent[1].queryValue("or"),
-                 QString("(created_at.lt.\"%1\",created_at.is.null,and(created_at.eq.\"%1\",id.gt.\"00001\"))")
-                     .arg(second));
+        QCOMPARE(sent[1].queryValue("or"), QString("(created_at.lt.\"%1\",created_at.is.null,and("
+                                                   "created_at.eq.\"%1\",id.gt.\"00001\"))")
+                                               .arg(second));
     }
 
     // A server that answers at most `cap` rows (0: any number), and counts the rows a request
@@ -191,7 +193,7 @@ private Q_SLOTS:
     // last row read, wherever it now is, and no other row is skipped.
     void aRowDeletedBetweenPagesHidesNoOther_data()
     {
-        QTest::addColumn<int>("deleted");  // the index of the row deleted after the first page
+        QTest::addColumn<int>("deleted"); // the index of the row deleted after the first page
         QTest::newRow("a row read before the last") << 0;
         QTest::newRow("the last row read") << 1;
         QTest::newRow("the next row to read") << 2;
@@ -205,8 +207,8 @@ private Q_SLOTS:
         const QJsonArray before = datedRows(6);
         QJsonArray after = before;
         after.removeAt(deleted);
-        backend->script("GET", "/rest/v1/t", 200, before);  // the first page
-        backend->script("GET", "/rest/v1/t", 200, after);   // the pages after it
+        backend->script("GET", "/rest/v1/t", 200, before); // the first page
+        backend->script("GET", "/rest/v1/t", 200, after);  // the pages after it
         const PostgrestQuery query =
             client->from("t").select("id,created_at,text").order("created_at", Order::Descending);
         const QJsonValue rows = awaitTask(query.executeAll(QStringLiteral("id"), 2));
@@ -252,8 +254,9 @@ private Q_SLOTS:
     {
         client->setMaxResponseBytes(300);
         backend->setPagesLists(true);
-        backend->script("GET", "/rest/v1/t", 200, idRows({"a", "b", "c"}));  // over 300 bytes
-        const QJsonValue rows = awaitTask(client->from("t").select().executeAll(QStringLiteral("id"), 4));
+        backend->script("GET", "/rest/v1/t", 200, idRows({"a", "b", "c"})); // over 300 bytes
+        const QJsonValue rows =
+            awaitTask(client->from("t").select().executeAll(QStringLiteral("id"), 4));
         QCOMPARE(idsOf(rows), (QStringList{"a", "b", "c"}));
         QStringList asked;
         for (const auto& r : backend->requestsTo("GET", "/rest/v1/t"))
@@ -273,11 +276,12 @@ private Q_SLOTS:
 
     void aReadInFlightIsSharedUntilAWrite()
     {
-        backend->script("GET", "/rest/v1/t", RecordingBackend::Reply{
-                                                 200, QJsonDocument(idRows({"a"})).toJson(),
-                                                 "application/json", true});
+        backend->script("GET", "/rest/v1/t",
+                        RecordingBackend::Reply{200, QJsonDocument(idRows({"a"})).toJson(),
+                                                "application/json", true});
         backend->script("GET", "/rest/v1/t", 200, idRows({"a"}));
-        backend->script("PATCH", "/rest/v1/t", RecordingBackend::Reply{204, {}, "application/json", false});
+        backend->script("PATCH", "/rest/v1/t",
+                        RecordingBackend::Reply{204, {}, "application/json", false});
         const auto read = [&] {
             auto out = std::make_shared<Running>();
             const PostgrestQuery query = client->from("t").select("id").eq("user_id", userId);
@@ -325,14 +329,20 @@ private Q_SLOTS:
     void inListQuotesReservedCharacters()
     {
         backend->script("GET", "/rest/v1/t", 200, QJsonArray{});
-        awaitTask(client->from("t").select("*").in("name", QStringList{"plain", "a,b", "(x)", "say \"hi\""}).execute());
+        awaitTask(client->from("t")
+                      .select("*")
+                      .in("name", QStringList{"plain", "a,b", "(x)", "say \"hi\""})
+                      .execute());
         QCOMPARE(backend->requests().last().queryValue("name"),
                  QString("in.(plain,\"a,b\",\"(x)\",\"say \\\"hi\\\"\")"));
 
-        const QUuid other = QUuid::fromString(QStringLiteral("{6ba7b810-9dad-11d1-80b4-00c04fd430c8}"));
+        const QUuid other =
+            QUuid::fromString(QStringLiteral("{6ba7b810-9dad-11d1-80b4-00c04fd430c8}"));
         awaitTask(client->from("t").select().in("id", QList<QUuid>{userId, other}).execute());
-        QCOMPARE(backend->requests().last().queryValue("id"),
-                 QString("in.(0F8FAD5B-D9CB-469F-A165-70867728950E,6BA7B810-9DAD-11D1-80B4-00C04FD430C8)"));
+        QCOMPARE(
+            backend->requests().last().queryValue("id"),
+            QString(
+                "in.(0F8FAD5B-D9CB-469F-A165-70867728950E,6BA7B810-9DAD-11D1-80B4-00C04FD430C8)"));
     }
 
     void writes_data()
@@ -342,12 +352,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("prefer");
         QTest::addColumn<QString>("onConflict");
         QTest::addColumn<QString>("filter");
-        QTest::newRow("insert") << 0 << QByteArray("POST") << QByteArray("return=minimal") << "" << "";
-        QTest::newRow("upsert, primary key") << 1 << QByteArray("POST")
-                                             << QByteArray("resolution=merge-duplicates,return=minimal") << "" << "";
-        QTest::newRow("upsert on a column") << 2 << QByteArray("POST")
-                                            << QByteArray("resolution=merge-duplicates,return=minimal")
-                                            << "user_id" << "";
+        QTest::newRow("insert") << 0 << QByteArray("POST") << QByteArray("return=minimal") << ""
+                                << "";
+        QTest::newRow("upsert, primary key")
+            << 1 << QByteArray("POST") << QByteArray("resolution=merge-duplicates,return=minimal")
+            << ""
+            << "";
+        QTest::newRow("upsert on a column")
+            << 2 << QByteArray("POST") << QByteArray("resolution=merge-duplicates,return=minimal")
+            << "user_id"
+            << "";
         QTest::newRow("update") << 3 << QByteArray("PATCH") << QByteArray("return=minimal") << ""
                                 << "eq.0F8FAD5B-D9CB-469F-A165-70867728950E";
         QTest::newRow("delete") << 4 << QByteArray("DELETE") << QByteArray("return=minimal") << ""
@@ -360,15 +374,26 @@ private Q_SLOTS:
         QFETCH(QByteArray, prefer);
         QFETCH(QString, onConflict);
         QFETCH(QString, filter);
-        backend->script(method, "/rest/v1/rows", RecordingBackend::Reply{201, {}, "application/json", false});
+        backend->script(method, "/rest/v1/rows",
+                        RecordingBackend::Reply{201, {}, "application/json", false});
         const QJsonObject row{{"title", "T"}, {"n", 1}};
         QJsonValue result;
         switch (kind) {
-        case 0: result = awaitTask(client->from("rows").insert(row).execute()); break;
-        case 1: result = awaitTask(client->from("rows").upsert(row).execute()); break;
-        case 2: result = awaitTask(client->from("rows").upsert(row, "user_id").execute()); break;
-        case 3: result = awaitTask(client->from("rows").update(row).eq("id", userId).execute()); break;
-        case 4: result = awaitTask(client->from("rows").remove().eq("id", userId).execute()); break;
+        case 0:
+            result = awaitTask(client->from("rows").insert(row).execute());
+            break;
+        case 1:
+            result = awaitTask(client->from("rows").upsert(row).execute());
+            break;
+        case 2:
+            result = awaitTask(client->from("rows").upsert(row, "user_id").execute());
+            break;
+        case 3:
+            result = awaitTask(client->from("rows").update(row).eq("id", userId).execute());
+            break;
+        case 4:
+            result = awaitTask(client->from("rows").remove().eq("id", userId).execute());
+            break;
         }
         QVERIFY(result.isNull());
         const auto r = backend->requests().last();
@@ -386,9 +411,13 @@ private Q_SLOTS:
 
     void insertSelectSingleReturnsTheRow()
     {
-        backend->script("POST", "/rest/v1/vault_folders", 201, QJsonObject{{"id", "f1"}, {"name", "Work"}});
-        const QJsonValue row = awaitTask(
-            client->from("vault_folders").insert(QJsonObject{{"name", "Work"}}).select("*").single().execute());
+        backend->script("POST", "/rest/v1/vault_folders", 201,
+                        QJsonObject{{"id", "f1"}, {"name", "Work"}});
+        const QJsonValue row = awaitTask(client->from("vault_folders")
+                                             .insert(QJsonObject{{"name", "Work"}})
+                                             .select("*")
+                                             .single()
+                                             .execute());
         QCOMPARE(row.toObject().value("name").toString(), QString("Work"));
         const auto r = backend->requests().last();
         QCOMPARE(r.header("prefer"), QByteArray("return=representation"));
@@ -398,10 +427,11 @@ private Q_SLOTS:
 
     void noSingleRowIsNotFound()
     {
-        backend->script("GET", "/rest/v1/t", 406,
-                        QJsonObject{{"code", "PGRST116"},
-                                    {"details", "The result contains 0 rows"},
-                                    {"message", "JSON object requested, multiple (or no) rows returned"}});
+        backend->script(
+            "GET", "/rest/v1/t", 406,
+            QJsonObject{{"code", "PGRST116"},
+                        {"details", "The result contains 0 rows"},
+                        {"message", "JSON object requested, multiple (or no) rows returned"}});
         try {
             awaitTask(client->from("t").select().eq("id", "1").single().execute());
             QFAIL("no error");
@@ -409,7 +439,8 @@ private Q_SLOTS:
             QCOMPARE(e.kind(), Error::Kind::NotFound);
             QCOMPARE(e.httpStatus(), 406);
             QCOMPARE(e.code(), QString("PGRST116"));
-            QCOMPARE(e.description(), QString("JSON object requested, multiple (or no) rows returned"));
+            QCOMPARE(e.description(),
+                     QString("JSON object requested, multiple (or no) rows returned"));
         }
     }
 
@@ -420,13 +451,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("kind");
-        QTest::newRow("postgrest") << 400 << QByteArray(R"({"code":"22P02","message":"invalid input syntax for type uuid"})")
-                                   << "invalid input syntax for type uuid" << "22P02" << int(Error::Kind::Http);
-        QTest::newRow("row security") << 401 << QByteArray(R"({"code":"42501","message":"permission denied"})")
-                                      << "permission denied" << "42501" << int(Error::Kind::Auth);
-        QTest::newRow("not json") << 502 << QByteArray("Bad Gateway") << "Bad Gateway" << "" << int(Error::Kind::Http);
-        QTest::newRow("empty") << 500 << QByteArray() << "The server answered with status 500." << ""
-                               << int(Error::Kind::Http);
+        QTest::newRow("postgrest")
+            << 400
+            << QByteArray(R"({"code":"22P02","message":"invalid input syntax for type uuid"})")
+            << "invalid input syntax for type uuid"
+            << "22P02" << int(Error::Kind::Http);
+        QTest::newRow("row security")
+            << 401 << QByteArray(R"({"code":"42501","message":"permission denied"})")
+            << "permission denied"
+            << "42501" << int(Error::Kind::Auth);
+        QTest::newRow("not json") << 502 << QByteArray("Bad Gateway") << "Bad Gateway"
+                                  << "" << int(Error::Kind::Http);
+        QTest::newRow("empty") << 500 << QByteArray() << "The server answered with status 500."
+                               << "" << int(Error::Kind::Http);
     }
     void serverErrorTexts()
     {
@@ -435,7 +472,8 @@ private Q_SLOTS:
         QFETCH(QString, description);
         QFETCH(QString, code);
         QFETCH(int, kind);
-        backend->script("GET", "/rest/v1/t", RecordingBackend::Reply{status, body, "application/json", false});
+        backend->script("GET", "/rest/v1/t",
+                        RecordingBackend::Reply{status, body, "application/json", false});
         try {
             awaitTask(client->from("t").select().execute());
             QFAIL("no error");
@@ -449,7 +487,8 @@ private Q_SLOTS:
 
     void undecodableReplyIsADecodingError()
     {
-        backend->script("GET", "/rest/v1/t", RecordingBackend::Reply{200, "[{\"id\":", "application/json", false});
+        backend->script("GET", "/rest/v1/t",
+                        RecordingBackend::Reply{200, "[{\"id\":", "application/json", false});
         try {
             awaitTask(client->from("t").select().execute());
             QFAIL("no error");
@@ -489,16 +528,19 @@ private Q_SLOTS:
         backend->script("POST", "/rest/v1/rpc/count_words", 200, QJsonArray{3});
         const QJsonValue v = awaitTask(client->rpc("count_words", QJsonObject{{"text", "a b c"}}));
         QCOMPARE(v.toArray().at(0).toInt(), 3);
-        QCOMPARE(backend->requests().last().json().toObject().value("text").toString(), QString("a b c"));
+        QCOMPARE(backend->requests().last().json().toObject().value("text").toString(),
+                 QString("a b c"));
     }
 
     void authorizationFollowsTheSession()
     {
-        backend->script("POST", "/auth/v1/token", 200, testsupport::sessionJson(userId, "user-access", "r1"));
+        backend->script("POST", "/auth/v1/token", 200,
+                        testsupport::sessionJson(userId, "user-access", "r1"));
         awaitTask(client->auth().signIn("ada@example.com", "pw"));
         backend->script("GET", "/rest/v1/t", 200, QJsonArray{});
         awaitTask(client->from("t").select().execute());
-        QCOMPARE(backend->requests().last().header("authorization"), QByteArray("Bearer user-access"));
+        QCOMPARE(backend->requests().last().header("authorization"),
+                 QByteArray("Bearer user-access"));
         QCOMPARE(backend->requests().last().header("apikey"), anonKey.toUtf8());
 
         // A publishable key is no JWT: signed out, it goes in "apikey" only.

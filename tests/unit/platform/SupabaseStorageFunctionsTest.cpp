@@ -27,7 +27,8 @@ private Q_SLOTS:
     {
         backend = std::make_unique<RecordingBackend>();
         QVERIFY(backend->start());
-        client = std::make_unique<SupabaseClient>(backend->url(), anonKey, std::make_unique<MemorySessionStore>());
+        client = std::make_unique<SupabaseClient>(backend->url(), anonKey,
+                                                  std::make_unique<MemorySessionStore>());
     }
     void cleanup()
     {
@@ -37,13 +38,18 @@ private Q_SLOTS:
 
     void uploadSendsBytesWithOptions()
     {
-        const QString path = "0f8fad5b-d9cb-469f-a165-70867728950e/6ba7b810-9dad-11d1-80b4-00c04fd430c8.pdf";
+        const QString path =
+            "0f8fad5b-d9cb-469f-a165-70867728950e/6ba7b810-9dad-11d1-80b4-00c04fd430c8.pdf";
         backend->script("POST", "/storage/v1/object/vault-files/" + path, 200,
                         QJsonObject{{"Key", "vault-files/" + path}, {"Id", "obj-1"}});
         // Split: "\x01b" would read as one escape and leave the literal short of 18 bytes.
-        const QByteArray bytes("%PDF-1.7\x00\x01" "binary", 16);
-        const QString key = awaitTask(client->storage().from("vault-files").upload(
-            path, bytes, FileOptions{"application/pdf", "3600", true}));
+        const QByteArray bytes("%PDF-1.7\x00\x01"
+                               "binary",
+                               16);
+        const QString key =
+            awaitTask(client->storage()
+                          .from("vault-files")
+                          .upload(path, bytes, FileOptions{"application/pdf", "3600", true}));
         QCOMPARE(key, "vault-files/" + path);
         const auto r = backend->requests().last();
         QCOMPARE(r.method, QByteArray("POST"));
@@ -58,9 +64,13 @@ private Q_SLOTS:
     void storageRefusalIsThrown()
     {
         backend->script("POST", "/storage/v1/object/vault-files/u/d.pdf", 400,
-                        QJsonObject{{"statusCode", "409"}, {"error", "Duplicate"}, {"message", "The resource already exists"}});
+                        QJsonObject{{"statusCode", "409"},
+                                    {"error", "Duplicate"},
+                                    {"message", "The resource already exists"}});
         try {
-            awaitTask(client->storage().from("vault-files").upload("u/d.pdf", "x", FileOptions{"application/pdf", "3600", false}));
+            awaitTask(client->storage()
+                          .from("vault-files")
+                          .upload("u/d.pdf", "x", FileOptions{"application/pdf", "3600", false}));
             QFAIL("no error");
         } catch (const Error& e) {
             QCOMPARE(e.description(), QString("The resource already exists"));
@@ -73,10 +83,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expectedPath");
-        QTest::newRow("plain") << "u/d.pdf" << "/storage/v1/object/public/vault-files/u/d.pdf";
-        QTest::newRow("stray slashes") << "/u//d.pdf" << "/storage/v1/object/public/vault-files/u/d.pdf";
-        QTest::newRow("spaces and hash") << "u/my file#1.pdf"
-                                         << "/storage/v1/object/public/vault-files/u/my%20file%231.pdf";
+        QTest::newRow("plain") << "u/d.pdf"
+                               << "/storage/v1/object/public/vault-files/u/d.pdf";
+        QTest::newRow("stray slashes") << "/u//d.pdf"
+                                       << "/storage/v1/object/public/vault-files/u/d.pdf";
+        QTest::newRow("spaces and hash")
+            << "u/my file#1.pdf"
+            << "/storage/v1/object/public/vault-files/u/my%20file%231.pdf";
     }
     void publicUrl()
     {
@@ -90,9 +103,11 @@ private Q_SLOTS:
 
     void pathsCannotLeaveTheBucket()
     {
-        QVERIFY_THROWS_EXCEPTION(Error, client->storage().from("vault-files").publicUrl("u/../../other/x"));
+        QVERIFY_THROWS_EXCEPTION(
+            Error, client->storage().from("vault-files").publicUrl("u/../../other/x"));
         QVERIFY_THROWS_EXCEPTION(Error, client->storage().from("vault-files").publicUrl(""));
-        QVERIFY_THROWS_EXCEPTION(Error, awaitTask(client->storage().from("vault-files").upload("../x", "y")));
+        QVERIFY_THROWS_EXCEPTION(
+            Error, awaitTask(client->storage().from("vault-files").upload("../x", "y")));
         QVERIFY(backend->requests().isEmpty());
     }
 
@@ -102,15 +117,18 @@ private Q_SLOTS:
         awaitTask(client->storage().from("vault-files").remove({"u/a.pdf", "u/b.docx"}));
         const auto r = backend->requests().last();
         QCOMPARE(r.method, QByteArray("DELETE"));
-        QCOMPARE(r.json().toObject(), (QJsonObject{{"prefixes", QJsonArray{"u/a.pdf", "u/b.docx"}}}));
+        QCOMPARE(r.json().toObject(),
+                 (QJsonObject{{"prefixes", QJsonArray{"u/a.pdf", "u/b.docx"}}}));
         QCOMPARE(r.header("content-type"), QByteArray("application/json"));
     }
 
     void functionInvoke()
     {
-        backend->script("POST", "/functions/v1/analyze-document", 200, QJsonObject{{"summary", "ok"}});
+        backend->script("POST", "/functions/v1/analyze-document", 200,
+                        QJsonObject{{"summary", "ok"}});
         const QByteArray body = awaitTask(client->functions().invoke(
-            "analyze-document", QJsonObject{{"text", "hello"}}, HttpHeaders{{"x-trace", "1"}, {"Authorization", "Bearer custom"}}));
+            "analyze-document", QJsonObject{{"text", "hello"}},
+            HttpHeaders{{"x-trace", "1"}, {"Authorization", "Bearer custom"}}));
         QCOMPARE(QJsonDocument::fromJson(body).object().value("summary").toString(), QString("ok"));
         const auto r = backend->requests().last();
         QCOMPARE(r.json().toObject(), (QJsonObject{{"text", "hello"}}));

@@ -24,8 +24,8 @@ QByteArray appcast(const QList<std::pair<QString, QString>>& versionAndLink)
         xml += "<item><title>Version " + version.toUtf8() + "</title>";
         if (!link.isEmpty())
             xml += "<link>" + link.toUtf8() + "</link>";
-        xml += "<enclosure url=\"https://downloads.example.test/zered-" + version.toUtf8()
-               + ".tar.gz\" sparkle:version=\"" + version.toUtf8() + "\" length=\"1\"/></item>";
+        xml += "<enclosure url=\"https://downloads.example.test/zered-" + version.toUtf8() +
+               ".tar.gz\" sparkle:version=\"" + version.toUtf8() + "\" length=\"1\"/></item>";
     }
     return xml + "</channel></rss>";
 }
@@ -81,17 +81,19 @@ private Q_SLOTS:
 
     void feedPicksTheNewestUsableRelease()
     {
-        const QByteArray xml = appcast({{QStringLiteral("0.9.0"), QString()},
-                                        {QStringLiteral("1.2.0"), QStringLiteral("https://zered.example.test/releases/1.2")},
-                                        {QStringLiteral("1.10.0"), QStringLiteral("https://zered.example.test/releases/1.10")},
-                                        {QStringLiteral("not a version"), QString()}});
+        const QByteArray xml = appcast(
+            {{QStringLiteral("0.9.0"), QString()},
+             {QStringLiteral("1.2.0"), QStringLiteral("https://zered.example.test/releases/1.2")},
+             {QStringLiteral("1.10.0"), QStringLiteral("https://zered.example.test/releases/1.10")},
+             {QStringLiteral("not a version"), QString()}});
         const auto items = UpdateFeed::parse(xml);
         QVERIFY(items);
         QCOMPARE(items->size(), 3); // the item without a version is skipped
         const auto newest = UpdateFeed::newest(*items, QStringLiteral("1.2.0"));
         QVERIFY(newest);
         QCOMPARE(newest->version, QStringLiteral("1.10.0")); // numeric, not textual, order
-        QCOMPARE(newest->pageToOpen(), QUrl(QStringLiteral("https://zered.example.test/releases/1.10")));
+        QCOMPARE(newest->pageToOpen(),
+                 QUrl(QStringLiteral("https://zered.example.test/releases/1.10")));
         QVERIFY(!UpdateFeed::newest(*items, QStringLiteral("1.10.0")));
 
         QString error;
@@ -121,13 +123,13 @@ private Q_SLOTS:
     void canCheckArrivesOnALaterTurnAndNeedsAFeed()
     {
         Fixture f;
-        UpdateService service(std::make_unique<UpdaterController>(f.settings, feedUrl(),
-                                                                   QStringLiteral("1.0.0"), f.driver));
+        UpdateService service(std::make_unique<UpdaterController>(
+            f.settings, feedUrl(), QStringLiteral("1.0.0"), f.driver));
         QVERIFY(!service.canCheckForUpdates());
         QTRY_VERIFY(service.canCheckForUpdates());
 
-        UpdateService noFeed(std::make_unique<UpdaterController>(f.settings, QUrl(),
-                                                                  QStringLiteral("1.0.0"), f.driver));
+        UpdateService noFeed(std::make_unique<UpdaterController>(
+            f.settings, QUrl(), QStringLiteral("1.0.0"), f.driver));
         QTest::qWait(20);
         QVERIFY(!noFeed.canCheckForUpdates());
         noFeed.updaterController().checkForUpdates(); // nothing to check: nothing happens
@@ -140,8 +142,8 @@ private Q_SLOTS:
         const QString key = QLatin1String(UpdaterController::kAutomaticChecksKey);
         f.settings.setValue(key, false);
         QSignalSpy writes(&f.settings, &Settings::changed);
-        UpdateService service(std::make_unique<UpdaterController>(f.settings, feedUrl(),
-                                                                   QStringLiteral("1.0.0"), f.driver));
+        UpdateService service(std::make_unique<UpdaterController>(
+            f.settings, feedUrl(), QStringLiteral("1.0.0"), f.driver));
         QVERIFY(!service.automaticallyChecksForUpdates());
         QCOMPARE(writes.size(), 0); // creating the service writes nothing
 
@@ -156,11 +158,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("feed");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("expected");
-        const QByteArray releases = appcast({{QStringLiteral("1.0.0"), QString()},
-                                             {QStringLiteral("1.1.0"), QString()}});
+        const QByteArray releases =
+            appcast({{QStringLiteral("1.0.0"), QString()}, {QStringLiteral("1.1.0"), QString()}});
         QTest::newRow("newer release") << releases << 200 << "found 1.1.0";
-        QTest::newRow("same version") << appcast({{QStringLiteral("1.0.0"), QString()}}) << 200
-                                      << "up to date 1.0.0";
+        QTest::newRow("same version")
+            << appcast({{QStringLiteral("1.0.0"), QString()}}) << 200 << "up to date 1.0.0";
         QTest::newRow("server error") << releases << 500 << "error";
         QTest::newRow("not a feed") << QByteArray("hello") << 200 << "error";
     }
@@ -173,8 +175,8 @@ private Q_SLOTS:
         feed_ = feed;
         status_ = status;
         Fixture f;
-        UpdateService service(std::make_unique<UpdaterController>(f.settings, feedUrl(),
-                                                                   QStringLiteral("1.0.0"), f.driver));
+        UpdateService service(std::make_unique<UpdaterController>(
+            f.settings, feedUrl(), QStringLiteral("1.0.0"), f.driver));
         QTRY_VERIFY(service.canCheckForUpdates());
         QSignalSpy flags(&service, &UpdateService::canCheckForUpdatesChanged);
         service.updaterController().checkForUpdates();
@@ -184,7 +186,8 @@ private Q_SLOTS:
         QVERIFY(!flags.isEmpty());
         QCOMPARE(flags.first().first().toBool(), false);
         if (f.driver.offered)
-            QCOMPARE(f.driver.offered->pageToOpen().host(), QStringLiteral("downloads.example.test"));
+            QCOMPARE(f.driver.offered->pageToOpen().host(),
+                     QStringLiteral("downloads.example.test"));
     }
 
     void backgroundCheckStaysQuietWithoutNews()

@@ -69,9 +69,9 @@ private Q_SLOTS:
 
         QImage picture(2400, 1600, QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::darkCyan);
-        const QImage made = work == 0
-                ? picture.convertToFormat(QImage::Format_RGBA64)
-                : picture.scaled(1900, 1300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage made =
+            work == 0 ? picture.convertToFormat(QImage::Format_RGBA64)
+                      : picture.scaled(1900, 1300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QVERIFY(!made.isNull());
         QCOMPARE(workers.gaveUp(), 0);
     }

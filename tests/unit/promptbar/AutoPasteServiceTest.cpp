@@ -1,7 +1,7 @@
+#include "promptbar/AutoPasteService.h"
 #include "../../support/FakePasteSink.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
-#include "promptbar/AutoPasteService.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
 
@@ -18,8 +18,10 @@ using namespace zered;
 using zered::testsupport::FakePasteSink;
 
 namespace {
-const QString kOff = QStringLiteral("[AutoPasteService] Auto-paste désactivé → clipboard uniquement.");
-const QString kNoAccess = QStringLiteral("[AutoPasteService] Accessibility non accordée → Ctrl+V manuel.");
+const QString kOff =
+    QStringLiteral("[AutoPasteService] Auto-paste désactivé → clipboard uniquement.");
+const QString kNoAccess =
+    QStringLiteral("[AutoPasteService] Accessibility non accordée → Ctrl+V manuel.");
 const QString kPasted = QStringLiteral("[AutoPasteService] ✅ Ctrl+V simulé dans l'app active");
 constexpr quint64 kEditorWindow = 0x4200007;
 } // namespace
@@ -114,7 +116,7 @@ private Q_SLOTS:
 
     void onboardingVariantPastesOnlyIntoAnotherProgram_data()
     {
-        QTest::addColumn<int>("front");  // 0: another program, 1: one of ours, 2: unknown
+        QTest::addColumn<int>("front"); // 0: another program, 1: one of ours, 2: unknown
         QTest::addColumn<bool>("pasted");
         QTest::newRow("another program in front") << 0 << true;
         QTest::newRow("our own window in front") << 1 << false;
@@ -129,7 +131,7 @@ private Q_SLOTS:
         onboardingWindow.resize(200, 100);
         onboardingWindow.show();
         QVERIFY(QTest::qWaitForWindowExposed(&onboardingWindow));
-        f.sink.activeWindow = front == 0 ? kEditorWindow
+        f.sink.activeWindow = front == 0   ? kEditorWindow
                               : front == 1 ? quint64(onboardingWindow.windowHandle()->winId())
                                            : 0;
         LogCapture log;
@@ -141,7 +143,8 @@ private Q_SLOTS:
             QTRY_COMPARE(f.sink.pastes, QStringList{QStringLiteral("guided prompt")});
         else
             QTest::qWait(100); // nothing may come: give it the time it would take
-        QCOMPARE(f.sink.pastes, pasted ? QStringList{QStringLiteral("guided prompt")} : QStringList{});
+        QCOMPARE(f.sink.pastes,
+                 pasted ? QStringList{QStringLiteral("guided prompt")} : QStringList{});
         QCOMPARE(log.lines(), pasted ? QStringList{kPasted} : QStringList{});
         // The floating panel and the window it remembered are left alone.
         QVERIFY(f.windows.panel()->isVisible());
@@ -155,7 +158,7 @@ private Q_SLOTS:
         onboardingWindow.show();
         QVERIFY(QTest::qWaitForWindowExposed(&onboardingWindow));
         f.sink.activeWindow = kEditorWindow;
-        f.sink.modifierPollsHeld = 5;  // Ctrl of Ctrl+Return still down
+        f.sink.modifierPollsHeld = 5; // Ctrl of Ctrl+Return still down
         f.service.copyAndPasteFromOnboarding(QStringLiteral("x"));
         // The user came back to the onboarding while the keys came up.
         f.sink.activeWindow = onboardingWindow.windowHandle()->winId();
@@ -206,8 +209,8 @@ private Q_SLOTS:
         f.service.copyAndPasteFromPanel(QStringLiteral("x"));
         QTRY_COMPARE_WITH_TIMEOUT(f.sink.pastes.size(), 1, 3000);
         QCOMPARE(f.sink.modifierPolls, 11);
-        QVERIFY(clock.elapsed() >= AutoPasteService::kPanelPasteDelayMs
-                                       + 10 * AutoPasteService::kModifierPollMs);
+        QVERIFY(clock.elapsed() >=
+                AutoPasteService::kPanelPasteDelayMs + 10 * AutoPasteService::kModifierPollMs);
     }
 
     void pasteGivesUpWaitingAfterTwoSeconds()

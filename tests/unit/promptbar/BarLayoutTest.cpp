@@ -39,13 +39,14 @@ namespace {
 
 VaultDocument document(const QString& title, const QString& category)
 {
-    return *VaultDocument::fromJson(QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                                                {"user_id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                                                {"title", title},
-                                                {"category", category},
-                                                {"tags", QJsonArray{}},
-                                                {"created_at", "2025-01-01T10:00:00Z"},
-                                                {"updated_at", "2025-01-01T10:00:00Z"}});
+    return *VaultDocument::fromJson(
+        QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                    {"user_id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                    {"title", title},
+                    {"category", category},
+                    {"tags", QJsonArray{}},
+                    {"created_at", "2025-01-01T10:00:00Z"},
+                    {"updated_at", "2025-01-01T10:00:00Z"}});
 }
 
 // A workflow still building the prompt while the test looks: the bar keeps thinking.
@@ -72,7 +73,8 @@ DesktopViewModelServices withWorkflow(PromptTransport& workflow)
 struct Bar
 {
     QTemporaryDir dir;
-    Settings settings{std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat)};
+    Settings settings{
+        std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat)};
     FakePasteSink sink;
     AutoPasteService paste{settings, sink, sink, sink, sink, nullptr};
     BuildingWorkflow workflow;
@@ -84,7 +86,8 @@ struct Bar
     Bar()
     {
         settings.registerDefaults({{QLatin1String(SettingsKey::autoPaste), false}});
-        model.setAllVaultItems({document("Quarterly report", "document"), document("Weekly report", "template")});
+        model.setAllVaultItems(
+            {document("Quarterly report", "document"), document("Weekly report", "template")});
         root.show();
     }
 
@@ -200,10 +203,7 @@ private Q_SLOTS:
 
     // The gaps between the pieces are the design's own, with and without a compositor: no piece
     // keeps room around itself for its shadow.
-    void gapsAndPanelSize_data()
-    {
-        compositorRows();
-    }
+    void gapsAndPanelSize_data() { compositorRows(); }
 
     void gapsAndPanelSize()
     {
@@ -237,8 +237,14 @@ private Q_SLOTS:
         // Idle, then the question card 6 above the bar.
         b.bar->resetAction();
         b.settle();
-        InteractiveElement toggle{QStringLiteral("t"), InteractiveElementType::Toggle, QStringLiteral("Formal?"),
-                                  {}, {}, {}, {}, {}};
+        InteractiveElement toggle{QStringLiteral("t"),
+                                  InteractiveElementType::Toggle,
+                                  QStringLiteral("Formal?"),
+                                  {},
+                                  {},
+                                  {},
+                                  {},
+                                  {}};
         b.model.setInteractiveElements({toggle});
         b.settle();
         QCOMPARE(b.in(b.bar).top() - b.in(b.root.questionCard()).bottom() - 1, 6);
@@ -342,10 +348,7 @@ private Q_SLOTS:
 
     // Without a compositor the window is cut to a one-bit outline: no shadow is drawn, and the
     // glass is either fully there or not at all, so no edge pixel can show dark.
-    void noCompositorFallback_data()
-    {
-        compositorRows();
-    }
+    void noCompositorFallback_data() { compositorRows(); }
 
     void noCompositorFallback()
     {
@@ -366,7 +369,8 @@ private Q_SLOTS:
         bool partial = false;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                partial = partial || (qAlpha(image.pixel(x, y)) != 0 && qAlpha(image.pixel(x, y)) != 255);
+                partial =
+                    partial || (qAlpha(image.pixel(x, y)) != 0 && qAlpha(image.pixel(x, y)) != 255);
         QCOMPARE(partial, compositor);
     }
 };

@@ -8,13 +8,13 @@
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/PromptTransport.h"
 
+#include <QCoro/QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <QCoro/QCoroTimer>
 
 using namespace zered;
 using namespace std::chrono_literals;
@@ -27,7 +27,7 @@ class FakeTransport final : public PromptTransport
 public:
     QList<PromptTransportResult> script;
     QList<PreparedPromptRequest> sent;
-    QList<std::chrono::milliseconds> delays;  // per request, in order; 5 ms when none is left
+    QList<std::chrono::milliseconds> delays; // per request, in order; 5 ms when none is left
     int answered = 0;
 
     QCoro::Task<PromptTransportResult> send(PreparedPromptRequest request) override
@@ -51,7 +51,7 @@ class FakeUser final : public BarUserSource
 public:
     std::optional<QUuid> id;
     int lookups = 0;
-    QList<std::chrono::milliseconds> delays;  // per look-up, in order; 1 ms when none is left
+    QList<std::chrono::milliseconds> delays; // per look-up, in order; 1 ms when none is left
     // Answers who was signed in when it was asked.
     QCoro::Task<std::optional<QUuid>> currentUserId() override
     {
@@ -178,10 +178,7 @@ private:
         services.retryDelay = retryDelay_;
         return std::make_unique<DesktopViewModel>(services);
     }
-    static void settle(DesktopViewModel& model)
-    {
-        QTRY_VERIFY(!model.isThinking());
-    }
+    static void settle(DesktopViewModel& model) { QTRY_VERIFY(!model.isThinking()); }
 
 private Q_SLOTS:
     void init();
@@ -243,8 +240,14 @@ void DesktopViewModelTest::freshModelAndNewSession()
     a->setInputText(QStringLiteral("draft"));
     a->setSelectedDocuments({document(QStringLiteral("Doc"), VaultCategory::Document)});
     a->setAttachedImage(AttachedImage::make(redImage(), QStringLiteral("x")));
-    a->setInteractiveElements({InteractiveElement{QStringLiteral("t"), InteractiveElementType::Toggle,
-                                                  QStringLiteral("L"), {}, {}, {}, {}, {}}});
+    a->setInteractiveElements({InteractiveElement{QStringLiteral("t"),
+                                                  InteractiveElementType::Toggle,
+                                                  QStringLiteral("L"),
+                                                  {},
+                                                  {},
+                                                  {},
+                                                  {},
+                                                  {}}});
     a->sessionOriginalIntent = QStringLiteral("intent");
     a->setIsThinking(true);
     const QUuid before = a->conversationId();
@@ -283,8 +286,10 @@ void DesktopViewModelTest::sendPromptBuildsTheRequest()
 
     const QJsonObject body = transport_.lastJson();
     QCOMPARE(body.value("message").toString(), QStringLiteral("write it"));
-    QCOMPARE(body.value("userId").toString(), QStringLiteral("6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b"));
-    QCOMPARE(body.value("conversationId").toString(), model->conversationId().toString(QUuid::WithoutBraces));
+    QCOMPARE(body.value("userId").toString(),
+             QStringLiteral("6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b"));
+    QCOMPARE(body.value("conversationId").toString(),
+             model->conversationId().toString(QUuid::WithoutBraces));
     QCOMPARE(body.value("language").toString(), QStringLiteral("fr"));
     const QJsonArray expectedDocuments{
         QJsonObject{{"id", doc.id.toString(QUuid::WithoutBraces)}, {"title", "Brief"}}};
@@ -305,7 +310,8 @@ void DesktopViewModelTest::sendPromptBuildsTheRequest()
     QVERIFY(!model->attachedImage());
     const PreparedPromptRequest& multipart = transport_.sent.last();
     QVERIFY(multipart.header("Content-Type").startsWith("multipart/form-data; boundary=RudivUD."));
-    QVERIFY(multipart.body.contains("filename=\"image.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n\xFF\xD8"));
+    QVERIFY(multipart.body.contains(
+        "filename=\"image.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n\xFF\xD8"));
     QVERIFY(!multipart.body.contains("skip_clarification"));
     settle(*model);
 }
@@ -344,7 +350,8 @@ void DesktopViewModelTest::followUpKeepsTheOriginalIntent()
     QCOMPARE(model->lastAIMessage(), QStringLiteral("Tone?"));
 
     InteractiveResponse answers;
-    answers.singleChoiceValues = QMap<QString, QString>{{QStringLiteral("tone"), QStringLiteral("Warm")}};
+    answers.singleChoiceValues =
+        QMap<QString, QString>{{QStringLiteral("tone"), QStringLiteral("Warm")}};
     model->submitInteractiveResponses(answers);
     QVERIFY(model->interactiveElements().isEmpty());
     QCOMPARE(transport_.lastJson().value("message").toString(), QStringLiteral("- Tone: Warm"));
@@ -369,8 +376,8 @@ void DesktopViewModelTest::replyStateTable_data()
     QTest::addColumn<int>("questions");
     QTest::addColumn<QString>("aiMessage");
     QTest::addColumn<bool>("summary");
-    QTest::addColumn<QString>("built");      // lastBuiltPrompt, and what is copied when not empty
-    QTest::addColumn<QString>("recorded");   // the intent recorded, empty when nothing is
+    QTest::addColumn<QString>("built");    // lastBuiltPrompt, and what is copied when not empty
+    QTest::addColumn<QString>("recorded"); // the intent recorded, empty when nothing is
     QTest::addColumn<bool>("intentAfter");
 
     QTest::newRow("not UTF-8") << QByteArray("\xFF\xFE") << true << 0 << "" << false << ""
@@ -378,33 +385,44 @@ void DesktopViewModelTest::replyStateTable_data()
     QTest::newRow("question form with fields")
         << QByteArray(R"({"status":"question","message":"Details?","data":{"fields":[
                {"id":"a","type":"toggle","label":"A"},{"id":"b","type":"wheel","label":"B"}]}})")
-        << true << 1 << "Details?" << false << "" << "" << true;
+        << true << 1 << "Details?" << false << ""
+        << "" << true;
     QTest::newRow("question form without usable fields")
         << QByteArray(R"({"render_type":"interactive_form","message":"m","data":{"fields":[]}})")
-        << true << 0 << "" << false << "" << "" << true;
+        << true << 0 << "" << false << ""
+        << "" << true;
     QTest::newRow("summary")
-        << QByteArray(R"({"render_type":"prompt_summary","data":{"prompt":"The prompt","response":"Done"}})")
-        << true << 0 << "Done" << true << "The prompt" << "intent" << false;
+        << QByteArray(
+               R"({"render_type":"prompt_summary","data":{"prompt":"The prompt","response":"Done"}})")
+        << true << 0 << "Done" << true << "The prompt"
+        << "intent" << false;
     QTest::newRow("summary without intent records its prompt")
-        << QByteArray(R"({"render_type":"prompt_summary","data":"{\"prompt\":\"P\"}"})") << false << 0
-        << "" << true << "P" << "P" << false;
-    QTest::newRow("JSON success")
-        << QByteArray(R"("{\"status\":\"success\",\"message\":\"Wrapped\"}")") << true << 0 << ""
-        << false << "Wrapped" << "intent" << false;
+        << QByteArray(R"({"render_type":"prompt_summary","data":"{\"prompt\":\"P\"}"})") << false
+        << 0 << "" << true << "P"
+        << "P" << false;
+    QTest::newRow("JSON success") << QByteArray(
+                                         R"("{\"status\":\"success\",\"message\":\"Wrapped\"}")")
+                                  << true << 0 << "" << false << "Wrapped"
+                                  << "intent" << false;
     QTest::newRow("JSON other status")
         << QByteArray(R"(Sure! {"status":"done","message":"Embedded"} bye)") << true << 0 << ""
-        << false << "Embedded" << "" << true;
+        << false << "Embedded"
+        << "" << true;
     QTest::newRow("invalid braces then an object")
         << QByteArray(R"({nope} {"status":"success","message":"Later"})") << true << 0 << ""
-        << false << "Later" << "intent" << false;
-    QTest::newRow("array of objects") << QByteArray(R"([{"message":"First"}])") << true << 0 << ""
-                                      << false << "First" << "" << true;
-    QTest::newRow("plain text, intent held") << QByteArray("  Plain prompt\n") << true << 0 << ""
-                                             << false << "Plain prompt" << "intent" << false;
-    QTest::newRow("plain text, no intent") << QByteArray("Plain prompt") << false << 0 << "" << false
-                                           << "Plain prompt" << "" << false;
-    QTest::newRow("empty text") << QByteArray(" \n ") << true << 0 << "" << false << "" << ""
-                                << true;
+        << false << "Later"
+        << "intent" << false;
+    QTest::newRow("array of objects")
+        << QByteArray(R"([{"message":"First"}])") << true << 0 << "" << false << "First"
+        << "" << true;
+    QTest::newRow("plain text, intent held")
+        << QByteArray("  Plain prompt\n") << true << 0 << "" << false << "Plain prompt"
+        << "intent" << false;
+    QTest::newRow("plain text, no intent")
+        << QByteArray("Plain prompt") << false << 0 << "" << false << "Plain prompt"
+        << "" << false;
+    QTest::newRow("empty text") << QByteArray(" \n ") << true << 0 << "" << false << ""
+                                << "" << true;
 }
 
 void DesktopViewModelTest::replyStateTable()
@@ -419,8 +437,8 @@ void DesktopViewModelTest::replyStateTable()
     QFETCH(bool, intentAfter);
 
     auto model = makeModel();
-    model->sessionOriginalIntent = intentHeld ? std::optional<QString>(QStringLiteral("intent"))
-                                              : std::nullopt;
+    model->sessionOriginalIntent =
+        intentHeld ? std::optional<QString>(QStringLiteral("intent")) : std::nullopt;
     model->setIsThinking(true);
     model->handlePromptReply(body);
 
@@ -458,17 +476,21 @@ void DesktopViewModelTest::failedRequestPutsTheIntentBack_data()
                                         {O::TimedOut, 0, {}, QStringLiteral("No answer for 60 s")}}
         << "No answer for 60 s";
     QTest::newRow("HTML page")
-        << QList<PromptTransportResult>{answer("\n<!DOCTYPE html><html><body>Sign in to the Wi-Fi</body></html>",
-                                               "text/html; charset=utf-8")}
+        << QList<PromptTransportResult>{answer(
+               "\n<!DOCTYPE html><html><body>Sign in to the Wi-Fi</body></html>",
+               "text/html; charset=utf-8")}
         << "the answer is an HTML page, not a prompt";
     QTest::newRow("HTML page sent as text")
-        << QList<PromptTransportResult>{answer("<html><head><title>Proxy</title></head></html>", "text/plain")}
+        << QList<PromptTransportResult>{answer("<html><head><title>Proxy</title></head></html>",
+                                               "text/plain")}
         << "the answer is an HTML page, not a prompt";
     QTest::newRow("not UTF-8") << QList<PromptTransportResult>{answer("prompt \xFF\xFE")}
                                << "the answer is not valid UTF-8 text";
-    QTest::newRow("empty") << QList<PromptTransportResult>{answer(" \r\n ")} << "the answer is empty";
+    QTest::newRow("empty") << QList<PromptTransportResult>{answer(" \r\n ")}
+                           << "the answer is empty";
     QTest::newRow("JSON reporting an error")
-        << QList<PromptTransportResult>{answer(R"({"status":"error","message":"Workflow failed: quota exceeded"})")}
+        << QList<PromptTransportResult>{answer(
+               R"({"status":"error","message":"Workflow failed: quota exceeded"})")}
         << "the workflow reported a failure: Workflow failed: quota exceeded";
     QTest::newRow("JSON with an error key")
         << QList<PromptTransportResult>{answer(R"({"error":{"message":"Rate limited"}})")}
@@ -546,13 +568,18 @@ void DesktopViewModelTest::aFailedAttemptIsNoFollowUp()
 void DesktopViewModelTest::restoreAfterFailure_data()
 {
     QTest::addColumn<QString>("situation");
-    QTest::addColumn<QString>("restored");  // the bar's text once the failure is in
-    QTest::addColumn<bool>("thinking");     // the thinking row once the failure is in
-    QTest::newRow("first send") << "first" << "the intent" << false;
-    QTest::newRow("follow-up with answers") << "answers" << "the intent" << false;
-    QTest::newRow("skip") << "skip" << "the intent" << false;
-    QTest::newRow("older request") << "older" << "" << true;
-    QTest::newRow("after a reset") << "reset" << "" << false;
+    QTest::addColumn<QString>("restored"); // the bar's text once the failure is in
+    QTest::addColumn<bool>("thinking");    // the thinking row once the failure is in
+    QTest::newRow("first send") << "first"
+                                << "the intent" << false;
+    QTest::newRow("follow-up with answers") << "answers"
+                                            << "the intent" << false;
+    QTest::newRow("skip") << "skip"
+                          << "the intent" << false;
+    QTest::newRow("older request") << "older"
+                                   << "" << true;
+    QTest::newRow("after a reset") << "reset"
+                                   << "" << false;
 }
 
 void DesktopViewModelTest::restoreAfterFailure()
@@ -563,19 +590,28 @@ void DesktopViewModelTest::restoreAfterFailure()
     using O = PromptTransportResult::Outcome;
     const PromptTransportResult failed{O::Response, 500, {}, {}};
     auto model = makeModel();
-    const QList<InteractiveElement> form{InteractiveElement{QStringLiteral("tone"), InteractiveElementType::Text,
-                                                           QStringLiteral("Tone"), {}, {}, {}, {}, {}}};
+    const QList<InteractiveElement> form{InteractiveElement{QStringLiteral("tone"),
+                                                            InteractiveElementType::Text,
+                                                            QStringLiteral("Tone"),
+                                                            {},
+                                                            {},
+                                                            {},
+                                                            {},
+                                                            {}}};
     if (situation == QLatin1String("first")) {
         transport_.script = {failed};
         model->sendPrompt(QStringLiteral("the intent"));
     } else if (situation == QLatin1String("answers") || situation == QLatin1String("skip")) {
-        transport_.script = {FakeTransport::ok(R"({"status":"question","message":"?","data":{"fields":[
-            {"id":"tone","type":"text","label":"Tone"}]}})"), failed};
+        transport_.script = {
+            FakeTransport::ok(R"({"status":"question","message":"?","data":{"fields":[
+            {"id":"tone","type":"text","label":"Tone"}]}})"),
+            failed};
         model->sendPrompt(QStringLiteral("the intent"));
         QTRY_COMPARE(model->interactiveElements(), form);
         if (situation == QLatin1String("answers")) {
             InteractiveResponse answers;
-            answers.textValues = QMap<QString, QString>{{QStringLiteral("tone"), QStringLiteral("warm")}};
+            answers.textValues =
+                QMap<QString, QString>{{QStringLiteral("tone"), QStringLiteral("warm")}};
             model->submitInteractiveResponses(answers);
             QCOMPARE(QJsonDocument::fromJson(transport_.sent.last().body)["message"].toString(),
                      QStringLiteral("- Tone: warm"));
@@ -592,7 +628,8 @@ void DesktopViewModelTest::restoreAfterFailure()
         model->sendPrompt(QStringLiteral("the intent"));
         model->startNewSession();
     }
-    QTRY_COMPARE(transport_.answered, transport_.sent.size() - (situation == QLatin1String("older") ? 1 : 0));
+    QTRY_COMPARE(transport_.answered,
+                 transport_.sent.size() - (situation == QLatin1String("older") ? 1 : 0));
     QCOMPARE(model->inputText(), restored);
     QCOMPARE(model->isThinking(), thinking);
     QVERIFY(paster_.copied.isEmpty());
@@ -633,18 +670,25 @@ void DesktopViewModelTest::resetWhileThinkingStillDeliversThePrompt()
 void DesktopViewModelTest::lateReplyAfterAReset_data()
 {
     QTest::addColumn<bool>("guided");
-    QTest::addColumn<int>("aDelay");     // ms until A's reply
-    QTest::addColumn<int>("bDelay");     // ms until B's reply; -1: B is not sent
-    QTest::addColumn<QString>("prompt"); // the prompt shown, copied and recorded; empty: none
-    QTest::addColumn<QString>("intent"); // what it is recorded under
+    QTest::addColumn<int>("aDelay");      // ms until A's reply
+    QTest::addColumn<int>("bDelay");      // ms until B's reply; -1: B is not sent
+    QTest::addColumn<QString>("prompt");  // the prompt shown, copied and recorded; empty: none
+    QTest::addColumn<QString>("intent");  // what it is recorded under
     QTest::addColumn<QString>("dropped"); // why the other reply was dropped; empty: none was
     const QString newer = QStringLiteral("a newer request was sent");
-    QTest::newRow("bar, A lands first") << false << 50 << 600 << "prompt for B" << "B" << newer;
-    QTest::newRow("bar, B lands first") << false << 600 << 50 << "prompt for B" << "B" << newer;
-    QTest::newRow("bar, A alone") << false << 50 << -1 << "prompt for A" << "A" << "";
-    QTest::newRow("guided page, A lands first") << true << 50 << 600 << "prompt for B" << "B" << newer;
-    QTest::newRow("guided page, B lands first") << true << 600 << 50 << "prompt for B" << "B" << newer;
-    QTest::newRow("guided page, A alone") << true << 50 << -1 << "" << ""
+    QTest::newRow("bar, A lands first") << false << 50 << 600 << "prompt for B"
+                                        << "B" << newer;
+    QTest::newRow("bar, B lands first") << false << 600 << 50 << "prompt for B"
+                                        << "B" << newer;
+    QTest::newRow("bar, A alone") << false << 50 << -1 << "prompt for A"
+                                  << "A"
+                                  << "";
+    QTest::newRow("guided page, A lands first") << true << 50 << 600 << "prompt for B"
+                                                << "B" << newer;
+    QTest::newRow("guided page, B lands first") << true << 600 << 50 << "prompt for B"
+                                                << "B" << newer;
+    QTest::newRow("guided page, A alone") << true << 50 << -1 << ""
+                                          << ""
                                           << "the guided prompt was started over";
 }
 
@@ -689,12 +733,14 @@ void DesktopViewModelTest::lateReplyAfterAReset()
     const int requests = bDelay >= 0 ? 2 : 1;
     QVERIFY(backend.waitForRequests(requests));
     // Every reply has landed: it was either delivered or dropped.
-    QTRY_COMPARE(paster_.copied.size() + log.countStartingWith("[DesktopVM] Reply dropped"), requests);
+    QTRY_COMPARE(paster_.copied.size() + log.countStartingWith("[DesktopVM] Reply dropped"),
+                 requests);
     QTest::qWait(20);
 
     QStringList expected{"thinking", "idle"};
     if (bDelay >= 0)
-        expected << "thinking" << "idle";
+        expected << "thinking"
+                 << "idle";
     if (!prompt.isEmpty())
         expected << "shows " + prompt;
     QCOMPARE(timeline, expected);
@@ -727,7 +773,8 @@ void DesktopViewModelTest::replyForAnEarlierUserIsDropped()
     QVERIFY(log.contains(QStringLiteral("[DesktopVM] Reply dropped: the signed-in user changed.")));
 
     // Nor is a pending retry sent for them.
-    transport_.script = {{PromptTransportResult::Outcome::TimedOut, 0, {}, {}}, FakeTransport::ok("late")};
+    transport_.script = {{PromptTransportResult::Outcome::TimedOut, 0, {}, {}},
+                         FakeTransport::ok("late")};
     const qsizetype before = transport_.sent.size();
     model->sendPrompt(QStringLiteral("Bob's intent"));
     QTRY_COMPARE(transport_.answered, int(before) + 1);
@@ -741,8 +788,14 @@ void DesktopViewModelTest::replyForAnEarlierUserIsDropped()
 void DesktopViewModelTest::answersAndSkip()
 {
     auto model = makeModel();
-    const QList<InteractiveElement> form{InteractiveElement{QStringLiteral("n"), InteractiveElementType::Text,
-                                                           QStringLiteral("Notes"), {}, {}, {}, {}, {}}};
+    const QList<InteractiveElement> form{InteractiveElement{QStringLiteral("n"),
+                                                            InteractiveElementType::Text,
+                                                            QStringLiteral("Notes"),
+                                                            {},
+                                                            {},
+                                                            {},
+                                                            {},
+                                                            {}}};
     model->setInteractiveElements(form);
     model->submitInteractiveResponses(InteractiveResponse{});
     QCOMPARE(model->interactiveElements(), form);
@@ -759,7 +812,7 @@ void DesktopViewModelTest::answersAndSkip()
     QCOMPARE(skip.headers.size(), 1);
     const QJsonObject body = transport_.lastJson();
     QCOMPARE(body.keys(), (QStringList{"conversationId", "message", "response_mode",
-                                        "skip_clarification", "userId"}));
+                                       "skip_clarification", "userId"}));
     QCOMPARE(model->sessionOriginalIntent, std::optional<QString>(QStringLiteral("first")));
     QCOMPARE(model->selectedDocuments().size(), 1);
     settle(*model);
@@ -769,14 +822,22 @@ void DesktopViewModelTest::mentions_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("menu pick removes the # word") << "write an\temail #ema" << "write an email ";
-    QTest::newRow("typed shortcut with trailing space") << "draft #launch_email " << "draft ";
-    QTest::newRow("only the # word") << "#tpl" << "";
-    QTest::newRow("last word without #") << "keep these words " << "keep these words  ";
-    QTest::newRow("# word not last") << "#a then" << "#a then ";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("line break stays") << "line one\nline two #x" << "line one\nline two ";
-    QTest::newRow("spaces only") << "   " << "    ";
+    QTest::newRow("menu pick removes the # word") << "write an\temail #ema"
+                                                  << "write an email ";
+    QTest::newRow("typed shortcut with trailing space") << "draft #launch_email "
+                                                        << "draft ";
+    QTest::newRow("only the # word") << "#tpl"
+                                     << "";
+    QTest::newRow("last word without #") << "keep these words "
+                                         << "keep these words  ";
+    QTest::newRow("# word not last") << "#a then"
+                                     << "#a then ";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("line break stays") << "line one\nline two #x"
+                                      << "line one\nline two ";
+    QTest::newRow("spaces only") << "   "
+                                 << "    ";
 }
 
 void DesktopViewModelTest::mentions()
@@ -896,7 +957,8 @@ void DesktopViewModelTest::screenshotAndPickedImage()
     model->captureScreenshot();
     QTRY_VERIFY(!model->attachedImage());
 
-    picker_.next = PickedImage{redImage(), FileDialogImagePicker::nameFor(QStringLiteral("/x/photo.JPG"))};
+    picker_.next =
+        PickedImage{redImage(), FileDialogImagePicker::nameFor(QStringLiteral("/x/photo.JPG"))};
     model->pickImage();
     QTRY_COMPARE(model->attachedImage()->name, QStringLiteral("photo"));
     QCOMPARE(FileDialogImagePicker::nameFor(QStringLiteral("/x/holiday.final.png")),
@@ -919,7 +981,8 @@ void DesktopViewModelTest::screenshotAndPickedImage()
     QTRY_COMPARE(model->attachedImage()->name, QStringLiteral("diagram.v2"));
     QCOMPARE(model->attachedImage()->image.size(), QSize(64, 48));
     // Flattened onto white, not black.
-    QCOMPARE(QImage::fromData(model->attachedImage()->jpegData).pixelColor(3, 3).lightness() > 240, true);
+    QCOMPARE(QImage::fromData(model->attachedImage()->jpegData).pixelColor(3, 3).lightness() > 240,
+             true);
 
     const QString text = files.filePath(QStringLiteral("notes.png"));
     QFile notes(text);

@@ -1,7 +1,7 @@
+#include "promptbar/FloatingPromptSummaryCard.h"
 #include "design/Fonts.h"
 #include "design/Labels.h"
 #include "design/ZeredStrings.h"
-#include "promptbar/FloatingPromptSummaryCard.h"
 
 #include <QCursor>
 #include <QEnterEvent>
@@ -82,14 +82,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("shown");
         QTest::newRow("markers and second sentence")
-            << QStringLiteral("- \u2022 Check the budget. Then send") << QStringLiteral("Check the budget");
+            << QStringLiteral("- \u2022 Check the budget. Then send")
+            << QStringLiteral("Check the budget");
         QTest::newRow("three full stops") << QStringLiteral("...") << QString();
         QTest::newRow("lone hyphen") << QStringLiteral("-") << QString();
         QTest::newRow("blank") << QStringLiteral("  \n ") << QString();
-        QTest::newRow("en dash and asterisk") << QStringLiteral("\u2013 * Tone: formal") << QStringLiteral("Tone: formal");
-        QTest::newRow("line break ends the sentence") << QStringLiteral("Audience\nmanagers") << QStringLiteral("Audience");
-        QTest::newRow("question mark") << QStringLiteral("Why now? Because") << QStringLiteral("Why now");
-        QTest::newRow("exactly 48 characters") << QString(48, QLatin1Char('a')) << QString(48, QLatin1Char('a'));
+        QTest::newRow("en dash and asterisk")
+            << QStringLiteral("\u2013 * Tone: formal") << QStringLiteral("Tone: formal");
+        QTest::newRow("line break ends the sentence")
+            << QStringLiteral("Audience\nmanagers") << QStringLiteral("Audience");
+        QTest::newRow("question mark")
+            << QStringLiteral("Why now? Because") << QStringLiteral("Why now");
+        QTest::newRow("exactly 48 characters")
+            << QString(48, QLatin1Char('a')) << QString(48, QLatin1Char('a'));
         QTest::newRow("60 characters")
             << QStringLiteral("The quick brown fox jumps over the lazy dog again and again ok")
             << QStringLiteral("The quick brown fox jumps over the lazy dog agai\u2026");
@@ -114,15 +119,21 @@ private Q_SLOTS:
         for (int i = 0; i < 7; ++i)
             s.understood.append(QStringLiteral("Point %1").arg(i));
         s.included = {QStringLiteral("A"), QStringLiteral("B")};
-        s.assumptions = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")};
+        s.assumptions = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                         QStringLiteral("4")};
         for (int i = 0; i < 10; ++i)
-            s.documentsUsed.append({QStringLiteral("id-%1").arg(i), QStringLiteral("Doc %1").arg(i), {}, i == 1 ? 3 : 0});
+            s.documentsUsed.append({QStringLiteral("id-%1").arg(i),
+                                    QStringLiteral("Doc %1").arg(i),
+                                    {},
+                                    i == 1 ? 3 : 0});
         s.documentsUsed[2].title.clear();
         FakeClock clock;
-        FloatingPromptSummaryCard card(s, [] {}, clock);
+        FloatingPromptSummaryCard card(
+            s, [] {}, clock);
 
         QCOMPARE(texts(&card, "sectionTitle"),
-                 (QStringList{"WHAT ZERED UNDERSTOOD", "INCLUDED IN THE PROMPT", "ASSUMPTIONS", "DOCUMENTS USED"}));
+                 (QStringList{"WHAT ZERED UNDERSTOOD", "INCLUDED IN THE PROMPT", "ASSUMPTIONS",
+                              "DOCUMENTS USED"}));
         QCOMPARE(texts(&card, "sectionCount"), (QStringList{"5", "2", "3", "10"}));
         const QStringList items = texts(&card, "itemText");
         QCOMPARE(items.size(), 5 + 2 + 3 + 10);
@@ -136,7 +147,8 @@ private Q_SLOTS:
         PromptSummary s;
         s.documentsUsed = {{QStringLiteral("1"), QString(300, QLatin1Char('w')), {}, 2}};
         FakeClock clock;
-        FloatingPromptSummaryCard card(s, [] {}, clock);
+        FloatingPromptSummaryCard card(
+            s, [] {}, clock);
         card.adjustSize();
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
@@ -158,15 +170,18 @@ private Q_SLOTS:
         s.understood = {QStringLiteral("x")};
         s.documentsUsed = {{QStringLiteral("1"), QStringLiteral("Doc"), {}, {}}};
         FakeClock clock;
-        FloatingPromptSummaryCard card(s, [] {}, clock);
-        QCOMPARE(texts(&card, "sectionTitle"), (QStringList{"ZERED A COMPRIS", "DOCUMENTS CONSULTÉS"}));
+        FloatingPromptSummaryCard card(
+            s, [] {}, clock);
+        QCOMPARE(texts(&card, "sectionTitle"),
+                 (QStringList{"ZERED A COMPRIS", "DOCUMENTS CONSULTÉS"}));
     }
 
     void countdownPausesWhileHovered()
     {
         FakeClock clock;
         int dismissed = 0;
-        FloatingPromptSummaryCard card(sampleSummary(), [&] { ++dismissed; }, clock);
+        FloatingPromptSummaryCard card(
+            sampleSummary(), [&] { ++dismissed; }, clock);
         card.show();
 
         clock.advance(2000);
@@ -198,7 +213,8 @@ private Q_SLOTS:
     {
         FakeClock clock;
         int dismissed = 0;
-        FloatingPromptSummaryCard card(PromptSummary{}, [&] { ++dismissed; }, clock);
+        FloatingPromptSummaryCard card(
+            PromptSummary{}, [&] { ++dismissed; }, clock);
         card.show();
         clock.advance(4990);
         settle();
@@ -211,7 +227,8 @@ private Q_SLOTS:
     {
         FakeClock clock;
         int dismissed = 0;
-        FloatingPromptSummaryCard card(sampleSummary(), [&] { ++dismissed; }, clock);
+        FloatingPromptSummaryCard card(
+            sampleSummary(), [&] { ++dismissed; }, clock);
         card.show();
         clock.advance(5200); // the timers have not looked yet
         hover(card.body(), true);
@@ -226,7 +243,8 @@ private Q_SLOTS:
         FakeClock clock;
         int dismissed = 0;
         QWidget host;
-        auto* card = new FloatingPromptSummaryCard(sampleSummary(), [&] { ++dismissed; }, clock, &host);
+        auto* card = new FloatingPromptSummaryCard(
+            sampleSummary(), [&] { ++dismissed; }, clock, &host);
         host.show();
         clock.advance(2000);
         card->hide();
@@ -234,8 +252,8 @@ private Q_SLOTS:
         settle();
         QCOMPARE(dismissed, 0);
 
-        QPointer<FloatingPromptSummaryCard> deleted =
-            new FloatingPromptSummaryCard(sampleSummary(), [&] { ++dismissed; }, clock, &host);
+        QPointer<FloatingPromptSummaryCard> deleted = new FloatingPromptSummaryCard(
+            sampleSummary(), [&] { ++dismissed; }, clock, &host);
         deleted->show();
         delete deleted.data();
         clock.advance(10000);
@@ -248,7 +266,8 @@ private Q_SLOTS:
         FakeClock clock;
         int dismissed = 0;
         QWidget window;
-        new FloatingPromptSummaryCard(sampleSummary(), [&] { ++dismissed; }, clock, &window);
+        new FloatingPromptSummaryCard(
+            sampleSummary(), [&] { ++dismissed; }, clock, &window);
         window.show();
         window.hide(); // the hot key ordered the panel out
         clock.advance(5000);

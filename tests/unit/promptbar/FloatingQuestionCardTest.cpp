@@ -6,11 +6,11 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <QLocale>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
@@ -41,7 +41,8 @@ InteractiveElement slider(const QString& id, std::optional<double> min, std::opt
     return e;
 }
 
-InteractiveElement choice(const QString& id, InteractiveElementType type, const QStringList& options)
+InteractiveElement choice(const QString& id, InteractiveElementType type,
+                          const QStringList& options)
 {
     InteractiveElement e = element(id, type, QStringLiteral("Pick"));
     e.options = options;
@@ -71,11 +72,13 @@ struct Recorder
     int skipped = 0;
 };
 
-std::unique_ptr<FloatingQuestionCard> makeCard(const QList<InteractiveElement>& elements, Recorder& rec)
+std::unique_ptr<FloatingQuestionCard> makeCard(const QList<InteractiveElement>& elements,
+                                               Recorder& rec)
 {
     auto card = std::make_unique<FloatingQuestionCard>(
         QStringLiteral("A few questions"), elements,
-        [&rec](const InteractiveResponse& r) { rec.submitted.append(r); }, [&rec] { ++rec.skipped; });
+        [&rec](const InteractiveResponse& r) { rec.submitted.append(r); },
+        [&rec] { ++rec.skipped; });
     card->show();
     return card;
 }
@@ -131,11 +134,12 @@ private Q_SLOTS:
     void answersFromEveryKindOfRow()
     {
         Recorder rec;
-        auto card = makeCard({element("t", InteractiveElementType::Toggle, "Include examples"),
-                              choice("c", InteractiveElementType::SingleChoice, {"Short", "Long"}),
-                              choice("m", InteractiveElementType::MultiChoice, {"Email", "Slack", "Phone"}),
-                              element("x", InteractiveElementType::Text, "Notes")},
-                             rec);
+        auto card =
+            makeCard({element("t", InteractiveElementType::Toggle, "Include examples"),
+                      choice("c", InteractiveElementType::SingleChoice, {"Short", "Long"}),
+                      choice("m", InteractiveElementType::MultiChoice, {"Email", "Slack", "Phone"}),
+                      element("x", InteractiveElementType::Text, "Notes")},
+                     rec);
         // A toggle turned on and off again answers false, which differs from no answer.
         auto* toggle = rowFor<QToggleRow>(*card, "t")->toggle();
         QTest::mouseClick(toggle, Qt::LeftButton);
@@ -207,7 +211,8 @@ private Q_SLOTS:
         QTest::mouseClick(field, Qt::LeftButton);
         QTRY_VERIFY(field->hasFocus());
         const QColor lit = border();
-        QVERIFY2(lit.red() > lit.green() + 40 && lit.blue() > lit.green() + 40, qPrintable(lit.name(QColor::HexArgb)));
+        QVERIFY2(lit.red() > lit.green() + 40 && lit.blue() > lit.green() + 40,
+                 qPrintable(lit.name(QColor::HexArgb)));
 
         field->clearFocus();
         QCOMPARE(border(), idle);
@@ -221,11 +226,13 @@ private Q_SLOTS:
         QTest::addColumn<double>("step");
         QTest::newRow("defaults") << slider("s", {}, {}, {}) << 0.0 << 100.0 << 1.0;
         QTest::newRow("as given") << slider("s", 2.5, 10, 0.5) << 2.5 << 10.0 << 0.5;
-        QTest::newRow("minimum above default maximum") << slider("s", 150, {}, 5) << 100.0 << 150.0 << 5.0;
+        QTest::newRow("minimum above default maximum")
+            << slider("s", 150, {}, 5) << 100.0 << 150.0 << 5.0;
         QTest::newRow("reversed bounds") << slider("s", 10, 1, 1) << 1.0 << 10.0 << 1.0;
         QTest::newRow("zero step") << slider("s", 0, 10, 0) << 0.0 << 10.0 << 1.0;
         QTest::newRow("negative step") << slider("s", 0, 10, -2) << 0.0 << 10.0 << 1.0;
-        QTest::newRow("step not a number") << slider("s", 0, 10, std::nan("")) << 0.0 << 10.0 << 1.0;
+        QTest::newRow("step not a number")
+            << slider("s", 0, 10, std::nan("")) << 0.0 << 10.0 << 1.0;
     }
 
     void sliderRange()
@@ -285,7 +292,8 @@ private Q_SLOTS:
     void cardWidthStaysBetween320And420()
     {
         Recorder rec;
-        auto card = makeCard({choice("c", InteractiveElementType::SingleChoice, {"One", "Two"})}, rec);
+        auto card =
+            makeCard({choice("c", InteractiveElementType::SingleChoice, {"One", "Two"})}, rec);
         card->resize(1200, 400);
         QTRY_VERIFY(card->scrollArea()->width() <= 420);
         card->resize(100, 400);
@@ -313,7 +321,8 @@ private Q_SLOTS:
         Recorder rec;
         QList<InteractiveElement> elements;
         for (int i = 0; i < count; ++i)
-            elements.append(element(QString::number(i), InteractiveElementType::Toggle, "Question"));
+            elements.append(
+                element(QString::number(i), InteractiveElementType::Toggle, "Question"));
         auto card = makeCard(elements, rec);
         QList<QWidget*> rows;
         for (QWidget* w : card->findChildren<QWidget*>())

@@ -1,3 +1,4 @@
+#include "promptbar/FloatingRootView.h"
 #include "../../support/FakePasteSink.h"
 #include "design/AnimationActivity.h"
 #include "design/Motion.h"
@@ -5,20 +6,19 @@
 #include "platform/Settings.h"
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/DesktopViewModel.h"
-#include "promptbar/FloatingRootParts.h"
 #include "promptbar/FloatingQuestionCard.h"
-#include "promptbar/FloatingRootView.h"
+#include "promptbar/FloatingRootParts.h"
+#include "promptbar/KeyablePanel.h"
 #include "promptbar/PromptBarView.h"
 #include "promptbar/QuestionRows.h"
-#include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
 
+#include <QApplication>
 #include <QLayout>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QApplication>
-#include <QScopeGuard>
 #include <QTest>
 
 using namespace zered;
@@ -97,8 +97,9 @@ class FloatingRootViewTest : public QObject
             for (int i = 0; i < root->layout()->count(); ++i) {
                 QWidget* w = root->layout()->itemAt(i)->widget();
                 if (w && w->isVisibleTo(root.get()))
-                    names << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                                        : w->objectName());
+                    names << (w->objectName().isEmpty()
+                                  ? QString::fromLatin1(w->metaObject()->className())
+                                  : w->objectName());
             }
             return names;
         }

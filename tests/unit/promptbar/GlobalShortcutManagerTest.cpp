@@ -1,10 +1,10 @@
+#include "promptbar/GlobalShortcutManager.h"
 #include "../../support/FakePasteSink.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/FloatingRootView.h"
-#include "promptbar/GlobalShortcutManager.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/PromptBarView.h"
 #include "promptbar/WindowManager.h"
@@ -27,12 +27,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("line");
-        QTest::newRow("grabbed") << true << QStringLiteral("✅ Registered Alt + Space global shortcut");
+        QTest::newRow("grabbed") << true
+                                 << QStringLiteral("✅ Registered Alt + Space global shortcut");
         // Named by the whole path of the program that runs: nothing puts `zered` on the PATH.
         QTest::newRow("taken") << false
-                               << QStringLiteral("❌ Could not register Alt + Space global shortcut: "
-                                                 "Alt+Space is taken. Bind a desktop shortcut to "
-                                                 "`%1 --toggle` instead.")
+                               << QStringLiteral(
+                                      "❌ Could not register Alt + Space global shortcut: "
+                                      "Alt+Space is taken. Bind a desktop shortcut to "
+                                      "`%1 --toggle` instead.")
                                       .arg(QCoreApplication::applicationFilePath());
     }
 
@@ -58,10 +60,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("command");
-        QTest::newRow("plain") << "/home/ada/zered/build/zered" << "/home/ada/zered/build/zered --toggle";
+        QTest::newRow("plain") << "/home/ada/zered/build/zered"
+                               << "/home/ada/zered/build/zered --toggle";
         QTest::newRow("space") << "/home/ada/My Projects/build/zered"
                                << "'/home/ada/My Projects/build/zered' --toggle";
-        QTest::newRow("quote") << "/home/ada/ada's/zered" << "'/home/ada/ada'\\''s/zered' --toggle";
+        QTest::newRow("quote") << "/home/ada/ada's/zered"
+                               << "'/home/ada/ada'\\''s/zered' --toggle";
     }
     void toggleCommandQuotesWhatAShellWouldSplit()
     {
@@ -77,11 +81,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("french");
         using F = HotKeyGrabber::Failure;
-        QTest::newRow("taken") << int(F::taken)
-                               << "Alt+Space is already taken by another program or by the desktop"
-                               << "Alt+Espace est déjà pris par un autre programme ou par le bureau";
-        QTest::newRow("no display") << int(F::noDisplay) << "no X11 display (Wayland or no desktop session)"
-                                    << "aucun affichage X11 (Wayland ou pas de session de bureau)";
+        QTest::newRow("taken")
+            << int(F::taken) << "Alt+Space is already taken by another program or by the desktop"
+            << "Alt+Espace est déjà pris par un autre programme ou par le bureau";
+        QTest::newRow("no display")
+            << int(F::noDisplay) << "no X11 display (Wayland or no desktop session)"
+            << "aucun affichage X11 (Wayland ou pas de session de bureau)";
         QTest::newRow("refused") << int(F::refused) << "the X server refused the grab (error 10)"
                                  << "le serveur X a refusé la capture (erreur 10)";
     }

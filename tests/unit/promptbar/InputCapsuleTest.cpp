@@ -1,16 +1,16 @@
+#include "promptbar/InputCapsule.h"
 #include "design/Fonts.h"
 #include "design/Symbols.h"
 #include "promptbar/DesktopViewModel.h"
-#include "promptbar/InputCapsule.h"
 #include "promptbar/PromptBarView.h"
 
 #include <QAccessible>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 using namespace zered;
 
@@ -41,17 +41,35 @@ private Q_SLOTS:
     void menuTrigger_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("vault");    // "-" for no menu
-        QTest::addColumn<QString>("hash"); // "-" for no menu
-        QTest::newRow("ends with @") << "see @" << "" << "-";
-        QTest::newRow("e-mail address") << "mail bob@example.com" << "example.com" << "-";
-        QTest::newRow("@ word then space") << "@report and more" << "-" << "-";
-        QTest::newRow("@ word then # word") << "@report #week" << "-" << "week";
-        QTest::newRow("# word then @ word") << "#week @rep" << "rep" << "-";
-        QTest::newRow("line break stays in the query") << "@rep\nort" << "rep\nort" << "-";
-        QTest::newRow("tab stays in the query") << "#a\tb" << "-" << "a\tb";
-        QTest::newRow("both open") << "#we@re" << "re" << "we@re";
-        QTest::newRow("nothing") << "plain text" << "-" << "-";
+        QTest::addColumn<QString>("vault"); // "-" for no menu
+        QTest::addColumn<QString>("hash");  // "-" for no menu
+        QTest::newRow("ends with @") << "see @"
+                                     << ""
+                                     << "-";
+        QTest::newRow("e-mail address") << "mail bob@example.com"
+                                        << "example.com"
+                                        << "-";
+        QTest::newRow("@ word then space") << "@report and more"
+                                           << "-"
+                                           << "-";
+        QTest::newRow("@ word then # word") << "@report #week"
+                                            << "-"
+                                            << "week";
+        QTest::newRow("# word then @ word") << "#week @rep"
+                                            << "rep"
+                                            << "-";
+        QTest::newRow("line break stays in the query") << "@rep\nort"
+                                                       << "rep\nort"
+                                                       << "-";
+        QTest::newRow("tab stays in the query") << "#a\tb"
+                                                << "-"
+                                                << "a\tb";
+        QTest::newRow("both open") << "#we@re"
+                                   << "re"
+                                   << "we@re";
+        QTest::newRow("nothing") << "plain text"
+                                 << "-"
+                                 << "-";
     }
 
     void menuTrigger()
@@ -86,13 +104,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("found"); // "-" for none
-        QTest::newRow("whole text") << "#weekly_report " << "Weekly report";
-        QTest::newRow("after a word") << "draft #WEEKLY_report " << "Weekly report";
-        QTest::newRow("no space yet") << "#weekly_report" << "-";
-        QTest::newRow("two spaces") << "#weekly_report  " << "-";
-        QTest::newRow("line break before #") << "x\n#weekly_report " << "-";
-        QTest::newRow("document of another category") << "#meeting_notes " << "-";
-        QTest::newRow("underscore in the title") << "#snake_case " << "-";
+        QTest::newRow("whole text") << "#weekly_report "
+                                    << "Weekly report";
+        QTest::newRow("after a word") << "draft #WEEKLY_report "
+                                      << "Weekly report";
+        QTest::newRow("no space yet") << "#weekly_report"
+                                      << "-";
+        QTest::newRow("two spaces") << "#weekly_report  "
+                                    << "-";
+        QTest::newRow("line break before #") << "x\n#weekly_report "
+                                             << "-";
+        QTest::newRow("document of another category") << "#meeting_notes "
+                                                      << "-";
+        QTest::newRow("underscore in the title") << "#snake_case "
+                                                 << "-";
     }
 
     void templateShortcut()
@@ -180,7 +205,8 @@ private Q_SLOTS:
         PromptTextEdit* input = capsule.input();
         const QPoint origin = input->viewport()->mapTo(&capsule, QPoint());
         auto ink = [&] {
-            const QImage image = input->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage image =
+                input->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
             QRect box;
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x)
@@ -192,14 +218,17 @@ private Q_SLOTS:
         QVERIFY(!placeholder.isEmpty());
         const QRect caret = input->cursorRect().translated(origin);
         QCOMPARE(caret.left(), textLeft);
-        QVERIFY2(placeholder.left() - caret.left() <= 1,
-                 qPrintable(QStringLiteral("caret %1, text %2").arg(caret.left()).arg(placeholder.left())));
+        QVERIFY2(
+            placeholder.left() - caret.left() <= 1,
+            qPrintable(
+                QStringLiteral("caret %1, text %2").arg(caret.left()).arg(placeholder.left())));
         if (lineTop >= 0)
             QCOMPARE(caret.top(), lineTop);
         else
             QVERIFY(qAbs(caret.center().y() - capsule.height() / 2) <= 1);
 
-        const QRect clip(capsule.attachButton()->mapTo(&capsule, QPoint()), capsule.attachButton()->size());
+        const QRect clip(capsule.attachButton()->mapTo(&capsule, QPoint()),
+                         capsule.attachButton()->size());
         const int square = Symbols::boxSize(14);
         if (clipTop >= 0)
             QCOMPARE(clip.center().y() - square / 2 + 1, clipTop);
@@ -214,7 +243,8 @@ private Q_SLOTS:
         const QTextLine first = input->document()->firstBlock().layout()->lineAt(0);
         const int right = input->mapTo(&capsule, QPoint(input->width(), 0)).x();
         QCOMPARE(right, PromptInput::capsuleWidth - PromptInput::rightWidth - 4);
-        QVERIFY2(origin.x() + first.naturalTextWidth() > right - QFontMetrics(input->font()).horizontalAdvance(QLatin1Char('x')),
+        QVERIFY2(origin.x() + first.naturalTextWidth() >
+                     right - QFontMetrics(input->font()).horizontalAdvance(QLatin1Char('x')),
                  qPrintable(QString::number(first.naturalTextWidth())));
     }
 
@@ -252,7 +282,8 @@ private Q_SLOTS:
         QCOMPARE(text->cursorPosition(), typed.size());
         QCOMPARE(text->text(0, typed.size() + 5), typed);
 
-        const QRect inField(input->viewport()->mapToGlobal(QPoint(0, 0)), input->viewport()->size());
+        const QRect inField(input->viewport()->mapToGlobal(QPoint(0, 0)),
+                            input->viewport()->size());
         const QRect caret = text->characterRect(text->cursorPosition());
         QCOMPARE(caret.width(), 0);
         QVERIFY(inField.contains(caret.topLeft()));

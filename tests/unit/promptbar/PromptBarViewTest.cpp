@@ -1,3 +1,4 @@
+#include "promptbar/PromptBarView.h"
 #include "design/Fonts.h"
 #include "design/Transition.h"
 #include "design/ZeredStrings.h"
@@ -5,7 +6,6 @@
 #include "promptbar/BarPills.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/InputCapsule.h"
-#include "promptbar/PromptBarView.h"
 
 #include <QCursor>
 #include <QEnterEvent>
@@ -88,12 +88,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("label"); // "-" for none
         QTest::addColumn<QString>("shortcut");
-        QTest::newRow("mic in idle") << 0 << int(FloatingBtnID::mic) << "Start speaking" << "Ctrl+T";
-        QTest::newRow("keyboard in idle") << 0 << int(FloatingBtnID::keyboard) << "Start writing" << "Ctrl+K";
-        QTest::newRow("reset in idle") << 0 << int(FloatingBtnID::reset) << "Reset context" << "-";
-        QTest::newRow("mic in voice mode") << 2 << int(FloatingBtnID::mic) << "-" << "-";
-        QTest::newRow("keyboard in text mode") << 1 << int(FloatingBtnID::keyboard) << "-" << "-";
-        QTest::newRow("reset in voice mode") << 2 << int(FloatingBtnID::reset) << "Reset context" << "-";
+        QTest::newRow("mic in idle") << 0 << int(FloatingBtnID::mic) << "Start speaking"
+                                     << "Ctrl+T";
+        QTest::newRow("keyboard in idle") << 0 << int(FloatingBtnID::keyboard) << "Start writing"
+                                          << "Ctrl+K";
+        QTest::newRow("reset in idle") << 0 << int(FloatingBtnID::reset) << "Reset context"
+                                       << "-";
+        QTest::newRow("mic in voice mode") << 2 << int(FloatingBtnID::mic) << "-"
+                                           << "-";
+        QTest::newRow("keyboard in text mode") << 1 << int(FloatingBtnID::keyboard) << "-"
+                                               << "-";
+        QTest::newRow("reset in voice mode") << 2 << int(FloatingBtnID::reset) << "Reset context"
+                                             << "-";
     }
 
     void tooltips()
@@ -109,9 +115,10 @@ private Q_SLOTS:
             bar.switchToTextMode();
         if (mode == 2)
             bar.toggleVoiceMode();
-        QWidget* target = button == int(FloatingBtnID::mic)        ? static_cast<QWidget*>(bar.micButton())
-                          : button == int(FloatingBtnID::keyboard) ? static_cast<QWidget*>(bar.keyboardButton())
-                                                                   : static_cast<QWidget*>(bar.resetButton());
+        QWidget* target = button == int(FloatingBtnID::mic) ? static_cast<QWidget*>(bar.micButton())
+                          : button == int(FloatingBtnID::keyboard)
+                              ? static_cast<QWidget*>(bar.keyboardButton())
+                              : static_cast<QWidget*>(bar.resetButton());
         hover(target, true);
         FloatingTooltip* tip = bar.tooltip();
         QCOMPARE(tip ? tip->label() : QStringLiteral("-"), label);
@@ -250,13 +257,15 @@ private Q_SLOTS:
         ZeredStrings::shared().setLanguage("fr");
         QCOMPARE(bar.capsule()->input()->placeholderText(), QStringLiteral("Demande à Zered…"));
         QCOMPARE(bar.capsule()->attachButton()->toolTip(), QStringLiteral("Ajouter un screenshot"));
-        QCOMPARE(bar.attachmentPopover()->screenshotRow()->findChild<QLabel*>("rowSubtitle")->text(),
-                 QStringLiteral("Capturer l’écran"));
+        QCOMPARE(
+            bar.attachmentPopover()->screenshotRow()->findChild<QLabel*>("rowSubtitle")->text(),
+            QStringLiteral("Capturer l’écran"));
         QCOMPARE(bar.keyboardButton()->accessibleName(), QStringLiteral("Commencer à écrire"));
         ZeredStrings::shared().setLanguage("en");
         QCOMPARE(bar.capsule()->input()->placeholderText(), QStringLiteral("Ask Zered…"));
-        QCOMPARE(bar.attachmentPopover()->screenshotRow()->findChild<QLabel*>("rowSubtitle")->text(),
-                 QStringLiteral("Capture the screen"));
+        QCOMPARE(
+            bar.attachmentPopover()->screenshotRow()->findChild<QLabel*>("rowSubtitle")->text(),
+            QStringLiteral("Capture the screen"));
     }
 };
 

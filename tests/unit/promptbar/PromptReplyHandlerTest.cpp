@@ -22,12 +22,12 @@ void PromptReplyHandlerTest::interpret_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("text");    // the final prompt, or the questions' message
+    QTest::addColumn<QString>("text"); // the final prompt, or the questions' message
     QTest::addColumn<bool>("success");
 
     QTest::newRow("clean success object")
-        << QByteArray(R"({"status":"success","message":"  Final prompt \n"})") << int(Kind::JsonText)
-        << "Final prompt" << true;
+        << QByteArray(R"({"status":"success","message":"  Final prompt \n"})")
+        << int(Kind::JsonText) << "Final prompt" << true;
     QTest::newRow("string-wrapped object")
         << QByteArray(R"("{\"status\":\"success\",\"message\":\"line1\nline2 a\/b\"}")")
         << int(Kind::JsonText) << "line1\nline2 a/b" << true;
@@ -35,8 +35,8 @@ void PromptReplyHandlerTest::interpret_data()
         << QByteArray(R"(Here you go: {"message":"P {not a brace} \"q\""} thanks!)")
         << int(Kind::JsonText) << "P {not a brace} \"q\"" << false;
     QTest::newRow("invalid braces then a valid object")
-        << QByteArray(R"(see {oops} and {"message":"second"})") << int(Kind::JsonText)
-        << "second" << false;
+        << QByteArray(R"(see {oops} and {"message":"second"})") << int(Kind::JsonText) << "second"
+        << false;
     QTest::newRow("array of objects gives its first object")
         << QByteArray(R"([{"message":"first"},{"message":"second"}])") << int(Kind::JsonText)
         << "first" << false;
@@ -64,17 +64,17 @@ void PromptReplyHandlerTest::interpret_data()
     QTest::newRow("error text beside a message")
         << QByteArray(R"({"error":"quota exceeded","message":"Here is your prompt"})")
         << int(Kind::Failure) << "quota exceeded" << false;
-    QTest::newRow("error object")
-        << QByteArray(R"({"error":{"code":429,"message":"Too many requests"}})") << int(Kind::Failure)
-        << "Too many requests" << false;
+    QTest::newRow("error object") << QByteArray(
+                                         R"({"error":{"code":429,"message":"Too many requests"}})")
+                                  << int(Kind::Failure) << "Too many requests" << false;
     QTest::newRow("error that says nothing")
         << QByteArray(R"({"status":"success","error":true})") << int(Kind::Failure) << "" << false;
     QTest::newRow("error in a string literal")
-        << QByteArray(R"("{"status":"error","message":"down"}")") << int(Kind::Failure)
-        << "down" << false;
-    QTest::newRow("error inside prose")
-        << QByteArray(R"(Sorry: {"status":"error","message":"down"})") << int(Kind::Failure) << "down"
+        << QByteArray(R"("{"status":"error","message":"down"}")") << int(Kind::Failure) << "down"
         << false;
+    QTest::newRow("error inside prose")
+        << QByteArray(R"(Sorry: {"status":"error","message":"down"})") << int(Kind::Failure)
+        << "down" << false;
     QTest::newRow("null error is no failure")
         << QByteArray(R"({"status":"success","error":null,"message":"P"})") << int(Kind::JsonText)
         << "P" << true;
@@ -97,7 +97,8 @@ void PromptReplyHandlerTest::interpret_data()
                       {"id":"x","type":"dropdown","label":"L"}]}})")
         << int(Kind::Nothing) << "" << false;
     QTest::newRow("question form whose fields are not all objects")
-        << QByteArray(R"({"status":"question","data":{"fields":[{"id":"t","type":"toggle","label":"L"},3]}})")
+        << QByteArray(
+               R"({"status":"question","data":{"fields":[{"id":"t","type":"toggle","label":"L"},3]}})")
         << int(Kind::Nothing) << "" << false;
     QTest::newRow("summary without data is a JSON reply")
         << QByteArray(R"({"render_type":"prompt_summary","status":"success","message":"fallback"})")
@@ -105,12 +106,12 @@ void PromptReplyHandlerTest::interpret_data()
     QTest::newRow("summary with data as a number is a JSON reply")
         << QByteArray(R"({"render_type":"prompt_summary","data":3})") << int(Kind::JsonText)
         << R"({"render_type":"prompt_summary","data":3})" << false;
-    QTest::newRow("empty message and empty raw text") << QByteArray("  \n ") << int(Kind::Nothing)
-                                                       << "" << false;
-    QTest::newRow("invalid UTF-8") << QByteArray("prompt \xC3\x28 text") << int(Kind::Nothing) << ""
-                                   << false;
-    QTest::newRow("status is case-sensitive")
-        << QByteArray(R"({"status":"Success","message":"p"})") << int(Kind::JsonText) << "p" << false;
+    QTest::newRow("empty message and empty raw text")
+        << QByteArray("  \n ") << int(Kind::Nothing) << "" << false;
+    QTest::newRow("invalid UTF-8")
+        << QByteArray("prompt \xC3\x28 text") << int(Kind::Nothing) << "" << false;
+    QTest::newRow("status is case-sensitive") << QByteArray(R"({"status":"Success","message":"p"})")
+                                              << int(Kind::JsonText) << "p" << false;
 }
 
 void PromptReplyHandlerTest::interpret()
@@ -147,13 +148,14 @@ void PromptReplyHandlerTest::questionFields_data()
         << QByteArray(R"({"id":"a","type":"slider","label":"L","min":0,"max":100})") << true
         << QVariant(1.0) << none;
     QTest::newRow("only max gives no step")
-        << QByteArray(R"({"id":"a","type":"slider","label":"L","max":100})") << true << none << none;
+        << QByteArray(R"({"id":"a","type":"slider","label":"L","max":100})") << true << none
+        << none;
     QTest::newRow("minimum above maximum is kept, finest step")
         << QByteArray(R"({"id":"a","type":"slider","label":"L","min":900,"max":-5000})") << true
         << QVariant(1.0) << none;
     QTest::newRow("string bound gives none")
-        << QByteArray(R"({"id":"a","type":"slider","label":"L","min":"0","max":10})") << true << none
-        << none;
+        << QByteArray(R"({"id":"a","type":"slider","label":"L","min":"0","max":10})") << true
+        << none << none;
     QTest::newRow("options with a non-string give none")
         << QByteArray(R"({"id":"c","type":"multi_choice","label":"L","options":["a",2]})") << true
         << none << none;
@@ -175,7 +177,8 @@ void PromptReplyHandlerTest::questionFields()
     QFETCH(QVariant, step);
     QFETCH(QVariant, options);
 
-    const auto element = PromptReplyHandler::interactiveElement(QJsonDocument::fromJson(field).object());
+    const auto element =
+        PromptReplyHandler::interactiveElement(QJsonDocument::fromJson(field).object());
     QCOMPARE(element.has_value(), kept);
     if (!element)
         return;
@@ -189,9 +192,11 @@ void PromptReplyHandlerTest::questionFields()
 
 void PromptReplyHandlerTest::summaryDecodesFromObjectOrString()
 {
-    const QByteArray asObject = R"({"render_type":"prompt_summary","data":{"prompt":"P","response":"R",
+    const QByteArray asObject =
+        R"({"render_type":"prompt_summary","data":{"prompt":"P","response":"R",
         "understood":["u"],"documents_used":[{"id":"d1","title":"Doc","chunks_used":2}]}})";
-    const QByteArray asString = R"({"render_type":"prompt_summary","data":"{\"prompt\":\"P\",\"response\":\"R\",\"understood\":[\"u\"],\"documents_used\":[{\"id\":\"d1\",\"title\":\"Doc\",\"chunks_used\":2}]}"})";
+    const QByteArray asString =
+        R"({"render_type":"prompt_summary","data":"{\"prompt\":\"P\",\"response\":\"R\",\"understood\":[\"u\"],\"documents_used\":[{\"id\":\"d1\",\"title\":\"Doc\",\"chunks_used\":2}]}"})";
     const PromptReply a = PromptReplyHandler::interpret(asObject);
     const PromptReply b = PromptReplyHandler::interpret(asString);
     QCOMPARE(a.kind, Kind::Summary);
@@ -203,11 +208,14 @@ void PromptReplyHandlerTest::summaryDecodesFromObjectOrString()
     QCOMPARE(a.summary.documentsUsed.first().chunksUsed, std::optional<qint64>(2));
 
     // Any object decodes (missing keys are empty), also one with an empty prompt.
-    const PromptReply empty = PromptReplyHandler::interpret(R"({"render_type":"prompt_summary","data":{}})");
+    const PromptReply empty =
+        PromptReplyHandler::interpret(R"({"render_type":"prompt_summary","data":{}})");
     QCOMPARE(empty.kind, Kind::Summary);
     QVERIFY(empty.summary.prompt.isEmpty());
     // A string that is not an object's JSON falls back to a JSON reply.
-    QCOMPARE(PromptReplyHandler::interpret(R"({"render_type":"prompt_summary","data":"[1]","message":"m"})").kind,
+    QCOMPARE(PromptReplyHandler::interpret(
+                 R"({"render_type":"prompt_summary","data":"[1]","message":"m"})")
+                 .kind,
              Kind::JsonText);
 }
 
@@ -229,7 +237,8 @@ void PromptReplyHandlerTest::hostileBodiesEndQuietly()
     QFETCH(QByteArray, body);
     const PromptReply reply = PromptReplyHandler::interpret(body);
     // No crash and a definite answer; a body that is not JSON stays usable as text.
-    QVERIFY(reply.kind == Kind::Nothing || reply.kind == Kind::PlainText || reply.kind == Kind::JsonText);
+    QVERIFY(reply.kind == Kind::Nothing || reply.kind == Kind::PlainText ||
+            reply.kind == Kind::JsonText);
 }
 
 QTEST_GUILESS_MAIN(PromptReplyHandlerTest)

@@ -1,13 +1,13 @@
-#include "platform/Log.h"
 #include "promptbar/PromptRequestRunner.h"
+#include "platform/Log.h"
 #include "promptbar/PromptTransport.h"
 
 #include "platform/net/HttpClient.h"
+#include <QCoro/QCoroTask>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
-#include <QCoro/QCoroTask>
 
 using namespace zered;
 using Outcome = PromptTransportResult::Outcome;
@@ -36,7 +36,7 @@ PromptTransportResult result(Outcome outcome, int status = 0, QByteArray body = 
     return PromptTransportResult{outcome, status, std::move(body), {}};
 }
 
-template<typename T>
+template <typename T>
 T wait(QCoro::Task<T>&& task)
 {
     return QCoro::waitFor(std::move(task));
@@ -73,14 +73,18 @@ public:
             }
         });
     }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/webhook/t").arg(server.serverPort())); }
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/webhook/t").arg(server.serverPort()));
+    }
 
     // A workflow that keeps the connection busy without ever finishing its answer.
     static void trickle(QTcpSocket* socket)
     {
         socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
         auto* timer = new QTimer(socket);
-        QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write("1\r\n.\r\n"); });
+        QObject::connect(timer, &QTimer::timeout, socket,
+                         [socket] { socket->write("1\r\n.\r\n"); });
         timer->start(40);
     }
 
@@ -111,8 +115,8 @@ void PromptRequestRunnerTest::retryMatrix_data()
     QTest::addColumn<QByteArray>("expectedBody");
     QTest::addColumn<int>("retryLogLines");
 
-    QTest::newRow("success") << QList{result(Outcome::Response, 200, "ok")} << 1
-                             << int(Kind::Reply) << QByteArray("ok") << 0;
+    QTest::newRow("success") << QList{result(Outcome::Response, 200, "ok")} << 1 << int(Kind::Reply)
+                             << QByteArray("ok") << 0;
     QTest::newRow("time-out then success")
         << QList{result(Outcome::TimedOut), result(Outcome::Response, 200, "late")} << 2
         << int(Kind::Reply) << QByteArray("late") << 1;
@@ -121,8 +125,8 @@ void PromptRequestRunnerTest::retryMatrix_data()
         << int(Kind::Reply) << QByteArray("x") << 1;
     QTest::newRow("time-out twice") << QList{result(Outcome::TimedOut), result(Outcome::TimedOut)}
                                     << 2 << int(Kind::TransportFailure) << QByteArray() << 1;
-    QTest::newRow("other transport error, no retry") << QList{result(Outcome::Failed)} << 1
-                                                     << int(Kind::TransportFailure) << QByteArray() << 0;
+    QTest::newRow("other transport error, no retry")
+        << QList{result(Outcome::Failed)} << 1 << int(Kind::TransportFailure) << QByteArray() << 0;
     QTest::newRow("HTTP 500, no retry") << QList{result(Outcome::Response, 500, "oops")} << 1
                                         << int(Kind::HttpFailure) << QByteArray() << 0;
     QTest::newRow("HTTP 400 after a time-out")
@@ -158,7 +162,8 @@ void PromptRequestRunnerTest::retryMatrix()
     for (const auto& sent : transport.sent)
         QCOMPARE(sent.body, QByteArray("same body"));
     QCOMPARE(attemptsSeen.size(), attempts);
-    QCOMPARE(log.lines().count(QStringLiteral("[DesktopVM] Request timed out (cold start?), retrying\u2026")),
+    QCOMPARE(log.lines().count(
+                 QStringLiteral("[DesktopVM] Request timed out (cold start?), retrying\u2026")),
              retryLogLines);
     QCOMPARE(log.lines().size(), retryLogLines);
     if (attempts == 2)
@@ -191,15 +196,17 @@ void PromptRequestRunnerTest::networkTransportOutcomes_data()
         << int(RawServer::Mode::Answer)
         << QByteArray("HTTP/1.1 500 Internal\r\nContent-Length: 4\r\nConnection: close\r\n\r\nfail")
         << int(Outcome::Response) << 500 << QByteArray();
-    QTest::newRow("404") << int(RawServer::Mode::Answer)
-                         << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
-                         << int(Outcome::Response) << 404 << QByteArray();
+    QTest::newRow("404")
+        << int(RawServer::Mode::Answer)
+        << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+        << int(Outcome::Response) << 404 << QByteArray();
     QTest::newRow("silent server times out") << int(RawServer::Mode::Silent) << QByteArray()
                                              << int(Outcome::TimedOut) << 0 << QByteArray();
     QTest::newRow("dropped connection") << int(RawServer::Mode::Drop) << QByteArray()
                                         << int(Outcome::ConnectionLost) << 0 << QByteArray();
     QTest::newRow("trickling server past the deadline")
-        << int(RawServer::Mode::Trickle) << QByteArray() << int(Outcome::TimedOut) << 0 << QByteArray();
+        << int(RawServer::Mode::Trickle) << QByteArray() << int(Outcome::TimedOut) << 0
+        << QByteArray();
 }
 
 void PromptRequestRunnerTest::networkTransportOutcomes()
@@ -243,12 +250,14 @@ void PromptRequestRunnerTest::tricklingWorkflowTakesTheTimeOutRoad()
     int attempts = 0;
     QElapsedTimer clock;
     clock.start();
-    const auto outcome = wait(PromptRequestRunner::run(transport, request, std::chrono::milliseconds(50),
-                                                       [&](int) { ++attempts; }, [] { return true; }));
+    const auto outcome = wait(PromptRequestRunner::run(
+        transport, request, std::chrono::milliseconds(50), [&](int) { ++attempts; },
+        [] { return true; }));
     QCOMPARE(outcome.kind, Kind::TransportFailure);
     QCOMPARE(attempts, 2);
     QVERIFY(clock.elapsed() >= 2 * 600);
-    QCOMPARE(log.lines(), QStringList{QStringLiteral("[DesktopVM] Request timed out (cold start?), retrying\u2026")});
+    QCOMPARE(log.lines(), QStringList{QStringLiteral(
+                              "[DesktopVM] Request timed out (cold start?), retrying\u2026")});
     QVERIFY(!outcome.reason.isEmpty());
 }
 
@@ -258,9 +267,15 @@ void PromptRequestRunnerTest::networkTransportSendsHeadersAndBody()
     server.answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
     HttpClient network;
     NetworkPromptTransport transport(network);
-    const auto request = PromptRequest::build(server.url(), PromptRequestFields{QStringLiteral("hi"),
-                                                  QStringLiteral("anonymous"), QStringLiteral("c"),
-                                                  QStringLiteral("en"), {}, {}, {}, false},
+    const auto request = PromptRequest::build(server.url(),
+                                              PromptRequestFields{QStringLiteral("hi"),
+                                                                  QStringLiteral("anonymous"),
+                                                                  QStringLiteral("c"),
+                                                                  QStringLiteral("en"),
+                                                                  {},
+                                                                  {},
+                                                                  {},
+                                                                  false},
                                               std::nullopt);
     const auto r = wait(transport.send(request));
     QCOMPARE(r.body, QByteArray("ok"));

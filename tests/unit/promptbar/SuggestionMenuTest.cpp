@@ -58,7 +58,8 @@ private Q_SLOTS:
         for (int i = 1; i <= 7; ++i)
             all.append(doc(QStringLiteral("Report %1").arg(i)));
         all.append(doc("Budget"));
-        QCOMPARE(titles(VaultSuggestionMenu::filteredItems(all, "")), (QStringList{"Report 1", "Report 2", "Report 3", "Report 4", "Report 5"}));
+        QCOMPARE(titles(VaultSuggestionMenu::filteredItems(all, "")),
+                 (QStringList{"Report 1", "Report 2", "Report 3", "Report 4", "Report 5"}));
         QCOMPARE(titles(VaultSuggestionMenu::filteredItems(all, "REP")).size(), 5);
         QCOMPARE(titles(VaultSuggestionMenu::filteredItems(all, "bud")), QStringList{"Budget"});
         QVERIFY(VaultSuggestionMenu::filteredItems(all, "zzz").isEmpty());
@@ -67,11 +68,15 @@ private Q_SLOTS:
 
     void templateFilter()
     {
-        const QList<VaultDocument> all = {doc("Weekly report", VaultCategory::Template), doc("Weekly report"),
+        const QList<VaultDocument> all = {doc("Weekly report", VaultCategory::Template),
+                                          doc("Weekly report"),
                                           doc("Daily stand-up", VaultCategory::Template)};
-        QCOMPARE(titles(PromptSuggestionMenu::filteredTemplates(all, "weekly_r")), QStringList{"Weekly report"});
-        QCOMPARE(titles(PromptSuggestionMenu::filteredTemplates(all, "")), (QStringList{"Weekly report", "Daily stand-up"}));
-        QCOMPARE(PromptSuggestionMenu::displayTitle("Weekly report"), QStringLiteral("Weekly_report"));
+        QCOMPARE(titles(PromptSuggestionMenu::filteredTemplates(all, "weekly_r")),
+                 QStringList{"Weekly report"});
+        QCOMPARE(titles(PromptSuggestionMenu::filteredTemplates(all, "")),
+                 (QStringList{"Weekly report", "Daily stand-up"}));
+        QCOMPARE(PromptSuggestionMenu::displayTitle("Weekly report"),
+                 QStringLiteral("Weekly_report"));
     }
 
     void menusFollowTheTypedText()
@@ -111,18 +116,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("textAfter");
         QTest::addColumn<int>("sends");
         const QList<int> ret{Qt::Key_Return};
-        QTest::newRow("Return picks the first row") << "see @" << ret << QStringList{"Quarterly report"} << "see " << 0;
-        QTest::newRow("Down Down Return") << "see @" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}
-                                          << QStringList{"Weekly report"} << "see " << 0;
-        QTest::newRow("Up wraps to the last row") << "@" << QList<int>{Qt::Key_Up, Qt::Key_Return}
-                                                  << QStringList{"Retro"} << "" << 0;
+        QTest::newRow("Return picks the first row")
+            << "see @" << ret << QStringList{"Quarterly report"} << "see " << 0;
+        QTest::newRow("Down Down Return")
+            << "see @" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}
+            << QStringList{"Weekly report"} << "see " << 0;
+        QTest::newRow("Up wraps to the last row")
+            << "@" << QList<int>{Qt::Key_Up, Qt::Key_Return} << QStringList{"Retro"} << "" << 0;
         QTest::newRow("Down past the last row wraps")
-            << "@" << QList<int>{Qt::Key_Up, Qt::Key_Down, Qt::Key_Return} << QStringList{"Quarterly report"} << "" << 0;
-        QTest::newRow("a template from the # menu") << "use #ret" << ret << QStringList{"Retro"} << "use " << 0;
-        QTest::newRow("Enter on the keypad") << "@qua" << QList<int>{Qt::Key_Enter} << QStringList{"Quarterly report"} << "" << 0;
+            << "@" << QList<int>{Qt::Key_Up, Qt::Key_Down, Qt::Key_Return}
+            << QStringList{"Quarterly report"} << "" << 0;
+        QTest::newRow("a template from the # menu")
+            << "use #ret" << ret << QStringList{"Retro"} << "use " << 0;
+        QTest::newRow("Enter on the keypad")
+            << "@qua" << QList<int>{Qt::Key_Enter} << QStringList{"Quarterly report"} << "" << 0;
         QTest::newRow("Escape, then Return sends")
-            << "mail me@" << QList<int>{Qt::Key_Escape, Qt::Key_Return} << QStringList{} << "mail me@" << 1;
-        QTest::newRow("no menu: Return sends") << "plain text" << ret << QStringList{} << "plain text" << 1;
+            << "mail me@" << QList<int>{Qt::Key_Escape, Qt::Key_Return} << QStringList{}
+            << "mail me@" << 1;
+        QTest::newRow("no menu: Return sends")
+            << "plain text" << ret << QStringList{} << "plain text" << 1;
     }
     void menusAnswerTheKeyboard()
     {
@@ -142,7 +154,8 @@ private Q_SLOTS:
         QString textWhenSent;
         connect(&bar, &PromptBarView::sendRequested, this, [&] { textWhenSent = vm.inputText(); });
         for (int key : keys)
-            QTest::keyClick(bar.textInput(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            QTest::keyClick(bar.textInput(), Qt::Key(key),
+                            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QCOMPARE(titles(vm.selectedDocuments()), attached);
         QCOMPARE(sent.count(), sends);
         QCOMPARE(sends ? textWhenSent : vm.inputText(), textAfter);
@@ -194,7 +207,8 @@ private Q_SLOTS:
     void chipsRemoveInOrder()
     {
         DesktopViewModel vm;
-        const VaultDocument a = doc("Alpha"), t = doc("Weekly report", VaultCategory::Template), c = doc("Gamma");
+        const VaultDocument a = doc("Alpha"), t = doc("Weekly report", VaultCategory::Template),
+                            c = doc("Gamma");
         vm.setSelectedDocuments({a, t, c});
         DesktopViewModel::AttachedImage image;
         image.image = QImage(40, 20, QImage::Format_RGB32);
@@ -214,7 +228,9 @@ private Q_SLOTS:
         };
         QCOMPARE(chipTitles(), (QStringList{"Alpha", "Weekly_report", "Gamma", "Screenshot"}));
 
-        auto removeOf = [&](int index) { return bar.tagsRow()->chips().at(index)->findChild<QWidget*>("removeButton"); };
+        auto removeOf = [&](int index) {
+            return bar.tagsRow()->chips().at(index)->findChild<QWidget*>("removeButton");
+        };
         QTest::mouseClick(removeOf(1), Qt::LeftButton);
         QCOMPARE(titles(vm.selectedDocuments()), (QStringList{"Alpha", "Gamma"}));
         QCOMPARE(chipTitles(), (QStringList{"Alpha", "Gamma", "Screenshot"}));

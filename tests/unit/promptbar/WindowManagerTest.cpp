@@ -1,5 +1,5 @@
-#include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
+#include "promptbar/KeyablePanel.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -205,8 +205,8 @@ private Q_SLOTS:
         wm.panel()->orderFront();
         QTRY_VERIFY(!content->paints.isEmpty());
         auto bottomCentre = [](QSize window, QSize size) {
-            return QRect((window.width() - size.width()) / 2, window.height() - size.height(), size.width(),
-                         size.height());
+            return QRect((window.width() - size.width()) / 2, window.height() - size.height(),
+                         size.width(), size.height());
         };
 
         for (const QSize size : {QSize(200, 160), QSize(100, 30)}) {

@@ -24,8 +24,11 @@ const QString folders = QStringLiteral("/rest/v1/vault_folders");
 
 QJsonObject folderRow(const QString& id, const QString& name)
 {
-    return QJsonObject{{"id", id}, {"user_id", user.toString(QUuid::WithoutBraces)}, {"name", name},
-                       {"parent_id", QJsonValue::Null}, {"created_at", "2026-04-01T10:00:00Z"}};
+    return QJsonObject{{"id", id},
+                       {"user_id", user.toString(QUuid::WithoutBraces)},
+                       {"name", name},
+                       {"parent_id", QJsonValue::Null},
+                       {"created_at", "2026-04-01T10:00:00Z"}};
 }
 
 class FakePicker : public DocumentFilePicker
@@ -57,11 +60,12 @@ class AddVaultItemViewTest : public QObject
     std::unique_ptr<QWidget> host;
     int dismissed = 0;
 
-    AddVaultItemView* sheet(std::optional<VaultCategory> initial = std::nullopt, QObject* receiver = nullptr,
-                            AddVaultItemView::SaveCallback onSave = {})
+    AddVaultItemView* sheet(std::optional<VaultCategory> initial = std::nullopt,
+                            QObject* receiver = nullptr, AddVaultItemView::SaveCallback onSave = {})
     {
-        auto* view = new AddVaultItemView(user, initial, receiver, std::move(onSave), [this] { ++dismissed; },
-                                          host.get(), AddVaultItemServices{fixture->vault.get(), fixture->saver.get(), &picker});
+        auto* view = new AddVaultItemView(
+            user, initial, receiver, std::move(onSave), [this] { ++dismissed; }, host.get(),
+            AddVaultItemServices{fixture->vault.get(), fixture->saver.get(), &picker});
         view->show();
         return view;
     }
@@ -86,29 +90,46 @@ private Q_SLOTS:
     void fileRule_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QList<QUrl>>("first");   // handed over first
-        QTest::addColumn<QList<QUrl>>("second");  // then (may be empty)
+        QTest::addColumn<QList<QUrl>>("first");  // handed over first
+        QTest::addColumn<QList<QUrl>>("second"); // then (may be empty)
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("fileName");    // empty: no file
+        QTest::addColumn<QString>("fileName"); // empty: no file
         QTest::addColumn<QString>("category");
 
-        QTest::newRow("PDF in capitals, empty title") << "" << QList<QUrl>{file("Report.PDF")} << QList<QUrl>{}
-                                                       << "Report" << "Report.PDF" << "document";
-        QTest::newRow("dots in the name") << "" << QList<QUrl>{file("a.b.PDF")} << QList<QUrl>{} << "a.b"
-                                          << "a.b.PDF" << "document";
-        QTest::newRow("typed title kept") << "Budget" << QList<QUrl>{file("plan.docx")} << QList<QUrl>{}
-                                          << "Budget" << "plan.docx" << "document";
-        QTest::newRow("second file replaces") << "" << QList<QUrl>{file("one.pdf")} << QList<QUrl>{file("Two.DOCX")}
-                                              << "one" << "Two.DOCX" << "document";
-        QTest::newRow(".txt ignored") << "" << QList<QUrl>{file("notes.txt")} << QList<QUrl>{} << "" << ""
+        QTest::newRow("PDF in capitals, empty title")
+            << "" << QList<QUrl>{file("Report.PDF")} << QList<QUrl>{} << "Report"
+            << "Report.PDF"
+            << "document";
+        QTest::newRow("dots in the name")
+            << "" << QList<QUrl>{file("a.b.PDF")} << QList<QUrl>{} << "a.b"
+            << "a.b.PDF"
+            << "document";
+        QTest::newRow("typed title kept")
+            << "Budget" << QList<QUrl>{file("plan.docx")} << QList<QUrl>{} << "Budget"
+            << "plan.docx"
+            << "document";
+        QTest::newRow("second file replaces")
+            << "" << QList<QUrl>{file("one.pdf")} << QList<QUrl>{file("Two.DOCX")} << "one"
+            << "Two.DOCX"
+            << "document";
+        QTest::newRow(".txt ignored") << "" << QList<QUrl>{file("notes.txt")} << QList<QUrl>{} << ""
+                                      << ""
                                       << "personal";
-        QTest::newRow("old Word ignored") << "" << QList<QUrl>{file("old.doc")} << QList<QUrl>{} << "" << ""
-                                          << "personal";
+        QTest::newRow("old Word ignored")
+            << "" << QList<QUrl>{file("old.doc")} << QList<QUrl>{} << ""
+            << ""
+            << "personal";
         QTest::newRow("several, non-PDF first")
-            << "" << QList<QUrl>{file("photo.png"), file("Report.pdf")} << QList<QUrl>{} << "" << "" << "personal";
-        QTest::newRow("nothing chosen") << "" << QList<QUrl>{} << QList<QUrl>{} << "" << "" << "personal";
+            << "" << QList<QUrl>{file("photo.png"), file("Report.pdf")} << QList<QUrl>{} << ""
+            << ""
+            << "personal";
+        QTest::newRow("nothing chosen") << "" << QList<QUrl>{} << QList<QUrl>{} << ""
+                                        << ""
+                                        << "personal";
         QTest::newRow("not a local file")
-            << "" << QList<QUrl>{QUrl("https://example.com/a.pdf")} << QList<QUrl>{} << "" << "" << "personal";
+            << "" << QList<QUrl>{QUrl("https://example.com/a.pdf")} << QList<QUrl>{} << ""
+            << ""
+            << "personal";
     }
     void fileRule()
     {
@@ -161,9 +182,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("typed"); // each entry then Return
         QTest::addColumn<QStringList>("tags");
-        QTest::newRow("trimmed, lower-cased, dashed") << QStringList{" Q3 Report "} << QStringList{"q3-report"};
-        QTest::newRow("twice") << QStringList{" Q3 Report ", "q3 report"} << QStringList{"q3-report"};
-        QTest::newRow("same in another case") << QStringList{"Budget", "budget"} << QStringList{"budget"};
+        QTest::newRow("trimmed, lower-cased, dashed")
+            << QStringList{" Q3 Report "} << QStringList{"q3-report"};
+        QTest::newRow("twice") << QStringList{" Q3 Report ", "q3 report"}
+                               << QStringList{"q3-report"};
+        QTest::newRow("same in another case")
+            << QStringList{"Budget", "budget"} << QStringList{"budget"};
         QTest::newRow("blank and empty") << QStringList{"   ", ""} << QStringList{};
         QTest::newRow("order of entry") << QStringList{"b", "a"} << QStringList{"b", "a"};
     }
@@ -198,16 +222,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("type");
-        QTest::newRow("pdf") << "a.PDF" << "application/pdf";
-        QTest::newRow("docx") << "a.docx" << "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
-        QTest::newRow("xlsx") << "a.XLSX" << "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
-        QTest::newRow("png") << "a.png" << "image/png";
-        QTest::newRow("jpg") << "a.jpg" << "image/jpeg";
-        QTest::newRow("jpeg") << "a.JPEG" << "image/jpeg";
-        QTest::newRow("heic") << "a.heic" << "image/heic";
-        QTest::newRow("txt") << "a.txt" << "text/plain";
-        QTest::newRow("other") << "a.md" << "application/octet-stream";
-        QTest::newRow("none") << "Makefile" << "application/octet-stream";
+        QTest::newRow("pdf") << "a.PDF"
+                             << "application/pdf";
+        QTest::newRow("docx")
+            << "a.docx"
+            << "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+        QTest::newRow("xlsx")
+            << "a.XLSX"
+            << "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+        QTest::newRow("png") << "a.png"
+                             << "image/png";
+        QTest::newRow("jpg") << "a.jpg"
+                             << "image/jpeg";
+        QTest::newRow("jpeg") << "a.JPEG"
+                              << "image/jpeg";
+        QTest::newRow("heic") << "a.heic"
+                              << "image/heic";
+        QTest::newRow("txt") << "a.txt"
+                             << "text/plain";
+        QTest::newRow("other") << "a.md"
+                               << "application/octet-stream";
+        QTest::newRow("none") << "Makefile"
+                              << "application/octet-stream";
     }
     void mimeTypes()
     {
@@ -218,7 +254,7 @@ private Q_SLOTS:
 
     void categoryChoicesAndInitialSelection_data()
     {
-        QTest::addColumn<int>("initial"); // -1: none given
+        QTest::addColumn<int>("initial");      // -1: none given
         QTest::addColumn<int>("selectedChip"); // -1: none
         QTest::newRow("none given: note") << -1 << 0;
         QTest::newRow("research") << int(VaultCategory::Research) << 6;
@@ -229,13 +265,14 @@ private Q_SLOTS:
     {
         QFETCH(int, initial);
         QFETCH(int, selectedChip);
-        AddVaultItemView* view = sheet(initial < 0 ? std::nullopt
-                                                   : std::optional<VaultCategory>(VaultCategory::Value(initial)));
+        AddVaultItemView* view =
+            sheet(initial < 0 ? std::nullopt
+                              : std::optional<VaultCategory>(VaultCategory::Value(initial)));
         QStringList raws;
         for (CategoryChip* chip : view->categoryChips())
             raws << chip->category().toRaw();
-        QCOMPARE(raws, (QStringList{"note", "document", "image", "code", "finance", "project", "research",
-                                    "personal", "reference"}));
+        QCOMPARE(raws, (QStringList{"note", "document", "image", "code", "finance", "project",
+                                    "research", "personal", "reference"}));
         for (int i = 0; i < view->categoryChips().size(); ++i) {
             CategoryChip* chip = view->categoryChips().at(i);
             QCOMPARE(chip->isSelected(), i == selectedChip);
@@ -271,8 +308,10 @@ private Q_SLOTS:
         QCOMPARE(FolderPill::folderColor(view->folderPills().at(1)->name()),
                  FolderPill::folderColor(view->folderPills().at(2)->name()));
         view->folderPills().at(2)->click();
-        QCOMPARE(view->selectedFolderId(), std::optional<QUuid>(QUuid("f0f0f0f0-1111-4222-8333-555555555555")));
-        QVERIFY(!view->folderPills().first()->isSelected() && view->folderPills().at(2)->isSelected());
+        QCOMPARE(view->selectedFolderId(),
+                 std::optional<QUuid>(QUuid("f0f0f0f0-1111-4222-8333-555555555555")));
+        QVERIFY(!view->folderPills().first()->isSelected() &&
+                view->folderPills().at(2)->isSelected());
         view->folderPills().first()->click();
         QVERIFY(!view->selectedFolderId());
     }
@@ -289,8 +328,10 @@ private Q_SLOTS:
 
     void folderColourTable()
     {
-        const QList<QColor> palette = {QColor("#D4FF3A"), QColor("#F23FC9"), QColor("#FFB082"), QColor("#C9CCEF")};
-        for (const QString& name : {QStringLiteral("None"), QStringLiteral("Clients"), QString(), QStringLiteral("Été")}) {
+        const QList<QColor> palette = {QColor("#D4FF3A"), QColor("#F23FC9"), QColor("#FFB082"),
+                                       QColor("#C9CCEF")};
+        for (const QString& name : {QStringLiteral("None"), QStringLiteral("Clients"), QString(),
+                                    QStringLiteral("Été")}) {
             QVERIFY(palette.contains(FolderPill::folderColor(name)));
             QCOMPARE(FolderPill::folderColor(name), FolderPill::folderColor(QString(name)));
         }
@@ -317,12 +358,15 @@ private Q_SLOTS:
             data.setUrls(urls);
         if (!text.isEmpty())
             data.setText(text);
-        QDragEnterEvent enter(zone->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(zone->rect().center(), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
         QCoreApplication::sendEvent(zone, &enter);
         QCOMPARE(zone->isDragging(), reacts);
         QCOMPARE(view->isDragging(), reacts);
-        QCOMPARE(zone->headline(), reacts ? QStringLiteral("Drop your file here!") : QStringLiteral("Drag or drop your file"));
-        QCOMPARE(zone->emoji(), reacts ? QStringLiteral("\U0001F929") : QStringLiteral("\U0001F4C4"));
+        QCOMPARE(zone->headline(), reacts ? QStringLiteral("Drop your file here!")
+                                          : QStringLiteral("Drag or drop your file"));
+        QCOMPARE(zone->emoji(),
+                 reacts ? QStringLiteral("\U0001F929") : QStringLiteral("\U0001F4C4"));
         QDragLeaveEvent leave;
         QCoreApplication::sendEvent(zone, &leave);
         QVERIFY(!zone->isDragging());
@@ -336,11 +380,12 @@ private Q_SLOTS:
         // handler is called directly.
         struct Zone : ZeredDropZone
         {
-            using ZeredDropZone::ZeredDropZone;
             using ZeredDropZone::dropEvent;
+            using ZeredDropZone::ZeredDropZone;
         } zone([&drops](const QList<QUrl>& urls) { drops.append(urls); }, {});
         QMimeData three;
-        three.setUrls({file("c.pdf"), QUrl("https://example.com/x.pdf"), file("a.docx"), file("b.txt")});
+        three.setUrls(
+            {file("c.pdf"), QUrl("https://example.com/x.pdf"), file("a.docx"), file("b.txt")});
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &three, Qt::LeftButton, Qt::NoModifier);
         zone.dropEvent(&drop);
         QMimeData nothing;
@@ -357,8 +402,9 @@ private Q_SLOTS:
         QTest::keyClicks(view->titleField(), QStringLiteral("Kept?"));
         view->closeButton()->click();
         view->cancelButton()->click();
-        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(5, 5));   // the backdrop
-        QTest::mouseClick(view, Qt::LeftButton, {}, view->cardGeometry().center()); // the card: nothing
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(5, 5)); // the backdrop
+        QTest::mouseClick(view, Qt::LeftButton, {},
+                          view->cardGeometry().center()); // the card: nothing
         QTest::keyClick(view->titleField(), Qt::Key_Escape);
         QCOMPARE(dismissed, 4);
         QVERIFY(!progress->isVisible());
@@ -373,9 +419,14 @@ private Q_SLOTS:
         QTRY_COMPARE(view->size(), host->size());
         const QRect card = view->cardGeometry();
         QVERIFY2(view->rect().adjusted(8, 8, -8, -8).contains(card),
-                 qPrintable(QStringLiteral("card %1,%2 %3x%4").arg(card.x()).arg(card.y()).arg(card.width()).arg(card.height())));
+                 qPrintable(QStringLiteral("card %1,%2 %3x%4")
+                                .arg(card.x())
+                                .arg(card.y())
+                                .arg(card.width())
+                                .arg(card.height())));
         QCOMPARE(card.width(), 480);
-        for (QWidget* button : {static_cast<QWidget*>(view->saveButton()), static_cast<QWidget*>(view->closeButton())}) {
+        for (QWidget* button : {static_cast<QWidget*>(view->saveButton()),
+                                static_cast<QWidget*>(view->closeButton())}) {
             const QRect shown(button->mapTo(view, QPoint()), button->size());
             QVERIFY(card.contains(shown));
         }
@@ -383,8 +434,10 @@ private Q_SLOTS:
 
     void saveDismissesFirstThenHandsOverCopies()
     {
-        backend->script("GET", folders, 200, QJsonArray{folderRow("f0f0f0f0-1111-4222-8333-444444444444", "Clients")});
-        backend->script("POST", "/rest/v1/vault_documents", RecordingBackend::Reply{201, {}, {}, false});
+        backend->script("GET", folders, 200,
+                        QJsonArray{folderRow("f0f0f0f0-1111-4222-8333-444444444444", "Clients")});
+        backend->script("POST", "/rest/v1/vault_documents",
+                        RecordingBackend::Reply{201, {}, {}, false});
         QObject receiver;
         QList<VaultDocument> saved;
         AddVaultItemView* view = sheet(VaultCategory::Code, &receiver,
@@ -405,7 +458,8 @@ private Q_SLOTS:
         QCOMPARE(saved.first().title, QStringLiteral("Call notes"));
         QCOMPARE(saved.first().category.toRaw(), QStringLiteral("code"));
         QCOMPARE(saved.first().tags, QStringList{"clients"});
-        QCOMPARE(saved.first().folderId, std::optional<QUuid>(QUuid("f0f0f0f0-1111-4222-8333-444444444444")));
+        QCOMPARE(saved.first().folderId,
+                 std::optional<QUuid>(QUuid("f0f0f0f0-1111-4222-8333-444444444444")));
         QCOMPARE(saved.first().mimeType, std::optional<QString>(QStringLiteral("text/plain")));
     }
 };

@@ -12,8 +12,8 @@
 #include "platform/supabase/SupabaseClient.h"
 #include "vault/DocumentPreviewView.h"
 
-#include <QAccessible>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QBuffer>
 #include <QPageSize>
 #include <QPainter>
@@ -64,8 +64,8 @@ QByteArray pdfOfPages(int pages)
     out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (qsizetype offset : std::as_const(offsets))
         out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
+    out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 } // namespace
@@ -102,7 +102,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fetched");
         const QString base = QStringLiteral("http://127.0.0.1:54321");
         QTest::newRow("stored object") << base + objectPath << true;
-        QTest::newRow("signed object") << base + "/storage/v1/object/sign/vault-files/u/d.pdf?token=t" << true;
+        QTest::newRow("signed object")
+            << base + "/storage/v1/object/sign/vault-files/u/d.pdf?token=t" << true;
         QTest::newRow("host in capitals") << "HTTP://127.0.0.1:54321" + objectPath << true;
         QTest::newRow("other port") << "http://127.0.0.1:9999" + objectPath << false;
         QTest::newRow("other host") << "http://evil.example:54321" + objectPath << false;
@@ -110,8 +111,10 @@ private Q_SLOTS:
         QTest::newRow("not storage") << base + "/rest/v1/vault_documents" << false;
         QTest::newRow("storage root") << base + "/storage/v1/object/" << false;
         QTest::newRow("climbs out") << base + "/storage/v1/object/../../rest/v1/profiles" << false;
-        QTest::newRow("climbs out, encoded") << base + "/storage/v1/object/%2e%2e/%2E%2E/rest/v1/x" << false;
-        QTest::newRow("credentials in the address") << "http://a:b@127.0.0.1:54321" + objectPath << false;
+        QTest::newRow("climbs out, encoded")
+            << base + "/storage/v1/object/%2e%2e/%2E%2E/rest/v1/x" << false;
+        QTest::newRow("credentials in the address")
+            << "http://a:b@127.0.0.1:54321" + objectPath << false;
         QTest::newRow("file") << "file:///etc/passwd" << false;
         QTest::newRow("data") << "data:application/pdf;base64,JVBERi0=" << false;
         QTest::newRow("javascript") << "javascript:alert(1)" << false;
@@ -121,7 +124,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, url);
         QFETCH(bool, fetched);
-        QCOMPARE(DocumentPreviewLoader::isFetchable(QUrl(url), QUrl("http://127.0.0.1:54321")), fetched);
+        QCOMPARE(DocumentPreviewLoader::isFetchable(QUrl(url), QUrl("http://127.0.0.1:54321")),
+                 fetched);
     }
 
     void aRefusedAddressIsNeverRequested()
@@ -132,8 +136,10 @@ private Q_SLOTS:
 
     void pdfIsShownInThePdfView()
     {
-        backend->script("GET", objectPath, RecordingBackend::Reply{200, onePagePdf(), "application/pdf", false});
-        DocumentPreviewView view(stored(), QStringLiteral("application/pdf"), QStringLiteral("Report.pdf"), *loader);
+        backend->script("GET", objectPath,
+                        RecordingBackend::Reply{200, onePagePdf(), "application/pdf", false});
+        DocumentPreviewView view(stored(), QStringLiteral("application/pdf"),
+                                 QStringLiteral("Report.pdf"), *loader);
         view.resize(600, 500);
         view.show();
         QSignalSpy loaded(&view, &DocumentPreviewView::loaded);
@@ -153,7 +159,8 @@ private Q_SLOTS:
                  QStringLiteral("Document Preview"));
         QVERIFY(view.height() >= 400);
         // Sent with the client's credentials, to the backend only.
-        QCOMPARE(backend->requestsTo("GET", objectPath).first().header("apikey"), QByteArray("anon"));
+        QCOMPARE(backend->requestsTo("GET", objectPath).first().header("apikey"),
+                 QByteArray("anon"));
 
         // The same address again loads nothing; another one does.
         view.setUrl(stored(), QStringLiteral("application/pdf"));
@@ -161,7 +168,8 @@ private Q_SLOTS:
         QCOMPARE(backend->requestsTo("GET", objectPath).size(), 1);
         backend->script("GET", "/storage/v1/object/public/vault-files/u/e.pdf",
                         RecordingBackend::Reply{200, onePagePdf(), "application/pdf", false});
-        view.setUrl(stored("/storage/v1/object/public/vault-files/u/e.pdf"), QStringLiteral("application/pdf"));
+        view.setUrl(stored("/storage/v1/object/public/vault-files/u/e.pdf"),
+                    QStringLiteral("application/pdf"));
         QVERIFY(loaded.wait(5000));
         QCOMPARE(backend->requests().size(), 2);
     }
@@ -178,9 +186,11 @@ private Q_SLOTS:
     void aPreviewWaitsForItsPanelToComeToRest()
     {
         QFETCH(bool, givenAnother);
-        backend->script("GET", objectPath, RecordingBackend::Reply{200, onePagePdf(), "application/pdf", false});
+        backend->script("GET", objectPath,
+                        RecordingBackend::Reply{200, onePagePdf(), "application/pdf", false});
         const QString other = QStringLiteral("/storage/v1/object/public/vault-files/u/e.pdf");
-        backend->script("GET", other, RecordingBackend::Reply{404, "{}", "application/json", false});
+        backend->script("GET", other,
+                        RecordingBackend::Reply{404, "{}", "application/json", false});
         QWidget window;
         window.resize(600, 500);
         auto* panel = new QWidget(&window);
@@ -206,7 +216,8 @@ private Q_SLOTS:
         }
 
         Transition::settleWithin(&window);
-        QCOMPARE(view->state(), givenAnother ? DocumentPreviewView::State::Empty : DocumentPreviewView::State::Pdf);
+        QCOMPARE(view->state(), givenAnother ? DocumentPreviewView::State::Empty
+                                             : DocumentPreviewView::State::Pdf);
         QCOMPARE(view->pdfDocument() != nullptr, !givenAnother);
         QCOMPARE(loaded.size(), 1);
         QVERIFY(!view->holdsPreview());
@@ -217,16 +228,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("mime");
-        QTest::newRow("not found") << 404 << QByteArray("{\"message\":\"Object not found\"}") << "application/pdf";
+        QTest::newRow("not found")
+            << 404 << QByteArray("{\"message\":\"Object not found\"}") << "application/pdf";
         QTest::newRow("not a pdf") << 200 << QByteArray("<html>hello</html>") << "application/pdf";
-        QTest::newRow("broken word file, no converter") << 500 << QByteArray() << "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+        QTest::newRow("broken word file, no converter")
+            << 500 << QByteArray()
+            << "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
     }
     void failuresLeaveThePreviewEmpty()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, mime);
-        backend->script("GET", objectPath, RecordingBackend::Reply{status, body, "application/json", false});
+        backend->script("GET", objectPath,
+                        RecordingBackend::Reply{status, body, "application/json", false});
         DocumentPreviewView view(stored(), mime, QString(), *loader);
         QSignalSpy loaded(&view, &DocumentPreviewView::loaded);
         QVERIFY(loaded.wait(5000));
@@ -246,8 +261,10 @@ private Q_SLOTS:
     {
         QFETCH(int, pages);
         const QByteArray pdf = pdfOfPages(pages);
-        backend->script("GET", objectPath, RecordingBackend::Reply{200, pdf, "application/pdf", false});
-        DocumentPreviewView view(stored(), QStringLiteral("application/pdf"), QStringLiteral("Atlas.pdf"), *loader);
+        backend->script("GET", objectPath,
+                        RecordingBackend::Reply{200, pdf, "application/pdf", false});
+        DocumentPreviewView view(stored(), QStringLiteral("application/pdf"),
+                                 QStringLiteral("Atlas.pdf"), *loader);
         view.resize(600, 500);
         view.show();
         QSignalSpy loaded(&view, &DocumentPreviewView::loaded);
@@ -262,7 +279,9 @@ private Q_SLOTS:
         }
         QCOMPARE(view.state(), DocumentPreviewView::State::File);
         QVERIFY(!view.pdfDocument());
-        QCOMPARE(view.fileNote(), QStringLiteral("%1 pages, too many to preview here.").arg(QLocale().toString(pages)));
+        QCOMPARE(
+            view.fileNote(),
+            QStringLiteral("%1 pages, too many to preview here.").arg(QLocale().toString(pages)));
         QFile copy(view.localCopy());
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), pdf);
@@ -274,12 +293,15 @@ private Q_SLOTS:
     void withoutThePdfEngineThePdfIsOffered()
     {
         QTemporaryDir empty;
-        PluginModule missing(QStringLiteral("zered-pdf"), QStringLiteral(ZeredPdfEngine_iid), QStringList{empty.path()});
+        PluginModule missing(QStringLiteral("zered-pdf"), QStringLiteral(ZeredPdfEngine_iid),
+                             QStringList{empty.path()});
         DocumentPreviewLoader withoutEngine(*client, missing);
         const QByteArray pdf = onePagePdf();
-        backend->script("GET", objectPath, RecordingBackend::Reply{200, pdf, "application/pdf", false});
+        backend->script("GET", objectPath,
+                        RecordingBackend::Reply{200, pdf, "application/pdf", false});
         LogCapture log;
-        DocumentPreviewView view(stored(), QStringLiteral("application/pdf"), QStringLiteral("Report.pdf"), withoutEngine);
+        DocumentPreviewView view(stored(), QStringLiteral("application/pdf"),
+                                 QStringLiteral("Report.pdf"), withoutEngine);
         view.resize(600, 500);
         view.show();
         QSignalSpy loaded(&view, &DocumentPreviewView::loaded);
@@ -292,16 +314,21 @@ private Q_SLOTS:
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), pdf);
         QCOMPARE(QFileInfo(view.localCopy()).fileName(), QStringLiteral("Report.pdf"));
-        QCOMPARE(log.countStartingWith(QStringLiteral("[Modules] zered-pdf could not be loaded: ")), 1);
+        QCOMPARE(log.countStartingWith(QStringLiteral("[Modules] zered-pdf could not be loaded: ")),
+                 1);
     }
 
     void wordWithoutConverterOffersTheCopy()
     {
         const QByteArray word = QByteArrayLiteral("PK\x03\x04 not really a docx");
         const QString path = QStringLiteral("/storage/v1/object/public/vault-files/u/d.docx");
-        backend->script("GET", path, RecordingBackend::Reply{200, word, "application/octet-stream", false});
-        DocumentPreviewView view(stored(path), QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
-                                 QStringLiteral("../Plan.docx"), *loader);
+        backend->script("GET", path,
+                        RecordingBackend::Reply{200, word, "application/octet-stream", false});
+        DocumentPreviewView view(
+            stored(path),
+            QStringLiteral(
+                "application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
+            QStringLiteral("../Plan.docx"), *loader);
         QSignalSpy loaded(&view, &DocumentPreviewView::loaded);
         QVERIFY(loaded.wait(5000));
         QCOMPARE(view.state(), DocumentPreviewView::State::File);
@@ -316,7 +343,8 @@ private Q_SLOTS:
     {
         const QString soffice = DocumentPreviewLoader::officeProgram();
         if (soffice.isEmpty())
-            QSKIP("soffice is not installed here (scripts/setup does not install LibreOffice): the conversion is not exercised");
+            QSKIP("soffice is not installed here (scripts/setup does not install LibreOffice): the "
+                  "conversion is not exercised");
         // A Word file that LibreOffice can read: one made by LibreOffice from plain text.
         QTemporaryDir dir;
         QFile text(dir.filePath("note.txt"));
@@ -324,12 +352,16 @@ private Q_SLOTS:
         text.write("Quarterly report\n");
         text.close();
         QProcess make;
-        make.start(soffice, {"-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("p")).toString(), "--headless",
-                             "--convert-to", "docx:MS Word 2007 XML", "--outdir", dir.path(), text.fileName()});
+        make.start(soffice,
+                   {"-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("p")).toString(),
+                    "--headless", "--convert-to", "docx:MS Word 2007 XML", "--outdir", dir.path(),
+                    text.fileName()});
         QVERIFY(make.waitForFinished(120000));
         QFile docx(dir.filePath("note.docx"));
         QVERIFY(docx.open(QIODevice::ReadOnly));
-        const auto pdf = testsupport::awaitTask(DocumentPreviewLoader::convertToPdf(docx.readAll(), soffice, std::chrono::seconds(120)), 150000);
+        const auto pdf = testsupport::awaitTask(
+            DocumentPreviewLoader::convertToPdf(docx.readAll(), soffice, std::chrono::seconds(120)),
+            150000);
         QVERIFY(pdf && pdf->startsWith("%PDF-"));
     }
 
@@ -339,9 +371,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("script");
         QTest::addColumn<int>("timeoutMs");
         QTest::addColumn<bool>("converted");
-        // Arguments: -env:UserInstallation=... --headless --norestore --convert-to pdf --outdir DIR FILE
-        // A bare one-page PDF (no cross-reference table: PDFium rebuilds it).
-        QTest::newRow("converts") << "out=$7; in=$8; test -s \"$in\" && printf '%%PDF-1.4\\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\\ntrailer<</Root 1 0 R>>\\n%%%%EOF\\n' > \"$out/document.pdf\"" << 10000 << true;
+        // Arguments: -env:UserInstallation=... --headless --norestore --convert-to pdf --outdir DIR
+        // FILE A bare one-page PDF (no cross-reference table: PDFium rebuilds it).
+        QTest::newRow("converts")
+            << "out=$7; in=$8; test -s \"$in\" && printf '%%PDF-1.4\\n1 0 obj<</Type/Catalog/Pages "
+               "2 0 R>>endobj\\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\\n3 0 "
+               "obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\\ntrailer<</Root 1 0 "
+               "R>>\\n%%%%EOF\\n' > \"$out/document.pdf\""
+            << 10000 << true;
         QTest::newRow("fails") << "exit 3" << 10000 << false;
         QTest::newRow("writes no pdf") << "printf 'nope' > \"$7/document.pdf\"" << 10000 << false;
         // Far longer than the test may wait: only the time-out ends it.
@@ -367,9 +404,13 @@ private Q_SLOTS:
             return;
         // And through the preview: a Word file shows as the converted PDF.
         const QString path = QStringLiteral("/storage/v1/object/public/vault-files/u/d.docx");
-        backend->script("GET", path, RecordingBackend::Reply{200, "PK docx", "application/octet-stream", false});
+        backend->script("GET", path,
+                        RecordingBackend::Reply{200, "PK docx", "application/octet-stream", false});
         loader->setOfficeProgram(program);
-        const DocumentPreview preview = awaitLoad(stored(path), QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
+        const DocumentPreview preview = awaitLoad(
+            stored(path),
+            QStringLiteral(
+                "application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
         QCOMPARE(preview.kind, DocumentPreview::Kind::Pdf);
         QVERIFY(preview.pdf.startsWith("%PDF-"));
     }

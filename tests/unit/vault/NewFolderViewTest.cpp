@@ -29,12 +29,12 @@ private:
         host = std::make_unique<QWidget>();
         host->resize(800, 600);
         sheet = new NewFolderView(
-                vaultUser,
-                [this](const VaultFolder& folder) {
-                    created.append(folder);
-                    events.append("onCreate");
-                },
-                host.get(), f->vault);
+            vaultUser,
+            [this](const VaultFolder& folder) {
+                created.append(folder);
+                events.append("onCreate");
+            },
+            host.get(), f->vault);
         connect(sheet, &ModalLayer::dismissRequested, this, [this] { events.append("dismiss"); });
         host->show();
     }
@@ -69,7 +69,8 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         QTest::keyClicks(sheet->nameField(), name);
         QCOMPARE(sheet->createButton()->isEnabled(), enabled);
-        QCOMPARE(sheet->createButton()->look().fill, enabled ? QColor(Qt::black) : Color::hex("#A1A1A6"));
+        QCOMPARE(sheet->createButton()->look().fill,
+                 enabled ? QColor(Qt::black) : Color::hex("#A1A1A6"));
         QTest::keyClick(sheet->nameField(), Qt::Key_Return);
         QCOMPARE(sheet->isSaving(), enabled);
         if (enabled)

@@ -26,16 +26,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("mimeType");
         QTest::addColumn<QString>("label");
-        QTest::newRow("pdf") << "application/pdf" << "PDF";
-        QTest::newRow("png") << "image/png" << "IMG";
-        QTest::newRow("plain text") << "text/plain" << "TXT";
-        QTest::newRow("markdown") << "text/markdown" << "TXT";
-        QTest::newRow("word") << "application/vnd.openxmlformats-officedocument.wordprocessingml.document"
-                              << "FILE";
-        QTest::newRow("octet stream") << "application/octet-stream" << "FILE";
-        QTest::newRow("capital PDF is not pdf") << "Application/PDF" << "FILE";
-        QTest::newRow("pdf wins over image") << "image/x-pdf" << "PDF";
-        QTest::newRow("empty") << "" << "FILE";
+        QTest::newRow("pdf") << "application/pdf"
+                             << "PDF";
+        QTest::newRow("png") << "image/png"
+                             << "IMG";
+        QTest::newRow("plain text") << "text/plain"
+                                    << "TXT";
+        QTest::newRow("markdown") << "text/markdown"
+                                  << "TXT";
+        QTest::newRow("word")
+            << "application/vnd.openxmlformats-officedocument.wordprocessingml.document"
+            << "FILE";
+        QTest::newRow("octet stream") << "application/octet-stream"
+                                      << "FILE";
+        QTest::newRow("capital PDF is not pdf") << "Application/PDF"
+                                                << "FILE";
+        QTest::newRow("pdf wins over image") << "image/x-pdf"
+                                             << "PDF";
+        QTest::newRow("empty") << ""
+                               << "FILE";
     }
     void fileKindLabel()
     {
@@ -48,13 +57,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::optional<QString>>("content");
         QTest::addColumn<std::optional<QString>>("excerpt");
-        const QString placeholder = QStringLiteral("(PDF content preview not yet available in this view)");
+        const QString placeholder =
+            QStringLiteral("(PDF content preview not yet available in this view)");
         QTest::newRow("absent") << std::optional<QString>() << std::optional<QString>();
         QTest::newRow("empty") << std::optional<QString>("") << std::optional<QString>();
-        QTest::newRow("placeholder inside") << std::optional<QString>("Scan " + placeholder + " end")
-                                            << std::optional<QString>();
+        QTest::newRow("placeholder inside")
+            << std::optional<QString>("Scan " + placeholder + " end") << std::optional<QString>();
         QTest::newRow("placeholder in other case is text")
-            << std::optional<QString>(placeholder.toUpper()) << std::optional<QString>(placeholder.toUpper());
+            << std::optional<QString>(placeholder.toUpper())
+            << std::optional<QString>(placeholder.toUpper());
         QTest::newRow("short text whole") << std::optional<QString>(QString(4000, 'a'))
                                           << std::optional<QString>(QString(4000, 'a'));
         // More than three lines can ever hold: the rest is never read.
@@ -78,7 +89,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("tags");
         QTest::addColumn<QStringList>("chips");
         QTest::newRow("none") << QStringList{} << QStringList{};
-        QTest::newRow("three, no overflow") << QStringList{"a", "B", "a"} << QStringList{"#a", "#B", "#a"};
+        QTest::newRow("three, no overflow")
+            << QStringList{"a", "B", "a"} << QStringList{"#a", "#B", "#a"};
         QTest::newRow("five") << QStringList{"one", "two", "three", "four", "five"}
                               << QStringList{"#one", "#two", "#three", "+2"};
     }
@@ -105,8 +117,9 @@ private Q_SLOTS:
         if (kind == "sheet") {
             pill = new FolderPill(QStringLiteral("R&D"), false, {}, &window);
         } else {
-            auto* filter = new FolderFilterPill(kind == "renamed" ? QStringLiteral("Old") : QStringLiteral("R&D"),
-                                                QStringLiteral("folder"), false, {}, Qt::black, &window);
+            auto* filter = new FolderFilterPill(
+                kind == "renamed" ? QStringLiteral("Old") : QStringLiteral("R&D"),
+                QStringLiteral("folder"), false, {}, Qt::black, &window);
             if (kind == "renamed")
                 filter->setLabel(QStringLiteral("R&D"));
             pill = filter;
@@ -118,7 +131,8 @@ private Q_SLOTS:
     void categoryChipIsTheEnglishLabelInCapitals()
     {
         QCOMPARE(VaultCard::categoryChipText(VaultCategory::Note), QStringLiteral("NOTE"));
-        QCOMPARE(VaultCard::categoryChipText(VaultCategory::Uncategorized), QStringLiteral("UNCATEGORIZED"));
+        QCOMPARE(VaultCard::categoryChipText(VaultCategory::Uncategorized),
+                 QStringLiteral("UNCATEGORIZED"));
     }
 
     void heightStartsAt140AndGrowsWithItsText()
@@ -126,29 +140,39 @@ private Q_SLOTS:
         const qreal width = 300;
         const qreal bare = VaultCard::heightForWidth(vaultDocument("Memo"), width);
         QCOMPARE(bare, VaultCard::minimumHeight);
-        const qreal twoLineTitle = VaultCard::heightForWidth(vaultDocument(QString(40, 'w') + " " + QString(40, 'w')), width);
+        const qreal twoLineTitle = VaultCard::heightForWidth(
+            vaultDocument(QString(40, 'w') + " " + QString(40, 'w')), width);
         const qreal withText = VaultCard::heightForWidth(
-                vaultDocument(QString(40, 'w') + " " + QString(40, 'w'), VaultCategory::Note,
-                              QString("A line.\nAnother.\nA third.\nA fourth.")), width);
+            vaultDocument(QString(40, 'w') + " " + QString(40, 'w'), VaultCategory::Note,
+                          QString("A line.\nAnother.\nA third.\nA fourth.")),
+            width);
         const qreal withTags = VaultCard::heightForWidth(
-                vaultDocument(QString(40, 'w') + " " + QString(40, 'w'), VaultCategory::Note,
-                              QString("A line.\nAnother.\nA third.\nA fourth."), {"x"}), width);
+            vaultDocument(QString(40, 'w') + " " + QString(40, 'w'), VaultCategory::Note,
+                          QString("A line.\nAnother.\nA third.\nA fourth."), {"x"}),
+            width);
         QVERIFY(twoLineTitle >= bare);
         QVERIFY(withText > twoLineTitle);
         QVERIFY(withTags > withText);
         // A 20 KB text takes three lines, as three short lines do.
         const qreal longText = VaultCard::heightForWidth(
-                vaultDocument(QString(40, 'w') + " " + QString(40, 'w'), VaultCategory::Note,
-                              QString("word ").repeated(4000), {"x"}), width);
+            vaultDocument(QString(40, 'w') + " " + QString(40, 'w'), VaultCategory::Note,
+                          QString("word ").repeated(4000), {"x"}),
+            width);
         QCOMPARE(longText, withTags);
         // The painted card is laid out as measured.
-        QCOMPARE(VaultCard(vaultDocument("Memo", VaultCategory::Note, QString("word ").repeated(4000), {"x"}), width).height(),
-                 VaultCard::heightForWidth(vaultDocument("Memo", VaultCategory::Note, QString("word ").repeated(4000), {"x"}), width));
+        QCOMPARE(VaultCard(vaultDocument("Memo", VaultCategory::Note,
+                                         QString("word ").repeated(4000), {"x"}),
+                           width)
+                     .height(),
+                 VaultCard::heightForWidth(vaultDocument("Memo", VaultCategory::Note,
+                                                         QString("word ").repeated(4000), {"x"}),
+                                           width));
     }
 
     void paintsAWhiteCardWithItsBorder()
     {
-        VaultDocument doc = vaultDocument("Memo", VaultCategory::Finance, QString("text"), {"a", "b", "c", "d"});
+        VaultDocument doc =
+            vaultDocument("Memo", VaultCategory::Finance, QString("text"), {"a", "b", "c", "d"});
         doc.mimeType = QStringLiteral("application/pdf");
         const VaultCard card(doc, 300);
         QImage image(320, int(card.height()) + 20, QImage::Format_ARGB32_Premultiplied);
@@ -158,7 +182,8 @@ private Q_SLOTS:
         p.end();
         QCOMPARE(image.pixelColor(160, 10 + int(card.height()) - 8), QColor(Qt::white));
         const QColor border = image.pixelColor(160, 10);
-        QVERIFY2(qAbs(border.red() - 0xE5) <= 12 && qAbs(border.blue() - 0xEA) <= 12, qPrintable(border.name()));
+        QVERIFY2(qAbs(border.red() - 0xE5) <= 12 && qAbs(border.blue() - 0xEA) <= 12,
+                 qPrintable(border.name()));
         QCOMPARE(image.pixelColor(5, 5), QColor(Qt::black));
     }
 };

@@ -1,5 +1,6 @@
 // The document detail view: unsaved changes, title edits, saving, the content choice, the folder
 // menu and the tags block, and the refill of its working copies for another document.
+#include "vault/VaultDocumentDetailView.h"
 #include "backend/DocumentPreviewLoader.h"
 #include "conversation/InteractiveResponseView.h"
 #include "conversation/RichMessageView.h"
@@ -13,7 +14,6 @@
 #include "platform/supabase/SupabaseClient.h"
 #include "vault/DocumentFolderMenu.h"
 #include "vault/MetaBadge.h"
-#include "vault/VaultDocumentDetailView.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +26,8 @@ using Choice = VaultDocumentDetailView::ContentChoice;
 
 namespace {
 const QUrl project(QStringLiteral("http://127.0.0.1:54321"));
-const QString storedPdf = QStringLiteral("http://127.0.0.1:54321/storage/v1/object/public/vault-files/u/d.pdf");
+const QString storedPdf =
+    QStringLiteral("http://127.0.0.1:54321/storage/v1/object/public/vault-files/u/d.pdf");
 const QUuid folderA = QUuid::fromString(QStringLiteral("f0f0f0f0-1111-4222-8333-444444444444"));
 const QUuid folderB = QUuid::fromString(QStringLiteral("f0f0f0f0-1111-4222-8333-555555555555"));
 
@@ -77,13 +78,16 @@ class VaultDocumentDetailViewTest : public QObject
     int dismissals = 0;
     int deletions = 0;
 
-    VaultDocumentDetailView* open(const VaultDocument& d, const QList<VaultFolder>& folders = twoFolders())
+    VaultDocumentDetailView* open(const VaultDocument& d,
+                                  const QList<VaultFolder>& folders = twoFolders())
     {
         auto* view = new VaultDocumentDetailView(
             d, folders, [this] { ++dismissals; }, [this] { ++deletions; },
             [this](const QString& t) { renames << t; },
             [this](const InteractiveResponse& r) { answers << r; },
-            [this](const QString& t, const QString& c, const InteractiveResponse& r) { saves.append({t, c, r}); },
+            [this](const QString& t, const QString& c, const InteractiveResponse& r) {
+                saves.append({t, c, r});
+            },
             [this](std::optional<QUuid> id) { moves << id; },
             [this](const QStringList& tags) { tagUpdates << tags; }, host.get(),
             DocumentDetailServices{loader.get(), strings.get()});
@@ -95,10 +99,11 @@ private Q_SLOTS:
     void initTestCase() { Motion::setEnabled(false); }
     void init()
     {
-        settings = std::make_unique<Settings>(
-            std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat));
+        settings = std::make_unique<Settings>(std::make_unique<QSettings>(
+            dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat));
         strings = std::make_unique<ZeredStrings>(*settings);
-        client = std::make_unique<SupabaseClient>(project, QStringLiteral("anon"), std::make_unique<MemorySessionStore>());
+        client = std::make_unique<SupabaseClient>(project, QStringLiteral("anon"),
+                                                  std::make_unique<MemorySessionStore>());
         loader = std::make_unique<DocumentPreviewLoader>(*client);
         host = std::make_unique<QWidget>();
         host->resize(1000, 800);
@@ -118,12 +123,20 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<InteractiveResponse>>("responses");
         QTest::addColumn<QString>("title"); // typed into the field
         QTest::addColumn<bool>("unsaved");
-        QTest::newRow("as opened") << std::optional<QString>("body") << std::optional<InteractiveResponse>() << "Meeting" << false;
-        QTest::newRow("one character more") << std::optional<QString>("body") << std::optional<InteractiveResponse>() << "Meeting!" << true;
-        QTest::newRow("no text, no answers") << std::optional<QString>() << std::optional<InteractiveResponse>() << "Meeting" << false;
+        QTest::newRow("as opened") << std::optional<QString>("body")
+                                   << std::optional<InteractiveResponse>() << "Meeting" << false;
+        QTest::newRow("one character more")
+            << std::optional<QString>("body") << std::optional<InteractiveResponse>() << "Meeting!"
+            << true;
+        QTest::newRow("no text, no answers")
+            << std::optional<QString>() << std::optional<InteractiveResponse>() << "Meeting"
+            << false;
         QTest::newRow("stored answers with absent maps")
-            << std::optional<QString>() << std::optional<InteractiveResponse>(InteractiveResponse{}) << "Meeting" << false;
-        QTest::newRow("title with a trailing space") << std::optional<QString>() << std::optional<InteractiveResponse>() << "Meeting " << true;
+            << std::optional<QString>() << std::optional<InteractiveResponse>(InteractiveResponse{})
+            << "Meeting" << false;
+        QTest::newRow("title with a trailing space")
+            << std::optional<QString>() << std::optional<InteractiveResponse>() << "Meeting "
+            << true;
     }
     void unsavedChanges()
     {
@@ -183,9 +196,10 @@ private Q_SLOTS:
         QFETCH(bool, saveShown);
         VaultDocumentDetailView* view = open(doc());
         view->titleEditButton()->click();
-        QVERIFY(view->isEditingTitle() && view->titleField()->isVisible() && !view->titleLabel()->isVisible());
+        QVERIFY(view->isEditingTitle() && view->titleField()->isVisible() &&
+                !view->titleLabel()->isVisible());
         view->setEditedTitle(typed);
-        view->titleEditButton()->click();  // the check mark
+        view->titleEditButton()->click(); // the check mark
         QVERIFY(!view->isEditingTitle());
         QCOMPARE(renames, renamed);
         QCOMPARE(view->editedTitle(), typed);
@@ -234,18 +248,25 @@ private Q_SLOTS:
         const S pdf("application/pdf");
         const S word("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
         QTest::newRow("pdf with text") << S(storedPdf) << pdf << S("text") << -1 << Choice::Preview;
-        QTest::newRow("no mime type, text") << S(storedPdf) << S() << S("text") << -1 << Choice::Note;
+        QTest::newRow("no mime type, text")
+            << S(storedPdf) << S() << S("text") << -1 << Choice::Note;
         QTest::newRow("word with url") << S(storedPdf) << word << S() << -1 << Choice::Preview;
         QTest::newRow("word without url") << S() << word << S() << -1 << Choice::Empty;
         QTest::newRow("placeholder text counts as none")
-            << S() << S("text/plain") << S("x (PDF content preview not yet available in this view) y") << -1 << Choice::Empty;
+            << S() << S("text/plain")
+            << S("x (PDF content preview not yet available in this view) y") << -1 << Choice::Empty;
         QTest::newRow("empty stored form") << S() << S("text/plain") << S() << 0 << Choice::Nothing;
         QTest::newRow("stored form") << S() << S("text/plain") << S("") << 1 << Choice::Interactive;
-        QTest::newRow("mime case matters") << S(storedPdf) << S("application/PDF") << S() << -1 << Choice::Empty;
-        QTest::newRow("url that does not parse") << S("http://exa mple.com/%zz") << pdf << S("t") << -1 << Choice::Note;
-        QTest::newRow("another host") << S("https://evil.example/storage/v1/object/public/vault-files/u/d.pdf") << pdf << S() << -1 << Choice::Empty;
+        QTest::newRow("mime case matters")
+            << S(storedPdf) << S("application/PDF") << S() << -1 << Choice::Empty;
+        QTest::newRow("url that does not parse")
+            << S("http://exa mple.com/%zz") << pdf << S("t") << -1 << Choice::Note;
+        QTest::newRow("another host")
+            << S("https://evil.example/storage/v1/object/public/vault-files/u/d.pdf") << pdf << S()
+            << -1 << Choice::Empty;
         QTest::newRow("local file") << S("file:///etc/passwd") << pdf << S() << -1 << Choice::Empty;
-        QTest::newRow("data url") << S("data:application/pdf;base64,JVBERi0=") << pdf << S() << -1 << Choice::Empty;
+        QTest::newRow("data url") << S("data:application/pdf;base64,JVBERi0=") << pdf << S() << -1
+                                  << Choice::Empty;
         QTest::newRow("script") << S("javascript:alert(1)") << pdf << S("t") << -1 << Choice::Note;
     }
     void contentChoice()
@@ -260,11 +281,12 @@ private Q_SLOTS:
         d.mimeType = mime;
         d.contentText = text;
         if (elements >= 0)
-            d.interactiveElements = elements ? QList<InteractiveElement>{toggle("q0")} : QList<InteractiveElement>{};
-        QCOMPARE(VaultDocumentDetailView::contentChoice(d, [](const QUrl& u) {
-                     return DocumentPreviewLoader::isFetchable(u, project);
-                 }),
-                 choice);
+            d.interactiveElements =
+                elements ? QList<InteractiveElement>{toggle("q0")} : QList<InteractiveElement>{};
+        QCOMPARE(
+            VaultDocumentDetailView::contentChoice(
+                d, [](const QUrl& u) { return DocumentPreviewLoader::isFetchable(u, project); }),
+            choice);
         VaultDocumentDetailView* view = open(d);
         QCOMPARE(view->shownContent(), choice);
         QCOMPARE(view->previewView() != nullptr, choice == Choice::Preview);
@@ -275,8 +297,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::optional<QString>>("mime");
         QTest::addColumn<QString>("heading");
-        QTest::newRow("pdf") << std::optional<QString>("application/pdf") << "File not yet uploaded";
-        QTest::newRow("word") << std::optional<QString>("application/msword") << "File not yet uploaded";
+        QTest::newRow("pdf") << std::optional<QString>("application/pdf")
+                             << "File not yet uploaded";
+        QTest::newRow("word") << std::optional<QString>("application/msword")
+                              << "File not yet uploaded";
         QTest::newRow("no type") << std::optional<QString>() << "No text content available";
     }
     void emptyStateTellsFilesApart()
@@ -330,7 +354,8 @@ private Q_SLOTS:
         QTest::newRow("in a folder") << "en" << std::optional<QUuid>(folderB) << "Perso";
         QTest::newRow("none, English") << "en" << std::optional<QUuid>() << "No folder";
         QTest::newRow("none, French") << "fr" << std::optional<QUuid>() << "Aucun dossier";
-        QTest::newRow("unknown id") << "de" << std::optional<QUuid>(QUuid::createUuid()) << "No folder";
+        QTest::newRow("unknown id")
+            << "de" << std::optional<QUuid>(QUuid::createUuid()) << "No folder";
     }
     void folderNameAndLanguage()
     {
@@ -345,8 +370,11 @@ private Q_SLOTS:
         QCOMPARE(view->folderNameLabel()->text(), name);
         QCOMPARE(view->changeFolderButton()->text(), QStringLiteral("Change"));
         const bool french = language == QLatin1String("fr");
-        QCOMPARE(view->tagField()->placeholderText(), french ? QStringLiteral("Ajouter un tag\u2026") : QStringLiteral("Add a tag\u2026"));
-        QCOMPARE(view->tagsSaveButton()->text(), french ? QStringLiteral("Enregistrer") : QStringLiteral("Save"));
+        QCOMPARE(view->tagField()->placeholderText(), french
+                                                          ? QStringLiteral("Ajouter un tag\u2026")
+                                                          : QStringLiteral("Add a tag\u2026"));
+        QCOMPARE(view->tagsSaveButton()->text(),
+                 french ? QStringLiteral("Enregistrer") : QStringLiteral("Save"));
         QCOMPARE(view->noTagsLabel()->text(), QStringLiteral("Aucun tag"));
     }
 
@@ -355,9 +383,12 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QUuid>>("stored");
         QTest::addColumn<int>("entry"); // 0: no folder
         QTest::addColumn<std::optional<QUuid>>("moved");
-        QTest::newRow("to a folder") << std::optional<QUuid>() << 2 << std::optional<QUuid>(folderB);
-        QTest::newRow("to none, already none") << std::optional<QUuid>() << 0 << std::optional<QUuid>();
-        QTest::newRow("same folder again") << std::optional<QUuid>(folderA) << 1 << std::optional<QUuid>(folderA);
+        QTest::newRow("to a folder")
+            << std::optional<QUuid>() << 2 << std::optional<QUuid>(folderB);
+        QTest::newRow("to none, already none")
+            << std::optional<QUuid>() << 0 << std::optional<QUuid>();
+        QTest::newRow("same folder again")
+            << std::optional<QUuid>(folderA) << 1 << std::optional<QUuid>(folderA);
     }
     void folderMenuChoices()
     {
@@ -396,12 +427,13 @@ private Q_SLOTS:
         QFETCH(bool, compositor);
         Glass::setTranslucentOverride(compositor ? 1 : 0);
         const auto automatic = qScopeGuard([] { Glass::setTranslucentOverride(-1); });
-        const QString longName = QStringLiteral("A very long folder name for clients and their contracts");
+        const QString longName =
+            QStringLiteral("A very long folder name for clients and their contracts");
         QWidget anchor;
         anchor.resize(60, 24);
         anchor.show();
-        DocumentFolderMenu menu({VaultFolder{folderA, {}, longName, std::nullopt, {}}}, std::nullopt,
-                                QStringLiteral("No folder"), {});
+        DocumentFolderMenu menu({VaultFolder{folderA, {}, longName, std::nullopt, {}}},
+                                std::nullopt, QStringLiteral("No folder"), {});
         menu.popUp(&anchor);
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
         QAbstractButton* entry = menu.entries().at(1);
@@ -441,11 +473,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("tags");
         QTest::addColumn<QString>("left"); // the field afterwards
-        QTest::newRow("trimmed, # removed, lower case") << "  #Work  " << QStringList{"Work", "q3", "work"} << "";
+        QTest::newRow("trimmed, # removed, lower case")
+            << "  #Work  " << QStringList{"Work", "q3", "work"} << "";
         QTest::newRow("lone #") << "#" << QStringList{"Work", "q3"} << "#";
         QTest::newRow("spaces only") << "   " << QStringList{"Work", "q3"} << "   ";
         QTest::newRow("inner #") << "a#b" << QStringList{"Work", "q3", "ab"} << "";
-        QTest::newRow("inner space kept") << "Deep Work" << QStringList{"Work", "q3", "deep work"} << "";
+        QTest::newRow("inner space kept")
+            << "Deep Work" << QStringList{"Work", "q3", "deep work"} << "";
         QTest::newRow("already there") << "Q3" << QStringList{"Work", "q3"} << "Q3";
     }
     void newTags()
@@ -473,14 +507,14 @@ private Q_SLOTS:
         view->toggleTagEditing();
         QVERIFY(!view->tagsSaveButton()->isVisible());
         QVERIFY(!view->tagAddButton()->isEnabled());
-        view->removeTag(QStringLiteral("q3"));   // the last one
+        view->removeTag(QStringLiteral("q3")); // the last one
         QVERIFY(view->tagsSaveButton()->isVisible());
         view->setNewTagText(QStringLiteral("q3"));
         view->commitNewTag();
         QVERIFY(!view->tagsSaveButton()->isVisible()); // equal again
         view->removeTag(QStringLiteral("Work"));
         view->setNewTagText(QStringLiteral("Work"));
-        view->commitNewTag();   // lower-cased: "work"
+        view->commitNewTag(); // lower-cased: "work"
         QVERIFY(view->tagsSaveButton()->isVisible());
         // Closing with the toggle reports nothing and keeps the edit.
         view->toggleTagEditing();
@@ -500,7 +534,7 @@ private Q_SLOTS:
         VaultDocumentDetailView* view = open(d);
         view->toggleTagEditing();
         view->removeTag(QStringLiteral("x"));
-        QVERIFY(!view->noTagsLabel()->isVisible());   // editing: nothing
+        QVERIFY(!view->noTagsLabel()->isVisible()); // editing: nothing
         view->saveTags();
         QCOMPARE(tagUpdates, QList<QStringList>{QStringList{}});
         QVERIFY(view->noTagsLabel()->isVisible());
@@ -540,7 +574,7 @@ private Q_SLOTS:
         if (!card)
             return;
         QVERIFY(view->formView());
-        QVERIFY(view->formView()->submitButton());  // "Submit": no Vault id is given to the form
+        QVERIFY(view->formView()->submitButton()); // "Submit": no Vault id is given to the form
         answers.clear();
         view->formView()->submitResponses();
         QCOMPARE(answers.size(), 1);

@@ -28,7 +28,8 @@ struct VaultFixture
         if (!backend->start())
             return false;
         client = std::make_unique<SupabaseClient>(
-            backend->url(), QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl"),
+            backend->url(),
+            QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl"),
             std::make_unique<MemorySessionStore>());
         vault = std::make_unique<VaultService>(*client, QUrl());
         progress = std::make_unique<VaultUploadProgressService>();

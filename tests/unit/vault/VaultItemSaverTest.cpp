@@ -16,18 +16,23 @@ const QUuid user = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-708
 const QUuid docId = QUuid::fromString(QStringLiteral("a1b2c3d4-0000-4000-8000-00000000abcd"));
 const QUuid folder = QUuid::fromString(QStringLiteral("f0f0f0f0-1111-4222-8333-444444444444"));
 const QString docs = QStringLiteral("/rest/v1/vault_documents");
-const QString objectPath = QStringLiteral("/storage/v1/object/vault-files/0f8fad5b-d9cb-469f-a165-70867728950e/a1b2c3d4-0000-4000-8000-00000000abcd.pdf");
+const QString objectPath =
+    QStringLiteral("/storage/v1/object/vault-files/0f8fad5b-d9cb-469f-a165-70867728950e/"
+                   "a1b2c3d4-0000-4000-8000-00000000abcd.pdf");
 const QString bucketPath = QStringLiteral("/storage/v1/object/vault-files");
 
 QString stepName(const VaultUploadStep& step)
 {
     switch (step.kind()) {
-    case VaultUploadStep::Kind::Uploading: return QStringLiteral("uploading");
-    case VaultUploadStep::Kind::Processing: return QStringLiteral("processing");
-    case VaultUploadStep::Kind::Ready: return QStringLiteral("ready");
+    case VaultUploadStep::Kind::Uploading:
+        return QStringLiteral("uploading");
+    case VaultUploadStep::Kind::Processing:
+        return QStringLiteral("processing");
+    case VaultUploadStep::Kind::Ready:
+        return QStringLiteral("ready");
     case VaultUploadStep::Kind::Failed:
-        return QStringLiteral("failed:") + step.message()
-               + (step.reason().isEmpty() ? QString() : QStringLiteral(" / ") + step.reason());
+        return QStringLiteral("failed:") + step.message() +
+               (step.reason().isEmpty() ? QString() : QStringLiteral(" / ") + step.reason());
     }
     return {};
 }
@@ -126,15 +131,18 @@ private Q_SLOTS:
         // The stored fields, as the row carries them.
         QCOMPARE(row.value("id").toString().toLower(), docId.toString(QUuid::WithoutBraces));
         QCOMPARE(row.value("user_id").toString().toLower(), user.toString(QUuid::WithoutBraces));
-        QVERIFY(row.value("file_url").toString().endsWith(QStringLiteral("/storage/v1/object/public/vault-files/")
-                                                          + objectPath.section('/', 5)));
+        QVERIFY(row.value("file_url")
+                    .toString()
+                    .endsWith(QStringLiteral("/storage/v1/object/public/vault-files/") +
+                              objectPath.section('/', 5)));
         QCOMPARE(row.value("file_path").toString(), objectPath.section('/', 5));
         QCOMPARE(row.value("file_size_kb").toInt(), 2);
         QCOMPARE(row.value("mime_type").toString(), QStringLiteral("application/pdf"));
         QCOMPARE(row.value("category").toString(), QStringLiteral("finance"));
         QCOMPARE(row.value("tags").toArray(), (QJsonArray{"q3", "budget"}));
         QCOMPARE(row.value("source").toString(), QStringLiteral("file_upload"));
-        QCOMPARE(row.value("folder_id").toString().toLower(), folder.toString(QUuid::WithoutBraces));
+        QCOMPARE(row.value("folder_id").toString().toLower(),
+                 folder.toString(QUuid::WithoutBraces));
         QVERIFY(!row.contains("content_text") && !row.contains("word_count"));
         QCOMPARE(d.fileSizeKb, std::optional<qint64>(2));
         QCOMPARE(steps, (QStringList{"processing", "ready"}));
@@ -161,7 +169,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("Scan.pdf"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(qint64(1536) * 1024 * 1024));  // sparse: nothing is written
+        QVERIFY(file.resize(qint64(1536) * 1024 * 1024)); // sparse: nothing is written
         file.close();
         LogCapture log;
         QObject receiver;
@@ -170,8 +178,9 @@ private Q_SLOTS:
         QVERIFY(!stored);
         QVERIFY(saved.isEmpty());
         QVERIFY(backend->requests().isEmpty());
-        QVERIFY(log.contains(QStringLiteral("[AddVaultItemView] File upload failed: The file “Scan.pdf” "
-                                            "is larger than 50 MB, the most the Vault takes.")));
+        QVERIFY(log.contains(
+            QStringLiteral("[AddVaultItemView] File upload failed: The file “Scan.pdf” "
+                           "is larger than 50 MB, the most the Vault takes.")));
         QCOMPARE(steps, (QStringList{"failed:Upload failed / File too large (max 50 MB)"}));
     }
 
@@ -181,17 +190,21 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expectedLog");
         QTest::newRow("removed") << 200 << QStringList{"[AddVaultItemView] Save failed: duplicate"};
         QTest::newRow("removal refused")
-            << 500 << QStringList{"[AddVaultItemView] Save failed: duplicate",
-                                  "[AddVaultItemView] Could not remove the uploaded file: gone fishing"};
+            << 500
+            << QStringList{"[AddVaultItemView] Save failed: duplicate",
+                           "[AddVaultItemView] Could not remove the uploaded file: gone fishing"};
     }
     void insertFailureRemovesTheUploadedFile()
     {
         QFETCH(int, removalStatus);
         QFETCH(QStringList, expectedLog);
         backend->script("POST", objectPath, 200, QJsonObject{{"Key", "vault-files/x"}});
-        backend->script("POST", docs, 409, QJsonObject{{"message", "duplicate"}, {"code", "23505"}});
+        backend->script("POST", docs, 409,
+                        QJsonObject{{"message", "duplicate"}, {"code", "23505"}});
         backend->script("DELETE", bucketPath, removalStatus,
-                        removalStatus == 200 ? QJsonValue(QJsonArray{}) : QJsonValue(QJsonObject{{"message", "gone fishing"}}));
+                        removalStatus == 200
+                            ? QJsonValue(QJsonArray{})
+                            : QJsonValue(QJsonObject{{"message", "gone fishing"}}));
         LogCapture log;
         QObject receiver;
         const QList<VaultDocument> saved = save(draft(pdfFile()), &receiver);
@@ -206,11 +219,18 @@ private Q_SLOTS:
 
     void onSaveOnlyWhileItsReceiverExists()
     {
-        backend->script("POST", docs, RecordingBackend::Reply{201, {}, {}, false, });
+        backend->script("POST", docs,
+                        RecordingBackend::Reply{
+                            201,
+                            {},
+                            {},
+                            false,
+                        });
         auto* receiver = new QObject;
         QList<VaultDocument> saved;
         QSignalSpy finished(saver, &VaultItemSaver::finished);
-        saver->save(draft(std::nullopt), receiver, [&saved](const VaultDocument& d) { saved.append(d); });
+        saver->save(draft(std::nullopt), receiver,
+                    [&saved](const VaultDocument& d) { saved.append(d); });
         delete receiver;
         QVERIFY(finished.wait(10000));
         QVERIFY(finished.first().at(1).toBool());

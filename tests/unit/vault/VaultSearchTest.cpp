@@ -21,10 +21,13 @@ const QUuid folderB = QUuid::fromString(QStringLiteral("22222222-2222-4222-8222-
 QList<VaultDocument> library()
 {
     return {
-        vaultDocument("Quarterly report", VaultCategory::Finance, QString("Revenue grew in Q3"), {"Work"}, folderA),
-        vaultDocument("Prompt recipe", VaultCategory::Template, QString("quarterly template"), {}, folderA),
+        vaultDocument("Quarterly report", VaultCategory::Finance, QString("Revenue grew in Q3"),
+                      {"Work"}, folderA),
+        vaultDocument("Prompt recipe", VaultCategory::Template, QString("quarterly template"), {},
+                      folderA),
         vaultDocument("Groceries", VaultCategory::Note, std::nullopt, {"home", "Weekly"}),
-        vaultDocument(QString::fromUtf8("Cafe\u0301 notes"), VaultCategory::Research, QString("menu"), {}, folderB),
+        vaultDocument(QString::fromUtf8("Cafe\u0301 notes"), VaultCategory::Research,
+                      QString("menu"), {}, folderB),
         vaultDocument("Meeting", VaultCategory::Note, QString("  two spaces  "), {}, folderA),
         vaultDocument("Old scan", VaultCategory::Document, QString(""), {"archive"}),
     };
@@ -42,8 +45,8 @@ QList<int> byRule(const QList<VaultDocument>& items, const QString& text,
 {
     QList<int> positions;
     for (int i = 0; i < items.size(); ++i) {
-        if (!items[i].isTemplate() && (!folder || items[i].folderId == folder)
-            && VaultSearch::matches(items[i], text))
+        if (!items[i].isTemplate() && (!folder || items[i].folderId == folder) &&
+            VaultSearch::matches(items[i], text))
             positions.append(i);
     }
     return positions;
@@ -89,14 +92,19 @@ private Q_SLOTS:
         const std::optional<QUuid> all;
         const QString cafe = QString::fromUtf8("Cafe\u0301 notes");
         QTest::newRow("everything but the template, in order")
-            << "" << all << QStringList{"Quarterly report", "Groceries", cafe, "Meeting", "Old scan"};
-        QTest::newRow("a matching template stays out") << "quarterly" << all << QStringList{"Quarterly report"};
+            << "" << all
+            << QStringList{"Quarterly report", "Groceries", cafe, "Meeting", "Old scan"};
+        QTest::newRow("a matching template stays out")
+            << "quarterly" << all << QStringList{"Quarterly report"};
         QTest::newRow("folder alone drops documents without one")
             << "" << std::optional(folderA) << QStringList{"Quarterly report", "Meeting"};
-        QTest::newRow("folder and search") << "m" << std::optional(folderA) << QStringList{"Meeting"};
-        QTest::newRow("a space is a query") << " " << all << QStringList{"Quarterly report", cafe, "Meeting", "Old scan"};
+        QTest::newRow("folder and search")
+            << "m" << std::optional(folderA) << QStringList{"Meeting"};
+        QTest::newRow("a space is a query")
+            << " " << all << QStringList{"Quarterly report", cafe, "Meeting", "Old scan"};
         QTest::newRow("two spaces only in a text") << "  " << all << QStringList{"Meeting"};
-        QTest::newRow("capitals find a category label") << "NOTE" << all << QStringList{"Groceries", cafe, "Meeting"};
+        QTest::newRow("capitals find a category label")
+            << "NOTE" << all << QStringList{"Groceries", cafe, "Meeting"};
         QTest::newRow("content hit") << "revenue" << all << QStringList{"Quarterly report"};
         QTest::newRow("tag hit, any case") << "weekly" << all << QStringList{"Groceries"};
         QTest::newRow("precomposed query finds decomposed title")
@@ -180,7 +188,8 @@ private Q_SLOTS:
         VaultSearch index;
         setPrepared(index, items);
         const QString query = QStringLiteral("alphabet bet");
-        for (const std::optional<QUuid>& folder : {std::optional<QUuid>(), std::optional(folderA)}) {
+        for (const std::optional<QUuid>& folder :
+             {std::optional<QUuid>(), std::optional(folderA)}) {
             QStringList typed;
             for (int n = 1; n <= query.size(); ++n)
                 typed.append(query.left(n));
@@ -261,7 +270,8 @@ private Q_SLOTS:
         search.setItems(first);
         search.setItems(second);
         QVERIFY(ready.wait());
-        for (const QString& text : {QStringLiteral("bet"), QStringLiteral("ma"), QStringLiteral("échelle")})
+        for (const QString& text :
+             {QStringLiteral("bet"), QStringLiteral("ma"), QStringLiteral("échelle")})
             QCOMPARE(search.filter(text, std::nullopt), byRule(second, text));
         // Whatever was still under way for the first list has ended by now.
         Workers::pool()->waitForDone();

@@ -16,7 +16,8 @@ namespace zered::testsupport {
 
 inline const QString documentsPath = QStringLiteral("/rest/v1/vault_documents");
 inline const QString foldersPath = QStringLiteral("/rest/v1/vault_folders");
-inline const QUuid vaultUser = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+inline const QUuid vaultUser =
+    QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
 
 inline QString lowerId(const QUuid& id)
 {
@@ -31,9 +32,11 @@ inline RecordingBackend::Reply jsonReply(int status, const QJsonValue& json = {}
     return RecordingBackend::Reply{status, body, "application/json", hold};
 }
 
-inline VaultDocument vaultDocument(const QString& title, VaultCategory category = VaultCategory::Note,
+inline VaultDocument vaultDocument(const QString& title,
+                                   VaultCategory category = VaultCategory::Note,
                                    std::optional<QString> content = std::nullopt,
-                                   QStringList tags = {}, std::optional<QUuid> folder = std::nullopt)
+                                   QStringList tags = {},
+                                   std::optional<QUuid> folder = std::nullopt)
 {
     VaultDocument d;
     d.id = QUuid::createUuid();
@@ -66,7 +69,8 @@ inline QJsonArray documentRows(const QList<VaultDocument>& documents)
 // The answers a PATCH of the documents wrote, when it wrote any.
 inline std::optional<InteractiveResponse> writtenAnswers(const RecordingBackend::Request& request)
 {
-    const QJsonValue answers = request.json().toObject().value(QStringLiteral("interactive_responses"));
+    const QJsonValue answers =
+        request.json().toObject().value(QStringLiteral("interactive_responses"));
     if (!answers.isObject())
         return std::nullopt;
     return InteractiveResponse::fromJson(answers.toObject());
@@ -97,7 +101,8 @@ struct VaultTabFixture
         if (!backend->start())
             return false;
         services = std::make_unique<ChatServices>(std::make_unique<SupabaseClient>(
-            backend->url(), QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl"),
+            backend->url(),
+            QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl"),
             std::make_unique<MemorySessionStore>()));
         vault = services->vault.get();
         strings = services->strings.get();

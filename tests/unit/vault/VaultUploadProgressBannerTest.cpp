@@ -1,10 +1,10 @@
 // The upload banner shows the import's step from the progress service: texts, colours, dots, the
 // bounce on reaching ready, and where it sits.
+#include "vault/VaultUploadProgressBanner.h"
 #include "design/AnimationActivity.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Transition.h"
-#include "vault/VaultUploadProgressBanner.h"
 
 #include <QtTest>
 
@@ -29,13 +29,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("color");
         QTest::addColumn<int>("filled");
-        QTest::newRow("uploading") << VaultUploadStep::uploading() << "Uploading" << "#567efc" << 1;
-        QTest::newRow("processing") << VaultUploadStep::processing() << "Processing" << "#ff9f0a" << 2;
-        QTest::newRow("ready") << VaultUploadStep::ready() << "Added to Vault" << "#34c759" << 3;
-        QTest::newRow("upload failed") << VaultUploadStep::failed("Upload failed") << "Upload Failed"
-                                       << "#eb5e5e" << 0;
-        QTest::newRow("processing failed") << VaultUploadStep::failed("Processing failed")
-                                           << "Upload Failed" << "#eb5e5e" << 0;
+        QTest::newRow("uploading") << VaultUploadStep::uploading() << "Uploading"
+                                   << "#567efc" << 1;
+        QTest::newRow("processing") << VaultUploadStep::processing() << "Processing"
+                                    << "#ff9f0a" << 2;
+        QTest::newRow("ready") << VaultUploadStep::ready() << "Added to Vault"
+                               << "#34c759" << 3;
+        QTest::newRow("upload failed")
+            << VaultUploadStep::failed("Upload failed") << "Upload Failed"
+            << "#eb5e5e" << 0;
+        QTest::newRow("processing failed")
+            << VaultUploadStep::failed("Processing failed") << "Upload Failed"
+            << "#eb5e5e" << 0;
     }
     void steps()
     {

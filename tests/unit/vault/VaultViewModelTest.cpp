@@ -56,8 +56,8 @@ private Q_SLOTS:
 
     void loadKeepsOrderAndLogs()
     {
-        const QList<VaultDocument> docs{vaultDocument("B"), vaultDocument("T", VaultCategory::Template),
-                                        vaultDocument("A")};
+        const QList<VaultDocument> docs{
+            vaultDocument("B"), vaultDocument("T", VaultCategory::Template), vaultDocument("A")};
         LogCapture log;
         QSignalSpy loading(model.get(), &VaultViewModel::isLoadingChanged);
         f->backend->script("GET", documentsPath, 200, documentRows(docs));
@@ -69,7 +69,10 @@ private Q_SLOTS:
         QCOMPARE(model->items()[0].title, QStringLiteral("B"));
         QCOMPARE(model->items()[1].title, QStringLiteral("T"));
         QVERIFY(log.contains(QString::fromUtf8("[VaultViewModel] ✅ Items loaded: 3")));
-        QCOMPARE(f->backend->requestsTo("GET", documentsPath).constFirst().queryValue("user_id").toLower(),
+        QCOMPARE(f->backend->requestsTo("GET", documentsPath)
+                     .constFirst()
+                     .queryValue("user_id")
+                     .toLower(),
                  "eq." + lowerId(vaultUser));
     }
 
@@ -90,9 +93,11 @@ private Q_SLOTS:
         QVERIFY(model->errorMessage()->contains("upstream down"));
         QCOMPARE(log.lines().size(), 1);
         const QString line = log.lines().constFirst();
-        QVERIFY2(line.startsWith(QString::fromUtf8("[VaultViewModel] ❌ Load error: ")), qPrintable(line));
+        QVERIFY2(line.startsWith(QString::fromUtf8("[VaultViewModel] ❌ Load error: ")),
+                 qPrintable(line));
         // The full description names the kind, the status, the code and the message.
-        QVERIFY2(line.contains(" | Full: kind: http, status: 503, code: PGRST000, message: "), qPrintable(line));
+        QVERIFY2(line.contains(" | Full: kind: http, status: 503, code: PGRST000, message: "),
+                 qPrintable(line));
         // The next load clears the message.
         f->backend->script("GET", documentsPath, 200, documentRows({vaultDocument("New")}));
         awaitTask(model->load(vaultUser));
@@ -106,39 +111,50 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("body");
         QTest::addColumn<Check>("changed");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("rename")
-            << QByteArray("PATCH")
-            << Action([](VaultViewModel& m, const VaultDocument& d) { return m.renameDocument(d, "Renamed"); })
-            << QJsonObject{{"title", "Renamed"}}
-            << Check([](const VaultDocument& d) { return d.title == "Renamed"; }) << "Failed to rename: ";
+        QTest::newRow("rename") << QByteArray("PATCH")
+                                << Action([](VaultViewModel& m, const VaultDocument& d) {
+                                       return m.renameDocument(d, "Renamed");
+                                   })
+                                << QJsonObject{{"title", "Renamed"}}
+                                << Check(
+                                       [](const VaultDocument& d) { return d.title == "Renamed"; })
+                                << "Failed to rename: ";
         QTest::newRow("move to a folder")
-            << QByteArray("PATCH")
-            << Action([](VaultViewModel& m, const VaultDocument& d) { return m.moveDocument(d, folderId); })
+            << QByteArray("PATCH") << Action([](VaultViewModel& m, const VaultDocument& d) {
+                   return m.moveDocument(d, folderId);
+               })
             << QJsonObject{{"folder_id", lowerId(folderId)}}
-            << Check([](const VaultDocument& d) { return d.folderId == folderId; }) << "Failed to move: ";
+            << Check([](const VaultDocument& d) { return d.folderId == folderId; })
+            << "Failed to move: ";
         QTest::newRow("move out of folders")
-            << QByteArray("PATCH")
-            << Action([](VaultViewModel& m, const VaultDocument& d) { return m.moveDocument(d, std::nullopt); })
+            << QByteArray("PATCH") << Action([](VaultViewModel& m, const VaultDocument& d) {
+                   return m.moveDocument(d, std::nullopt);
+               })
             << QJsonObject{{"folder_id", QJsonValue::Null}}
             << Check([](const VaultDocument& d) { return !d.folderId; }) << "Failed to move: ";
-        QTest::newRow("tags")
-            << QByteArray("PATCH")
-            << Action([](VaultViewModel& m, const VaultDocument& d) { return m.updateTags(d, {"x", "y"}); })
-            << QJsonObject{{"tags", QJsonArray{"x", "y"}}}
-            << Check([](const VaultDocument& d) { return d.tags == QStringList{"x", "y"}; })
-            << "Failed to update tags: ";
-        QTest::newRow("save")
-            << QByteArray("PATCH")
-            << Action([](VaultViewModel& m, const VaultDocument& d) {
-                   return m.saveDocument(d, "Saved", "body");
-               })
-            << QJsonObject{{"title", "Saved"}, {"content_text", "body"}}
-            << Check([](const VaultDocument& d) { return d.title == "Saved" && d.contentText == QString("body"); })
-            << "Failed to save: ";
-        QTest::newRow("delete")
-            << QByteArray("DELETE")
-            << Action([](VaultViewModel& m, const VaultDocument& d) { return m.deleteDocument(d); })
-            << QJsonObject{} << Check() << "Failed to delete: ";
+        QTest::newRow("tags") << QByteArray("PATCH")
+                              << Action([](VaultViewModel& m, const VaultDocument& d) {
+                                     return m.updateTags(d, {"x", "y"});
+                                 })
+                              << QJsonObject{{"tags", QJsonArray{"x", "y"}}}
+                              << Check([](const VaultDocument& d) {
+                                     return d.tags == QStringList{"x", "y"};
+                                 })
+                              << "Failed to update tags: ";
+        QTest::newRow("save") << QByteArray("PATCH")
+                              << Action([](VaultViewModel& m, const VaultDocument& d) {
+                                     return m.saveDocument(d, "Saved", "body");
+                                 })
+                              << QJsonObject{{"title", "Saved"}, {"content_text", "body"}}
+                              << Check([](const VaultDocument& d) {
+                                     return d.title == "Saved" && d.contentText == QString("body");
+                                 })
+                              << "Failed to save: ";
+        QTest::newRow("delete") << QByteArray("DELETE")
+                                << Action([](VaultViewModel& m, const VaultDocument& d) {
+                                       return m.deleteDocument(d);
+                                   })
+                                << QJsonObject{} << Check() << "Failed to delete: ";
     }
     void actions()
     {
@@ -154,7 +170,8 @@ private Q_SLOTS:
 
         // Success: the first item with that id changes (a deletion removes every one).
         f->backend->script(method, documentsPath, jsonReply(204));
-        f->backend->script(method, documentsPath, jsonReply(500, QJsonObject{{"message", "refused"}}));
+        f->backend->script(method, documentsPath,
+                           jsonReply(500, QJsonObject{{"message", "refused"}}));
         awaitTask(action(*model, target));
         QVERIFY(!model->errorMessage());
         const auto sent = f->backend->requestsTo(method, documentsPath);

@@ -77,7 +77,8 @@ public:
         std::function<bool()> ready;
         std::function<void()> act;
     };
-    explicit Steps(QList<Step> steps) : steps_(std::move(steps))
+    explicit Steps(QList<Step> steps)
+        : steps_(std::move(steps))
     {
         connect(&timer_, &QTimer::timeout, this, [this] {
             while (!steps_.isEmpty() && steps_.constFirst().ready())
@@ -104,7 +105,8 @@ void answer(bool choose)
 {
     QMenu* menu = shownMenu();
     if (choose)
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().constFirst()).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {},
+                          menu->actionGeometry(menu->actions().constFirst()).center());
     else
         QTest::keyClick(menu, Qt::Key_Escape);
 }
@@ -127,7 +129,8 @@ QStringList deletedIds(const RecordingBackend& backend, const QString& path)
 class EventWatch : public QObject
 {
 public:
-    explicit EventWatch(std::function<void(QObject*, QEvent*)> seen) : seen_(std::move(seen))
+    explicit EventWatch(std::function<void(QObject*, QEvent*)> seen)
+        : seen_(std::move(seen))
     {
         qApp->installEventFilter(this);
     }
@@ -166,8 +169,10 @@ private:
         f->backend->script("GET", documentsPath, status,
                            status == 200 ? QJsonValue(documentRows(documents))
                                          : QJsonValue(QJsonObject{{"message", "offline"}}));
-        f->backend->script("GET", foldersPath, 200, QJsonArray{folderRow(work, "Work"), folderRow(home, "Home")});
-        view = std::make_unique<VaultView>(vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
+        f->backend->script("GET", foldersPath, 200,
+                           QJsonArray{folderRow(work, "Work"), folderRow(home, "Home")});
+        view = std::make_unique<VaultView>(
+            vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
         view->resize(900, 800);
         view->show();
         QTRY_COMPARE(f->backend->requestsTo("GET", foldersPath).size(), 1);
@@ -204,13 +209,15 @@ private Q_SLOTS:
     void showingTheTabReadiesTheDocumentPanelsFonts()
     {
         QCOMPARE(Fonts::pendingPreparation(), 0);
-        VaultView first(vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
+        VaultView first(vaultUser, *f->chat,
+                        VaultViewServices{f->vault, f->strings, f->previewLoader});
         first.show();
         QCOMPARE(Fonts::pendingPreparation(), VaultDocumentDetailView::firstFrameFonts().size());
         QTRY_COMPARE(Fonts::pendingPreparation(), 0);
         first.hide();
         first.show();
-        VaultView second(vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
+        VaultView second(vaultUser, *f->chat,
+                         VaultViewServices{f->vault, f->strings, f->previewLoader});
         second.show();
         QCOMPARE(Fonts::pendingPreparation(), 0);
     }
@@ -229,8 +236,8 @@ private Q_SLOTS:
         QCOMPARE(Fonts::pendingPreparation(), 0);
         qsizetype queuedAtRest = -1;
         const QMetaObject::Connection atRest =
-                connect(&AnimationActivity::shared(), &AnimationActivity::settled, this,
-                        [&queuedAtRest] { queuedAtRest = Fonts::pendingPreparation(); });
+            connect(&AnimationActivity::shared(), &AnimationActivity::settled, this,
+                    [&queuedAtRest] { queuedAtRest = Fonts::pendingPreparation(); });
         const auto forget = qScopeGuard([atRest] { disconnect(atRest); });
         QTRY_COMPARE(queuedAtRest, VaultView::firstFrameFonts().size());
         QTRY_COMPARE(Fonts::pendingPreparation(), 0);
@@ -244,13 +251,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("search");
         QTest::addColumn<bool>("visible");
         QTest::addColumn<Content>("content");
-        QTest::newRow("loading over a filled grid") << true << false << true << false << true << Content::Loading;
-        QTest::newRow("loading over an error") << true << true << false << false << false << Content::Loading;
-        QTest::newRow("error without items") << false << true << false << false << false << Content::Error;
-        QTest::newRow("error with items shows them") << false << true << true << false << true << Content::Results;
-        QTest::newRow("empty vault") << false << false << false << false << false << Content::EmptyVault;
-        QTest::newRow("nothing, but searching") << false << false << false << true << false << Content::NoResults;
-        QTest::newRow("only templates") << false << false << true << false << false << Content::NoResults;
+        QTest::newRow("loading over a filled grid")
+            << true << false << true << false << true << Content::Loading;
+        QTest::newRow("loading over an error")
+            << true << true << false << false << false << Content::Loading;
+        QTest::newRow("error without items")
+            << false << true << false << false << false << Content::Error;
+        QTest::newRow("error with items shows them")
+            << false << true << true << false << true << Content::Results;
+        QTest::newRow("empty vault")
+            << false << false << false << false << false << Content::EmptyVault;
+        QTest::newRow("nothing, but searching")
+            << false << false << false << true << false << Content::NoResults;
+        QTest::newRow("only templates")
+            << false << false << true << false << false << Content::NoResults;
         QTest::newRow("results") << false << false << true << true << true << Content::Results;
     }
     void contentChoice()
@@ -318,7 +332,8 @@ private Q_SLOTS:
         QStringList texts;
         for (QLabel* l : view->contentWidget()->findChildren<QLabel*>())
             texts.append(l->text());
-        QVERIFY(texts.contains(QString::fromUtf8("Nothing matched \" \" — try a different keyword.")));
+        QVERIFY(
+            texts.contains(QString::fromUtf8("Nothing matched \" \" — try a different keyword.")));
         view->clearButton()->click();
         QCOMPARE(view->searchField()->text(), QString());
         QCOMPARE(view->content(), Content::EmptyVault);
@@ -364,10 +379,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("clearBefore");
         QTest::addColumn<bool>("clearAfter");
-        QTest::newRow("first letter") << "" << "a" << Content::Results << 2 << false << true;
-        QTest::newRow("one more letter") << "a" << "al" << Content::Results << 1 << true << true;
-        QTest::newRow("nothing matches") << "al" << "alz" << Content::NoResults << 0 << true << true;
-        QTest::newRow("cleared") << "alz" << "" << Content::Results << 3 << true << false;
+        QTest::newRow("first letter") << ""
+                                      << "a" << Content::Results << 2 << false << true;
+        QTest::newRow("one more letter") << "a"
+                                         << "al" << Content::Results << 1 << true << true;
+        QTest::newRow("nothing matches") << "al"
+                                         << "alz" << Content::NoResults << 0 << true << true;
+        QTest::newRow("cleared") << "alz"
+                                 << "" << Content::Results << 3 << true << false;
     }
     void aSearchEasesItsChanges()
     {
@@ -390,9 +409,11 @@ private Q_SLOTS:
         QCOMPARE(view->filteredCount(), count);
         QPointer<LeavingPicture> leaving = view->findChild<LeavingPicture*>();
         QVERIFY2(leaving, "the content area as it was lies over the new one");
-        QCOMPARE(leaving->geometry().top(), view->contentWidget()->parentWidget()->mapTo(view.get(), QPoint()).y());
+        QCOMPARE(leaving->geometry().top(),
+                 view->contentWidget()->parentWidget()->mapTo(view.get(), QPoint()).y());
         const auto clearOpacity = [this] {
-            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->clearButton()->graphicsEffect());
+            auto* effect =
+                qobject_cast<QGraphicsOpacityEffect*>(view->clearButton()->graphicsEffect());
             return effect ? effect->opacity() : (view->clearButton()->isVisible() ? 1.0 : 0.0);
         };
         QVERIFY(AnimationActivity::shared().isAnyRunning());
@@ -406,7 +427,8 @@ private Q_SLOTS:
         }
         // Eased, slow at both ends, over 0.2 s: 13 frames of 16 ms once the clock has taken the
         // fade on (the first step).
-        QVERIFY2(fading.size() >= 12 && fading.size() <= 15, qPrintable(QString::number(fading.size())));
+        QVERIFY2(fading.size() >= 12 && fading.size() <= 15,
+                 qPrintable(QString::number(fading.size())));
         for (qsizetype i = 2; i < fading.size(); ++i)
             QVERIFY(fading[i] < fading[i - 1]);
         QVERIFY(fading[2] > 0.97 && fading.constLast() < 0.03);
@@ -466,8 +488,8 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), 0);
         const QPoint at = view->grid()->viewport()->rect().topLeft() + QPoint(100, 50);
         const QPoint inWindow = view->grid()->viewport()->mapTo(view->window(), at);
-        QWheelEvent wheel(inWindow, view->grid()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(inWindow, view->grid()->viewport()->mapToGlobal(at), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         // As the window system delivers it: only such a wheel event goes on to the parents.
         QSpontaneKeyEvent::setSpontaneous(&wheel);
         static_cast<QObject*>(view->window()->windowHandle())->event(&wheel);
@@ -515,7 +537,8 @@ private Q_SLOTS:
         QWindow* window = view->window()->windowHandle();
         // Near the card's leading edge: outside the panel's card, on its backdrop.
         const QRect card = view->grid()->visualRect(view->grid()->gridModel()->index(0));
-        const QPoint at = view->grid()->viewport()->mapTo(view->window(), QPoint(card.left() + 8, card.center().y()));
+        const QPoint at = view->grid()->viewport()->mapTo(
+            view->window(), QPoint(card.left() + 8, card.center().y()));
         QTest::mouseDClick(window, Qt::LeftButton, {}, at);
         QVERIFY(view->selectedDocument().has_value());
         QCOMPARE(view->selectedDocument()->title, QStringLiteral("A"));
@@ -648,7 +671,8 @@ private Q_SLOTS:
         const VaultDocument b = vaultDocument("B");
         open({a, b});
         // From the panel: it closes at once and stays closed when the backend refuses.
-        f->backend->script("DELETE", documentsPath, jsonReply(500, QJsonObject{{"message", "locked"}}));
+        f->backend->script("DELETE", documentsPath,
+                           jsonReply(500, QJsonObject{{"message", "locked"}}));
         view->setSelectedDocument(a);
         view->deleteSelectedDocument();
         QVERIFY(!view->selectedDocument());
@@ -678,19 +702,26 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(bool, found);
         const VaultDocument wanted = vaultDocument("Wanted", VaultCategory::Template);
-        open(loaded ? QList<VaultDocument>{vaultDocument("Other"), wanted} : QList<VaultDocument>{vaultDocument("Other")});
+        open(loaded ? QList<VaultDocument>{vaultDocument("Other"), wanted}
+                    : QList<VaultDocument>{vaultDocument("Other")});
         const int listed = int(view->viewModel().items().size());
         if (!loaded) {
-            f->backend->script("GET", documentsPath,
-                               jsonReply(status, status == 200 ? QJsonValue(documentRows(found ? QList{wanted} : QList<VaultDocument>{}))
-                                                               : QJsonValue(QJsonObject{{"message", "x"}}),
-                                         true));
+            f->backend->script(
+                "GET", documentsPath,
+                jsonReply(status,
+                          status == 200 ? QJsonValue(documentRows(found ? QList{wanted}
+                                                                        : QList<VaultDocument>{}))
+                                        : QJsonValue(QJsonObject{{"message", "x"}}),
+                          true));
         }
         f->chat->setPendingVaultDocId(wanted.id);
         if (!loaded) {
             // Kept until the fetch ends.
-            QTRY_VERIFY(!f->backend->requestsTo("GET", documentsPath).isEmpty()
-                        && f->backend->requestsTo("GET", documentsPath).constLast().queryValue("id").startsWith("in."));
+            QTRY_VERIFY(!f->backend->requestsTo("GET", documentsPath).isEmpty() &&
+                        f->backend->requestsTo("GET", documentsPath)
+                            .constLast()
+                            .queryValue("id")
+                            .startsWith("in."));
             QCOMPARE(f->chat->pendingVaultDocId(), std::optional(wanted.id));
             f->backend->releaseHeld();
         }
@@ -747,16 +778,16 @@ private Q_SLOTS:
         window.resize(900, 800);
         window.show();
         if (!again)
-            view = std::make_unique<VaultView>(vaultUser, *f->chat,
-                                               VaultViewServices{f->vault, f->strings, f->previewLoader});
+            view = std::make_unique<VaultView>(
+                vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
         view->hide();
         view->setParent(&window);
         const auto leaveTheWindow = qScopeGuard([this] { view->setParent(nullptr); });
         view->resize(window.size());
         int shownBetween = 0;
         EventWatch watch([&](QObject* watched, QEvent* event) {
-            if (event->type() == QEvent::Show
-                && (qobject_cast<VaultEmptyState*>(watched) || qobject_cast<ActivityIndicator*>(watched)))
+            if (event->type() == QEvent::Show && (qobject_cast<VaultEmptyState*>(watched) ||
+                                                  qobject_cast<ActivityIndicator*>(watched)))
                 ++shownBetween;
         });
         view->show();
@@ -861,14 +892,16 @@ private Q_SLOTS:
         open({vaultDocument("First")});
         view->hide();
         invalidateCache();
-        f->backend->script("GET", documentsPath,
-                           jsonReply(200, documentRows({vaultDocument("Before the upload")}), true));
+        f->backend->script(
+            "GET", documentsPath,
+            jsonReply(200, documentRows({vaultDocument("Before the upload")}), true));
         view->show();
         QTRY_COMPARE(f->backend->requestsTo("GET", documentsPath).size(), 2);
         QCOMPARE(view->content(), Content::Loading);
         invalidateCache();
-        f->backend->script("GET", documentsPath, 200,
-                           documentRows({vaultDocument("Uploaded"), vaultDocument("Before the upload")}));
+        f->backend->script(
+            "GET", documentsPath, 200,
+            documentRows({vaultDocument("Uploaded"), vaultDocument("Before the upload")}));
         if (visitBack) {
             view->hide();
             view->show();
@@ -1013,7 +1046,10 @@ private Q_SLOTS:
                           else
                               view->loadFolders();
                       }},
-                     {[&] { return view->folders().size() == left && view->folderPills().size() == left + 1; },
+                     {[&] {
+                          return view->folders().size() == left &&
+                                 view->folderPills().size() == left + 1;
+                      },
                       [&] { answer(choose); }}});
         FolderFilterPill* pill = view->folderPills()[2];
         QCOMPARE(pill->text(), QStringLiteral("Home"));
@@ -1038,10 +1074,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<bool>("choose");
         QTest::addColumn<bool>("deletesIt");
-        QTest::newRow("a card before it deleted, Delete chosen") << 4 << "delete first" << true << true;
-        QTest::newRow("the last card, the list shrank, Delete chosen") << 3 << "delete first" << true << true;
-        QTest::newRow("a card before it deleted, menu closed") << 4 << "delete first" << false << false;
-        QTest::newRow("reloaded without it, Delete chosen") << 4 << "reload without it" << true << false;
+        QTest::newRow("a card before it deleted, Delete chosen")
+            << 4 << "delete first" << true << true;
+        QTest::newRow("the last card, the list shrank, Delete chosen")
+            << 3 << "delete first" << true << true;
+        QTest::newRow("a card before it deleted, menu closed")
+            << 4 << "delete first" << false << false;
+        QTest::newRow("reloaded without it, Delete chosen")
+            << 4 << "reload without it" << true << false;
     }
     void cardMenuDeletesItsDocument()
     {
@@ -1067,15 +1107,16 @@ private Q_SLOTS:
             without.removeAt(2);
             f->backend->script("GET", documentsPath, 200, documentRows(without));
         }
-        Steps steps({{[] { return shownMenu() != nullptr; },
-                      [&] {
-                          if (meanwhile == "delete first")
-                              f->backend->releaseHeld();
-                          else
-                              f->chat->setVaultSaveCount(f->chat->vaultSaveCount() + 1);
-                      }},
-                     {[&] { return !view->viewModel().isLoading() && view->filteredCount() == count - 1; },
-                      [&] { answer(choose); }}});
+        Steps steps(
+            {{[] { return shownMenu() != nullptr; },
+              [&] {
+                  if (meanwhile == "delete first")
+                      f->backend->releaseHeld();
+                  else
+                      f->chat->setVaultSaveCount(f->chat->vaultSaveCount() + 1);
+              }},
+             {[&] { return !view->viewModel().isLoading() && view->filteredCount() == count - 1; },
+              [&] { answer(choose); }}});
         const QRect card = view->grid()->visualRect(view->grid()->gridModel()->index(2));
         contextMenu(view->grid()->viewport(), card.center());
         QTRY_VERIFY(steps.done());
@@ -1089,7 +1130,8 @@ private Q_SLOTS:
         QTRY_COMPARE(deletedIds(*f->backend, documentsPath), expected);
         const auto listed = [&] {
             const QList<VaultDocument>& items = view->viewModel().items();
-            return std::any_of(items.cbegin(), items.cend(), [&](const VaultDocument& d) { return d.id == target.id; });
+            return std::any_of(items.cbegin(), items.cend(),
+                               [&](const VaultDocument& d) { return d.id == target.id; });
         };
         if (deletesIt)
             QTRY_VERIFY(!listed());
@@ -1115,7 +1157,8 @@ private Q_SLOTS:
         panel->setEditedTitle("Checklist, saved");
         panel->saveChanges();
         QTRY_COMPARE(patches().size(), 1);
-        QCOMPARE(patches()[0].json().toObject().value("title").toString(), QStringLiteral("Checklist, saved"));
+        QCOMPARE(patches()[0].json().toObject().value("title").toString(),
+                 QStringLiteral("Checklist, saved"));
         QVERIFY(!writtenAnswers(patches()[0]));
         QTest::mouseClick(toggle, Qt::LeftButton);
         QCOMPARE(answers->responses().toggleValues->value("notify"), true);
@@ -1124,7 +1167,8 @@ private Q_SLOTS:
         QCOMPARE(writtenAnswers(patches()[1]), std::optional(answers->responses()));
         f->backend->releaseHeld();
         QTRY_COMPARE(view->viewModel().items()[0].title, QStringLiteral("Checklist, saved"));
-        QCOMPARE(view->viewModel().items()[0].interactiveResponses, std::optional(answers->responses()));
+        QCOMPARE(view->viewModel().items()[0].interactiveResponses,
+                 std::optional(answers->responses()));
         QVERIFY(!panel->hasUnsavedChanges());
 
         QTest::mouseClick(answers->submitButton(), Qt::LeftButton);
@@ -1140,7 +1184,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("made while it reads") << "made" << QStringList{"Work", "Home", "Later"};
         QTest::newRow("deleted while it reads") << "deleted" << QStringList{"Work"};
-        QTest::newRow("made after a read that had it") << "made after" << QStringList{"Work", "Home", "Later"};
+        QTest::newRow("made after a read that had it")
+            << "made after" << QStringList{"Work", "Home", "Later"};
     }
     void folderChangesOutliveASlowerRead()
     {
@@ -1194,7 +1239,8 @@ private Q_SLOTS:
             f->chat->setPendingVaultDocId(asked.id);
             f->backend->script("GET", documentsPath, 200, documentRows({opened, asked}));
             f->backend->script("GET", foldersPath, jsonReply(200, QJsonArray{}, true));
-            view = std::make_unique<VaultView>(vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
+            view = std::make_unique<VaultView>(
+                vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
             view->resize(900, 800);
             view->show();
             QTRY_COMPARE(f->backend->requestsTo("GET", foldersPath).size(), 1);
@@ -1230,7 +1276,8 @@ private Q_SLOTS:
         QCOMPARE(view->titleLabel()->text(), QStringLiteral("Your knowledge base"));
         f->strings->setLanguage("fr");
         QCOMPARE(view->titleLabel()->text(), QStringLiteral("Ta base de connaissances"));
-        QCOMPARE(view->searchField()->placeholderText(), QString::fromUtf8("Rechercher dans le Vault…"));
+        QCOMPARE(view->searchField()->placeholderText(),
+                 QString::fromUtf8("Rechercher dans le Vault…"));
         QCOMPARE(view->addButton()->text(), QStringLiteral("Ajouter au Vault"));
         f->strings->setLanguage("fr_FR");
         QCOMPARE(view->titleLabel()->text(), QStringLiteral("Your knowledge base"));
