@@ -124,6 +124,8 @@ int runChild(int argc, char** argv)
         }
     } firstPaint;
     qApp->installEventFilter(&firstPaint);
+    // The idle moment on main's clock: what the launcher sees beyond it is the time before main.
+    startprobe::FirstPaint idle([] { step("idle"); });
     // Idle once the window's first picture is painted and the events queued meanwhile are done;
     // once settled, the hot key's first press.
     FirstShow firstShow;

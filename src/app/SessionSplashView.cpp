@@ -30,6 +30,17 @@ QPainterPath glowAround(QPointF centre)
     glow.addEllipse(QRectF(centre + QPointF(-100 - 150, -120 - 150), QSizeF(300, 300)));
     return glow;
 }
+
+// Known before the first paint, so the workers tint the glows as well as blurring them.
+Shadow glow()
+{
+    return {Color::withOpacity(splashBlue(), 0.18), kGlowRadius, {}};
+}
+
+Shadow logoGlow()
+{
+    return {Color::withOpacity(splashBlue(), 0.4), kLogoGlowRadius, {}};
+}
 } // namespace
 
 SessionSplashView::SessionSplashView(QWidget* parent)
@@ -39,7 +50,7 @@ SessionSplashView::SessionSplashView(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The glows' blurs are the largest part of the window's first frame: they are made on workers
     // while the launch goes on.
-    Glass::prepareShadow(glowAround(QPointF()), kGlowRadius);
+    Glass::prepareShadow(glowAround(QPointF()), glow());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -47,7 +58,7 @@ SessionSplashView::SessionSplashView(QWidget* parent)
     logo_ = new ZeredLogoView(80, 16, this);
     Glass::prepareShadow(
         Glass::roundedRect(QRectF(QPointF(), logo_->sizeHint()), logo_->cornerRadius()),
-        kLogoGlowRadius);
+        logoGlow());
     column->addWidget(logo_, 0, Qt::AlignHCenter);
     column->addSpacing(12);
     auto* caption = new QLabel(QStringLiteral("ZERED"), this);
@@ -79,12 +90,10 @@ void SessionSplashView::paintEvent(QPaintEvent*)
     night.setColorAt(1, Color::hex(QStringLiteral("#1E1E32")));
     p.fillRect(area, night);
 
-    Glass::paintShadow(p, glowAround(area.center()),
-                       Shadow{Color::withOpacity(splashBlue(), 0.18), kGlowRadius, {}});
+    Glass::paintShadow(p, glowAround(area.center()), glow());
 
     const QRectF logo(logo_->geometry());
-    Glass::paintShadow(p, Glass::roundedRect(logo, logo_->cornerRadius()),
-                       Shadow{Color::withOpacity(splashBlue(), 0.4), kLogoGlowRadius, {}});
+    Glass::paintShadow(p, Glass::roundedRect(logo, logo_->cornerRadius()), logoGlow());
 }
 
 } // namespace zered

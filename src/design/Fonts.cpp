@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
 
 #include <fontconfig/fontconfig.h>
@@ -48,13 +51,6 @@ QString& displayFamily()
 {
     static QString family = QStringLiteral("Bricolage Grotesque");
     return family;
-}
-
-// The faces of the application's own fonts that fontconfig holds.
-int applicationFaces()
-{
-    const FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
-    return set ? set->nfont : 0;
 }
 
 // The bundled files that fontconfig took from a copy on disk this run, by their bundled path.
@@ -129,20 +125,45 @@ int Fonts::registerFontInstances(const QString& dir, const QString& cacheDir)
 {
     if (cacheDir.isEmpty() || !QDir().mkpath(cacheDir))
         return 0;
-    int registered = 0;
-    for (const QString& name : bundledFontFiles()) {
-        const QString cached = cacheDir + QLatin1Char('/') + name;
-        if (!cacheCopy(dir + QLatin1Char('/') + name, cached))
-            continue;
-        // Fontconfig accepts any readable file here and simply finds no face in a damaged one: the
-        // faces it adds tell a font, without reading the file a second time to ask first.
-        const QByteArray path = QFile::encodeName(cached);
-        const int before = applicationFaces();
-        if (FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.constData())) &&
-            applicationFaces() > before) {
-            ++registered;
-            copiesOnDisk().insert(dir + QLatin1Char('/') + name, cached);
+    const QStringList& names = bundledFontFiles();
+    bool copied = false;
+    for (const QString& name : names)
+        copied =
+            cacheCopy(dir + QLatin1Char('/') + name, cacheDir + QLatin1Char('/') + name) || copied;
+    if (!copied)
+        return 0;
+    // Fontconfig takes every font of the folder, so files an earlier version left there go;
+    // a copy another launch is writing ("<name>.<suffix>" until renamed) stays.
+    QDir cache(cacheDir);
+    for (const QString& entry : cache.entryList(QDir::Files | QDir::Hidden)) {
+        const bool ours = std::any_of(names.begin(), names.end(), [&entry](const QString& name) {
+            return entry == name || entry.startsWith(name + QLatin1Char('.'));
+        });
+        if (!ours)
+            cache.remove(entry);
+    }
+    // The folder, not its files one by one: fontconfig keeps what it read of a folder in its own
+    // cache, valid until the folder changes, so a launch reads no font file to list the faces
+    // of every named instance.
+    const QByteArray path = QFile::encodeName(cacheDir);
+    FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(path.constData()));
+    // A damaged file simply gives no face: the faces tell which files fontconfig took.
+    QSet<QString> taken;
+    if (const FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication)) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+                taken.insert(QFile::decodeName(reinterpret_cast<const char*>(file)));
         }
+    }
+    int registered = 0;
+    for (const QString& name : names) {
+        const QString copy = cache.filePath(name);
+        if (!taken.contains(QDir::cleanPath(QFileInfo(copy).absoluteFilePath())) &&
+            !taken.contains(QFileInfo(copy).canonicalFilePath()))
+            continue;
+        ++registered;
+        copiesOnDisk().insert(dir + QLatin1Char('/') + name, copy);
     }
     // Qt emboldens a Bold request whenever the file's OS/2 weight class is below 700, and a
     // variable file carries its default instance's (400): the real Bold instance would be

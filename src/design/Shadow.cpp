@@ -111,7 +111,23 @@ constexpr int kTintedShadowCacheKB = 8 * 1024;
 
 QImage tinted(const QImage& mask, const QColor& color)
 {
-    QImage image = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Widened by hand: Qt would split a large mask's conversion across its global pool, and the
+    // first such split starts that pool's threads in the middle of a frame.
+    QImage image;
+    if (mask.format() == QImage::Format_Alpha8) {
+        image = QImage(mask.size(), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return image;
+        image.setDevicePixelRatio(mask.devicePixelRatio());
+        for (int y = 0; y < mask.height(); ++y) {
+            const uchar* in = mask.constScanLine(y);
+            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < mask.width(); ++x)
+                out[x] = QRgb(in[x]) << 24;
+        }
+    } else {
+        image = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
     QPainter tp(&image);
     tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
     tp.fillRect(image.rect(), color);

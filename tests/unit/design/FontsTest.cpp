@@ -50,8 +50,12 @@ private Q_SLOTS:
         QCOMPARE(Fonts::registerFontInstances(QStringLiteral(":/fonts"), dir), 3);
         const QString cached = dir + QLatin1Char('/') + Fonts::bundledFontFiles().at(1);
         const QDateTime written = QFileInfo(cached).lastModified();
+        // A font an earlier version left in the folder is not handed to fontconfig with ours.
+        QVERIFY(QFile::copy(QStringLiteral(":/fonts/") + Fonts::bundledFontFiles().at(1),
+                            dir + QStringLiteral("/Retired-Font.ttf")));
         QCOMPARE(Fonts::registerFontInstances(QStringLiteral(":/fonts"), dir), 3);
         QCOMPARE(QFileInfo(cached).lastModified(), written);
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/Retired-Font.ttf")));
 
         QTemporaryDir source;
         const QStringList& files = Fonts::bundledFontFiles();
