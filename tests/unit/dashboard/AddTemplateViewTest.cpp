@@ -67,6 +67,9 @@ private Q_SLOTS:
         QTest::newRow("duplicate ignored")
             << QStringList{"design"} << "design" << true << QStringList{"design"};
         QTest::newRow("pasted comma stays") << QStringList{} << "a,b" << true << QStringList{"a,b"};
+        // Typed on while the first chip's row is still opening.
+        QTest::newRow("several typed at once") << QStringList{} << "alpha beta,gamma " << false
+                                               << QStringList{"alpha", "beta", "gamma"};
     }
     void commitTagInput()
     {
