@@ -1,13 +1,12 @@
 #include "platform/secrets/SecretServiceItemSource.h"
 #include "platform/Workers.h"
+#include "platform/secrets/LibSecret.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <optional>
-
-#include <libsecret/secret.h>
 
 namespace zered {
 
@@ -28,12 +27,16 @@ struct FoundItem
 // Runs on a worker thread: libsecret's synchronous calls block on D-Bus and on unlock prompts.
 SearchResult searchKeyring(const QByteArray& service)
 {
+    const libsecret::Api* api = libsecret::api();
+    // Without libsecret no keyring can be asked: as when the Secret Service does not answer.
+    if (!api)
+        return {{}, qint32(SECRET_ERROR_PROTOCOL)};
     GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
     g_hash_table_insert(attributes, const_cast<char*>("service"),
                         const_cast<char*>(service.constData()));
     GError* error = nullptr;
     // No schema: items of every schema match on the attribute alone.
-    GList* items = secret_service_search_sync(
+    GList* items = api->serviceSearchSync(
         nullptr, nullptr, attributes,
         SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
         nullptr, &error);
@@ -48,19 +51,19 @@ SearchResult searchKeyring(const QByteArray& service)
     bool locked = false;
     for (GList* node = items; node; node = node->next) {
         auto* item = static_cast<SecretItem*>(node->data);
-        if (secret_item_get_locked(item)) {
+        if (api->itemGetLocked(item)) {
             locked = true;
             continue;
         }
-        SecretValue* value = secret_item_get_secret(item);
+        SecretValue* value = api->itemGetSecret(item);
         if (!value)
             continue;
         gsize length = 0;
-        const gchar* data = secret_value_get(value, &length);
-        found.append({secret_item_get_created(item), QByteArray(data, qsizetype(length))});
-        secret_value_unref(value);
+        const gchar* data = api->valueGet(value, &length);
+        found.append({api->itemGetCreated(item), QByteArray(data, qsizetype(length))});
+        api->valueUnref(value);
     }
-    g_list_free_full(items, g_object_unref);
+    g_list_free_full(items, api->objectUnref);
     // A collection the user left locked (a dismissed prompt) hides what it holds: that is a
     // failure, not "nothing stored".
     if (locked)

@@ -2,6 +2,7 @@
 
 #include "model/Error.h"
 #include "platform/Log.h"
+#include "platform/secrets/LibSecret.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFuture>
@@ -10,9 +11,6 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <mutex>
-
-#include <gio/gio.h>
-#include <libsecret/secret.h>
 
 namespace zered {
 
@@ -48,6 +46,16 @@ Error keyringError(const char* what, GError* error)
                           detail.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + detail));
 }
 
+// The library, or the error of a keyring call without it.
+const libsecret::Api& requireLibsecret(const char* what)
+{
+    if (const libsecret::Api* api = libsecret::api())
+        return *api;
+    throw Error(Error::Kind::Other,
+                QStringLiteral("The keyring could not %1 the session: libsecret is not installed.")
+                    .arg(QLatin1String(what)));
+}
+
 // Runs fn on the store's single worker thread: tasks run in the order they were queued.
 template <typename T, typename Fn>
 QFuture<T> onWorker(QThreadPool& worker, Fn fn)
@@ -72,18 +80,21 @@ QFuture<T> onWorker(QThreadPool& worker, Fn fn)
 
 bool busNameAvailable(const char* name)
 {
+    const libsecret::Api* api = libsecret::api();
+    if (!api)
+        return false;
     GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    GDBusConnection* bus = api->busGetSync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!bus) {
         if (error)
             g_error_free(error);
         return false;
     }
     bool found = false;
-    GVariant* owned = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
-        2000, nullptr, nullptr);
+    GVariant* owned = api->connectionCallSync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                              "org.freedesktop.DBus", "NameHasOwner",
+                                              g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"),
+                                              G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
     if (owned) {
         gboolean has = FALSE;
         g_variant_get(owned, "(b)", &has);
@@ -91,7 +102,7 @@ bool busNameAvailable(const char* name)
         g_variant_unref(owned);
     }
     if (!found) {
-        GVariant* activatable = g_dbus_connection_call_sync(
+        GVariant* activatable = api->connectionCallSync(
             bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
             "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 2000,
             nullptr, nullptr);
@@ -107,7 +118,7 @@ bool busNameAvailable(const char* name)
             g_variant_unref(activatable);
         }
     }
-    g_object_unref(bus);
+    api->objectUnref(bus);
     return found;
 }
 } // namespace
@@ -190,16 +201,16 @@ QCoro::Task<std::optional<QByteArray>> SecretServiceSessionStore::load(QString k
                 const auto it = shared->memory.constFind(k);
                 return it == shared->memory.cend() ? std::nullopt : std::optional<QByteArray>(*it);
             }
+            const libsecret::Api& api = requireLibsecret("read");
             GError* error = nullptr;
-            gchar* value =
-                secret_password_lookup_sync(sessionSchema(), nullptr, &error, "application",
-                                            "zered", "key", k.constData(), nullptr);
+            gchar* value = api.passwordLookupSync(sessionSchema(), nullptr, &error, "application",
+                                                  "zered", "key", k.constData(), nullptr);
             if (error)
                 throw keyringError("read", error);
             if (!value)
                 return std::nullopt;
             QByteArray out(value);
-            secret_password_free(value);
+            api.passwordFree(value);
             return out;
         });
     std::optional<QByteArray> result;
@@ -222,10 +233,11 @@ QCoro::Task<void> SecretServiceSessionStore::save(QString key, QByteArray value)
             shared->memory.insert(k, value);
             return;
         }
+        const libsecret::Api& api = requireLibsecret("store");
         auto store = [&](const char* collection, GError** error) {
-            return secret_password_store_sync(sessionSchema(), collection, "Zered session",
-                                              value.constData(), nullptr, error, "application",
-                                              "zered", "key", k.constData(), nullptr);
+            return api.passwordStoreSync(sessionSchema(), collection, "Zered session",
+                                         value.constData(), nullptr, error, "application", "zered",
+                                         "key", k.constData(), nullptr);
         };
         GError* error = nullptr;
         if (store(SECRET_COLLECTION_DEFAULT, &error) && !error)
@@ -264,9 +276,10 @@ QCoro::Task<void> SecretServiceSessionStore::remove(QString key)
             shared->memory.remove(k);
             return;
         }
+        const libsecret::Api& api = requireLibsecret("remove");
         GError* error = nullptr;
-        secret_password_clear_sync(sessionSchema(), nullptr, &error, "application", "zered", "key",
-                                   k.constData(), nullptr);
+        api.passwordClearSync(sessionSchema(), nullptr, &error, "application", "zered", "key",
+                              k.constData(), nullptr);
         if (error)
             throw keyringError("remove", error);
     });
