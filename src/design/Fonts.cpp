@@ -7,11 +7,13 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QResource>
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <fontconfig/fontconfig.h>
 
@@ -64,16 +66,28 @@ QHash<QString, QString>& copiesOnDisk()
 // the file stays valid across launches.
 bool cacheCopy(const QString& source, const QString& target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray data = in.readAll();
+    // Each launch compares the copy with the bundled file: a bundled file stored whole is read
+    // where it lies, and the copy through a mapping, so neither is copied into memory for it.
+    const QResource bundled(source);
+    QByteArray data;
+    if (bundled.isValid() && bundled.compressionAlgorithm() == QResource::NoCompression) {
+        data = QByteArray::fromRawData(reinterpret_cast<const char*>(bundled.data()),
+                                       qsizetype(bundled.size()));
+    } else {
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        data = in.readAll();
+    }
     if (data.isEmpty())
         return false;
     QFile existing(target);
-    if (existing.size() == data.size() && existing.open(QIODevice::ReadOnly) &&
-        existing.readAll() == data)
-        return true;
+    if (existing.size() == data.size() && existing.open(QIODevice::ReadOnly)) {
+        const uchar* mapped = existing.map(0, data.size());
+        if (mapped ? std::memcmp(mapped, data.constData(), size_t(data.size())) == 0
+                   : existing.readAll() == data)
+            return true;
+    }
     existing.close();
     // Written aside and renamed, so two launches at once never see half a file.
     QSaveFile out(target);
@@ -126,11 +140,11 @@ int Fonts::registerFontInstances(const QString& dir, const QString& cacheDir)
     if (cacheDir.isEmpty() || !QDir().mkpath(cacheDir))
         return 0;
     const QStringList& names = bundledFontFiles();
-    bool copied = false;
+    QStringList copied;
     for (const QString& name : names)
-        copied =
-            cacheCopy(dir + QLatin1Char('/') + name, cacheDir + QLatin1Char('/') + name) || copied;
-    if (!copied)
+        if (cacheCopy(dir + QLatin1Char('/') + name, cacheDir + QLatin1Char('/') + name))
+            copied.append(name);
+    if (copied.isEmpty())
         return 0;
     // Fontconfig takes every font of the folder, so files an earlier version left there go;
     // a copy another launch is writing ("<name>.<suffix>" until renamed) stays.
@@ -157,7 +171,7 @@ int Fonts::registerFontInstances(const QString& dir, const QString& cacheDir)
         }
     }
     int registered = 0;
-    for (const QString& name : names) {
+    for (const QString& name : std::as_const(copied)) {
         const QString copy = cache.filePath(name);
         if (!taken.contains(QDir::cleanPath(QFileInfo(copy).absoluteFilePath())) &&
             !taken.contains(QFileInfo(copy).canonicalFilePath()))
