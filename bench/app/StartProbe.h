@@ -2,11 +2,13 @@
 // What StartToIdleBench and its yardstick, QtHelloWorld, both report: the resident memory, and the
 // moment the first picture of the window has been painted and the event loop has run dry.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QSet>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
 
 #include "../CpuTime.h"
@@ -68,6 +70,38 @@ inline int librariesMapped()
     }
     return int(libraries.size());
 }
+
+// The clock of "step" lines, started first thing in main.
+inline QElapsedTimer& sinceMain()
+{
+    static QElapsedTimer clock;
+    return clock;
+}
+
+// Prints "step <name> <ms since main> <KB> <CPU ms>": when a step of the launch ended.
+inline void step(const char* name)
+{
+    std::printf("step %s %.1f %ld %.1f\n", name, sinceMain().nsecsElapsed() / 1e6, residentKb(),
+                cpuMs());
+    std::fflush(stdout);
+}
+
+// Reports the step "first-paint" when the first picture of a widget begins.
+class FirstPaintBegins : public QObject
+{
+public:
+    FirstPaintBegins() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            qApp->removeEventFilter(this);
+            step("first-paint");
+        }
+        return false;
+    }
+};
 
 // Calls back once, after the first paint of any widget has been handled and the event loop has
 // run dry.

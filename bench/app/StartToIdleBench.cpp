@@ -48,15 +48,7 @@
 namespace {
 
 using startprobe::residentKb;
-
-QElapsedTimer sinceMain;
-
-void step(const char* name)
-{
-    std::printf("step %s %.1f %ld %.1f\n", name, sinceMain.nsecsElapsed() / 1e6, residentKb(),
-                startprobe::cpuMs());
-    std::fflush(stdout);
-}
+using startprobe::step;
 
 // Presses the hot key once (its toggle, as the grab would call it) and prints "shown <ms> <CPU
 // ms> <KB>" once the bar's root view has painted and the event loop has run dry; then ends.
@@ -94,7 +86,7 @@ private:
 // What main.cpp runs, with the steps reported.
 int runChild(int argc, char** argv)
 {
-    sinceMain.start();
+    startprobe::sinceMain().start();
     zered::Workers::shareArenas();
     zered::Fonts::registerFontInstances();
     step("font-instances");
@@ -110,20 +102,8 @@ int runChild(int argc, char** argv)
     zered::AppDelegate delegate(zered::Settings::shared());
     delegate.applicationDidFinishLaunching();
     step("launched");
-    // When the first picture of the window begins: what lies between it and "launched" is the
-    // window reaching the screen.
-    struct FirstPaintBegins : QObject
-    {
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-                qApp->removeEventFilter(this);
-                step("first-paint");
-            }
-            return false;
-        }
-    } firstPaint;
-    qApp->installEventFilter(&firstPaint);
+    // What lies between "launched" and the first picture is the window reaching the screen.
+    startprobe::FirstPaintBegins firstPaint;
     // The idle moment on main's clock: what the launcher sees beyond it is the time before main.
     startprobe::FirstPaint idle([] { step("idle"); });
     // Idle once the window's first picture is painted and the events queued meanwhile are done;

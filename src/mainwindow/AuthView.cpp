@@ -181,13 +181,12 @@ void AuthView::showEvent(QShowEvent* event)
         emailField_->lineEdit()->setFocus(Qt::OtherFocusReason);
     // A window manager that keeps a starting program's window in the background (openbox gives
     // it no focus without a user time) leaves the keys with whatever had them: at launch,
-    // while none of our windows is active, the window asks to be activated once it is mapped.
-    if (!QApplication::activeWindow()) {
-        QTimer::singleShot(0, this, [this] {
-            if (isVisible() && !QApplication::activeWindow())
-                window()->activateWindow();
-        });
-    }
+    // while none of our windows is active, the window asks to be activated. Asked before it is
+    // mapped, the request is made as it maps, while the X server has nothing else to do; asked
+    // after its first picture, the request's round trip would wait for the server to take in
+    // the whole frame.
+    if (!QApplication::activeWindow())
+        window()->activateWindow();
 }
 
 bool AuthView::isReady(bool isLoading, const QString& email, const QString& password)
