@@ -6,6 +6,8 @@
 #include "promptbar/WindowManager.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace zered {
@@ -52,8 +54,17 @@ bool GlobalShortcutManager::registerHotKey()
 QString GlobalShortcutManager::toggleCommand(const QString& program)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
-    QString quoted = program;
-    if (!plain.match(program).hasMatch())
+    // The application runs as zered-app, started by the `zered` launcher beside it, which hands
+    // a toggle to the running Zered without loading the application: the shortcut names that.
+    QString bound = program;
+    const QFileInfo running(program);
+    if (running.fileName() == QLatin1String("zered-app")) {
+        const QString launcher = running.dir().filePath(QStringLiteral("zered"));
+        if (QFileInfo(launcher).isExecutable())
+            bound = launcher;
+    }
+    QString quoted = bound;
+    if (!plain.match(bound).hasMatch())
         quoted = QLatin1Char('\'') + quoted.replace(QLatin1Char('\''), QLatin1String("'\\''")) +
                  QLatin1Char('\'');
     return quoted + QStringLiteral(" --toggle");

@@ -32,8 +32,9 @@ public:
     void togglePanel();
 
     // The command a desktop shortcut runs to toggle the bar: `program` (the running executable's
-    // absolute path: nothing puts Zered on the PATH) with `--toggle`, quoted for the shell-like
-    // command lines desktops read when the path needs it.
+    // absolute path: nothing puts Zered on the PATH), or the launcher beside it when that is
+    // zered-app, with `--toggle`, quoted for the shell-like command lines desktops read when the
+    // path needs it.
     static QString toggleCommand(const QString& program);
 
 Q_SIGNALS:

@@ -10,6 +10,7 @@
 #include "promptbar/WindowManager.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -72,6 +73,36 @@ private Q_SLOTS:
         QFETCH(QString, program);
         QFETCH(QString, command);
         QCOMPARE(GlobalShortcutManager::toggleCommand(program), command);
+    }
+
+    // The application runs as zered-app; the launcher beside it hands a toggle over without
+    // loading the application, so a shortcut names it, when it is there.
+    void toggleCommandNamesTheLauncherBesideTheApplication_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("bound");
+        QTest::newRow("application with its launcher")
+            << QStringList{"zered-app", "zered"} << "zered-app"
+            << "zered";
+        QTest::newRow("application alone") << QStringList{"zered-app"} << "zered-app"
+                                           << "zered-app";
+        QTest::newRow("another program") << QStringList{"tests", "zered"} << "tests"
+                                         << "tests";
+    }
+    void toggleCommandNamesTheLauncherBesideTheApplication()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, running);
+        QFETCH(QString, bound);
+        QTemporaryDir dir;
+        for (const QString& name : files) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        QCOMPARE(GlobalShortcutManager::toggleCommand(dir.filePath(running)),
+                 dir.filePath(bound) + QStringLiteral(" --toggle"));
     }
 
     // The dialog that tells why the grab failed speaks the interface's language.
