@@ -38,6 +38,34 @@ QHash<QString, QPixmap>& pictures()
     static QHash<QString, QPixmap> kept;
     return kept;
 }
+// Decoded in the form a raster pixmap holds, converted in the decoded picture's own memory:
+// QPixmap::fromImage would convert into a second full copy, split across Qt's pool.
+QImage decoded(const QString& path)
+{
+    QImage image(path);
+    if (image.format() == QImage::Format_ARGB32)
+        image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+// As `filling`, in an image: the crop reads the scaled picture's own rows, which it keeps, rather
+// than copying all but a few of them.
+QImage filled(const QImage& picture, QSize size, qreal devicePixelRatio)
+{
+    const QSize target = size * devicePixelRatio;
+    if (picture.isNull() || target.isEmpty())
+        return {};
+    auto* scaled = new QImage(
+        picture.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    const int left = (scaled->width() - target.width()) / 2;
+    const int top = (scaled->height() - target.height()) / 2;
+    QImage cropped(
+        scaled->constScanLine(top) + qsizetype(left) * scaled->depth() / 8, target.width(),
+        target.height(), scaled->bytesPerLine(), scaled->format(),
+        [](void* kept) { delete static_cast<QImage*>(kept); }, scaled);
+    cropped.setDevicePixelRatio(devicePixelRatio);
+    return cropped;
+}
 } // namespace
 
 QString brandBackdropPath()
@@ -47,7 +75,7 @@ QString brandBackdropPath()
 
 QPixmap load(const QString& path)
 {
-    return QPixmap::fromImage(QImage(path));
+    return QPixmap::fromImage(decoded(path));
 }
 
 void prefetch(const QString& path)
@@ -81,11 +109,10 @@ void prefetchFilling(const QString& path, QSize size, qreal devicePixelRatio)
         it->picture.cancel();
     // The same steps as on the GUI thread, so the picture is the same to the pixel; raster
     // pixmaps may be made on any thread.
-    fillings().insert(
-        path,
-        {size, devicePixelRatio, QtConcurrent::run(Workers::pool(), [path, size, devicePixelRatio] {
-             return compact(filling(QPixmap::fromImage(QImage(path)), size, devicePixelRatio));
-         })});
+    fillings().insert(path, {size, devicePixelRatio,
+                             QtConcurrent::run(Workers::pool(), [path, size, devicePixelRatio] {
+                                 return compact(filled(decoded(path), size, devicePixelRatio));
+                             })});
 }
 
 QImage takeFilling(const QString& path, QSize size, qreal devicePixelRatio)
@@ -120,21 +147,16 @@ bool isKept(const QString& path)
 
 QPixmap filling(const QPixmap& picture, QSize size, qreal devicePixelRatio)
 {
-    const QSize target = size * devicePixelRatio;
-    if (picture.isNull() || target.isEmpty())
-        return {};
-    const QPixmap filled =
-        picture.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    QPixmap cropped =
-        filled.copy((filled.width() - target.width()) / 2, (filled.height() - target.height()) / 2,
-                    target.width(), target.height());
-    cropped.setDevicePixelRatio(devicePixelRatio);
-    return cropped;
+    return QPixmap::fromImage(filled(picture.toImage(), size, devicePixelRatio));
 }
 
 QImage compact(const QPixmap& picture)
 {
-    const QImage image = picture.toImage();
+    return compact(picture.toImage());
+}
+
+QImage compact(const QImage& image)
+{
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 &&
         image.format() != QImage::Format_ARGB32_Premultiplied)
         return image;
@@ -174,7 +196,8 @@ void FittedPicture::paint(QPainter& painter, QSize size, qreal devicePixelRatio)
         if (fitted_.isNull()) {
             if (full_.isNull())
                 full_ = BundledImages::pixmap(path_);
-            fitted_ = BundledImages::compact(BundledImages::filling(full_, size, devicePixelRatio));
+            fitted_ = BundledImages::compact(
+                BundledImages::filled(full_.toImage(), size, devicePixelRatio));
             if (!full_.isNull())
                 dropFull_.start();
         }
