@@ -276,7 +276,11 @@ int main(int argc, char** argv)
             v.firstPaint = clock.nsecsElapsed() / 1e6;
             v.firstPaintCpu = cpuNow() - cpu0;
         }
-        QTest::keyClicks(view->searchField(), probe);
+        // Typed as a person types: each key in a turn of the event loop of its own.
+        for (const QChar c : probe) {
+            QTest::keyClick(view->searchField(), c.toLatin1());
+            QCoreApplication::processEvents();
+        }
         if (!QTest::qWaitFor([&] { return view->filteredCount() == probeCount; }, 120000))
             std::fprintf(stderr, "the query did not reach its results\n");
         view->window()->repaint();
@@ -311,6 +315,10 @@ int main(int argc, char** argv)
                     mode ? "tab kept" : "tab made anew", median(paints),
                     *std::max_element(paints.begin(), paints.end()), median(paintCpus),
                     median(ready), *std::max_element(stalled.begin(), stalled.end()));
+        std::printf("  each visit's first paint / longest stall, ms:");
+        for (size_t i = 0; i < paints.size(); ++i)
+            std::printf(" %.0f/%.0f", paints[i], stalled[i]);
+        std::printf("\n");
         if (mode)
             std::printf("  hiding the kept tab (its visit's end): median %.2f ms, worst %.2f ms\n",
                         median(hides), *std::max_element(hides.begin(), hides.end()));
