@@ -32,6 +32,7 @@
 // On the X server that DISPLAY names (offscreen without one), against the recording backend of the
 // tests; each case runs in several fresh processes and the median is reported with every run.
 #include "../../tests/unit/app/SignedInWorld.h"
+#include "../EventLoopWait.h"
 #include "../PerfControl.h"
 #include "../WorkCounter.h"
 
@@ -272,7 +273,7 @@ QByteArray reportPdf(int pages)
 
 bool waitFor(const std::function<bool()>& condition, int ms = 20000)
 {
-    return QTest::qWaitFor(condition, ms);
+    return waitInEventLoop(condition, ms);
 }
 
 int restSeconds()

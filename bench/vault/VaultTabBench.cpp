@@ -14,6 +14,7 @@
 // To profile the tab switches' first paints alone: make a FIFO and run the bench under
 //   perf record --call-graph dwarf -D -1 --control=fifo:FIFO -- env ZERED_BENCH_PERF_FIFO=FIFO ...
 #include "../../tests/unit/vault/VaultTabFixture.h"
+#include "../EventLoopWait.h"
 #include "../PerfControl.h"
 
 #include "design/Fonts.h"
@@ -269,7 +270,7 @@ int main(int argc, char** argv)
         if (!waitForLoad)
             tellProfiler("disable\n");
         if (waitForLoad &&
-            !QTest::qWaitFor([&] { return view->folders().size() == folders.size(); }, 120000))
+            !waitInEventLoop([&] { return view->folders().size() == folders.size(); }, 120000))
             return v;
         if (waitForLoad) {
             view->window()->repaint();
@@ -281,7 +282,7 @@ int main(int argc, char** argv)
             QTest::keyClick(view->searchField(), c.toLatin1());
             QCoreApplication::processEvents();
         }
-        if (!QTest::qWaitFor([&] { return view->filteredCount() == probeCount; }, 120000))
+        if (!waitInEventLoop([&] { return view->filteredCount() == probeCount; }, 120000))
             std::fprintf(stderr, "the query did not reach its results\n");
         view->window()->repaint();
         v.searchReady = clock.nsecsElapsed() / 1e6;
@@ -328,7 +329,7 @@ int main(int argc, char** argv)
     VaultView view(vaultUser, *fixture.chat, services);
     view.resize(1200, 900);
     view.show();
-    if (!QTest::qWaitFor([&] { return view.folders().size() == folders.size(); }, 120000)) {
+    if (!waitInEventLoop([&] { return view.folders().size() == folders.size(); }, 120000)) {
         std::fprintf(stderr, "the documents did not load\n");
         return 1;
     }
