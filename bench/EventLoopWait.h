@@ -8,7 +8,7 @@
 // Waits until `condition` holds (true) or `ms` have passed (false), in an event loop of its own,
 // as the app's runs. QTest::qWaitFor sleeps 10 ms between its passes over the events: frames and
 // turns of the loop measured meanwhile would be held back by as much.
-inline bool waitInEventLoop(const std::function<bool()>& condition, int ms)
+inline bool waitInEventLoop(const std::function<bool()>& condition, int ms = 20000)
 {
     if (condition())
         return true;

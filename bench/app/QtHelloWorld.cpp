@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     label.resize(1100, 720);
     label.show();
     startprobe::step("launched");
-    startprobe::FirstPaintBegins firstPaint;
+    startprobe::reportFirstPaintBegins();
     startprobe::FirstPaint idle([] { startprobe::step("idle"); });
     startprobe::reportIdleAndSettled();
     return app.exec();

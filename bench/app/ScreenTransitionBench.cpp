@@ -271,11 +271,6 @@ QByteArray reportPdf(int pages)
     return bytes;
 }
 
-bool waitFor(const std::function<bool()>& condition, int ms = 20000)
-{
-    return waitInEventLoop(condition, ms);
-}
-
 int restSeconds()
 {
     static const int seconds = qEnvironmentVariableIntValue("ZERED_BENCH_REST");
@@ -330,12 +325,12 @@ Run routeChange(bool storedSession, ContentView::Route from, ContentView::Route 
         return {};
     Run run;
     if (from == ContentView::Route::SignIn) {
-        if (!waitFor([&] { return view->route() == ContentView::Route::SignIn; }))
+        if (!waitInEventLoop([&] { return view->route() == ContentView::Route::SignIn; }))
             return {};
         QTest::qWait(400);
         awaitTask(model->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
     }
-    if (!waitFor([&] { return watch->over(); }))
+    if (!waitInEventLoop([&] { return watch->over(); }))
         std::fprintf(stderr, "the transition did not end\n");
     run = watch->result();
     measureRest(run);
@@ -374,8 +369,9 @@ struct SignedInWindow
         view = std::make_unique<ContentView>(model, *world.settings, world.services());
         view->resize(windowSize);
         view->show();
-        if (!QTest::qWaitForWindowExposed(view.get()) ||
-            !waitFor([&] { return view->route() == ContentView::Route::AuthenticatedRoot; }))
+        if (!QTest::qWaitForWindowExposed(view.get()) || !waitInEventLoop([&] {
+                return view->route() == ContentView::Route::AuthenticatedRoot;
+            }))
             return false;
         chat = &qobject_cast<AuthenticatedRootView*>(view->screen())->chatView();
         QTest::qWait(600);
@@ -416,7 +412,7 @@ Run pageChange(Place from, Place to)
     ChatView& chat = *window.chat;
     if (!isAt(chat, from)) {
         goTo(chat, from);
-        if (!waitFor([&] { return !AnimationActivity::shared().isAnyRunning(); }))
+        if (!waitInEventLoop([&] { return !AnimationActivity::shared().isAnyRunning(); }))
             return {};
         QTest::qWait(600);
     }
@@ -428,7 +424,7 @@ Run pageChange(Place from, Place to)
     });
     watch.start();
     goTo(chat, to);
-    if (!waitFor([&] { return watch.over(); }))
+    if (!waitInEventLoop([&] { return watch.over(); }))
         std::fprintf(stderr, "the page change did not end\n");
     Run run = watch.result();
     measureRest(run);
@@ -452,7 +448,7 @@ Run chartSheet()
     watch.start();
     asked = true;
     dashboard->presentSheet(DashboardView::DashboardSheet::prompts);
-    if (!waitFor([&] { return watch.over(); }))
+    if (!waitInEventLoop([&] { return watch.over(); }))
         std::fprintf(stderr, "the sheet did not come to rest\n");
     Run run = watch.result();
     measureRest(run);
@@ -481,13 +477,13 @@ Run pdfPanel(int pages)
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))
         return {};
-    if (!waitFor([&] { return view.viewModel().items().size() == 1; }))
+    if (!waitInEventLoop([&] { return view.viewModel().items().size() == 1; }))
         return {};
     QTest::qWait(300);
     FrameWatch watch(&view, [&view] { return opacityOf(view.detailPanel()); });
     watch.start();
     view.setSelectedDocument(pdf);
-    if (!waitFor([&] { return watch.over(); }))
+    if (!waitInEventLoop([&] { return watch.over(); }))
         std::fprintf(stderr, "the panel did not come to rest\n");
     Run run = watch.result();
     measureRest(run);

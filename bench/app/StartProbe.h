@@ -86,30 +86,14 @@ inline void step(const char* name)
     std::fflush(stdout);
 }
 
-// Reports the step "first-paint" when the first picture of a widget begins.
-class FirstPaintBegins : public QObject
-{
-public:
-    FirstPaintBegins() { qApp->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-            qApp->removeEventFilter(this);
-            step("first-paint");
-        }
-        return false;
-    }
-};
-
-// Calls back once, after the first paint of any widget has been handled and the event loop has
-// run dry.
+// Calls back once, when the first paint of any widget begins, or (`afterIdle`) once it has been
+// handled and the event loop has run dry.
 class FirstPaint : public QObject
 {
 public:
-    explicit FirstPaint(std::function<void()> then)
+    explicit FirstPaint(std::function<void()> then, bool afterIdle = true)
         : then_(std::move(then))
+        , afterIdle_(afterIdle)
     {
         qApp->installEventFilter(this);
     }
@@ -119,7 +103,10 @@ protected:
     {
         if (event->type() == QEvent::Paint && watched->isWidgetType() && then_) {
             qApp->removeEventFilter(this);
-            QTimer::singleShot(0, qApp, std::move(then_));
+            if (afterIdle_)
+                QTimer::singleShot(0, qApp, std::move(then_));
+            else
+                then_();
             then_ = nullptr;
         }
         return false;
@@ -127,7 +114,14 @@ protected:
 
 private:
     std::function<void()> then_;
+    bool afterIdle_;
 };
+
+// Reports the step "first-paint" when the first picture of a widget begins.
+inline FirstPaint* reportFirstPaintBegins()
+{
+    return new FirstPaint([] { step("first-paint"); }, false);
+}
 
 // Prints "idle <KB> <CPU ms> <threads>" at the first idle moment after the first paint, "settled
 // <KB> <heap in use KB> <heap free KB> <libraries mapped> <threads>" two seconds later, then runs

@@ -103,7 +103,7 @@ int runChild(int argc, char** argv)
     delegate.applicationDidFinishLaunching();
     step("launched");
     // What lies between "launched" and the first picture is the window reaching the screen.
-    startprobe::FirstPaintBegins firstPaint;
+    startprobe::reportFirstPaintBegins();
     // The idle moment on main's clock: what the launcher sees beyond it is the time before main.
     startprobe::FirstPaint idle([] { step("idle"); });
     // Idle once the window's first picture is painted and the events queued meanwhile are done;

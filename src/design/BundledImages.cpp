@@ -38,9 +38,9 @@ QHash<QString, QPixmap>& pictures()
     static QHash<QString, QPixmap> kept;
     return kept;
 }
-// Decoded in the form a raster pixmap holds, converted in the decoded picture's own memory:
-// QPixmap::fromImage would convert into a second full copy, split across Qt's pool.
-QImage decoded(const QString& path)
+// Decoded premultiplied, as smooth scaling wants it, converted in the decoded picture's own
+// memory: the scaling would otherwise convert into a second full copy, split across Qt's pool.
+QImage premultiplied(const QString& path)
 {
     QImage image(path);
     if (image.format() == QImage::Format_ARGB32)
@@ -75,7 +75,7 @@ QString brandBackdropPath()
 
 QPixmap load(const QString& path)
 {
-    return QPixmap::fromImage(decoded(path));
+    return QPixmap::fromImage(QImage(path));
 }
 
 void prefetch(const QString& path)
@@ -109,10 +109,11 @@ void prefetchFilling(const QString& path, QSize size, qreal devicePixelRatio)
         it->picture.cancel();
     // The same steps as on the GUI thread, so the picture is the same to the pixel; raster
     // pixmaps may be made on any thread.
-    fillings().insert(path, {size, devicePixelRatio,
-                             QtConcurrent::run(Workers::pool(), [path, size, devicePixelRatio] {
-                                 return compact(filled(decoded(path), size, devicePixelRatio));
-                             })});
+    fillings().insert(
+        path,
+        {size, devicePixelRatio, QtConcurrent::run(Workers::pool(), [path, size, devicePixelRatio] {
+             return compact(filled(premultiplied(path), size, devicePixelRatio));
+         })});
 }
 
 QImage takeFilling(const QString& path, QSize size, qreal devicePixelRatio)
