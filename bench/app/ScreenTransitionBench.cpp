@@ -15,6 +15,8 @@
 //           on any one frame of the transition (the work before it included): what a person
 //           sees as a stall, without the workers' time that the process figures count.
 // Goal: no jump over a quarter of the transition, gaps within a few frames (50 ms).
+// ZERED_BENCH_DOCUMENTS=n: the user has n notes instead of 40 (the first Vault visit of a large
+// account is the "page" case).
 // ZERED_BENCH_REST=n: then, a second after the transition, n seconds with nothing touched: the
 // process's CPU time and the paints, frames and layout passes meanwhile (the goal is none; with
 // --case, what did them is printed).
@@ -41,6 +43,7 @@
 #include "backend/VaultService.h"
 #include "dashboard/DashboardView.h"
 #include "design/AnimationActivity.h"
+#include "design/AnimationClock.h"
 #include "design/Fonts.h"
 #include "design/GlassCaching.h"
 #include "design/Transition.h"
@@ -350,8 +353,11 @@ struct SignedInWindow
     bool open()
     {
         // A user with notes and a page of templates, so the templates tab has cards to lay out.
+        const int notes = qEnvironmentVariableIsSet("ZERED_BENCH_DOCUMENTS")
+                              ? std::max(0, qEnvironmentVariableIntValue("ZERED_BENCH_DOCUMENTS"))
+                              : 40;
         QList<VaultDocument> documents;
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < notes; ++i)
             documents.append(vaultDocument(QStringLiteral("Meeting notes %1").arg(i),
                                            VaultCategory::Note,
                                            QStringLiteral("What we agreed on, item %1.").arg(i)));
@@ -610,6 +616,7 @@ int main(int argc, char** argv)
         if (qEnvironmentVariableIntValue("ZERED_GLASS_UNCACHED") == 1)
             Glass::setCachingEnabled(false);
         Fonts::registerBundledFonts();
+        AnimationClock::install();
         setLogSink([](const QString&) {});
         WindowManager::shared().setupPanel(new QWidget);
         return runCase(single);

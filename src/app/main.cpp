@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "design/AnimationClock.h"
 #include "design/Fonts.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Zered"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zered"));
     QApplication::setQuitOnLastWindowClosed(false);
+    zered::AnimationClock::install();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Zered, the desktop prompt assistant"));

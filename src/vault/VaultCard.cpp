@@ -176,7 +176,10 @@ bool VaultCard::holdsPdfPlaceholder(const PackedText& text)
     // The matcher's table is made once, not at every search; the packed bytes are searched as
     // they are.
     static const QByteArrayMatcher placeholder(pdfPlaceholder.toUtf8());
-    return placeholder.indexIn(text.utf8()) >= 0;
+    // A text shorter than the placeholder is not read: a grid of thousands of short notes asks
+    // this of each of them.
+    return text.utf8().size() >= placeholder.pattern().size() &&
+           placeholder.indexIn(text.utf8()) >= 0;
 }
 
 QStringList VaultCard::tagChipTexts(const QStringList& tags)

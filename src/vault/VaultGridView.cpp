@@ -358,8 +358,6 @@ QHash<QUuid, VaultGridView::Height>& VaultGridView::heights()
         widthsUsed_.append(key);
         if (widthsUsed_.size() > keptWidths)
             heightsByWidth_.remove(widthsUsed_.takeFirst());
-        // Filled a card at a time for the whole list: grown once rather than rehashed as it fills.
-        heightsByWidth_[key].reserve(model_ ? model_->rowCount() : 0);
     }
     return heightsByWidth_[key];
 }
@@ -461,26 +459,29 @@ int VaultGridView::cardHeight(int row, bool measure)
     if (slot.value >= 0 && (slot.measured || !measure))
         return slot.value;
     const VaultDocument& document = model_->document(row);
-    QHash<QUuid, Height>& table = heights();
-    auto it = table.find(document.id);
-    if (it != table.end() && fits(*it, document) && (it->measured || !measure)) {
-        slot = Slot{it->value, it->measured};
-        return it->value;
+    // Only measured heights are remembered beyond this list: an estimate is a few sums, cheaper
+    // to make again than to keep for thousands of cards (a first visit inserted one per card).
+    if (const QHash<QUuid, Height>* known = heightsIfAny(); known && !known->isEmpty()) {
+        const auto it = known->constFind(document.id);
+        if (it != known->cend() && fits(*it, document)) {
+            slot = Slot{it->value, true};
+            return it->value;
+        }
+    }
+    if (!measure) {
+        slot = Slot{estimate(document), false};
+        return slot.value;
     }
     Height h;
-    h.measured = measure;
-    if (measure) {
-        QStyleOptionViewItem option;
-        option.rect = QRect(0, 0, columnWidth(), 0);
-        h.value = itemDelegate()->sizeHint(option, model_->index(row)).height();
-    } else {
-        h.value = estimate(document);
-    }
+    h.measured = true;
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, columnWidth(), 0);
+    h.value = itemDelegate()->sizeHint(option, model_->index(row)).height();
     h.title = document.title.constData();
     h.titleSize = document.title.size();
     std::tie(h.content, h.contentSize) = contentBytes(document);
     h.hasTags = !document.tags.isEmpty();
-    table.insert(document.id, h);
+    heights().insert(document.id, h);
     slot = Slot{h.value, h.measured};
     return h.value;
 }
@@ -503,6 +504,13 @@ bool VaultGridView::computeRowTops()
 
 void VaultGridView::relayout()
 {
+    // Laid out when it shows, at the width it shows at: a tab being built sets its list before
+    // its page is laid out, and a list of thousands would be laid out there for nothing.
+    if (!isVisible()) {
+        relayoutPending_ = true;
+        return;
+    }
+    relayoutPending_ = false;
     computeRowTops();
     const int height = contentHeight();
     if (height != this->height() || minimumHeight() != height || maximumHeight() != height)
@@ -701,6 +709,13 @@ void VaultGridView::resizeEvent(QResizeEvent* event)
         relayout();
         QTimer::singleShot(0, this, &VaultGridView::measureNearVisible);
     }
+}
+
+void VaultGridView::showEvent(QShowEvent* event)
+{
+    QAbstractItemView::showEvent(event);
+    if (relayoutPending_)
+        relayout();
 }
 
 bool VaultGridView::viewportEvent(QEvent* event)

@@ -121,6 +121,7 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -188,6 +189,8 @@ private:
     QList<int> rowTops_;
     // Not painted since it came on screen.
     bool awaitingPaint_ = true;
+    // The list or the width changed while the grid was hidden.
+    bool relayoutPending_ = false;
 };
 
 } // namespace zered

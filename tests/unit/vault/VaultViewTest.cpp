@@ -877,6 +877,45 @@ private Q_SLOTS:
         QCOMPARE(estimated, whole);
     }
 
+    // The grid is laid out only while it shows: one hidden behind "No results" gets its cards
+    // back laid out for the list and the width it shows with.
+    void aGridHiddenMeanwhileComesBackLaidOut()
+    {
+        QList<VaultDocument> documents;
+        for (int i = 0; i < 12; ++i)
+            documents.append(vaultDocument(QStringLiteral("Card %1").arg(i), VaultCategory::Note,
+                                           QString("word ").repeated(20 * i)));
+        open(documents);
+        VaultGridView* grid = view->grid();
+        QTRY_VERIFY(grid->isVisible() && grid->gridModel()->rowCount() == 12);
+        const int wideColumn = grid->columnWidth();
+        const auto laidOut = [&](int cards) {
+            QCOMPARE(view->content(), Content::Results);
+            QVERIFY(grid->isVisible());
+            QCOMPARE(grid->gridModel()->rowCount(), cards);
+            QTRY_COMPARE(grid->height(), grid->contentHeight());
+            int bottom = 0;
+            for (int row = 0; row < cards; ++row) {
+                const QRect card = grid->visualRect(grid->gridModel()->index(row));
+                QVERIFY2(card.height() > 0 && card.right() < grid->width(),
+                         qPrintable(QString::number(row)));
+                QCOMPARE(card.width(), grid->columnWidth());
+                bottom = std::max(bottom, card.bottom());
+            }
+            QCOMPARE(bottom + 1, grid->contentHeight());
+        };
+        for (const auto& [query, cards, width] :
+             {std::tuple{QStringLiteral("Card 1"), 3, 900}, std::tuple{QString(), 12, 640}}) {
+            view->searchField()->setText(QStringLiteral("zzz"));
+            QCOMPARE(view->content(), Content::NoResults);
+            QVERIFY(!grid->isVisible());
+            view->resize(width, 800);
+            view->searchField()->setText(query);
+            laidOut(cards);
+        }
+        QVERIFY(grid->columnWidth() < wideColumn);
+    }
+
     // A list that changes while the tab arrives ends as the newest read says: an older read that
     // answers last (the one of the visit's start, overtaken by the reload of an upload or of a
     // quick visit back) never puts its list back.
