@@ -24,6 +24,7 @@
 #include "../../tests/support/RecordingBackend.h"
 #include "../../tests/support/SignedInClient.h"
 #include "../CpuTime.h"
+#include "../EventLoopWait.h"
 #include "../PerfControl.h"
 
 #include "backend/PromptHistoryStore.h"
@@ -372,13 +373,16 @@ int main(int argc, char** argv)
         co_await h.load(id);
         done = true;
     }(history, user, historyDone);
-    const bool loaded = QTest::qWaitFor([&] { return historyDone; }, 300000);
+    const bool loaded = waitInEventLoop([&] { return historyDone; }, 300000);
     // The reads and decodes alone, before the dashboard is built.
     const qint64 loadingStall = longestStall;
     const qint64 loadingCpuStall = longestCpuStall;
     // Where the stall after the history goes: the dashboard's build (and show) and its first paint
     // (the window's own, then a grab of the whole), in the GUI thread's CPU time.
     const qint64 buildStart = threadCpuUs();
+    // As the main window builds its dashboard: the Vault tab's fonts are readied once all is at
+    // rest.
+    VaultView::readyFirstFrame();
     DashboardView dashboard(chat, {}, history, strings, DashboardServices{&vault, nullptr});
     dashboard.resize(1100, 720);
     dashboard.show();
@@ -391,7 +395,7 @@ int main(int argc, char** argv)
     const double processCpuToDashboard = processCpuMs() - processCpuAtStart;
     const qint64 rssAtDashboard = statusKb("VmRSS:");
     const qint64 heapAtDashboard = heapInUseKb();
-    const bool vaultDone = QTest::qWaitFor(
+    const bool vaultDone = waitInEventLoop(
         [&] {
             return !bar.isFetchingVaultItems() && chat.allVaultDocuments().size() == documents &&
                    bar.allVaultItems().size() == documents;
@@ -401,11 +405,20 @@ int main(int argc, char** argv)
     watch.stop();
     tellProfiler("disable\n");
     // Settled: what the dashboard's rows past sight and the readers' work left are done.
-    QTest::qWait(3000);
+    waitInEventLoop([] { return false; }, 3000);
     const qint64 rssSettled = statusKb("VmRSS:");
     const qint64 heapSettled = heapInUseKb();
 
-    // The first visit of the Vault tab: until its cards are painted and all is at rest.
+    // The first visit of the Vault tab: until its cards are painted and all is at rest. The tab
+    // is a page of the main window, on screen before the visit: the X server's making and first
+    // filling of a window are not the tab's.
+    QWidget window;
+    window.resize(1100, 720);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    window.repaint();
+    waitInEventLoop([] { return false; }, 500);
     const qint64 startStall = longestStall;
     const qint64 startCpuStall = longestCpuStall;
     longestStall = longestCpuStall = 0;
@@ -416,15 +429,15 @@ int main(int argc, char** argv)
     const qint64 visitGuiStart = threadCpuUs();
     QElapsedTimer visitClock;
     visitClock.start();
-    auto vaultTab =
-        std::make_unique<VaultView>(user, chat, VaultViewServices{&vault, &strings, nullptr});
-    vaultTab->resize(1100, 720);
+    auto vaultTab = std::make_unique<VaultView>(
+        user, chat, VaultViewServices{&vault, &strings, nullptr}, &window);
+    vaultTab->setGeometry(window.rect());
     vaultTab->show();
     const bool visitLoaded =
-        QTest::qWaitFor([&] { return vaultTab->viewModel().items().size() == documents; }, 300000);
+        waitInEventLoop([&] { return vaultTab->viewModel().items().size() == documents; }, 300000);
     vaultTab->repaint();
     const qint64 visitShown = visitClock.elapsed();
-    QTest::qWait(3000);
+    waitInEventLoop([] { return false; }, 3000);
     watch.stop();
     const double visitCpu = processCpuMs() - visitCpuStart;
     const double visitGui = double(threadCpuUs() - visitGuiStart) / 1000.0;

@@ -230,15 +230,23 @@ void VaultSearch::setItems(const QList<VaultDocument>& items)
     // Here only what costs nothing: keys made from these very strings (a list served again from
     // the service's cache). Everything else is compared and prepared on the workers.
     const QHash<QUuid, VaultSearchKey>& known = store_->keys;
-    QList<VaultSearchKey> prepared(items.size());
+    QList<VaultSearchKey> prepared;
     QList<int> missing;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const VaultDocument& item = items[i];
-        const auto it = known.constFind(item.id);
-        if (it != known.cend() && madeFrom(*it, item, sameTextData))
-            prepared[i] = *it;
-        else
-            missing.append(int(i));
+    if (known.isEmpty()) {
+        // Nothing kept yet (the Vault's first list): every key is made on the workers, the list
+        // that holds them too, rather than thousands of empty keys in fresh memory here.
+        missing.resize(items.size());
+        std::iota(missing.begin(), missing.end(), 0);
+    } else {
+        prepared.resize(items.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const VaultDocument& item = items[i];
+            const auto it = known.constFind(item.id);
+            if (it != known.cend() && madeFrom(*it, item, sameTextData))
+                prepared[i] = *it;
+            else
+                missing.append(int(i));
+        }
     }
     items_ = items;
     prepared_ = std::move(prepared);
@@ -267,9 +275,12 @@ void VaultSearch::build(QList<int> missing)
         Q_EMIT ready();
     });
     build_->setFuture(QtConcurrent::run(
-        Workers::pool(), [stop, items = items_, prepared = prepared_, missing = std::move(missing),
-                          known = store_->keys]() mutable {
+        // The keys found so far go with it (nothing reads them until it is done): written there
+        // in place, not copied first.
+        Workers::pool(), [stop, items = items_, prepared = std::exchange(prepared_, {}),
+                          missing = std::move(missing), known = store_->keys]() mutable {
             Built built;
+            prepared.resize(items.size());
             VaultSearchKey* slots = prepared.data();
             const auto fill = [&](int position) {
                 if (stop->load(std::memory_order_relaxed))
@@ -283,7 +294,9 @@ void VaultSearch::build(QList<int> missing)
                 for (int position : std::as_const(missing))
                     fill(position);
             } else {
-                QtConcurrent::blockingMap(missing, fill);
+                // On the app's own workers: on Qt's global pool it would hold up the parts of a
+                // large fill that Qt hands to that pool while the GUI thread paints.
+                QtConcurrent::blockingMap(Workers::pool(), missing, fill);
             }
             if (stop->load())
                 return built;
