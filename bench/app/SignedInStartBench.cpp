@@ -39,7 +39,6 @@
 #include "mainwindow/ChatView.h"
 #include "platform/LocaleDates.h"
 #include "platform/Settings.h"
-#include "platform/Workers.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseJson.h"
 #include "promptbar/DesktopViewModel.h"
@@ -258,8 +257,6 @@ double mb(qint64 kb)
 
 int main(int argc, char** argv)
 {
-    // As the app's main does first.
-    Workers::shareArenas();
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

@@ -21,7 +21,6 @@
 #include "design/Fonts.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
-#include "platform/Workers.h"
 #include "promptbar/FloatingRootView.h"
 #include "promptbar/GlobalShortcutManager.h"
 
@@ -87,7 +86,6 @@ private:
 int runChild(int argc, char** argv)
 {
     startprobe::sinceMain().start();
-    zered::Workers::shareArenas();
     zered::Fonts::registerFontInstances();
     step("font-instances");
     QApplication app(argc, argv);

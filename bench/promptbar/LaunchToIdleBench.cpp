@@ -6,7 +6,6 @@
 #include "design/Fonts.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
-#include "platform/Workers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +24,6 @@ namespace {
 
 int runChild(int argc, char** argv)
 {
-    zered::Workers::shareArenas();
     zered::Fonts::registerFontInstances();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("RudivUD"));

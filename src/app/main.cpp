@@ -3,14 +3,12 @@
 #include "design/Fonts.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
-#include "platform/Workers.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 
 int main(int argc, char* argv[])
 {
-    zered::Workers::shareArenas();
     // Before the application exists: Qt reads fontconfig's list of fonts only once.
     zered::Fonts::registerFontInstances();
     QApplication app(argc, argv);

@@ -21,13 +21,6 @@ QThreadPool* pool()
     return workers;
 }
 
-void shareArenas()
-{
-#ifdef __GLIBC__
-    mallopt(M_ARENA_MAX, 2);
-#endif
-}
-
 void releaseFreeMemory()
 {
 #ifdef __GLIBC__

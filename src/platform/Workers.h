@@ -13,12 +13,10 @@ namespace Workers {
 
 QThreadPool* pool();
 
-// Called first thing in main, before any thread starts. The workers allocate and free large
-// pictures; with the allocator's default of an arena per thread, what a worker freed stays
-// resident in that worker's arena, out of reach of the GUI thread and of the other workers
-// (about a megabyte at rest after start). All threads, the GUI thread's included, share two
-// arenas instead.
-void shareArenas();
+// Every thread keeps an allocator arena of its own (the C library's default): with the arenas
+// shared, workers allocating at full speed (a large Vault's search keys being made) held the GUI
+// thread's paints waiting for an arena's lock, 50–90 ms on a first visit. What a worker frees
+// stays in its arena (about half a megabyte at rest after start) until the release below.
 
 // Gives back to the system the memory the allocator keeps free. After a large read lets go of
 // its answers (hundreds of megabytes among the records kept), what they held would otherwise stay

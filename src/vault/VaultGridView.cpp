@@ -707,7 +707,10 @@ void VaultGridView::resizeEvent(QResizeEvent* event)
     QAbstractItemView::resizeEvent(event);
     if (event->size().width() != event->oldSize().width()) {
         relayout();
-        QTimer::singleShot(0, this, &VaultGridView::measureNearVisible);
+        // A grid coming on screen measures what shows first and the rest once all is at rest
+        // (its showing does both); one resized on screen measures around what shows now.
+        if (isVisible() && !awaitingPaint_)
+            QTimer::singleShot(0, this, &VaultGridView::measureNearVisible);
     }
 }
 
