@@ -24,3 +24,9 @@ inline bool waitInEventLoop(const std::function<bool()>& condition, int ms = 200
     loop.exec();
     return condition();
 }
+
+// Runs the event loop for `ms`, as the app's runs (what QTest::qWait would hold back).
+inline void runEventLoopFor(int ms)
+{
+    waitInEventLoop([] { return false; }, ms);
+}

@@ -402,7 +402,7 @@ int main(int argc, char** argv)
     watch.stop();
     tellProfiler("disable\n");
     // Settled: what the dashboard's rows past sight and the readers' work left are done.
-    waitInEventLoop([] { return false; }, 3000);
+    runEventLoopFor(3000);
     const qint64 rssSettled = statusKb("VmRSS:");
     const qint64 heapSettled = heapInUseKb();
 
@@ -415,7 +415,7 @@ int main(int argc, char** argv)
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
     window.repaint();
-    waitInEventLoop([] { return false; }, 500);
+    runEventLoopFor(500);
     const qint64 startStall = longestStall;
     const qint64 startCpuStall = longestCpuStall;
     longestStall = longestCpuStall = 0;
@@ -434,7 +434,7 @@ int main(int argc, char** argv)
         waitInEventLoop([&] { return vaultTab->viewModel().items().size() == documents; }, 300000);
     vaultTab->repaint();
     const qint64 visitShown = visitClock.elapsed();
-    waitInEventLoop([] { return false; }, 3000);
+    runEventLoopFor(3000);
     watch.stop();
     const double visitCpu = processCpuMs() - visitCpuStart;
     const double visitGui = double(threadCpuUs() - visitGuiStart) / 1000.0;

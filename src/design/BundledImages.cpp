@@ -151,11 +151,6 @@ QPixmap filling(const QPixmap& picture, QSize size, qreal devicePixelRatio)
     return QPixmap::fromImage(filled(picture.toImage(), size, devicePixelRatio));
 }
 
-QImage compact(const QPixmap& picture)
-{
-    return compact(picture.toImage());
-}
-
 QImage compact(const QImage& image)
 {
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 &&

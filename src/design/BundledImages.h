@@ -44,7 +44,6 @@ bool isKept(const QString& path);
 QPixmap filling(const QPixmap& picture, QSize size, qreal devicePixelRatio);
 // `picture` in the least room that draws the same pixels: three bytes a pixel when every pixel
 // is opaque, as it is, four otherwise.
-QImage compact(const QPixmap& picture);
 QImage compact(const QImage& picture);
 
 } // namespace BundledImages

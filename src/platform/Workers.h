@@ -13,14 +13,13 @@ namespace Workers {
 
 QThreadPool* pool();
 
-// Every thread keeps an allocator arena of its own (the C library's default): with the arenas
-// shared, workers allocating at full speed (a large Vault's search keys being made) held the GUI
-// thread's paints waiting for an arena's lock, 50–90 ms on a first visit. What a worker frees
-// stays in its arena (about half a megabyte at rest after start) until the release below.
-
 // Gives back to the system the memory the allocator keeps free. After a large read lets go of
 // its answers (hundreds of megabytes among the records kept), what they held would otherwise stay
 // resident. Takes a few milliseconds a hundred megabytes: called on a worker.
+// Every thread keeps an allocator arena of its own (the C library's default), so what a worker
+// frees stays in its arena until this (about half a megabyte at rest after start): with the
+// arenas shared, workers allocating at full speed (a large Vault's search keys being made) held
+// the GUI thread's paints waiting for an arena's lock, 50–90 ms on a first visit.
 void releaseFreeMemory();
 
 } // namespace Workers

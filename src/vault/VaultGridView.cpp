@@ -396,7 +396,7 @@ const VaultGridView::Slot* VaultGridView::knownSlot(int position) const
 bool VaultGridView::isMeasured(const QUuid& id) const
 {
     const QHash<QUuid, Height>* table = heightsIfAny();
-    return table && table->value(id).measured;
+    return table && table->contains(id);
 }
 
 namespace {
@@ -473,7 +473,6 @@ int VaultGridView::cardHeight(int row, bool measure)
         return slot.value;
     }
     Height h;
-    h.measured = true;
     QStyleOptionViewItem option;
     option.rect = QRect(0, 0, columnWidth(), 0);
     h.value = itemDelegate()->sizeHint(option, model_->index(row)).height();
@@ -482,7 +481,7 @@ int VaultGridView::cardHeight(int row, bool measure)
     std::tie(h.content, h.contentSize) = contentBytes(document);
     h.hasTags = !document.tags.isEmpty();
     heights().insert(document.id, h);
-    slot = Slot{h.value, h.measured};
+    slot = Slot{h.value, true};
     return h.value;
 }
 

@@ -131,10 +131,10 @@ protected:
 private:
     // Tells assistive technology which card is current now (and which was before).
     void tellCurrent(const QModelIndex& previous);
+    // A card's measured height (only measured heights are kept).
     struct Height
     {
         int value = 0;
-        bool measured = false;
         // What the height was taken from: the document's strings share their data.
         const QChar* title = nullptr;
         const char* content = nullptr;

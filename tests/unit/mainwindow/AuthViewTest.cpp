@@ -363,8 +363,9 @@ private Q_SLOTS:
             BundledImages::prefetchFilling(path, size, 1.0);
             FittedPicture ahead(path);
             QCOMPARE(drawn([&](QPainter& p) { ahead.paint(p, size, 1.0); }, size), expected);
-            QCOMPARE(BundledImages::compact(BundledImages::filling(full, size, 1.0)).format(),
-                     QImage::Format_RGB888);
+            QCOMPARE(
+                BundledImages::compact(BundledImages::filling(full, size, 1.0).toImage()).format(),
+                QImage::Format_RGB888);
         }
         BundledImages::release(path);
     }
