@@ -240,7 +240,9 @@ void ChatView::showEvent(QShowEvent* event)
 
 QList<QFont> ChatView::firstFrameFonts()
 {
-    return {Fonts::system(13, QFont::DemiBold), Fonts::system(13)};
+    // The widgets' own font too: a button that shows a symbol alone still sizes itself by it,
+    // and its first load (fontconfig's fallbacks included) would fall in a page's first frame.
+    return {Fonts::system(13, QFont::DemiBold), Fonts::system(13), QFont()};
 }
 
 QAbstractButton* ChatView::sidebarToggle() const

@@ -489,16 +489,70 @@ bool VaultGridView::computeRowTops()
 {
     const int rows = rowCountOfGrid();
     QList<int> tops(rows + 1);
+    // Past the first rows a card not yet estimated takes the rows' mean height for now: an
+    // estimate reads the document, and thousands of them, each elsewhere in memory, would cost a
+    // tab's first frame a few milliseconds. The rest are estimated once all is at rest.
+    const int estimatedNow = estimatesDeferred_ ? std::min(rows, rowsEstimatedAtOnce) : rows;
+    // -1 for a card with no height yet; a second column left empty has none to wait for.
+    const auto known = [this](int row) {
+        if (row >= model_->rowCount())
+            return 0;
+        const Slot* slot = knownSlot(model_->positions()[row]);
+        return slot ? slot->value : -1;
+    };
     int y = 0;
+    int typical = 0;
+    bool deferred = false;
     for (int r = 0; r < rows; ++r) {
         tops[r] = y;
-        y += std::max(cardHeight(2 * r, false), cardHeight(2 * r + 1, false)) +
-             (r + 1 < rows ? spacing : 0);
+        int height = 0;
+        if (r < estimatedNow) {
+            height = std::max(cardHeight(2 * r, false), cardHeight(2 * r + 1, false));
+        } else {
+            if (r == estimatedNow)
+                typical = (y - r * spacing) / std::max(1, r);
+            const int left = known(2 * r);
+            const int right = known(2 * r + 1);
+            const bool waiting = left < 0 || right < 0;
+            deferred = deferred || waiting;
+            height = std::max({left, right, waiting ? typical : 0});
+        }
+        y += height + (r + 1 < rows ? spacing : 0);
     }
     tops[rows] = y;
+    if (deferred && !estimatesScheduled_) {
+        estimatesScheduled_ = true;
+        // After this turn: the page being shown starts its fade in it.
+        QTimer::singleShot(0, this, [this] {
+            AnimationActivity::shared().whenSettled(this, [this] { estimateAll(); });
+        });
+    }
     const bool moved = tops != rowTops_;
     rowTops_ = std::move(tops);
     return moved;
+}
+
+void VaultGridView::estimateAll()
+{
+    estimatesScheduled_ = false;
+    if (!isVisible()) // laid out in full when it shows again
+        return;
+    const QRect visible = visibleArea();
+    const int anchor = visible.isEmpty() ? -1 : gridRowAt(visible.top());
+    const int anchorTop = anchor >= 0 ? rowTops_.value(anchor) : 0;
+    estimatesDeferred_ = false;
+    const bool moved = computeRowTops();
+    estimatesDeferred_ = true;
+    if (!moved)
+        return;
+    // The rows that show keep their place (the page scrolls by what changed above them): only
+    // the grid's height changes, and nothing in sight is painted again for it.
+    if (const int height = contentHeight(); height != this->height())
+        setFixedHeight(height);
+    if (anchor >= 0 && rowTops_.value(anchor) != anchorTop) {
+        viewport()->update();
+        Q_EMIT contentShiftedAbove(rowTops_.value(anchor) - anchorTop);
+    }
 }
 
 void VaultGridView::relayout()

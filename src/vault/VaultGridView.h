@@ -151,6 +151,9 @@ private:
     VaultCardDelegate* delegate() const;
     // Row tops from the heights known now; whether any row moved.
     bool computeRowTops();
+    // Gives every card of the list its estimate (those past the first rows have the mean until
+    // then) and lays the grid out again.
+    void estimateAll();
     int cardHeight(int row, bool measure);
     int estimate(const VaultDocument& document);
     QRect cellRect(int row) const;
@@ -191,6 +194,10 @@ private:
     bool awaitingPaint_ = true;
     // The list or the width changed while the grid was hidden.
     bool relayoutPending_ = false;
+    // Rows estimated at once when a list is laid out: more than any screen shows.
+    static constexpr int rowsEstimatedAtOnce = 128;
+    bool estimatesDeferred_ = true;
+    bool estimatesScheduled_ = false;
 };
 
 } // namespace zered

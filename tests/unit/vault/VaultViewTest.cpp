@@ -877,6 +877,32 @@ private Q_SLOTS:
         QCOMPARE(estimated, whole);
     }
 
+    // A long list is estimated at once only as far as any screen shows; the cards past that
+    // stand at the first rows' mean height until all is at rest, then at their own.
+    void aLongListEndsLaidOutWithEveryCardsHeight()
+    {
+        QList<VaultDocument> documents;
+        for (int i = 0; i < 600; ++i) {
+            const bool tall = i >= 400;
+            documents.append(vaultDocument(QStringLiteral("Card %1").arg(i), VaultCategory::Note,
+                                           tall ? QString("word ").repeated(200) : QString(),
+                                           tall ? QStringList{"tag"} : QStringList{}));
+        }
+        open(documents);
+        VaultGridView* grid = view->grid();
+        QTRY_COMPARE(grid->gridModel()->rowCount(), 600);
+        const auto cardHeight = [&](int row) {
+            return grid->visualRect(grid->gridModel()->index(row)).height();
+        };
+        QTRY_VERIFY(cardHeight(599) > cardHeight(0));
+        QVERIFY(!grid->isMeasured(documents[599].id));
+        for (const int row : {400, 500, 599})
+            QCOMPARE(cardHeight(row), cardHeight(599));
+        QTRY_COMPARE(grid->height(), grid->contentHeight());
+        QCOMPARE(grid->visualRect(grid->gridModel()->index(599)).bottom() + 1,
+                 grid->contentHeight());
+    }
+
     // The grid is laid out only while it shows: one hidden behind "No results" gets its cards
     // back laid out for the list and the width it shows with.
     void aGridHiddenMeanwhileComesBackLaidOut()
