@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace zered {
 
@@ -79,6 +80,26 @@ TemplateDetailFactory vaultDocumentDetail(ZeredStrings& strings, DocumentPreview
     };
 }
 } // namespace
+
+QList<QFont> TemplatesView::firstFrameFonts()
+{
+    return {Fonts::display(28, QFont::Black),
+            Fonts::display(17, QFont::Bold),
+            Fonts::display(14, QFont::Bold),
+            Fonts::display(13, QFont::Bold),
+            Fonts::instrumentSans(13),
+            Fonts::instrumentSans(12),
+            Fonts::instrumentSans(12, QFont::Medium)};
+}
+
+void TemplatesView::readyFirstFrame()
+{
+    static bool readied = false;
+    if (std::exchange(readied, true))
+        return;
+    AnimationActivity& activity = AnimationActivity::shared();
+    activity.whenSettled(&activity, [] { Fonts::prepare(firstFrameFonts()); });
+}
 
 TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
                              TemplatesViewServices services, QWidget* parent)

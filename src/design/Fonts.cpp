@@ -33,14 +33,15 @@ QList<QFont>& waitingFonts()
 }
 
 // Measuring a short string makes the font's engine and shapes with it, as a label's size hint
-// would; the cache keeps the engine for the screen that follows.
+// would; the cache keeps the engine for the screen that follows. The arrow that ends many of the
+// buttons' texts is in none of the bundled faces: its fallback face is found and opened now too.
 void loadNextFont()
 {
     QList<QFont>& waiting = waitingFonts();
     if (waiting.isEmpty())
         return;
     const QFontMetricsF metrics(waiting.takeFirst());
-    (void)metrics.horizontalAdvance(QStringLiteral("Aa0"));
+    (void)metrics.horizontalAdvance(QStringLiteral("Aa0\u2192"));
     if (!waiting.isEmpty())
         QMetaObject::invokeMethod(QCoreApplication::instance(), &loadNextFont,
                                   Qt::QueuedConnection);

@@ -17,8 +17,10 @@ ChatViewPages ChatViewPages::standard(VaultService& vault, ZeredStrings& strings
     ChatViewPages pages;
     pages.dashboard = [&vault](ChatViewModel& model, RequestVaultTab onRequestVaultTab,
                                PromptHistoryStore& history, ZeredStrings& L) -> QWidget* {
-        // The Vault tab is a click away from the dashboard: its fonts are loaded meanwhile.
+        // The Vault and templates tabs are a click away from the dashboard: their fonts are
+        // loaded meanwhile.
         VaultView::readyFirstFrame();
+        TemplatesView::readyFirstFrame();
         return new DashboardView(model, std::move(onRequestVaultTab), history, L,
                                  {&vault, nullptr});
     };
