@@ -30,7 +30,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <utility>
 
 namespace zered {
 
@@ -90,15 +89,6 @@ QList<QFont> TemplatesView::firstFrameFonts()
             Fonts::instrumentSans(13),
             Fonts::instrumentSans(12),
             Fonts::instrumentSans(12, QFont::Medium)};
-}
-
-void TemplatesView::readyFirstFrame()
-{
-    static bool readied = false;
-    if (std::exchange(readied, true))
-        return;
-    AnimationActivity& activity = AnimationActivity::shared();
-    activity.whenSettled(&activity, [] { Fonts::prepare(firstFrameFonts()); });
 }
 
 TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,

@@ -89,10 +89,8 @@ public:
                   QWidget* parent = nullptr);
     ~TemplatesView() override;
 
-    // The fonts of the tab's first frame: the page's and its cards'. Loads them once all is at
-    // rest (once a process), so that the tab's first frame, a click away, does not.
+    // The fonts of the tab's first frame: the page's and its cards'.
     static QList<QFont> firstFrameFonts();
-    static void readyFirstFrame();
 
     // The template documents of allVaultDocuments, in that list's order.
     QList<VaultDocument> templates() const;

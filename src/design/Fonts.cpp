@@ -1,5 +1,7 @@
 #include "design/Fonts.h"
 
+#include "design/AnimationActivity.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -254,6 +256,22 @@ void Fonts::prepare(const QList<QFont>& fonts)
     if (idle && !waiting.isEmpty())
         QMetaObject::invokeMethod(QCoreApplication::instance(), &loadNextFont,
                                   Qt::QueuedConnection);
+}
+
+void Fonts::prepareAtRest(const QList<QFont>& fonts)
+{
+    static QSet<QString> asked;
+    QList<QFont> fresh;
+    for (const QFont& font : fonts) {
+        if (!asked.contains(font.key())) {
+            asked.insert(font.key());
+            fresh.append(font);
+        }
+    }
+    if (fresh.isEmpty())
+        return;
+    AnimationActivity& activity = AnimationActivity::shared();
+    activity.whenSettled(&activity, [fresh] { prepare(fresh); });
 }
 
 qsizetype Fonts::pendingPreparation()

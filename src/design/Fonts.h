@@ -47,6 +47,9 @@ struct Fonts
     // font is measured, and keeps them per thread, so this runs on the GUI thread. Returns at
     // once; nothing is left running once the last one is loaded.
     static void prepare(const QList<QFont>& fonts);
+    // The same once all is at rest (a font loaded costs a frame of anything moving), for a
+    // screen a click away; each font once a process.
+    static void prepareAtRest(const QList<QFont>& fonts);
     // How many of the fonts handed to prepare() are still waiting for their turn.
     static qsizetype pendingPreparation();
 };

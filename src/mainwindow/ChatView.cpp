@@ -222,6 +222,8 @@ ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, Chat
     updateTopBar();
     followToast();
     followAddItem();
+    // The settings page is a click away in the sidebar.
+    Fonts::prepareAtRest(SettingsView::firstFrameFonts());
 }
 
 ChatView::~ChatView() = default;

@@ -3,6 +3,7 @@
 #include "dashboard/AddTemplateView.h"
 #include "dashboard/DashboardView.h"
 #include "dashboard/TemplatesView.h"
+#include "design/Fonts.h"
 #include "vault/AddVaultItemView.h"
 #include "vault/VaultView.h"
 
@@ -20,7 +21,7 @@ ChatViewPages ChatViewPages::standard(VaultService& vault, ZeredStrings& strings
         // The Vault and templates tabs are a click away from the dashboard: their fonts are
         // loaded meanwhile.
         VaultView::readyFirstFrame();
-        TemplatesView::readyFirstFrame();
+        Fonts::prepareAtRest(TemplatesView::firstFrameFonts());
         return new DashboardView(model, std::move(onRequestVaultTab), history, L,
                                  {&vault, nullptr});
     };

@@ -136,6 +136,18 @@ QString SettingsView::appVersionText(const QString& version, const QString& buil
            QLatin1Char(')');
 }
 
+QList<QFont> SettingsView::firstFrameFonts()
+{
+    return {PageParts::titleFont(),
+            Fonts::instrumentSans(14, QFont::DemiBold),
+            Fonts::instrumentSans(13, QFont::Medium),
+            Fonts::instrumentSans(13),
+            Fonts::instrumentSans(12, QFont::DemiBold),
+            Fonts::instrumentSans(12, QFont::Medium),
+            Fonts::instrumentSans(11, QFont::Medium),
+            Fonts::monospaced(12, QFont::DemiBold)};
+}
+
 SettingsView::SettingsView(std::function<void()> onBack, ZeredStrings& L, UpdateService& updates,
                            Settings& settings, QWidget* parent)
     : PageScaffold(parent)

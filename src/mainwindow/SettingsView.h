@@ -36,6 +36,9 @@ public:
     SettingsView(std::function<void()> onBack, ZeredStrings& L, UpdateService& updates,
                  Settings& settings, QWidget* parent = nullptr);
 
+    // The fonts of the page's first frame that no tab's first frame loads.
+    static QList<QFont> firstFrameFonts();
+
     ZeredToggleStyle* autoPasteSwitch() const { return autoPaste_.toggle; }
     ZeredToggleStyle* soundSwitch() const { return sound_.toggle; }
     ZeredToggleStyle* updatesSwitch() const { return updatesRow_.toggle; }

@@ -1,11 +1,15 @@
 #include "design/Fonts.h"
 
+#include "design/AnimationActivity.h"
+#include "design/PacedAnimation.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -130,6 +134,26 @@ private Q_SLOTS:
         QTRY_COMPARE(Fonts::pendingPreparation(), 0);
         Fonts::prepare({});
         QCOMPARE(Fonts::pendingPreparation(), 0);
+    }
+
+    // Fonts asked for a screen a click away wait while anything moves, and each is asked once.
+    void fontsAskedAtRestWaitForStillnessAndComeOnce()
+    {
+        PacedAnimation moving;
+        moving.setStartValue(0.0);
+        moving.setEndValue(1.0);
+        moving.setDuration(60);
+        moving.start();
+        QVERIFY(AnimationActivity::shared().isAnyRunning());
+        QSignalSpy settled(&AnimationActivity::shared(), &AnimationActivity::settled);
+        const QList<QFont> fonts{Fonts::instrumentSans(27), Fonts::display(29, QFont::Bold)};
+        Fonts::prepareAtRest(fonts);
+        QCOMPARE(Fonts::pendingPreparation(), 0);
+        QVERIFY(settled.wait());
+        QCOMPARE(Fonts::pendingPreparation(), 2);
+        Fonts::prepareAtRest(fonts + QList<QFont>{Fonts::instrumentSans(27)});
+        QCOMPARE(Fonts::pendingPreparation(), 2);
+        QTRY_COMPARE(Fonts::pendingPreparation(), 0);
     }
 
 public:
