@@ -535,8 +535,10 @@ bool VaultGridView::computeRowTops()
 void VaultGridView::estimateAll()
 {
     estimatesScheduled_ = false;
-    if (!isVisible()) // laid out in full when it shows again
+    if (!isVisible()) {
+        relayoutPending_ = true; // and estimated in full once at rest again
         return;
+    }
     const QRect visible = visibleArea();
     const int anchor = visible.isEmpty() ? -1 : gridRowAt(visible.top());
     const int anchorTop = anchor >= 0 ? rowTops_.value(anchor) : 0;

@@ -888,12 +888,20 @@ private Q_SLOTS:
                                            tall ? QString("word ").repeated(200) : QString(),
                                            tall ? QStringList{"tag"} : QStringList{}));
         }
+        // Something moving holds the rest back while the list arrives.
+        PacedAnimation moving;
+        moving.setStartValue(0.0);
+        moving.setEndValue(1.0);
+        moving.setDuration(400);
+        moving.start();
         open(documents);
         VaultGridView* grid = view->grid();
         QTRY_COMPARE(grid->gridModel()->rowCount(), 600);
         const auto cardHeight = [&](int row) {
             return grid->visualRect(grid->gridModel()->index(row)).height();
         };
+        QVERIFY(AnimationActivity::shared().isAnyRunning());
+        QCOMPARE(cardHeight(599), cardHeight(0));
         QTRY_VERIFY(cardHeight(599) > cardHeight(0));
         QVERIFY(!grid->isMeasured(documents[599].id));
         for (const int row : {400, 500, 599})
