@@ -3,7 +3,8 @@
 //   the longest time the event loop stood still meanwhile;
 // - tab switch: a visit over the loaded documents, timed to its first paint, then to a typed
 //   query's right results, with the tab made anew and with the kept tab hidden and shown again
-//   (what the main window does); goal: first paint within one frame (16 ms);
+//   (what the main window does), each a page of a window already on screen; goal: first paint
+//   within one frame (16 ms);
 // - keystrokes: a 12-character query typed one character at a time and erased again, without
 //   and with a folder chosen, each timed from the key to the window painted with the new count
 //   and the visible cards; goal: every keystroke within one frame. With ZERED_BENCH_MOTION set,
@@ -228,6 +229,15 @@ int main(int argc, char** argv)
             return !d.isTemplate() && VaultSearch::matches(d, probe);
         }));
 
+    // The tabs are pages of a window already on screen, as in the main window: the X server's
+    // making and first filling of a window are not a visit's.
+    QWidget host;
+    host.resize(1200, 900);
+    host.show();
+    if (!QTest::qWaitForWindowExposed(&host))
+        return 1;
+    host.repaint();
+
     // A visit of the tab, to its first paint; then a query typed at once, to its right results
     // on screen. The tab is made anew (`kept` null), or the kept one is hidden and shown again as
     // the main window now does between visits.
@@ -259,9 +269,9 @@ int main(int argc, char** argv)
             tellProfiler("enable\n");
         VaultView* view = kept;
         if (!view) {
-            made = std::make_unique<VaultView>(vaultUser, *fixture.chat, services);
+            made = std::make_unique<VaultView>(vaultUser, *fixture.chat, services, &host);
             view = made.get();
-            view->resize(1200, 900);
+            view->setGeometry(host.rect());
         }
         view->show();
         view->window()->repaint();
@@ -294,8 +304,8 @@ int main(int argc, char** argv)
     std::printf("load → first paint: %.0f ms, %.0f ms of it on this thread (transfer and decoding "
                 "included); a typed query's results in %.0f ms; longest event-loop stall %.0f ms\n",
                 load.firstPaint, load.firstPaintCpu, load.searchReady, load.longestStall);
-    VaultView kept(vaultUser, *fixture.chat, services);
-    kept.resize(1200, 900);
+    VaultView kept(vaultUser, *fixture.chat, services, &host);
+    kept.setGeometry(host.rect());
     visit(&kept, true);
     for (VaultView* mode : {static_cast<VaultView*>(nullptr), &kept}) {
         std::vector<double> paints, paintCpus, ready, stalled, hides;
