@@ -58,6 +58,60 @@ char foldAscii(char c)
     return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
 }
 
+// The key of a text written in Western European letters alone (ASCII, Latin-1, "œ", the usual
+// typographic punctuation and the euro sign), folded byte by byte: each such character is its own
+// composed form, none composes with another, and lower-casing one gives a character of the same
+// length. `handled` is false for any other text, which takes the general way.
+struct WesternFold
+{
+    bool handled = false;
+    std::optional<QByteArray> key; // none: the text's own bytes do, ASCII folded
+};
+
+WesternFold foldWestern(const QByteArray& utf8)
+{
+    const auto* s = reinterpret_cast<const uchar*>(utf8.constData());
+    const qsizetype n = utf8.size();
+    QByteArray key; // made at the first letter lower-cased beyond ASCII
+    const auto lower = [&](qsizetype at, uchar byte) {
+        if (key.isEmpty())
+            key = utf8;
+        key[at] = char(byte);
+    };
+    for (qsizetype i = 0; i < n;) {
+        const uchar lead = s[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const uchar second = i + 1 < n ? s[i + 1] : 0;
+        const uchar third = i + 2 < n ? s[i + 2] : 0;
+        if ((lead == 0xC2 || lead == 0xC3) && (second & 0xC0) == 0x80) {
+            // U+00C0 to U+00DE, the multiplication sign aside, are capitals of the letter 0x20 on.
+            if (lead == 0xC3 && second <= 0x9E && second != 0x97)
+                lower(i + 1, second + 0x20);
+            i += 2;
+        } else if (lead == 0xC5 && (second == 0x92 || second == 0x93)) { // Œ, œ
+            if (second == 0x92)
+                lower(i + 1, 0x93);
+            i += 2;
+        } else if (lead == 0xE2 && (third & 0xC0) == 0x80 &&
+                   ((second == 0x80 && (third <= 0xA7 ? third >= 0x90 : third >= 0xB0)) ||
+                    (second == 0x81 && third <= 0x9E) || (second == 0x82 && third == 0xAC))) {
+            // U+2010 to U+2027 and U+2030 to U+205E (dashes, quotes, ellipsis, primes), U+20AC.
+            i += 3;
+        } else {
+            return {};
+        }
+    }
+    if (key.isEmpty())
+        return {true, std::nullopt};
+    char* k = key.data();
+    for (qsizetype i = 0; i < n; ++i)
+        k[i] = foldAscii(k[i]);
+    return {true, std::move(key)};
+}
+
 // The search key of `text`, unless it is the text's own bytes with the ASCII letters lower-cased
 // (then none: the text is searched where it lies). Made once: a large Vault's texts run to tens of
 // megabytes, each lower-cased and composed.
@@ -66,6 +120,9 @@ std::optional<QByteArray> keyOfItsOwn(const PackedText& text)
     // Lower-casing ASCII gives ASCII, which composition leaves alone.
     if (text.isAscii())
         return std::nullopt;
+    // Most texts with accents need no trip through UTF-16.
+    if (WesternFold folded = foldWestern(text.utf8()); folded.handled)
+        return std::move(folded.key);
     // Compared as UTF-16, as the key is made: the folding touches ASCII alone, which both forms
     // write alike.
     const QString decoded = text.toString();

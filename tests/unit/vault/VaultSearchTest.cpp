@@ -161,6 +161,25 @@ private Q_SLOTS:
             << QStringLiteral("Hauptstraße") << QStringLiteral("STRASSE") << false << false;
         QTest::newRow("Greek capitals")
             << QStringLiteral("ΟΔΟΣ") << QStringLiteral("οδ") << true << true;
+        QTest::newRow("French capitals and typography")
+            << QStringLiteral("L’ÉTÉ À PARIS — « ŒUVRES » à 5 €…")
+            << QStringLiteral("l’été à paris — « œuvres") << true << true;
+        QTest::newRow("the multiplication sign is no capital")
+            << QStringLiteral("3×4 Éléments") << QStringLiteral("3×4 é") << true << true;
+        QTest::newRow("Western capitals beside a decomposed accent")
+            << QString::fromUtf8("ÉTÉ cafe\xcc\x81") << QStringLiteral("été café") << true << true;
+        // Every character folded byte by byte, capitals and all, against the general rule.
+        QString western;
+        for (char16_t c = 0x20; c <= 0xFF; ++c)
+            western += QChar(c);
+        for (char16_t c : {u'\u0152', u'\u0153', u'\u20AC'})
+            western += QChar(c);
+        for (char16_t c = 0x2010; c <= 0x205E; ++c) {
+            if (c < 0x2028 || c >= 0x2030)
+                western += QChar(c);
+        }
+        QTest::newRow("every Western character")
+            << western << QStringLiteral("àáâ") << true << true;
     }
     void textsAreSearchedWhereTheyLie()
     {
@@ -177,6 +196,8 @@ private Q_SLOTS:
         const VaultSearchKey& key = keys.keys.value(items[0].id);
         QCOMPARE(key.contentInPlace, !keyOfItsOwn);
         QCOMPARE(key.contentKey.isEmpty(), !keyOfItsOwn);
+        if (keyOfItsOwn)
+            QCOMPARE(key.contentKey, VaultSearch::searchKey(content).toUtf8());
     }
 
     // Typing a query a character at a time and erasing it, with and without a folder, through
