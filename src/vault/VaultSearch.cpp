@@ -284,6 +284,14 @@ void VaultSearch::setItems(const QList<VaultDocument>& items)
 {
     cancelBuild();
     ++generation_;
+    results_.clear();
+    // The list the kept keys were last laid out for (a tab built again over the cached list):
+    // thousands of keys copied into fresh memory would cost its first frame.
+    if (items.isSharedWith(store_->preparedFor) && items.size() == store_->preparedFor.size()) {
+        items_ = items;
+        prepared_ = store_->prepared;
+        return;
+    }
     // Here only what costs nothing: keys made from these very strings (a list served again from
     // the service's cache). Everything else is compared and prepared on the workers.
     const QHash<QUuid, VaultSearchKey>& known = store_->keys;
@@ -307,9 +315,16 @@ void VaultSearch::setItems(const QList<VaultDocument>& items)
     }
     items_ = items;
     prepared_ = std::move(prepared);
-    results_.clear();
     if (!missing.isEmpty())
         build(std::move(missing));
+    else
+        keepPrepared();
+}
+
+void VaultSearch::keepPrepared()
+{
+    store_->preparedFor = items_;
+    store_->prepared = prepared_;
 }
 
 void VaultSearch::build(QList<int> missing)
@@ -328,6 +343,7 @@ void VaultSearch::build(QList<int> missing)
         Built built = watcher->result();
         prepared_ = std::move(built.prepared);
         store_->keys = std::move(built.keys);
+        keepPrepared();
         results_.clear();
         Q_EMIT ready();
     });

@@ -48,6 +48,10 @@ public:
     static VaultSearchKeys& of(QObject& owner);
 
     QHash<QUuid, VaultSearchKey> keys;
+    // The list the keys were last prepared for and their keys in its order: a search given that
+    // very list again (the service's cached list, shared) takes them as they are.
+    QList<VaultDocument> preparedFor;
+    QList<VaultSearchKey> prepared;
 };
 
 // The Vault tab's visible list: the documents without templates, in one folder when one is
@@ -106,6 +110,8 @@ private:
     QList<int> previousAnswer(const std::optional<QUuid>& folderId) const;
     void build(QList<int> missing);
     void cancelBuild();
+    // Leaves the keys of the list in hand, in its order, with the store.
+    void keepPrepared();
 
     VaultSearchKeys* store_;
     QList<VaultDocument> items_;
