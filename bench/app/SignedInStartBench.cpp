@@ -25,6 +25,7 @@
 #include "../../tests/support/SignedInClient.h"
 #include "../CpuTime.h"
 #include "../EventLoopWait.h"
+#include "../HostWindow.h"
 #include "../PerfControl.h"
 
 #include "backend/PromptHistoryStore.h"
@@ -407,14 +408,10 @@ int main(int argc, char** argv)
     const qint64 heapSettled = heapInUseKb();
 
     // The first visit of the Vault tab: until its cards are painted and all is at rest. The tab
-    // is a page of the main window, on screen before the visit: the X server's making and first
-    // filling of a window are not the tab's.
+    // is a page of the main window, on screen before the visit.
     QWidget window;
-    window.resize(1100, 720);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!showHostWindow(window, QSize(1100, 720)))
         return 1;
-    window.repaint();
     runEventLoopFor(500);
     const qint64 startStall = longestStall;
     const qint64 startCpuStall = longestCpuStall;

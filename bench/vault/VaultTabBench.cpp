@@ -16,6 +16,7 @@
 //   perf record --call-graph dwarf -D -1 --control=fifo:FIFO -- env ZERED_BENCH_PERF_FIFO=FIFO ...
 #include "../../tests/unit/vault/VaultTabFixture.h"
 #include "../EventLoopWait.h"
+#include "../HostWindow.h"
 #include "../PerfControl.h"
 
 #include "design/Fonts.h"
@@ -229,14 +230,10 @@ int main(int argc, char** argv)
             return !d.isTemplate() && VaultSearch::matches(d, probe);
         }));
 
-    // The tabs are pages of a window already on screen, as in the main window: the X server's
-    // making and first filling of a window are not a visit's.
+    // The tabs are pages of a window already on screen, as in the main window.
     QWidget host;
-    host.resize(1200, 900);
-    host.show();
-    if (!QTest::qWaitForWindowExposed(&host))
+    if (!showHostWindow(host, QSize(1200, 900)))
         return 1;
-    host.repaint();
 
     // A visit of the tab, to its first paint; then a query typed at once, to its right results
     // on screen. The tab is made anew (`kept` null), or the kept one is hidden and shown again as

@@ -485,14 +485,14 @@ int VaultGridView::cardHeight(int row, bool measure)
     return h.value;
 }
 
-bool VaultGridView::computeRowTops()
+bool VaultGridView::computeRowTops(bool estimateEvery)
 {
     const int rows = rowCountOfGrid();
     QList<int> tops(rows + 1);
     // Past the first rows a card not yet estimated takes the rows' mean height for now: an
     // estimate reads the document, and thousands of them, each elsewhere in memory, would cost a
     // tab's first frame a few milliseconds. The rest are estimated once all is at rest.
-    const int estimatedNow = estimatesDeferred_ ? std::min(rows, rowsEstimatedAtOnce) : rows;
+    const int estimatedNow = estimateEvery ? rows : std::min(rows, rowsEstimatedAtOnce);
     // -1 for a card with no height yet; a second column left empty has none to wait for.
     const auto known = [this](int row) {
         if (row >= model_->rowCount())
@@ -542,10 +542,7 @@ void VaultGridView::estimateAll()
     const QRect visible = visibleArea();
     const int anchor = visible.isEmpty() ? -1 : gridRowAt(visible.top());
     const int anchorTop = anchor >= 0 ? rowTops_.value(anchor) : 0;
-    estimatesDeferred_ = false;
-    const bool moved = computeRowTops();
-    estimatesDeferred_ = true;
-    if (!moved)
+    if (!computeRowTops(true))
         return;
     // The rows that show keep their place (the page scrolls by what changed above them): only
     // the grid's height changes, and nothing in sight is painted again for it.

@@ -149,8 +149,9 @@ private:
     // their memory readied, on workers.
     void prepareCardsInSight();
     VaultCardDelegate* delegate() const;
-    // Row tops from the heights known now; whether any row moved.
-    bool computeRowTops();
+    // Row tops from the heights known now, every card estimated or only those of the first rows
+    // (the others at their mean until all is at rest); whether any row moved.
+    bool computeRowTops(bool estimateEvery = false);
     // Gives every card of the list its estimate (those past the first rows have the mean until
     // then) and lays the grid out again.
     void estimateAll();
@@ -196,7 +197,6 @@ private:
     bool relayoutPending_ = false;
     // Rows estimated at once when a list is laid out: more than any screen shows.
     static constexpr int rowsEstimatedAtOnce = 128;
-    bool estimatesDeferred_ = true;
     bool estimatesScheduled_ = false;
 };
 

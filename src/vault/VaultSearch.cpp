@@ -287,7 +287,7 @@ void VaultSearch::setItems(const QList<VaultDocument>& items)
     results_.clear();
     // The list the kept keys were last laid out for (a tab built again over the cached list):
     // thousands of keys copied into fresh memory would cost its first frame.
-    if (items.isSharedWith(store_->preparedFor) && items.size() == store_->preparedFor.size()) {
+    if (items.isSharedWith(store_->preparedFor)) {
         items_ = items;
         prepared_ = store_->prepared;
         return;
