@@ -214,17 +214,20 @@ PromptRequestFields DesktopViewModel::requestFields(const QString& message) cons
 void DesktopViewModel::sendPrompt(const std::optional<QString>& text)
 {
     const QString message = text ? *text : inputText_.trimmed();
-    // The text is the user's own: a failure puts exactly it back.
-    sendMessage(message, message);
+    // The text is the user's own: a failure puts exactly it back. Whatever came before (a prompt
+    // that was not recorded, a reply that asked questions), a text typed anew is a new intent, so
+    // no prompt is recorded under an intent it does not answer.
+    sendMessage(message, message, true);
 }
 
-void DesktopViewModel::sendMessage(const QString& message, const std::optional<QString>& ownIntent)
+void DesktopViewModel::sendMessage(const QString& message, const std::optional<QString>& ownIntent,
+                                   bool startsIntent)
 {
     if (message.isEmpty())
         return;
 
     lastSubmittedText = message;
-    if (!sessionOriginalIntent)
+    if (startsIntent || !sessionOriginalIntent)
         sessionOriginalIntent = message;
 
     setInputText(QString());
@@ -254,7 +257,7 @@ void DesktopViewModel::submitInteractiveResponses(const InteractiveResponse& res
     setInteractiveElements({});
     // The answers' "- Label: value" lines are not what the user would type again: a failure
     // gives back the intent the session started with.
-    sendMessage(text, sessionOriginalIntent);
+    sendMessage(text, sessionOriginalIntent, false);
 }
 
 void DesktopViewModel::skipClarification()
@@ -288,6 +291,8 @@ QString DesktopViewModel::unusableReplyReason(const QByteArray& body, const QByt
         return reply.text.isEmpty()
                    ? QStringLiteral("the workflow reported a failure")
                    : QStringLiteral("the workflow reported a failure: ") + reply.text;
+    if (reply.kind == PromptReply::Kind::NoPrompt)
+        return QStringLiteral("the workflow's answer holds no prompt");
     return {};
 }
 
@@ -421,8 +426,16 @@ void DesktopViewModel::applyReply(const QByteArray& body, const std::optional<QS
     switch (reply.kind) {
     case PromptReply::Kind::Nothing:
     case PromptReply::Kind::Failure: // a request that reports it failed: nothing to show
+    case PromptReply::Kind::NoPrompt:
         break;
     case PromptReply::Kind::Questions:
+        // Questions belong to their own conversation: answered on the bar after a reset, their
+        // answers would go out under the new one and make a prompt of the answer lines alone.
+        if (!ownSession) {
+            zlog(QStringLiteral("[DesktopVM] Reply dropped: its questions belong to a "
+                                "conversation that was started over."));
+            break;
+        }
         setLastAIMessage(reply.message);
         setInteractiveElements(reply.elements);
         break;

@@ -144,7 +144,9 @@ private:
 
     void start();
     // `ownIntent`: what a failure puts back in the bar (the user's own words, never answers).
-    void sendMessage(const QString& message, const std::optional<QString>& ownIntent);
+    // `startsIntent`: the message is a new intent rather than answers to the session's questions.
+    void sendMessage(const QString& message, const std::optional<QString>& ownIntent,
+                     bool startsIntent);
     // `intent`: what the request's final prompt is recorded under.
     QCoro::Task<void> performRequest(PreparedPromptRequest request, SentInput sent,
                                      std::optional<QString> intent);

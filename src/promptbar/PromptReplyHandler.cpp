@@ -99,15 +99,34 @@ std::optional<PromptSummary> decodePromptSummary(const QJsonObject& reply)
     return std::nullopt;
 }
 
+namespace {
+
+// An HTTP-like error code given inside a 200 answer ("code": 500, "status": 404).
+bool errorCode(const QJsonValue& value)
+{
+    return value.isDouble() && value.toDouble() >= 400;
+}
+
+} // namespace
+
 std::optional<QString> reportedFailure(const QJsonObject& reply)
 {
     const json::Lenient read(reply);
     const QString status = read.string("status").value_or(QString()).trimmed().toLower();
     const QJsonValue error = reply.value(QLatin1String("error"));
-    // "error": null, false or "" is a reply saying nothing went wrong.
+    // "error": null, false or "" is a reply saying nothing went wrong, and so is any "error"
+    // beside a "success" status.
     const bool errorGiven = !error.isUndefined() && !error.isNull() && error != QJsonValue(false) &&
-                            !(error.isString() && error.toString().trimmed().isEmpty());
-    if (status != QLatin1String("error") && status != QLatin1String("failed") && !errorGiven)
+                            !(error.isString() && error.toString().trimmed().isEmpty()) &&
+                            status != QLatin1String("success");
+    const bool failedStatus = status == QLatin1String("error") ||
+                              status == QLatin1String("failed") ||
+                              status == QLatin1String("failure");
+    const bool unsuccessful = reply.value(QLatin1String("success")) == QJsonValue(false);
+    const bool coded = errorCode(reply.value(QLatin1String("code"))) ||
+                       errorCode(reply.value(QLatin1String("status"))) ||
+                       errorCode(reply.value(QLatin1String("statusCode")));
+    if (!failedStatus && !errorGiven && !unsuccessful && !coded)
         return std::nullopt;
     const auto explained =
         error.isObject() ? json::Lenient(error.toObject()).string("message") : std::nullopt;
@@ -160,6 +179,13 @@ PromptReply interpret(const QByteArray& body)
             reply.summary = std::move(*summary);
             return reply;
         }
+    }
+    // A status reply carries its prompt in its message; without one, its own JSON is no prompt.
+    // An object that says nothing of a status may itself be the prompt.
+    if (message.trimmed().isEmpty() &&
+        (object->contains(QLatin1String("status")) || object->contains(QLatin1String("success")))) {
+        reply.kind = PromptReply::Kind::NoPrompt;
+        return reply;
     }
     const QString text = (message.isEmpty() ? raw : message).trimmed();
     if (text.isEmpty())

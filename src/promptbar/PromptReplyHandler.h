@@ -20,8 +20,10 @@ struct PromptReply
         Summary,   // show `summary`; its prompt is the final prompt
         JsonText,  // a JSON reply whose message (or the raw text) is the final prompt
         PlainText, // not JSON: the trimmed body is the final prompt
-        Failure,   // the workflow says it failed ("status" "error" or "failed", or an "error"):
-                   // `text` is what it said, nothing is a prompt
+        Failure,   // the workflow says it failed (a failure status, "success": false, an error
+                   // code of 400 or more, or an "error" without a "success" status): `text` is
+                   // what it said, nothing is a prompt
+        NoPrompt,  // a status reply whose message is empty: nothing is a prompt
     };
     Kind kind = Kind::Nothing;
     QList<InteractiveElement> elements;

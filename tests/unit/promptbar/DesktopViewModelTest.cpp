@@ -188,6 +188,9 @@ private Q_SLOTS:
     void followUpKeepsTheOriginalIntent();
     void replyStateTable_data();
     void replyStateTable();
+    void replyShapesAndTheNextRecord_data();
+    void replyShapesAndTheNextRecord();
+    void questionsFromBeforeAResetAreDropped();
     void failedRequestPutsTheIntentBack_data();
     void failedRequestPutsTheIntentBack();
     void failedRequestKeepsWhatTheUserTypedSince();
@@ -456,6 +459,95 @@ void DesktopViewModelTest::replyStateTable()
         QCOMPARE(history_.entries[0].prompt, built);
     }
     QCOMPARE(model->sessionOriginalIntent.has_value(), intentAfter);
+}
+
+// What the workflow may answer to X, and what then becomes of the next intent typed, Y.
+void DesktopViewModelTest::replyShapesAndTheNextRecord_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("delivered"); // copied and pasted; empty: nothing
+    QTest::addColumn<QString>("recorded");  // the intent X's answer is recorded under; empty: none
+    QTest::addColumn<bool>("givenBack");    // X is back in the field
+
+    const auto failure = [](const char* name, const char* body) {
+        QTest::newRow(name) << QByteArray(body) << ""
+                            << "" << true;
+    };
+    failure("failure status",
+            R"({"status":"failure","message":"Workflow failed: quota exceeded"})");
+    failure("success false", R"({"success":false,"message":"Workflow failed"})");
+    failure("error code", R"({"code":500,"message":"Workflow could not be started"})");
+    failure("numeric status", R"({"status":404,"message":"Webhook not registered"})");
+    failure("error beside another status", R"({"status":"done","error":"timeout"})");
+    failure("status without a message", R"({"status":"done"})");
+    failure("success with an empty message", R"({"status":"success","message":" "})");
+    failure("success flag without a message", R"({"success":true})");
+
+    QTest::newRow("success, error null")
+        << QByteArray(R"({"status":"success","error":null,"message":"P"})") << "P"
+        << "X" << false;
+    QTest::newRow("success with an error beside it")
+        << QByteArray(R"({"status":"success","error":"cache cold","message":"P"})") << "P"
+        << "X" << false;
+    QTest::newRow("other status with a message")
+        << QByteArray(R"({"status":"done","message":"P"})") << "P"
+        << "" << false;
+    QTest::newRow("JSON prompt without a status")
+        << QByteArray(R"({"role":"reviewer","code":7})") << R"({"role":"reviewer","code":7})"
+        << "" << false;
+    QTest::newRow("plain text") << QByteArray("P") << "P"
+                                << "X" << false;
+    QTest::newRow("question form") << QByteArray(R"({"status":"question","data":{"fields":[
+               {"id":"a","type":"text","label":"A"}]}})")
+                                   << ""
+                                   << "" << false;
+}
+
+void DesktopViewModelTest::replyShapesAndTheNextRecord()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, delivered);
+    QFETCH(QString, recorded);
+    QFETCH(bool, givenBack);
+    auto model = makeModel();
+    transport_.script = {FakeTransport::ok(body), FakeTransport::ok("prompt for Y")};
+    model->sendPrompt(QStringLiteral("X"));
+    settle(*model);
+    QCOMPARE(paster_.copied, delivered.isEmpty() ? QStringList() : QStringList{delivered});
+    QCOMPARE(model->lastBuiltPrompt(), delivered);
+    QCOMPARE(history_.entries.size(), recorded.isEmpty() ? 0 : 1);
+    if (!recorded.isEmpty()) {
+        QCOMPARE(history_.entries[0].intent, recorded);
+        QCOMPARE(history_.entries[0].prompt, delivered);
+    }
+    QCOMPARE(model->inputText(), givenBack ? QStringLiteral("X") : QString());
+
+    model->setInputText(QStringLiteral("Y"));
+    model->sendPrompt();
+    settle(*model);
+    QCOMPARE(paster_.copied.last(), QStringLiteral("prompt for Y"));
+    QCOMPARE(history_.entries.last().intent, QStringLiteral("Y"));
+    QCOMPARE(history_.entries.last().prompt, QStringLiteral("prompt for Y"));
+}
+
+// ↻ while the questions are on their way: the fresh bar shows none of them, so no answer
+// goes out under the new conversation.
+void DesktopViewModelTest::questionsFromBeforeAResetAreDropped()
+{
+    LogCapture log;
+    auto model = makeModel();
+    transport_.script = {FakeTransport::ok(R"({"status":"question","message":"Tone?","data":{
+        "fields":[{"id":"tone","type":"text","label":"Tone"}]}})")};
+    transport_.delays = {50ms};
+    model->sendPrompt(QStringLiteral("short"));
+    model->startNewSession();
+    QTRY_COMPARE(transport_.answered, 1);
+    QTest::qWait(10);
+    QVERIFY(model->interactiveElements().isEmpty());
+    QVERIFY(model->lastAIMessage().isEmpty());
+    QVERIFY(!model->isThinking());
+    QVERIFY(paster_.copied.isEmpty() && history_.entries.isEmpty());
+    QVERIFY(log.countStartingWith("[DesktopVM] Reply dropped") == 1);
 }
 
 void DesktopViewModelTest::failedRequestPutsTheIntentBack_data()

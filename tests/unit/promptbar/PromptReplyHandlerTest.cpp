@@ -48,12 +48,13 @@ void PromptReplyHandlerTest::interpret_data()
     QTest::newRow("plain text trimmed")
         << QByteArray("\n  Write a haiku about rain.\t\n") << int(Kind::PlainText)
         << "Write a haiku about rain." << false;
-    QTest::newRow("object without message falls back to the raw text")
-        << QByteArray(R"({"status":"success"})") << int(Kind::JsonText) << R"({"status":"success"})"
-        << true;
+    // A status reply's JSON is no prompt; an object without a status may be one.
+    QTest::newRow("status reply without message")
+        << QByteArray(R"({"status":"success"})") << int(Kind::NoPrompt) << "" << false;
     QTest::newRow("non-string status and message")
-        << QByteArray(R"({"status":1,"message":["x"]})") << int(Kind::JsonText)
-        << R"({"status":1,"message":["x"]})" << false;
+        << QByteArray(R"({"status":1,"message":["x"]})") << int(Kind::NoPrompt) << "" << false;
+    QTest::newRow("object without status falls back to the raw text")
+        << QByteArray(R"({"tone":"warm"})") << int(Kind::JsonText) << R"({"tone":"warm"})" << false;
     // A failure the workflow reports is no prompt; `text` is what it said.
     QTest::newRow("status error")
         << QByteArray(R"({"status":"error","message":"Workflow failed: quota exceeded"})")
@@ -68,7 +69,7 @@ void PromptReplyHandlerTest::interpret_data()
                                          R"({"error":{"code":429,"message":"Too many requests"}})")
                                   << int(Kind::Failure) << "Too many requests" << false;
     QTest::newRow("error that says nothing")
-        << QByteArray(R"({"status":"success","error":true})") << int(Kind::Failure) << "" << false;
+        << QByteArray(R"({"error":true})") << int(Kind::Failure) << "" << false;
     QTest::newRow("error in a string literal")
         << QByteArray(R"("{"status":"error","message":"down"}")") << int(Kind::Failure) << "down"
         << false;
