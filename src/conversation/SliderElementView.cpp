@@ -1,7 +1,9 @@
 #include "conversation/SliderElementView.h"
 
+#include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
+#include "design/FormSlider.h"
 #include "design/Glass.h"
 #include "design/StyledTextView.h"
 #include "model/NumberText.h"
@@ -12,7 +14,6 @@
 #include <QPainter>
 #include <QSlider>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace zered {
 
@@ -47,23 +48,6 @@ QString css(const QColor& c)
         .arg(c.alpha());
 }
 
-// A form sits in a panel that scrolls: a wheel turned over a slider on the way down the panel
-// scrolls it, and moves the slider only once the user has come to the slider (keyboard focus).
-class FormSlider : public QSlider
-{
-public:
-    using QSlider::QSlider;
-
-protected:
-    void wheelEvent(QWheelEvent* event) override
-    {
-        if (!hasFocus()) {
-            event->ignore();
-            return;
-        }
-        QSlider::wheelEvent(event);
-    }
-};
 } // namespace
 
 // The current value on a rounded plate.
@@ -138,6 +122,10 @@ SliderElementView::SliderElementView(const InteractiveElement& element, Binding<
     slider_->setAccessibleName(element.label);
     slider_->setRange(0, range_.positions());
     slider_->setPageStep(std::max(1, range_.positions() / 10));
+    Accessibility::setShownValue(
+        slider_, {[range = range_](int position) { return range.valueAt(position); },
+                  [range = range_](double value) { return range.positionOf(value); },
+                  [unit = unit_](double value) { return formattedValue(value, unit); }});
     // Room for the whole knob.
     slider_->setFixedHeight(22);
     column->addWidget(slider_);

@@ -1,6 +1,8 @@
 #include "design/Accessibility.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCoreApplication>
@@ -11,7 +13,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cmath>
 #include <optional>
+#include <utility>
 
 namespace zered::Accessibility {
 
@@ -33,6 +37,7 @@ struct Traits
     bool pressable = false;
     int states = 0;
     std::function<bool(const QWidget*)> isLayer;
+    std::optional<ShownValue> shown;
 };
 
 QHash<const QObject*, Traits>& registry()
@@ -69,8 +74,7 @@ QList<QWidget*> listedChildren(const QWidget* widget)
     return layers.isEmpty() ? out : layers;
 }
 
-// Under a shown layer: what the pointer cannot reach, a screen reader cannot press either.
-bool isCovered(const QWidget* widget)
+bool covered(const QWidget* widget)
 {
     for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
         const QWidget* parent = w->parentWidget();
@@ -90,7 +94,7 @@ QString strippedMnemonic(QString text)
     return text;
 }
 
-class ControlAccessible : public QAccessibleWidget
+class ControlAccessible : public QAccessibleWidget, public QAccessibleValueInterface
 {
 public:
     explicit ControlAccessible(QWidget* widget)
@@ -110,8 +114,17 @@ public:
 
     QAccessible::Role role() const override { return roleFor(widget()); }
 
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return shown() ? static_cast<QAccessibleValueInterface*>(this) : nullptr;
+        return QAccessibleWidget::interface_cast(type);
+    }
+
     QString text(QAccessible::Text t) const override
     {
+        if (t == QAccessible::Value && shown())
+            return shown()->text(shownAt(slider()->value()));
         QString out = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && out.isEmpty())
             if (const auto* button = qobject_cast<const QAbstractButton*>(widget()))
@@ -177,11 +190,35 @@ public:
     }
     void doAction(const QString& action) override
     {
+        if (covered(widget()))
+            return;
         if (action != pressAction() || !pressable())
             return QAccessibleWidget::doAction(action);
-        if (!widget()->isEnabled() || !widget()->isVisible() || isCovered(widget()))
+        if (!widget()->isEnabled() || !widget()->isVisible())
             return;
         pressNow(widget());
+    }
+
+    void setText(QAccessible::Text t, const QString& text) override
+    {
+        if (!covered(widget()))
+            QAccessibleWidget::setText(t, text);
+    }
+
+    // --- a slider's shown value ----------------------------------------------------------------
+
+    QVariant currentValue() const override { return shownAt(slider()->value()); }
+    QVariant minimumValue() const override { return shownAt(slider()->minimum()); }
+    QVariant maximumValue() const override { return shownAt(slider()->maximum()); }
+    QVariant minimumStepSize() const override
+    {
+        const int from = slider()->minimum();
+        return std::abs(shownAt(from + slider()->singleStep()) - shownAt(from));
+    }
+    void setCurrentValue(const QVariant& value) override
+    {
+        if (!covered(widget()) && widget()->isEnabled())
+            slider()->setValue(shown()->positionOf(value.toDouble()));
     }
 
 private:
@@ -190,12 +227,203 @@ private:
         const Traits* t = traitsOf(widget());
         return (t && t->pressable) || qobject_cast<const QAbstractButton*>(widget());
     }
+    const ShownValue* shown() const
+    {
+        const Traits* t = traitsOf(widget());
+        return t && t->shown ? &*t->shown : nullptr;
+    }
+    QAbstractSlider* slider() const { return static_cast<QAbstractSlider*>(widget()); }
+    double shownAt(int position) const { return shown()->valueAt(position); }
 };
+
+// The view Qt (or another factory of ours) makes of a control, answered as it is, except that a
+// control under a shown layer refuses to act. A screen reader may hold a control it met before
+// the layer came and act on it by reference: the pointer cannot reach it, so neither can that.
+class ReachGuard final : public QAccessibleInterface,
+                         public QAccessibleActionInterface,
+                         public QAccessibleValueInterface,
+                         public QAccessibleEditableTextInterface
+{
+public:
+    explicit ReachGuard(QAccessibleInterface* own)
+        : own_(own)
+        , ownId_(QAccessible::uniqueId(own))
+        , object_(own->object())
+    {}
+    ~ReachGuard() override
+    {
+        // The own view was kept by Qt under an id of its own, which nobody else was given: it
+        // goes with this one. When Qt drops every view at exit, it may have gone first.
+        if (QAccessible::accessibleInterface(ownId_) == own_)
+            QAccessible::deleteAccessibleInterface(ownId_);
+    }
+
+    bool isValid() const override { return object_ && own_->isValid(); }
+    QObject* object() const override { return object_; }
+    QWindow* window() const override { return own_->window(); }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override
+    {
+        return own_->relations(match);
+    }
+    QAccessibleInterface* focusChild() const override { return own_->focusChild(); }
+    QAccessibleInterface* childAt(int x, int y) const override { return own_->childAt(x, y); }
+    QAccessibleInterface* parent() const override { return own_->parent(); }
+    QAccessibleInterface* child(int index) const override { return own_->child(index); }
+    int childCount() const override { return own_->childCount(); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return own_->indexOfChild(child);
+    }
+    QString text(QAccessible::Text t) const override { return own_->text(t); }
+    void setText(QAccessible::Text t, const QString& text) override
+    {
+        if (reachable())
+            own_->setText(t, text);
+    }
+    QRect rect() const override { return own_->rect(); }
+    QAccessible::Role role() const override { return own_->role(); }
+    QAccessible::State state() const override { return own_->state(); }
+    QColor foregroundColor() const override { return own_->foregroundColor(); }
+    QColor backgroundColor() const override { return own_->backgroundColor(); }
+    void virtual_hook(int id, void* data) override { own_->virtual_hook(id, data); }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        switch (type) {
+        case QAccessible::ActionInterface:
+            return own_->actionInterface() ? static_cast<QAccessibleActionInterface*>(this)
+                                           : nullptr;
+        case QAccessible::ValueInterface:
+            return own_->valueInterface() ? static_cast<QAccessibleValueInterface*>(this) : nullptr;
+        case QAccessible::EditableTextInterface:
+            return own_->editableTextInterface()
+                       ? static_cast<QAccessibleEditableTextInterface*>(this)
+                       : nullptr;
+        default:
+            return own_->interface_cast(type);
+        }
+    }
+
+    QStringList actionNames() const override { return own_->actionInterface()->actionNames(); }
+    QString localizedActionName(const QString& name) const override
+    {
+        return own_->actionInterface()->localizedActionName(name);
+    }
+    QString localizedActionDescription(const QString& name) const override
+    {
+        return own_->actionInterface()->localizedActionDescription(name);
+    }
+    QStringList keyBindingsForAction(const QString& name) const override
+    {
+        return own_->actionInterface()->keyBindingsForAction(name);
+    }
+    void doAction(const QString& name) override
+    {
+        if (reachable())
+            own_->actionInterface()->doAction(name);
+    }
+
+    QVariant currentValue() const override { return own_->valueInterface()->currentValue(); }
+    QVariant maximumValue() const override { return own_->valueInterface()->maximumValue(); }
+    QVariant minimumValue() const override { return own_->valueInterface()->minimumValue(); }
+    QVariant minimumStepSize() const override { return own_->valueInterface()->minimumStepSize(); }
+    void setCurrentValue(const QVariant& value) override
+    {
+        if (reachable())
+            own_->valueInterface()->setCurrentValue(value);
+    }
+
+    void deleteText(int start, int end) override
+    {
+        if (reachable())
+            own_->editableTextInterface()->deleteText(start, end);
+    }
+    void insertText(int offset, const QString& text) override
+    {
+        if (reachable())
+            own_->editableTextInterface()->insertText(offset, text);
+    }
+    void replaceText(int start, int end, const QString& text) override
+    {
+        if (reachable())
+            own_->editableTextInterface()->replaceText(start, end, text);
+    }
+
+private:
+    bool reachable() const
+    {
+        const auto* widget = qobject_cast<const QWidget*>(object_.data());
+        return widget && !covered(widget);
+    }
+
+    QAccessibleInterface* own_;
+    QAccessible::Id ownId_;
+    QPointer<QObject> object_;
+};
+
+// The widget whose own view is being made beneath the guard.
+QObject*& guarding()
+{
+    static QObject* object = nullptr;
+    return object;
+}
+
+QAccessibleInterface* guarded(QWidget* widget)
+{
+    // A list of painted items answers for its items itself.
+    if (qobject_cast<QAbstractItemView*>(widget))
+        return nullptr;
+    QObject* const outer = std::exchange(guarding(), widget);
+    QAccessibleInterface* own = QAccessible::queryAccessibleInterface(widget);
+    guarding() = outer;
+    return own ? new ReachGuard(own) : nullptr;
+}
 
 QAccessibleInterface* factory(const QString&, QObject* object)
 {
-    auto* widget = qobject_cast<QWidget*>(object);
-    return widget && traitsOf(widget) ? new ControlAccessible(widget) : nullptr;
+    if (!object || !object->isWidgetType() || object == guarding())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    return traitsOf(widget) ? new ControlAccessible(widget) : guarded(widget);
+}
+
+// Factories are asked newest first: the guard's is asked before Qt's own, installed with the
+// application after the program's start-up functions ran, and before every other of ours.
+void putFactoryOnTop()
+{
+    QAccessible::removeFactory(factory);
+    QAccessible::installFactory(factory);
+}
+
+bool& factoryOnTop()
+{
+    static bool onTop = false;
+    return onTop;
+}
+
+// Puts the factory in place as the first widget is made, once the application has installed
+// Qt's own: a view is made as soon as a widget reports a change, during its construction.
+class FactoryPlacer : public QObject
+{
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched->isWidgetType()) {
+            if (!factoryOnTop()) {
+                factoryOnTop() = true;
+                putFactoryOnTop();
+            }
+            QCoreApplication::instance()->removeEventFilter(this);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void placeAtStart()
+{
+    static FactoryPlacer placer;
+    QCoreApplication::instance()->installEventFilter(&placer);
 }
 
 // Space and Return press a focused pressable widget that is no button (buttons do it themselves).
@@ -233,11 +461,10 @@ protected:
 // replaced by ours at the next question.
 Traits& adopt(QWidget* widget)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    if (!factoryOnTop()) {
+        factoryOnTop() = true;
+        putFactoryOnTop();
+    }
     auto it = registry().find(widget);
     if (it != registry().end())
         return *it;
@@ -267,6 +494,8 @@ void setState(QWidget* widget, int kind, int on, bool value)
 }
 
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(placeAtStart)
 
 void pressNow(QWidget* widget)
 {
@@ -308,6 +537,13 @@ QAccessible::State statesOf(QWidget* widget)
     return view ? view->state() : QAccessible::State();
 }
 
+void setShownValue(QAbstractSlider* slider, ShownValue shown)
+{
+    Traits& traits = adopt(slider);
+    traits.role = QAccessible::Slider;
+    traits.shown = std::move(shown);
+}
+
 void hideCoveredSiblings(QWidget* parent, std::function<bool(const QWidget*)> isLayer)
 {
     adopt(parent).isLayer = std::move(isLayer);
@@ -319,6 +555,18 @@ void coveredSiblingsChanged(QWidget* parent)
         return;
     QAccessibleEvent event(parent, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&event);
+}
+
+bool isCovered(const QWidget* widget)
+{
+    return covered(widget);
+}
+
+void installFactory(QAccessible::InterfaceFactory made)
+{
+    QAccessible::installFactory(made);
+    factoryOnTop() = true;
+    putFactoryOnTop();
 }
 
 } // namespace zered::Accessibility

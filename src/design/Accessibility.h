@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QAbstractSlider;
 class QWidget;
 
 namespace zered {
@@ -31,11 +32,30 @@ void setExpanded(QWidget* widget, bool expanded);
 // The states set above, as the bus reads them (tests).
 QAccessible::State statesOf(QWidget* widget);
 
+// A slider whose positions stand for the values it shows (a step of a range, a point of a
+// form's scale): a screen reader is told, and sets, the value as the user sees it, and reads
+// it in the words of the label beside the slider ("$55/hr", "1000 words").
+struct ShownValue
+{
+    std::function<double(int)> valueAt;    // the value a position shows
+    std::function<int(double)> positionOf; // the position nearest to a value
+    std::function<QString(double)> text;   // how the value is written on screen
+};
+void setShownValue(QAbstractSlider* slider, ShownValue shown);
+
 // While a modal layer (a child of `parent` for which `isLayer` holds) is shown, the other
 // children of `parent` leave the accessibility tree: only the layers are read.
 void hideCoveredSiblings(QWidget* parent, std::function<bool(const QWidget*)> isLayer);
 // The covering layers of `parent` came or went: tell assistive technology to read it again.
 void coveredSiblingsChanged(QWidget* parent);
+// A shown layer covers the widget: what the pointer cannot reach, a screen reader cannot act on
+// either (press, toggle, set a value or text, take focus), whatever kind of control it is, even
+// through a reference it took before the layer came.
+bool isCovered(const QWidget* widget);
+
+// Installs a factory of accessible views beneath the one that keeps covered controls from
+// acting, so that the views it makes are kept from acting too.
+void installFactory(QAccessible::InterfaceFactory factory);
 
 } // namespace Accessibility
 

@@ -1,5 +1,7 @@
 #include "design/PlainTextAccessible.h"
 
+#include "design/Accessibility.h"
+
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QPlainTextEdit>
@@ -188,7 +190,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
 void install()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(factory);
+        Accessibility::installFactory(factory);
         return true;
     }();
     Q_UNUSED(installed);

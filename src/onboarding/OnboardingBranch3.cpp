@@ -2,6 +2,7 @@
 
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/EmojiView.h"
 #include "design/Glass.h"
 #include "design/HoverButton.h"
@@ -15,6 +16,7 @@
 #include "onboarding/OnboardingStyle.h"
 #include "onboarding/OnboardingViewModel.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QPainter>
 
@@ -205,8 +207,17 @@ bool OnboardingBranch3::showsNoDocumentState() const
 void OnboardingBranch3::updateState()
 {
     const bool warning = vm_.showNoDocumentWarning();
+    QWidget* leaving = warning ? question_ : noDocument_;
+    QWidget* coming = warning ? noDocument_ : question_;
+    const QWidget* focus = QApplication::focusWidget();
+    const bool focusLeaves =
+        isVisible() && !leaving->isHidden() && (!focus || leaving->isAncestorOf(focus));
     question_->setVisible(!warning);
     noDocument_->setVisible(warning);
+    // The choice that turned the page hid the control that had the keyboard: the keyboard, and
+    // a screen reader, go on with the state that came.
+    if (focusLeaves)
+        ControlFeedback::focusFirstControl(coming);
 }
 
 } // namespace zered

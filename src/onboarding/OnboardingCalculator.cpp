@@ -1,5 +1,6 @@
 #include "onboarding/OnboardingCalculator.h"
 
+#include "design/Accessibility.h"
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/Divider.h"
@@ -20,6 +21,9 @@
 #include <QBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace zered {
 
@@ -104,6 +108,10 @@ OBStepSlider::OBStepSlider(int minimum, int maximum, int step, QWidget* parent)
     setPageStep(1);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QSlider::valueChanged, this, [this] { Q_EMIT stepValueChanged(stepValue()); });
+    Accessibility::setShownValue(
+        this, {[this](int index) { return double(minimum_ + index * step_); },
+               [this](double value) { return indexOf(int(std::lround(value))); },
+               [this](double value) { return valueText(int(std::lround(value))); }});
 }
 
 int OBStepSlider::stepValue() const
@@ -113,8 +121,23 @@ int OBStepSlider::stepValue() const
 
 void OBStepSlider::setStepValue(int value)
 {
-    setValue((std::clamp(value, minimum_, minimum_ + maximum() * step_) - minimum_ + step_ / 2) /
-             step_);
+    setValue(indexOf(value));
+}
+
+int OBStepSlider::indexOf(int value) const
+{
+    return (std::clamp(value, minimum_, minimum_ + maximum() * step_) - minimum_ + step_ / 2) /
+           step_;
+}
+
+void OBStepSlider::setValueText(std::function<QString(int)> text)
+{
+    valueText_ = std::move(text);
+}
+
+QString OBStepSlider::valueText(int value) const
+{
+    return valueText_ ? valueText_(value) : QString::number(value);
 }
 
 QSize OBStepSlider::sizeHint() const
@@ -374,6 +397,7 @@ QWidget* OnboardingCalculator::buildSavingsCard()
     numbersLayout->addWidget(sliderBlock(QStringLiteral("Prompts per day"), prompts_, promptsValue_,
                                          QStringLiteral("5"), QStringLiteral("80")));
     rate_ = new OBStepSlider(10, 200, 5);
+    rate_->setValueText([](int rate) { return QStringLiteral("$%1/hr").arg(rate); });
     numbersLayout->addWidget(sliderBlock(QStringLiteral("Your hourly rate"), rate_, rateValue_,
                                          QStringLiteral("$10"), QStringLiteral("$200")));
     numbersLayout->addWidget(
@@ -428,8 +452,8 @@ void OnboardingCalculator::updateFigures(bool animated)
         rate_->setStepValue(rate);
     }
     auto curve = [animated](const Curve& c) { return animated ? std::optional(c) : std::nullopt; };
-    promptsValue_->setText(QString::number(prompts), curve(kValueSpring));
-    rateValue_->setText(QStringLiteral("$%1/hr").arg(rate), curve(kValueSpring));
+    promptsValue_->setText(prompts_->valueText(prompts), curve(kValueSpring));
+    rateValue_->setText(rate_->valueText(rate), curve(kValueSpring));
     hours_->setText(QString::number(vm_.hoursSavedPerWeek(), 'f', 1), curve(kFigureSpring));
     formula_->setText(
         QStringLiteral("%1 prompts \u00D7 4 min per actionable response \u00D7 5 days")

@@ -3,6 +3,8 @@
 #include <QSlider>
 #include <QWidget>
 
+#include <functional>
+
 namespace zered {
 
 class OBHoursFigure;
@@ -12,7 +14,8 @@ class TextView;
 class PillButton;
 
 // A slider over whole steps of a range (5 to 80 by 1, 10 to 200 by 5), tinted pink: the value it
-// reports is always one of the steps.
+// reports is always one of the steps, and a screen reader is told that value, not the step's
+// index.
 class OBStepSlider : public QSlider
 {
     Q_OBJECT
@@ -20,6 +23,10 @@ public:
     OBStepSlider(int minimum, int maximum, int step, QWidget* parent = nullptr);
     int stepValue() const;
     void setStepValue(int value);
+    // How a value is written beside the slider ("$55/hr"), for a screen reader as well; the
+    // number alone by default.
+    void setValueText(std::function<QString(int)> text);
+    QString valueText(int value) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -33,9 +40,11 @@ protected:
 
 private:
     int indexAt(qreal x) const;
+    int indexOf(int value) const;
 
     int minimum_;
     int step_;
+    std::function<QString(int)> valueText_;
 };
 
 // The savings calculator: the time the guided prompt took beside a manual baseline, two sliders

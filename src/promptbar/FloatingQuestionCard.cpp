@@ -6,6 +6,7 @@
 #include "design/Glass.h"
 #include "design/Labels.h"
 #include "design/PaintedButton.h"
+#include "design/ZeredStrings.h"
 #include "promptbar/QuestionRows.h"
 
 #include <QHBoxLayout>
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace zered {
 
@@ -86,7 +89,7 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message,
     , onSkip_(std::move(onSkip))
     , responses_(responses)
 {
-    setAccessibleName(tr("Clarifying questions"));
+    setAccessibleName(QStringLiteral("Clarifying questions"));
     setAttribute(Qt::WA_TranslucentBackground);
 
     auto* outer = new QVBoxLayout(this);
@@ -143,11 +146,12 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message,
     auto* bar = new QHBoxLayout;
     bar->setSpacing(10);
     auto* skip = cardButton(QStringLiteral("Skip"), content);
+    skipLabel_ = Labels::text(QStringLiteral("Skip"), Fonts::instrumentSans(13, QFont::Medium),
+                              QuestionColors::textSoft(), skip);
     fillButton(skip,
                Labels::symbol(QStringLiteral("forward.fill"), QuestionColors::textSoft(), 10,
                               Symbols::Weight::bold, skip),
-               Labels::text(QStringLiteral("Skip"), Fonts::instrumentSans(13, QFont::Medium),
-                            QuestionColors::textSoft(), skip));
+               skipLabel_);
     skip->setPainter([](QPainter& p, const QRectF& r, bool, bool pressed) {
         const QPainterPath shape = Glass::roundedRect(r, 14);
         p.fillPath(shape, QuestionColors::fieldFill());
@@ -156,9 +160,10 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message,
         Glass::paintInnerBorder(p, shape, QuestionColors::fieldStroke());
     });
     auto* cont = cardButton(QStringLiteral("Continue"), content);
+    continueLabel_ =
+        Labels::text(QStringLiteral("Continue"), Fonts::display(13, QFont::Bold), Qt::white, cont);
     fillButton(
-        cont,
-        Labels::text(QStringLiteral("Continue"), Fonts::display(13, QFont::Bold), Qt::white, cont),
+        cont, continueLabel_,
         Labels::symbol(QStringLiteral("arrow.right"), Qt::white, 11, Symbols::Weight::bold, cont));
     cont->setPainter([](QPainter& p, const QRectF& r, bool, bool pressed) {
         const QPainterPath shape = Glass::roundedRect(r, 14);
@@ -191,6 +196,32 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message,
             callback(answers);
         }
     });
+}
+
+void FloatingQuestionCard::followLanguage()
+{
+    if (followsLanguage_)
+        return;
+    followsLanguage_ = true;
+    connect(&ZeredStrings::shared(), &ZeredStrings::languageChanged, this,
+            &FloatingQuestionCard::retranslate);
+    retranslate();
+}
+
+void FloatingQuestionCard::retranslate()
+{
+    const bool fr = ZeredStrings::shared().isFrench();
+    setAccessibleName(fr ? QStringLiteral("Questions de clarification")
+                         : QStringLiteral("Clarifying questions"));
+    const QString skip = fr ? QStringLiteral("Passer") : QStringLiteral("Skip");
+    const QString next = fr ? QStringLiteral("Continuer") : QStringLiteral("Continue");
+    for (auto [button, label, text] :
+         {std::tuple{skip_, skipLabel_, skip}, std::tuple{continue_, continueLabel_, next}}) {
+        label->setText(text);
+        button->setText(text);
+        button->setAccessibleName(text);
+        button->updateGeometry();
+    }
 }
 
 QPainterPath FloatingQuestionCard::shadowShape() const

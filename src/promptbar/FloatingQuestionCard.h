@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QLabel;
 class QScrollArea;
 
 namespace zered {
@@ -36,11 +37,16 @@ public:
     void setMessage(const QString& message) { message_ = message; }
     QPainterPath shadowShape() const override;
     Shadow castShadow() const override;
+    // The card's own texts (Skip, Continue and its name) in the language setting, now and as it
+    // changes; without this they stay English, as on the English-only onboarding.
+    void followLanguage();
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void retranslate();
+
     QString message_;
     QList<InteractiveElement> elements_;
     std::function<void(const InteractiveResponse&)> onSubmit_;
@@ -49,6 +55,9 @@ private:
     QScrollArea* scroll_ = nullptr;
     QAbstractButton* continue_ = nullptr;
     QAbstractButton* skip_ = nullptr;
+    QLabel* skipLabel_ = nullptr;
+    QLabel* continueLabel_ = nullptr;
+    bool followsLanguage_ = false;
 };
 
 } // namespace zered

@@ -239,6 +239,9 @@ void FloatingRootView::updateQuestionCard()
         if (!card)
             card = new FloatingQuestionCard(viewModel_->lastAIMessage(), elements, onSubmit, onSkip,
                                             InteractiveResponse::withEmptyMaps());
+        // The bar speaks the user's language; the onboarding's card stays English.
+        if (auto* questions = qobject_cast<FloatingQuestionCard*>(card))
+            questions->followLanguage();
         card->setParent(this);
         questionCard_ = card;
         stack_->insertWidget(stack_->indexOf(toast_) + 1, card, 0, Qt::AlignHCenter);

@@ -77,7 +77,6 @@ public:
     {
         setFixedSize(36, 7);
         setCursor(Qt::OpenHandCursor);
-        setAccessibleName(QStringLiteral("Move"));
     }
 
 protected:
@@ -95,6 +94,15 @@ bool isFrench()
     return ZeredStrings::shared().isFrench();
 }
 
+// The bar's pieces that show no text of their own are named in the reader's language.
+void nameTextlessPieces(QWidget* bar, QWidget* handle, QWidget* stop)
+{
+    const bool fr = isFrench();
+    bar->setAccessibleName(fr ? QStringLiteral("Barre flottante") : QStringLiteral("Prompt bar"));
+    handle->setAccessibleName(fr ? QStringLiteral("Déplacer") : QStringLiteral("Move"));
+    stop->setAccessibleName(fr ? QStringLiteral("Arrêter") : QStringLiteral("Stop"));
+}
+
 } // namespace
 
 PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
@@ -103,7 +111,6 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
 {
     setObjectName(QStringLiteral("PromptBarView"));
     setAttribute(Qt::WA_TranslucentBackground);
-    setAccessibleName(QStringLiteral("Prompt bar"));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 0, 10, 0);
@@ -133,7 +140,6 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
     listening->setSpacing(14);
     auto* stop = new PaintedButton(listeningRow_);
     stop->setFixedHint(QSize(52, 52));
-    stop->setAccessibleName(QStringLiteral("Stop"));
     stop->setObjectName(QStringLiteral("stopButton"));
     stop->setPainter([stop](QPainter& p, const QRectF& r, bool, bool) {
         const QColor peach = Color::zeredPeach();
@@ -229,7 +235,9 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
             &PromptBarView::updateTextColumn);
 
     // Names and the tooltip follow the language setting.
+    nameTextlessPieces(this, handle_, stop_);
     connect(&ZeredStrings::shared(), &ZeredStrings::languageChanged, this, [this] {
+        nameTextlessPieces(this, handle_, stop_);
         updateButtons();
         if (tooltipShown_)
             updateTooltip();

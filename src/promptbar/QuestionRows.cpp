@@ -6,6 +6,7 @@
 #include "design/ControlFeedback.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
+#include "design/FormSlider.h"
 #include "design/Glass.h"
 #include "design/Labels.h"
 #include "design/Symbols.h"
@@ -334,10 +335,18 @@ QSliderRow::QSliderRow(const InteractiveElement& element, InteractiveResponse& r
     }
     column->addLayout(header);
 
-    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_ = new FormSlider(Qt::Horizontal, this);
     slider_->setAccessibleName(element.label);
     slider_->setRange(0, range_.positions());
     slider_->setFocusPolicy(Qt::StrongFocus);
+    // Read as the header shows it: the value, then the unit.
+    Accessibility::setShownValue(
+        slider_, {[range = range_](int position) { return range.valueAt(position); },
+                  [range = range_](double value) { return range.positionOf(value); },
+                  [unit = element.unit.value_or(QString())](double value) {
+                      return unit.isEmpty() ? formattedValue(value)
+                                            : formattedValue(value) + QLatin1Char(' ') + unit;
+                  }});
     slider_->setStyleSheet(
         QStringLiteral("QSlider::groove:horizontal { height: 4px; background: "
                        "rgba(255,255,255,40); border-radius: 2px; }"

@@ -63,7 +63,7 @@ QAbstractButton* entry(const QString& symbol, const QColor& symbolColor, const Q
 } // namespace
 
 DocumentFolderMenu::DocumentFolderMenu(const QList<VaultFolder>& folders,
-                                       std::optional<QUuid> currentFolderId,
+                                       std::optional<QUuid> currentFolderId, const QString& caption,
                                        const QString& noFolderText, Choice onChoose,
                                        QWidget* parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
@@ -74,7 +74,7 @@ DocumentFolderMenu::DocumentFolderMenu(const QList<VaultFolder>& folders,
     setAttribute(Qt::WA_DeleteOnClose);
     if (Glass::isTranslucent())
         setAttribute(Qt::WA_TranslucentBackground);
-    setAccessibleName(QStringLiteral("Dossier"));
+    setAccessibleName(caption);
 
     if (testAttribute(Qt::WA_TranslucentBackground))
         room_ = menuShadow().fullMargins();
@@ -82,10 +82,10 @@ DocumentFolderMenu::DocumentFolderMenu(const QList<VaultFolder>& folders,
     column->setContentsMargins(room_.left() + arrowDepth, room_.top(), room_.right(),
                                room_.bottom());
     column->setSpacing(4);
-    auto* caption = Labels::text(QStringLiteral("Dossier"), Fonts::system(11, QFont::DemiBold),
-                                 Color::systemGray(), this);
-    caption->setContentsMargins(12, 12, 12, 0);
-    column->addWidget(caption);
+    auto* heading =
+        Labels::text(caption, Fonts::system(11, QFont::DemiBold), Color::systemGray(), this);
+    heading->setContentsMargins(12, 12, 12, 0);
+    column->addWidget(heading);
     column->addWidget(new Divider(this));
 
     auto choose = [this](std::optional<QUuid> id) {

@@ -23,8 +23,10 @@ class DocumentFolderMenu : public QWidget
 public:
     using Choice = std::function<void(std::optional<QUuid>)>;
 
+    // `caption` heads the menu and names it; `noFolderText` is the entry for no folder.
     DocumentFolderMenu(const QList<VaultFolder>& folders, std::optional<QUuid> currentFolderId,
-                       const QString& noFolderText, Choice onChoose, QWidget* parent = nullptr);
+                       const QString& caption, const QString& noFolderText, Choice onChoose,
+                       QWidget* parent = nullptr);
 
     // Shows the menu with its arrow pointing at the trailing edge of `anchor`.
     void popUp(QWidget* anchor);

@@ -48,7 +48,7 @@ QWidget* VaultDocumentDetailView::buildTagsBlock(QWidget* parent)
     header->addWidget(tagsEdit_);
     column->addLayout(header);
 
-    noTags_ = Labels::text(QStringLiteral("Aucun tag"), Fonts::system(12),
+    noTags_ = Labels::text(QString(), Fonts::system(12),
                            Color::withOpacity(Color::systemGray(), 0.6), block);
     column->addWidget(noTags_);
     tagChipRow_ = new HorizontalScrollRow(6, QMargins(), block);

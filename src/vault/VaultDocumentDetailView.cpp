@@ -425,6 +425,7 @@ void VaultDocumentDetailView::refreshTexts()
     tagField_->setPlaceholderText(french ? QStringLiteral("Ajouter un tag\u2026")
                                          : QStringLiteral("Add a tag\u2026"));
     tagField_->setAccessibleName(tagField_->placeholderText());
+    noTags_->setText(french ? QStringLiteral("Aucun tag") : QStringLiteral("No tags"));
     // The symbol buttons' names are spoken in the reader's language; "Change" keeps the word it
     // shows (the same in both languages) and says what it changes.
     close_->setAccessibleName(french ? QStringLiteral("Fermer") : QStringLiteral("Close"));
@@ -659,7 +660,8 @@ void VaultDocumentDetailView::toggleFolderPicker()
     }
     showFolderPicker_ = true;
     menu_ = new DocumentFolderMenu(
-        folders_, currentFolderId_, noFolderText(),
+        folders_, currentFolderId_,
+        strings_.isFrench() ? QStringLiteral("Dossier") : QStringLiteral("Folder"), noFolderText(),
         [this](std::optional<QUuid> id) {
             if (!id) {
                 moveToNoFolder();

@@ -1,5 +1,6 @@
 #include "vault/VaultGridView.h"
 
+#include "design/Accessibility.h"
 #include "design/AnimationActivity.h"
 #include "design/Compositor.h"
 #include "design/ControlFeedback.h"
@@ -95,7 +96,7 @@ public:
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override
     {
-        if (name == pressAction() && isValid())
+        if (name == pressAction() && isValid() && !Accessibility::isCovered(view_))
             view_->pressCard(row_);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
@@ -113,6 +114,11 @@ public:
     {}
 
     VaultGridView* view() const { return static_cast<VaultGridView*>(widget()); }
+    void doAction(const QString& name) override
+    {
+        if (!Accessibility::isCovered(view()))
+            QAccessibleWidget::doAction(name);
+    }
     int childCount() const override
     {
         return view()->gridModel() ? view()->gridModel()->rowCount() : 0;
@@ -280,7 +286,7 @@ VaultGridView::VaultGridView(QWidget* parent)
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
     ControlFeedback::setFocusRadius(this, VaultCard::cornerRadius);
     static const bool factoryInstalled = [] {
-        QAccessible::installFactory(gridFactory);
+        Accessibility::installFactory(gridFactory);
         return true;
     }();
     Q_UNUSED(factoryInstalled);

@@ -288,7 +288,6 @@ QWidget* VaultView::buildSearchField(QWidget* parent)
     look.padding = QMargins(0, 0, 0, 0);
     look.fill = Qt::transparent;
     clear_->setLook(look);
-    clear_->setAccessibleName(QStringLiteral("Clear search"));
     clear_->hide();
     row->addWidget(clear_);
     connect(searchField_, &QLineEdit::textChanged, this, &VaultView::setSearchText);
@@ -404,6 +403,10 @@ void VaultView::retranslate()
         french ? QStringLiteral("Rechercher dans le Vault…") : QStringLiteral("Search your Vault…");
     searchField_->setPlaceholderText(placeholder);
     searchField_->setAccessibleName(placeholder);
+    clear_->setAccessibleName(french ? QStringLiteral("Effacer la recherche")
+                                     : QStringLiteral("Clear search"));
+    if (newFolder_)
+        newFolder_->setAccessibleName(newFolderName());
     loadingLabel_->setText(french ? QStringLiteral("Chargement du Vault…")
                                   : QStringLiteral("Loading Vault…"));
     addButton_->setText(french ? QStringLiteral("Ajouter au Vault")
@@ -413,6 +416,11 @@ void VaultView::retranslate()
     addButton_->setLook(look);
     placeAddButton();
     refreshContent();
+}
+
+QString VaultView::newFolderName() const
+{
+    return strings_.isFrench() ? QStringLiteral("Nouveau dossier") : QStringLiteral("New folder");
 }
 
 void VaultView::setSearchText(const QString& text)
@@ -554,7 +562,7 @@ void VaultView::rebuildFolderRow()
     look.fill = Color::zeredBlack();
     newFolder_->setLook(look);
     newFolder_->setFixedSize(34, 34);
-    newFolder_->setAccessibleName(QStringLiteral("New folder"));
+    newFolder_->setAccessibleName(newFolderName());
     connect(newFolder_, &QAbstractButton::clicked, this, [this] { setShowNewFolderSheet(true); });
     folderRow_->addWidget(newFolder_);
     if (onNewFolder)

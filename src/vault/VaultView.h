@@ -144,6 +144,7 @@ private:
     QWidget* buildSearchField(QWidget* parent);
     QWidget* buildContent(QWidget* parent);
     void retranslate();
+    QString newFolderName() const;
     void startVisit();
     void endVisit();
     void readyDocumentPanel();

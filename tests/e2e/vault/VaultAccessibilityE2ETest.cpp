@@ -184,6 +184,49 @@ private Q_SLOTS:
         QVERIFY(!node(read, "Add to Vault").isEmpty());
         QTRY_COMPARE(QApplication::focusWidget(), view.grid());
     }
+
+    // A screen reader that met "Add to Vault" before a document's panel opened over it still
+    // holds it, but pressing it does nothing while the panel is up; once the panel has gone, the
+    // same reference opens the add sheet.
+    void aControlHeldFromBeforeThePanelActsOnlyOnceItGoes()
+    {
+        VaultTabFixture f;
+        QVERIFY(f.start());
+        f.backend->script("GET", documentsPath, 200, documentRows({vaultDocument("Groceries")}));
+        f.backend->script("GET", foldersPath, 200, QJsonArray{});
+        VaultView view(vaultUser, *f.chat, VaultViewServices{f.vault, f.strings, f.previewLoader});
+        view.resize(900, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.content(), VaultView::Content::Results);
+
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(ATSPI_SCRIPT), QCoreApplication::applicationName(),
+                      QStringLiteral("--press-held"), QStringLiteral("Add to Vault")});
+        const auto nextLine = [&reader] {
+            QTest::qWaitFor(
+                [&] { return reader.canReadLine() || reader.state() == QProcess::NotRunning; },
+                60000);
+            return QJsonDocument::fromJson(reader.readLine()).object();
+        };
+        QVERIFY2(nextLine().value("held").toBool(), "the reader found no \"Add to Vault\"");
+
+        view.setSelectedDocument(view.viewModel().items()[0]);
+        QTRY_VERIFY(view.detailPanel() && view.detailPanel()->isVisible());
+        reader.write("press\n");
+        QVERIFY(nextLine().contains("pressed"));
+        QTest::qWait(100);
+        QVERIFY(!f.chat->isShowingAddVaultItem());
+
+        view.setSelectedDocument(std::nullopt);
+        QTRY_VERIFY(!view.detailPanel() || !view.detailPanel()->isVisible());
+        reader.write("press\n");
+        QVERIFY(nextLine().value("pressed").toBool());
+        QTRY_VERIFY(f.chat->isShowingAddVaultItem());
+        reader.closeWriteChannel();
+        QVERIFY(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 60000));
+    }
 };
 
 QTEST_MAIN(VaultAccessibilityE2ETest)

@@ -1,13 +1,16 @@
 #!/usr/bin/python3
 """Reads the Vault grid of a running program over AT-SPI, as a screen reader does.
 
-    vault_cards_atspi.py APP_NAME [--press TITLE | --press-node NAME] [--dump]
+    vault_cards_atspi.py APP_NAME [--press TITLE | --press-node NAME | --press-held NAME] [--dump]
 
 Finds the application whose name is APP_NAME on the accessibility bus, then the list named
 "Documents" in it, and prints one JSON object: {"list": true|false, "cards": [{"name", "role",
 "actions", "showing", "states"}, ...], "pressed": true|false}. With --press it runs the "press"
 action of the card named TITLE (the way a screen reader opens it) before printing; with
---press-node, that of the first control anywhere in the program named NAME. With --dump the
+--press-node, that of the first control anywhere in the program named NAME. With --press-held
+it takes hold of that control and prints {"held": true|false} on a line of its own; then for
+each line on its standard input it presses what it holds, however the program changed meanwhile
+(a screen reader keeps the controls it met), and prints {"pressed": true|false}. With --dump the
 object also holds "nodes": every node of the program's tree as a screen reader walks it (its
 children, from the application down), each {"name", "role", "states", "actions"}.
 """
@@ -72,6 +75,7 @@ def main():
 
     wanted = option("--press")
     wanted_node = option("--press-node")
+    held_name = option("--press-held")
     # Asking for the desktop starts the accessibility bus when nothing has yet; the program
     # joins it once it hears of it.
     app = None
@@ -100,6 +104,11 @@ def main():
             })
             if wanted is not None and card.name == wanted:
                 result["pressed"] = bool(press(card))
+    if app is not None and held_name is not None:
+        held = find(app, lambda n: n.name == held_name and actions(n))
+        print(json.dumps({"held": held is not None}), flush=True)
+        for _ in sys.stdin:
+            print(json.dumps({"pressed": held is not None and bool(press(held))}), flush=True)
     if app is not None and wanted_node is not None:
         node = find(app, lambda n: n.name == wanted_node and actions(n))
         result["pressed"] = node is not None and bool(press(node))

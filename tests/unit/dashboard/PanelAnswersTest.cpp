@@ -223,21 +223,25 @@ private Q_SLOTS:
         QCOMPARE(patches().size(), 2);
     }
 
-    // The wheel turned over a slider while the user scrolls the panel scrolls the panel; the
-    // slider takes it once it has the keyboard focus.
+    // The wheel turned over a slider while the user scrolls the panel scrolls the panel, also
+    // when a click gave the slider focus; the slider takes it once the keyboard brought focus
+    // to it.
     void sliderTakesTheWheelOnlyWithFocus_data()
     {
         QTest::addColumn<Tab>("tab");
-        QTest::addColumn<bool>("focused");
-        QTest::newRow("Vault, scrolling past") << Tab::Vault << false;
-        QTest::newRow("Vault, slider focused") << Tab::Vault << true;
-        QTest::newRow("Templates, scrolling past") << Tab::Templates << false;
-        QTest::newRow("Templates, slider focused") << Tab::Templates << true;
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("Vault, scrolling past") << Tab::Vault << "none";
+        QTest::newRow("Vault, slider clicked") << Tab::Vault << "click";
+        QTest::newRow("Vault, slider reached by Tab") << Tab::Vault << "keyboard";
+        QTest::newRow("Templates, scrolling past") << Tab::Templates << "none";
+        QTest::newRow("Templates, slider clicked") << Tab::Templates << "click";
+        QTest::newRow("Templates, slider reached by Tab") << Tab::Templates << "keyboard";
     }
     void sliderTakesTheWheelOnlyWithFocus()
     {
         QFETCH(Tab, tab);
-        QFETCH(bool, focused);
+        QFETCH(QString, focus);
+        const bool focused = focus == QLatin1String("keyboard");
         store(std::nullopt);
         // Short enough that the panel scrolls.
         start(tab, {900, 420});
@@ -260,8 +264,8 @@ private Q_SLOTS:
         QScrollBar* bar = scroll->verticalScrollBar();
         const int scrolled = bar->value();
         QVERIFY(scrolled < bar->maximum());
-        if (focused) {
-            slider->slider()->setFocus();
+        if (focus != QLatin1String("none")) {
+            slider->slider()->setFocus(focused ? Qt::TabFocusReason : Qt::MouseFocusReason);
             QVERIFY(slider->slider()->hasFocus());
         }
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -130,6 +131,70 @@ private Q_SLOTS:
         QVERIFY(press(card));
         QCOMPARE(presses, 1);
         Q_UNUSED(behind);
+    }
+
+    // Whatever kind of control lies under a shown layer, a screen reader that took hold of it
+    // before the layer came cannot act on it through that reference (the pointer cannot reach
+    // it either): no press, no focus, no value, no text. Once the layer goes, it acts again.
+    void coveredControlsRefuseToAct_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::newRow("press a button") << "press";
+        QTest::newRow("focus a button") << "focus";
+        QTest::newRow("set a slider") << "value";
+        QTest::newRow("type into a field") << "text";
+    }
+    void coveredControlsRefuseToAct()
+    {
+        QFETCH(QString, act);
+        QWidget window;
+        window.resize(400, 400);
+        auto* column = new QVBoxLayout(&window);
+        auto* signOut = new QPushButton(QStringLiteral("Sign out"));
+        auto* slider = new QSlider(Qt::Horizontal);
+        auto* field = new QLineEdit;
+        auto* other = new QPushButton(QStringLiteral("Sidebar"));
+        for (QWidget* w : {static_cast<QWidget*>(signOut), static_cast<QWidget*>(slider),
+                           static_cast<QWidget*>(field), static_cast<QWidget*>(other)})
+            column->addWidget(w);
+        window.show();
+        other->setFocus();
+        QSignalSpy clicked(signOut, &QAbstractButton::clicked);
+        QWidget* target = act == QLatin1String("value")  ? static_cast<QWidget*>(slider)
+                          : act == QLatin1String("text") ? static_cast<QWidget*>(field)
+                                                         : static_cast<QWidget*>(signOut);
+        QAccessibleInterface* held = QAccessible::queryAccessibleInterface(target);
+        const auto doIt = [&] {
+            if (act == QLatin1String("press"))
+                held->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            else if (act == QLatin1String("focus"))
+                held->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+            else if (act == QLatin1String("value"))
+                held->valueInterface()->setCurrentValue(40);
+            else
+                held->editableTextInterface()->insertText(0, QStringLiteral("x"));
+        };
+        const auto done = [&] {
+            if (act == QLatin1String("press"))
+                return clicked.count() == 1;
+            if (act == QLatin1String("focus"))
+                return window.focusWidget() == signOut;
+            if (act == QLatin1String("value"))
+                return slider->value() == 40;
+            return field->text() == QLatin1String("x");
+        };
+
+        auto* layer = new ModalLayer(&window);
+        layer->show();
+        doIt();
+        // (A button's press clicks it a moment later, as a click animates.)
+        QTest::qWait(250);
+        QVERIFY(!done());
+
+        layer->hide();
+        QCOMPARE(QAccessible::queryAccessibleInterface(target), held);
+        doIt();
+        QTRY_VERIFY(done());
     }
 
     // A sheet that focuses its own field as it is built, before it shows, still gives the

@@ -245,6 +245,30 @@ private Q_SLOTS:
         QCOMPARE(s.vm().direction(), 1);
     }
 
+    // Choosing "nothing" from the keyboard hides the card that had it: the keyboard goes on with
+    // the reassurance's first button, and back with the question's first card.
+    void documentQuestionStatesKeepTheKeyboard()
+    {
+        Screen s;
+        s.vm().goTo(OnboardingStep::RoleSelect);
+        s.vm().selectRole(UserRole::Ecommerce);
+        s.vm().goTo(OnboardingStep::Branching3);
+        auto* page = s.page<OnboardingBranch3>();
+        s.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.view.get()));
+        BranchCard* nothing = page->cards()[3];
+        QCOMPARE(nothing->label(), QStringLiteral("Just starting out"));
+        nothing->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(nothing, Qt::Key_Space);
+        QVERIFY(page->showsNoDocumentState());
+        QCOMPARE(QApplication::focusWidget(), page->continueWithoutButton());
+
+        page->haveOneButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(page->haveOneButton(), Qt::Key_Space);
+        QVERIFY(!page->showsNoDocumentState());
+        QCOMPARE(QApplication::focusWidget(), page->cards()[0]);
+    }
+
     // The document question's states swap in place: the second click of a double click on "I'll
     // create one" lands on the no-document state and must not answer it.
     void documentQuestionDoubleClickAnswersOnce()

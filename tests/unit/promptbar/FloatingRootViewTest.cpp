@@ -13,7 +13,9 @@
 #include "promptbar/QuestionRows.h"
 #include "promptbar/WindowManager.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QScopeGuard>
 #include <QSettings>
@@ -233,6 +235,39 @@ private Q_SLOTS:
         QTRY_VERIFY(f.root->copiedToast());
         QCOMPARE(static_cast<CopiedToast*>(f.root->copiedToast())->text(), toast);
         QCOMPARE(static_cast<ThinkingRow*>(f.root->thinkingRow())->text(), thinking);
+    }
+
+    // The bar's question card says Skip, Continue and its name in the user's language, also
+    // after a change while it is up; the onboarding's card, built alone, stays English.
+    void questionCardFollowsTheLanguage()
+    {
+        ZeredStrings::shared().setLanguage(QStringLiteral("fr"));
+        const auto english = qScopeGuard([] { ZeredStrings::shared().setLanguage("en"); });
+        const auto says = [](QAbstractButton* button, const QString& text) {
+            const QList<QLabel*> labels = button->findChildren<QLabel*>();
+            return button->accessibleName() == text &&
+                   std::any_of(labels.begin(), labels.end(),
+                               [&text](const QLabel* label) { return label->text() == text; });
+        };
+        Fixture f;
+        f.components.questionCard = {};
+        f.root = std::make_unique<FloatingRootView>(&f.model, f.paste, f.components);
+        f.model.setInteractiveElements({question()});
+        auto* card = qobject_cast<FloatingQuestionCard*>(f.root->questionCard());
+        QVERIFY(card);
+        QCOMPARE(card->accessibleName(), QStringLiteral("Questions de clarification"));
+        QVERIFY(says(card->skipButton(), QStringLiteral("Passer")));
+        QVERIFY(says(card->continueButton(), QStringLiteral("Continuer")));
+
+        ZeredStrings::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(card->accessibleName(), QStringLiteral("Clarifying questions"));
+        QVERIFY(says(card->skipButton(), QStringLiteral("Skip")));
+        QVERIFY(says(card->continueButton(), QStringLiteral("Continue")));
+
+        ZeredStrings::shared().setLanguage(QStringLiteral("fr"));
+        FloatingQuestionCard onboarding(QString(), {question()}, {}, {});
+        QVERIFY(says(onboarding.skipButton(), QStringLiteral("Skip")));
+        QVERIFY(says(onboarding.continueButton(), QStringLiteral("Continue")));
     }
 
     void cardCallbacksReachTheModelAndDoNotRemoveTheCard()

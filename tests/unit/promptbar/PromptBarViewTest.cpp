@@ -261,8 +261,14 @@ private Q_SLOTS:
             bar.attachmentPopover()->screenshotRow()->findChild<QLabel*>("rowSubtitle")->text(),
             QStringLiteral("Capturer l’écran"));
         QCOMPARE(bar.keyboardButton()->accessibleName(), QStringLiteral("Commencer à écrire"));
+        // The pieces that show no text are named in the reader's language too.
+        QCOMPARE(bar.accessibleName(), QStringLiteral("Barre flottante"));
+        QCOMPARE(bar.dragHandle()->accessibleName(), QStringLiteral("Déplacer"));
+        QCOMPARE(bar.stopButton()->accessibleName(), QStringLiteral("Arrêter"));
         ZeredStrings::shared().setLanguage("en");
         QCOMPARE(bar.capsule()->input()->placeholderText(), QStringLiteral("Ask Zered…"));
+        QCOMPARE(bar.accessibleName(), QStringLiteral("Prompt bar"));
+        QCOMPARE(bar.dragHandle()->accessibleName(), QStringLiteral("Move"));
         QCOMPARE(
             bar.attachmentPopover()->screenshotRow()->findChild<QLabel*>("rowSubtitle")->text(),
             QStringLiteral("Capture the screen"));

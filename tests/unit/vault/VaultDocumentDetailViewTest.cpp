@@ -375,7 +375,17 @@ private Q_SLOTS:
                                                           : QStringLiteral("Add a tag\u2026"));
         QCOMPARE(view->tagsSaveButton()->text(),
                  french ? QStringLiteral("Enregistrer") : QStringLiteral("Save"));
-        QCOMPARE(view->noTagsLabel()->text(), QStringLiteral("Aucun tag"));
+        QCOMPARE(view->noTagsLabel()->text(),
+                 french ? QStringLiteral("Aucun tag") : QStringLiteral("No tags"));
+        view->changeFolderButton()->click();
+        QVERIFY(view->folderMenu());
+        QCOMPARE(view->folderMenu()->accessibleName(),
+                 french ? QStringLiteral("Dossier") : QStringLiteral("Folder"));
+        view->folderMenu()->close();
+        // A language chosen while the panel is open reaches it.
+        strings->setLanguage(french ? QStringLiteral("en") : QStringLiteral("fr"));
+        QCOMPARE(view->noTagsLabel()->text(),
+                 french ? QStringLiteral("No tags") : QStringLiteral("Aucun tag"));
     }
 
     void folderMenuChoices_data()
@@ -433,7 +443,8 @@ private Q_SLOTS:
         anchor.resize(60, 24);
         anchor.show();
         DocumentFolderMenu menu({VaultFolder{folderA, {}, longName, std::nullopt, {}}},
-                                std::nullopt, QStringLiteral("No folder"), {});
+                                std::nullopt, QStringLiteral("Folder"), QStringLiteral("No folder"),
+                                {});
         menu.popUp(&anchor);
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
         QAbstractButton* entry = menu.entries().at(1);

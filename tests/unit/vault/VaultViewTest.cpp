@@ -1352,8 +1352,11 @@ private Q_SLOTS:
         QCOMPARE(view->searchField()->placeholderText(),
                  QString::fromUtf8("Rechercher dans le Vault…"));
         QCOMPARE(view->addButton()->text(), QStringLiteral("Ajouter au Vault"));
+        // The symbol button is named in the reader's language.
+        QCOMPARE(view->newFolderButton()->accessibleName(), QStringLiteral("Nouveau dossier"));
         f->strings->setLanguage("fr_FR");
         QCOMPARE(view->titleLabel()->text(), QStringLiteral("Your knowledge base"));
+        QCOMPARE(view->newFolderButton()->accessibleName(), QStringLiteral("New folder"));
     }
 };
 
