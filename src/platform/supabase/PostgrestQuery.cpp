@@ -277,7 +277,7 @@ QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
     // The most rows the server has been seen to answer at once.
     std::optional<int> serverCap;
     bool smallerAsked = false;
-    // Rows the first page's count says are still to be read; none when the server did not count.
+    // Rows the latest count says are still to be read; none when the server did not count.
     std::optional<qint64> unread;
     for (;;) {
         QString pageQuery = query.isEmpty() ? QString() : query + QLatin1Char('&');
@@ -285,14 +285,17 @@ QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
             pageQuery += rowsAfterParameter(keys, *after) + QLatin1Char('&');
         QUrl pageUrl = url;
         pageUrl.setQuery(pageQuery + QStringLiteral("limit=%1").arg(size), QUrl::StrictMode);
+        // The first page is counted, so that a page cut short by the server is told from the
+        // last one, and so is a page that should hold all the rest: rows written after the first
+        // count may lie beyond it, and only a count of its own says whether they do. Counting
+        // every page would make the server count the rest of the table once a page; a page that
+        // may hold the rest costs no more to count than to answer.
+        const bool counted = !after || (unread && *unread <= size);
         JsonRows part;
         PageAnswer answer;
         bool smaller = false;
         try {
-            // The first page is counted, so that a page cut short by the server is told from the
-            // last one; counting again at every page would make the server count the rest of the
-            // table once a page.
-            const QByteArray prefer = after ? QByteArray() : QByteArrayLiteral("count=exact");
+            const QByteArray prefer = counted ? QByteArrayLiteral("count=exact") : QByteArray();
             part = co_await readRows(client, pageUrl, prefer, &answer);
         } catch (const Error& error) {
             if (error.code() != HttpOutcome::tooLargeCode || size == 1)
@@ -305,11 +308,12 @@ QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
             continue;
         }
         const qsizetype rows = part.size();
-        if (!after)
+        if (counted)
             unread = countedRows(answer.contentRange);
         if (unread)
             *unread -= rows;
-        // Rows deleted since the count only cost an empty page at the end.
+        // Only a counted page uses its count up: an uncounted one is asked for when more rows are
+        // left than it may hold. Without counts, the read ends at an empty page.
         const bool end = rows == 0 || (unread && *unread <= 0);
         // One page holds everything: handed on as it came.
         if (!after && end)

@@ -57,9 +57,10 @@ public:
     // into one array. The rows are ordered last by `uniqueColumn`, and each page asks for the
     // rows after the last one read, by the values of the columns it is ordered by (which the
     // select must include): a row written or deleted between two pages neither hides another
-    // nor comes twice. The server's count of the rows left says when the read is over, so a
-    // server that cuts its answers to fewer rows than asked (hosted projects answer at most
-    // 1,000) is read to the end, in pages no longer than it answers. A page over the answer size
+    // nor comes twice. The server's count of the rows left, with the first page and again with
+    // a page that should hold the rest, says when the read is over, so a server that cuts its
+    // answers to fewer rows than asked (hosted projects answer at most 1,000) is read to the end,
+    // in pages no longer than it answers. A page over the answer size
     // cap is asked for again in smaller pages. While one such read is in flight, the same read
     // by the same user joins it instead of sending its own; a write to the table lets the next
     // read start afresh.

@@ -2,14 +2,21 @@
 // do unless told otherwise. A Vault and a history several times that size still come back whole,
 // in order, each row once.
 
+#include "../../support/SignedInClient.h"
 #include "SignedInClient.h"
 
 #include "backend/PromptHistoryStore.h"
 #include "backend/VaultService.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 #include <algorithm>
+#include <functional>
 
 using namespace zered;
 using zered::testsupport::awaitTask;
@@ -43,6 +50,101 @@ QList<QUuid> newestFirst(QList<Dated> rows)
         ids.append(row.id);
     return ids;
 }
+
+// `count` history entries of a user, three to a second going back from `newest`; their times and
+// ids go to `dated`.
+QJsonArray historyRows(int count, const QUuid& userId, const QDateTime& newest, QList<Dated>& dated)
+{
+    QJsonArray rows;
+    for (int i = 0; i < count; ++i) {
+        PromptHistoryItem item;
+        item.id = QUuid::createUuid();
+        item.originalIntent = QStringLiteral("Intent %1").arg(i);
+        item.generatedPrompt = QStringLiteral("Prompt %1").arg(i);
+        item.timestamp = newest.addSecs(-(i / 3));
+        dated.append({item.timestamp, item.id});
+        rows.append(PromptHistoryStore::insertRow(item, userId));
+    }
+    return rows;
+}
+
+// The way to the backend for a client, that passes its requests on unchanged, and makes a write
+// of the test's own just before the second read of a table: between the first two pages of a
+// read.
+class WriteBetweenPages : public QObject
+{
+public:
+    WriteBetweenPages(QString upstream, QString table, std::function<void()> write)
+        : upstream_(upstream.toUtf8())
+        , path_(QStringLiteral("/rest/v1/") + table)
+        , write_(std::move(write))
+    {
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+        });
+    }
+    bool listen() { return server_.listen(QHostAddress::LocalHost); }
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()));
+    }
+
+private:
+    QTcpServer server_;
+    QNetworkAccessManager network_;
+    QByteArray upstream_;
+    QString path_;
+    std::function<void()> write_;
+    QHash<QTcpSocket*, QByteArray> received_;
+    int reads_ = 0;
+
+    void serve(QTcpSocket* socket)
+    {
+        QByteArray& received = received_[socket];
+        received += socket->readAll();
+        const qsizetype headEnd = received.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        const QList<QByteArray> lines = received.left(headEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        const QByteArray method = requestLine.value(0);
+        const QByteArray target = requestLine.value(1);
+        QNetworkRequest request(QUrl::fromEncoded(upstream_ + target));
+        qsizetype length = 0;
+        for (const QByteArray& line : lines.mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-length")
+                length = value.toLongLong();
+            else if (name != "host" && name != "connection" && name != "accept-encoding")
+                request.setRawHeader(name, value);
+        }
+        if (received.size() < headEnd + 4 + length)
+            return;
+        const QByteArray body = received.mid(headEnd + 4, length);
+        received.remove(0, headEnd + 4 + length);
+        if (method == "GET" && QUrl::fromEncoded(target).path() == path_ && ++reads_ == 2)
+            write_();
+        QNetworkReply* reply = network_.sendCustomRequest(request, method, body);
+        connect(reply, &QNetworkReply::finished, socket, [socket, reply] {
+            reply->deleteLater();
+            const QByteArray answer = reply->readAll();
+            QByteArray head =
+                "HTTP/1.1 " +
+                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toByteArray() + " " +
+                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray() + "\r\n";
+            for (const QByteArray& name :
+                 {QByteArray("Content-Type"), QByteArray("Content-Range")}) {
+                if (reply->hasRawHeader(name))
+                    head += name + ": " + reply->rawHeader(name) + "\r\n";
+            }
+            head += "Content-Length: " + QByteArray::number(answer.size()) + "\r\n\r\n";
+            socket->write(head + answer);
+        });
+    }
+};
 } // namespace
 
 class RowCapIntegrationTest : public QObject
@@ -58,14 +160,15 @@ private:
     QList<QUuid> documents; // in the order the Vault lists them
     QList<QUuid> history;   // in the order the history lists them
 
-    void insert(const QString& table, const QJsonArray& rows)
+    void insert(const QString& table, const QJsonArray& rows) { insert(*client, table, rows); }
+    static void insert(SupabaseClient& as, const QString& table, const QJsonArray& rows)
     {
         // In parts: one body of thousands of rows is no request a client sends.
         for (qsizetype at = 0; at < rows.size(); at += 500) {
             QJsonArray part;
             for (qsizetype i = at; i < std::min(rows.size(), at + 500); ++i)
                 part.append(rows[i]);
-            awaitTask(client->from(table).insert(part).execute());
+            awaitTask(as.from(table).insert(part).execute());
         }
     }
 
@@ -98,17 +201,7 @@ private Q_SLOTS:
         documents = newestFirst(dated);
 
         dated.clear();
-        rows = {};
-        for (int i = 0; i < historyCount; ++i) {
-            PromptHistoryItem item;
-            item.id = QUuid::createUuid();
-            item.originalIntent = QStringLiteral("Intent %1").arg(i);
-            item.generatedPrompt = QStringLiteral("Prompt %1").arg(i);
-            item.timestamp = base.addSecs(-(i / 3));
-            dated.append({item.timestamp, item.id});
-            rows.append(PromptHistoryStore::insertRow(item, userId));
-        }
-        insert(QStringLiteral("prompt_history"), rows);
+        insert(QStringLiteral("prompt_history"), historyRows(historyCount, userId, base, dated));
         history = newestFirst(dated);
     }
 
@@ -167,6 +260,50 @@ private Q_SLOTS:
             ids.append(item.id);
         QCOMPARE(ids.size(), historyCount);
         QCOMPARE(ids, history);
+    }
+
+    // Two pages' worth of history, and an entry stored (as an owed one is sent again while the
+    // history loads, with its own time) between the first page and the second, among the rows
+    // of the second: every older entry is still read, and so is the new one.
+    void anEntryStoredBetweenPagesHidesNoOther()
+    {
+        const TestUser owner = gateway->signUp("rowcap-written");
+        QVERIFY(!owner.accessToken.isEmpty());
+        const QUuid ownerId = QUuid::fromString(owner.id);
+        const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-30);
+        QList<Dated> dated;
+        insert(*zered::testsupport::signedInClient(*env, owner), QStringLiteral("prompt_history"),
+               historyRows(2 * rowCap, ownerId, base, dated));
+
+        PromptHistoryItem owed;
+        owed.id = QUuid::createUuid();
+        owed.originalIntent = QStringLiteral("Owed");
+        owed.generatedPrompt = QStringLiteral("Owed prompt");
+        owed.timestamp = base.addSecs(-500); // the time of the 1,500th entry
+        const QList<QUuid> old = newestFirst(dated);
+        dated.append({owed.timestamp, owed.id});
+        const QList<QUuid> expected = newestFirst(dated);
+
+        int stored = 0;
+        WriteBetweenPages way(env->supabaseUrl(), QStringLiteral("prompt_history"), [&] {
+            stored =
+                gateway
+                    ->rest("POST", "prompt_history", &owner,
+                           QJsonDocument(PromptHistoryStore::insertRow(owed, ownerId)).toJson())
+                    .status;
+        });
+        QVERIFY(way.listen());
+        const auto reader = zered::testsupport::signedInClient(
+            way.url(), env->anonKey(), ownerId, owner.accessToken, owner.refreshToken, owner.email);
+        PromptHistoryStore store(*reader);
+        awaitTask(store.load(ownerId));
+        QVERIFY(!store.loadError());
+        QCOMPARE(stored, 201); // made between the first two pages
+        QList<QUuid> ids;
+        for (const PromptHistoryItem& item : store.history())
+            ids.append(item.id);
+        QCOMPARE(ids.size(), old.size() + 1);
+        QCOMPARE(ids, expected);
     }
 };
 

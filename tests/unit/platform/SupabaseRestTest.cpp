@@ -77,6 +77,18 @@ private:
                                                   std::make_unique<MemorySessionStore>());
     }
 
+    // A paged read, newest first, of a table that holds `before` for its first page and `after`
+    // for the pages after it.
+    QJsonValue readChangedAfterTheFirstPage(const QJsonArray& before, const QJsonArray& after,
+                                            int pageSize)
+    {
+        backend->script("GET", "/rest/v1/t", 200, before);
+        backend->script("GET", "/rest/v1/t", 200, after);
+        const PostgrestQuery query =
+            client->from("t").select("id,created_at,text").order("created_at", Order::Descending);
+        return awaitTask(query.executeAll(QStringLiteral("id"), pageSize));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -131,10 +143,10 @@ private Q_SLOTS:
             QCOMPARE(r.queryValue("limit"), QString("2"));
             QVERIFY(!r.query().hasQueryItem("offset"));
         }
-        // Counted once: the count of the first page tells when the rest has been read.
+        // Counted at the first page and at the one that should hold the rest, never in between.
         QCOMPARE(sent[0].header("prefer"), QByteArray("count=exact"));
         QCOMPARE(sent[1].header("prefer"), QByteArray());
-        QCOMPARE(sent[2].header("prefer"), QByteArray());
+        QCOMPARE(sent[2].header("prefer"), QByteArray("count=exact"));
         QVERIFY(!sent[0].query().hasQueryItem("or"));
         // Rows 0 and 1 were read; row 1 was made in the same second as row 2.
         const QString second = datedRows(5)[1].toObject().value("created_at").toString();
@@ -207,13 +219,37 @@ private Q_SLOTS:
         const QJsonArray before = datedRows(6);
         QJsonArray after = before;
         after.removeAt(deleted);
-        backend->script("GET", "/rest/v1/t", 200, before); // the first page
-        backend->script("GET", "/rest/v1/t", 200, after);  // the pages after it
-        const PostgrestQuery query =
-            client->from("t").select("id,created_at,text").order("created_at", Order::Descending);
-        const QJsonValue rows = awaitTask(query.executeAll(QStringLiteral("id"), 2));
+        const QJsonValue rows = readChangedAfterTheFirstPage(before, after, 2);
         // The first page held rows 0 and 1.
         QCOMPARE(idsOf(rows), idsOf(deleted < 2 ? before : after));
+    }
+
+    // A row written between two pages behind a row cap (as the history's owed entries are sent
+    // again, with their own times, while it loads) is read if it lies beyond the rows read, and
+    // pushes no older row out of the read.
+    void aRowWrittenBetweenPagesHidesNoOther_data()
+    {
+        QTest::addColumn<int>("at"); // where the row written after the first page stands
+        QTest::newRow("among the rows read") << 500;
+        QTest::newRow("the next row to read") << 1000;
+        QTest::newRow("inside the next page") << 1501;
+        QTest::newRow("after the last row") << 2000;
+    }
+    void aRowWrittenBetweenPagesHidesNoOther()
+    {
+        QFETCH(int, at);
+        backend->setPagesLists(true);
+        backend->setRowCap(1000);
+        const QJsonArray before = datedRows(2000);
+        // Made in the same second as the row before it, and ordered after it by its id.
+        QJsonObject written = before[at - 1].toObject();
+        written.insert("id", written.value("id").toString() + "w");
+        QJsonArray after = before;
+        after.insert(at, written);
+        const QJsonValue rows =
+            readChangedAfterTheFirstPage(before, after, PostgrestQuery::defaultPageSize);
+        // The first page held the rows before 1000.
+        QCOMPARE(idsOf(rows), idsOf(at < 1000 ? before : after));
     }
 
     void nullsInTheSortKey_data()
