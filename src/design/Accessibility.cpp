@@ -31,6 +31,8 @@ struct Traits
     std::optional<QAccessible::Role> role;
     std::function<void()> press;
     bool pressable = false;
+    // A button that does nothing: not even a button's own click is offered.
+    bool inert = false;
     int states = 0;
     std::function<bool(const QWidget*)> isLayer;
 };
@@ -188,6 +190,8 @@ private:
     bool pressable() const
     {
         const Traits* t = traitsOf(widget());
+        if (t && t->inert)
+            return false;
         return (t && t->pressable) || qobject_cast<const QAbstractButton*>(widget());
     }
 };
@@ -285,6 +289,13 @@ void setPressable(QWidget* widget, QAccessible::Role role, std::function<void()>
     traits.press = std::move(press);
     if (!qobject_cast<QAbstractButton*>(widget))
         widget->installEventFilter(&KeyPresser::instance());
+}
+
+void setStaticText(QWidget* widget)
+{
+    Traits& traits = adopt(widget);
+    traits.role = QAccessible::StaticText;
+    traits.inert = true;
 }
 
 void setChecked(QWidget* widget, bool on)
