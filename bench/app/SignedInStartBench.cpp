@@ -348,7 +348,7 @@ int main(int argc, char** argv)
     watch.start();
 
     // What the splash of a signed-in start sets going.
-    LocaleDates::prepare();
+    LocaleDates::prepare(strings.dateLocale());
     Fonts::prepare(DashboardView::firstFrameFonts() + ChatView::firstFrameFonts());
     auto client = signedInClient(url, anonKey, user, access, refresh);
     VaultService vault(*client, QUrl(url.toString() + QStringLiteral("/webhook/tree-index")));

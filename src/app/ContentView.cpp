@@ -168,8 +168,9 @@ void ContentView::onAuthenticatedUserChange(const std::optional<QUuid>& userId)
 
 void ContentView::prepareSignedInFrame()
 {
-    // The dashboard writes dates in its first frame, in its own fonts.
-    LocaleDates::prepare();
+    // The dashboard writes dates in its first frame, in its own fonts and in the interface's
+    // language.
+    LocaleDates::prepare(ZeredStrings::shared().dateLocale());
     Fonts::prepare(DashboardView::firstFrameFonts() + ChatView::firstFrameFonts());
 }
 

@@ -1,5 +1,6 @@
 #include "dashboard/DashboardParts.h"
 
+#include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/RoundedBox.h"
@@ -35,6 +36,14 @@ private:
     QColor color_;
 };
 } // namespace
+
+void makeBadge(PillButton* pill)
+{
+    pill->setAttribute(Qt::WA_TransparentForMouseEvents);
+    pill->setFocusPolicy(Qt::NoFocus);
+    pill->unsetCursor();
+    Accessibility::setStaticText(pill);
+}
 
 QWidget* dot(const QColor& color, int diameter, QWidget* parent)
 {

@@ -32,6 +32,10 @@ QWidget* dot(const QColor& color, int diameter, QWidget* parent);
 // The light blue circle with the template wand in the middle.
 QLabel* wandCircle(qreal diameter, qreal symbolSize, QWidget* parent);
 
+// The pill only tells (a badge): the pointer goes through it, Tab goes past it and a screen reader
+// reads it as text.
+void makeBadge(PillButton* pill);
+
 // A plain capsule button: symbol then text.
 PillButton::Look capsuleLook(const QString& symbol, const QFont& font, const QColor& foreground,
                              const QColor& fill, QMargins padding, int spacing = 8);

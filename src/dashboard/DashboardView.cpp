@@ -66,6 +66,7 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
     , vault_(services.vault ? *services.vault : VaultService::shared())
     , clipboard_(services.clipboard ? *services.clipboard
                                     : *(ownClipboard_ = std::make_unique<QtClipboardWriter>()))
+    , now_(services.now ? std::move(services.now) : [] { return QDateTime::currentDateTime(); })
 {
     setObjectName(QStringLiteral("dashboardView"));
     background_ = new ZeredPageBackground(this);
@@ -140,6 +141,12 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
             &DashboardView::buildRowsInView);
     connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &DashboardView::buildRowsInView);
+
+    // "0 sec. ago" turns into minutes and hours while the page is looked at; a coarse timer, as
+    // nothing finer than a minute is asked of it.
+    timeRefresh_.setInterval(services.timeRefresh);
+    timeRefresh_.setTimerType(Qt::VeryCoarseTimer);
+    connect(&timeRefresh_, &QTimer::timeout, this, &DashboardView::refreshTimes);
 
     connect(&historyStore_, &PromptHistoryStore::historyChanged, this, [this] {
         recomputeFigures();
@@ -315,6 +322,7 @@ void DashboardView::rebuildHistory()
                                 QStringLiteral("Failed to load: ") + *historyStore_.loadError(),
                                 rowsBox_->parentWidget());
         historyColumn_->addWidget(empty_);
+        updateTimeRefresh();
         return;
     }
     if (historyStore_.history().isEmpty()) {
@@ -324,6 +332,7 @@ void DashboardView::rebuildHistory()
                  "Utilise la barre flottante (Alt+Space) pour générer ton premier prompt."),
             rowsBox_->parentWidget());
         historyColumn_->addWidget(empty_);
+        updateTimeRefresh();
         return;
     }
     // A list rebuilt (an entry added, the language changed) gets its rows back at once, so that
@@ -365,6 +374,8 @@ void DashboardView::buildMoreRows(qsizetype count)
     const qsizetype end = std::min(history.size(), builtRows_ + count);
     if (builtRows_ >= end)
         return;
+    if (builtRows_ == 0)
+        timesWritten_.start();
     // Showing a widget lays out its parent's layout at once: the list is laid out once for the
     // whole batch rather than once a row, over every row built so far.
     rowsColumn_->setEnabled(false);
@@ -376,7 +387,7 @@ void DashboardView::buildMoreRows(qsizetype count)
         auto* row = new PromptHistoryListRow(
             item, [this, item] { beginSaveTemplate(item); },
             [this](const QUuid& id) { openDocument(id); }, state,
-            HistoryRowServices{vault_, clipboard_, L_}, rowsBox_);
+            HistoryRowServices{vault_, clipboard_, L_, now_}, rowsBox_);
         rowsColumn_->addWidget(row);
         // Shown now, not in a later turn as a layout shows what it is given: a rebuilt list's
         // next layout pass must find its new rows where the old ones were, or the list would
@@ -385,6 +396,7 @@ void DashboardView::buildMoreRows(qsizetype count)
     }
     rowsColumn_->setEnabled(true);
     rowsColumn_->activate();
+    updateTimeRefresh();
 }
 
 int DashboardView::visibleBottom() const
@@ -417,6 +429,38 @@ void DashboardView::resizeEvent(QResizeEvent*)
     scroll_->setGeometry(rect());
     if (sheet_)
         sheet_->setGeometry(rect());
+}
+
+void DashboardView::showEvent(QShowEvent*)
+{
+    shown_ = true;
+    // Times written before the page was left are as old as the time it stayed away.
+    if (timesWritten_.isValid() && timesWritten_.elapsed() >= timeRefresh_.interval())
+        refreshTimes();
+    updateTimeRefresh();
+}
+
+void DashboardView::hideEvent(QHideEvent*)
+{
+    shown_ = false;
+    updateTimeRefresh();
+}
+
+void DashboardView::updateTimeRefresh()
+{
+    if (shown_ && builtRows_ > 0) {
+        if (!timeRefresh_.isActive())
+            timeRefresh_.start();
+    } else {
+        timeRefresh_.stop();
+    }
+}
+
+void DashboardView::refreshTimes()
+{
+    for (PromptHistoryListRow* row : rows())
+        row->refreshTime();
+    timesWritten_.start();
 }
 
 void DashboardView::beginSaveTemplate(const PromptHistoryItem& item)

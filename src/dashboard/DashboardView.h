@@ -6,10 +6,13 @@
 #include "design/ModalLayer.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +36,10 @@ struct DashboardServices
 {
     VaultService* vault = nullptr;
     ClipboardWriter* clipboard = nullptr;
+    // The clock the history's "… ago" is written against, and how often it is written again
+    // while the page shows.
+    std::function<QDateTime()> now;
+    std::chrono::milliseconds timeRefresh = std::chrono::minutes(1);
 };
 
 // The Dashboard tab: header, three stat cards that open their chart sheets, and the prompt
@@ -86,6 +93,8 @@ public:
     bool showsLoadError() const;
     ModalLayer* sheet() const { return sheet_; }
     QScrollArea* scrollArea() const { return scroll_; }
+    // The history's times are written again now and then: only while the page shows rows.
+    bool refreshesTimes() const { return timeRefresh_.isActive(); }
 
 Q_SIGNALS:
     // The stat cards show the figures of another history (computed at once or on a worker).
@@ -93,6 +102,8 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
 private:
     void retranslate();
@@ -108,6 +119,9 @@ private:
     int visibleBottom() const;
     // buildRowsInView() in the next turn of the event loop, once however often it is asked.
     void queueRows();
+    // Runs the refresh of the rows' times while they can be seen, and stops it otherwise.
+    void updateTimeRefresh();
+    void refreshTimes();
     QString text(const char* english, const char* french) const;
 
     ChatViewModel& chatViewModel_;
@@ -118,6 +132,7 @@ private:
     // Made when no clipboard is given; declared before the reference that may point at it.
     std::unique_ptr<ClipboardWriter> ownClipboard_;
     ClipboardWriter& clipboard_;
+    std::function<QDateTime()> now_;
 
     std::optional<PromptHistoryItem> selectedItem_;
     QString templateTitle_;
@@ -146,6 +161,12 @@ private:
     qsizetype firstRows_ = 0;
     bool rowsQueued_ = false;
     QPointer<ModalLayer> sheet_;
+    // Shown or hidden as the page's own events tell: a minimised window hides its pages without
+    // their being hidden.
+    bool shown_ = false;
+    QTimer timeRefresh_;
+    // Since the rows' times were last written.
+    QElapsedTimer timesWritten_;
 };
 
 } // namespace zered

@@ -255,8 +255,7 @@ CompactDocChips::CompactDocChips(const QList<DocumentReference>& documents,
         look.padding = QMargins(6, 3, 6, 3);
         look.fill = Color::systemGray6();
         more->setLook(look);
-        more->setAttribute(Qt::WA_TransparentForMouseEvents);
-        more->unsetCursor();
+        DashboardParts::makeBadge(more);
         row->addWidget(more);
     }
 }

@@ -14,6 +14,7 @@
 #include "design/SpringReveal.h"
 #include "design/StyledTextView.h"
 #include "design/ZeredStrings.h"
+#include "model/UnicodeText.h"
 #include "platform/LocaleDates.h"
 #include "platform/x11/ClipboardWriter.h"
 
@@ -32,6 +33,8 @@ namespace {
 
 // The expand button opens and closes the row with this spring.
 constexpr Spring kExpandSpring{0.3, 0.8};
+// How much of the intent names the row's expand button.
+constexpr qsizetype kNamedIntentLength = 60;
 
 PillButton* badge(const QString& symbol, qreal symbolSize, const QString& text, const QFont& font,
                   int spacing, QMargins padding, const QColor& fill, QWidget* parent)
@@ -49,8 +52,7 @@ PillButton* badge(const QString& symbol, qreal symbolSize, const QString& text, 
     look.padding = padding;
     look.fill = fill;
     b->setLook(look);
-    b->setAttribute(Qt::WA_TransparentForMouseEvents);
-    b->unsetCursor();
+    makeBadge(b);
     return b;
 }
 
@@ -158,6 +160,43 @@ QCoro::Task<void> PromptHistoryListRow::resolveDocumentTitles()
     Q_EMIT state->titlesResolved();
 }
 
+QString PromptHistoryListRow::timeText() const
+{
+    // In the interface's language, as every other word of the row.
+    return LocaleDates::shortRelative(item_.timestamp, services_.now(),
+                                      services_.strings.dateLocale());
+}
+
+void PromptHistoryListRow::refreshTime()
+{
+    if (!time_)
+        return;
+    const QString shown = timeText();
+    if (shown == time_->text())
+        return;
+    time_->setText(shown);
+    nameExpandButton();
+}
+
+void PromptHistoryListRow::nameExpandButton()
+{
+    // Every row has its own button: the name says which prompt it opens, by the start of its
+    // intent (when made, for a blank one).
+    QString which = item_.originalIntent.simplified();
+    if (which.isEmpty())
+        which = timeText();
+    else if (const QString start = unicode::leftCharacters(which, kNamedIntentLength);
+             start.size() < which.size())
+        which = start + QStringLiteral("\u2026");
+    const QString action =
+        state_->isExpanded
+            ? text(services_.strings, QStringLiteral("Collapse"), QStringLiteral("Réduire"))
+            : text(services_.strings, QStringLiteral("Expand"), QStringLiteral("Développer"));
+    // French sets a no-break space before a colon.
+    expand_->setAccessibleName(
+        action + text(services_.strings, QStringLiteral(": "), QStringLiteral("\u00A0: ")) + which);
+}
+
 void PromptHistoryListRow::rebuildMeta()
 {
     auto* row = static_cast<QHBoxLayout*>(meta_->layout());
@@ -174,9 +213,8 @@ void PromptHistoryListRow::rebuildMeta()
     templateBadge_ = nullptr;
     compact_ = nullptr;
 
-    time_ = Labels::text(LocaleDates::shortRelative(item_.timestamp, services_.now()),
-                         Fonts::instrumentSans(11, QFont::Medium), Color::zeredTextSecondary(),
-                         meta_, Labels::Clicks::PassThrough);
+    time_ = Labels::text(timeText(), Fonts::instrumentSans(11, QFont::Medium),
+                         Color::zeredTextSecondary(), meta_, Labels::Clicks::PassThrough);
     row->addWidget(time_);
     if (!item_.documentsUsed.isEmpty()) {
         compact_ = new CompactDocChips(item_.documentsUsed, state_->resolvedTitles, onOpenDocument_,
@@ -207,10 +245,7 @@ void PromptHistoryListRow::rebuildExpanded()
     chevron.padding = {};
     chevron.fill = Color::systemGray6();
     expand_->setLook(chevron);
-    expand_->setAccessibleName(
-        state_->isExpanded
-            ? text(services_.strings, QStringLiteral("Collapse"), QStringLiteral("Réduire"))
-            : text(services_.strings, QStringLiteral("Expand"), QStringLiteral("Développer")));
+    nameExpandButton();
     Accessibility::setExpanded(expand_, state_->isExpanded);
 
     section_ = nullptr;

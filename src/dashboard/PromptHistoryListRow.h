@@ -69,6 +69,9 @@ public:
 
     void toggleExpanded();
     void copyPrompt();
+    // Writes how long ago the prompt was made as of now again; nothing is redrawn while the
+    // words stay the same.
+    void refreshTime();
     QCoro::Task<void> resolveDocumentTitles();
 
     // Its parts (null while absent).
@@ -89,6 +92,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QString timeText() const;
+    void nameExpandButton();
     void rebuildMeta();
     void rebuildExpanded();
     void clearExpanded();

@@ -35,6 +35,8 @@ struct Traits
     std::optional<QAccessible::Role> role;
     std::function<void()> press;
     bool pressable = false;
+    // A button that does nothing: not even a button's own click is offered.
+    bool inert = false;
     int states = 0;
     std::function<bool(const QWidget*)> isLayer;
     std::optional<ShownValue> shown;
@@ -225,6 +227,8 @@ private:
     bool pressable() const
     {
         const Traits* t = traitsOf(widget());
+        if (t && t->inert)
+            return false;
         return (t && t->pressable) || qobject_cast<const QAbstractButton*>(widget());
     }
     const ShownValue* shown() const
@@ -514,6 +518,13 @@ void setPressable(QWidget* widget, QAccessible::Role role, std::function<void()>
     traits.press = std::move(press);
     if (!qobject_cast<QAbstractButton*>(widget))
         widget->installEventFilter(&KeyPresser::instance());
+}
+
+void setStaticText(QWidget* widget)
+{
+    Traits& traits = adopt(widget);
+    traits.role = QAccessible::StaticText;
+    traits.inert = true;
 }
 
 void setChecked(QWidget* widget, bool on)

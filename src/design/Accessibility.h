@@ -20,6 +20,9 @@ namespace Accessibility {
 void setPressable(QWidget* widget, QAccessible::Role role, std::function<void()> press = {});
 // Runs the widget's Press action.
 void pressNow(QWidget* widget);
+// `widget` only shows something, though drawn as a button is (a badge): a screen reader reads it
+// as text, with no action to offer.
+void setStaticText(QWidget* widget);
 
 // A choice that is on or off (a chip, a card among others): checkable, checked when on.
 void setChecked(QWidget* widget, bool checked);

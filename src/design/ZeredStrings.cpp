@@ -32,6 +32,13 @@ void ZeredStrings::setLanguage(const QString& language)
     settings_.setValue(QLatin1String(SettingsKey::language), language);
 }
 
+QString ZeredStrings::dateLocale() const
+{
+    const QString language = isFrench() ? QStringLiteral("fr") : QStringLiteral("en");
+    const QString system = QLocale::system().name();
+    return system.section(QLatin1Char('_'), 0, 0) == language ? system : language;
+}
+
 QString ZeredStrings::entriesText(qint64 count) const
 {
     return QString::number(count) +

@@ -21,6 +21,11 @@ public:
     // French only for exactly "fr".
     bool isFrench() const { return language() == QLatin1String("fr"); }
 
+    // The locale that dates and relative times are written in: the interface's language, in the
+    // system's region when the system speaks that language too ("fr_CA"), else the language
+    // alone ("fr", "en").
+    QString dateLocale() const;
+
     QString entriesText(qint64 count) const;
     QString resetLinkText(const QString& email) const;
     static QString timeSavedText(qint64 count);

@@ -17,10 +17,6 @@
 
 namespace zered {
 
-namespace {
-const QString kShortcut = QStringLiteral("Alt+Space");
-}
-
 OnboardingDone::OnboardingDone(OnboardingViewModel& vm, std::function<void()> onComplete,
                                QWidget* parent)
     : QWidget(parent)
@@ -33,20 +29,21 @@ OnboardingDone::OnboardingDone(OnboardingViewModel& vm, std::function<void()> on
     column->addStretch(1);
 
     // The shortcut badge: the keys in a white-stroked rounded rectangle.
+    const QString keys = ob::shortcutKeys(vm_.toggleCommand());
     const QFont badgeFont = ob::monospaced(24, QFont::Bold);
-    const QSizeF text = QFontMetricsF(badgeFont).size(0, kShortcut);
+    const QSizeF text = QFontMetricsF(badgeFont).size(0, keys);
     auto* badge = new PaintedView(
         QSize(int(std::ceil(text.width() + 48)), int(std::ceil(text.height() + 24))),
-        [badgeFont](QPainter& p, const QRectF& r) {
+        [badgeFont, keys](QPainter& p, const QRectF& r) {
             p.setPen(QPen(Color::white(0.2), 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawPath(Glass::roundedRect(r.adjusted(0.75, 0.75, -0.75, -0.75), 14));
             p.setFont(badgeFont);
             p.setPen(Qt::white);
-            p.drawText(r, Qt::AlignCenter, kShortcut);
+            p.drawText(r, Qt::AlignCenter, keys);
         },
         this);
-    badge->setAccessibleName(kShortcut);
+    badge->setAccessibleName(keys);
     column->addWidget(badge, 0, Qt::AlignHCenter);
 
     auto* titles = new QWidget(this);
@@ -55,10 +52,15 @@ OnboardingDone::OnboardingDone(OnboardingViewModel& vm, std::function<void()> on
         new TextView(QStringLiteral("That's it."), ob::black(52, -1.5), Qt::white, titles);
     title->setAlignment(Qt::AlignHCenter);
     titlesLayout->addWidget(title);
-    auto* subtitle = new TextView(kShortcut + QStringLiteral(" to do this anywhere,\nanytime."),
+    auto* subtitle = new TextView(keys + QStringLiteral(" to do this anywhere,\nanytime."),
                                   ob::black(20, -0.3), Color::white(0.45), titles);
     subtitle->setAlignment(Qt::AlignHCenter);
     titlesLayout->addWidget(subtitle);
+    if (!vm_.toggleCommand().isEmpty()) {
+        titlesLayout->addSpacing(8);
+        titlesLayout->addWidget(
+            ob::toggleBindingNote(vm_.toggleCommand(), 13, Color::white(0.7), titles));
+    }
     column->addWidget(titles);
 
     auto* action = new QWidget(this);

@@ -36,7 +36,6 @@ namespace zered {
 
 namespace {
 const Curve kRowSpring = Curve::springy(0.35, 0.825);
-const QString kShortcut = QStringLiteral("Alt+Space");
 
 // An accent capsule with a soft accent glow, holding a row of pieces.
 QWidget* accentCapsule(qreal padH, qreal padV, qreal shadowRadius, qreal shadowY, QWidget* parent)
@@ -171,21 +170,22 @@ QWidget* OnboardingPromptBuild::buildGuided()
     auto* reminderRow = hbox(reminder, 12);
     reminderRow->setContentsMargins(24, 20, 24, 0);
     reminderRow->addStretch(1);
+    const QString keys = ob::shortcutKeys(vm_.toggleCommand());
     const QFont keyFont = ob::monospaced(13, QFont::DemiBold);
-    const QSizeF keySize = QFontMetricsF(keyFont).size(0, kShortcut);
+    const QSizeF keySize = QFontMetricsF(keyFont).size(0, keys);
     auto* key = new PaintedView(
         QSize(int(std::ceil(keySize.width() + 20)), int(std::ceil(keySize.height() + 10))),
-        [keyFont](QPainter& p, const QRectF& r) {
+        [keyFont, keys](QPainter& p, const QRectF& r) {
             const QPainterPath shape = Glass::roundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8);
             p.fillPath(shape, Color::paleGray());
             p.setPen(QPen(Color::zeredLightGray(), 1));
             p.drawPath(shape);
             p.setFont(keyFont);
             p.setPen(Color::charcoal());
-            p.drawText(r, Qt::AlignCenter, kShortcut);
+            p.drawText(r, Qt::AlignCenter, keys);
         },
         reminder);
-    key->setAccessibleName(kShortcut);
+    key->setAccessibleName(keys);
     reminderRow->addWidget(key, 0, Qt::AlignVCenter);
     reminderRow->addWidget(
         new TextView(QStringLiteral("This shortcut opens Zered on top of any app."), ob::sans(12),
@@ -193,6 +193,11 @@ QWidget* OnboardingPromptBuild::buildGuided()
         0, Qt::AlignVCenter);
     reminderRow->addStretch(1);
     outer->addWidget(reminder);
+    if (!vm_.toggleCommand().isEmpty()) {
+        auto* note = ob::toggleBindingNote(vm_.toggleCommand(), 12, Color::zeredGray(), guided);
+        note->setContentsMargins(24, 8, 24, 0);
+        outer->addWidget(note);
+    }
     outer->addStretch(1);
     return guided;
 }

@@ -88,4 +88,27 @@ QWidget* pageHeader(const QString& caption, const QString& title, const QString&
     return header;
 }
 
+QString shortcutKeys(const QString& toggleCommand)
+{
+    return toggleCommand.isEmpty() ? QStringLiteral("Alt+Space") : QStringLiteral("Your shortcut");
+}
+
+QWidget* toggleBindingNote(const QString& toggleCommand, qreal size, const QColor& color,
+                           QWidget* parent)
+{
+    auto* note = new QWidget(parent);
+    auto* column = vbox(note, 4);
+    const QString sentence =
+        QStringLiteral("Alt+Space is taken on this desktop. Bind a shortcut of your desktop to:");
+    auto* words = new TextView(sentence, sans(size), color, note);
+    words->setAlignment(Qt::AlignHCenter);
+    column->addWidget(words);
+    auto* command = new TextView(toggleCommand, monospaced(size, QFont::DemiBold), color, note);
+    command->setAlignment(Qt::AlignHCenter);
+    command->setObjectName(QStringLiteral("toggleCommand"));
+    column->addWidget(command);
+    note->setAccessibleName(sentence + QLatin1Char(' ') + toggleCommand);
+    return note;
+}
+
 } // namespace zered::ob

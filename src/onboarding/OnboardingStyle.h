@@ -5,6 +5,7 @@
 
 #include "design/PillButton.h"
 
+#include <QColor>
 #include <QFont>
 #include <QMargins>
 #include <QPointF>
@@ -35,5 +36,13 @@ PillButton* accentButton(const QString& text, const QFont& font, qreal shadowRad
 // points apart, inside the given padding.
 QWidget* pageHeader(const QString& caption, const QString& title, const QString& subtitle,
                     QMargins padding, QWidget* parent);
+
+// The keys the pages teach for the bar: Alt+Space, or, where the desktop kept Alt+Space
+// (`toggleCommand` given, see OnboardingServices), the shortcut the user binds to that command.
+QString shortcutKeys(const QString& toggleCommand);
+// Where the desktop kept Alt+Space: the sentence that says what to bind, over the command itself,
+// both centred, in `color` at `size`.
+QWidget* toggleBindingNote(const QString& toggleCommand, qreal size, const QColor& color,
+                           QWidget* parent);
 
 } // namespace zered::ob

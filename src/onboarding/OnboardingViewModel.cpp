@@ -8,6 +8,7 @@
 #include "platform/OnboardingFlag.h"
 #include "platform/PdfChooser.h"
 #include "platform/Settings.h"
+#include "promptbar/GlobalShortcutManager.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTimer>
@@ -38,6 +39,9 @@ OnboardingServices OnboardingServices::live()
     services.promptWebhookUrl = QUrl(AppConfig::current().promptWebhookUrl);
     services.analysisUrl = client.url(QStringLiteral("/functions/v1/analyze-document"));
     services.anonKey = client.anonKey();
+    if (GlobalShortcutManager::shared().hasFailed())
+        services.toggleCommand =
+            GlobalShortcutManager::toggleCommand(QCoreApplication::applicationFilePath());
     return services;
 }
 

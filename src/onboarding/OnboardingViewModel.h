@@ -53,6 +53,10 @@ struct OnboardingServices
     QString anonKey;
     std::function<QUuid()> newDocumentId; // random ids when empty
     OnboardingDelays delays;
+    // Empty while Alt+Space reaches the bar. When the desktop kept it, the command that a
+    // shortcut of the desktop runs instead: the pages teach that rather than a key that does
+    // nothing.
+    QString toggleCommand;
 
     // The process-wide services and the configured endpoints.
     static OnboardingServices live();
@@ -119,6 +123,8 @@ public:
         return createdVaultDocument_;
     }
     VaultPhase vaultPhase() const { return vaultPhase_; }
+    // What summons the bar when Alt+Space does not (OnboardingServices::toggleCommand).
+    const QString& toggleCommand() const { return services_.toggleCommand; }
 
     // Not published: set by the screen when it is first shown.
     std::optional<QUuid> userId;

@@ -37,6 +37,7 @@ bool GlobalShortcutManager::registerHotKey()
     }
     const HotKeyGrabber::Result result = grabber_.grab();
     registered_ = result.ok;
+    failed_ = !result.ok;
     failureReason_ = result.reason;
     failure_ = result.failure;
     xError_ = result.xError;

@@ -25,6 +25,8 @@ public:
     // Grabs the hot key once and says truthfully whether that worked. Returns the result.
     bool registerHotKey();
     bool isRegistered() const { return registered_; }
+    // A grab was tried and refused (before any try: false), so Alt+Space does nothing.
+    bool hasFailed() const { return failed_; }
     QString failureReason() const { return failureReason_; }
     // The same reason in the interface's language (French or English).
     QString failureReason(bool french) const;
@@ -45,6 +47,7 @@ private:
     HotKeyGrabber& grabber_;
     WindowManager& windowManager_;
     bool registered_ = false;
+    bool failed_ = false;
     bool connected_ = false;
     QString failureReason_;
     HotKeyGrabber::Failure failure_ = HotKeyGrabber::Failure::none;

@@ -10,6 +10,7 @@
 #include "design/ShadowHost.h"
 #include "design/Symbols.h"
 #include "design/Transition.h"
+#include "design/Tween.h"
 #include "design/ZeredStrings.h"
 #include "promptbar/AttachmentMenu.h"
 #include "promptbar/BarColors.h"
@@ -193,16 +194,8 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
     // Its rows come right after the paperclip, wherever the menu floats.
     ControlFeedback::keepTabOrder(popover_, capsule_->attachButton());
 
-    // The turn follows the spring itself (response 0.5 s, damping 0.6), overshoot included.
-    const Spring spin{0.5, 0.6};
-    resetSpin_.setDuration(Motion::settleMs(spin));
-    resetSpin_.setStartValue(0.0);
-    resetSpin_.setEndValue(1.0);
-    connect(&resetSpin_, &QVariantAnimation::valueChanged, this, [this, spin](const QVariant& v) {
-        const double seconds = v.toDouble() * Motion::settleMs(spin) / 1000.0;
-        reset_->setSymbolRotation(spinFrom_ +
-                                  (resetDegrees_ - spinFrom_) * Motion::springValue(spin, seconds));
-    });
+    resetSpin_ = new Tween(
+        0, [this](qreal degrees) { reset_->setSymbolRotation(degrees); }, this);
 
     connect(mic_, &GlassButton::clicked, this, &PromptBarView::toggleVoiceMode);
     connect(keyboard_, &GlassButton::clicked, this, &PromptBarView::switchToTextMode);
@@ -410,9 +403,9 @@ void PromptBarView::resetAction()
 void PromptBarView::resetActionNow()
 {
     resetDegrees_ += 360;
-    resetSpin_.stop();
-    spinFrom_ = reset_->symbolRotation();
-    resetSpin_.start();
+    // The turn follows the spring itself (response 0.5 s, damping 0.6), overshoot included, from
+    // wherever a turn still running has got to.
+    resetSpin_->animateTo(resetDegrees_, Curve::springy(0.5, 0.6));
     setUiState(FloatingUIState::idle);
     Q_EMIT voiceModeChanged(false);
     isExpanded_ = false;

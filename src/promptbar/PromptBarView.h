@@ -7,7 +7,6 @@
 #include "promptbar/SuggestionMenus.h"
 
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QWidget>
 
 #include <optional>
@@ -22,6 +21,7 @@ class DesktopViewModel;
 class FloatingTooltip;
 class InputCapsule;
 class KeyablePanel;
+class Tween;
 
 enum class FloatingUIState { idle, textMode, voiceMode };
 enum class FloatingBtnID { mic, keyboard, reset };
@@ -107,7 +107,6 @@ private:
     DesktopViewModel& viewModel_;
     FloatingUIState uiState_ = FloatingUIState::idle;
     double resetDegrees_ = 0;
-    double spinFrom_ = 0;
     std::optional<FloatingBtnID> hoveredBtn_;
     // The button last pressed, until the pointer leaves it: its tooltip stays away meanwhile.
     std::optional<FloatingBtnID> pressedBtn_;
@@ -134,7 +133,8 @@ private:
     QPointer<SelectedTagsRow> tagsRow_;
     QPointer<FloatingTooltip> tooltip_;
     QPointer<AttachmentPopover> popover_;
-    QVariantAnimation resetSpin_;
+    // The reset symbol's turn, in degrees.
+    Tween* resetSpin_;
     // Drag of the handle.
     QPointF dragStart_;
     bool dragging_ = false;

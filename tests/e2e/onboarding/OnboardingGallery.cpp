@@ -7,6 +7,8 @@
 //
 // Commands run in order:
 //   size <w> <h>                 window size (before anything is shown)
+//   taken [command]              (before anything is shown) the desktop kept Alt+Space: the
+//                                pages teach binding a shortcut to the command
 //   role <raw value>             picks a role through the model (the page moves on)
 //   goto <step>                  welcome, roleSelect, branching1, branching2, painPoints,
 //                                branching3, vaultDrag, promptBuild, calculator, done
@@ -239,8 +241,16 @@ int main(int argc, char** argv)
     };
 
     QSize size(1100, 720);
-    while (!commands.isEmpty() && commands.first().startsWith(QLatin1String("size "))) {
-        const QStringList p = commands.takeFirst().split(' ');
+    while (!commands.isEmpty() && (commands.first().startsWith(QLatin1String("size ")) ||
+                                   commands.first().section(' ', 0, 0) == QLatin1String("taken"))) {
+        const QString command = commands.takeFirst();
+        if (command.startsWith(QLatin1String("taken"))) {
+            services.toggleCommand = command.section(' ', 1);
+            if (services.toggleCommand.isEmpty())
+                services.toggleCommand = QStringLiteral("/home/you/zered/build/zered --toggle");
+            continue;
+        }
+        const QStringList p = command.split(' ');
         size = QSize(p.value(1).toInt(), p.value(2).toInt());
     }
     // In a window of its own under a layout, as the app hosts it: a page that needs more room

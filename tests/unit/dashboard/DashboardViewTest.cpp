@@ -362,8 +362,8 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             reached << QApplication::focusWidget()->accessibleName();
         }
-        QCOMPARE(reached,
-                 (QStringList{"Prompts generated", "Words added", "Time saved", "Deck", "Expand"}));
+        QCOMPARE(reached, (QStringList{"Prompts generated", "Words added", "Time saved", "Deck",
+                                       "Expand: with a document"}));
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -373,6 +373,44 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), view->statCards()[1]);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(view->activeSheet(), std::optional(DashboardView::DashboardSheet::words));
+    }
+
+    // "Just now" does not stay so while the page is looked at: the times are written again now
+    // and then, and not at all while the page is hidden (they are caught up as it shows again)
+    // or has no row to show.
+    void historyTimesMoveOnWhileShown()
+    {
+        QDateTime now(QDate(2026, 3, 29), QTime(12, 0));
+        PromptHistoryItem i = item(QStringLiteral("just made"));
+        i.timestamp = now;
+        f->promptHistory.setHistory({i});
+        DashboardServices services{&f->vault, &f->clipboard};
+        services.now = [&now] { return now; };
+        services.timeRefresh = std::chrono::milliseconds(20);
+        view = std::make_unique<DashboardView>(
+            f->model, [] {}, f->promptHistory, f->language.strings, services);
+        QVERIFY(!view->refreshesTimes());
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QLabel* time = view->rows().first()->timeLabel();
+        QCOMPARE(time->text(), QStringLiteral("0 sec. ago"));
+        QVERIFY(view->refreshesTimes());
+
+        now = now.addSecs(120);
+        QTRY_COMPARE(time->text(), QStringLiteral("2 min. ago"));
+
+        view->hide();
+        QVERIFY(!view->refreshesTimes());
+        now = now.addSecs(3600);
+        QTest::qWait(100);
+        QCOMPARE(time->text(), QStringLiteral("2 min. ago"));
+        view->show();
+        QCOMPARE(time->text(), QStringLiteral("1 hr. ago"));
+        QVERIFY(view->refreshesTimes());
+
+        f->promptHistory.setHistory({});
+        QVERIFY(view->rows().isEmpty());
+        QVERIFY(!view->refreshesTimes());
     }
 };
 

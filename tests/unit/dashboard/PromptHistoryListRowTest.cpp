@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -42,37 +43,56 @@ class PromptHistoryListRowTest : public QObject
     std::unique_ptr<DashboardFixture> f;
 
     PromptHistoryListRow* row(const PromptHistoryItem& i,
-                              std::shared_ptr<HistoryRowState> state = {})
+                              std::shared_ptr<HistoryRowState> state = {},
+                              std::function<QDateTime()> now = {})
     {
+        HistoryRowServices services{f->vault, f->clipboard, f->language.strings};
+        if (now)
+            services.now = std::move(now);
         return new PromptHistoryListRow(
-            i, {}, {}, state ? state : std::make_shared<HistoryRowState>(),
-            HistoryRowServices{f->vault, f->clipboard, f->language.strings});
+            i, {}, {}, state ? state : std::make_shared<HistoryRowState>(), services);
     }
 
 private Q_SLOTS:
     void init() { f = std::make_unique<DashboardFixture>(); }
     void cleanup() { f.reset(); }
 
-    // A screen reader hears whether the row is open, and the button's name in the app's language.
+    // A screen reader hears whether the row is open, and which row the button opens, in the
+    // app's language: every row has a button of its own.
     void expandButtonTellsWhetherTheRowIsOpen_data()
     {
         QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("intent");
         QTest::addColumn<QString>("collapsedName");
         QTest::addColumn<QString>("expandedName");
         QTest::newRow("English") << "en"
-                                 << "Expand"
-                                 << "Collapse";
+                                 << "plan the launch"
+                                 << "Expand: plan the launch"
+                                 << "Collapse: plan the launch";
         QTest::newRow("French") << "fr"
-                                << "Développer"
-                                << "Réduire";
+                                << "plan the launch"
+                                << "Développer\u00A0: plan the launch"
+                                << "Réduire\u00A0: plan the launch";
+        QTest::newRow("long intent, on two lines")
+            << "en" << QString("draft the\nlaunch " + QString(60, 'x'))
+            << QString("Expand: draft the launch " + QString(43, 'x') + "\u2026")
+            << QString("Collapse: draft the launch " + QString(43, 'x') + "\u2026");
+        QTest::newRow("blank intent: its time") << "en"
+                                                << " "
+                                                << "Expand: 3 hr. ago"
+                                                << "Collapse: 3 hr. ago";
     }
     void expandButtonTellsWhetherTheRowIsOpen()
     {
         QFETCH(QString, language);
+        QFETCH(QString, intent);
         QFETCH(QString, collapsedName);
         QFETCH(QString, expandedName);
         f->language.strings.setLanguage(language);
-        std::unique_ptr<PromptHistoryListRow> r(row(item()));
+        PromptHistoryItem i = item();
+        i.originalIntent = intent;
+        const QDateTime now = i.timestamp.addSecs(3 * 3600);
+        std::unique_ptr<PromptHistoryListRow> r(row(i, {}, [now] { return now; }));
         QAbstractButton* expand = r->expandButton();
         QAccessible::State state = Accessibility::statesOf(expand);
         QVERIFY(state.expandable && state.collapsed && !state.expanded);
@@ -81,6 +101,80 @@ private Q_SLOTS:
         state = Accessibility::statesOf(expand);
         QVERIFY(state.expandable && state.expanded && !state.collapsed);
         QCOMPARE(expand->accessibleName(), expandedName);
+    }
+
+    // The badges only tell (the precision gain, "Template", the documents past the third): Tab
+    // goes past them to the row's controls, and a screen reader reads them as text, with nothing
+    // to press.
+    void badgesAreNoControls()
+    {
+        PromptHistoryItem saved = item();
+        saved.isSavedAsTemplate = true;
+        QList<DocumentReference> four;
+        for (const char* title : {"One", "Two", "Three", "Four"})
+            four.append({QUuid::createUuid().toString(QUuid::WithoutBraces),
+                         QString::fromLatin1(title), std::nullopt, std::nullopt});
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* before = new QPushButton(QStringLiteral("before"), &window);
+        column->addWidget(before);
+        PromptHistoryListRow* badged = row(saved);
+        column->addWidget(badged);
+        PromptHistoryListRow* cited = row(item(four));
+        column->addWidget(cited);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* overflow = cited->compactChips()->findChild<PillButton*>();
+        QVERIFY(badged->precisionBadge() && badged->templateBadge() && overflow);
+        QCOMPARE(overflow->text(), QStringLiteral("+1"));
+
+        before->clearFocus();
+        before->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> reached;
+        for (int n = 0; n < 6; ++n) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+        }
+        const QList<DocumentChipButton*> chips = cited->compactChips()->chips();
+        QCOMPARE(reached, (QList<QWidget*>{badged->expandButton(), chips[0], chips[1], chips[2],
+                                           cited->expandButton(), before}));
+
+        for (QWidget* badge :
+             {badged->precisionBadge(), badged->templateBadge(), static_cast<QWidget*>(overflow)}) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(badge);
+            QVERIFY(read);
+            QCOMPARE(read->role(), QAccessible::StaticText);
+            QVERIFY2(read->actionInterface() == nullptr ||
+                         read->actionInterface()->actionNames().isEmpty(),
+                     qPrintable(read->actionInterface()->actionNames().join(',')));
+        }
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(badged->templateBadge())->text(QAccessible::Name),
+            QStringLiteral("Template"));
+    }
+
+    // How long ago is written in the interface's language, whatever the system's.
+    void timeInTheAppsLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<qint64>("secondsAgo");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("English, hours") << "en" << qint64(3 * 3600) << "3 hr. ago";
+        QTest::newRow("French, hours") << "fr" << qint64(3 * 3600) << "il y a 3\u00A0h";
+        QTest::newRow("French, days") << "fr" << qint64(2 * 86400) << "il y a 2\u00A0j";
+        QTest::newRow("French, just made") << "fr" << qint64(0) << "il y a 0\u00A0s";
+    }
+    void timeInTheAppsLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(qint64, secondsAgo);
+        QFETCH(QString, shown);
+        f->language.strings.setLanguage(language);
+        const PromptHistoryItem i = item();
+        const QDateTime now = i.timestamp.addSecs(secondsAgo);
+        std::unique_ptr<PromptHistoryListRow> r(row(i, {}, [now] { return now; }));
+        QCOMPARE(r->timeLabel()->text(), shown);
     }
 
     void precisionBadge_data()

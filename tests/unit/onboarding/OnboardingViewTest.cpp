@@ -4,6 +4,7 @@
 
 #include "design/Color.h"
 #include "design/Surface.h"
+#include "design/TextView.h"
 #include "design/Tween.h"
 #include "onboarding/OBSidebar.h"
 #include "onboarding/OnboardingBranch3.h"
@@ -383,6 +384,44 @@ private Q_SLOTS:
         QCOMPARE(s.completions, 1);
         QCOMPARE(log.countStartingWith(QStringLiteral("[Onboarding] onboarding_completed")), 1);
         QVERIFY(hasCompletedOnboarding(*s.settings, userA));
+    }
+
+    // The pages that name the shortcut teach the one that works: Alt+Space when it was grabbed;
+    // where the desktop kept it, the user's own shortcut and the command to bind it to.
+    void pagesTeachTheShortcutThatWorks_data()
+    {
+        QTest::addColumn<QString>("toggleCommand");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("notTaught");
+        QTest::newRow("Alt+Space grabbed") << QString() << "Alt+Space"
+                                           << "Your shortcut";
+        QTest::newRow("Alt+Space taken") << "/opt/zered/zered --toggle"
+                                         << "Your shortcut"
+                                         << "Alt+Space";
+    }
+    void pagesTeachTheShortcutThatWorks()
+    {
+        QFETCH(QString, toggleCommand);
+        QFETCH(QString, keys);
+        QFETCH(QString, notTaught);
+        OnboardingServices services;
+        services.toggleCommand = toggleCommand;
+        for (const OnboardingStep step : {OnboardingStep::PromptBuild, OnboardingStep::Done}) {
+            Screen s(services);
+            s.vm().goTo(step);
+            QWidget* page = s.view->currentPage();
+            QVERIFY(page);
+            QStringList names;
+            for (const QWidget* w : page->findChildren<QWidget*>())
+                if (w->isVisibleTo(page) && !w->accessibleName().isEmpty())
+                    names << w->accessibleName();
+            QVERIFY2(names.contains(keys), qPrintable(names.join('\n')));
+            QVERIFY2(!names.contains(notTaught), qPrintable(names.join('\n')));
+            const auto* command = page->findChild<TextView*>(QStringLiteral("toggleCommand"));
+            QCOMPARE(command ? command->text() : QString(), toggleCommand);
+            if (command)
+                QVERIFY(command->isVisibleTo(page));
+        }
     }
 };
 

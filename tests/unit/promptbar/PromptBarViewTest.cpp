@@ -1,5 +1,8 @@
 #include "promptbar/PromptBarView.h"
+
+#include "design/AnimationActivity.h"
 #include "design/Fonts.h"
+#include "design/Motion.h"
 #include "design/Transition.h"
 #include "design/ZeredStrings.h"
 #include "promptbar/AttachmentMenu.h"
@@ -188,6 +191,34 @@ private Q_SLOTS:
         hover(bar->resetButton(), false);
         hover(bar->resetButton(), true);
         tipSitsOverTheRow();
+    }
+
+    // The reset symbol's turn moves as the design's other movements do: at once with motion
+    // off, and otherwise counted among what moves until it has come to rest at a whole turn.
+    void resetSpinIsOneOfTheMovements_data()
+    {
+        QTest::addColumn<bool>("motion");
+        QTest::newRow("motion on") << true;
+        QTest::newRow("motion off") << false;
+    }
+    void resetSpinIsOneOfTheMovements()
+    {
+        QFETCH(bool, motion);
+        DesktopViewModel vm;
+        PromptBarView bar(vm);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QTRY_VERIFY(!AnimationActivity::shared().isAnyRunning());
+        Motion::setEnabled(motion);
+        bar.resetAction();
+        const qreal turned = bar.resetButton()->symbolRotation();
+        const bool moving = AnimationActivity::shared().isAnyRunning();
+        QTRY_VERIFY(!AnimationActivity::shared().isAnyRunning());
+        const qreal rested = bar.resetButton()->symbolRotation();
+        Motion::setEnabled(true);
+        QCOMPARE(moving, motion);
+        QCOMPARE(turned == 360.0, !motion);
+        QCOMPARE(rested, 360.0);
     }
 
     void everyButtonHasAName()
