@@ -6,12 +6,103 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void describe(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral("Zered, the desktop prompt assistant"));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("toggle"),
+                      QStringLiteral("Show or hide the prompt bar of the running Zered.")});
+}
+
+// Read before the application is made, which needs a display. Arguments this parser does not
+// know may be Qt's own (-platform, -style): those are read once the application has taken its
+// own out.
+bool asksForHelp(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QCommandLineParser parser;
+    describe(parser);
+    return parser.parse(arguments) &&
+           (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")));
+}
+
+// What Qt's platform plugin says while the application is made: held until it is known whether
+// a display could be opened. Without one, Qt ends the process with an abort after lines that
+// blame its plugin; Zered says why it cannot start and exits instead.
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+QList<HeldMessage> heldMessages;
+QtMessageHandler passMessageOn = nullptr;
+
+void passOn(const HeldMessage& message)
+{
+    const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+    passMessageOn(message.type, context, message.text);
+}
+
+[[noreturn]] void cannotStart()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    // Qt's own lines say which display or plugin failed; without DISPLAY that is plain.
+    if (!display.isEmpty() || !platform.isEmpty())
+        for (const HeldMessage& message : std::as_const(heldMessages))
+            passOn(message);
+    std::fflush(stdout);
+    if (!platform.isEmpty() && platform != "xcb")
+        std::fprintf(stderr, "zered: cannot start on the Qt platform \"%s\" (see above).\n",
+                     platform.constData());
+    else if (display.isEmpty())
+        std::fprintf(stderr, "zered: no X display (DISPLAY is not set).\n");
+    else
+        std::fprintf(stderr, "zered: cannot open the X display \"%s\".\n", display.constData());
+    std::fprintf(stderr, "Zered is a desktop application for X11: start it from a terminal of "
+                         "your desktop session, or over SSH with X forwarding (ssh -X).\n");
+    std::fflush(stderr);
+    // The application is half made: nothing may be torn down.
+    std::_Exit(1);
+}
+
+void whileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg)
+        cannotStart();
+    if (context.category && std::strncmp(context.category, "qt.qpa", 6) == 0) {
+        heldMessages.append({type, QByteArray(context.category), text});
+        return;
+    }
+    passMessageOn(type, context, text);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    // Before the application exists: Qt reads fontconfig's list of fonts only once.
-    zered::Fonts::registerFontInstances();
+    if (asksForHelp(argc, argv)) {
+        // Help needs no screen (and no display): Qt's offscreen platform serves it.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        // Before the application exists: Qt reads fontconfig's list of fonts only once.
+        zered::Fonts::registerFontInstances();
+    }
+    passMessageOn = qInstallMessageHandler(whileStarting);
     QApplication app(argc, argv);
+    qInstallMessageHandler(passMessageOn);
+    for (const HeldMessage& message : std::as_const(heldMessages))
+        passOn(message);
+    heldMessages.clear();
     QApplication::setOrganizationName(QStringLiteral("RudivUD"));
     QApplication::setApplicationName(QStringLiteral("Zered"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zered"));
@@ -19,16 +110,12 @@ int main(int argc, char* argv[])
     zered::AnimationClock::install();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Zered, the desktop prompt assistant"));
-    parser.addHelpOption();
-    QCommandLineOption toggle(QStringLiteral("toggle"),
-                              QStringLiteral("Show or hide the prompt bar of the running Zered."));
-    parser.addOption(toggle);
+    describe(parser);
     parser.process(app);
 
     zered::SingleInstance instance;
-    const QByteArray request =
-        parser.isSet(toggle) ? QByteArrayLiteral("toggle") : QByteArrayLiteral("reopen");
+    const QByteArray request = parser.isSet(QStringLiteral("toggle")) ? QByteArrayLiteral("toggle")
+                                                                      : QByteArrayLiteral("reopen");
     if (!instance.listenOrSend(request))
         return 0;
 
