@@ -39,6 +39,21 @@ public:
     }
 };
 
+// On screen again where it was (a minimised window as it was before: maximised stays
+// maximised), above the others and active.
+void bringForward(QWidget* window)
+{
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    // A closed window would be placed anew by the window manager, as if it had never been on
+    // screen, unless it says where it goes.
+    if (window->isHidden() && window->windowHandle())
+        window->setGeometry(window->geometry());
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(Settings& settings, QObject* parent)
@@ -185,8 +200,15 @@ void AppDelegate::explainToggleCommand(const QString& reason)
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
 {
-    if (hasVisibleWindows)
+    if (hasVisibleWindows) {
+        // What shows may be the bar alone, or the main window under another application's
+        // windows: starting Zered again asks for the main window all the same.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMainWindow*>(w))
+                bringForward(w);
+        }
         return true;
+    }
     // The hidden panel is one of the windows brought back, even before its first show.
     WindowManager::shared().ensurePanel();
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -201,12 +223,7 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
             panel->makeKeyAndOrderFront();
             continue;
         }
-        // A minimised window comes back as it was before (maximised stays maximised).
-        if (w->isMinimized())
-            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-        w->show();
-        w->raise();
-        w->activateWindow();
+        bringForward(w);
     }
     return true;
 }

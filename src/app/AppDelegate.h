@@ -19,8 +19,10 @@ public:
     ~AppDelegate() override;
 
     void applicationDidFinishLaunching();
-    // A second launch (or a desktop launcher click) asks to reopen: with no visible window,
-    // every window of the application comes forward, the floating panel included.
+    // A second launch (or a desktop launcher click) asks to reopen: the main window comes to
+    // the front, active, where it was, even when it was minimised or closed while the bar
+    // showed; with no visible window, every window of the application comes forward, the
+    // floating panel included.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
     // Requests from another process through the single-instance channel.

@@ -247,6 +247,7 @@ QCoro::Task<void> AuthViewModel::signOut()
     ++busyGeneration_;
     setLoading(false);
     clearHistory();
+    // Returns once the local session has ended: the sign-in screen never waits for the server.
     try {
         co_await requireAuth().signOut(SignOutScope::Global);
     } catch (const Error& error) {
@@ -300,8 +301,8 @@ QCoro::Task<bool> AuthViewModel::deleteAccount()
     if (!self)
         co_return true;
     clearHistory();
-    // The user is gone: the server may refuse to end a session it no longer knows, and the
-    // client ends its local one either way.
+    // The user is gone: only the local session is waited for. The server, which may refuse to
+    // end a session it no longer knows, is told meanwhile.
     try {
         co_await requireAuth().signOut(SignOutScope::Global);
     } catch (const Error&) {

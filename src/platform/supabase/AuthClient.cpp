@@ -299,29 +299,45 @@ QCoro::Task<Session> AuthClient::signInWithIdToken(QString provider, QString idT
     co_return co_await postToken(grant, body);
 }
 
-QCoro::Task<void> AuthClient::signOut(SignOutScope scope)
+HttpRequest AuthClient::logoutRequest(const Session& ended, SignOutScope scope) const
 {
-    co_await restoreSession();
-    const std::optional<Session> current = session_;
-    if (scope != SignOutScope::Others)
-        co_await removeSession();
-    if (!current)
-        co_return;
-
     HttpRequest req = request("POST", QStringLiteral("/logout"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("scope"), scopeText(scope));
     req.url.setQuery(query);
-    req.setHeader("Authorization", "Bearer " + current->accessToken.toUtf8());
-    try {
-        co_await http_.send(std::move(req), HttpService::Auth);
-    } catch (const Error& error) {
-        if (scope == SignOutScope::Others)
-            throw;
-        // The local session is over either way; the server forgets the token when it expires.
-        zlog(QStringLiteral("[SupabaseAuth] Sign-out not confirmed by the server: ") +
-             error.description());
+    req.setHeader("Authorization", "Bearer " + ended.accessToken.toUtf8());
+    return req;
+}
+
+QCoro::Task<void> AuthClient::signOut(SignOutScope scope)
+{
+    co_await restoreSession();
+    const std::optional<Session> current = session_;
+    if (scope == SignOutScope::Others) {
+        if (!current)
+            co_return;
+        HttpRequest others = logoutRequest(*current, scope);
+        co_await http_.send(std::move(others), HttpService::Auth);
+        co_return;
     }
+    co_await removeSession();
+    if (!current)
+        co_return;
+
+    // Nobody waits for the server: the user is signed out here already, with or without a
+    // network. The request carries only the ended session's token and touches no state when it
+    // ends, so its answer, however late, cannot reach whoever signed in meanwhile.
+    HttpRequest req = logoutRequest(*current, scope);
+    req.timeout = serverSignOutDeadline;
+    req.deadline = serverSignOutDeadline;
+    [](SupabaseHttp& http, HttpRequest logout) -> QCoro::Task<void> {
+        try {
+            co_await http.send(std::move(logout), HttpService::Auth);
+        } catch (const Error& error) {
+            zlog(QStringLiteral("[SupabaseAuth] Sign-out not confirmed by the server: ") +
+                 error.description());
+        }
+    }(http_, std::move(req));
 }
 
 QCoro::Task<void> AuthClient::resetPasswordForEmail(QString email, std::optional<QUrl> redirectTo)

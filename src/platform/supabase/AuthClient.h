@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <optional>
 
 namespace zered {
@@ -43,8 +44,12 @@ public:
     QCoro::Task<Session> signInWithIdToken(QString provider, QString idToken,
                                            std::optional<QString> nonce = std::nullopt,
                                            std::optional<QString> accessToken = std::nullopt);
-    // Ends the local session whatever the server answers; an unreachable server is not an error.
+    // Global and Local: ends the local session and returns; the server is told meanwhile, within
+    // serverSignOutDeadline, and a failure there is only logged (the server forgets the token
+    // when it expires). Whatever it answers, and however late, the session held by then (a
+    // later sign-in's) stays. Others: waits for the server and throws when it refuses.
     QCoro::Task<void> signOut(SignOutScope scope = SignOutScope::Global);
+    static constexpr std::chrono::seconds serverSignOutDeadline{5};
     QCoro::Task<void> resetPasswordForEmail(QString email, std::optional<QUrl> redirectTo = {});
     // One refresh at a time: concurrent callers share the refresh in flight (refresh tokens
     // rotate, so a second request would use a spent token).
@@ -72,6 +77,7 @@ private:
     QCoro::Task<void> setSession(Session session);
     QCoro::Task<void> removeSession();
     QCoro::Task<Session> runRefresh(QString refreshToken);
+    HttpRequest logoutRequest(const Session& ended, SignOutScope scope) const;
     void autoRefreshTick();
 
     QUrl projectUrl_;

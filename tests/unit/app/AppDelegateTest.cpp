@@ -140,6 +140,50 @@ private Q_SLOTS:
         QVERIFY(!window.isMinimized());
         QCOMPARE(window.isMaximized(), maximised);
     }
+
+    // Starting Zered again while something of it shows (the bar, or the main window itself under
+    // another window) brings the main window to the front, active, where it was.
+    void reopenBringsTheMainWindowForward_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("covered by another window") << "covered";
+        QTest::newRow("minimised while the bar shows") << "minimised";
+        QTest::newRow("closed while the bar shows") << "closed";
+    }
+    void reopenBringsTheMainWindowForward()
+    {
+        QFETCH(QString, state);
+        auto settings = freshSettings(QStringLiteral("forward.ini"));
+        AppDelegate delegate(*settings);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->hide();
+        QMainWindow window;
+        window.setGeometry(120, 90, 640, 480);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect where = window.geometry();
+        QWidget bar(nullptr, Qt::Tool);
+        bar.setGeometry(300, 700, 400, 60);
+        bar.show();
+        QWidget other;
+        other.setGeometry(100, 80, 700, 560);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        if (state == QLatin1String("minimised"))
+            window.setWindowState(Qt::WindowMinimized);
+        else if (state == QLatin1String("closed"))
+            window.close();
+        if (state != QLatin1String("covered"))
+            other.hide();
+
+        delegate.handleInstanceMessage("reopen");
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.isMinimized());
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(window.geometry(), where);
+        QVERIFY(bar.isVisible());
+    }
 };
 
 QTEST_MAIN(AppDelegateTest)

@@ -51,6 +51,15 @@ QString show(const std::optional<QUuid>& id)
 {
     return id ? id->toString(QUuid::WithoutBraces) : QStringLiteral("none");
 }
+
+// What the account page's two ways out do: sign out, or delete the account first.
+QCoro::Task<void> endSession(AuthViewModel& model, bool deleteAccount)
+{
+    if (deleteAccount)
+        co_await model.deleteAccount();
+    else
+        co_await model.signOut();
+}
 } // namespace
 
 class AuthViewModelTest : public QObject
@@ -252,10 +261,65 @@ private Q_SLOTS:
         QVERIFY(!history->currentUserId());
         QVERIFY(history->history().isEmpty());
         QVERIFY(!client->auth().currentSession());
-        if (!offline)
+        if (!offline) {
+            QTRY_COMPARE(backend->requestsTo("POST", "/auth/v1/logout").size(), 1);
             QCOMPARE(
                 backend->requestsTo("POST", "/auth/v1/logout").constFirst().queryValue("scope"),
                 QString("global"));
+        }
+    }
+
+    // The server's sign-out answers late. The window follows at once all the same, and the
+    // answer (a refusal, the kind that would land on the screen) comes after a user has signed
+    // in again: it leaves the new session as it is.
+    void endingTheSessionDoesNotWaitForTheServer_data()
+    {
+        QTest::addColumn<bool>("deleteAccount");
+        QTest::newRow("sign-out") << false;
+        QTest::newRow("account deletion") << true;
+    }
+    void endingTheSessionDoesNotWaitForTheServer()
+    {
+        QFETCH(bool, deleteAccount);
+        makeModel(true);
+        RecordingBackend::Reply late{401,
+                                     R"({"code":401,"error_code":"bad_jwt","msg":"invalid JWT"})"};
+        late.hold = true;
+        backend->script("POST", "/auth/v1/logout", late);
+        backend->script("POST", "/rest/v1/rpc/delete_own_account",
+                        RecordingBackend::Reply{204, {}});
+        model->setAccountRemoval({client.get(), nullptr, nullptr});
+        // After a deletion, someone else signs in; after a sign-out, the same user again.
+        const QUuid next = deleteAccount ? QUuid::createUuid() : ada;
+        backend->script("POST", "/auth/v1/token", 200, sessionJson(next, "a1", "r1"));
+        LogCapture log;
+
+        QCoro::Task<void> ending = endSession(*model, deleteAccount);
+        QTRY_VERIFY(!model->isAuthenticated());
+        QVERIFY(!model->authenticatedUserId());
+        QVERIFY(!client->auth().currentSession());
+        awaitTask(std::move(ending));
+        QVERIFY(!model->isLoading());
+        QVERIFY(!model->errorMessage());
+        // The server has the request and has not answered.
+        QTRY_COMPARE(backend->requestsTo("POST", "/auth/v1/logout").size(), 1);
+        QCOMPARE(log.countStartingWith("[SupabaseAuth] Sign-out"), 0);
+
+        awaitTask(model->signIn("ada@example.com", "pw"));
+        QCOMPARE(model->authenticatedUserId(), std::optional<QUuid>(next));
+        events.clear();
+        backend->releaseHeld();
+        QTRY_COMPARE(log.countStartingWith("[SupabaseAuth] Sign-out not confirmed by the server: "),
+                     1);
+        QVERIFY(events.isEmpty());
+        QVERIFY(model->isAuthenticated());
+        QVERIFY(!model->errorMessage());
+        QCOMPARE(client->auth().currentSession()->accessToken, QString("a1"));
+        QCOMPARE(awaitTask(model->currentUserId()), std::optional<QUuid>(next));
+        const std::optional<QByteArray> stored = awaitTask(client->sessionStore().load(storageKey));
+        QVERIFY(stored && stored->contains("\"a1\""));
+        for (const QString& line : log.lines())
+            QVERIFY2(!line.contains("a0") && !line.contains("r0"), qPrintable(line));
     }
 
     // Sign in on a slow history read, sign out at once, another user logs in: the sign-in screen
@@ -355,7 +419,7 @@ private Q_SLOTS:
             backend->requestsTo("POST", "/rest/v1/rpc/delete_own_account");
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.constFirst().header("authorization"), QByteArray("Bearer a0"));
-        QCOMPARE(backend->requestsTo("POST", "/auth/v1/logout").size(), deleted ? 1 : 0);
+        QTRY_COMPARE(backend->requestsTo("POST", "/auth/v1/logout").size(), deleted ? 1 : 0);
         QCOMPARE(model->isAuthenticated(), !deleted);
         QCOMPARE(bool(client->auth().currentSession()), !deleted);
         QCOMPARE(history->currentUserId(), deleted ? std::nullopt : std::optional<QUuid>(ada));

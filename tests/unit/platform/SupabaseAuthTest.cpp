@@ -309,6 +309,7 @@ private Q_SLOTS:
         backend->script("POST", "/auth/v1/logout", RecordingBackend::Reply{204, {}, {}, false});
         awaitTask(client->auth().signIn("ada@example.com", "pw"));
         awaitTask(client->auth().signOut(SignOutScope::Global));
+        QVERIFY(backend->waitForRequests(2));
         const auto r = backend->requests().last();
         QCOMPARE(r.path, QString("/auth/v1/logout"));
         QCOMPARE(r.queryValue("scope"), QString("global"));
