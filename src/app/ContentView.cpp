@@ -390,7 +390,8 @@ void ContentView::followAppleSignIn()
         return;
     }
     if (!signInNotice_) {
-        signInNotice_ = new VaultSavedToast([this] { signInNotice_->deleteLater(); }, this);
+        signInNotice_ = new VaultSavedToast([this] { signInNotice_->deleteLater(); },
+                                            ZeredStrings::shared(), this);
         signInNotice_->setObjectName(QStringLiteral("signInNotice"));
         QTimer::singleShot(kNoticeMs, signInNotice_, &QObject::deleteLater);
     }

@@ -103,7 +103,7 @@ DailyBarChart::DailyBarChart(DetailSheetKind kind, QList<ZeredDayCount> series, 
 {
     setMouseTracking(true);
     setFixedHeight(160);
-    setAccessibleName(QStringLiteral("Chart"));
+    retranslate();
     valueTicks_ = ChartLogic::valueTicks(double(series_.maxCount()));
     dateTicks_ = series_.dateTicks();
 }
@@ -216,6 +216,15 @@ void DailyBarChart::updateBubble(const std::optional<QRectF>& before)
     }
 }
 
+void DailyBarChart::retranslate()
+{
+    setAccessibleName(strings_.isFrench() ? QStringLiteral("Graphique") : QStringLiteral("Chart"));
+    // The dates, the average label and the bubble are written anew in the language.
+    update();
+    if (annotations_)
+        annotations_->update();
+}
+
 void DailyBarChart::setAnnotationHost(QWidget* host)
 {
     if (annotations_)
@@ -232,7 +241,8 @@ QList<QPair<QString, QRectF>> DailyBarChart::dateLabels() const
     qreal lastLabelEnd = -1e9;
     for (const qint64 tick : dateTicks_) {
         const qreal x = plot.left() + double(tick - series_.domainStart()) / span * plot.width();
-        const QString text = LocaleDates::dayMonth(QDateTime::fromMSecsSinceEpoch(tick));
+        const QString text =
+            LocaleDates::dayMonth(QDateTime::fromMSecsSinceEpoch(tick), strings_.dateLocale());
         const qreal w = fm.horizontalAdvance(text);
         // A label starts at its grid line; one that would leave the plot slides back into it,
         // and one that would touch the label before it is left out.
@@ -286,7 +296,8 @@ QList<QPair<QString, QRectF>> DailyBarChart::drawnValueLabels() const
 
 QStringList DailyBarChart::bubbleLines() const
 {
-    return selected_ ? ChartLogic::bubbleLines(kind_, *selected_) : QStringList();
+    return selected_ ? ChartLogic::bubbleLines(kind_, *selected_, strings_.dateLocale())
+                     : QStringList();
 }
 
 std::optional<QRectF> DailyBarChart::bubbleRect() const
@@ -627,7 +638,7 @@ ChartDetailSheet::ChartDetailSheet(ChartSheetFigures figures, std::function<void
     connect(&strings_, &ZeredStrings::languageChanged, this, [this] {
         retranslate();
         if (chart_)
-            chart_->update();
+            chart_->retranslate();
     });
     setCardSize(QSizeF(520, column->sizeHint().height()));
 }

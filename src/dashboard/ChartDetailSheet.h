@@ -22,7 +22,8 @@ class ZeredStrings;
 // with about five dates and four values (on the trailing side), and under the pointer the
 // nearest day's bar made solid with a dashed rule and a bubble above the plot. The bubble stands
 // beyond the chart's own rectangle, as an annotation over a chart does: it is drawn on a layer of
-// the host given to setAnnotationHost() (none: no bubble is drawn).
+// the host given to setAnnotationHost() (none: no bubble is drawn). Its dates are written in the
+// interface's language, as the history's times are, not in the system's.
 class DailyBarChart : public QWidget
 {
     Q_OBJECT
@@ -51,6 +52,8 @@ public:
     QList<QPair<QString, QRectF>> drawnValueLabels() const;
 
     void setAnnotationHost(QWidget* host);
+    // Names the chart and draws its texts again in the language now set.
+    void retranslate();
     // Paints the bubble with the chart's top-left corner at `origin` of the painter.
     void paintBubble(QPainter& p, QPointF origin) const;
 

@@ -82,7 +82,6 @@ TemplateCard::TemplateCard(const VaultDocument& templateDocument, std::function<
     trash.fill = Color::systemGray6();
     delete_->setLook(trash);
     delete_->setFixedSize(28, 28);
-    delete_->setToolTip(QStringLiteral("Delete"));
     connect(delete_, &QAbstractButton::clicked, this, [this] {
         if (onDelete_)
             onDelete_();
@@ -127,6 +126,7 @@ void TemplateCard::retranslate()
     delete_->setAccessibleName(
         text(strings_, QStringLiteral("Delete %1"), QStringLiteral("Supprimer %1"))
             .arg(template_.title));
+    delete_->setToolTip(text(strings_, QStringLiteral("Delete"), QStringLiteral("Supprimer")));
     PillButton::Look look;
     look.symbol = QStringLiteral("doc.on.doc");
     look.symbolSize = 11;

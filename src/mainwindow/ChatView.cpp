@@ -722,7 +722,7 @@ void ChatView::followToast()
     const std::optional<Spring> spring =
         isVisible() ? Motion::currentAnimation() : std::optional<Spring>();
     if (shown && !toast_) {
-        toast_ = new VaultSavedToast([this] { hideToast(); }, mainArea_);
+        toast_ = new VaultSavedToast([this] { hideToast(); }, L_, mainArea_);
         toast_->setMessage(toastMessage());
         toast_->show();
         keepCardOnTop();

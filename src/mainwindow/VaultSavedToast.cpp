@@ -6,6 +6,7 @@
 #include "design/Labels.h"
 #include "design/PillButton.h"
 #include "design/Shadow.h"
+#include "design/ZeredStrings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,8 +22,10 @@ const Shadow& toastShadow()
 }
 } // namespace
 
-VaultSavedToast::VaultSavedToast(std::function<void()> onClose, QWidget* parent)
+VaultSavedToast::VaultSavedToast(std::function<void()> onClose, ZeredStrings& strings,
+                                 QWidget* parent)
     : QWidget(parent)
+    , strings_(strings)
 {
     setObjectName(QStringLiteral("vaultSavedToast"));
     auto* row = new QHBoxLayout(this);
@@ -45,13 +48,20 @@ VaultSavedToast::VaultSavedToast(std::function<void()> onClose, QWidget* parent)
     look.padding = QMargins(2, 2, 2, 2);
     look.fill = Qt::transparent;
     close->setLook(look);
-    close->setAccessibleName(QStringLiteral("Close"));
     connect(close, &QAbstractButton::clicked, this, [onClose = std::move(onClose)] {
         if (onClose)
             onClose();
     });
     row->addWidget(close);
     close_ = close;
+    nameClose();
+    connect(&strings_, &ZeredStrings::languageChanged, this, &VaultSavedToast::nameClose);
+}
+
+void VaultSavedToast::nameClose()
+{
+    close_->setAccessibleName(strings_.isFrench() ? QStringLiteral("Fermer")
+                                                  : QStringLiteral("Close"));
 }
 
 QMargins VaultSavedToast::shadowMargins()

@@ -8,13 +8,17 @@ class QLabel;
 
 namespace zered {
 
+class ZeredStrings;
+
 // The saved-to-Vault toast: a check, the message and a close button on a dark rounded card with
-// an accent hairline. The widget carries room for the card's shadow around it.
+// an accent hairline. The widget carries room for the card's shadow around it. Its owner words
+// the message; the close button is named in the language of `strings`, as it changes.
 class VaultSavedToast : public QWidget
 {
     Q_OBJECT
 public:
-    VaultSavedToast(std::function<void()> onClose, QWidget* parent = nullptr);
+    VaultSavedToast(std::function<void()> onClose, ZeredStrings& strings,
+                    QWidget* parent = nullptr);
 
     void setMessage(const QString& message);
     QString message() const;
@@ -28,6 +32,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void nameClose();
+
+    ZeredStrings& strings_;
     QLabel* message_;
     QAbstractButton* close_;
 };

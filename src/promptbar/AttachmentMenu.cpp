@@ -37,7 +37,6 @@ AttachmentPopover::AttachmentPopover(QWidget* parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(tr("Attachment menu"));
 
     column_ = new QVBoxLayout(this);
     column_->setSpacing(3);
@@ -57,6 +56,8 @@ AttachmentPopover::AttachmentPopover(QWidget* parent)
 void AttachmentPopover::applyLanguage()
 {
     const bool fr = ZeredStrings::shared().isFrench();
+    setAccessibleName(fr ? QStringLiteral("Menu des pi\u00e8ces jointes")
+                         : QStringLiteral("Attachment menu"));
     setRowTexts(screenshot_, QStringLiteral("Screenshot"),
                 fr ? QStringLiteral("Capturer l\u2019\u00e9cran")
                    : QStringLiteral("Capture the screen"));

@@ -105,7 +105,6 @@ WaveformPillView::WaveformPillView(QWidget* parent)
     : QWidget(parent)
 {
     setFixedSize(sizeHint());
-    setAccessibleName(tr("Voice level"));
     ticker_.setInterval(tickMs);
     ticker_.setTimerType(Qt::PreciseTimer);
     connect(&ticker_, &QTimer::timeout, this, &WaveformPillView::tick);

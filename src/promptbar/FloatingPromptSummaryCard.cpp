@@ -161,7 +161,13 @@ FloatingPromptSummaryCard::FloatingPromptSummaryCard(const PromptSummary& summar
     , onDismiss_(std::move(onDismiss))
     , clock_(clock)
 {
-    setAccessibleName(tr("Prompt summary"));
+    const auto name = [this] {
+        setAccessibleName(ZeredStrings::shared().isFrench()
+                              ? QStringLiteral("R\u00e9sum\u00e9 du prompt")
+                              : QStringLiteral("Prompt summary"));
+    };
+    name();
+    connect(&ZeredStrings::shared(), &ZeredStrings::languageChanged, this, name);
     setAttribute(Qt::WA_TranslucentBackground);
 
     auto* outer = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "promptbar/KeyablePanel.h"
 
 #include "design/Compositor.h"
+#include "design/ZeredStrings.h"
 #include "platform/x11/ActiveWindow.h"
 #include "platform/x11/WindowHints.h"
 
@@ -27,8 +28,16 @@ KeyablePanel::KeyablePanel(ActiveWindow* activeWindow, QWidget* parent)
     , holdLimit_(new QTimer(this))
 {
     setObjectName(QStringLiteral("FloatingPanel"));
+    // The title is the window's name for the window manager and scripts, which read it in
+    // English; a screen reader announces the window in the user's language.
     setWindowTitle(QStringLiteral("Zered prompt bar"));
-    setAccessibleName(windowTitle());
+    const auto name = [this] {
+        setAccessibleName(ZeredStrings::shared().isFrench()
+                              ? QStringLiteral("Barre flottante de Zered")
+                              : windowTitle());
+    };
+    name();
+    connect(&ZeredStrings::shared(), &ZeredStrings::languageChanged, this, name);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_NoSystemBackground);

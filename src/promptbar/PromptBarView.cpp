@@ -96,12 +96,14 @@ bool isFrench()
 }
 
 // The bar's pieces that show no text of their own are named in the reader's language.
-void nameTextlessPieces(QWidget* bar, QWidget* handle, QWidget* stop)
+void nameTextlessPieces(QWidget* bar, QWidget* handle, QWidget* stop, QWidget* waveform)
 {
     const bool fr = isFrench();
     bar->setAccessibleName(fr ? QStringLiteral("Barre flottante") : QStringLiteral("Prompt bar"));
     handle->setAccessibleName(fr ? QStringLiteral("Déplacer") : QStringLiteral("Move"));
     stop->setAccessibleName(fr ? QStringLiteral("Arrêter") : QStringLiteral("Stop"));
+    waveform->setAccessibleName(fr ? QStringLiteral("Niveau de la voix")
+                                   : QStringLiteral("Voice level"));
 }
 
 } // namespace
@@ -158,7 +160,8 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
     ControlFeedback::setFocusRadius(stop, -1);
     stop_ = stop;
     listening->addWidget(stop);
-    listening->addWidget(new WaveformPillView(listeningRow_));
+    waveform_ = new WaveformPillView(listeningRow_);
+    listening->addWidget(waveform_);
     modeLayout_->addWidget(listeningRow_, 0, Qt::AlignHCenter);
     outer->addWidget(modeArea_, 0, Qt::AlignHCenter);
     modeArea_->hide();
@@ -228,9 +231,9 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
             &PromptBarView::updateTextColumn);
 
     // Names and the tooltip follow the language setting.
-    nameTextlessPieces(this, handle_, stop_);
+    nameTextlessPieces(this, handle_, stop_, waveform_);
     connect(&ZeredStrings::shared(), &ZeredStrings::languageChanged, this, [this] {
-        nameTextlessPieces(this, handle_, stop_);
+        nameTextlessPieces(this, handle_, stop_, waveform_);
         updateButtons();
         if (tooltipShown_)
             updateTooltip();

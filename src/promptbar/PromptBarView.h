@@ -122,6 +122,7 @@ private:
     QVBoxLayout* textLayout_;
     QWidget* listeningRow_;
     QWidget* stop_;
+    QWidget* waveform_;
     QWidget* controlRow_;
     GlassButton* mic_;
     GlassButton* keyboard_;

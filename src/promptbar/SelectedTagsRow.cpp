@@ -59,13 +59,21 @@ private:
     QColor border_;
 };
 
+const char* const kRemovesKey = "removes";
+
+void nameRemoveButton(QWidget* button)
+{
+    button->setAccessibleName((ZeredStrings::shared().isFrench() ? QStringLiteral("Retirer ")
+                                                                 : QStringLiteral("Remove ")) +
+                              button->property(kRemovesKey).toString());
+}
+
 PaintedButton* removeButton(const QString& what, QWidget* parent)
 {
     auto* button = new PaintedButton(parent);
     button->setFixedHint(QSize(12, 12));
-    button->setAccessibleName((ZeredStrings::shared().isFrench() ? QStringLiteral("Retirer ")
-                                                                 : QStringLiteral("Remove ")) +
-                              what);
+    button->setProperty(kRemovesKey, what);
+    nameRemoveButton(button);
     button->setFocusPolicy(Qt::TabFocus);
     ControlFeedback::setFocusRadius(button, -1);
     button->setObjectName(QStringLiteral("removeButton"));
@@ -89,7 +97,6 @@ SelectedTagsRow::SelectedTagsRow(DesktopViewModel& viewModel, QWidget* parent)
     : QScrollArea(parent)
     , viewModel_(viewModel)
 {
-    setAccessibleName(tr("Attached to the next prompt"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -112,7 +119,19 @@ SelectedTagsRow::SelectedTagsRow(DesktopViewModel& viewModel, QWidget* parent)
     connect(&viewModel_, &DesktopViewModel::selectedDocumentsChanged, this,
             &SelectedTagsRow::rebuild);
     connect(&viewModel_, &DesktopViewModel::attachedImageChanged, this, &SelectedTagsRow::rebuild);
+    connect(&ZeredStrings::shared(), &ZeredStrings::languageChanged, this,
+            &SelectedTagsRow::retranslate);
+    retranslate();
     rebuild();
+}
+
+void SelectedTagsRow::retranslate()
+{
+    setAccessibleName(ZeredStrings::shared().isFrench()
+                          ? QStringLiteral("Joints au prochain prompt")
+                          : QStringLiteral("Attached to the next prompt"));
+    for (QWidget* button : strip_->findChildren<QWidget*>(QStringLiteral("removeButton")))
+        nameRemoveButton(button);
 }
 
 bool SelectedTagsRow::hasContent(const DesktopViewModel& viewModel)

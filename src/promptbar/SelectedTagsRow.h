@@ -24,6 +24,7 @@ public:
 
 private:
     void rebuild();
+    void retranslate();
     QWidget* documentChip(int index);
     QWidget* imageChip();
 

@@ -395,7 +395,8 @@ void AddVaultItemView::rebuildTagChips()
                            Color::withOpacity(Color::zeredAccentPink(), 0.25),
                            Color::withOpacity(Color::zeredTextPrimary(), 0.6)};
     for (const QString& tag : tags_)
-        tagChipRow_->addWidget(makeTagChip(tag, look, [this, tag] { removeTag(tag); }));
+        tagChipRow_->addWidget(makeTagChip(
+            tag, look, [this, tag] { removeTag(tag); }, QStringLiteral("Remove tag ") + tag));
     tagChipRow_->setVisible(!tags_.isEmpty());
 }
 

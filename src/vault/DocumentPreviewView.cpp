@@ -87,6 +87,13 @@ void DocumentPreviewView::setUrl(const QUrl& url, const QString& mimeType, const
     load();
 }
 
+void DocumentPreviewView::setName(const QString& name)
+{
+    setAccessibleName(name);
+    if (pdfView_)
+        pdfView_->widget()->setAccessibleName(name);
+}
+
 void DocumentPreviewView::setState(State state)
 {
     state_ = state;

@@ -36,6 +36,10 @@ public:
     QUrl url() const { return url_; }
     void setUrl(const QUrl& url, const QString& mimeType, const QString& fileName = {});
 
+    // What a screen reader calls the preview and its scrolling pages ("Document Preview" until
+    // told otherwise).
+    void setName(const QString& name);
+
     State state() const { return state_; }
     // None until a PDF has loaded: the engine's view is made for the first one.
     PdfView* pdfView() const { return pdfView_; }

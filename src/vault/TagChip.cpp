@@ -8,7 +8,8 @@
 
 namespace zered {
 
-QWidget* makeTagChip(const QString& tag, const TagChipLook& look, std::function<void()> onRemove)
+QWidget* makeTagChip(const QString& tag, const TagChipLook& look, std::function<void()> onRemove,
+                     const QString& removeName)
 {
     auto* chip = new RoundedBox;
     chip->setCornerRadius(-1);
@@ -28,7 +29,7 @@ QWidget* makeTagChip(const QString& tag, const TagChipLook& look, std::function<
         button.padding = QMargins();
         button.fill = Qt::transparent;
         remove->setLook(button);
-        remove->setAccessibleName(QStringLiteral("Remove tag ") + tag);
+        remove->setAccessibleName(removeName);
         QObject::connect(remove, &QAbstractButton::clicked, chip, [onRemove] { onRemove(); });
         line->addWidget(remove);
     }

@@ -10,8 +10,9 @@ class QWidget;
 
 namespace zered {
 
-// A tag shown as "#tag" on a capsule, with a small remove button when `onRemove` is given: the
-// sheet's tags and the detail view's tags differ only in fonts and shades.
+// A tag shown as "#tag" on a capsule, with a small remove button named `removeName` when
+// `onRemove` is given: the sheet's tags and the detail view's tags differ only in fonts, shades
+// and the language of that name.
 struct TagChipLook
 {
     QFont font;
@@ -20,6 +21,7 @@ struct TagChipLook
     QColor removeColor;
 };
 
-QWidget* makeTagChip(const QString& tag, const TagChipLook& look, std::function<void()> onRemove);
+QWidget* makeTagChip(const QString& tag, const TagChipLook& look, std::function<void()> onRemove,
+                     const QString& removeName);
 
 } // namespace zered

@@ -8,6 +8,7 @@
 #include "design/PillButton.h"
 #include "design/RoundedBox.h"
 #include "design/Transition.h"
+#include "design/ZeredStrings.h"
 #include "vault/DocumentDetailParts.h"
 #include "vault/TagChip.h"
 
@@ -66,7 +67,6 @@ QWidget* VaultDocumentDetailView::buildTagsBlock(QWidget* parent)
     connect(tagField_, &QLineEdit::returnPressed, this, [this] { commitNewTag(); });
     input->addWidget(tagField_, 1);
     tagAdd_ = new PillButton(tagInputRow_);
-    tagAdd_->setAccessibleName(QStringLiteral("Add tag"));
     connect(tagAdd_, &QAbstractButton::clicked, this, [this] { commitNewTag(); });
     input->addWidget(tagAdd_);
     column->addWidget(tagInputRow_);
@@ -75,6 +75,7 @@ QWidget* VaultDocumentDetailView::buildTagsBlock(QWidget* parent)
 
 void VaultDocumentDetailView::refreshTags()
 {
+    const bool french = strings_.isFrench();
     PillButton::Look edit;
     edit.symbol = isEditingTags_ ? QStringLiteral("xmark") : QStringLiteral("pencil");
     edit.symbolSize = 11;
@@ -83,8 +84,12 @@ void VaultDocumentDetailView::refreshTags()
     edit.padding = QMargins(5, 5, 5, 5);
     edit.fill = Color::withOpacity(Color::zeredBlack(), 0.05);
     tagsEdit_->setLook(edit);
-    tagsEdit_->setAccessibleName(isEditingTags_ ? QStringLiteral("Close tags")
-                                                : QStringLiteral("Edit tags"));
+    if (isEditingTags_)
+        tagsEdit_->setAccessibleName(french ? QStringLiteral("Fermer les tags")
+                                            : QStringLiteral("Close tags"));
+    else
+        tagsEdit_->setAccessibleName(french ? QStringLiteral("Modifier les tags")
+                                            : QStringLiteral("Edit tags"));
 
     Transition::setShown(tagsSave_, isEditingTags_ && draftTags_ != document_.tags, kPopIn, kPopIn);
     noTags_->setVisible(draftTags_.isEmpty() && !isEditingTags_);
@@ -99,7 +104,9 @@ void VaultDocumentDetailView::refreshTags()
         std::function<void()> remove;
         if (isEditingTags_)
             remove = [this, tag] { removeTag(tag); };
-        tagChipRow_->addWidget(makeTagChip(tag, look, remove));
+        tagChipRow_->addWidget(makeTagChip(
+            tag, look, remove,
+            (french ? QStringLiteral("Retirer le tag ") : QStringLiteral("Remove tag ")) + tag));
     }
 
     Transition::setShown(tagInputRow_, isEditingTags_, TransitionStyle::moveAndFade(),
@@ -114,6 +121,8 @@ void VaultDocumentDetailView::refreshTags()
     add.padding = QMargins();
     add.fill = Qt::transparent;
     tagAdd_->setLook(add);
+    tagAdd_->setAccessibleName(french ? QStringLiteral("Ajouter le tag")
+                                      : QStringLiteral("Add tag"));
     // Disabled only for an empty field: spaces alone enable it (and then add nothing).
     tagAdd_->setEnabled(!newTagText_.isEmpty());
 }

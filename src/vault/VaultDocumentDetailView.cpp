@@ -64,9 +64,8 @@ using namespace documentdetail;
 
 namespace {
 
-// A 32 x 32 circle in the tint at 10 % with the symbol in the tint.
-PillButton* circleButton(const QString& symbol, const QColor& tint, const QString& name,
-                         QWidget* parent)
+// A 32 x 32 circle in the tint at 10 % with the symbol in the tint; named by refreshTexts().
+PillButton* circleButton(const QString& symbol, const QColor& tint, QWidget* parent)
 {
     auto* button = new PillButton(parent);
     PillButton::Look look;
@@ -78,9 +77,14 @@ PillButton* circleButton(const QString& symbol, const QColor& tint, const QStrin
     look.fill = Color::withOpacity(tint, 0.1);
     button->setLook(look);
     button->setFixedSize(32, 32);
+    return button;
+}
+
+// A symbol button's name, also shown as its tooltip.
+void nameButton(QAbstractButton* button, const QString& name)
+{
     button->setAccessibleName(name);
     button->setToolTip(name);
-    return button;
 }
 
 // The name a stored file goes by for the user: its title with the stored file's extension.
@@ -180,10 +184,11 @@ VaultDocumentDetailView::VaultDocumentDetailView(
     ScrollStyle::makeQuiet(scroll);
     column->addWidget(scroll, 1);
 
-    connect(&strings_, &ZeredStrings::languageChanged, this, [this] { refreshTexts(); });
+    connect(&strings_, &ZeredStrings::languageChanged, this, [this] {
+        refreshTexts();
+        refreshBadges();
+    });
     refreshHeader();
-    refreshFolderRow();
-    refreshTags();
     refreshTexts();
     rebuildContent();
 }
@@ -266,8 +271,7 @@ QWidget* VaultDocumentDetailView::buildHeader()
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    titleEdit_ = circleButton(QStringLiteral("pencil"), Color::systemBlue(),
-                              QStringLiteral("Edit title"), header);
+    titleEdit_ = circleButton(QStringLiteral("pencil"), Color::systemBlue(), header);
     connect(titleEdit_, &QAbstractButton::clicked, this, [this] {
         if (isEditingTitle_)
             commitTitleEdit();
@@ -295,15 +299,13 @@ QWidget* VaultDocumentDetailView::buildHeader()
     connect(saveButton_, &QAbstractButton::clicked, this, [this] { saveChanges(); });
     buttons->addWidget(saveButton_);
 
-    delete_ =
-        circleButton(QStringLiteral("trash"), Color::systemRed(), QStringLiteral("Delete"), header);
+    delete_ = circleButton(QStringLiteral("trash"), Color::systemRed(), header);
     connect(delete_, &QAbstractButton::clicked, this, [this] {
         if (onDelete_)
             onDelete_();
     });
     buttons->addWidget(delete_);
-    close_ =
-        circleButton(QStringLiteral("xmark"), Color::systemGray(), QStringLiteral("Close"), header);
+    close_ = circleButton(QStringLiteral("xmark"), Color::systemGray(), header);
     connect(close_, &QAbstractButton::clicked, this, [this] {
         if (onDismiss_)
             onDismiss_();
@@ -362,7 +364,12 @@ void VaultDocumentDetailView::refreshHeader()
     edit.symbolColor = tint;
     edit.fill = Color::withOpacity(tint, 0.1);
     titleEdit_->setLook(edit);
+    refreshBadges();
+    refreshSaveButton();
+}
 
+void VaultDocumentDetailView::refreshBadges()
+{
     auto* badges = static_cast<QHBoxLayout*>(badgeRow_->layout());
     while (QLayoutItem* item = badges->takeAt(0)) {
         delete item->widget();
@@ -371,11 +378,17 @@ void VaultDocumentDetailView::refreshHeader()
     badges->addWidget(new MetaBadge(QStringLiteral("calendar"),
                                     LocaleDates::abbreviatedDate(document_.createdAt), badgeRow_));
     if (document_.wordCount)
-        badges->addWidget(new MetaBadge(
-            QStringLiteral("text.alignleft"),
-            QString::number(*document_.wordCount) + QStringLiteral(" mots"), badgeRow_));
+        badges->addWidget(new MetaBadge(QStringLiteral("text.alignleft"),
+                                        wordCountText(*document_.wordCount), badgeRow_));
     badges->addStretch(1);
-    refreshSaveButton();
+}
+
+QString VaultDocumentDetailView::wordCountText(qint64 count) const
+{
+    if (strings_.isFrench())
+        return QString::number(count) + QStringLiteral(" mots");
+    return QString::number(count) +
+           (count == 1 ? QStringLiteral(" word") : QStringLiteral(" words"));
 }
 
 void VaultDocumentDetailView::refreshSaveButton()
@@ -428,13 +441,22 @@ void VaultDocumentDetailView::refreshTexts()
     noTags_->setText(french ? QStringLiteral("Aucun tag") : QStringLiteral("No tags"));
     // The symbol buttons' names are spoken in the reader's language; "Change" keeps the word it
     // shows (the same in both languages) and says what it changes.
-    close_->setAccessibleName(french ? QStringLiteral("Fermer") : QStringLiteral("Close"));
-    delete_->setAccessibleName(french ? QStringLiteral("Supprimer") : QStringLiteral("Delete"));
-    titleEdit_->setAccessibleName(french ? QStringLiteral("Modifier le titre")
-                                         : QStringLiteral("Edit title"));
+    nameButton(close_, french ? QStringLiteral("Fermer") : QStringLiteral("Close"));
+    nameButton(delete_, french ? QStringLiteral("Supprimer") : QStringLiteral("Delete"));
+    nameButton(titleEdit_,
+               french ? QStringLiteral("Modifier le titre") : QStringLiteral("Edit title"));
     change_->setAccessibleDescription(french ? QStringLiteral("Choisir le dossier")
                                              : QStringLiteral("Choose the folder"));
+    if (preview_)
+        preview_->setName(previewName());
     refreshFolderRow();
+    refreshTags();
+}
+
+QString VaultDocumentDetailView::previewName() const
+{
+    return strings_.isFrench() ? QStringLiteral("Aperçu du document")
+                               : QStringLiteral("Document Preview");
 }
 
 void VaultDocumentDetailView::rebuildContent()
@@ -475,6 +497,7 @@ void VaultDocumentDetailView::rebuildContent()
             DocumentSections::card(QStringLiteral("Document Preview"), &column, false, content_));
         preview_ = new DocumentPreviewView(QUrl(*document_.fileUrl), *document_.mimeType,
                                            shownFileName(document_), loader_);
+        preview_->setName(previewName());
         column->addWidget(preview_);
         break;
     }

@@ -141,6 +141,7 @@ private:
     QWidget* buildFolderRow(QWidget* parent);
     QWidget* buildTagsBlock(QWidget* parent);
     void refreshHeader();
+    void refreshBadges();
     void refreshSaveButton();
     void refreshFolderRow();
     void refreshTags();
@@ -149,6 +150,8 @@ private:
     void refreshInteractiveActions();
     InteractiveResponseView* makeForm(const QList<InteractiveElement>& elements);
     QString noFolderText() const;
+    QString wordCountText(qint64 count) const;
+    QString previewName() const;
 
     VaultDocument document_;
     QList<VaultFolder> folders_;

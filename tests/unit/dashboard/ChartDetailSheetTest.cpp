@@ -1,6 +1,8 @@
 #include "dashboard/ChartDetailSheet.h"
 #include "StringsFixture.h"
 
+#include <QAbstractButton>
+
 #include <QTest>
 
 #include <ctime>
@@ -52,14 +54,42 @@ private Q_SLOTS:
             7, days({{QDate(2026, 3, 2), 3}, {QDate(2026, 3, 4), 2}, {QDate(2026, 3, 9), 2}}),
             [this] { ++dismissals; }, fixture->strings, host);
         sheet->show();
+        DailyBarChart* chart = sheet->chart();
+        auto* close = sheet->card()->findChild<QAbstractButton*>(QStringLiteral("closeButton"));
+        chart->updateSelection(chart->barRect(1).center());
+        // The names no text shows, and the dates, which speak the interface's language as the
+        // history's times do, whatever the system's: what differs from the language's.
+        const auto unlike = [&](const QString& chartName, const QString& closeName,
+                                const QString& month) {
+            QStringList wrong;
+            if (chart->accessibleName() != chartName)
+                wrong << chart->accessibleName();
+            if (close->accessibleName() != closeName)
+                wrong << close->accessibleName();
+            QStringList dates{chart->bubbleLines().value(0)};
+            for (const auto& [text, rect] : chart->dateLabels())
+                dates << text;
+            if (dates.size() < 2)
+                wrong << QStringLiteral("no date labels");
+            for (const QString& date : std::as_const(dates))
+                if (!date.contains(month))
+                    wrong << date;
+            return wrong;
+        };
         QVERIFY(sheet->texts().contains(QStringLiteral("2.3")));
         QVERIFY(sheet->texts().contains(QStringLiteral("Activity per day")));
-        QCOMPARE(sheet->chart()->averageLabelText(), QStringLiteral("Average: 2.3"));
+        QCOMPARE(chart->averageLabelText(), QStringLiteral("Average: 2.3"));
+        QCOMPARE(unlike(QStringLiteral("Chart"), QStringLiteral("Close"), QStringLiteral("Mar")),
+                 QStringList());
         fixture->strings.setLanguage(QStringLiteral("fr"));
         QVERIFY(sheet->texts().contains(QStringLiteral("TABLEAU DE BORD")));
         QVERIFY(sheet->texts().contains(QStringLiteral("Activité par jour")));
         QVERIFY(sheet->texts().contains(QStringLiteral("prompts / jour")));
-        QCOMPARE(sheet->chart()->averageLabelText(), QStringLiteral("Moyenne: 2.3"));
+        QCOMPARE(chart->averageLabelText(), QStringLiteral("Moyenne: 2.3"));
+        QCOMPARE(
+            unlike(QStringLiteral("Graphique"), QStringLiteral("Fermer"), QStringLiteral("mars")),
+            QStringList());
+        QCOMPARE(chart->bubbleLines().value(0), QStringLiteral("4 mars"));
         QCOMPARE(sheet->cardGeometry().width(), 520);
         QTest::keyClick(sheet, Qt::Key_Escape);
         QCOMPARE(dismissals, 1);

@@ -125,8 +125,15 @@ private Q_SLOTS:
         QCOMPARE(panelDocuments.size(), 1);
         QCOMPARE(panelDocuments.first().title, QStringLiteral("Code review"));
         QCOMPARE(card->deleteButton()->accessibleName(), QStringLiteral("Delete Code review"));
+        QCOMPARE(card->deleteButton()->toolTip(), QStringLiteral("Delete"));
         QCOMPARE(card->copyButton()->accessibleName(),
                  QStringLiteral("Copy template: Code review"));
+        // In French the symbol button's tooltip too.
+        f->language.strings.setLanguage(QStringLiteral("fr"));
+        QTRY_COMPARE(view->cards().size(), 2);
+        card = view->cards().at(1);
+        QCOMPARE(card->deleteButton()->accessibleName(), QStringLiteral("Supprimer Code review"));
+        QCOMPARE(card->deleteButton()->toolTip(), QStringLiteral("Supprimer"));
     }
 
     // The page is made anew on every reload (a template saved, deleted, the tab shown): the

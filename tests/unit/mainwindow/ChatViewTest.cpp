@@ -468,6 +468,7 @@ private Q_SLOTS:
                  QStringLiteral("Tableau de bord"));
         QCOMPARE(view->toast()->message(),
                  QStringLiteral("Sauvegardé dans le Vault avec succès !"));
+        QCOMPARE(view->toast()->closeButton()->accessibleName(), QStringLiteral("Fermer"));
         QCOMPARE(view->sidebar()->accountLink()->title(), QStringLiteral("Compte"));
         QCOMPARE(view->sidebar()->settingsLink()->title(), QStringLiteral("Paramètres"));
         QCOMPARE(view->sidebar()->helpLink()->title(), QStringLiteral("Aide"));
@@ -475,6 +476,7 @@ private Q_SLOTS:
         QCOMPARE(view->tabSwitcher()->button(ChatTab::dashboard)->text(),
                  QStringLiteral("Dashboard"));
         QCOMPARE(view->toast()->message(), QStringLiteral("Saved to Vault successfully!"));
+        QCOMPARE(view->toast()->closeButton()->accessibleName(), QStringLiteral("Close"));
         QCOMPARE(view->sidebar()->helpLink()->title(), QStringLiteral("Help"));
     }
 

@@ -174,6 +174,10 @@ private Q_SLOTS:
             s, [] {}, clock);
         QCOMPARE(texts(&card, "sectionTitle"),
                  (QStringList{"ZERED A COMPRIS", "DOCUMENTS CONSULTÉS"}));
+        // Its name, which no text shows, follows a change of language while it is up.
+        QCOMPARE(card.accessibleName(), QStringLiteral("Résumé du prompt"));
+        ZeredStrings::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(card.accessibleName(), QStringLiteral("Prompt summary"));
     }
 
     void countdownPausesWhileHovered()

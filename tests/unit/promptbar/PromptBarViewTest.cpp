@@ -9,6 +9,8 @@
 #include "promptbar/BarPills.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/InputCapsule.h"
+#include "promptbar/KeyablePanel.h"
+#include "promptbar/SelectedTagsRow.h"
 
 #include <QCursor>
 #include <QEnterEvent>
@@ -283,23 +285,46 @@ private Q_SLOTS:
     {
         ZeredStrings::shared().setLanguage("en");
         DesktopViewModel vm;
+        VaultDocument attached;
+        attached.id = QUuid::createUuid();
+        attached.title = QStringLiteral("Brief");
+        vm.setSelectedDocuments({attached});
+        KeyablePanel panel;
         PromptBarView bar(vm);
         bar.show();
+        QVERIFY(bar.tagsRow());
+        auto* remove = bar.tagsRow()->findChild<QWidget*>(QStringLiteral("removeButton"));
+        QVERIFY(remove);
+        auto* waveform = bar.findChild<WaveformPillView*>();
+        // Every piece that shows no text, with its names in English and in French.
+        const QList<std::tuple<QWidget*, QString, QString>> textless{
+            {&bar, "Prompt bar", "Barre flottante"},
+            {bar.dragHandle(), "Move", "Déplacer"},
+            {bar.stopButton(), "Stop", "Arrêter"},
+            {waveform, "Voice level", "Niveau de la voix"},
+            {bar.attachmentPopover(), "Attachment menu", "Menu des pièces jointes"},
+            {bar.tagsRow(), "Attached to the next prompt", "Joints au prochain prompt"},
+            {remove, "Remove Brief", "Retirer Brief"},
+            {&panel, "Zered prompt bar", "Barre flottante de Zered"}};
+        const auto wrongNames = [&textless](bool french) {
+            QStringList wrong;
+            for (const auto& [piece, english, inFrench] : textless)
+                if (piece->accessibleName() != (french ? inFrench : english))
+                    wrong << piece->accessibleName();
+            return wrong;
+        };
+        QCOMPARE(wrongNames(false), QStringList());
         ZeredStrings::shared().setLanguage("fr");
+        QCOMPARE(wrongNames(true), QStringList());
         QCOMPARE(bar.capsule()->input()->placeholderText(), QStringLiteral("Demande à Zered…"));
         QCOMPARE(bar.capsule()->attachButton()->toolTip(), QStringLiteral("Ajouter un screenshot"));
         QCOMPARE(
             bar.attachmentPopover()->screenshotRow()->findChild<QLabel*>("rowSubtitle")->text(),
             QStringLiteral("Capturer l’écran"));
         QCOMPARE(bar.keyboardButton()->accessibleName(), QStringLiteral("Commencer à écrire"));
-        // The pieces that show no text are named in the reader's language too.
-        QCOMPARE(bar.accessibleName(), QStringLiteral("Barre flottante"));
-        QCOMPARE(bar.dragHandle()->accessibleName(), QStringLiteral("Déplacer"));
-        QCOMPARE(bar.stopButton()->accessibleName(), QStringLiteral("Arrêter"));
         ZeredStrings::shared().setLanguage("en");
         QCOMPARE(bar.capsule()->input()->placeholderText(), QStringLiteral("Ask Zered…"));
-        QCOMPARE(bar.accessibleName(), QStringLiteral("Prompt bar"));
-        QCOMPARE(bar.dragHandle()->accessibleName(), QStringLiteral("Move"));
+        QCOMPARE(wrongNames(false), QStringList());
         QCOMPARE(
             bar.attachmentPopover()->screenshotRow()->findChild<QLabel*>("rowSubtitle")->text(),
             QStringLiteral("Capture the screen"));

@@ -154,9 +154,13 @@ private Q_SLOTS:
         QCOMPARE(pdfView->document(), document);
         QCOMPARE(pdfView->zoomMode(), QPdfView::ZoomMode::FitToWidth);
         QCOMPARE(pdfView->pageMode(), QPdfView::PageMode::MultiPage);
-        // The pages are a Tab stop (they scroll from the keyboard): a named one.
+        // The pages are a Tab stop (they scroll from the keyboard): a named one, named as the
+        // preview is, also when its name changes (the language did) once they are shown.
         QCOMPARE(QAccessible::queryAccessibleInterface(pdfView)->text(QAccessible::Name),
                  QStringLiteral("Document Preview"));
+        view.setName(QStringLiteral("Aperçu du document"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(pdfView)->text(QAccessible::Name),
+                 QStringLiteral("Aperçu du document"));
         QVERIFY(view.height() >= 400);
         // Sent with the client's credentials, to the backend only.
         QCOMPARE(backend->requestsTo("GET", objectPath).first().header("apikey"),

@@ -13,6 +13,7 @@
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "vault/DocumentFolderMenu.h"
+#include "vault/DocumentPreviewView.h"
 #include "vault/MetaBadge.h"
 
 #include <QLabel>
@@ -93,6 +94,56 @@ class VaultDocumentDetailViewTest : public QObject
             DocumentDetailServices{loader.get(), strings.get()});
         view->show();
         return view;
+    }
+
+    // The symbol buttons' and the preview's names (and the tooltips that show them) that differ
+    // from those of the language: none.
+    static QStringList names(VaultDocumentDetailView* view, bool french)
+    {
+        const auto fr = [french](const char* english, const char* inFrench) {
+            return QString::fromUtf8(french ? inFrench : english);
+        };
+        QStringList wrong;
+        const auto expect = [&wrong](const QString& what, const QString& seen,
+                                     const QString& expected) {
+            if (seen != expected)
+                wrong << what + QStringLiteral(": ") + seen;
+        };
+        for (auto [button, name] :
+             {std::pair{view->closeButton(), fr("Close", "Fermer")},
+              std::pair{view->deleteButton(), fr("Delete", "Supprimer")},
+              std::pair{view->titleEditButton(), fr("Edit title", "Modifier le titre")}}) {
+            expect(name, button->accessibleName(), name);
+            expect(name + QStringLiteral(" tooltip"), button->toolTip(), name);
+        }
+        expect(QStringLiteral("tags"), view->tagsEditButton()->accessibleName(),
+               fr("Edit tags", "Modifier les tags"));
+        expect(QStringLiteral("preview"), view->previewView()->accessibleName(),
+               fr("Document Preview", "Aperçu du document"));
+        return wrong;
+    }
+    // The same while the tags are edited: the chips' remove buttons and the add button too.
+    static QStringList editingNames(VaultDocumentDetailView* view, bool french)
+    {
+        QStringList wrong;
+        const auto expect = [&wrong](const QString& seen, const QString& expected) {
+            if (seen != expected)
+                wrong << seen;
+        };
+        expect(view->tagsEditButton()->accessibleName(),
+               french ? QStringLiteral("Fermer les tags") : QStringLiteral("Close tags"));
+        expect(view->tagAddButton()->accessibleName(),
+               french ? QStringLiteral("Ajouter le tag") : QStringLiteral("Add tag"));
+        const QList<QWidget*> chips = view->tagChips();
+        if (chips.isEmpty())
+            wrong << QStringLiteral("no chips");
+        for (QWidget* chip : chips) {
+            auto* remove = chip->findChild<QAbstractButton*>();
+            expect(remove ? remove->accessibleName() : QString(),
+                   (french ? QStringLiteral("Retirer le tag ") : QStringLiteral("Remove tag ")) +
+                       chip->accessibleName().mid(1));
+        }
+        return wrong;
     }
 
 private Q_SLOTS:
@@ -322,28 +373,47 @@ private Q_SLOTS:
         QVERIFY2(texts.contains(heading), qPrintable(texts.join('|')));
     }
 
+    // The word count speaks the interface's language, also after a change while the panel is
+    // open (the other language's count in `switched`).
     void badges_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<std::optional<qint64>>("words");
         QTest::addColumn<QStringList>("counts");
-        QTest::newRow("no count") << std::optional<qint64>() << QStringList{};
-        QTest::newRow("zero") << std::optional<qint64>(0) << QStringList{"0 mots"};
-        QTest::newRow("plain digits") << std::optional<qint64>(12345) << QStringList{"12345 mots"};
+        QTest::addColumn<QStringList>("switched");
+        QTest::newRow("no count") << "en" << std::optional<qint64>() << QStringList{}
+                                  << QStringList{};
+        QTest::newRow("zero, English")
+            << "en" << std::optional<qint64>(0) << QStringList{"0 words"} << QStringList{"0 mots"};
+        QTest::newRow("one, English")
+            << "en" << std::optional<qint64>(1) << QStringList{"1 word"} << QStringList{"1 mots"};
+        QTest::newRow("plain digits, French")
+            << "fr" << std::optional<qint64>(12345) << QStringList{"12345 mots"}
+            << QStringList{"12345 words"};
     }
     void badges()
     {
+        QFETCH(QString, language);
         QFETCH(std::optional<qint64>, words);
         QFETCH(QStringList, counts);
+        QFETCH(QStringList, switched);
+        strings->setLanguage(language);
         VaultDocument d = doc();
         d.wordCount = words;
         VaultDocumentDetailView* view = open(d);
-        QStringList shown;
-        for (QWidget* badge : view->badges())
-            shown << static_cast<MetaBadge*>(badge)->value();
+        const auto shown = [view] {
+            QStringList values;
+            for (QWidget* badge : view->badges())
+                values << static_cast<MetaBadge*>(badge)->value();
+            return values;
+        };
+        QStringList first = shown();
         // The date is written in the locale the Vault card writes it in (under LANG=C too), the
         // month abbreviated.
-        QCOMPARE(shown.takeFirst(), LocaleDates::abbreviatedDate(d.createdAt));
-        QCOMPARE(shown, counts);
+        QCOMPARE(first.takeFirst(), LocaleDates::abbreviatedDate(d.createdAt));
+        QCOMPARE(first, counts);
+        strings->setLanguage(language == QLatin1String("fr") ? "en" : "fr");
+        QCOMPARE(shown().mid(1), switched);
     }
 
     void folderNameAndLanguage_data()
@@ -365,6 +435,8 @@ private Q_SLOTS:
         strings->setLanguage(language);
         VaultDocument d = doc();
         d.folderId = folder;
+        d.fileUrl = storedPdf;
+        d.mimeType = QStringLiteral("application/pdf");
         VaultDocumentDetailView* view = open(d);
         QCOMPARE(view->currentFolderName(), name);
         QCOMPARE(view->folderNameLabel()->text(), name);
@@ -382,10 +454,16 @@ private Q_SLOTS:
         QCOMPARE(view->folderMenu()->accessibleName(),
                  french ? QStringLiteral("Dossier") : QStringLiteral("Folder"));
         view->folderMenu()->close();
+        QCOMPARE(names(view, french), QStringList());
+        view->toggleTagEditing();
+        QCOMPARE(editingNames(view, french), QStringList());
         // A language chosen while the panel is open reaches it.
         strings->setLanguage(french ? QStringLiteral("en") : QStringLiteral("fr"));
         QCOMPARE(view->noTagsLabel()->text(),
                  french ? QStringLiteral("No tags") : QStringLiteral("Aucun tag"));
+        QCOMPARE(editingNames(view, !french), QStringList());
+        view->toggleTagEditing();
+        QCOMPARE(names(view, !french), QStringList());
     }
 
     void folderMenuChoices_data()
