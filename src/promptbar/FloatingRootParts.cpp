@@ -70,7 +70,8 @@ void CopiedToast::refreshText()
     label_->setText(ZeredStrings::shared().isFrench()
                         ? QStringLiteral("Prompt copié — **Ctrl+V** pour coller")
                         : QStringLiteral("Prompt copied — **Ctrl+V** to paste"));
-    setAccessibleName(label_->text());
+    // The marks make the key bold on screen; a screen reader would read them out.
+    setAccessibleName(QString(label_->text()).remove(QLatin1String("**")));
 }
 
 BouncingDotsView::BouncingDotsView(QWidget* parent)
@@ -163,7 +164,8 @@ void ThinkingRow::refreshText()
 {
     label_->setText(ZeredStrings::shared().isFrench() ? QStringLiteral("Zered réfléchit…")
                                                       : QStringLiteral("Zered is thinking…"));
-    setAccessibleName(label_->text());
+    // The marks make the key bold on screen; a screen reader would read them out.
+    setAccessibleName(QString(label_->text()).remove(QLatin1String("**")));
 }
 
 } // namespace zered

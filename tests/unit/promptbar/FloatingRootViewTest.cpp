@@ -234,6 +234,9 @@ private Q_SLOTS:
         f.model.setIsThinking(true);
         QTRY_VERIFY(f.root->copiedToast());
         QCOMPARE(static_cast<CopiedToast*>(f.root->copiedToast())->text(), toast);
+        // A screen reader reads the words, not the marks that make the key bold.
+        QCOMPARE(f.root->copiedToast()->accessibleName(),
+                 QString(toast).remove(QLatin1String("**")));
         QCOMPARE(static_cast<ThinkingRow*>(f.root->thinkingRow())->text(), thinking);
     }
 
