@@ -123,9 +123,8 @@ SliderElementView::SliderElementView(const InteractiveElement& element, Binding<
     slider_->setRange(0, range_.positions());
     slider_->setPageStep(std::max(1, range_.positions() / 10));
     Accessibility::setShownValue(
-        slider_, {[range = range_](int position) { return range.valueAt(position); },
-                  [range = range_](double value) { return range.positionOf(value); },
-                  [unit = unit_](double value) { return formattedValue(value, unit); }});
+        slider_, Accessibility::ShownValue::over(
+                     range_, [unit = unit_](double value) { return formattedValue(value, unit); }));
     // Room for the whole knob.
     slider_->setFixedHeight(22);
     column->addWidget(slider_);

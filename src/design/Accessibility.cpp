@@ -76,18 +76,6 @@ QList<QWidget*> listedChildren(const QWidget* widget)
     return layers.isEmpty() ? out : layers;
 }
 
-bool covered(const QWidget* widget)
-{
-    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
-        const QWidget* parent = w->parentWidget();
-        if (!parent || !traitsOf(parent) || !traitsOf(parent)->isLayer)
-            continue;
-        if (!listedChildren(parent).contains(const_cast<QWidget*>(w)))
-            return true;
-    }
-    return false;
-}
-
 QString strippedMnemonic(QString text)
 {
     text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
@@ -192,7 +180,7 @@ public:
     }
     void doAction(const QString& action) override
     {
-        if (covered(widget()))
+        if (isCovered(widget()))
             return;
         if (action != pressAction() || !pressable())
             return QAccessibleWidget::doAction(action);
@@ -203,7 +191,7 @@ public:
 
     void setText(QAccessible::Text t, const QString& text) override
     {
-        if (!covered(widget()))
+        if (!isCovered(widget()))
             QAccessibleWidget::setText(t, text);
     }
 
@@ -219,7 +207,7 @@ public:
     }
     void setCurrentValue(const QVariant& value) override
     {
-        if (!covered(widget()) && widget()->isEnabled())
+        if (!isCovered(widget()) && widget()->isEnabled())
             slider()->setValue(shown()->positionOf(value.toDouble()));
     }
 
@@ -358,7 +346,7 @@ private:
     bool reachable() const
     {
         const auto* widget = qobject_cast<const QWidget*>(object_.data());
-        return widget && !covered(widget);
+        return widget && !isCovered(widget);
     }
 
     QAccessibleInterface* own_;
@@ -392,18 +380,25 @@ QAccessibleInterface* factory(const QString&, QObject* object)
     return traitsOf(widget) ? new ControlAccessible(widget) : guarded(widget);
 }
 
+bool& factoryOnTop()
+{
+    static bool onTop = false;
+    return onTop;
+}
+
 // Factories are asked newest first: the guard's is asked before Qt's own, installed with the
 // application after the program's start-up functions ran, and before every other of ours.
 void putFactoryOnTop()
 {
     QAccessible::removeFactory(factory);
     QAccessible::installFactory(factory);
+    factoryOnTop() = true;
 }
 
-bool& factoryOnTop()
+void ensureFactoryOnTop()
 {
-    static bool onTop = false;
-    return onTop;
+    if (!factoryOnTop())
+        putFactoryOnTop();
 }
 
 // Puts the factory in place as the first widget is made, once the application has installed
@@ -414,10 +409,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched->isWidgetType()) {
-            if (!factoryOnTop()) {
-                factoryOnTop() = true;
-                putFactoryOnTop();
-            }
+            ensureFactoryOnTop();
             QCoreApplication::instance()->removeEventFilter(this);
         }
         return QObject::eventFilter(watched, event);
@@ -465,10 +457,7 @@ protected:
 // replaced by ours at the next question.
 Traits& adopt(QWidget* widget)
 {
-    if (!factoryOnTop()) {
-        factoryOnTop() = true;
-        putFactoryOnTop();
-    }
+    ensureFactoryOnTop();
     auto it = registry().find(widget);
     if (it != registry().end())
         return *it;
@@ -548,6 +537,12 @@ QAccessible::State statesOf(QWidget* widget)
     return view ? view->state() : QAccessible::State();
 }
 
+ShownValue ShownValue::over(const SliderRange& range, std::function<QString(double)> text)
+{
+    return {[range](int position) { return range.valueAt(position); },
+            [range](double value) { return range.positionOf(value); }, std::move(text)};
+}
+
 void setShownValue(QAbstractSlider* slider, ShownValue shown)
 {
     Traits& traits = adopt(slider);
@@ -570,13 +565,19 @@ void coveredSiblingsChanged(QWidget* parent)
 
 bool isCovered(const QWidget* widget)
 {
-    return covered(widget);
+    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        if (!parent || !traitsOf(parent) || !traitsOf(parent)->isLayer)
+            continue;
+        if (!listedChildren(parent).contains(const_cast<QWidget*>(w)))
+            return true;
+    }
+    return false;
 }
 
 void installFactory(QAccessible::InterfaceFactory made)
 {
     QAccessible::installFactory(made);
-    factoryOnTop() = true;
     putFactoryOnTop();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/SliderRange.h"
+
 #include <QAccessible>
 
 #include <functional>
@@ -43,6 +45,9 @@ struct ShownValue
     std::function<double(int)> valueAt;    // the value a position shows
     std::function<int(double)> positionOf; // the position nearest to a value
     std::function<QString(double)> text;   // how the value is written on screen
+
+    // A form's slider, whose positions are the steps of its range.
+    static ShownValue over(const SliderRange& range, std::function<QString(double)> text);
 };
 void setShownValue(QAbstractSlider* slider, ShownValue shown);
 

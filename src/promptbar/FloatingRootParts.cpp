@@ -164,8 +164,7 @@ void ThinkingRow::refreshText()
 {
     label_->setText(ZeredStrings::shared().isFrench() ? QStringLiteral("Zered réfléchit…")
                                                       : QStringLiteral("Zered is thinking…"));
-    // The marks make the key bold on screen; a screen reader would read them out.
-    setAccessibleName(QString(label_->text()).remove(QLatin1String("**")));
+    setAccessibleName(label_->text());
 }
 
 } // namespace zered

@@ -341,12 +341,11 @@ QSliderRow::QSliderRow(const InteractiveElement& element, InteractiveResponse& r
     slider_->setFocusPolicy(Qt::StrongFocus);
     // Read as the header shows it: the value, then the unit.
     Accessibility::setShownValue(
-        slider_, {[range = range_](int position) { return range.valueAt(position); },
-                  [range = range_](double value) { return range.positionOf(value); },
-                  [unit = element.unit.value_or(QString())](double value) {
-                      return unit.isEmpty() ? formattedValue(value)
-                                            : formattedValue(value) + QLatin1Char(' ') + unit;
-                  }});
+        slider_, Accessibility::ShownValue::over(
+                     range_, [unit = element.unit.value_or(QString())](double value) {
+                         return unit.isEmpty() ? formattedValue(value)
+                                               : formattedValue(value) + QLatin1Char(' ') + unit;
+                     }));
     slider_->setStyleSheet(
         QStringLiteral("QSlider::groove:horizontal { height: 4px; background: "
                        "rgba(255,255,255,40); border-radius: 2px; }"
