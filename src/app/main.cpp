@@ -34,6 +34,65 @@ bool asksForHelp(int argc, char** argv)
            (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")));
 }
 
+int startArgc = 0;
+char** startArgv = nullptr;
+
+// An argument neither Zered nor Qt knows, as the parser words it; empty when there is none. Asked
+// only when the application cannot be made: there, the mistyped option is what to tell first.
+QString unknownArgument()
+{
+    QCommandLineParser parser;
+    describe(parser);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    // The options QGuiApplication and QApplication take for themselves (one dash or two).
+    const char* const withValue[] = {"platform",
+                                     "platformpluginpath",
+                                     "platformtheme",
+                                     "plugin",
+                                     "qwindowgeometry",
+                                     "geometry",
+                                     "qwindowtitle",
+                                     "title",
+                                     "qwindowicon",
+                                     "icon",
+                                     "session",
+                                     "display",
+                                     "name",
+                                     "style",
+                                     "stylesheet",
+                                     "dialogs",
+                                     "qmljsdebugger",
+                                     "fn",
+                                     "font",
+                                     "bg",
+                                     "background",
+                                     "fg",
+                                     "foreground",
+                                     "btn",
+                                     "button",
+                                     "im",
+                                     "inputstyle",
+                                     "visual",
+                                     "ncols",
+                                     "cmap"};
+    const char* const flags[] = {"reverse", "widgetcount", "testability",
+                                 "nograb",  "dograb",      "sync"};
+    for (const char* name : withValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : flags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    QStringList arguments;
+    for (int i = 0; i < startArgc; ++i)
+        arguments.append(QString::fromLocal8Bit(startArgv[i]));
+    return parser.parse(arguments) ? QString() : parser.errorText();
+}
+
 // What Qt's platform plugin says while the application is made: held until it is known whether
 // a display could be opened. Without one, Qt ends the process with an abort after lines that
 // blame its plugin; Zered says why it cannot start and exits instead.
@@ -54,6 +113,12 @@ void passOn(const HeldMessage& message)
 
 [[noreturn]] void cannotStart()
 {
+    if (const QString unknown = unknownArgument(); !unknown.isEmpty()) {
+        std::fprintf(stderr, "zered: %s\nTry 'zered --help' for the options it takes.\n",
+                     qPrintable(unknown));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
     const QByteArray display = qgetenv("DISPLAY");
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     // Qt's own lines say which display or plugin failed; without DISPLAY that is plain.
@@ -97,6 +162,8 @@ int main(int argc, char* argv[])
         // Before the application exists: Qt reads fontconfig's list of fonts only once.
         zered::Fonts::registerFontInstances();
     }
+    startArgc = argc;
+    startArgv = argv;
     passMessageOn = qInstallMessageHandler(whileStarting);
     QApplication app(argc, argv);
     qInstallMessageHandler(passMessageOn);

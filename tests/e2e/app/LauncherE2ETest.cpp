@@ -90,6 +90,12 @@ private Q_SLOTS:
         QTest::newRow("unreachable DISPLAY")
             << QStringList{} << QStringLiteral(":65123")
             << QByteArray("zered: cannot open the X display \":65123\".");
+        // Qt's own options are no mistake.
+        QTest::newRow("Qt's options, no DISPLAY")
+            << QStringList{QStringLiteral("-style"), QStringLiteral("fusion"),
+                           QStringLiteral("--platformtheme"), QStringLiteral("gtk3"),
+                           QStringLiteral("-reverse")}
+            << QString() << QByteArray("zered: no X display (DISPLAY is not set).");
     }
 
     void startWithoutDisplaySaysWhy()
@@ -108,6 +114,28 @@ private Q_SLOTS:
                  start.err.constData());
         QVERIFY2(!start.err.contains("failed to start because no Qt platform plugin"),
                  start.err.constData());
+    }
+
+    // A mistyped option is what the user has to mend first, display or not.
+    void unknownOptionIsNamed_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::newRow("no DISPLAY") << QString();
+        QTest::newRow("unreachable DISPLAY") << QStringLiteral(":65123");
+    }
+
+    void unknownOptionIsNamed()
+    {
+        QFETCH(QString, display);
+        QProcessEnvironment env = environment();
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+        const Run start = run({QStringLiteral("--bogus")}, env);
+        QVERIFY2(start.status == QProcess::NormalExit, start.err.constData());
+        QCOMPARE(start.code, 1);
+        QVERIFY2(start.err.contains("zered: Unknown option 'bogus'."), start.err.constData());
+        QVERIFY2(start.err.contains("zered --help"), start.err.constData());
+        QVERIFY2(!start.err.contains("X display"), start.err.constData());
     }
 };
 
