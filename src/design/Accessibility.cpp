@@ -11,7 +11,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 #include <optional>
@@ -54,8 +56,9 @@ const Traits* traitsOf(const QObject* object)
     return it == registry().constEnd() ? nullptr : &*it;
 }
 
-// The children Qt's own view of a widget lists (QAccessibleWidget), of which a modal parent keeps
-// only its shown layers.
+// The children Qt's own view of a widget lists (QAccessibleWidget). A modal parent with a layer
+// shown keeps what the pointer reaches: the topmost shown layer and whatever is shown stacked
+// over it (a toast raised above a sheet). A layer under another is covered like the rest.
 QList<QWidget*> listedChildren(const QWidget* widget)
 {
     QList<QWidget*> out;
@@ -69,11 +72,17 @@ QList<QWidget*> listedChildren(const QWidget* widget)
     const Traits* traits = traitsOf(widget);
     if (!traits || !traits->isLayer)
         return out;
-    QList<QWidget*> layers;
-    for (QWidget* w : std::as_const(out))
-        if (!w->isHidden() && traits->isLayer(w))
-            layers.append(w);
-    return layers.isEmpty() ? out : layers;
+    // Children come in stacking order, the topmost last.
+    qsizetype top = out.size() - 1;
+    while (top >= 0 && (out.at(top)->isHidden() || !traits->isLayer(out.at(top))))
+        --top;
+    if (top < 0)
+        return out;
+    QList<QWidget*> reached;
+    for (qsizetype i = top; i < out.size(); ++i)
+        if (!out.at(i)->isHidden())
+            reached.append(out.at(i));
+    return reached;
 }
 
 QString strippedMnemonic(QString text)
@@ -416,10 +425,44 @@ protected:
     }
 };
 
+// The windows a modal window blocks (an alert over the window it asks about): neither the
+// pointer nor the keys reach them. Qt tells each window as it is blocked and unblocked, and keeps
+// no public record of it.
+class ModalWatcher : public QObject
+{
+public:
+    static ModalWatcher& instance()
+    {
+        static auto* watcher = new ModalWatcher;
+        return *watcher;
+    }
+    bool blocks(const QWindow* window) const { return blocked_.contains(window); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowBlocked && watched->isWindowType()) {
+            blocked_.insert(watched);
+            connect(watched, &QObject::destroyed, this, &ModalWatcher::forget,
+                    Qt::UniqueConnection);
+        } else if (event->type() == QEvent::WindowUnblocked && watched->isWindowType()) {
+            blocked_.remove(watched);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void forget(QObject* window) { blocked_.remove(window); }
+
+    QSet<const QObject*> blocked_;
+};
+
 void placeAtStart()
 {
     static FactoryPlacer placer;
     QCoreApplication::instance()->installEventFilter(&placer);
+    // Before any window shows, so that none is blocked unseen.
+    QCoreApplication::instance()->installEventFilter(&ModalWatcher::instance());
 }
 
 // Space and Return press a focused pressable widget that is no button (buttons do it themselves).
@@ -565,6 +608,11 @@ void coveredSiblingsChanged(QWidget* parent)
 
 bool isCovered(const QWidget* widget)
 {
+    if (!widget)
+        return false;
+    if (const QWindow* window = widget->window()->windowHandle();
+        window && ModalWatcher::instance().blocks(window))
+        return true;
     for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
         const QWidget* parent = w->parentWidget();
         if (!parent || !traitsOf(parent) || !traitsOf(parent)->isLayer)

@@ -51,14 +51,16 @@ struct ShownValue
 };
 void setShownValue(QAbstractSlider* slider, ShownValue shown);
 
-// While a modal layer (a child of `parent` for which `isLayer` holds) is shown, the other
-// children of `parent` leave the accessibility tree: only the layers are read.
+// While a modal layer (a child of `parent` for which `isLayer` holds) is shown, only the topmost
+// shown layer and what is shown stacked over it (a toast) stay in the accessibility tree; the
+// other children of `parent`, layers under it included, leave it.
 void hideCoveredSiblings(QWidget* parent, std::function<bool(const QWidget*)> isLayer);
-// The covering layers of `parent` came or went: tell assistive technology to read it again.
+// The children of `parent` that are read changed (a layer or what lies over one came, went or
+// was raised): tell assistive technology to read it again.
 void coveredSiblingsChanged(QWidget* parent);
-// A shown layer covers the widget: what the pointer cannot reach, a screen reader cannot act on
-// either (press, toggle, set a value or text, take focus), whatever kind of control it is, even
-// through a reference it took before the layer came.
+// A shown layer covers the widget, or a modal window (an alert) blocks its window: what the
+// pointer cannot reach, a screen reader cannot act on either (press, toggle, set a value or
+// text, take focus), whatever kind of control it is, even through a reference it took before.
 bool isCovered(const QWidget* widget);
 
 // Installs a factory of accessible views beneath the one that keeps covered controls from

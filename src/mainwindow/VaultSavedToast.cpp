@@ -1,5 +1,6 @@
 #include "mainwindow/VaultSavedToast.h"
 
+#include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
@@ -93,6 +94,18 @@ void VaultSavedToast::paintEvent(QPaintEvent*)
     Glass::paintShadow(p, card, toastShadow());
     p.fillPath(card, QColor::fromRgbF(0.09f, 0.09f, 0.13f, 0.95f));
     Glass::paintInnerBorder(p, card, Color::withOpacity(Color::zeredAccent(), 0.5), 1);
+}
+
+// Raised over a sheet, the toast is read with the sheet: its window is told to read it again as
+// it comes and goes.
+void VaultSavedToast::showEvent(QShowEvent*)
+{
+    Accessibility::coveredSiblingsChanged(parentWidget());
+}
+
+void VaultSavedToast::hideEvent(QHideEvent*)
+{
+    Accessibility::coveredSiblingsChanged(parentWidget());
 }
 
 } // namespace zered

@@ -8,15 +8,17 @@
 // Commands run in order: size <w> <h>, sidebar, tab dashboard|vault|templates, page
 // account|settings, back, lang fr|en, toast, close-toast, add template|vault, dismiss, click
 // reset|delete|signout, answer <button text>, hover account|settings|help|none, scroll <dy>,
-// request (an access request), templates <n>, documents <n> (the Vault's documents from then
-// on), search <text> (the Vault tab's search text; none for empty), expand <row> (a history
-// row's button, from 0), tag <text> (typed into the new-template sheet's tag field), wait <ms>,
-// shot <png>, strip <prefix> <frames> <ms between> [x y w h] (then prints each frame's time),
-// motion <prefix> <frames> <ms between> <command> (the command's motion frame by frame on a clock
-// moved by hand), quit.
+// request (an access request), deny (the card's Deny), templates <n>, documents <n> (the Vault's
+// documents from then on), open <n> (the Vault tab's document n, from 0, in its panel), chart (the
+// dashboard's prompts chart sheet), search <text> (the Vault tab's search text; none for empty),
+// expand <row> (a history row's button, from 0), tag <text> (typed into the new-template sheet's
+// tag field), wait <ms>, shot <png>, strip <prefix> <frames> <ms between> [x y w h] (then prints
+// each frame's time), motion <prefix> <frames> <ms between> <command> (the command's motion frame
+// by frame on a clock moved by hand), quit.
 #include "../../support/PermissionRequestFixture.h"
 #include "../../support/SteppedTime.h"
 
+#include "backend/DocumentPreviewLoader.h"
 #include "backend/PromptHistoryStore.h"
 #include "backend/SupabaseConversationService.h"
 #include "backend/VaultService.h"
@@ -41,6 +43,7 @@
 #include "vault/AddVaultItemView.h"
 #include "vault/VaultItemSaver.h"
 #include "vault/VaultView.h"
+#include "vault/VaultViewModel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -143,6 +146,11 @@ int main(int argc, char** argv)
     VaultUploadProgressService progress;
     VaultItemSaver saver(vault, progress);
     ChatViewPages pages = ChatViewPages::standard(vault, strings);
+    // A document's panel previews through the made-up backend too.
+    DocumentPreviewLoader previews(client);
+    pages.vault = [&](QUuid userId, ChatViewModel& chat) -> QWidget* {
+        return new VaultView(userId, chat, {&vault, &strings, &previews});
+    };
     pages.addVaultItem = [&](QUuid userId, std::optional<VaultCategory> category, QObject* receiver,
                              ChatViewPages::SaveDocument onSave, ChatViewPages::Dismiss onDismiss,
                              QWidget* host) -> QWidget* {
@@ -228,6 +236,12 @@ int main(int argc, char** argv)
         } else if (verb == QLatin1String("search")) {
             if (auto* vaultTab = qobject_cast<VaultView*>(view->destinationView()))
                 vaultTab->searchField()->setText(rest);
+        } else if (verb == QLatin1String("open")) {
+            if (auto* vaultTab = qobject_cast<VaultView*>(view->destinationView()))
+                vaultTab->setSelectedDocument(vaultTab->viewModel().items().value(rest.toInt()));
+        } else if (verb == QLatin1String("chart")) {
+            if (auto* dashboard = qobject_cast<DashboardView*>(view->destinationView()))
+                dashboard->presentSheet(DashboardView::DashboardSheet::prompts);
         } else if (verb == QLatin1String("expand")) {
             if (auto* dashboard = qobject_cast<DashboardView*>(view->destinationView()))
                 if (PromptHistoryListRow* row = dashboard->rows().value(rest.toInt()))
@@ -288,6 +302,10 @@ int main(int argc, char** argv)
                 PermissionRequestFixture::userA,
                 reasonLength ? QStringLiteral("deploy ").repeated(reasonLength / 7)
                              : QStringLiteral("To call the API")));
+            delay = 400;
+        } else if (verb == QLatin1String("deny")) {
+            if (auto* card = window.findChild<PermissionAlertCard*>())
+                card->denyButton()->click();
             delay = 400;
         } else if (verb == QLatin1String("allow")) {
             // The gallery's keyring holds nothing: Allow shows why it cannot go through.

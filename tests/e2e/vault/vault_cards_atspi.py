@@ -15,10 +15,13 @@ object also holds "nodes": every node of the program's tree as a screen reader w
 children, from the application down), each {"name", "role", "states", "actions"}.
 """
 import json
+import os
 import sys
-import time
 
 import pyatspi
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_support import actions, application, press  # noqa: E402
 
 
 def find(node, test, depth=0):
@@ -31,14 +34,6 @@ def find(node, test, depth=0):
         if found is not None:
             return found
     return None
-
-
-def actions(node):
-    try:
-        action = node.queryAction()
-    except NotImplementedError:
-        return []
-    return [action.getName(i) for i in range(action.nActions)]
 
 
 def states(node):
@@ -58,14 +53,6 @@ def walk(node, out, depth=0):
         walk(node.getChildAtIndex(i), out, depth + 1)
 
 
-def press(node):
-    action = node.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i).lower() in ("press", "click"):
-            return action.doAction(i)
-    return False
-
-
 def main():
     app_name = sys.argv[1]
     options = sys.argv[2:]
@@ -76,15 +63,7 @@ def main():
     wanted = option("--press")
     wanted_node = option("--press-node")
     held_name = option("--press-held")
-    # Asking for the desktop starts the accessibility bus when nothing has yet; the program
-    # joins it once it hears of it.
-    app = None
-    deadline = time.monotonic() + 30
-    while app is None and time.monotonic() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        app = next((a for a in desktop if a is not None and a.name == app_name), None)
-        if app is None:
-            time.sleep(0.1)
+    app = application(app_name)
     result = {"app": app is not None, "list": False, "cards": [], "pressed": False}
     grid = None
     if app is not None:

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -133,23 +134,40 @@ private Q_SLOTS:
         Q_UNUSED(behind);
     }
 
-    // Whatever kind of control lies under a shown layer, a screen reader that took hold of it
-    // before the layer came cannot act on it through that reference (the pointer cannot reach
-    // it either): no press, no focus, no value, no text. Once the layer goes, it acts again.
+    // Whatever kind of control lies under a shown layer, under a layer over the layer it sits
+    // in, or in a window an alert blocks, a screen reader that took hold of it before cannot act
+    // on it through that reference (the pointer cannot reach it either): no press, no focus, no
+    // value, no text. Once what covers it goes, it acts again.
     void coveredControlsRefuseToAct_data()
     {
         QTest::addColumn<QString>("act");
-        QTest::newRow("press a button") << "press";
-        QTest::newRow("focus a button") << "focus";
-        QTest::newRow("set a slider") << "value";
-        QTest::newRow("type into a field") << "text";
+        QTest::addColumn<QString>("cover");
+        const QList<std::pair<const char*, const char*>> acts{{"press a button", "press"},
+                                                              {"focus a button", "focus"},
+                                                              {"set a slider", "value"},
+                                                              {"type into a field", "text"}};
+        const QList<std::pair<const char*, const char*>> covers{
+            {"under a layer", "layer"},
+            {"in a layer under another", "layer over layer"},
+            {"under an alert", "alert"}};
+        for (const auto& [actName, act] : acts)
+            for (const auto& [coverName, cover] : covers)
+                QTest::addRow("%s %s", actName, coverName) << act << cover;
     }
     void coveredControlsRefuseToAct()
     {
         QFETCH(QString, act);
+        QFETCH(QString, cover);
         QWidget window;
         window.resize(400, 400);
-        auto* column = new QVBoxLayout(&window);
+        // The controls lie on the window, or in the card of a layer that was up first.
+        ModalLayer* below = nullptr;
+        QWidget* holder = &window;
+        if (cover == QLatin1String("layer over layer")) {
+            below = new ModalLayer(&window);
+            holder = below->card();
+        }
+        auto* column = new QVBoxLayout(holder);
         auto* signOut = new QPushButton(QStringLiteral("Sign out"));
         auto* slider = new QSlider(Qt::Horizontal);
         auto* field = new QLineEdit;
@@ -184,17 +202,100 @@ private Q_SLOTS:
             return field->text() == QLatin1String("x");
         };
 
-        auto* layer = new ModalLayer(&window);
-        layer->show();
+        QWidget* covering = nullptr;
+        if (cover == QLatin1String("alert")) {
+            auto* alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Delete account"),
+                                          QString(), QMessageBox::Cancel, &window);
+            alert->setWindowModality(Qt::WindowModal);
+            covering = alert;
+        } else {
+            covering = new ModalLayer(&window);
+        }
+        covering->show();
         doIt();
         // (A button's press clicks it a moment later, as a click animates.)
         QTest::qWait(250);
         QVERIFY(!done());
 
-        layer->hide();
+        covering->hide();
         QCOMPARE(QAccessible::queryAccessibleInterface(target), held);
         doIt();
         QTRY_VERIFY(done());
+        delete covering;
+        Q_UNUSED(below);
+    }
+
+    // A notice that blocks nothing (the first launch's word on a taken shortcut) leaves the
+    // window under it to the pointer, and so to a screen reader.
+    void aNoticeThatBlocksNothingLeavesTheWindowActing()
+    {
+        QWidget window;
+        auto* signOut = new QPushButton(QStringLiteral("Sign out"), &window);
+        window.show();
+        QSignalSpy clicked(signOut, &QAbstractButton::clicked);
+        auto* notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Zered"),
+                                       QStringLiteral("The Alt+Space shortcut could not be "
+                                                      "registered."),
+                                       QMessageBox::Ok, &window);
+        notice->setWindowModality(Qt::NonModal);
+        notice->show();
+        QVERIFY(press(signOut));
+        QTRY_COMPARE(clicked.count(), 1);
+    }
+
+    // While layers are up, a screen reader reads what the pointer reaches: the topmost shown
+    // layer and what is shown stacked over it (a toast raised above a sheet), nothing under it,
+    // layers included. What it reads acts; the rest refuses.
+    void onlyTheTopLayerAndWhatLiesOverItAreRead_data()
+    {
+        QTest::addColumn<QStringList>("stack"); // over the page, bottom first
+        QTest::addColumn<QStringList>("read");
+        QTest::newRow("a sheet") << QStringList{"Sheet"} << QStringList{"Sheet"};
+        QTest::newRow("a toast over a sheet")
+            << QStringList{"Sheet", "Toast"} << QStringList{"Sheet", "Toast"};
+        QTest::newRow("a sheet over a toast")
+            << QStringList{"Toast", "Sheet"} << QStringList{"Sheet"};
+        QTest::newRow("a card over a sheet") << QStringList{"Sheet", "Card"} << QStringList{"Card"};
+        QTest::newRow("a card over a toast over a sheet")
+            << QStringList{"Sheet", "Toast", "Card"} << QStringList{"Card"};
+        QTest::newRow("a toast over a card over a sheet")
+            << QStringList{"Sheet", "Card", "Toast"} << QStringList{"Card", "Toast"};
+    }
+    void onlyTheTopLayerAndWhatLiesOverItAreRead()
+    {
+        QFETCH(QStringList, stack);
+        QFETCH(QStringList, read);
+        QWidget window;
+        window.resize(400, 400);
+        new QPushButton(QStringLiteral("Add to Vault"), &window);
+        window.show();
+        // Each piece holds a button that counts its presses.
+        QHash<QString, int> presses;
+        QHash<QString, QPushButton*> buttons;
+        for (const QString& name : stack) {
+            QWidget* piece = nullptr;
+            QWidget* holder = nullptr;
+            if (name == QLatin1String("Toast")) {
+                piece = holder = new QWidget(&window);
+            } else {
+                auto* layer = new ModalLayer(&window);
+                piece = layer;
+                holder = layer->card();
+            }
+            piece->setAccessibleName(name);
+            auto* button = new QPushButton(QStringLiteral("Close"), holder);
+            connect(button, &QAbstractButton::clicked, this, [&presses, name] { ++presses[name]; });
+            buttons.insert(name, button);
+            piece->show();
+            piece->raise();
+        }
+        QCOMPARE(childNames(&window), read);
+        for (const QString& name : stack)
+            QVERIFY(press(buttons.value(name)));
+        // (A button's press clicks it a moment later, as a click animates.)
+        QTest::qWait(250);
+        for (const QString& name : stack)
+            QVERIFY2(presses.value(name) == (read.contains(name) ? 1 : 0), qPrintable(name));
     }
 
     // A sheet that focuses its own field as it is built, before it shows, still gives the

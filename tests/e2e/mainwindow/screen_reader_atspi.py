@@ -1,0 +1,100 @@
+#!/usr/bin/python3
+"""Acts on a running program over AT-SPI as a screen reader does, keeping the nodes it met.
+
+    screen_reader_atspi.py APP_NAME
+
+Finds the application whose name is APP_NAME on the accessibility bus and prints {"app": true}
+(or false). Then it answers one request per line of its standard input, each a JSON object, with
+one JSON object on a line of its own:
+
+    {"hold": KEY, "name": N, "role": R, "under": U}   takes hold of the first node named N (of
+        role R, inside a node named U, when given) and keeps it as KEY -> {"held": true|false}
+    {"find": N, "role": R, "under": U}                looks for such a node in the tree as it is
+        now -> {"found": true|false, "showing": true|false}
+    {"press": KEY}                  runs the held node's press (or click) action
+    {"focus": KEY}                  asks the held node to take the focus (grabFocus)
+    {"value": KEY, "to": V}         sets the held node's current value
+    {"text": KEY, "insert": T}      inserts T at the start of the held node's text
+        -> {"done": what the program answered, "error": text when the call failed}
+
+A held node is used however the program changed since: a screen reader keeps what it met.
+"""
+import json
+import os
+import sys
+
+import pyatspi
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_support import application, press  # noqa: E402
+
+
+def matches(node, name, role):
+    try:
+        return node.name == name and (role is None or node.getRoleName() == role)
+    except Exception:
+        return False
+
+
+def find(node, name, role, under, inside=False, depth=0):
+    if node is None or depth > 60:
+        return None
+    try:
+        here = inside or under is None or node.name == under
+        if here and matches(node, name, role):
+            return node
+        for i in range(node.childCount):
+            found = find(node.getChildAtIndex(i), name, role, under, here, depth + 1)
+            if found is not None:
+                return found
+    except Exception:
+        return None
+    return None
+
+
+def act(node, request):
+    if "press" in request:
+        return press(node)
+    if "focus" in request:
+        return bool(node.queryComponent().grabFocus())
+    if "value" in request:
+        node.queryValue().currentValue = float(request["to"])
+        return True
+    if "text" in request:
+        text = request["insert"]
+        return bool(node.queryEditableText().insertText(0, text, len(text)))
+    raise ValueError("unknown request")
+
+
+def main():
+    app_name = sys.argv[1]
+    app = application(app_name)
+    print(json.dumps({"app": app is not None}), flush=True)
+    held = {}
+    for line in sys.stdin:
+        if not line.strip():
+            continue
+        request = json.loads(line)
+        if "hold" in request:
+            node = None if app is None else find(app, request["name"], request.get("role"),
+                                                 request.get("under"))
+            if node is not None:
+                held[request["hold"]] = node
+            answer = {"held": node is not None}
+        elif "find" in request:
+            node = None if app is None else find(app, request["find"], request.get("role"),
+                                                 request.get("under"))
+            answer = {"found": node is not None,
+                      "showing": node is not None and
+                      node.getState().contains(pyatspi.STATE_SHOWING)}
+        else:
+            key = next(request[k] for k in ("press", "focus", "value", "text") if k in request)
+            try:
+                answer = {"done": act(held[key], request)}
+            except Exception as error:  # a refusal may come back as an error of the bus
+                answer = {"done": False, "error": str(error)}
+        print(json.dumps(answer), flush=True)
+
+
+if __name__ == "__main__":
+    main()
