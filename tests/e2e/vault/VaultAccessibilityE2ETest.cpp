@@ -3,6 +3,7 @@
 // pressable card per document shown, and pressing one opens it. The card the ring is on and the
 // chosen folder are marked on the bus, and an open document panel hides what it covers.
 #include "../../unit/vault/VaultTabFixture.h"
+#include "AtSpiReach.h"
 
 #include "design/Fonts.h"
 #include "design/Transition.h"
@@ -71,11 +72,8 @@ class VaultAccessibilityE2ETest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X server and a session bus (run under scripts/with-desktop)");
-        if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {"-c", "import pyatspi"}) != 0)
-            QSKIP(
-                "needs the system's python3 with pyatspi (scripts/setup installs python3-pyatspi)");
+        if (const QString missing = atSpiMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
         Fonts::registerBundledFonts();
         Motion::setEnabled(false);
     }
