@@ -19,11 +19,12 @@ QHash<const QObject*, std::function<bool()>>& selectables()
     return registry;
 }
 
-// The buttons read by a reader of ours now.
+// The buttons read by a reader of ours now. Kept to the end: Qt drops its readers at exit, after
+// the statics may have gone.
 QSet<const QObject*>& served()
 {
-    static QSet<const QObject*> buttons;
-    return buttons;
+    static auto* buttons = new QSet<const QObject*>;
+    return *buttons;
 }
 
 // The part of `widget` that the areas around it leave on screen, in screen coordinates; empty

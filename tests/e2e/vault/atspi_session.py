@@ -26,7 +26,7 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-from vault_cards_atspi import actions, find
+from vault_cards_atspi import actions, find, find_app
 
 
 def describe(node):
@@ -73,16 +73,7 @@ def listen_to_names(node, seconds):
 
 
 def main():
-    app_name = sys.argv[1]
-    # Asking for the desktop starts the accessibility bus when nothing has yet; the program
-    # joins it once it hears of it.
-    app = None
-    deadline = time.monotonic() + 30
-    while app is None and time.monotonic() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        app = next((a for a in desktop if a is not None and a.name == app_name), None)
-        if app is None:
-            time.sleep(0.1)
+    app = find_app(sys.argv[1])
     print(json.dumps({"app": app is not None}), flush=True)
     held = None
     for line in sys.stdin:

@@ -21,6 +21,20 @@ import time
 import pyatspi
 
 
+def find_app(app_name):
+    """The application of that name on the accessibility bus, or None after 30 s."""
+    # Asking for the desktop starts the accessibility bus when nothing has yet; the program
+    # joins it once it hears of it.
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        desktop = pyatspi.Registry.getDesktop(0)
+        app = next((a for a in desktop if a is not None and a.name == app_name), None)
+        if app is not None:
+            return app
+        time.sleep(0.1)
+    return None
+
+
 def find(node, test, depth=0):
     if node is None or depth > 40:
         return None
@@ -76,15 +90,7 @@ def main():
     wanted = option("--press")
     wanted_node = option("--press-node")
     held_name = option("--press-held")
-    # Asking for the desktop starts the accessibility bus when nothing has yet; the program
-    # joins it once it hears of it.
-    app = None
-    deadline = time.monotonic() + 30
-    while app is None and time.monotonic() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        app = next((a for a in desktop if a is not None and a.name == app_name), None)
-        if app is None:
-            time.sleep(0.1)
+    app = find_app(app_name)
     result = {"app": app is not None, "list": False, "cards": [], "pressed": False}
     grid = None
     if app is not None:
