@@ -11,7 +11,8 @@ namespace zered::testsupport {
 inline QString atSpiMissing()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return QStringLiteral("needs an X server and a session bus (run under scripts/with-desktop)");
+        return QStringLiteral(
+            "needs an X server and a session bus (run under scripts/with-desktop)");
     if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {"-c", "import pyatspi"}) != 0)
         return QStringLiteral(
             "needs the system's python3 with pyatspi (scripts/setup installs python3-pyatspi)");

@@ -148,8 +148,8 @@ private Q_SLOTS:
     // heard is checked; a second Toggle takes it all back.
     void aTaskLineToggledByAScreenReader()
     {
-        VaultDocumentDetailView* panel = openAlone(
-            vaultDocument("Errands", VaultCategory::Note, QStringLiteral("- [ ] call back the bank")));
+        VaultDocumentDetailView* panel = openAlone(vaultDocument(
+            "Errands", VaultCategory::Note, QStringLiteral("- [ ] call back the bank")));
         QVERIFY(panel);
         QTRY_VERIFY(panel->noteView() && panel->noteView()->checkboxes().size() == 1);
         QAbstractButton* box = panel->noteView()->checkboxes().first();
@@ -179,10 +179,10 @@ private Q_SLOTS:
     // the backend, the slider's from the middle of its range that lies between two steps.
     void aFormAnsweredByAScreenReaderIsStored()
     {
-        VaultDocumentDetailView* panel = openAlone(vaultDocument(
-            "Kick-off", VaultCategory::Note,
-            QStringLiteral("Plan\n- [CHOICE: email, slack, phone, fax] Channels\n"
-                           "- [SLIDER:1-10] Urgency")));
+        VaultDocumentDetailView* panel = openAlone(
+            vaultDocument("Kick-off", VaultCategory::Note,
+                          QStringLiteral("Plan\n- [CHOICE: email, slack, phone, fax] Channels\n"
+                                         "- [SLIDER:1-10] Urgency")));
         QVERIFY(panel);
         f->backend->script("PATCH", documentsPath, jsonReply(204));
         QTRY_VERIFY(panel->formView() && panel->formView()->isVisible());
@@ -239,7 +239,8 @@ private Q_SLOTS:
 
         Reader reader;
         QVERIFY2(reader.joined(), "the program is not on the accessibility bus");
-        const QJsonObject hidden = reader.find(QStringLiteral("Folder 1"), QStringLiteral("push button"));
+        const QJsonObject hidden =
+            reader.find(QStringLiteral("Folder 1"), QStringLiteral("push button"));
         QVERIFY(hidden.value("found").toBool());
         QVERIFY(!has(hidden, "showing"));
         QVERIFY(extents(hidden).isEmpty());
