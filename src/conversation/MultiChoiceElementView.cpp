@@ -1,6 +1,7 @@
 #include "conversation/MultiChoiceElementView.h"
 
 #include "conversation/CheckCircle.h"
+#include "design/ButtonAccessible.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
@@ -45,8 +46,8 @@ ChoiceRow::ChoiceRow(const QString& option, QWidget* parent)
     , option_(option)
     , selection_(new Tween(0, this))
 {
+    ButtonAccessible::setCheckable(this);
     setAccessibleName(option);
-    setCheckable(true);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);

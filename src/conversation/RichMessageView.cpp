@@ -1,6 +1,7 @@
 #include "conversation/RichMessageView.h"
 
 #include "conversation/CheckCircle.h"
+#include "design/ButtonAccessible.h"
 #include "design/Color.h"
 #include "design/Divider.h"
 #include "design/Fonts.h"
@@ -216,7 +217,7 @@ public:
         , block_(block)
         , tick_(new Tween(ticked ? 1 : 0, this))
     {
-        setCheckable(true);
+        ButtonAccessible::setCheckable(this);
         setChecked(ticked);
         setAccessibleName(block.text);
         auto* row = new QHBoxLayout(this);

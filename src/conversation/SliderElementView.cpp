@@ -1,6 +1,5 @@
 #include "conversation/SliderElementView.h"
 
-#include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/FormSlider.h"
@@ -120,11 +119,7 @@ SliderElementView::SliderElementView(const InteractiveElement& element, Binding<
 
     slider_ = new FormSlider(Qt::Horizontal, this);
     slider_->setAccessibleName(element.label);
-    slider_->setRange(0, range_.positions());
-    slider_->setPageStep(std::max(1, range_.positions() / 10));
-    Accessibility::setShownValue(
-        slider_, Accessibility::ShownValue::over(
-                     range_, [unit = unit_](double value) { return formattedValue(value, unit); }));
+    slider_->setSteps(range_, [unit = unit_](double value) { return formattedValue(value, unit); });
     // Room for the whole knob.
     slider_->setFixedHeight(22);
     column->addWidget(slider_);
@@ -141,8 +136,7 @@ SliderElementView::SliderElementView(const InteractiveElement& element, Binding<
 
     lockChanged();
     refresh();
-    connect(slider_, &QSlider::valueChanged, this,
-            [this](int position) { value_.set(range_.valueAt(position)); });
+    connect(slider_, &FormSlider::valueChosen, this, [this](double value) { value_.set(value); });
 }
 
 QString SliderElementView::valueText() const
@@ -164,8 +158,7 @@ void SliderElementView::refresh()
 {
     const double v = value_.get();
     badge_->setText(formattedValue(v, unit_));
-    const QSignalBlocker quiet(slider_);
-    slider_->setValue(range_.positionOf(v));
+    slider_->showValue(v);
 }
 
 void SliderElementView::lockChanged()

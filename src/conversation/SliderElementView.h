@@ -1,10 +1,10 @@
 #pragma once
 
 #include "conversation/FormElementView.h"
+#include "design/FormSlider.h"
 #include "model/SliderRange.h"
 
 class QLabel;
-class QSlider;
 
 namespace zered {
 
@@ -25,7 +25,7 @@ public:
     // A bound never shows decimals: "2k €", "999".
     static QString formatRangeLabel(double bound, const QString& unit);
 
-    QSlider* slider() const { return slider_; }
+    FormSlider* slider() const { return slider_; }
     QString valueText() const;
     QString lowerText() const;
     QString upperText() const;
@@ -39,7 +39,7 @@ private:
     SliderRange range_;
     QString unit_;
     ValueBadge* badge_;
-    QSlider* slider_;
+    FormSlider* slider_;
     QLabel* lower_;
     QLabel* upper_;
 };

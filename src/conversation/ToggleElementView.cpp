@@ -1,5 +1,6 @@
 #include "conversation/ToggleElementView.h"
 
+#include "design/ButtonAccessible.h"
 #include "design/Color.h"
 #include "design/Glass.h"
 #include "design/StyledTextView.h"
@@ -14,7 +15,7 @@ FormSwitch::FormSwitch(QWidget* parent)
     : QAbstractButton(parent)
     , knob_(new Tween(0, this))
 {
-    setCheckable(true);
+    ButtonAccessible::setCheckable(this);
     setFixedSize(sizeHint());
     connect(knob_, &Tween::changed, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::toggled, this, [this](bool on) { turnKnob(on, true); });

@@ -57,7 +57,6 @@ TemplateCard::TemplateCard(const VaultDocument& templateDocument, std::function<
     , clipboard_(clipboard)
     , strings_(strings)
 {
-    setAccessibleName(template_.title);
     setCursor(Qt::PointingHandCursor);
     // A card that opens its template, from the keyboard (Space, Return) and a screen reader too.
     setFocusPolicy(Qt::TabFocus);
@@ -115,17 +114,27 @@ TemplateCard::TemplateCard(const VaultDocument& templateDocument, std::function<
     retranslate();
 }
 
+QString TemplateCard::spokenTitle() const
+{
+    // A template saved with no name shows no title; a screen reader still needs a name for it.
+    if (template_.title.trimmed().isEmpty())
+        return text(strings_, QStringLiteral("Untitled template"),
+                    QStringLiteral("Template sans titre"));
+    return template_.title;
+}
+
 void TemplateCard::retranslate()
 {
+    setAccessibleName(spokenTitle());
     copy_->setText(
         text(strings_, QStringLiteral("Copy template →"), QStringLiteral("Copier le template →")));
     // Among many cards, each button says which template it acts on.
     copy_->setAccessibleName(text(strings_, QStringLiteral("Copy template: %1"),
                                   QStringLiteral("Copier le template : %1"))
-                                 .arg(template_.title));
+                                 .arg(spokenTitle()));
     delete_->setAccessibleName(
         text(strings_, QStringLiteral("Delete %1"), QStringLiteral("Supprimer %1"))
-            .arg(template_.title));
+            .arg(spokenTitle()));
     delete_->setToolTip(text(strings_, QStringLiteral("Delete"), QStringLiteral("Supprimer")));
     PillButton::Look look;
     look.symbol = QStringLiteral("doc.on.doc");

@@ -51,6 +51,7 @@ protected:
 
 private:
     void retranslate();
+    QString spokenTitle() const;
 
     VaultDocument template_;
     std::function<void()> onDelete_;

@@ -1,5 +1,6 @@
 #include "mainwindow/ZeredToggleStyle.h"
 
+#include "design/ButtonAccessible.h"
 #include "design/Color.h"
 #include "design/Glass.h"
 #include "design/Motion.h"
@@ -31,7 +32,7 @@ ZeredToggleStyle::ZeredToggleStyle(const QColor& tint, QWidget* parent)
     , tint_(tint)
     , position_(new Tween(0, this))
 {
-    setCheckable(true);
+    ButtonAccessible::setCheckable(this);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());

@@ -70,8 +70,11 @@ void CopiedToast::refreshText()
     label_->setText(ZeredStrings::shared().isFrench()
                         ? QStringLiteral("Prompt copié — **Ctrl+V** pour coller")
                         : QStringLiteral("Prompt copied — **Ctrl+V** to paste"));
-    // The marks make the key bold on screen; a screen reader would read them out.
-    setAccessibleName(QString(label_->text()).remove(QLatin1String("**")));
+    // The marks make the key bold on screen; a screen reader would read them out, on the toast
+    // and on the label in it.
+    const QString words = QString(label_->text()).remove(QLatin1String("**"));
+    setAccessibleName(words);
+    label_->setAccessibleName(words);
 }
 
 BouncingDotsView::BouncingDotsView(QWidget* parent)

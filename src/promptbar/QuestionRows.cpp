@@ -1,6 +1,7 @@
 #include "promptbar/QuestionRows.h"
 
 #include "design/Accessibility.h"
+#include "design/ButtonAccessible.h"
 #include "design/ButtonText.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
@@ -84,7 +85,7 @@ SwitchToggle::SwitchToggle(const QColor& tint, QWidget* parent)
     : QAbstractButton(parent)
     , tint_(tint)
 {
-    setCheckable(true);
+    ButtonAccessible::setCheckable(this);
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);

@@ -1,6 +1,6 @@
 #include "vault/FolderPill.h"
 
-#include "design/Accessibility.h"
+#include "design/ButtonAccessible.h"
 #include "design/ButtonText.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
@@ -24,6 +24,8 @@ FolderPill::FolderPill(const QString& name, bool isSelected, std::function<void(
     : PillButton(parent)
 {
     setText(ButtonText::escaped(name));
+    // Read as the current one of a set, where the row's scroll leaves it.
+    ButtonAccessible::setSelectable(this, [this] { return isSelected_; });
     connect(this, &QAbstractButton::clicked, this, [action] {
         if (action)
             action();
@@ -37,7 +39,7 @@ void FolderPill::setSelected(bool selected)
     if (isSelected_ == selected)
         return;
     isSelected_ = selected;
-    Accessibility::setSelected(this, selected);
+    ButtonAccessible::selectionChanged(this);
     const QColor colour = folderColor(ButtonText::shown(text()));
     Look look;
     look.symbol = QStringLiteral("folder.fill");

@@ -94,7 +94,6 @@ VaultUploadProgressBanner::VaultUploadProgressBanner(VaultUploadProgressService*
 {
     setObjectName(QStringLiteral("vaultUploadProgressBanner"));
     setAttribute(Qt::WA_TranslucentBackground);
-    setAccessibleName(QStringLiteral("Upload progress"));
     spinner_ = new ActivityIndicator(spinnerDiameter, this);
     spinner_->setFixedSize(spinner_->sizeHint());
 
@@ -171,14 +170,36 @@ VaultUploadProgressBanner::VaultUploadProgressBanner(VaultUploadProgressService*
                 }
                 followStep(step);
                 place();
+                followName();
             });
-    connect(&progress_, &VaultUploadProgressService::documentTitleChanged, this,
-            [this] { place(); });
+    connect(&progress_, &VaultUploadProgressService::documentTitleChanged, this, [this] {
+        place();
+        followName();
+    });
 
     if (parent)
         parent->installEventFilter(this);
     followStep(shownStep_);
     followVisibility();
+    followName();
+}
+
+QString VaultUploadProgressBanner::spokenText() const
+{
+    const StepLook now = look(shownStep_);
+    QString text = now.title;
+    if (const QString line = lineText(); !line.isEmpty())
+        text += QStringLiteral(": ") + line;
+    // How far an import still on its way has come; the last step and a failure say it in words.
+    if (now.index > 0 && now.index < 3)
+        text += QStringLiteral(", step %1 of 3").arg(now.index);
+    return text;
+}
+
+void VaultUploadProgressBanner::followName()
+{
+    // A screen reader hears each change of the card as a change of its name.
+    setAccessibleName(spokenText());
 }
 
 qreal VaultUploadProgressBanner::presence() const

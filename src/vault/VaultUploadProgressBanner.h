@@ -46,6 +46,9 @@ public:
     // The second line: the document's title, or a failure's reason when it gives one.
     QString lineText() const;
     QString documentTitleText() const { return progress_.documentTitle(); }
+    // What a screen reader hears: the step, what is imported (or why it failed) and how far it
+    // has come ("Uploading: Report.pdf, step 1 of 3").
+    QString spokenText() const;
     QColor dotColor(int number) const;
     qreal iconScale() const;
     bool iconBounced() const { return iconBounced_; }
@@ -64,6 +67,7 @@ private:
     void followVisibility();
     void followStep(const VaultUploadStep& step);
     void followDocumentTitle();
+    void followName();
     void setIconScale(qreal scale, std::optional<Spring> spring);
     void place();
     int cardHeight() const;

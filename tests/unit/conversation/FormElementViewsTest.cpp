@@ -6,6 +6,7 @@
 #include "design/Motion.h"
 #include "design/StyledTextView.h"
 #include "design/Transition.h"
+#include "support/UserActions.h"
 
 #include <QLineEdit>
 #include <QSlider>
@@ -46,6 +47,15 @@ QStringList selectedRows(const MultiChoiceElementView& view)
     QStringList out;
     for (ChoiceRow* row : view.rows())
         if (row->isSelected())
+            out.append(row->option());
+    return out;
+}
+
+QStringList heardRows(const MultiChoiceElementView& view)
+{
+    QStringList out;
+    for (ChoiceRow* row : view.rows())
+        if (testsupport::heardChecked(row))
             out.append(row->option());
     return out;
 }
@@ -104,39 +114,48 @@ private Q_SLOTS:
         QCOMPARE(SliderElementView::formatRangeLabel(value, unit), rangeLabel);
     }
 
+    // A screen reader's actions on a chip, a row or a switch do what a click does: the answer is
+    // written, and what is heard is what is shown.
+    void singleChoiceKeepsOneAnswer_data() { testsupport::addWaysToPress(false); }
     void singleChoiceKeepsOneAnswer()
     {
+        QFETCH(QString, how);
         Answer<std::optional<QString>> answer;
         SingleChoiceElementView view(
             element(InteractiveElementType::SingleChoice, "Pick", QStringList{"A", "B", "R&D"}),
             answer.binding(), false);
         answer.view = &view;
         view.show();
-        QTest::mouseClick(view.chips().at(0), Qt::LeftButton);
-        QTest::mouseClick(view.chips().at(1), Qt::LeftButton);
-        QTest::mouseClick(view.chips().at(1), Qt::LeftButton);
+        testsupport::press(view.chips().at(0), how);
+        testsupport::press(view.chips().at(1), how);
+        testsupport::press(view.chips().at(1), how);
         QCOMPARE(answer.value, std::optional<QString>("B"));
         QCOMPARE(answer.writes.size(), 3);
         QCOMPARE(view.chips().at(0)->isSelected(), false);
         QCOMPARE(view.chips().at(1)->isSelected(), true);
+        QCOMPARE(testsupport::heardChecked(view.chips().at(0)), false);
+        QCOMPARE(testsupport::heardChecked(view.chips().at(1)), true);
         // An option's text is never a keyboard mnemonic.
         QVERIFY(view.chips().at(2)->shortcut().isEmpty());
     }
 
+    void multiChoiceKeepsPickOrder_data() { testsupport::addWaysToPress(); }
     void multiChoiceKeepsPickOrder()
     {
+        QFETCH(QString, how);
         Answer<QStringList> answer;
         MultiChoiceElementView view(
             element(InteractiveElementType::MultiChoice, "Pick", QStringList{"A", "B", "C"}),
             answer.binding(), false);
         answer.view = &view;
         view.show();
-        QTest::mouseClick(view.rows().at(2), Qt::LeftButton);
-        QTest::mouseClick(view.rows().at(0), Qt::LeftButton);
+        testsupport::press(view.rows().at(2), how);
+        testsupport::press(view.rows().at(0), how);
         QCOMPARE(answer.value, (QStringList{"C", "A"}));
-        QTest::mouseClick(view.rows().at(2), Qt::LeftButton);
+        testsupport::press(view.rows().at(2), how);
         QCOMPARE(answer.value, QStringList{"A"});
         QCOMPARE(selectedRows(view), QStringList{"A"});
+        QCOMPARE(heardRows(view), QStringList{"A"});
         view.toggle("A");
         QCOMPARE(answer.writes.last(), QStringList());
     }
@@ -173,8 +192,10 @@ private Q_SLOTS:
         QCOMPARE(rows.rows().at(1)->isStruckThrough(), false);
     }
 
+    void toggleAndTextWriteThroughTheirBindings_data() { testsupport::addWaysToPress(); }
     void toggleAndTextWriteThroughTheirBindings()
     {
+        QFETCH(QString, how);
         Answer<bool> on;
         ToggleElementView toggle(
             element(InteractiveElementType::Toggle, QString("A very long question ").repeated(12)),
@@ -187,9 +208,11 @@ private Q_SLOTS:
         toggle.show();
         field.show();
 
-        QTest::mouseClick(toggle.control(), Qt::LeftButton);
-        QTest::mouseClick(toggle.control(), Qt::LeftButton);
+        testsupport::press(toggle.control(), how);
+        QCOMPARE(testsupport::heardChecked(toggle.control()), true);
+        testsupport::press(toggle.control(), how);
         QCOMPARE(on.writes, (QList<bool>{true, false}));
+        QCOMPARE(testsupport::heardChecked(toggle.control()), false);
         // The toggle's label is cut to two lines; the others wrap freely.
         QCOMPARE(toggle.findChild<StyledTextView*>()->lineCount(200), 2);
         QCOMPARE(field.field()->placeholderText(), QStringLiteral("Type your response..."));
@@ -246,12 +269,48 @@ private Q_SLOTS:
         value.view = &view;
         QCOMPARE(view.valueText(), QStringLiteral("1.2k €"));
         QCOMPARE((QStringList{view.lowerText(), view.upperText()}), bounds);
-        QCOMPARE(view.slider()->maximum(), positions);
-        view.slider()->setValue(1);
+        QCOMPARE(view.slider()->maximum() / view.slider()->singleStep(), positions);
+        QTest::keyClick(view.slider(), Qt::Key_Home);
+        value.writes.clear();
+        QTest::keyClick(view.slider(), Qt::Key_Right);
         QCOMPARE(value.writes, QList<double>{atSecondPosition});
         QCOMPARE(view.valueText(), SliderElementView::formattedValue(atSecondPosition, "€"));
         view.setEnabled(false);
         QVERIFY(!view.slider()->isEnabled());
+    }
+
+    // A value between two steps (the middle of 1 to 10) shows between them; a key moves it to the
+    // neighbour on its side, and the slider then moves in steps as ever.
+    void sliderBetweenStepsMovesToANeighbour_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QList<double>>("writes");
+        QTest::newRow("right") << int(Qt::Key_Right) << QList<double>{6, 7};
+        QTest::newRow("left") << int(Qt::Key_Left) << QList<double>{5, 4};
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << QList<double>{6, 7};
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << QList<double>{5, 4};
+        QTest::newRow("end") << int(Qt::Key_End) << QList<double>{10};
+        QTest::newRow("home") << int(Qt::Key_Home) << QList<double>{1};
+    }
+    void sliderBetweenStepsMovesToANeighbour()
+    {
+        QFETCH(int, key);
+        QFETCH(QList<double>, writes);
+        InteractiveElement e = element(InteractiveElementType::Slider, "How much");
+        e.min = 1;
+        e.max = 10;
+        e.step = 1;
+        Answer<double> value;
+        value.value = 5.5;
+        SliderElementView view(e, value.binding(), false);
+        value.view = &view;
+        QCOMPARE(view.valueText(), QStringLiteral("5.5"));
+        // Halfway between the knob's places for 5 and 6, in the middle of the track.
+        QCOMPARE(2 * view.slider()->value(), view.slider()->maximum());
+        for (qsizetype i = 0; i < writes.size(); ++i)
+            QTest::keyClick(view.slider(), Qt::Key(key));
+        QCOMPARE(value.writes, writes);
+        QCOMPARE(view.valueText(), SliderElementView::formattedValue(writes.last(), {}));
     }
 };
 

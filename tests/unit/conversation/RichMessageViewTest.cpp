@@ -2,6 +2,7 @@
 #include "design/Motion.h"
 #include "design/StyledTextView.h"
 #include "design/Transition.h"
+#include "support/UserActions.h"
 
 #include <QAbstractButton>
 #include <QLocale>
@@ -28,19 +29,30 @@ struct Owner
     }
 };
 
+// The ticks shown: a ticked line's text is struck through.
 QList<bool> shown(const RichMessageView& view)
 {
     QList<bool> ticks;
     for (QAbstractButton* box : view.checkboxes())
-        ticks.append(box->isChecked());
+        ticks.append(box->findChild<StyledTextView*>()->strikeOut());
     return ticks;
 }
 
-void click(RichMessageView& view, int box)
+// The ticks a screen reader hears.
+QList<bool> heard(const RichMessageView& view)
+{
+    QList<bool> ticks;
+    for (QAbstractButton* box : view.checkboxes())
+        ticks.append(testsupport::heardChecked(box));
+    return ticks;
+}
+
+// A click, or a screen reader's action on the row (testsupport::press).
+void click(RichMessageView& view, int box, const QString& how = QStringLiteral("click"))
 {
     QAbstractButton* row = view.checkboxes().at(box);
     // Anywhere on the row counts, the far end of its text included.
-    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 3, row->height() / 2));
+    testsupport::press(row, how, QPoint(row->width() - 3, row->height() / 2));
 }
 } // namespace
 
@@ -62,30 +74,38 @@ private Q_SLOTS:
         QVERIFY(RichMessageView(" \n\n", QUuid()).findChildren<QWidget*>().isEmpty());
     }
 
+    // A screen reader's Toggle or Press on a task line does what a click does: the box shows it,
+    // and the owner stores it.
+    void ownerThatStoresTheText_data() { testsupport::addWaysToPress(); }
     void ownerThatStoresTheText()
     {
+        QFETCH(QString, how);
         Owner owner;
         RichMessageView view("- [ ] a\n- [ ] a", QUuid::createUuid(), owner.callback());
         owner.view = &view;
         view.show();
-        click(view, 1);
+        click(view, 1, how);
         QCOMPARE(owner.received, QStringList{"- [ ] a\n- [x] a"});
         QCOMPARE(view.content(), QStringLiteral("- [ ] a\n- [x] a"));
         // Equal texts do not share a tick: each box is its own line.
         QCOMPARE(shown(view), (QList<bool>{false, true}));
-        click(view, 1);
+        click(view, 1, how);
         QCOMPARE(owner.received.last(), QStringLiteral("- [ ] a\n- [ ] a"));
         QCOMPARE(shown(view), (QList<bool>{false, false}));
+        QCOMPARE(heard(view), shown(view));
     }
 
+    void withoutOwnerOnlyTheBoxChanges_data() { testsupport::addWaysToPress(); }
     void withoutOwnerOnlyTheBoxChanges()
     {
+        QFETCH(QString, how);
         RichMessageView view("- [ ] a\n- [x] b", QUuid());
         view.show();
-        click(view, 0);
-        click(view, 1);
+        click(view, 0, how);
+        click(view, 1, how);
         QCOMPARE(shown(view), (QList<bool>{true, false}));
-        click(view, 0);
+        QCOMPARE(heard(view), shown(view));
+        click(view, 0, how);
         QCOMPARE(shown(view), (QList<bool>{false, false}));
         QCOMPARE(view.content(), QStringLiteral("- [ ] a\n- [x] b"));
         // A new text starts from its own marks.

@@ -136,6 +136,32 @@ private Q_SLOTS:
         QCOMPARE(card->deleteButton()->toolTip(), QStringLiteral("Supprimer"));
     }
 
+    // A template saved with an empty (or blank) name shows no title: a screen reader hears it, and
+    // its buttons, named all the same, in the interface's language.
+    void anUntitledTemplateIsNamed_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("empty") << "";
+        QTest::newRow("blank") << "  ";
+    }
+    void anUntitledTemplateIsNamed()
+    {
+        QFETCH(QString, title);
+        signIn({Fixture::documentRow(QUuid::createUuid(), title, "template")});
+        makeView();
+        QTRY_COMPARE(view->cards().size(), 1);
+        TemplateCard* card = view->cards().first();
+        QCOMPARE(QAccessible::queryAccessibleInterface(card)->text(QAccessible::Name),
+                 QStringLiteral("Untitled template"));
+        QCOMPARE(card->deleteButton()->accessibleName(),
+                 QStringLiteral("Delete Untitled template"));
+        QCOMPARE(card->copyButton()->accessibleName(),
+                 QStringLiteral("Copy template: Untitled template"));
+        f->language.strings.setLanguage(QStringLiteral("fr"));
+        QTRY_VERIFY(view->cards().size() == 1 && view->cards().first()->accessibleName() ==
+                                                     QStringLiteral("Template sans titre"));
+    }
+
     // The page is made anew on every reload (a template saved, deleted, the tab shown): the
     // keyboard stays on the control it was on, or the new-template button when its card is gone.
     void theKeyboardStaysThroughARebuild_data()

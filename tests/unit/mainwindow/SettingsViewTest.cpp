@@ -7,6 +7,7 @@
 #include "mainwindow/SiteLinks.h"
 #include "mainwindow/ZeredToggleStyle.h"
 #include "platform/AppConfig.h"
+#include "support/UserActions.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -124,21 +125,25 @@ private Q_SLOTS:
         page.reset(); // before the settings it reads
     }
 
+    // A screen reader's Toggle (or Press) writes the setting as a click does.
+    void switchesWriteTheirSettings_data() { addWaysToPress(); }
     void switchesWriteTheirSettings()
     {
+        QFETCH(QString, how);
         makePage();
         QSignalSpy writes(world->settings.get(), &Settings::changed);
         QVERIFY(page->autoPasteSwitch()->isChecked());
         QVERIFY(page->soundSwitch()->isChecked());
-        page->autoPasteSwitch()->click();
+        press(page->autoPasteSwitch(), how);
         QCOMPARE(world->settings->value(QLatin1String(SettingsKey::autoPaste)), QVariant(false));
-        page->soundSwitch()->click();
+        press(page->soundSwitch(), how);
         QCOMPARE(world->settings->value(QLatin1String(SettingsKey::soundEnabled)), QVariant(false));
         QCOMPARE(writes.size(), 2);
         QVERIFY(!page->autoPasteSwitch()->isChecked() && !page->soundSwitch()->isChecked());
+        QVERIFY(!heardChecked(page->autoPasteSwitch()) && !heardChecked(page->soundSwitch()));
         QCOMPARE(page->autoPasteSwitch()->knobOffset(), -8.0);
         QCOMPARE(page->autoPasteSwitch()->trackColor(), Color::hex("#D1D1D6"));
-        page->soundSwitch()->click();
+        press(page->soundSwitch(), how);
         QCOMPARE(page->soundSwitch()->knobOffset(), 8.0);
         QCOMPARE(page->soundSwitch()->trackColor(), Color::zeredAccent());
 
@@ -148,7 +153,7 @@ private Q_SLOTS:
 
         const bool automatic = world->updates->automaticallyChecksForUpdates();
         QCOMPARE(page->updatesSwitch()->isChecked(), automatic);
-        page->updatesSwitch()->click();
+        press(page->updatesSwitch(), how);
         QCOMPARE(world->updates->automaticallyChecksForUpdates(), !automatic);
         QCOMPARE(world->controller->automaticallyChecksForUpdates(), !automatic);
     }

@@ -1,7 +1,7 @@
 // Every slider of the program tells a screen reader the value it shows beside it (its current
 // value, its bounds and the text read aloud, unit included), not the position of its knob, and
-// takes a value from it the same way: the onboarding's calculator, the bar's question card and
-// a form's slider question.
+// takes a value from it the same way, and stores it: the onboarding's calculator, the bar's
+// question card and a form's slider question, also one resting between two of its steps.
 #include "OnboardingScreenFixture.h"
 
 #include "conversation/SliderElementView.h"
@@ -59,6 +59,11 @@ private Q_SLOTS:
         QTest::newRow("question card, words")
             << "words" << 1000.0 << 50.0 << 2000.0 << "1000 words" << 500.0 << "500 words";
         QTest::newRow("form question") << "form" << 7.0 << 1.0 << 10.0 << "7" << 3.0 << "3";
+        // The middle of 1 to 10 lies between two steps: read as shown, and either neighbour taken.
+        QTest::newRow("form question between steps, set the step below")
+            << "form" << 5.5 << 1.0 << 10.0 << "5.5" << 5.0 << "5";
+        QTest::newRow("form question between steps, set the step above")
+            << "form" << 5.5 << 1.0 << 10.0 << "5.5" << 6.0 << "6";
     }
     void readsAndTakesTheShownValue()
     {
@@ -75,6 +80,7 @@ private Q_SLOTS:
         double formValue = current;
         std::unique_ptr<QWidget> own;
         QSlider* knob = nullptr;
+        std::function<double()> stored;
         if (slider == QLatin1String("prompts") || slider == QLatin1String("rate")) {
             screen.vm().setCalcPromptsPerDay(12);
             screen.vm().setCalcHourlyRate(55);
@@ -82,12 +88,17 @@ private Q_SLOTS:
             auto* page = screen.page<OnboardingCalculator>();
             knob = slider == QLatin1String("prompts") ? static_cast<QSlider*>(page->promptsSlider())
                                                       : page->rateSlider();
+            stored = [&screen, slider] {
+                return slider == QLatin1String("prompts") ? screen.vm().calcPromptsPerDay()
+                                                          : screen.vm().calcHourlyRate();
+            };
         } else if (slider == QLatin1String("words")) {
             const InteractiveElement words = sliderQuestion(50, 2000, 10, QStringLiteral("words"));
             auto* row = new QSliderRow(words, responses);
             own.reset(row);
             knob = row->slider();
             knob->setValue(QSliderRow::rangeFor(words).positionOf(current));
+            stored = [&responses] { return responses.sliderValues->value("q"); };
         } else {
             auto* view = new SliderElementView(sliderQuestion(1, 10, 1, std::nullopt),
                                                {[&formValue] { return formValue; },
@@ -95,6 +106,7 @@ private Q_SLOTS:
                                                false);
             own.reset(view);
             knob = view->slider();
+            stored = [&formValue] { return formValue; };
         }
         // What is on screen is not the knob's position.
         QVERIFY(knob->value() != int(current));
@@ -111,6 +123,7 @@ private Q_SLOTS:
         value->setCurrentValue(set);
         QCOMPARE(value->currentValue().toDouble(), set);
         QCOMPARE(seen->text(QAccessible::Value), textSet);
+        QCOMPARE(stored(), set);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "promptbar/WindowManager.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
@@ -33,6 +34,21 @@ QWidget* fixedWidget(int w, int h, const QString& name = {})
     widget->setFixedSize(w, h);
     widget->setObjectName(name);
     return widget;
+}
+
+// Every text a screen reader can read in a node and below it: names, values and text contents.
+QStringList textsHeard(QAccessibleInterface* node)
+{
+    QStringList out;
+    if (!node)
+        return out;
+    out << node->text(QAccessible::Name) << node->text(QAccessible::Value);
+    if (QAccessibleTextInterface* text = node->textInterface())
+        out << text->text(0, text->characterCount());
+    for (int i = 0; i < node->childCount(); ++i)
+        out << textsHeard(node->child(i));
+    out.removeAll(QString());
+    return out;
 }
 
 InteractiveElement question()
@@ -234,9 +250,14 @@ private Q_SLOTS:
         f.model.setIsThinking(true);
         QTRY_VERIFY(f.root->copiedToast());
         QCOMPARE(static_cast<CopiedToast*>(f.root->copiedToast())->text(), toast);
-        // A screen reader reads the words, not the marks that make the key bold.
-        QCOMPARE(f.root->copiedToast()->accessibleName(),
-                 QString(toast).remove(QLatin1String("**")));
+        // A screen reader reads the words, not the marks that make the key bold: neither the
+        // toast nor anything in it.
+        const QString words = QString(toast).remove(QLatin1String("**"));
+        QCOMPARE(f.root->copiedToast()->accessibleName(), words);
+        const QStringList heard =
+            textsHeard(QAccessible::queryAccessibleInterface(f.root->copiedToast()));
+        QVERIFY2(heard.contains(words), qPrintable(heard.join(" | ")));
+        QVERIFY2(!heard.join(' ').contains(QLatin1String("**")), qPrintable(heard.join(" | ")));
         QCOMPARE(static_cast<ThinkingRow*>(f.root->thinkingRow())->text(), thinking);
     }
 

@@ -10,9 +10,12 @@
 #include "vault/FolderPill.h"
 #include "vault/ZeredDropZone.h"
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace zered;
@@ -314,6 +317,66 @@ private Q_SLOTS:
                 view->folderPills().at(2)->isSelected());
         view->folderPills().first()->click();
         QVERIFY(!view->selectedFolderId());
+    }
+
+    // A screen reader finds a folder pill where it shows, whatever the sheet's scroll and the
+    // folder row's: its reported place is the part of it on screen, so that a click at its
+    // centre picks that folder, and one scrolled out of sight is not showing (it used to be
+    // reported under the sheet's footer, where a click saved the item).
+    void folderPillsAreFoundWhereTheyShow()
+    {
+        QJsonArray rows;
+        for (int i = 0; i < 12; ++i)
+            rows.append(folderRow(
+                QStringLiteral("f0f0f0f0-1111-4222-8333-%1").arg(i, 12, 10, QLatin1Char('0')),
+                QStringLiteral("Folder %1").arg(i)));
+        backend->script("GET", folders, 200, rows);
+        host->resize(800, 420);
+        AddVaultItemView* view = sheet();
+        QTRY_COMPARE(view->folderPills().size(), 13);
+        FolderPill* pill = view->folderPills().at(2);
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(pill);
+        // The row's area, then the sheet's.
+        QList<QScrollArea*> areas;
+        for (QWidget* w = pill; w; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w))
+                areas.append(area);
+        QCOMPARE(areas.size(), 2);
+        const auto onScreen = [](const QWidget* w) {
+            return QRect(w->mapToGlobal(QPoint()), w->size());
+        };
+        const auto clickAtHeardCentre = [&] {
+            QTest::mouseClick(host->windowHandle(), Qt::LeftButton, {},
+                              host->mapFromGlobal(heard->rect().center()));
+        };
+        const std::optional<QUuid> folderOne = view->folders().at(1).id;
+
+        // The sheet at its top: the folder row lies below what it shows.
+        QVERIFY(!onScreen(pill).intersects(onScreen(areas.at(1)->viewport())));
+        QVERIFY(heard->rect().isEmpty());
+        QVERIFY(heard->state().invisible);
+
+        QScrollBar* sheetBar = areas.at(1)->verticalScrollBar();
+        sheetBar->setValue(sheetBar->maximum());
+        QCOMPARE(heard->rect(), onScreen(pill));
+        QVERIFY(!heard->state().invisible);
+        clickAtHeardCentre();
+        QCOMPARE(view->selectedFolderId(), folderOne);
+
+        // The row scrolled sideways until its edge cuts the pill in two: the half that shows.
+        view->folderPills().first()->click();
+        QScrollBar* rowBar = areas.at(0)->horizontalScrollBar();
+        rowBar->setValue(pill->x() + pill->width() / 2);
+        const QRect cut = heard->rect();
+        QVERIFY(onScreen(pill).contains(cut));
+        QVERIFY(onScreen(areas.at(0)->viewport()).contains(cut));
+        QCOMPARE(cut.width(), pill->width() - pill->width() / 2);
+        clickAtHeardCentre();
+        QCOMPARE(view->selectedFolderId(), folderOne);
+
+        rowBar->setValue(rowBar->maximum());
+        QVERIFY(heard->rect().isEmpty());
+        QVERIFY(heard->state().invisible);
     }
 
     void failedFolderLoadOffersOnlyNone()

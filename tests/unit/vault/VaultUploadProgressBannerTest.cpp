@@ -23,31 +23,38 @@ private Q_SLOTS:
         Motion::setEnabled(false);
     }
 
+    // A screen reader hears what the card shows: the step, the document and how far it came.
     void steps_data()
     {
         QTest::addColumn<VaultUploadStep>("step");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("color");
         QTest::addColumn<int>("filled");
+        QTest::addColumn<QString>("spoken");
         QTest::newRow("uploading") << VaultUploadStep::uploading() << "Uploading"
-                                   << "#567efc" << 1;
+                                   << "#567efc" << 1 << "Uploading: Report.pdf, step 1 of 3";
         QTest::newRow("processing") << VaultUploadStep::processing() << "Processing"
-                                    << "#ff9f0a" << 2;
+                                    << "#ff9f0a" << 2 << "Processing: Report.pdf, step 2 of 3";
         QTest::newRow("ready") << VaultUploadStep::ready() << "Added to Vault"
-                               << "#34c759" << 3;
+                               << "#34c759" << 3 << "Added to Vault: Report.pdf";
         QTest::newRow("upload failed")
             << VaultUploadStep::failed("Upload failed") << "Upload Failed"
-            << "#eb5e5e" << 0;
+            << "#eb5e5e" << 0 << "Upload Failed: Report.pdf";
         QTest::newRow("processing failed")
             << VaultUploadStep::failed("Processing failed") << "Upload Failed"
-            << "#eb5e5e" << 0;
+            << "#eb5e5e" << 0 << "Upload Failed: Report.pdf";
+        QTest::newRow("failed with a reason")
+            << VaultUploadStep::failed("Upload failed", "The file is too large") << "Upload Failed"
+            << "#eb5e5e" << 0 << "Upload Failed: The file is too large";
     }
+
     void steps()
     {
         QFETCH(VaultUploadStep, step);
         QFETCH(QString, title);
         QFETCH(QString, color);
         QFETCH(int, filled);
+        QFETCH(QString, spoken);
         VaultUploadProgressService progress;
         QWidget window;
         window.resize(900, 600);
@@ -56,6 +63,10 @@ private Q_SLOTS:
         const int twoLines = banner.cardRect().height();
         progress.setStep(step);
         QCOMPARE(banner.titleText(), title);
+        QCOMPARE(banner.accessibleName(), spoken);
+        progress.begin("Next.pdf");
+        QCOMPARE(banner.accessibleName(), QStringLiteral("Uploading: Next.pdf, step 1 of 3"));
+        progress.setStep(step);
         QCOMPARE(VaultUploadProgressBanner::look(step).color.name(), color);
         for (int n = 1; n <= 3; ++n)
             QCOMPARE(banner.dotColor(n), n <= filled ? QColor(color) : Color::zeredLightGray());
