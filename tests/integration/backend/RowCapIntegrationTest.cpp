@@ -31,6 +31,7 @@ namespace {
 constexpr int rowCap = 1000;
 constexpr int documentCount = 3500;
 constexpr int historyCount = 2500;
+constexpr int folderCount = 2500;
 
 // Newest first, then by id: the order both lists are read in. Three rows share each second, so
 // pages end inside ties of the time.
@@ -187,6 +188,7 @@ private:
     QUuid userId;
     QList<QUuid> documents; // in the order the Vault lists them
     QList<QUuid> history;   // in the order the history lists them
+    QList<QUuid> folders;   // in the order the folder row lists them
 
     void insert(const QString& table, const QJsonArray& rows) { insert(*client, table, rows); }
     static void insert(SupabaseClient& as, const QString& table, const QJsonArray& rows)
@@ -249,6 +251,19 @@ private Q_SLOTS:
         dated.clear();
         insert(QStringLiteral("prompt_history"), historyRows(historyCount, userId, base, dated));
         history = newestFirst(dated);
+
+        dated.clear();
+        rows = QJsonArray();
+        for (int i = 0; i < folderCount; ++i) {
+            const Dated row{base.addSecs(i / 3), QUuid::createUuid()};
+            dated.append(row);
+            rows.append(QJsonObject{{"id", row.id.toString(QUuid::WithoutBraces)},
+                                    {"user_id", user.id},
+                                    {"name", QStringLiteral("Folder %1").arg(i)},
+                                    {"created_at", row.when.toString(Qt::ISODateWithMs)}});
+        }
+        insert(QStringLiteral("vault_folders"), rows);
+        folders = inOrder(dated, false);
     }
 
     // What the gateway answers: never more than its cap, and a Content-Range that says so.
@@ -294,6 +309,16 @@ private Q_SLOTS:
             ids.append(document.id);
         QCOMPARE(ids.size(), documentCount);
         QCOMPARE(ids, documents);
+    }
+
+    void aWholeFolderListIsRead()
+    {
+        VaultService vault(*client, QUrl(env->treeIndexWebhookUrl()));
+        QList<QUuid> ids;
+        for (const VaultFolder& folder : awaitTask(vault.fetchFolders(userId)))
+            ids.append(folder.id);
+        QCOMPARE(ids.size(), folderCount);
+        QCOMPARE(ids, folders);
     }
 
     void aWholeHistoryIsRead()
