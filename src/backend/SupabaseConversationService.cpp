@@ -228,7 +228,8 @@ QCoro::Task<QList<ConversationRecord>> SupabaseConversationService::fetchConvers
             .select(QStringLiteral("*"))
             .eq(QStringLiteral("user_id"), userId)
             .order(QStringLiteral("last_updated"), Order::Descending, Nulls::Last);
-    const QJsonValue reply = co_await query.execute();
+    // Whole, in pages: behind a row cap one request would leave the oldest out.
+    const QJsonValue reply = co_await query.executeAll();
     const QList<ConversationRow> rows = decodeRows<ConversationRow>(
         reply, conversationsTable,
         [](const QJsonObject& json, QString* why) { return ConversationRow::fromJson(json, why); });
@@ -250,7 +251,8 @@ QCoro::Task<QList<ChatMessage>> SupabaseConversationService::fetchMessages(QUuid
             .select(QStringLiteral("*"))
             .eq(QStringLiteral("conversation_id"), conversationId)
             .order(QStringLiteral("timestamp"), Order::Ascending, Nulls::Last);
-    const QJsonValue reply = co_await query.execute();
+    // Whole, in pages: behind a row cap one request would leave the newest out.
+    const QJsonValue reply = co_await query.executeAll();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QList<MessageRow> rows =
         decodeRows<MessageRow>(reply, messagesTable, [&now](const QJsonObject& json, QString* why) {

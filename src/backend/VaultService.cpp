@@ -559,7 +559,8 @@ QCoro::Task<QList<VaultFolder>> VaultService::fetchFolders(QUuid userId)
             .select(folderColumns)
             .eq(QString::fromUtf8("user_id"), userId)
             .order(QString::fromUtf8("created_at"), Order::Ascending, Nulls::Last);
-    const QJsonValue reply = co_await query.execute();
+    // Whole, as the documents are: behind a row cap one request would show only the oldest.
+    const QJsonValue reply = co_await query.executeAll();
     if (!reply.isArray())
         throw malformedReply(QString::fromUtf8("expected a list of folders"));
     json::ElementError bad;

@@ -326,12 +326,12 @@ struct Filter
 
 // The rows of a known list that a paged read asks for, and how many its filter matched.
 std::pair<QList<qsizetype>, qsizetype> pageOf(const RecordingBackend::Reply& reply,
-                                              const QUrlQuery& query, int rowCap)
+                                              const QUrlQuery& query, int rowCap, bool filters)
 {
     QList<qsizetype> matched;
     std::optional<Filter> filter;
     for (const QString& key : {QStringLiteral("or"), QStringLiteral("and")}) {
-        if (query.hasQueryItem(key)) {
+        if (filters && query.hasQueryItem(key)) {
             const QString tree = key + query.queryItemValue(key, QUrl::FullyDecoded);
             qsizetype at = 0;
             filter = Filter::term(tree, at);
@@ -343,7 +343,10 @@ std::pair<QList<qsizetype>, qsizetype> pageOf(const RecordingBackend::Reply& rep
     }
     const qsizetype offset = std::clamp<qsizetype>(
         query.queryItemValue(QStringLiteral("offset")).toLongLong(), 0, matched.size());
-    qsizetype limit = std::max(0LL, query.queryItemValue(QStringLiteral("limit")).toLongLong());
+    qsizetype limit =
+        query.hasQueryItem(QStringLiteral("limit"))
+            ? std::max(0LL, query.queryItemValue(QStringLiteral("limit")).toLongLong())
+            : matched.size();
     if (rowCap > 0)
         limit = std::min<qsizetype>(limit, rowCap);
     return {matched.mid(offset, limit), matched.size()};
@@ -367,8 +370,9 @@ void RecordingBackend::answer(QHttpServerResponder& responder, const Reply& repl
                               const QUrlQuery& query, bool counted) const
 {
     const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
-    const bool paged =
-        pagesLists_ && !reply.rows.isEmpty() && query.hasQueryItem(QStringLiteral("limit"));
+    // A cap holds for every read, asked for with a limit or not.
+    const bool paged = pagesLists_ && !reply.rows.isEmpty() &&
+                       (query.hasQueryItem(QStringLiteral("limit")) || rowCap_ > 0);
     if (!paged && !(counted && reply.status < 300 && reply.body.trimmed().startsWith('['))) {
         responder.write(reply.body, reply.contentType, status);
         return;
@@ -378,7 +382,7 @@ void RecordingBackend::answer(QHttpServerResponder& responder, const Reply& repl
     qsizetype matched = answered;
     qsizetype offset = 0;
     if (paged) {
-        const auto [page, count] = pageOf(reply, query, rowCap_);
+        const auto [page, count] = pageOf(reply, query, rowCap_, !ignoresFilters_);
         QList<QByteArray> rows;
         for (const qsizetype i : page)
             rows.append(

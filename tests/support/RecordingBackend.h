@@ -100,10 +100,14 @@ public:
     // they are scripted. Either way a list asked for with "Prefer: count=exact" comes with a
     // Content-Range that counts the rows the request matched.
     void setPagesLists(bool pages) { pagesLists_ = pages; }
-    // With pages: a page holds at most this many rows, whatever the limit (0: no cap), as a
-    // hosted project's max-rows; and whether a list asked to be counted is counted.
+    // With pages: a read answers at most this many rows, whatever the limit and also without one
+    // (0: no cap), as a hosted project's max-rows; and whether a list asked to be counted is
+    // counted.
     void setRowCap(int rows) { rowCap_ = rows; }
     void setCountsRows(bool counts) { countsRows_ = counts; }
+    // With pages: a server that reads no "or"/"and" filter, and so answers every page from the
+    // list's first row on.
+    void setIgnoresFilters(bool ignores) { ignoresFilters_ = ignores; }
 
     const QList<Request>& requests() const { return requests_; }
     // Answers the requests held so far with the status and body of their scripted replies, and
@@ -172,6 +176,7 @@ private:
     bool pagesLists_ = false;
     int rowCap_ = 0;
     bool countsRows_ = true;
+    bool ignoresFilters_ = false;
     struct Held
     {
         std::unique_ptr<QHttpServerResponder> responder;

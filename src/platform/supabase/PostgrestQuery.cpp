@@ -1,5 +1,6 @@
 #include "platform/supabase/PostgrestQuery.h"
 
+#include "platform/Log.h"
 #include "platform/Workers.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "platform/supabase/SupabaseJson.h"
@@ -8,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -267,68 +269,147 @@ QJsonObject sortValues(const JsonRow& row, const QList<SortKey>& keys)
     return values;
 }
 
+// The value of a row's unique column, as bytes that tell it from every other value.
+QByteArray uniqueValue(const JsonRow& row, const SortKey& key, const QByteArray& column)
+{
+    const JsonField field = row.value(QLatin1StringView(column));
+    if (field.isString())
+        return field.toUtf8();
+    if (field.isUndefined() || field.isNull())
+        throw Error(
+            Error::Kind::Decoding,
+            QStringLiteral("A paged read needs the column \"%1\" in every row.").arg(key.column));
+    // Not a text: its JSON, which no text's bytes can equal.
+    return QJsonDocument(QJsonArray{field.toJsonValue()}).toJson(QJsonDocument::Compact);
+}
+
+// The number of rows a request matches, asked for with a limit of 0 so that no row comes; none when
+// the server does not count, or answers rows after all and too many of them.
+QCoro::Task<std::optional<qint64>> countRows(SupabaseClient* client, QUrl url)
+{
+    PageAnswer answer;
+    bool tooLarge = false;
+    try {
+        co_await readRows(client, url, QByteArrayLiteral("count=exact"), &answer);
+    } catch (const Error& error) {
+        if (error.code() != HttpOutcome::tooLargeCode)
+            throw;
+        tooLarge = true;
+    }
+    co_return tooLarge ? std::nullopt : countedRows(answer.contentRange);
+}
+
 QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
                                 QList<SortKey> keys, int pageSize)
 {
     // The pages' answers, each kept as it came.
     JsonRows joined;
+    // The unique values of the rows read. A server that answers rows again (one that does not
+    // read the filter answers the first page at every page) neither doubles them nor keeps the
+    // read going: a page with no row not yet read ends it.
+    QSet<QByteArray> read;
+    const QByteArray uniqueColumn = keys.last().column.toLatin1();
     std::optional<QJsonObject> after;
     int size = std::max(1, pageSize);
     // The most rows the server has been seen to answer at once.
     std::optional<int> serverCap;
+    // The most rows one page brought: the server answers at least that many at once, so a page
+    // shorter than that was not cut by it.
+    qsizetype mostAnswered = 0;
     bool smallerAsked = false;
     // Rows the latest count says are still to be read; none when the server did not count.
     std::optional<qint64> unread;
+    // The page before came back short without being cut: it held every row the server had then.
+    bool lastWasShort = false;
     for (;;) {
         QString pageQuery = query.isEmpty() ? QString() : query + QLatin1Char('&');
         if (after)
             pageQuery += rowsAfterParameter(keys, *after) + QLatin1Char('&');
-        QUrl pageUrl = url;
-        pageUrl.setQuery(pageQuery + QStringLiteral("limit=%1").arg(size), QUrl::StrictMode);
+        const auto pageUrl = [&](int limit) {
+            QUrl out = url;
+            out.setQuery(pageQuery + QStringLiteral("limit=%1").arg(limit), QUrl::StrictMode);
+            return out;
+        };
         // The first page is counted, so that a page cut short by the server is told from the
         // last one, and so is a page that should hold all the rest: rows written after the first
         // count may lie beyond it, and only a count of its own says whether they do. Counting
         // every page would make the server count the rest of the table once a page; a page that
         // may hold the rest costs no more to count than to answer.
-        const bool counted = !after || (unread && *unread <= size);
+        const bool counted = !after || lastWasShort || (unread && *unread <= size);
         JsonRows part;
         PageAnswer answer;
-        bool smaller = false;
+        std::optional<Error> refused;
         try {
             const QByteArray prefer = counted ? QByteArrayLiteral("count=exact") : QByteArray();
-            part = co_await readRows(client, pageUrl, prefer, &answer);
+            part = co_await readRows(client, pageUrl(size), prefer, &answer);
         } catch (const Error& error) {
-            if (error.code() != HttpOutcome::tooLargeCode || size == 1)
+            if (error.code() != HttpOutcome::tooLargeCode)
                 throw;
-            smaller = true;
+            refused = error;
         }
-        if (smaller) {
-            size = std::max(1, size / 2);
+        if (refused) {
+            // Half the rows the refused page held (rounded up), which a count of the rows it
+            // matched tells: a page asked for a thousand rows may have held thirty, and halving
+            // the rows asked for would download the cap's worth again at each step down to them.
+            qint64 held = size;
+            const std::optional<qint64> matching = co_await countRows(client, pageUrl(0));
+            if (matching && *matching > 0)
+                held = std::min(held, *matching);
+            if (serverCap)
+                held = std::min<qint64>(held, *serverCap);
+            if (held <= 1)
+                throw *refused;
+            size = int((held + 1) / 2);
             smallerAsked = true;
             continue;
         }
         const qsizetype rows = part.size();
+        const std::optional<qint64> matched =
+            counted ? countedRows(answer.contentRange) : std::nullopt;
         if (counted)
-            unread = countedRows(answer.contentRange);
+            unread = matched;
+        // One page holds everything: handed on as it came.
+        if (!after && (rows == 0 || (unread && *unread <= rows)))
+            co_return part;
+        QList<bool> again(rows, false);
+        qsizetype fresh = 0;
+        for (qsizetype i = 0; i < rows; ++i) {
+            const qsizetype before = read.size();
+            read.insert(uniqueValue(part.row(i), keys.last(), uniqueColumn));
+            again[i] = read.size() == before;
+            fresh += again[i] ? 0 : 1;
+        }
+        if (rows > 0 && fresh == 0) {
+            zlog(QStringLiteral("[SupabaseRest] The server answered only rows already read of "
+                                "\"%1\"; the read ends with the %2 rows read.")
+                     .arg(tableOf(url))
+                     .arg(joined.size()));
+            break;
+        }
         if (unread)
-            *unread -= rows;
+            *unread -= fresh;
         // Only a counted page uses its count up: an uncounted one is asked for when more rows are
         // left than it may hold. Without counts, the read ends at an empty page.
         const bool end = rows == 0 || (unread && *unread <= 0);
-        // One page holds everything: handed on as it came.
-        if (!after && end)
-            co_return part;
-        // A server that does not read the filter would answer the same page for ever.
-        if (after && rows > 0 && sortValues(part.row(0), keys) == *after)
-            throw Error(Error::Kind::Decoding,
-                        QStringLiteral("The server answered rows already read."));
+        // The next page starts after the last row answered, read before or not.
         const QJsonObject tail = end ? QJsonObject() : sortValues(part.row(rows - 1), keys);
+        if (fresh < rows)
+            part.removeRows(again);
         joined.append(part);
         if (end)
             break;
         after = tail;
-        if (rows < size)
-            serverCap = int(rows);
+        // A page shorter than asked is the server's cap when its count says more rows matched,
+        // or, uncounted, when it is no shorter than any page before; otherwise rows were deleted
+        // meanwhile, and the page held all there were: the pages after it keep their size.
+        lastWasShort = false;
+        if (rows < size) {
+            if (matched ? rows < *matched : rows >= mostAnswered)
+                serverCap = int(rows);
+            else
+                lastWasShort = true;
+        }
+        mostAnswered = std::max(mostAnswered, rows);
         // As few pages as fit comfortably under the size cap, from the size of the rows seen so
         // far, and never more rows than the server answers.
         if (!smallerAsked) {

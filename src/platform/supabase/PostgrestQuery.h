@@ -60,10 +60,12 @@ public:
     // nor comes twice. The server's count of the rows left, with the first page and again with
     // a page that should hold the rest, says when the read is over, so a server that cuts its
     // answers to fewer rows than asked (hosted projects answer at most 1,000) is read to the end,
-    // in pages no longer than it answers. A page over the answer size
-    // cap is asked for again in smaller pages. While one such read is in flight, the same read
-    // by the same user joins it instead of sending its own; a write to the table lets the next
-    // read start afresh.
+    // in pages no longer than it answers; a page shortened by rows deleted meanwhile leaves the
+    // size of the pages after it alone. A page over the answer size cap is asked for again in
+    // pages of half the rows it held. Each row is taken once: a page that brings no row not yet
+    // read (a server that ignores the filter) ends the read with the rows read, and says so in
+    // the log. While one such read is in flight, the same read by the same user joins it instead
+    // of sending its own; a write to the table lets the next read start afresh.
     QCoro::Task<QJsonValue> executeAll(QString uniqueColumn = QStringLiteral("id"),
                                        int pageSize = defaultPageSize) const;
     // The same rows as the answers' own bytes, for readers that decode many rows themselves

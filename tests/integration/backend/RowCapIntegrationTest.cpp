@@ -7,6 +7,7 @@
 
 #include "backend/PromptHistoryStore.h"
 #include "backend/VaultService.h"
+#include "platform/Log.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +15,7 @@
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUrlQuery>
 #include <QtTest>
 #include <algorithm>
 #include <functional>
@@ -29,6 +31,7 @@ namespace {
 constexpr int rowCap = 1000;
 constexpr int documentCount = 3500;
 constexpr int historyCount = 2500;
+constexpr int folderCount = 2500;
 
 // Newest first, then by id: the order both lists are read in. Three rows share each second, so
 // pages end inside ties of the time.
@@ -38,17 +41,22 @@ struct Dated
     QUuid id;
 };
 
-QList<QUuid> newestFirst(QList<Dated> rows)
+QList<QUuid> inOrder(QList<Dated> rows, bool newestFirst)
 {
-    std::sort(rows.begin(), rows.end(), [](const Dated& a, const Dated& b) {
+    std::sort(rows.begin(), rows.end(), [newestFirst](const Dated& a, const Dated& b) {
         if (a.when != b.when)
-            return a.when > b.when;
+            return newestFirst ? a.when > b.when : a.when < b.when;
         return a.id.toString(QUuid::WithoutBraces) < b.id.toString(QUuid::WithoutBraces);
     });
     QList<QUuid> ids;
     for (const Dated& row : rows)
         ids.append(row.id);
     return ids;
+}
+
+QList<QUuid> newestFirst(QList<Dated> rows)
+{
+    return inOrder(std::move(rows), true);
 }
 
 // `count` history entries of a user, three to a second going back from `newest`; their times and
@@ -68,16 +76,16 @@ QJsonArray historyRows(int count, const QUuid& userId, const QDateTime& newest, 
     return rows;
 }
 
-// The way to the backend for a client, that passes its requests on unchanged, and makes a write
-// of the test's own just before the second read of a table: between the first two pages of a
-// read.
-class WriteBetweenPages : public QObject
+// The way to the backend for a client: passes its requests on unchanged, and notes the limit of
+// each read of one table. A write of the test's own can be made just before a given read of that
+// table, and those reads can lose their paging filter ("or", "and"), as a server that does not
+// read it answers them.
+class Relay : public QObject
 {
 public:
-    WriteBetweenPages(QString upstream, QString table, std::function<void()> write)
+    Relay(QString upstream, QString table)
         : upstream_(upstream.toUtf8())
         , path_(QStringLiteral("/rest/v1/") + table)
-        , write_(std::move(write))
     {
         connect(&server_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection())
@@ -89,15 +97,21 @@ public:
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()));
     }
+    // Counted from 1.
+    void beforeRead(int read, std::function<void()> write) { writes_.insert(read, write); }
+    void dropPagingFilter() { dropFilter_ = true; }
+    // The limits the reads of the table asked for, in order.
+    const QStringList& limits() const { return limits_; }
 
 private:
     QTcpServer server_;
     QNetworkAccessManager network_;
     QByteArray upstream_;
     QString path_;
-    std::function<void()> write_;
+    QHash<int, std::function<void()>> writes_;
+    bool dropFilter_ = false;
     QHash<QTcpSocket*, QByteArray> received_;
-    int reads_ = 0;
+    QStringList limits_;
 
     void serve(QTcpSocket* socket)
     {
@@ -109,8 +123,8 @@ private:
         const QList<QByteArray> lines = received.left(headEnd).split('\n');
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         const QByteArray method = requestLine.value(0);
-        const QByteArray target = requestLine.value(1);
-        QNetworkRequest request(QUrl::fromEncoded(upstream_ + target));
+        QByteArray target = requestLine.value(1);
+        QList<std::pair<QByteArray, QByteArray>> headers;
         qsizetype length = 0;
         for (const QByteArray& line : lines.mid(1)) {
             const qsizetype colon = line.indexOf(':');
@@ -119,14 +133,29 @@ private:
             if (name == "content-length")
                 length = value.toLongLong();
             else if (name != "host" && name != "connection" && name != "accept-encoding")
-                request.setRawHeader(name, value);
+                headers.append({name, value});
         }
         if (received.size() < headEnd + 4 + length)
             return;
         const QByteArray body = received.mid(headEnd + 4, length);
         received.remove(0, headEnd + 4 + length);
-        if (method == "GET" && QUrl::fromEncoded(target).path() == path_ && ++reads_ == 2)
-            write_();
+        if (method == "GET" && QUrl::fromEncoded(target).path() == path_) {
+            limits_.append(QUrlQuery(QUrl::fromEncoded(target)).queryItemValue("limit"));
+            if (const auto write = writes_.constFind(int(limits_.size())); write != writes_.cend())
+                (*write)();
+            if (dropFilter_) {
+                const qsizetype question = target.indexOf('?');
+                QList<QByteArray> kept;
+                for (const QByteArray& item : target.mid(question + 1).split('&')) {
+                    if (!item.startsWith("or=") && !item.startsWith("and="))
+                        kept.append(item);
+                }
+                target = target.left(question + 1) + kept.join('&');
+            }
+        }
+        QNetworkRequest request(QUrl::fromEncoded(upstream_ + target));
+        for (const auto& [name, value] : headers)
+            request.setRawHeader(name, value);
         QNetworkReply* reply = network_.sendCustomRequest(request, method, body);
         connect(reply, &QNetworkReply::finished, socket, [socket, reply] {
             reply->deleteLater();
@@ -159,6 +188,7 @@ private:
     QUuid userId;
     QList<QUuid> documents; // in the order the Vault lists them
     QList<QUuid> history;   // in the order the history lists them
+    QList<QUuid> folders;   // in the order the folder row lists them
 
     void insert(const QString& table, const QJsonArray& rows) { insert(*client, table, rows); }
     static void insert(SupabaseClient& as, const QString& table, const QJsonArray& rows)
@@ -170,6 +200,24 @@ private:
                 part.append(rows[i]);
             awaitTask(as.from(table).insert(part).execute());
         }
+    }
+
+    // A client of the user whose requests go through `way`.
+    std::unique_ptr<SupabaseClient> clientThrough(const Relay& way, const TestUser& who) const
+    {
+        return zered::testsupport::signedInClient(way.url(), env->anonKey(),
+                                                  QUuid::fromString(who.id), who.accessToken,
+                                                  who.refreshToken, who.email);
+    }
+
+    // `count` history entries of the owner, stored by the owner, three to a second going back
+    // from `newest`; newest first.
+    QList<QUuid> storeHistory(const TestUser& owner, int count, const QDateTime& newest,
+                              QList<Dated>& dated)
+    {
+        insert(*zered::testsupport::signedInClient(*env, owner), QStringLiteral("prompt_history"),
+               historyRows(count, QUuid::fromString(owner.id), newest, dated));
+        return newestFirst(dated);
     }
 
 private Q_SLOTS:
@@ -203,6 +251,19 @@ private Q_SLOTS:
         dated.clear();
         insert(QStringLiteral("prompt_history"), historyRows(historyCount, userId, base, dated));
         history = newestFirst(dated);
+
+        dated.clear();
+        rows = QJsonArray();
+        for (int i = 0; i < folderCount; ++i) {
+            const Dated row{base.addSecs(i / 3), QUuid::createUuid()};
+            dated.append(row);
+            rows.append(QJsonObject{{"id", row.id.toString(QUuid::WithoutBraces)},
+                                    {"user_id", user.id},
+                                    {"name", QStringLiteral("Folder %1").arg(i)},
+                                    {"created_at", row.when.toString(Qt::ISODateWithMs)}});
+        }
+        insert(QStringLiteral("vault_folders"), rows);
+        folders = inOrder(dated, false);
     }
 
     // What the gateway answers: never more than its cap, and a Content-Range that says so.
@@ -250,6 +311,16 @@ private Q_SLOTS:
         QCOMPARE(ids, documents);
     }
 
+    void aWholeFolderListIsRead()
+    {
+        VaultService vault(*client, QUrl(env->treeIndexWebhookUrl()));
+        QList<QUuid> ids;
+        for (const VaultFolder& folder : awaitTask(vault.fetchFolders(userId)))
+            ids.append(folder.id);
+        QCOMPARE(ids.size(), folderCount);
+        QCOMPARE(ids, folders);
+    }
+
     void aWholeHistoryIsRead()
     {
         PromptHistoryStore store(*client);
@@ -272,8 +343,7 @@ private Q_SLOTS:
         const QUuid ownerId = QUuid::fromString(owner.id);
         const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-30);
         QList<Dated> dated;
-        insert(*zered::testsupport::signedInClient(*env, owner), QStringLiteral("prompt_history"),
-               historyRows(2 * rowCap, ownerId, base, dated));
+        storeHistory(owner, 2 * rowCap, base, dated);
 
         PromptHistoryItem owed;
         owed.id = QUuid::createUuid();
@@ -285,7 +355,8 @@ private Q_SLOTS:
         const QList<QUuid> expected = newestFirst(dated);
 
         int stored = 0;
-        WriteBetweenPages way(env->supabaseUrl(), QStringLiteral("prompt_history"), [&] {
+        Relay way(env->supabaseUrl(), QStringLiteral("prompt_history"));
+        way.beforeRead(2, [&] {
             stored =
                 gateway
                     ->rest("POST", "prompt_history", &owner,
@@ -293,8 +364,7 @@ private Q_SLOTS:
                     .status;
         });
         QVERIFY(way.listen());
-        const auto reader = zered::testsupport::signedInClient(
-            way.url(), env->anonKey(), ownerId, owner.accessToken, owner.refreshToken, owner.email);
+        const auto reader = clientThrough(way, owner);
         PromptHistoryStore store(*reader);
         awaitTask(store.load(ownerId));
         QVERIFY(!store.loadError());
@@ -304,6 +374,121 @@ private Q_SLOTS:
             ids.append(item.id);
         QCOMPARE(ids.size(), old.size() + 1);
         QCOMPARE(ids, expected);
+    }
+
+    // Three pages' worth of history; after the first page 1,999 of the 2,000 unread entries are
+    // deleted, after the second 300 older ones stored. The second page, one entry long, held all
+    // there was: the third is as long as the first, and reads the 300.
+    void entriesDeletedBetweenPagesLeaveThePagesLong()
+    {
+        const TestUser owner = gateway->signUp("rowcap-deleted");
+        QVERIFY(!owner.accessToken.isEmpty());
+        const QUuid ownerId = QUuid::fromString(owner.id);
+        const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-30);
+        QList<Dated> dated;
+        const QList<QUuid> stored = storeHistory(owner, 3 * rowCap, base, dated);
+        QList<Dated> olderDated;
+        const QJsonArray older = historyRows(300, ownerId, base.addDays(-1), olderDated);
+
+        Relay way(env->supabaseUrl(), QStringLiteral("prompt_history"));
+        int deleted = 0;
+        way.beforeRead(2, [&] {
+            for (qsizetype at = rowCap; at < stored.size() - 1; at += 100) {
+                QStringList ids;
+                for (qsizetype i = at; i < std::min(at + 100, stored.size() - 1); ++i)
+                    ids.append(stored[i].toString(QUuid::WithoutBraces));
+                deleted += int(gateway
+                                   ->rest("DELETE",
+                                          "prompt_history?select=id&id=in.(" + ids.join(',') + ")",
+                                          &owner, {}, {{"Prefer", "return=representation"}})
+                                   .array()
+                                   .size());
+            }
+        });
+        int olderStored = 0;
+        way.beforeRead(3, [&] {
+            olderStored =
+                gateway->rest("POST", "prompt_history", &owner, QJsonDocument(older).toJson())
+                    .status;
+        });
+        QVERIFY(way.listen());
+        const auto reader = clientThrough(way, owner);
+        // Rows as large as a Vault's: no page may hold the 2,000 left after the first.
+        reader->setMaxResponseBytes(1000 * 1000);
+        PromptHistoryStore store(*reader);
+        awaitTask(store.load(ownerId));
+        QVERIFY(!store.loadError());
+        QCOMPARE(deleted, 1999);
+        QCOMPARE(olderStored, 201);
+        QList<QUuid> expected = stored.mid(0, rowCap);
+        expected.append(stored.last());
+        expected.append(newestFirst(olderDated));
+        QList<QUuid> ids;
+        for (const PromptHistoryItem& item : store.history())
+            ids.append(item.id);
+        QCOMPARE(ids, expected);
+        QCOMPARE(way.limits().size(), 3);
+        QCOMPARE(way.limits()[2], way.limits()[1]);
+    }
+
+    // A server that does not read the paging filter answers the first thousand entries to every
+    // page: the history ends with them, each once, and the load ends.
+    void aServerThatIgnoresThePagingFilterEndsTheLoad()
+    {
+        Relay way(env->supabaseUrl(), QStringLiteral("prompt_history"));
+        way.dropPagingFilter();
+        QVERIFY(way.listen());
+        const auto reader = clientThrough(way, user);
+        PromptHistoryStore store(*reader);
+        LogCapture log;
+        awaitTask(store.load(userId));
+        QVERIFY(!store.loadError());
+        QList<QUuid> ids;
+        for (const PromptHistoryItem& item : store.history())
+            ids.append(item.id);
+        QCOMPARE(ids, history.mid(0, rowCap));
+        QCOMPARE(way.limits().size(), 2);
+        QCOMPARE(
+            log.countStartingWith("[SupabaseRest] The server answered only rows already read of "
+                                  "\"prompt_history\""),
+            1);
+    }
+
+    // Thirty documents of 25 kB each under a 640 KiB answer cap (as thirty of 2.5 MB under the
+    // 64 MiB one): the first page, asked for a thousand, is refused; the next ones hold half of
+    // the thirty it held.
+    void aRefusedPageIsFollowedByPagesOfHalfItsRows()
+    {
+        const TestUser owner = gateway->signUp("rowcap-large");
+        QVERIFY(!owner.accessToken.isEmpty());
+        const QUuid ownerId = QUuid::fromString(owner.id);
+        const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-30);
+        QList<Dated> dated;
+        QJsonArray rows;
+        for (int i = 0; i < 30; ++i) {
+            const Dated row{base.addSecs(-i), QUuid::createUuid()};
+            dated.append(row);
+            rows.append(QJsonObject{{"id", row.id.toString(QUuid::WithoutBraces)},
+                                    {"user_id", owner.id},
+                                    {"title", QStringLiteral("Document %1").arg(i)},
+                                    {"content_text", QString(25000, QLatin1Char('x'))},
+                                    {"category", "document"},
+                                    {"created_at", row.when.toString(Qt::ISODateWithMs)}});
+        }
+        insert(*zered::testsupport::signedInClient(*env, owner), QStringLiteral("vault_documents"),
+               rows);
+
+        Relay way(env->supabaseUrl(), QStringLiteral("vault_documents"));
+        QVERIFY(way.listen());
+        const auto reader = clientThrough(way, owner);
+        reader->setMaxResponseBytes(640 * 1024);
+        VaultService vault(*reader, QUrl(env->treeIndexWebhookUrl()));
+        QList<QUuid> ids;
+        for (const VaultDocument& document : awaitTask(vault.fetchDocuments(ownerId)))
+            ids.append(document.id);
+        QCOMPARE(ids, newestFirst(dated));
+        // The refused page, the count of the rows it held, and two pages of fifteen.
+        QCOMPARE(way.limits(), (QStringList{"1000", "0", "15", "15"}));
     }
 };
 

@@ -180,6 +180,8 @@ private Q_SLOTS:
         blank.id = QUuid::createUuid();
         blank.text = QStringLiteral("  ");
         blank.sender = MessageSender::Assistant;
+        // A second later: messages of the same time come in the order of their ids.
+        blank.timestamp = message.timestamp.addSecs(1);
         blank.mentionedDocumentIds.reset();
         awaitTask(a.model->remoteService().insertMessage(blank, conversation));
         const QJsonArray both = rowsOf(userA, "messages", query + "&order=timestamp.asc");

@@ -260,12 +260,48 @@ private Q_SLOTS:
         QCOMPARE(lists.size(), 1);
         QCOMPARE(lists[0].queryValue("select"), QStringLiteral("*"));
         QCOMPARE(lists[0].queryValue("user_id"), "eq." + upper(userId));
-        QCOMPARE(lists[0].queryValue("order"), QStringLiteral("last_updated.desc.nullslast"));
+        QCOMPARE(lists[0].queryValue("order"),
+                 QStringLiteral("last_updated.desc.nullslast,id.asc"));
         const auto messageReads = backend->requestsTo("GET", messagesPath);
         QCOMPARE(messageReads.size(), 1);
         QCOMPARE(messageReads[0].queryValue("select"), QStringLiteral("*"));
         QCOMPARE(messageReads[0].queryValue("conversation_id"), "eq." + upper(conversationA));
-        QCOMPARE(messageReads[0].queryValue("order"), QStringLiteral("timestamp.asc.nullslast"));
+        QCOMPARE(messageReads[0].queryValue("order"),
+                 QStringLiteral("timestamp.asc.nullslast,id.asc"));
+    }
+
+    // Behind a row cap the conversations and the newest one's messages are read whole, in order.
+    void listsBehindARowCapAreReadWhole()
+    {
+        backend->setPagesLists(true);
+        backend->setRowCap(2);
+        const QDateTime base(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
+        QJsonArray conversations;
+        QJsonArray messages;
+        QList<QUuid> ids;
+        QStringList texts;
+        for (int i = 0; i < 5; ++i) {
+            ids.append(i == 0 ? conversationA : QUuid::createUuid());
+            conversations.append(
+                conversationRow(ids.last(), QStringLiteral("C%1").arg(i),
+                                {{"last_updated", base.addSecs(-i).toString(Qt::ISODate)}}));
+            texts.append(QStringLiteral("M%1").arg(i));
+            messages.append(messageRow(
+                {{"text", texts.last()}, {"timestamp", base.addSecs(i).toString(Qt::ISODate)}}));
+        }
+        backend->script("GET", conversationsPath, 200, conversations);
+        backend->script("GET", messagesPath, 200, messages);
+        const auto records = awaitTask(service->fetchConversations(userId));
+        QList<QUuid> read;
+        for (const ConversationRecord& record : records)
+            read.append(record.id);
+        QCOMPARE(read, ids);
+        QStringList readTexts;
+        for (const ChatMessage& message : records[0].messages)
+            readTexts.append(message.text);
+        QCOMPARE(readTexts, texts);
+        QCOMPARE(backend->requestsTo("GET", conversationsPath).size(), 3);
+        QCOMPARE(backend->requestsTo("GET", messagesPath).size(), 3);
     }
 
     void listReadFailures_data()

@@ -573,7 +573,7 @@ private Q_SLOTS:
         QCOMPARE(sent[0].queryValue("select"),
                  QStringLiteral("id,user_id,name,parent_id,created_at"));
         QCOMPARE(sent[0].queryValue("user_id"), "eq." + upper(userA));
-        QCOMPARE(sent[0].queryValue("order"), QStringLiteral("created_at.asc.nullslast"));
+        QCOMPARE(sent[0].queryValue("order"), QStringLiteral("created_at.asc.nullslast,id.asc"));
 
         backend->script("GET", docs, 200, rows(1));
         cacheUserA();
@@ -593,6 +593,41 @@ private Q_SLOTS:
         QCOMPARE(backend->requestsTo("DELETE", folders)[0].queryValue("id"),
                  "eq." + upper(folderId));
         QVERIFY(!vault->isCacheValid(userA));
+    }
+
+    // Behind a row cap the folders are read whole, oldest first, as the documents are.
+    void foldersBehindARowCap_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("none") << 0 << 1;
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("one over the cap") << 4 << 2;
+        QTest::newRow("many") << 10 << 4;
+    }
+    void foldersBehindARowCap()
+    {
+        QFETCH(int, count);
+        QFETCH(int, requests);
+        backend->setPagesLists(true);
+        backend->setRowCap(3);
+        QJsonArray stored;
+        QStringList names;
+        const QDateTime base(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+        for (int i = 0; i < count; ++i) {
+            names.append(QStringLiteral("Folder %1").arg(i));
+            stored.append(QJsonObject{{"id", lower(QUuid::createUuidV5(folderId, names.last()))},
+                                      {"user_id", lower(userA)},
+                                      {"name", names.last()},
+                                      {"parent_id", QJsonValue()},
+                                      {"created_at", base.addSecs(i).toString(Qt::ISODate)}});
+        }
+        backend->script("GET", folders, 200, stored);
+        QStringList read;
+        for (const VaultFolder& folder : awaitTask(vault->fetchFolders(userA)))
+            read.append(folder.name);
+        QCOMPARE(read, names);
+        QCOMPARE(backend->requestsTo("GET", folders).size(), requests);
     }
 
     void upload_data()

@@ -1,5 +1,6 @@
 #include "../../support/RecordingBackend.h"
 
+#include "platform/Log.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "platform/supabase/SupabaseJson.h"
@@ -34,6 +35,24 @@ QJsonArray datedRows(int count)
                                 {"created_at", base.addSecs(-(i / 3)).toString(Qt::ISODateWithMs)},
                                 {"text", "x"}});
     return rows;
+}
+
+// `count` rows of `textSize` characters each, ids in order.
+QJsonArray largeRows(int count, int textSize)
+{
+    QJsonArray rows;
+    for (int i = 0; i < count; ++i)
+        rows.append(QJsonObject{{"id", QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0'))},
+                                {"text", QString(textSize, QLatin1Char('x'))}});
+    return rows;
+}
+
+QJsonArray rowsOf(const QJsonArray& rows, qsizetype from, qsizetype count)
+{
+    QJsonArray out;
+    for (qsizetype i = from; i < from + count; ++i)
+        out.append(rows[i]);
+    return out;
 }
 
 QStringList idsOf(const QJsonValue& rows)
@@ -252,6 +271,80 @@ private Q_SLOTS:
         QCOMPARE(idsOf(rows), idsOf(at < 1000 ? before : after));
     }
 
+    // A server that reads no paging filter answers the first rows at every page: the read ends
+    // at the first page that brings nothing new, with every row it got once, in order.
+    void aServerThatIgnoresTheFilterEndsTheRead_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<int>("read");
+        QTest::addColumn<int>("requests");
+        // The second page is the first again.
+        QTest::newRow("3,500 behind 1,000") << 3500 << 1000 << 1000 << 2;
+        // The second page, larger, holds the first and the rest; the third brings nothing new.
+        QTest::newRow("2,500 in pages that grow") << 2500 << 0 << 2500 << 3;
+    }
+    void aServerThatIgnoresTheFilterEndsTheRead()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, cap);
+        QFETCH(int, read);
+        QFETCH(int, requests);
+        backend->setPagesLists(true);
+        backend->setRowCap(cap);
+        backend->setIgnoresFilters(true);
+        const QJsonArray all = datedRows(stored);
+        backend->script("GET", "/rest/v1/t", 200, all);
+        LogCapture log;
+        const PostgrestQuery query =
+            client->from("t").select("id,created_at,text").order("created_at", Order::Descending);
+        const QJsonValue rows = awaitTask(query.executeAll());
+        QCOMPARE(idsOf(rows), idsOf(rowsOf(all, 0, read)));
+        QCOMPARE(backend->requestsTo("GET", "/rest/v1/t").size(), requests);
+        QCOMPARE(log.lines(),
+                 QStringList{QStringLiteral("[SupabaseRest] The server answered only rows already "
+                                            "read of \"t\"; the read ends with the %1 rows read.")
+                                 .arg(read)});
+    }
+
+    // Rows deleted between two pages leave the next page short of what was asked: that page held
+    // all there was then, and the server's cap is not that small. Rows stored after it are read
+    // in a page of the size before.
+    void aPageShortenedByDeletionsKeepsThePageSize_data()
+    {
+        QTest::addColumn<int>("cap");
+        QTest::newRow("no cap") << 0;
+        QTest::newRow("1,000-row cap") << 1000;
+    }
+    void aPageShortenedByDeletionsKeepsThePageSize()
+    {
+        QFETCH(int, cap);
+        // Rows large enough that the pages stay at 1,000 rows.
+        client->setMaxResponseBytes(200000);
+        backend->setPagesLists(true);
+        backend->setRowCap(cap);
+        const QJsonArray all = datedRows(3300);
+        // 3,000 rows for the first page; then 1,999 of the 2,000 unread ones deleted; then 300
+        // older ones stored.
+        QJsonArray left = rowsOf(all, 0, 1000);
+        left.append(all[2999]);
+        QJsonArray stored = left;
+        for (const QJsonValue& row : rowsOf(all, 3000, 300))
+            stored.append(row);
+        backend->script("GET", "/rest/v1/t", 200, rowsOf(all, 0, 3000));
+        backend->script("GET", "/rest/v1/t", 200, left);
+        backend->script("GET", "/rest/v1/t", 200, stored);
+        const PostgrestQuery query =
+            client->from("t").select("id,created_at,text").order("created_at", Order::Descending);
+        const QJsonValue rows = awaitTask(query.executeAll());
+        QCOMPARE(idsOf(rows), idsOf(stored));
+        QStringList asked;
+        for (const auto& r : backend->requestsTo("GET", "/rest/v1/t"))
+            asked.append(r.queryValue("limit") + (r.header("prefer").isEmpty() ? "" : " counted"));
+        // The page that came back with one row held the rest: the next one is counted.
+        QCOMPARE(asked, (QStringList{"1000 counted", "1000", "1000 counted"}));
+    }
+
     void nullsInTheSortKey_data()
     {
         QTest::addColumn<int>("nulls");
@@ -286,22 +379,47 @@ private Q_SLOTS:
         QCOMPARE(idsOf(rows), idsOf(all));
     }
 
+    // A page over the answer size cap is asked for again in pages of half the rows it held, which
+    // a count of the rows it matched tells.
+    void pageOverTheSizeCapIsAskedForInSmallerPages_data()
+    {
+        QTest::addColumn<QJsonArray>("stored");
+        QTest::addColumn<int>("sizeCap");
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<QStringList>("asked"); // limit@filter
+        QTest::newRow("three rows a little over")
+            << idRows({"a", "b", "c"}) << 300 << 4
+            << QStringList{"4@", "0@", "2@", "2@(id.gt.\"b\")"};
+        // Thirty rows of 2.5 kB under a 64 KiB cap, as thirty 2.5 MB documents under 64 MiB: the
+        // thousand rows asked for were thirty.
+        QTest::newRow("thirty large rows")
+            << largeRows(30, 2500) << 64 * 1024 << 1000
+            << QStringList{"1000@", "0@", "15@", "15@(id.gt.\"r14\")"};
+    }
     void pageOverTheSizeCapIsAskedForInSmallerPages()
     {
-        client->setMaxResponseBytes(300);
+        QFETCH(QJsonArray, stored);
+        QFETCH(int, sizeCap);
+        QFETCH(int, pageSize);
+        QFETCH(QStringList, asked);
+        client->setMaxResponseBytes(sizeCap);
         backend->setPagesLists(true);
-        backend->script("GET", "/rest/v1/t", 200, idRows({"a", "b", "c"})); // over 300 bytes
+        backend->script("GET", "/rest/v1/t", 200, stored);
         const QJsonValue rows =
-            awaitTask(client->from("t").select().executeAll(QStringLiteral("id"), 4));
-        QCOMPARE(idsOf(rows), (QStringList{"a", "b", "c"}));
-        QStringList asked;
+            awaitTask(client->from("t").select().executeAll(QStringLiteral("id"), pageSize));
+        QCOMPARE(idsOf(rows), idsOf(stored));
+        QStringList sent;
         for (const auto& r : backend->requestsTo("GET", "/rest/v1/t"))
-            asked.append(r.queryValue("limit") + "@" + r.queryValue("and"));
-        QCOMPARE(asked, (QStringList{"4@", "2@", "2@(id.gt.\"b\")"}));
+            sent.append(r.queryValue("limit") + "@" + r.queryValue("and"));
+        QCOMPARE(sent, asked);
+    }
 
-        // One row over the cap fails the read: an error, never a short list.
-        backend->clear();
+    // One row over the cap fails the read: an error, never a short list.
+    void aRowOverTheSizeCapFailsTheRead()
+    {
         client->setMaxResponseBytes(20);
+        backend->setPagesLists(true);
+        backend->script("GET", "/rest/v1/t", 200, idRows({"a", "b", "c"}));
         try {
             awaitTask(client->from("t").select().executeAll(QStringLiteral("id"), 2));
             QFAIL("no error");
