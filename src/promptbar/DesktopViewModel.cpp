@@ -272,7 +272,8 @@ void DesktopViewModel::skipClarification()
         sessionOriginalIntent);
 }
 
-QString DesktopViewModel::unusableReplyReason(const QByteArray& body, const QByteArray& contentType)
+QString DesktopViewModel::unusableReplyReason(const QByteArray& body, const QByteArray& contentType,
+                                              const PromptReply& reply)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = QString(decoder.decode(body)).trimmed();
@@ -286,14 +287,22 @@ QString DesktopViewModel::unusableReplyReason(const QByteArray& body, const QByt
         text.startsWith(QLatin1String("<html"), Qt::CaseInsensitive) ||
         (htmlType && text.startsWith(QLatin1Char('<'))))
         return QStringLiteral("the answer is an HTML page, not a prompt");
-    const PromptReply reply = PromptReplyHandler::interpret(body);
-    if (reply.kind == PromptReply::Kind::Failure)
+    switch (reply.kind) {
+    case PromptReply::Kind::Questions:
+    case PromptReply::Kind::Summary:
+    case PromptReply::Kind::JsonText:
+    case PromptReply::Kind::PlainText:
+        return {};
+    case PromptReply::Kind::Failure:
         return reply.text.isEmpty()
                    ? QStringLiteral("the workflow reported a failure")
                    : QStringLiteral("the workflow reported a failure: ") + reply.text;
-    if (reply.kind == PromptReply::Kind::NoPrompt)
-        return QStringLiteral("the workflow's answer holds no prompt");
-    return {};
+    case PromptReply::Kind::Nothing: // a JSON string holding nothing but white space
+        return QStringLiteral("the answer is empty");
+    case PromptReply::Kind::NoPrompt:
+        break;
+    }
+    return QStringLiteral("the workflow's answer holds no prompt");
 }
 
 QString DesktopViewModel::supersededReason(quint64 serial, quint64 session) const
@@ -348,17 +357,19 @@ QCoro::Task<void> DesktopViewModel::performRequest(PreparedPromptRequest request
 
     QString failure;
     switch (outcome.kind) {
-    case PromptRunOutcome::Kind::Reply:
-        failure = unusableReplyReason(outcome.body, outcome.contentType);
+    case PromptRunOutcome::Kind::Reply: {
+        const PromptReply reply = PromptReplyHandler::interpret(outcome.body);
+        failure = unusableReplyReason(outcome.body, outcome.contentType, reply);
         if (failure.isEmpty()) {
             if (!superseded.isEmpty()) {
                 zlog(QStringLiteral("[DesktopVM] Reply dropped: ") + superseded + QLatin1Char('.'));
                 co_return;
             }
-            applyReply(outcome.body, intent, session == sessionGeneration_);
+            applyReply(reply, intent, session == sessionGeneration_);
             co_return;
         }
         break;
+    }
     case PromptRunOutcome::Kind::Abandoned:
         // Its retry was no longer wanted: nothing failed.
         zlog(QStringLiteral("[DesktopVM] Retry dropped: ") + superseded + QLatin1Char('.'));
@@ -400,13 +411,12 @@ void DesktopViewModel::restoreAfterFailure(const SentInput& sent)
 
 void DesktopViewModel::handlePromptReply(const QByteArray& body)
 {
-    applyReply(body, sessionOriginalIntent, true);
+    applyReply(PromptReplyHandler::interpret(body), sessionOriginalIntent, true);
 }
 
-void DesktopViewModel::applyReply(const QByteArray& body, const std::optional<QString>& intent,
+void DesktopViewModel::applyReply(const PromptReply& reply, const std::optional<QString>& intent,
                                   bool ownSession)
 {
-    const PromptReply reply = PromptReplyHandler::interpret(body);
     setIsThinking(false);
 
     const auto deliver = [this](const QString& prompt) {
@@ -449,15 +459,14 @@ void DesktopViewModel::applyReply(const QByteArray& body, const std::optional<QS
         break;
     }
     case PromptReply::Kind::JsonText:
-        setLastBuiltPrompt(reply.text);
-        deliver(reply.text);
-        if (reply.success)
-            record(intent.value_or(reply.text), reply.text, {});
-        break;
     case PromptReply::Kind::PlainText:
         setLastBuiltPrompt(reply.text);
         deliver(reply.text);
-        if (intent && !intent->isEmpty())
+        // A reply that says "success" is recorded even without an intent to file it under; one
+        // that says nothing of it only when it answers an intent, as bare text is.
+        if (reply.success)
+            record(intent.value_or(reply.text), reply.text, {});
+        else if (intent && !intent->isEmpty())
             record(*intent, reply.text, {});
         break;
     }

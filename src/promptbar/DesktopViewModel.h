@@ -26,6 +26,8 @@
 
 namespace zered {
 
+struct PromptReply;
+
 class DesktopViewModel : public QObject
 {
     Q_OBJECT
@@ -153,10 +155,12 @@ private:
     // Why the request no longer answers what the bar shows; empty while it does.
     QString supersededReason(quint64 serial, quint64 session) const;
     // `ownSession`: the request was sent in the session the bar shows now.
-    void applyReply(const QByteArray& body, const std::optional<QString>& intent, bool ownSession);
-    // Why a 200 answer cannot be a prompt (empty, not UTF-8, an HTML page, a failure the workflow
-    // reports); empty when it can.
-    static QString unusableReplyReason(const QByteArray& body, const QByteArray& contentType);
+    void applyReply(const PromptReply& reply, const std::optional<QString>& intent,
+                    bool ownSession);
+    // Why a 200 answer, read as `reply`, gives the bar nothing to show or paste (empty, not
+    // UTF-8, an HTML page, a failure the workflow reports, no prompt in it); empty when it does.
+    static QString unusableReplyReason(const QByteArray& body, const QByteArray& contentType,
+                                       const PromptReply& reply);
     void restoreAfterFailure(const SentInput& sent);
     QCoro::Task<void> loadVaultItems(QUuid userId);
     QCoro::Task<void> followSignedInUser();

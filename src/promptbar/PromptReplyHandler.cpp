@@ -4,6 +4,7 @@
 #include "model/StreamingParserService.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QStringDecoder>
 
 namespace zered::PromptReplyHandler {
@@ -101,10 +102,39 @@ std::optional<PromptSummary> decodePromptSummary(const QJsonObject& reply)
 
 namespace {
 
-// An HTTP-like error code given inside a 200 answer ("code": 500, "status": 404).
+// An HTTP-like error code given inside a 200 answer ("code": 500, "status": "404").
 bool errorCode(const QJsonValue& value)
 {
-    return value.isDouble() && value.toDouble() >= 400;
+    if (value.isDouble())
+        return value.toDouble() >= 400;
+    if (!value.isString())
+        return false;
+    bool number = false;
+    const double code = value.toString().trimmed().toDouble(&number);
+    return number && code >= 400;
+}
+
+// The reply's status as compared: trimmed, in lower case; none when it gives none. A status
+// that is no text (a number, a flag) reads as an empty one: given, and not "success".
+std::optional<QString> normalizedStatus(const QJsonObject& reply)
+{
+    const QJsonValue status = reply.value(QLatin1String("status"));
+    if (status.isUndefined() || status.isNull())
+        return std::nullopt;
+    return status.isString() ? status.toString().trimmed().toLower() : QString();
+}
+
+// A JSON body that is one string, written as JSON: its text, unescaped.
+std::optional<QString> stringLiteral(const QString& raw)
+{
+    if (raw.size() < 2 || !raw.startsWith(QLatin1Char('"')) || !raw.endsWith(QLatin1Char('"')))
+        return std::nullopt;
+    const QJsonDocument wrapped =
+        QJsonDocument::fromJson(QByteArray("[") + raw.toUtf8() + QByteArray("]"));
+    const QJsonArray array = wrapped.array();
+    if (array.size() != 1 || !array.first().isString())
+        return std::nullopt;
+    return array.first().toString();
 }
 
 } // namespace
@@ -112,21 +142,22 @@ bool errorCode(const QJsonValue& value)
 std::optional<QString> reportedFailure(const QJsonObject& reply)
 {
     const json::Lenient read(reply);
-    const QString status = read.string("status").value_or(QString()).trimmed().toLower();
+    const std::optional<QString> status = normalizedStatus(reply);
+    const bool successStatus = status == QLatin1String("success");
     const QJsonValue error = reply.value(QLatin1String("error"));
     // "error": null, false or "" is a reply saying nothing went wrong, and so is any "error"
     // beside a "success" status.
     const bool errorGiven = !error.isUndefined() && !error.isNull() && error != QJsonValue(false) &&
                             !(error.isString() && error.toString().trimmed().isEmpty()) &&
-                            status != QLatin1String("success");
-    const bool failedStatus = status == QLatin1String("error") ||
-                              status == QLatin1String("failed") ||
-                              status == QLatin1String("failure");
+                            !successStatus;
+    // Only "success" says a prompt was made, and "question" asks for more; any other status
+    // reports that it was not.
+    const bool otherStatus = status && !successStatus && status != QLatin1String("question");
     const bool unsuccessful = reply.value(QLatin1String("success")) == QJsonValue(false);
     const bool coded = errorCode(reply.value(QLatin1String("code"))) ||
                        errorCode(reply.value(QLatin1String("status"))) ||
                        errorCode(reply.value(QLatin1String("statusCode")));
-    if (!failedStatus && !errorGiven && !unsuccessful && !coded)
+    if (!otherStatus && !errorGiven && !unsuccessful && !coded)
         return std::nullopt;
     const auto explained =
         error.isObject() ? json::Lenient(error.toObject()).string("message") : std::nullopt;
@@ -143,9 +174,17 @@ PromptReply interpret(const QByteArray& body)
     const QString decoded = decoder.decode(body);
     if (decoder.hasError())
         return reply;
-    const QString raw = decoded.trimmed();
+    QString raw = decoded.trimmed();
 
-    const std::optional<QJsonObject> object = parseJSONObjectLeniently(raw);
+    std::optional<QJsonObject> object = parseJSONObjectLeniently(raw);
+    if (!object) {
+        // A body written as one JSON string reads as the text it holds, quotes and escapes
+        // undone: a prompt, or an object the lenient reading could not unwrap.
+        if (auto literal = stringLiteral(raw)) {
+            raw = literal->trimmed();
+            object = parseJSONObjectLeniently(raw);
+        }
+    }
     if (!object) {
         if (raw.isEmpty())
             return reply;
@@ -154,20 +193,23 @@ PromptReply interpret(const QByteArray& body)
         return reply;
     }
 
-    // A failure put in words is no prompt: nothing of it may be pasted.
+    // An object is a prompt only when it says it succeeded (or says nothing of it) and carries
+    // one; anything else must never reach the clipboard.
     if (auto failure = reportedFailure(*object)) {
         reply.kind = PromptReply::Kind::Failure;
         reply.text = std::move(*failure);
         return reply;
     }
     const json::Lenient read(*object);
-    const QString status = read.string("status").value_or(QString());
+    const std::optional<QString> status = normalizedStatus(*object);
     const QString message = read.string("message").value_or(QString());
     const QString renderType = read.string("render_type").value_or(QStringLiteral("text"));
 
     if (status == QLatin1String("question") || renderType == QLatin1String("interactive_form")) {
         reply.elements = parseInteractiveElements(*object);
-        if (!reply.elements.isEmpty()) {
+        if (reply.elements.isEmpty()) {
+            reply.kind = PromptReply::Kind::NoPrompt;
+        } else {
             reply.kind = PromptReply::Kind::Questions;
             reply.message = message;
         }
@@ -175,23 +217,22 @@ PromptReply interpret(const QByteArray& body)
     }
     if (renderType == QLatin1String("prompt_summary")) {
         if (auto summary = decodePromptSummary(*object)) {
-            reply.kind = PromptReply::Kind::Summary;
-            reply.summary = std::move(*summary);
+            if (summary->prompt.trimmed().isEmpty()) {
+                reply.kind = PromptReply::Kind::NoPrompt;
+            } else {
+                reply.kind = PromptReply::Kind::Summary;
+                reply.summary = std::move(*summary);
+            }
             return reply;
         }
     }
-    // A status reply carries its prompt in its message; without one, its own JSON is no prompt.
-    // An object that says nothing of a status may itself be the prompt.
-    if (message.trimmed().isEmpty() &&
-        (object->contains(QLatin1String("status")) || object->contains(QLatin1String("success")))) {
+    // Past the failures and the questions, a status can only be "success" or none.
+    reply.text = message.trimmed();
+    if (reply.text.isEmpty()) {
         reply.kind = PromptReply::Kind::NoPrompt;
         return reply;
     }
-    const QString text = (message.isEmpty() ? raw : message).trimmed();
-    if (text.isEmpty())
-        return reply;
     reply.kind = PromptReply::Kind::JsonText;
-    reply.text = text;
     reply.success = status == QLatin1String("success");
     return reply;
 }

@@ -15,22 +15,23 @@ namespace zered {
 struct PromptReply
 {
     enum class Kind {
-        Nothing,   // unreadable body, empty text, or a question form without usable fields
+        Nothing,   // unreadable body or empty text
         Questions, // show `elements` with `message`
-        Summary,   // show `summary`; its prompt is the final prompt
-        JsonText,  // a JSON reply whose message (or the raw text) is the final prompt
-        PlainText, // not JSON: the trimmed body is the final prompt
-        Failure,   // the workflow says it failed (a failure status, "success": false, an error
-                   // code of 400 or more, or an "error" without a "success" status): `text` is
-                   // what it said, nothing is a prompt
-        NoPrompt,  // a status reply whose message is empty: nothing is a prompt
+        Summary,   // show `summary`; its prompt (never blank) is the final prompt
+        JsonText,  // a JSON object's message is the final prompt
+        PlainText, // not a JSON object: the trimmed text (a JSON string's own) is the final prompt
+        Failure,   // the workflow says it did not make a prompt (a status other than "success"
+                   // or "question", "success": false, an error code of 400 or more, or an
+                   // "error" without a "success" status): `text` is what it said
+        NoPrompt,  // a JSON object that carries no prompt: no message, a blank summary prompt,
+                   // or a question form without usable fields
     };
     Kind kind = Kind::Nothing;
     QList<InteractiveElement> elements;
     QString message;
     PromptSummary summary;
     QString text;
-    bool success = false; // JsonText whose "status" is exactly "success"
+    bool success = false; // JsonText whose status reads "success"; without one it has none
 };
 
 // Reads the workflow's replies leniently: clean JSON, JSON written as a string literal, JSON
@@ -39,8 +40,8 @@ namespace PromptReplyHandler {
 
 PromptReply interpret(const QByteArray& body);
 
-// What a reply object says went wrong, when it reports a failure (an empty text when it says
-// nothing more); none for any other reply.
+// What a reply object says went wrong, when it reports a failure or a status that is neither
+// "success" nor "question" (an empty text when it says nothing more); none for any other reply.
 std::optional<QString> reportedFailure(const QJsonObject& reply);
 std::optional<QJsonObject> parseJSONObjectLeniently(const QString& text);
 std::optional<QJsonObject> extractFirstJSONObject(const QString& text);

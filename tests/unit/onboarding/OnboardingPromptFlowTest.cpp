@@ -471,11 +471,13 @@ private Q_SLOTS:
         QTRY_COMPARE(flow.desktopViewModel().selectedDocuments().size(), 1);
         QCOMPARE(flow.desktopViewModel().selectedDocuments().first().id, docId);
 
-        // A first answer that asks nothing usable: the page sends again, without the document. (An
-        // empty answer is a failed request, after which the bar puts the document back.)
-        f.transport.script = {
-            {ScriptedTransport::ok(R"({"status":"question","data":{"fields":[]}})")},
-            {ScriptedTransport::prompt("P")}};
+        // A first answer of questions left unanswered: the page sends again, without the
+        // document. (An answer without a prompt is a failed request, after which the bar puts
+        // the document back.)
+        f.transport.script = {{ScriptedTransport::ok(
+                                  R"({"status":"question","data":{"fields":[
+                                  {"id":"t","type":"toggle","label":"Examples?"}]}})")},
+                              {ScriptedTransport::prompt("P")}};
         flow.desktopViewModel().setInputText("use my brief");
         flow.desktopViewModel().sendPrompt();
         QTRY_COMPARE(f.transport.sent.size(), 2);

@@ -409,7 +409,7 @@ void DesktopViewModelTest::replyStateTable_data()
                                   << "intent" << false;
     QTest::newRow("JSON other status")
         << QByteArray(R"(Sure! {"status":"done","message":"Embedded"} bye)") << true << 0 << ""
-        << false << "Embedded"
+        << false << ""
         << "" << true;
     QTest::newRow("invalid braces then an object")
         << QByteArray(R"({nope} {"status":"success","message":"Later"})") << true << 0 << ""
@@ -417,7 +417,10 @@ void DesktopViewModelTest::replyStateTable_data()
         << "intent" << false;
     QTest::newRow("array of objects")
         << QByteArray(R"([{"message":"First"}])") << true << 0 << "" << false << "First"
-        << "" << true;
+        << "intent" << false;
+    QTest::newRow("JSON without a status, no intent")
+        << QByteArray(R"({"message":"P"})") << false << 0 << "" << false << "P"
+        << "" << false;
     QTest::newRow("plain text, intent held")
         << QByteArray("  Plain prompt\n") << true << 0 << "" << false << "Plain prompt"
         << "intent" << false;
@@ -482,6 +485,18 @@ void DesktopViewModelTest::replyShapesAndTheNextRecord_data()
     failure("status without a message", R"({"status":"done"})");
     failure("success with an empty message", R"({"status":"success","message":" "})");
     failure("success flag without a message", R"({"success":true})");
+    failure("fail status", R"({"status":"fail","message":"Workflow failed: quota exceeded"})");
+    failure("status as numeric text", R"({"status":"500","message":"Internal server error"})");
+    failure("code as numeric text", R"({"code":"500","message":"x"})");
+    failure("other status with a message", R"({"status":"done","message":"P"})");
+    failure("empty object", "{}");
+    failure("empty error alone", R"({"error":""})");
+    failure("prompt under another key", R"({"prompt":"Act as a chef."})");
+    failure("JSON without a message", R"({"role":"reviewer","code":7})");
+    failure("summary with an empty prompt",
+            R"({"render_type":"prompt_summary","data":{"response":"Here you go","prompt":""}})");
+    failure("question form without fields",
+            R"({"status":"question","message":"Tell me more","data":{}})");
 
     QTest::newRow("success, error null")
         << QByteArray(R"({"status":"success","error":null,"message":"P"})") << "P"
@@ -489,14 +504,19 @@ void DesktopViewModelTest::replyShapesAndTheNextRecord_data()
     QTest::newRow("success with an error beside it")
         << QByteArray(R"({"status":"success","error":"cache cold","message":"P"})") << "P"
         << "X" << false;
-    QTest::newRow("other status with a message")
-        << QByteArray(R"({"status":"done","message":"P"})") << "P"
-        << "" << false;
-    QTest::newRow("JSON prompt without a status")
-        << QByteArray(R"({"role":"reviewer","code":7})") << R"({"role":"reviewer","code":7})"
-        << "" << false;
+    QTest::newRow("success in capitals")
+        << QByteArray(R"({"status":"Success","message":"P"})") << "P"
+        << "X" << false;
+    QTest::newRow("message without a status") << QByteArray(R"({"message":"P"})") << "P"
+                                              << "X" << false;
+    QTest::newRow("summary") << QByteArray(
+                                    R"({"render_type":"prompt_summary","data":{"prompt":"P"}})")
+                             << "P"
+                             << "X" << false;
     QTest::newRow("plain text") << QByteArray("P") << "P"
                                 << "X" << false;
+    QTest::newRow("JSON string literal") << QByteArray(R"("P")") << "P"
+                                         << "X" << false;
     QTest::newRow("question form") << QByteArray(R"({"status":"question","data":{"fields":[
                {"id":"a","type":"text","label":"A"}]}})")
                                    << ""
@@ -590,6 +610,10 @@ void DesktopViewModelTest::failedRequestPutsTheIntentBack_data()
     QTest::newRow("JSON failed without a word")
         << QList<PromptTransportResult>{answer(R"({"status":"failed"})")}
         << "the workflow reported a failure";
+    QTest::newRow("question form without fields")
+        << QList<PromptTransportResult>{answer(
+               R"({"status":"question","message":"Tell me more","data":{}})")}
+        << "the workflow's answer holds no prompt";
 }
 
 void DesktopViewModelTest::failedRequestPutsTheIntentBack()

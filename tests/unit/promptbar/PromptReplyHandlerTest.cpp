@@ -48,17 +48,47 @@ void PromptReplyHandlerTest::interpret_data()
     QTest::newRow("plain text trimmed")
         << QByteArray("\n  Write a haiku about rain.\t\n") << int(Kind::PlainText)
         << "Write a haiku about rain." << false;
-    // A status reply's JSON is no prompt; an object without a status may be one.
+    QTest::newRow("JSON string literal gives its text")
+        << QByteArray(R"( "Act as a \"chef\".\n" )") << int(Kind::PlainText) << "Act as a \"chef\"."
+        << false;
+    QTest::newRow("JSON string literal holding a failure")
+        << QByteArray(R"("{\"status\":\"fail\",\"message\":\"say \\\"no\\\"\"}")")
+        << int(Kind::Failure) << "say \"no\"" << false;
+    // A JSON object is a prompt only through its message (or a summary's prompt), under a
+    // "success" status or none; its own JSON is never one.
     QTest::newRow("status reply without message")
         << QByteArray(R"({"status":"success"})") << int(Kind::NoPrompt) << "" << false;
     QTest::newRow("non-string status and message")
-        << QByteArray(R"({"status":1,"message":["x"]})") << int(Kind::NoPrompt) << "" << false;
-    QTest::newRow("object without status falls back to the raw text")
-        << QByteArray(R"({"tone":"warm"})") << int(Kind::JsonText) << R"({"tone":"warm"})" << false;
+        << QByteArray(R"({"status":true,"message":["x"]})") << int(Kind::Failure) << "" << false;
+    QTest::newRow("object without a message")
+        << QByteArray(R"({"tone":"warm"})") << int(Kind::NoPrompt) << "" << false;
+    QTest::newRow("empty object") << QByteArray("{}") << int(Kind::NoPrompt) << "" << false;
+    QTest::newRow("empty error alone")
+        << QByteArray(R"({"error":""})") << int(Kind::NoPrompt) << "" << false;
+    QTest::newRow("prompt under another key")
+        << QByteArray(R"({"prompt":"Act as a chef."})") << int(Kind::NoPrompt) << "" << false;
+    QTest::newRow("message without a status")
+        << QByteArray(R"({"message":"P","code":7})") << int(Kind::JsonText) << "P" << false;
+    QTest::newRow("success in capitals, padded")
+        << QByteArray(R"({"status":" Success ","message":"p"})") << int(Kind::JsonText) << "p"
+        << true;
     // A failure the workflow reports is no prompt; `text` is what it said.
     QTest::newRow("status error")
         << QByteArray(R"({"status":"error","message":"Workflow failed: quota exceeded"})")
         << int(Kind::Failure) << "Workflow failed: quota exceeded" << false;
+    QTest::newRow("status fail")
+        << QByteArray(R"({"status":"fail","message":"Workflow failed: quota exceeded"})")
+        << int(Kind::Failure) << "Workflow failed: quota exceeded" << false;
+    QTest::newRow("status as numeric text")
+        << QByteArray(R"({"status":"500","message":"Internal server error"})") << int(Kind::Failure)
+        << "Internal server error" << false;
+    QTest::newRow("code as numeric text")
+        << QByteArray(R"({"code":" 500 ","message":"x"})") << int(Kind::Failure) << "x" << false;
+    QTest::newRow("error code beside a success status")
+        << QByteArray(R"({"status":"success","statusCode":"502","message":"P"})")
+        << int(Kind::Failure) << "P" << false;
+    QTest::newRow("numeric status below 400")
+        << QByteArray(R"({"status":200,"message":"P"})") << int(Kind::Failure) << "P" << false;
     QTest::newRow("status failed, in capitals")
         << QByteArray(R"({"status":"FAILED","message":" timed out "})") << int(Kind::Failure)
         << "timed out" << false;
@@ -83,8 +113,8 @@ void PromptReplyHandlerTest::interpret_data()
         << QByteArray(R"({"error":false,"message":"P"})") << int(Kind::JsonText) << "P" << false;
     QTest::newRow("empty error is no failure")
         << QByteArray(R"({"error":" ","message":"P"})") << int(Kind::JsonText) << "P" << false;
-    QTest::newRow("another status is a prompt")
-        << QByteArray(R"({"status":"done","message":"P"})") << int(Kind::JsonText) << "P" << false;
+    QTest::newRow("another status is no prompt")
+        << QByteArray(R"({"status":"done","message":"P"})") << int(Kind::Failure) << "P" << false;
     QTest::newRow("question form")
         << QByteArray(R"({"status":"question","message":"A few details","data":{"fields":[
                       {"id":"tone","type":"single_choice","label":"Tone","options":["Warm","Dry"]}]}})")
@@ -96,23 +126,40 @@ void PromptReplyHandlerTest::interpret_data()
     QTest::newRow("question form without usable fields")
         << QByteArray(R"({"status":"question","message":"m","data":{"fields":[
                       {"id":"x","type":"dropdown","label":"L"}]}})")
-        << int(Kind::Nothing) << "" << false;
+        << int(Kind::NoPrompt) << "" << false;
     QTest::newRow("question form whose fields are not all objects")
         << QByteArray(
                R"({"status":"question","data":{"fields":[{"id":"t","type":"toggle","label":"L"},3]}})")
-        << int(Kind::Nothing) << "" << false;
+        << int(Kind::NoPrompt) << "" << false;
+    QTest::newRow("question form without fields")
+        << QByteArray(R"({"status":"Question","message":"Tell me more","data":{}})")
+        << int(Kind::NoPrompt) << "" << false;
+    QTest::newRow("question form beside a failure")
+        << QByteArray(R"({"status":"question","success":false,"data":{"fields":[
+                      {"id":"t","type":"toggle","label":"L"}]}})")
+        << int(Kind::Failure) << "" << false;
+    QTest::newRow("form render type under a failed status")
+        << QByteArray(R"({"render_type":"interactive_form","status":"fail","data":{"fields":[
+                      {"id":"t","type":"toggle","label":"L"}]}})")
+        << int(Kind::Failure) << "" << false;
     QTest::newRow("summary without data is a JSON reply")
         << QByteArray(R"({"render_type":"prompt_summary","status":"success","message":"fallback"})")
         << int(Kind::JsonText) << "fallback" << true;
-    QTest::newRow("summary with data as a number is a JSON reply")
-        << QByteArray(R"({"render_type":"prompt_summary","data":3})") << int(Kind::JsonText)
-        << R"({"render_type":"prompt_summary","data":3})" << false;
+    QTest::newRow("summary with data as a number and no message")
+        << QByteArray(R"({"render_type":"prompt_summary","data":3})") << int(Kind::NoPrompt) << ""
+        << false;
+    QTest::newRow("summary with an empty prompt")
+        << QByteArray(
+               R"({"render_type":"prompt_summary","data":{"response":"Here you go","prompt":" "}})")
+        << int(Kind::NoPrompt) << "" << false;
+    QTest::newRow("summary under another status")
+        << QByteArray(
+               R"({"render_type":"prompt_summary","status":"partial","data":{"prompt":"P"}})")
+        << int(Kind::Failure) << "" << false;
     QTest::newRow("empty message and empty raw text")
         << QByteArray("  \n ") << int(Kind::Nothing) << "" << false;
     QTest::newRow("invalid UTF-8")
         << QByteArray("prompt \xC3\x28 text") << int(Kind::Nothing) << "" << false;
-    QTest::newRow("status is case-sensitive") << QByteArray(R"({"status":"Success","message":"p"})")
-                                              << int(Kind::JsonText) << "p" << false;
 }
 
 void PromptReplyHandlerTest::interpret()
@@ -208,11 +255,13 @@ void PromptReplyHandlerTest::summaryDecodesFromObjectOrString()
     QCOMPARE(a.summary.documentsUsed.size(), 1);
     QCOMPARE(a.summary.documentsUsed.first().chunksUsed, std::optional<qint64>(2));
 
-    // Any object decodes (missing keys are empty), also one with an empty prompt.
-    const PromptReply empty =
-        PromptReplyHandler::interpret(R"({"render_type":"prompt_summary","data":{}})");
-    QCOMPARE(empty.kind, Kind::Summary);
-    QVERIFY(empty.summary.prompt.isEmpty());
+    // Any object decodes (missing keys are empty), also one with an empty prompt; such a
+    // summary holds no prompt.
+    const auto empty = PromptReplyHandler::decodePromptSummary(
+        QJsonDocument::fromJson(R"({"render_type":"prompt_summary","data":{}})").object());
+    QVERIFY(empty && empty->prompt.isEmpty());
+    QCOMPARE(PromptReplyHandler::interpret(R"({"render_type":"prompt_summary","data":{}})").kind,
+             Kind::NoPrompt);
     // A string that is not an object's JSON falls back to a JSON reply.
     QCOMPARE(PromptReplyHandler::interpret(
                  R"({"render_type":"prompt_summary","data":"[1]","message":"m"})")
