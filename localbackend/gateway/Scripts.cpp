@@ -38,7 +38,9 @@ std::optional<Reply> scriptedReply(const QJsonValue& value, QString* error)
 std::optional<Reply> Scripts::admin(const Request& request, const QString& path)
 {
     const bool prompts = path == QLatin1String("prompt-replies");
-    if ((!prompts && path != QLatin1String("analyze-replies")) || request.method != "POST")
+    const bool callbacks = path == QLatin1String("callback-replies");
+    if ((!prompts && !callbacks && path != QLatin1String("analyze-replies")) ||
+        request.method != "POST")
         return std::nullopt;
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(request.body, &parseError);
@@ -55,8 +57,9 @@ std::optional<Reply> Scripts::admin(const Request& request, const QString& path)
         replies.append(*reply);
     }
     QMutexLocker lock(&mutex_);
-    if (prompts) {
-        prompts_[body.value("user_id").toString().toLower()].append(replies);
+    if (prompts || callbacks) {
+        (prompts ? prompts_ : callbacks_)[body.value("user_id").toString().toLower()].append(
+            replies);
     } else {
         for (const Reply& reply : replies)
             analyses_.append(Analysis{body.value("contains").toString(), reply});
@@ -64,15 +67,25 @@ std::optional<Reply> Scripts::admin(const Request& request, const QString& path)
     return Reply::json(200, QJsonObject{{"queued", int(replies.size())}});
 }
 
-std::optional<Reply> Scripts::nextPrompt(const QString& userId)
+std::optional<Reply> Scripts::nextFor(QHash<QString, QList<Reply>>& queues, const QString& userId)
 {
     QMutexLocker lock(&mutex_);
     for (const QString& key : {userId.toLower(), QString()}) {
-        auto it = prompts_.find(key);
-        if (it != prompts_.end() && !it->isEmpty())
+        auto it = queues.find(key);
+        if (it != queues.end() && !it->isEmpty())
             return it->takeFirst();
     }
     return std::nullopt;
+}
+
+std::optional<Reply> Scripts::nextPrompt(const QString& userId)
+{
+    return nextFor(prompts_, userId);
+}
+
+std::optional<Reply> Scripts::nextCallback(const QString& userId)
+{
+    return nextFor(callbacks_, userId);
 }
 
 std::optional<Reply> Scripts::nextAnalysis(const QString& pdfText)
@@ -89,6 +102,7 @@ void Scripts::clear()
 {
     QMutexLocker lock(&mutex_);
     prompts_.clear();
+    callbacks_.clear();
     analyses_.clear();
 }
 

@@ -162,6 +162,9 @@ Reply Workflow::webhook(const Request& request, const QString& token)
         kept.insert("secureValueSha256", QString::fromLatin1(sha256Hex(secret.toUtf8())));
         kept.insert("secureValueLength", secret.size());
         record(QStringLiteral("secure_value"), kept);
+        if (std::optional<Reply> scripted =
+                context_.scripts.nextCallback(body.value("userId").toString()))
+            return *scripted;
         return Reply::json(200, QJsonObject{{"status", "received"}});
     }
     if (body.value("warmup").toBool()) {

@@ -24,6 +24,7 @@ QCoro::Task<JsonPostResult> post(HttpClient& http, QUrl url, QByteArray body,
     if (!sent.ok()) {
         result.transportError =
             sent.timedOut() ? QStringLiteral("The request timed out.") : sent.reason;
+        result.connectionLost = sent.failure == HttpFailure::ConnectionLost;
         co_return result;
     }
     result.status = sent.response.status;

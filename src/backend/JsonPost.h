@@ -18,6 +18,8 @@ namespace zered {
 struct JsonPostResult
 {
     std::optional<QString> transportError;
+    // The connection closed after the request went out: the server may have acted on it.
+    bool connectionLost = false;
     int status = 0;
     QByteArray body;
 

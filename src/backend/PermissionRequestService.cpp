@@ -58,6 +58,7 @@ QCoro::Task<void> PermissionRequestService::startListening(QUuid userId)
     if (userId_ != userId) {
         setActiveRequest(std::nullopt);
         answered_.clear();
+        delivered_.clear();
     }
     userId_ = userId;
 
@@ -177,6 +178,11 @@ PermissionRequestService::MissingSecret::MissingSecret(const QString& keyName)
     : Error(Kind::NotFound, QStringLiteral("No keyring item named \"%1\"").arg(keyName))
 {}
 
+PermissionRequestService::NotDelivered::NotDelivered(const QString& why, bool mayHaveArrived)
+    : Error(Kind::Network, why)
+    , mayHaveArrived_(mayHaveArrived)
+{}
+
 QCoro::Task<std::optional<QString>> PermissionRequestService::respond(PermissionRequest request,
                                                                       bool granted)
 {
@@ -202,6 +208,19 @@ QCoro::Task<std::optional<QString>> PermissionRequestService::respond(Permission
             co_return std::nullopt;
         if (!value)
             throw MissingSecret(request.keyName);
+        // The workflow waits for the value, not for the row: "granted" is written once it has
+        // the value, so that a request never reads as answered while its value was lost.
+        if (!delivered_.contains(request.id)) {
+            const std::optional<SecureValueCallback::Undelivered> failure =
+                co_await callback_->deliver(*value, request);
+            if (!self)
+                co_return std::nullopt;
+            if (failure)
+                throw NotDelivered(failure->reason, failure->mayHaveArrived);
+            self->delivered_.insert(request.id);
+            if (self->userId_ != user)
+                co_return std::nullopt;
+        }
     }
 
     const UpdateRow update{granted ? QStringLiteral("granted") : QStringLiteral("denied"), now_()};
@@ -211,6 +230,7 @@ QCoro::Task<std::optional<QString>> PermissionRequestService::respond(Permission
 
     if (self && self->userId_ == user) {
         self->answered_.insert(request.id);
+        self->delivered_.remove(request.id);
         if (self->activeRequest_ && self->activeRequest_->id == request.id) {
             self->setActiveRequest(std::nullopt);
             // A request that a newer one pushed aside is still pending, and realtime brings it

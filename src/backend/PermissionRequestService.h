@@ -69,19 +69,31 @@ public:
         explicit MissingSecret(const QString& keyName);
     };
 
+    // The workflow did not take the value: an error status, no answer, a dropped connection
+    // (after which it may have the value all the same).
+    class NotDelivered : public Error
+    {
+    public:
+        NotDelivered(const QString& why, bool mayHaveArrived);
+        bool mayHaveArrived() const { return mayHaveArrived_; }
+
+    private:
+        bool mayHaveArrived_;
+    };
+
     // Writes the decision ("granted" or "denied" with the resolution time) to the request's row
     // and clears the shown request when it is still this one, then reads the newest pending row
-    // again (without waiting for it) to show what still waits. When allowed, the keyring is read
-    // first and the row is written only once the secret of the first item whose key name equals
-    // the request's exactly is in hand; that value is returned. Not listening, or no longer
-    // listening to this user once the keyring has answered: returns none and writes nothing.
-    // Throws, writing nothing and keeping the shown request, the keyring's KeychainError when it
-    // cannot be read (locked, absent) and MissingSecret when no item has the key name; throws the
+    // again (without waiting for it) to show what still waits. When allowed, the secret of the
+    // first keyring item whose key name equals the request's exactly is read and handed to the
+    // workflow first, and the row is written only once the workflow has taken it: a request
+    // reads "granted" only when its value arrived. That value is returned. A value that was
+    // delivered once is not sent again when the row is written on a later try. Not listening,
+    // or no longer listening to this user once the keyring or the workflow has answered: returns
+    // none and writes nothing. Throws, writing nothing and keeping the shown request, the
+    // keyring's KeychainError when it cannot be read (locked, absent), MissingSecret when no item
+    // has the key name and NotDelivered when the workflow did not take the value; throws the
     // backend's error when the row update fails (the shown request stays).
     QCoro::Task<std::optional<QString>> respond(PermissionRequest request, bool granted);
-
-    // Sends allowed secrets to the workflow; owned here so a send outlives the card.
-    SecureValueCallback& secureValueCallback() { return *callback_; }
 
 Q_SIGNALS:
     void activeRequestChanged();
@@ -98,6 +110,7 @@ private:
 
     SupabaseClient& db_;
     CoffreFortStore& keychain_;
+    // Sends allowed secrets to the workflow; owned here so a send outlives the card.
     SecureValueCallback* callback_;
     std::function<QDateTime()> now_;
     std::optional<PermissionRequest> activeRequest_;
@@ -107,6 +120,8 @@ private:
     quint64 generation_ = 0;
     // The requests of this user answered here.
     QSet<QUuid> answered_;
+    // Requests whose value the workflow took while their row is not written yet.
+    QSet<QUuid> delivered_;
 };
 
 } // namespace zered

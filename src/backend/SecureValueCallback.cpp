@@ -71,33 +71,33 @@ std::optional<QString> SecureValueCallback::refusalReason(const QUrl& url)
     return QStringLiteral("the prompt webhook is not an http(s) address");
 }
 
-void SecureValueCallback::sendSecureValue(QString secureValue, PermissionRequest request)
+QCoro::Task<std::optional<SecureValueCallback::Undelivered>>
+SecureValueCallback::deliver(QString secureValue, PermissionRequest request)
 {
-    deliver(std::move(secureValue), std::move(request));
-}
-
-QCoro::Task<void> SecureValueCallback::deliver(QString secureValue, PermissionRequest request)
-{
+    std::optional<Undelivered> failure;
     if (const auto refusal = refusalReason(url_)) {
-        zlog(kFailure + *refusal);
-        co_return;
+        failure = Undelivered{*refusal};
+    } else {
+        const QByteArray payload =
+            QJsonDocument(body(secureValue, request)).toJson(QJsonDocument::Compact);
+        const QUrl url = url_;
+        const JsonPostResult result =
+            co_await postJson(*network_, url, payload, {}, std::chrono::seconds(60));
+        if (result.transportError)
+            failure =
+                Undelivered{withoutAddress(*result.transportError, url), result.connectionLost};
+        else if (!result.isHttp())
+            failure = Undelivered{QStringLiteral("the webhook gave no HTTP answer")};
+        else if (result.status < 200 || result.status >= 300)
+            failure = Undelivered{QStringLiteral("HTTP %1").arg(result.status)};
     }
-    const QByteArray payload =
-        QJsonDocument(body(secureValue, request)).toJson(QJsonDocument::Compact);
-    const QUrl url = url_;
-    const JsonPostResult result =
-        co_await postJson(*network_, url, payload, {}, std::chrono::seconds(60));
-    if (result.transportError) {
-        zlog(kFailure + withoutAddress(*result.transportError, url));
-    } else if (result.status >= 400) {
-        zlog(kFailure + QStringLiteral("HTTP %1").arg(result.status));
-    } else if (result.isHttp()) {
+    if (failure)
+        zlog(kFailure + failure->reason);
+    else
         zlog(
             QStringLiteral("[PermissionAlert] Secure value successfully sent to n8n for request ") +
             Uuids::upper(request.id));
-    } else {
-        zlog(kFailure + QStringLiteral("the webhook gave no HTTP answer"));
-    }
+    co_return failure;
 }
 
 } // namespace zered

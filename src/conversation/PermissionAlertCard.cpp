@@ -217,6 +217,18 @@ qreal PermissionAlertCard::requestHighlight() const
 
 void PermissionAlertCard::setProblem(const QString& text)
 {
+    setLine(text, true);
+}
+
+void PermissionAlertCard::setNotice(const QString& text)
+{
+    setLine(text, false);
+}
+
+void PermissionAlertCard::setLine(const QString& text, bool problem)
+{
+    lineIsProblem_ = problem;
+    problem_->setTextColor(problem ? Color::systemRed() : Color::white(0.6));
     problem_->setPlainText(text);
     problem_->setVisible(!text.isEmpty());
     layout()->invalidate();
@@ -225,7 +237,12 @@ void PermissionAlertCard::setProblem(const QString& text)
 
 QString PermissionAlertCard::problemText() const
 {
-    return problem_->isVisibleTo(this) ? problem_->text() : QString();
+    return lineIsProblem_ && problem_->isVisibleTo(this) ? problem_->text() : QString();
+}
+
+QString PermissionAlertCard::noticeText() const
+{
+    return !lineIsProblem_ && problem_->isVisibleTo(this) ? problem_->text() : QString();
 }
 
 QMargins PermissionAlertCard::shadowMargins()

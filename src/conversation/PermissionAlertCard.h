@@ -31,8 +31,12 @@ public:
     // A line over the buttons saying why the last answer did not go through; empty hides it.
     // A new request clears it.
     void setProblem(const QString& text);
-    // Empty while the line is hidden.
+    // Empty unless the line tells a problem.
     QString problemText() const;
+    // The same line, telling what is under way.
+    void setNotice(const QString& text);
+    // Empty unless the line tells what is under way.
+    QString noticeText() const;
 
     // Room around the card for its shadow.
     static QMargins shadowMargins();
@@ -64,6 +68,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void setLine(const QString& text, bool problem);
+
     QWidget* pill_;
     QWidget* detailsBox_;
     QScrollArea* detailsScroll_;
@@ -73,6 +79,7 @@ private:
     StyledTextView* problem_;
     PaintedButton* deny_;
     PaintedButton* allow_;
+    bool lineIsProblem_ = false;
 };
 
 } // namespace zered

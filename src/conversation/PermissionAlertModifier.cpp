@@ -1,7 +1,6 @@
 #include "conversation/PermissionAlertModifier.h"
 
 #include "backend/PermissionRequestService.h"
-#include "backend/SecureValueCallback.h"
 #include "conversation/PermissionAlertCard.h"
 #include "design/Color.h"
 #include "design/FocusTrap.h"
@@ -136,7 +135,11 @@ void PermissionAlertModifier::decide(bool granted)
         return;
     const PermissionRequest request = *shown_;
     deciding_.insert(request.id);
-    card_->setProblem(QString());
+    // Allow waits for the workflow to take the value, which can take a while.
+    if (granted)
+        card_->setNotice(QStringLiteral("Sending \"%1\" to Rudiv UD…").arg(request.keyName));
+    else
+        card_->setProblem(QString());
     placeCard();
     answer(QPointer<PermissionAlertModifier>(this), service_, request, granted);
 }
@@ -145,10 +148,18 @@ QCoro::Task<void> PermissionAlertModifier::answer(QPointer<PermissionAlertModifi
                                                   PermissionRequestService& service,
                                                   PermissionRequest request, bool granted)
 {
-    std::optional<QString> value;
+    // The reasons come as sentences; on the card they sit inside one.
+    const auto reasonOf = [](const Error& error) {
+        QString why = error.description();
+        if (why.endsWith(QLatin1Char('.')))
+            why.chop(1);
+        return why;
+    };
     QString problem;
     try {
-        value = co_await service.respond(request, granted);
+        // The service hands an allowed value to the workflow itself, so it still goes out when
+        // the card is gone.
+        co_await service.respond(request, granted);
     } catch (const CoffreFortStore::KeychainError&) {
         problem = QStringLiteral("Your keyring is locked or not available. Unlock it and press "
                                  "Allow again, or Deny.");
@@ -156,20 +167,34 @@ QCoro::Task<void> PermissionAlertModifier::answer(QPointer<PermissionAlertModifi
         problem = QStringLiteral("\"%1\" is not in your keyring. Add it and press Allow again, "
                                  "or Deny.")
                       .arg(request.keyName);
+    } catch (const PermissionRequestService::NotDelivered& error) {
+        // The user decides whether to send it again: Rudiv UD may have it already.
+        problem = error.mayHaveArrived()
+                      ? QStringLiteral("The connection closed before Rudiv UD confirmed \"%1\": "
+                                       "it may not have arrived. Press Allow to send it again, "
+                                       "or Deny.")
+                            .arg(request.keyName)
+                      : QStringLiteral("\"%1\" could not be delivered to Rudiv UD (%2). Press "
+                                       "Allow to try again, or Deny.")
+                            .arg(request.keyName, reasonOf(error));
+    } catch (const Error& error) {
+        // Allowed: the value went out and only the row is left to write, without sending again.
+        // A failed Deny leaves the card up for another press, as it was.
+        if (granted)
+            problem = QStringLiteral("\"%1\" was delivered, but your answer could not be saved "
+                                     "(%2). Press Allow to save it.")
+                          .arg(request.keyName, reasonOf(error));
     } catch (const std::exception&) {
-        // A failed update leaves the card up for another press.
+        // Anything else leaves the card up for another press.
     }
-    if (view) {
-        view->deciding_.remove(request.id);
-        // Nothing was written: the request is still pending and the card still up for it.
-        if (!problem.isEmpty() && view->shown_ && view->shown_->id == request.id) {
-            view->card_->setProblem(problem);
-            view->placeCard();
-        }
+    if (!view)
+        co_return;
+    view->deciding_.remove(request.id);
+    // The request is still pending and the card still up for it: it says why.
+    if (view->shown_ && view->shown_->id == request.id) {
+        view->card_->setProblem(problem);
+        view->placeCard();
     }
-    // The sender belongs to the service: the secret still goes out when the card is gone.
-    if (value)
-        service.secureValueCallback().sendSecureValue(*value, request);
 }
 
 bool PermissionAlertModifier::eventFilter(QObject* watched, QEvent* event)

@@ -19,7 +19,8 @@ class PermissionRequestService;
 // Lays the access-request card over a content widget while the permission-request service holds
 // a request: the content is dimmed, the card is centred over it, and the overlay takes every
 // click (one beside the card does nothing). Deny and Allow answer the request shown; an allowed
-// secret goes to the workflow through the service's callback sender. A request that has just
+// secret goes to the workflow through the service, and the card stays up, telling so, while it
+// is on its way and, when the workflow did not take it, saying why. A request that has just
 // come on the card (a newer one takes it over in place) cannot be allowed for a moment, so that
 // a click meant for what was there before does not allow it.
 

@@ -366,6 +366,12 @@ void RecordingBackend::script(const QByteArray& method, const QString& path, Rep
     scripted_[key(method, path)].append(std::move(reply));
 }
 
+void RecordingBackend::unscript(const QByteArray& method, const QString& path)
+{
+    scripted_.remove(key(method, path));
+    used_.remove(key(method, path));
+}
+
 void RecordingBackend::answer(QHttpServerResponder& responder, const Reply& reply,
                               const QUrlQuery& query, bool counted) const
 {
@@ -451,9 +457,13 @@ bool RecordingBackend::handle(const QHttpServerRequest& request, QTcpSocket* soc
     ++next;
     const QUrlQuery query(request.url());
     const bool counted = r.method == "GET" && r.header("prefer").contains("count=exact");
+    if (reply.drop) {
+        QMetaObject::invokeMethod(socket, &QTcpSocket::abort, Qt::QueuedConnection);
+        return true;
+    }
     if (reply.hold) {
-        held_.push_back(
-            {std::make_unique<QHttpServerResponder>(std::move(responder)), reply, query, counted});
+        held_.push_back({std::make_unique<QHttpServerResponder>(std::move(responder)), reply, query,
+                         counted, socket});
         return true;
     }
     if (!reply.parts.isEmpty()) {
@@ -514,8 +524,10 @@ void RecordingBackend::releaseHeld()
     }
     auto held = std::move(held_);
     held_.clear();
-    for (Held& h : held)
-        answer(*h.responder, h.reply, h.query, h.counted);
+    for (Held& h : held) {
+        if (h.connection && h.connection->state() == QAbstractSocket::ConnectedState)
+            answer(*h.responder, h.reply, h.query, h.counted);
+    }
 }
 
 void RecordingBackend::onWebSocket()

@@ -77,6 +77,9 @@ public:
         // short values, which filters are matched against.
         QList<std::pair<qsizetype, qsizetype>> rows = {};
         QList<QJsonObject> rowValues = {};
+        // The connection is closed once the request is in, without a word of answer: the
+        // server may or may not have acted on it.
+        bool drop = false;
     };
 
     explicit RecordingBackend(QObject* parent = nullptr);
@@ -92,6 +95,8 @@ public:
     // Unscripted requests get 404.
     void script(const QByteArray& method, const QString& path, Reply reply);
     void script(const QByteArray& method, const QString& path, int status, const QJsonValue& json);
+    // Drops the replies scripted so far for the method and path: the next scripted comes first.
+    void unscript(const QByteArray& method, const QString& path);
 
     // A GET with `limit` is answered as the backend answers a paged read: the rows of the
     // scripted list that pass its "or"/"and" filter (comparisons, is.null; texts compared as
@@ -183,6 +188,7 @@ private:
         Reply reply;
         QUrlQuery query;
         bool counted = false;
+        QPointer<QTcpSocket> connection; // gone once the client gave up on the request
     };
     std::vector<Held> held_;
     void answer(QHttpServerResponder& responder, const Reply& reply, const QUrlQuery& query,

@@ -1,10 +1,12 @@
 #include "platform/net/HttpClient.h"
 
 #include "platform/net/HttpReasons.h"
+#include "platform/net/OneShotBody.h"
 #include "platform/net/StreamingReply.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -49,6 +51,14 @@ QString seconds(std::chrono::milliseconds ms)
 }
 
 constexpr qint64 kMebibyte = 1024 * 1024;
+
+// Redirects this client follows itself within one send() (those Qt cannot, see send()).
+constexpr int kMaxRedirects = 10;
+
+bool isBodyRedirect(int status)
+{
+    return status == 307 || status == 308;
+}
 
 // At most this much of an answer is copied out of the reply in one turn of the event loop. A
 // large answer arrives in many chunks, and when the GUI thread is busy Qt hands all that came
@@ -100,12 +110,29 @@ QString tooLargeReason(qint64 limit)
                : QStringLiteral("The answer is larger than %1 bytes.").arg(limit);
 }
 
+QString redirectRefusedReason(const QUrl& target)
+{
+    return QStringLiteral("The server redirected the request to another address (%1); it was "
+                          "not followed.")
+        .arg(target.host().isEmpty() ? target.scheme() : target.host());
+}
+
+QIODevice* bodyFor(const HttpRequest& request, QObject* parent)
+{
+    if (request.mayRepeat())
+        return nullptr;
+    return new OneShotBody(request.body, parent);
+}
+
 HttpFailure transportFailure(QNetworkReply::NetworkError error)
 {
     switch (error) {
     case QNetworkReply::TimeoutError:
         return HttpFailure::TimedOut;
     case QNetworkReply::RemoteHostClosedError:
+    // Qt would have sent a request that may not be repeated again (see OneShotBody): the
+    // connection dropped after it went out.
+    case QNetworkReply::ContentReSendError:
         return HttpFailure::ConnectionLost;
     case QNetworkReply::InsecureRedirectError:
         return HttpFailure::RedirectRefused;
@@ -116,6 +143,9 @@ HttpFailure transportFailure(QNetworkReply::NetworkError error)
 
 QString transportReason(const QNetworkReply& reply, const QUrl& url)
 {
+    if (reply.error() == QNetworkReply::ContentReSendError)
+        return QStringLiteral("The connection closed before the server answered; the request "
+                              "was not sent again, as the server may have acted on it.");
     QString message = reply.errorString();
     const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
                                         QUrl::RemoveFragment | QUrl::RemoveUserInfo)
@@ -144,6 +174,14 @@ void HttpRequest::setHeader(const QByteArray& name, const QByteArray& value)
 QByteArray HttpRequest::header(const QByteArray& name) const
 {
     return headerIn(headers, name);
+}
+
+bool HttpRequest::mayRepeat() const
+{
+    if (repeatable)
+        return *repeatable;
+    return method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" ||
+           method == "OPTIONS";
 }
 
 QByteArray HttpResponse::header(const QByteArray& name) const
@@ -200,8 +238,8 @@ bool HttpClient::isUsableUrl(const QUrl& url)
 
 QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
 {
-    HttpOutcome result;
     if (!isUsableUrl(request.url)) {
+        HttpOutcome result;
         result.failure = HttpFailure::InvalidUrl;
         result.reason = http::invalidUrlReason();
         // Like every other outcome, on a later turn of the event loop: callers may finish
@@ -209,7 +247,38 @@ QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         co_return result;
     }
+    // Qt follows a redirect within the reply, but a 307 or 308 asks for the body again, which
+    // Qt may not rewind for a request that is not safe to repeat: the server did answer, so it
+    // goes again from here, within the same origin and the same overall deadline.
+    const std::chrono::milliseconds whole = request.deadline;
+    QElapsedTimer clock;
+    clock.start();
+    for (int redirects = 0;; ++redirects) {
+        std::optional<QUrl> rewindTo;
+        HttpOutcome result = co_await exchange(request, &rewindTo);
+        if (result.failure == HttpFailure::DeadlineExceeded)
+            result.reason = http::deadlineReason(whole);
+        if (!rewindTo)
+            co_return result;
+        const auto left = whole - std::chrono::milliseconds(clock.elapsed());
+        if (left <= std::chrono::milliseconds(0)) {
+            result.failure = HttpFailure::DeadlineExceeded;
+            result.reason = http::deadlineReason(whole);
+            co_return result;
+        }
+        if (redirects == kMaxRedirects) {
+            result.failure = HttpFailure::Network;
+            result.reason = QStringLiteral("The server redirected the request too often.");
+            co_return result;
+        }
+        request.url = *rewindTo;
+        request.deadline = left;
+    }
+}
 
+QCoro::Task<HttpOutcome> HttpClient::exchange(HttpRequest request, std::optional<QUrl>* rewindTo)
+{
+    HttpOutcome result;
     QNetworkRequest netRequest(request.url);
     for (const auto& [name, value] : request.headers)
         netRequest.setRawHeader(name, value);
@@ -222,10 +291,14 @@ QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
     const bool bodyless =
         request.body.isEmpty() &&
         (request.method == "GET" || request.method == "DELETE" || request.method == "HEAD");
-    if (bodyless)
+    if (bodyless) {
         reply = network_->sendCustomRequest(netRequest, request.method);
-    else
+    } else if (QIODevice* body = http::bodyFor(request, nullptr)) {
+        reply = network_->sendCustomRequest(netRequest, request.method, body);
+        body->setParent(reply);
+    } else {
         reply = network_->sendCustomRequest(netRequest, request.method, request.body);
+    }
 
     // Owned by the reply's signals and by this frame alike.
     auto progress = std::make_shared<Progress>();
@@ -284,19 +357,15 @@ QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
         activity();
         (*collect)();
     });
-    QObject::connect(
-        reply, &QNetworkReply::redirected, reply,
-        [reply, stop, origin = request.url](const QUrl& target) {
-            const QUrl resolved = origin.resolved(target);
-            if (sameOrigin(origin, resolved)) {
-                Q_EMIT reply->redirectAllowed();
-                return;
-            }
-            stop(HttpFailure::RedirectRefused,
-                 QStringLiteral("The server redirected the request to another "
-                                "address (%1); it was not followed.")
-                     .arg(resolved.host().isEmpty() ? resolved.scheme() : resolved.host()));
-        });
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [reply, stop, origin = request.url](const QUrl& target) {
+                         const QUrl resolved = origin.resolved(target);
+                         if (sameOrigin(origin, resolved)) {
+                             Q_EMIT reply->redirectAllowed();
+                             return;
+                         }
+                         stop(HttpFailure::RedirectRefused, http::redirectRefusedReason(resolved));
+                     });
     idle->start(idleMs);
     deadline->start(int(request.deadline.count()));
 
@@ -343,6 +412,19 @@ QCoro::Task<HttpOutcome> HttpClient::send(HttpRequest request)
         // server's answer even though Qt flags it as an error.
         if (error == QNetworkReply::NoError || result.response.status >= 400)
             co_return result;
+        const QByteArray location = reply->rawHeader("Location");
+        if (error == QNetworkReply::ContentReSendError && isBodyRedirect(result.response.status) &&
+            !location.isEmpty()) {
+            const QUrl target = request.url.resolved(QUrl::fromEncoded(location));
+            result.response = {};
+            if (sameOrigin(request.url, target) && isUsableUrl(target)) {
+                *rewindTo = target;
+                co_return result;
+            }
+            result.failure = HttpFailure::RedirectRefused;
+            result.reason = http::redirectRefusedReason(target);
+            co_return result;
+        }
         result.response = {}; // a failure never carries part of an answer
     }
     result.failure = http::transportFailure(error);

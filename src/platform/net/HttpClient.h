@@ -10,6 +10,10 @@
 //   - a cap on the answer's size (`maxBodyBytes`), checked while it arrives;
 //   - redirects followed only within the request's own origin (scheme, host and port): a
 //     redirect elsewhere would re-send the body and the credentials to a stranger;
+//   - a request that is not safe to repeat (a POST or PATCH, unless marked `repeatable`) is
+//     sent once: when the connection drops before the answer, Qt would send it again on its
+//     own, and the server may act on both (a new document indexed twice, a secret delivered
+//     twice); it fails as ConnectionLost instead, and the caller decides;
 //   - addresses that are not absolute http(s) URLs refused before anything is sent;
 //   - the QNetworkReply released with deleteLater() once Qt is done with it (never inside its
 //     own finished() emission, never through a smart pointer);
@@ -43,6 +47,7 @@
 #include <QUrl>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QNetworkAccessManager;
@@ -65,6 +70,11 @@ struct HttpRequest
     std::chrono::milliseconds deadline = std::chrono::seconds(120);
     // Larger answers are abandoned while they arrive.
     qint64 maxBodyBytes = 64 * 1024 * 1024;
+    // Whether the request may go out again when the connection drops before its answer. Unset:
+    // by its method (GET, HEAD, PUT, DELETE and OPTIONS may; anything else may have been acted
+    // on already).
+    std::optional<bool> repeatable;
+    bool mayRepeat() const;
 
     // Replaces a header of the same name (case-insensitive) or adds it.
     void setHeader(const QByteArray& name, const QByteArray& value);
@@ -133,6 +143,10 @@ public:
     static bool isUsableUrl(const QUrl& url);
 
 private:
+    // One exchange with the server; `rewindTo` is set when the answer redirects a body that
+    // only this client may send again (see send()).
+    QCoro::Task<HttpOutcome> exchange(HttpRequest request, std::optional<QUrl>* rewindTo);
+
     std::unique_ptr<QNetworkAccessManager> owned_;
     QNetworkAccessManager* network_;
 };

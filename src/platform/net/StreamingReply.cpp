@@ -38,7 +38,12 @@ StreamingReply::StreamingReply(QNetworkAccessManager& network, HttpRequest reque
     netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                             QNetworkRequest::SameOriginRedirectPolicy);
     netRequest.setTransferTimeout(int(request.timeout.count()));
-    reply_ = network.sendCustomRequest(netRequest, request.method, request.body);
+    if (QIODevice* body = http::bodyFor(request, nullptr)) {
+        reply_ = network.sendCustomRequest(netRequest, request.method, body);
+        body->setParent(reply_);
+    } else {
+        reply_ = network.sendCustomRequest(netRequest, request.method, request.body);
+    }
 
     const QUrl url = request.url;
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
@@ -78,6 +83,13 @@ StreamingReply::StreamingReply(QNetworkAccessManager& network, HttpRequest reque
                    error == QNetworkReply::OperationCanceledError) {
             // Qt's transfer time-out reports itself as a cancel; our own stops are flagged.
             fail(HttpFailure::TimedOut, http::idleTimeoutReason(timeout));
+            return;
+        } else if (error == QNetworkReply::ContentReSendError && isRedirect(status_)) {
+            // A body that may not be repeated is not sent again, wherever the server points.
+            fail(HttpFailure::RedirectRefused,
+                 QStringLiteral("The server redirected the request (HTTP %1); it was not sent "
+                                "again.")
+                     .arg(status_));
             return;
         } else {
             fail(http::transportFailure(error), http::transportReason(*reply_, url));

@@ -3,8 +3,9 @@
 // The streaming form of the request helper: HttpClient::stream() sends the request with the
 // rails of HttpClient::send() (idle time-out, overall deadline, a size cap checked while the
 // body arrives, redirects within the request's own origin, unusable addresses refused before
-// anything is sent, the QNetworkReply released with deleteLater(), failures worded and
-// classified alike), and the caller reads the answer while it arrives.
+// anything is sent, a request that is not safe to repeat sent once, the QNetworkReply released
+// with deleteLater(), failures worded and classified alike), and the caller reads the answer
+// while it arrives. A 307 or 308 that would send such a body again fails as RedirectRefused.
 //
 // Usage, inside a coroutine:
 //

@@ -6,8 +6,11 @@
 
 #include <QCoro/QCoroFuture>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QPromise>
 #include <QUrlQuery>
+
+#include <memory>
 
 namespace zered {
 
@@ -248,8 +251,21 @@ QCoro::Task<void> AuthClient::removeSession()
         Q_EMIT sessionChanged();
 }
 
+QCoro::Task<void> AuthClient::settleServerSignOuts()
+{
+    if (serverSignOuts_.isEmpty())
+        co_return;
+    zlog(QStringLiteral("[SupabaseAuth] Waiting for the last sign-out to reach the server."));
+    while (!serverSignOuts_.isEmpty()) {
+        const QFuture<void> pending = serverSignOuts_.constFirst();
+        co_await pending;
+        serverSignOuts_.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
+    }
+}
+
 QCoro::Task<AuthResponse> AuthClient::signUp(QString email, QString password, QJsonObject data)
 {
+    co_await settleServerSignOuts();
     HttpRequest req = request("POST", QStringLiteral("/signup"));
     QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
     if (!data.isEmpty())
@@ -279,6 +295,7 @@ QCoro::Task<AuthResponse> AuthClient::signUp(QString email, QString password, QJ
 
 QCoro::Task<Session> AuthClient::signIn(QString email, QString password)
 {
+    co_await settleServerSignOuts();
     QJsonObject body;
     body.insert(QLatin1String("email"), email);
     body.insert(QLatin1String("password"), password);
@@ -290,6 +307,7 @@ QCoro::Task<Session> AuthClient::signInWithIdToken(QString provider, QString idT
                                                    std::optional<QString> nonce,
                                                    std::optional<QString> accessToken)
 {
+    co_await settleServerSignOuts();
     QJsonObject body{{QStringLiteral("provider"), provider}, {QStringLiteral("id_token"), idToken}};
     if (nonce)
         body.insert(QStringLiteral("nonce"), *nonce);
@@ -326,18 +344,27 @@ QCoro::Task<void> AuthClient::signOut(SignOutScope scope)
 
     // Nobody waits for the server: the user is signed out here already, with or without a
     // network. The request carries only the ended session's token and touches no state when it
-    // ends, so its answer, however late, cannot reach whoever signed in meanwhile.
+    // ends. But a global sign-out that the server acts on late ends the sessions of its user
+    // made meanwhile too: the next sign-in waits for it (settleServerSignOuts), and at its
+    // deadline it is abandoned, its connection closed, so that it does not arrive after that.
     HttpRequest req = logoutRequest(*current, scope);
-    req.timeout = serverSignOutDeadline;
-    req.deadline = serverSignOutDeadline;
-    [](SupabaseHttp& http, HttpRequest logout) -> QCoro::Task<void> {
+    req.timeout = serverSignOutDeadline_;
+    req.deadline = serverSignOutDeadline_;
+    auto ended = std::make_shared<QPromise<void>>();
+    ended->start();
+    serverSignOuts_.append(ended->future());
+    [](QPointer<AuthClient> self, SupabaseHttp& http, HttpRequest logout,
+       std::shared_ptr<QPromise<void>> ended) -> QCoro::Task<void> {
         try {
             co_await http.send(std::move(logout), HttpService::Auth);
         } catch (const Error& error) {
             zlog(QStringLiteral("[SupabaseAuth] Sign-out not confirmed by the server: ") +
                  error.description());
         }
-    }(http_, std::move(req));
+        ended->finish();
+        if (self)
+            self->serverSignOuts_.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
+    }(QPointer<AuthClient>(this), http_, std::move(req), std::move(ended));
 }
 
 QCoro::Task<void> AuthClient::resetPasswordForEmail(QString email, std::optional<QUrl> redirectTo)

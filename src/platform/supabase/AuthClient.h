@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
+#include <QList>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
@@ -45,11 +46,20 @@ public:
                                            std::optional<QString> nonce = std::nullopt,
                                            std::optional<QString> accessToken = std::nullopt);
     // Global and Local: ends the local session and returns; the server is told meanwhile, within
-    // serverSignOutDeadline, and a failure there is only logged (the server forgets the token
-    // when it expires). Whatever it answers, and however late, the session held by then (a
-    // later sign-in's) stays. Others: waits for the server and throws when it refuses.
+    // serverSignOutDeadline(), and a failure there is only logged (the server forgets the token
+    // when it expires). Its answer touches no state. A global sign-out ends every session of
+    // its user when the server acts on it, so sign-up and the sign-ins wait until the server
+    // has answered it or its deadline has passed (the request is then abandoned, its connection
+    // closed). Others: waits for the server and throws when it refuses.
     QCoro::Task<void> signOut(SignOutScope scope = SignOutScope::Global);
-    static constexpr std::chrono::seconds serverSignOutDeadline{5};
+    static constexpr std::chrono::seconds defaultServerSignOutDeadline{5};
+    std::chrono::milliseconds serverSignOutDeadline() const { return serverSignOutDeadline_; }
+    void setServerSignOutDeadline(std::chrono::milliseconds deadline)
+    {
+        serverSignOutDeadline_ = deadline;
+    }
+    // A sign-out is still on its way to the server.
+    bool isServerSignOutPending() const { return !serverSignOuts_.isEmpty(); }
     QCoro::Task<void> resetPasswordForEmail(QString email, std::optional<QUrl> redirectTo = {});
     // One refresh at a time: concurrent callers share the refresh in flight (refresh tokens
     // rotate, so a second request would use a spent token).
@@ -78,6 +88,9 @@ private:
     QCoro::Task<void> removeSession();
     QCoro::Task<Session> runRefresh(QString refreshToken);
     HttpRequest logoutRequest(const Session& ended, SignOutScope scope) const;
+    // Before a new session is asked for: the sign-outs still on their way are answered or
+    // abandoned.
+    QCoro::Task<void> settleServerSignOuts();
     void autoRefreshTick();
 
     QUrl projectUrl_;
@@ -89,6 +102,9 @@ private:
     bool restored_ = false;
     std::optional<QFuture<void>> restoring_;
     std::optional<QFuture<Session>> refreshing_;
+    // One per sign-out whose server request has not ended yet.
+    QList<QFuture<void>> serverSignOuts_;
+    std::chrono::milliseconds serverSignOutDeadline_ = defaultServerSignOutDeadline;
     quint64 generation_ = 0; // bumped by every set or removal of the session
     QTimer autoRefresh_;
 };

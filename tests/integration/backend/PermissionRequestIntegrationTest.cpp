@@ -108,7 +108,6 @@ private Q_SLOTS:
         const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-5);
         const std::optional<QString> value = awaitTask(service->respond(request, true));
         QCOMPARE(value, std::optional<QString>("sk-int-0001"));
-        awaitTask(service->secureValueCallback().deliver(*value, request));
         QCOMPARE(
             log.lines(),
             QStringList{"[PermissionAlert] Secure value successfully sent to n8n for request " +
@@ -128,6 +127,34 @@ private Q_SLOTS:
                      QCryptographicHash::hash("sk-int-0001", QCryptographicHash::Sha256).toHex()));
         QCOMPARE(body.value("userId").toString(), user.id);
         QCOMPARE(body.value("keyName").toString(), QString("OPENAI_KEY"));
+    }
+
+    // The workflow stand-in refuses the value: the row stays pending, and once it takes the
+    // value on the next Allow, the row says "granted".
+    void refusedValueLeavesTheRequestPending()
+    {
+        keyring.add("STRIPE_KEY", "sk-int-0002");
+        QCOMPARE(gateway
+                     ->admin("POST", "callback-replies",
+                             GatewayClient::json(
+                                 {{"user_id", user.id},
+                                  {"replies", QJsonArray{QJsonObject{
+                                                  {"status", 500},
+                                                  {"body", QJsonObject{{"message", "boom"}}}}}}}))
+                     .status,
+                 200);
+        fileWithAdmin(user.id, "STRIPE_KEY");
+        const PermissionRequest request = waitForShown("STRIPE_KEY");
+
+        QVERIFY_THROWS_EXCEPTION(PermissionRequestService::NotDelivered,
+                                 awaitTask(service->respond(request, true)));
+        QCOMPARE(storedRow(request.id).value("status").toString(), QString("pending"));
+        QCOMPARE(service->activeRequest(), std::optional<PermissionRequest>(request));
+        QCOMPARE(callbacksFor(request.id).size(), 1);
+
+        QCOMPARE(awaitTask(service->respond(request, true)), std::optional<QString>("sk-int-0002"));
+        QCOMPARE(storedRow(request.id).value("status").toString(), QString("granted"));
+        QCOMPARE(callbacksFor(request.id).size(), 2);
     }
 
     void denyAndMissingItemSendNothing_data()

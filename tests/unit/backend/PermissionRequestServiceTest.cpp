@@ -83,6 +83,13 @@ private Q_SLOTS:
         QVERIFY(f->start([] { return decisionTime; }));
         service = f->service.get();
         backend = &f->backend;
+        backend->script("POST", PermissionRequestFixture::webhook, 200,
+                        QJsonObject{{"status", "received"}});
+    }
+
+    qsizetype deliveries() const
+    {
+        return backend->requestsTo("POST", PermissionRequestFixture::webhook).size();
     }
 
     void cleanup() { f.reset(); }
@@ -167,6 +174,53 @@ private Q_SLOTS:
                                         {"resolved_at", "2026-05-01T10:00:00.250Z"}}));
         QCOMPARE(service->activeRequest(), std::nullopt);
         QCOMPARE(f->keyring.reads, 1);
+        // The workflow had the value before the row said so.
+        QCOMPARE(deliveries(), 1);
+        QCOMPARE(backend->requests().first().method, QByteArray("GET")); // the pending read
+        QCOMPARE(backend->requests().at(1).path, PermissionRequestFixture::webhook);
+        QCOMPARE(backend->requests().at(2).method, QByteArray("PATCH"));
+    }
+
+    // The workflow did not take the value: the row stays pending and the request shown, for
+    // another try or a Deny; a try that gets through is then written.
+    void undeliveredValueLeavesTheRequestPending_data()
+    {
+        QTest::addColumn<int>("status"); // -1: the connection is dropped without an answer
+        QTest::newRow("workflow answers 500") << 500;
+        QTest::newRow("webhook not found") << 404;
+        QTest::newRow("connection dropped") << -1;
+    }
+
+    void undeliveredValueLeavesTheRequestPending()
+    {
+        QFETCH(int, status);
+        RecordingBackend::Reply failed;
+        failed.status = std::max(status, 200);
+        failed.drop = status < 0;
+        backend->unscript("POST", PermissionRequestFixture::webhook);
+        backend->script("POST", PermissionRequestFixture::webhook, failed);
+        backend->script("POST", PermissionRequestFixture::webhook, 200, QJsonObject{});
+        f->acceptUpdates();
+        f->keyring.add("A", "secret");
+        listen();
+        const PermissionRequest request = shown("A");
+        LogCapture log;
+
+        QVERIFY_THROWS_EXCEPTION(PermissionRequestService::NotDelivered,
+                                 awaitTask(service->respond(request, true)));
+        QTest::qWait(100);
+        QCOMPARE(deliveries(), 1); // sent once, also when the connection dropped
+        QCOMPARE(backend->requestsTo("PATCH", table).size(), 0);
+        QCOMPARE(service->activeRequest(), std::optional<PermissionRequest>(request));
+        QCOMPARE(log.countStartingWith("[PermissionAlert] Failed to send secure value to n8n: "),
+                 1);
+        for (const QString& line : log.lines())
+            QVERIFY(!line.contains("secret"));
+
+        QCOMPARE(awaitTask(service->respond(request, true)), std::optional<QString>("secret"));
+        QCOMPARE(deliveries(), 2);
+        QCOMPARE(backend->requestsTo("PATCH", table).size(), 1);
+        QCOMPARE(service->activeRequest(), std::nullopt);
     }
 
     void deny()
@@ -191,9 +245,12 @@ private Q_SLOTS:
         const PermissionRequest request = shown("A");
         QVERIFY_THROWS_EXCEPTION(Error, awaitTask(service->respond(request, true)));
         QCOMPARE(service->activeRequest(), std::optional<PermissionRequest>(request));
-        // The request can be answered again.
+        // The request can be answered again; the workflow, which has the value, does not get it
+        // a second time.
         QCOMPARE(awaitTask(service->respond(request, true)), std::optional<QString>("secret"));
         QCOMPARE(service->activeRequest(), std::nullopt);
+        QCOMPARE(backend->requestsTo("PATCH", table).size(), 2);
+        QCOMPARE(deliveries(), 1);
     }
 
     void answeringAnOlderRequestKeepsTheNewer()

@@ -14,7 +14,8 @@ using zered::testsupport::RecordingBackend;
 namespace {
 const QString secret = QStringLiteral("sk-live-0123456789");
 const QString token = QStringLiteral("wh-token-5f2c");
-const QString failure = QStringLiteral("[PermissionAlert] Failed to send secure value to n8n: ");
+const QString failureLine =
+    QStringLiteral("[PermissionAlert] Failed to send secure value to n8n: ");
 
 PermissionRequest request()
 {
@@ -49,63 +50,84 @@ private Q_SLOTS:
                               {"type", "coffre_fort_callback"}}));
     }
 
+    // Only a 2xx answer counts as delivered; whatever else happened comes back as a reason fit
+    // to show, and is logged, never with the secret or the address.
     void outcome_data()
     {
         QTest::addColumn<QString>("address"); // "backend" stands for the recording backend
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<bool>("posted");
-        const QString success =
-            QStringLiteral("[PermissionAlert] Secure value successfully sent to n8n for request "
-                           "0C7E6A4E-1B2F-4A8E-9C3D-5E6F7A8B9C0D");
-        QTest::newRow("200") << "backend" << 200 << success << true;
-        QTest::newRow("500") << "backend" << 500 << failure + "HTTP 500" << true;
-        QTest::newRow("404") << "backend" << 404 << failure + "HTTP 404" << true;
+        QTest::addColumn<int>("status");      // -1: the connection is dropped without an answer
+        QTest::addColumn<QString>("reason");  // empty: delivered
+        QTest::addColumn<int>("posted");
+        QTest::addColumn<bool>("mayHaveArrived");
+        QTest::newRow("200") << "backend" << 200 << "" << 1 << false;
+        QTest::newRow("204") << "backend" << 204 << "" << 1 << false;
+        QTest::newRow("500") << "backend" << 500 << "HTTP 500" << 1 << false;
+        QTest::newRow("404") << "backend" << 404 << "HTTP 404" << 1 << false;
+        // The workflow may have it: it is not sent a second time.
+        QTest::newRow("dropped connection") << "backend" << -1 << "*" << 1 << true;
         QTest::newRow("refused connection")
             << QStringLiteral("http://127.0.0.1:%1/webhook/%2").arg(closedPort()).arg(token) << 0
-            << failure << false;
-        QTest::newRow("plain http elsewhere")
-            << "http://example.com/webhook/" + token << 0
-            << failure + "the prompt webhook is plain http to "
-                         "another computer; a secret goes only over https"
-            << false;
-        QTest::newRow("not configured") << "" << 0
-                                        << failure + "no usable prompt webhook URL is configured "
-                                                     "(ZERED_PROMPT_WEBHOOK_URL)"
-                                        << false;
+            << "*" << 0 << false;
+        QTest::newRow("plain http elsewhere") << "http://example.com/webhook/" + token << 0
+                                              << "the prompt webhook is plain http to "
+                                                 "another computer; a secret goes only over https"
+                                              << 0 << false;
+        QTest::newRow("not configured")
+            << "" << 0 << "no usable prompt webhook URL is configured (ZERED_PROMPT_WEBHOOK_URL)"
+            << 0 << false;
         QTest::newRow("other scheme")
-            << "ftp://127.0.0.1/" + token << 0
-            << failure + "the prompt webhook is not an http(s) address" << false;
+            << "ftp://127.0.0.1/" + token << 0 << "the prompt webhook is not an http(s) address"
+            << 0 << false;
     }
 
     void outcome()
     {
         QFETCH(QString, address);
         QFETCH(int, status);
-        QFETCH(QString, line);
-        QFETCH(bool, posted);
+        QFETCH(QString, reason);
+        QFETCH(int, posted);
+        QFETCH(bool, mayHaveArrived);
         RecordingBackend backend;
         QVERIFY(backend.start());
         const QString path = "/webhook/" + token;
-        if (status)
+        if (status > 0) {
             backend.script("POST", path, status, QJsonObject{{"ok", status < 400}});
+        } else if (status < 0) {
+            RecordingBackend::Reply dropped;
+            dropped.drop = true;
+            backend.script("POST", path, dropped);
+        }
         const QUrl url = address == "backend" ? backend.url().resolved(QUrl(path)) : QUrl(address);
 
         LogCapture log;
         SecureValueCallback callback(url);
-        awaitTask(callback.deliver(secret, request()));
+        const std::optional<SecureValueCallback::Undelivered> undelivered =
+            awaitTask(callback.deliver(secret, request()));
+        const std::optional<QString> failure =
+            undelivered ? std::optional<QString>(undelivered->reason) : std::nullopt;
+        QCOMPARE(undelivered && undelivered->mayHaveArrived, mayHaveArrived);
 
+        QCOMPARE(failure.has_value(), !reason.isEmpty());
         QCOMPARE(log.lines().size(), 1);
-        if (line.endsWith(": ")) // a transport error: its own text follows
-            QVERIFY2(log.lines().first().startsWith(line), qPrintable(log.lines().first()));
-        else
-            QCOMPARE(log.lines().first(), line);
-        // Neither the secret nor the address (its token) is ever written.
+        if (!failure) {
+            QCOMPARE(log.lines().first(),
+                     QString("[PermissionAlert] Secure value successfully sent to n8n for request "
+                             "0C7E6A4E-1B2F-4A8E-9C3D-5E6F7A8B9C0D"));
+        } else {
+            QVERIFY(!failure->isEmpty());
+            if (reason != "*") // a transport error: its own text
+                QCOMPARE(*failure, reason);
+            QCOMPARE(log.lines().first(), failureLine + *failure);
+            // Neither the secret nor the address (its token) is ever written or told.
+            QVERIFY(!failure->contains(secret));
+            QVERIFY(!failure->contains(token));
+        }
         QVERIFY(!log.lines().first().contains(secret));
         QVERIFY(!log.lines().first().contains(token));
 
+        QTest::qWait(status < 0 ? 100 : 0);
         const auto requests = backend.requestsTo("POST", path);
-        QCOMPARE(requests.size(), posted ? 1 : 0);
+        QCOMPARE(requests.size(), posted);
         if (posted) {
             QCOMPARE(requests.first().header("content-type"), QByteArray("application/json"));
             QCOMPARE(requests.first().json(),
@@ -134,17 +156,6 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(bool, allowed);
         QCOMPARE(!SecureValueCallback::refusalReason(QUrl(address)).has_value(), allowed);
-    }
-
-    void sendDoesNotWait()
-    {
-        RecordingBackend backend;
-        QVERIFY(backend.start());
-        backend.script("POST", "/webhook/p", 200, QJsonObject{});
-        LogCapture log;
-        SecureValueCallback callback(backend.url().resolved(QUrl("/webhook/p")));
-        callback.sendSecureValue(secret, request());
-        QTRY_COMPARE(log.countStartingWith("[PermissionAlert] Secure value successfully sent"), 1);
     }
 };
 

@@ -558,6 +558,20 @@ private Q_SLOTS:
         QCOMPARE(log.countStartingWith("[VaultService] Tree RAG webhook error: "), 1);
     }
 
+    // The connection drops without an answer: the workflow may have the document already, and
+    // it is not sent a second time.
+    void droppedWebhookIsNotSentAgain()
+    {
+        RecordingBackend::Reply dropped;
+        dropped.drop = true;
+        backend->script("POST", webhookPath, dropped);
+        LogCapture log;
+        awaitTask(vault->fireTreeRAGWebhook(docId, userA, "T", {}, {}, {}, {}));
+        QTest::qWait(100);
+        QCOMPARE(backend->requestsTo("POST", webhookPath).size(), 1);
+        QCOMPARE(log.countStartingWith("[VaultService] Tree RAG webhook error: "), 1);
+    }
+
     void folderOperations()
     {
         const QJsonObject f1{{"id", lower(folderId)},

@@ -316,6 +316,89 @@ private Q_SLOTS:
                                    {"type", "coffre_fort_callback"}}));
         QTRY_COMPARE(log.countStartingWith("[PermissionAlert] Secure value successfully sent"), 1);
         QCOMPARE(card()->problemText(), QString());
+        // Delivered first, then marked.
+        const auto& all = backend->requests();
+        const auto at = [&](const QByteArray& method) {
+            return std::find_if(all.cbegin(), all.cend(),
+                                [&](const auto& r) { return r.method == method; }) -
+                   all.cbegin();
+        };
+        QVERIFY(at("POST") < at("PATCH"));
+    }
+
+    // The workflow does not take the value: the card stays up, says so, and Allow tries again;
+    // the row is marked only once the value has arrived.
+    void undeliveredValueKeepsTheCard_data()
+    {
+        QTest::addColumn<int>("status"); // -1: the connection is dropped without an answer
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("workflow answers 500")
+            << 500
+            << "\"OPENAI_KEY\" could not be delivered to Rudiv UD (HTTP 500). Press Allow to try "
+               "again, or Deny.";
+        // The value went out and no answer came: the card does not claim it was lost.
+        QTest::newRow("connection dropped")
+            << -1
+            << "The connection closed before Rudiv UD confirmed \"OPENAI_KEY\": it may not have "
+               "arrived. Press Allow to send it again, or Deny.";
+    }
+
+    void undeliveredValueKeepsTheCard()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, problem);
+        f->keyring.add("OPENAI_KEY", "sk-live-1");
+        f->acceptUpdates();
+        RecordingBackend::Reply failed;
+        failed.status = std::max(status, 200);
+        failed.drop = status < 0;
+        failed.hold = status > 0;
+        backend->unscript("POST", webhook);
+        backend->script("POST", webhook, failed);
+        backend->script("POST", webhook, 200, QJsonObject{});
+        request("OPENAI_KEY");
+
+        QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
+        if (failed.hold) {
+            // On its way: the card tells so and stays.
+            QTRY_COMPARE(backend->requestsTo("POST", webhook).size(), 1);
+            QCOMPARE(card()->noticeText(), QString("Sending \"OPENAI_KEY\" to Rudiv UD…"));
+            QVERIFY(cardShown());
+            backend->releaseHeld();
+        }
+        QTRY_COMPARE(card()->problemText(), problem);
+        QCOMPARE(card()->noticeText(), QString());
+        QVERIFY(cardShown());
+        verifyCentred();
+        QTest::qWait(100);
+        QCOMPARE(backend->requestsTo("POST", webhook).size(), 1);
+        QCOMPARE(backend->requestsTo("PATCH", table).size(), 0);
+        QCOMPARE(f->service->activeRequest()->status, PermissionStatus::Pending);
+
+        QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
+        QTRY_VERIFY(!overlay->isVisible());
+        QCOMPARE(backend->requestsTo("POST", webhook).size(), 2);
+        QCOMPARE(backend->requestsTo("PATCH", table).size(), 1);
+        QCOMPARE(backend->requestsTo("PATCH", table).first().json().toObject().value("status"),
+                 QJsonValue("granted"));
+    }
+
+    // The value arrived but the row could not be written: the card says so, and Allow writes the
+    // row without sending the value again.
+    void deliveredButNotSavedIsNotSentAgain()
+    {
+        f->keyring.add("OPENAI_KEY", "sk-live-1");
+        backend->script("PATCH", table, 500, QJsonObject{{"message", "down"}});
+        f->acceptUpdates();
+        request("OPENAI_KEY");
+        QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
+        QTRY_COMPARE(card()->problemText(),
+                     QString("\"OPENAI_KEY\" was delivered, but your answer could not be saved "
+                             "(down). Press Allow to save it."));
+        QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
+        QTRY_VERIFY(!overlay->isVisible());
+        QCOMPARE(backend->requestsTo("PATCH", table).size(), 2);
+        QCOMPARE(backend->requestsTo("POST", webhook).size(), 1);
     }
 
     // Allow without the secret in hand: nothing is written or sent, the card stays up saying

@@ -269,19 +269,29 @@ private Q_SLOTS:
         }
     }
 
-    // The server's sign-out answers late. The window follows at once all the same, and the
-    // answer (a refusal, the kind that would land on the screen) comes after a user has signed
-    // in again: it leaves the new session as it is.
-    void endingTheSessionDoesNotWaitForTheServer_data()
+    // The server's sign-out answers late. The window follows at once all the same; a new
+    // session, by whichever road, is asked for only once the server has answered the sign-out
+    // (here with a refusal, the kind that would land on the screen) or its deadline has passed:
+    // a global sign-out the server acts on after a sign-in would end the new session too.
+    void aSignInWaitsForTheSignOutOnItsWay_data()
     {
         QTest::addColumn<bool>("deleteAccount");
-        QTest::newRow("sign-out") << false;
-        QTest::newRow("account deletion") << true;
+        QTest::addColumn<QString>("road");  // how the next user comes in
+        QTest::addColumn<bool>("answered"); // else the sign-out's deadline passes
+        QTest::newRow("sign-out, then sign-in") << false << "signIn" << true;
+        QTest::newRow("sign-out, then sign-up") << false << "signUp" << true;
+        QTest::newRow("sign-out, then Apple") << false << "apple" << true;
+        QTest::newRow("account deletion, then sign-up") << true << "signUp" << true;
+        QTest::newRow("sign-out never answered, then sign-in") << false << "signIn" << false;
     }
-    void endingTheSessionDoesNotWaitForTheServer()
+    void aSignInWaitsForTheSignOutOnItsWay()
     {
         QFETCH(bool, deleteAccount);
+        QFETCH(QString, road);
+        QFETCH(bool, answered);
         makeModel(true);
+        client->auth().setServerSignOutDeadline(answered ? std::chrono::seconds(10)
+                                                         : std::chrono::milliseconds(600));
         RecordingBackend::Reply late{401,
                                      R"({"code":401,"error_code":"bad_jwt","msg":"invalid JWT"})"};
         late.hold = true;
@@ -289,9 +299,10 @@ private Q_SLOTS:
         backend->script("POST", "/rest/v1/rpc/delete_own_account",
                         RecordingBackend::Reply{204, {}});
         model->setAccountRemoval({client.get(), nullptr, nullptr});
-        // After a deletion, someone else signs in; after a sign-out, the same user again.
+        // After a deletion, someone else comes; after a sign-out, the same user again.
         const QUuid next = deleteAccount ? QUuid::createUuid() : ada;
-        backend->script("POST", "/auth/v1/token", 200, sessionJson(next, "a1", "r1"));
+        const QString path = road == "signUp" ? "/auth/v1/signup" : "/auth/v1/token";
+        backend->script("POST", path, 200, sessionJson(next, "a1", "r1"));
         LogCapture log;
 
         QCoro::Task<void> ending = endSession(*model, deleteAccount);
@@ -305,14 +316,29 @@ private Q_SLOTS:
         QTRY_COMPARE(backend->requestsTo("POST", "/auth/v1/logout").size(), 1);
         QCOMPARE(log.countStartingWith("[SupabaseAuth] Sign-out"), 0);
 
-        awaitTask(model->signIn("ada@example.com", "pw"));
+        QCoro::Task<void> signing = road == "signIn"   ? model->signIn("ada@example.com", "pw")
+                                    : road == "signUp" ? model->signUp("ada@example.com", "pw")
+                                                       : model->signInWithApple();
+        // Busy, and nothing asked of the server yet.
+        QVERIFY(model->isLoading());
+        QTest::qWait(300);
+        QCOMPARE(backend->requestsTo("POST", path).size(), 0);
+        QVERIFY(model->isLoading());
+        QVERIFY(!model->isAuthenticated());
+        QCOMPARE(log.countStartingWith("[SupabaseAuth] Waiting for the last sign-out"), 1);
+        if (answered)
+            backend->releaseHeld();
+        awaitTask(std::move(signing));
+        QCOMPARE(backend->requestsTo("POST", path).size(), 1);
+        QCOMPARE(log.countStartingWith("[SupabaseAuth] Sign-out not confirmed by the server: "), 1);
         QCOMPARE(model->authenticatedUserId(), std::optional<QUuid>(next));
         events.clear();
+        // A sign-out abandoned at its deadline is answered at last: nothing changes.
         backend->releaseHeld();
-        QTRY_COMPARE(log.countStartingWith("[SupabaseAuth] Sign-out not confirmed by the server: "),
-                     1);
+        QTest::qWait(100);
         QVERIFY(events.isEmpty());
         QVERIFY(model->isAuthenticated());
+        QVERIFY(!model->isLoading());
         QVERIFY(!model->errorMessage());
         QCOMPARE(client->auth().currentSession()->accessToken, QString("a1"));
         QCOMPARE(awaitTask(model->currentUserId()), std::optional<QUuid>(next));

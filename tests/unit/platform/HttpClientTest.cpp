@@ -126,6 +126,8 @@ private Q_SLOTS:
     void redirects_data();
     void redirects();
     void headersAndBodyGoOut();
+    void droppedConnection_data();
+    void droppedConnection();
     void largeAnswerArrivesWhole_data();
     void largeAnswerArrivesWhole();
 };
@@ -217,6 +219,7 @@ void HttpClientTest::redirects_data()
     QTest::addColumn<bool>("sameOrigin");
     QTest::addColumn<int>("code");
     QTest::newRow("307 within the origin is followed") << true << 307;
+    QTest::newRow("308 within the origin is followed") << true << 308;
     QTest::newRow("302 within the origin is followed") << true << 302;
     QTest::newRow("307 to another origin is refused") << false << 307;
     QTest::newRow("301 to another origin is refused") << false << 301;
@@ -247,6 +250,11 @@ void HttpClientTest::redirects()
     if (sameOrigin) {
         QVERIFY2(result.ok(), qPrintable(result.reason));
         QCOMPARE(result.response.body, QByteArray("home"));
+        // A 307 or 308 keeps the method and the body; the others ask for the page.
+        const bool keepsBody = code == 307 || code == 308;
+        QCOMPARE(home.paths, (QList<QByteArray>{"/start", "/landing"}));
+        QCOMPARE(home.received.count("the whole prompt"), keepsBody ? 2 : 1);
+        QCOMPARE(home.received.count("POST /landing"), keepsBody ? 1 : 0);
     } else {
         QCOMPARE(result.failure, HttpFailure::RedirectRefused);
         QVERIFY(!result.reason.contains(QLatin1String("landing")));
@@ -274,6 +282,55 @@ void HttpClientTest::headersAndBodyGoOut()
     QVERIFY(server.received.contains("apikey: replaced\r\n"));
     QCOMPARE(server.received.count("apikey"), 1);
     QVERIFY(server.received.endsWith("{\"a\":1}"));
+}
+
+// The server reads the whole request and closes the connection without a word: it may have
+// acted on it. Qt sends a request again on its own then; only what is safe to repeat goes twice.
+void HttpClientTest::droppedConnection_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<std::optional<bool>>("repeatable");
+    QTest::addColumn<bool>("keptAlive"); // over a connection an earlier answer left open
+    QTest::addColumn<int>("received");
+    QTest::newRow("POST") << QByteArray("POST") << std::optional<bool>() << false << 1;
+    QTest::newRow("POST over a kept-alive connection")
+        << QByteArray("POST") << std::optional<bool>() << true << 1;
+    QTest::newRow("POST of a large body")
+        << QByteArray("POST") << std::optional<bool>() << false << 1;
+    QTest::newRow("PATCH") << QByteArray("PATCH") << std::optional<bool>() << false << 1;
+    QTest::newRow("POST marked repeatable")
+        << QByteArray("POST") << std::optional<bool>(true) << false << 2;
+    QTest::newRow("PUT") << QByteArray("PUT") << std::optional<bool>() << false << 2;
+}
+
+void HttpClientTest::droppedConnection()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(std::optional<bool>, repeatable);
+    QFETCH(bool, keptAlive);
+    QFETCH(int, received);
+    RawServer server;
+    server.routes["/ok"] = [](QTcpSocket* s) { RawServer::answer(s, ok("hello")); };
+    server.routes["/drop"] = [](QTcpSocket* s) { s->abort(); };
+    HttpClient client;
+    if (keptAlive) {
+        HttpRequest first;
+        first.url = server.url(QStringLiteral("/ok"));
+        QVERIFY(awaitTask(client.send(first)).ok());
+    }
+
+    HttpRequest request;
+    request.method = method;
+    request.url = server.url(QStringLiteral("/drop"));
+    request.body = QTest::currentDataTag() == QByteArray("POST of a large body")
+                       ? QByteArray(3 * 1024 * 1024, 'd')
+                       : QByteArray("{\"document_id\":\"d1\"}");
+    request.repeatable = repeatable;
+    const HttpOutcome result = awaitTask(client.send(request));
+    QCOMPARE(result.failure, HttpFailure::ConnectionLost);
+    QVERIFY(!result.reason.isEmpty());
+    QTest::qWait(100);
+    QCOMPARE(server.paths.count("/drop"), received);
 }
 
 void HttpClientTest::largeAnswerArrivesWhole_data()
