@@ -363,6 +363,14 @@ void RecordingBackend::script(const QByteArray& method, const QString& path, Rep
     scripted_[key(method, path)].append(std::move(reply));
 }
 
+void RecordingBackend::scriptNext(const QByteArray& method, const QString& path, Reply reply)
+{
+    const QString k = key(method, path);
+    QList<Reply>& replies = scripted_[k];
+    replies.resize(std::min<qsizetype>(used_.value(k), replies.size()));
+    script(method, path, std::move(reply));
+}
+
 void RecordingBackend::answer(QHttpServerResponder& responder, const Reply& reply,
                               const QUrlQuery& query, bool counted) const
 {

@@ -92,6 +92,9 @@ public:
     // Unscripted requests get 404.
     void script(const QByteArray& method, const QString& path, Reply reply);
     void script(const QByteArray& method, const QString& path, int status, const QJsonValue& json);
+    // Drops what was scripted for the method and path and not yet used: the next request gets
+    // `reply`.
+    void scriptNext(const QByteArray& method, const QString& path, Reply reply);
 
     // A GET with `limit` is answered as the backend answers a paged read: the rows of the
     // scripted list that pass its "or"/"and" filter (comparisons, is.null; texts compared as
