@@ -92,12 +92,14 @@ QCoro::Task<void> AuthenticatedRootView::loadCurrentUser()
             co_return;
         }
     }
+    // The bar needs nothing of the conversation list: a slow read of it must not keep the bar
+    // away (it would wait up to the request's whole time-out).
+    if (KeyablePanel* panel = WindowManager::shared().ensurePanel())
+        panel->makeKeyAndOrderFront();
     // With or without a user: without one, the conversations kept on this machine.
     co_await chatViewModel_->loadConversations();
     if (!current())
         co_return;
-    if (KeyablePanel* panel = WindowManager::shared().ensurePanel())
-        panel->makeKeyAndOrderFront();
     Q_EMIT startUpFinished();
 }
 

@@ -33,8 +33,8 @@ struct SignedInServices
 };
 
 // The signed-in route: the main window with the upload banner above it. When first shown it
-// runs the signed-in start-up once: the user's id, the permission listener and the conversation
-// list, then the floating panel comes forward.
+// runs the signed-in start-up once: the user's id and the permission listener, then the floating
+// panel comes forward while the conversation list loads.
 class AuthenticatedRootView : public QWidget
 {
     Q_OBJECT
@@ -55,6 +55,7 @@ public:
     QCoro::Task<void> performSignOut();
 
 Q_SIGNALS:
+    // The start-up has run to its end: the conversation list is loaded.
     void startUpFinished();
 
 protected:

@@ -8,14 +8,20 @@
 #include "platform/x11/ClipboardWriter.h"
 #include "platform/x11/KeySender.h"
 #include "promptbar/KeyablePanel.h"
+#include "promptbar/OutsideWindowTracker.h"
 #include "promptbar/WindowManager.h"
 
-#include <QGuiApplication>
 #include <QTimer>
-#include <QWindow>
-#include <algorithm>
 
 namespace zered {
+
+namespace {
+void logTargetClosed()
+{
+    zlog(
+        QStringLiteral("[AutoPasteService] L'app précédente a été fermée → clipboard uniquement."));
+}
+} // namespace
 
 AutoPasteService::AutoPasteService(Settings& settings, ClipboardWriter& clipboard, KeySender& keys,
                                    ActiveWindow& activeWindow, SoundPlayer& sound,
@@ -54,11 +60,20 @@ void AutoPasteService::copyAndPasteFromPanel(const QString& text)
     copy(text);
     if (!pasteAllowed())
         return;
-    quint64 focusTarget = 0;
-    if (KeyablePanel* panel = windowManager_ ? windowManager_->panel() : nullptr) {
-        focusTarget = panel->windowActiveBeforeShow();
-        panel->orderOut();
+    // Where the user was before the bar, however long ago they turned to it. Without it, Ctrl+V
+    // would land wherever the focus goes when the bar hides: often Zered's own window.
+    const quint64 focusTarget = windowManager_ ? windowManager_->lastOutsideWindow() : 0;
+    if (focusTarget == 0) {
+        zlog(QStringLiteral("[AutoPasteService] Aucune autre app connue où coller → clipboard "
+                            "uniquement."));
+        return;
     }
+    if (!activeWindow_.isOpen(focusTarget)) {
+        logTargetClosed();
+        return;
+    }
+    if (KeyablePanel* panel = windowManager_->panel())
+        panel->orderOut();
     QTimer::singleShot(kPanelPasteDelayMs, this,
                        [this, focusTarget] { simulatePaste(focusTarget); });
 }
@@ -77,7 +92,7 @@ void AutoPasteService::copyAndPasteFromOnboarding(const QString& text)
     copy(text);
     if (!pasteAllowed())
         return;
-    pasteWhenModifiersReleased(0, 0, PasteTarget::OutsideZered);
+    continuePaste({0, PasteTarget::OutsideZered});
 }
 
 bool AutoPasteService::pasteAllowed()
@@ -95,10 +110,7 @@ bool AutoPasteService::pasteAllowed()
 
 bool AutoPasteService::isOwnWindow(quint64 window)
 {
-    const QWindowList windows = QGuiApplication::allWindows();
-    // Only windows that exist on the display: asking the others for an id would create them.
-    return std::any_of(windows.cbegin(), windows.cend(),
-                       [window](QWindow* w) { return w->handle() && w->winId() == window; });
+    return OutsideWindowTracker::isOwnWindow(window);
 }
 
 void AutoPasteService::showToast()
@@ -127,25 +139,49 @@ void AutoPasteService::playCopySound()
 
 void AutoPasteService::simulatePaste(quint64 focusTarget)
 {
-    pasteWhenModifiersReleased(focusTarget, 0);
+    continuePaste({focusTarget});
 }
 
-void AutoPasteService::pasteWhenModifiersReleased(quint64 focusTarget, int waitedMs,
-                                                  PasteTarget target)
+void AutoPasteService::continuePasteLater(const PendingPaste& paste)
+{
+    QTimer::singleShot(kModifierPollMs, this, [this, paste] { continuePaste(paste); });
+}
+
+void AutoPasteService::continuePaste(PendingPaste paste)
 {
     // The user may still hold Alt (of Alt+Space) or Ctrl: the synthetic Ctrl+V would combine
     // with them. Wait for the keys to come up, but not for ever.
-    if (keys_.modifiersHeld() && waitedMs < kModifierWaitMs) {
-        QTimer::singleShot(kModifierPollMs, this, [this, focusTarget, waitedMs, target] {
-            pasteWhenModifiersReleased(focusTarget, waitedMs + kModifierPollMs, target);
-        });
+    if (!paste.activated && keys_.modifiersHeld() && paste.waitedForKeysMs < kModifierWaitMs) {
+        paste.waitedForKeysMs += kModifierPollMs;
+        continuePasteLater(paste);
         return;
     }
-    if (focusTarget != 0)
-        activeWindow_.activate(focusTarget);
+    if (paste.returnTo != 0) {
+        if (!paste.activated) {
+            // It may have closed while the keys came up.
+            if (!activeWindow_.isOpen(paste.returnTo)) {
+                logTargetClosed();
+                return;
+            }
+            activeWindow_.activate(paste.returnTo);
+            paste.activated = true;
+        }
+        // A window on another desktop or minimised comes back a moment later; until it has,
+        // the keys would go to whatever the focus fell to when the bar hid.
+        if (activeWindow_.current() != paste.returnTo) {
+            if (paste.waitedForWindowMs < kActivationWaitMs) {
+                paste.waitedForWindowMs += kModifierPollMs;
+                continuePasteLater(paste);
+                return;
+            }
+            zlog(QStringLiteral("[AutoPasteService] L'app précédente n'est pas revenue au "
+                                "premier plan → clipboard uniquement."));
+            return;
+        }
+    }
     // Decided at the last moment: the user may have switched windows while the keys came up.
     // An unknown window may be ours as well.
-    if (target == PasteTarget::OutsideZered) {
+    if (paste.target == PasteTarget::OutsideZered) {
         const quint64 front = activeWindow_.current();
         if (front == 0 || isOwnWindow(front))
             return;

@@ -14,7 +14,8 @@ class WindowManager;
 
 // Delivers a finished prompt: clipboard, a short sound, the "copied" toast for three seconds
 // and, when the user allows it and synthetic input is available, Ctrl+V into the window the
-// user was working in.
+// user was working in: for the bar, the application they were in before turning to it (never
+// one of Zered's own windows), brought back to the front first.
 class AutoPasteService : public QObject
 {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
     // How long the paste waits for the user to let go of Alt/Ctrl/Shift before sending anyway.
     static constexpr int kModifierWaitMs = 2000;
     static constexpr int kModifierPollMs = 15;
+    // How long the paste waits for the window it gave the focus back to to become active.
+    static constexpr int kActivationWaitMs = 1000;
 
     AutoPasteService(Settings& settings, ClipboardWriter& clipboard, KeySender& keys,
                      ActiveWindow& activeWindow, SoundPlayer& sound, WindowManager* windowManager,
@@ -36,7 +39,9 @@ public:
 
     bool showCopiedToast() const { return showCopiedToast_; }
 
-    // From the prompt bar: hides the floating panel before pasting and logs its decisions.
+    // From the prompt bar: hides the floating panel before pasting and logs its decisions. When
+    // no application to paste into is known (none was ever active, or it has closed since) it
+    // only copies, leaves the panel on screen and says so.
     void copyAndPasteFromPanel(const QString& text);
     // From the main window: leaves the panel alone and logs nothing.
     void copyAndPaste(const QString& text);
@@ -58,11 +63,20 @@ private:
     void setShowCopiedToast(bool shown);
     // Which window a paste may go to.
     enum class PasteTarget { Any, OutsideZered };
+    struct PendingPaste
+    {
+        // The window to give the focus back to first; 0: wherever the focus is.
+        quint64 returnTo = 0;
+        PasteTarget target = PasteTarget::Any;
+        int waitedForKeysMs = 0;
+        bool activated = false;
+        int waitedForWindowMs = 0;
+    };
     // Waits for the modifiers to be released, gives the focus back to `focusTarget` (when not
     // 0) and sends Ctrl+V.
     void simulatePaste(quint64 focusTarget);
-    void pasteWhenModifiersReleased(quint64 focusTarget, int waitedMs,
-                                    PasteTarget target = PasteTarget::Any);
+    void continuePaste(PendingPaste paste);
+    void continuePasteLater(const PendingPaste& paste);
     // Logs and answers false when the settings or the platform rule a paste out.
     bool pasteAllowed();
 

@@ -95,7 +95,8 @@ void GlobalShortcutManager::togglePanel()
     KeyablePanel* panel = windowManager_.ensurePanel();
     if (!panel)
         return;
-    if (panel->isVisible())
+    // By what the user sees: a bar the window manager keeps on another desktop is shown here.
+    if (panel->isOnScreen())
         panel->orderOut();
     else
         panel->makeKeyAndOrderFront();

@@ -2,7 +2,6 @@
 
 #include "design/Compositor.h"
 #include "design/ZeredStrings.h"
-#include "platform/x11/ActiveWindow.h"
 #include "platform/x11/WindowHints.h"
 
 #include <QBackingStore>
@@ -21,10 +20,9 @@
 
 namespace zered {
 
-KeyablePanel::KeyablePanel(ActiveWindow* activeWindow, QWidget* parent)
+KeyablePanel::KeyablePanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus)
-    , activeWindow_(activeWindow)
     , holdLimit_(new QTimer(this))
 {
     setObjectName(QStringLiteral("FloatingPanel"));
@@ -320,17 +318,6 @@ void KeyablePanel::watchContentTree(QWidget* widget)
         child->installEventFilter(this);
 }
 
-void KeyablePanel::rememberActiveWindow()
-{
-    if (!activeWindow_ || isVisible())
-        return;
-    const quint64 active = activeWindow_->current();
-    // Our own panel (or a child of it) never counts as the window to return to.
-    if (active != 0 && testAttribute(Qt::WA_WState_Created) && active == quint64(winId()))
-        return;
-    windowActiveBeforeShow_ = active;
-}
-
 void KeyablePanel::setAcceptsFocus(bool accepts)
 {
     // Through the QWindow: QWidget::setWindowFlag would re-create (and hide) a shown window.
@@ -348,24 +335,62 @@ void KeyablePanel::orderOut()
 
 void KeyablePanel::orderFront()
 {
-    rememberActiveWindow();
-    if (!hintsApplied_) {
-        winId(); // the hints go on the native window before it is first mapped
-        WindowHints::applyFloatingPanelHints(this);
-        WindowHints::keepContentAtBottom(this);
-        // An exposure paints without asking the widget first: the outline is cut before it too.
-        windowHandle()->installEventFilter(this);
-        hintsApplied_ = true;
+    Q_EMIT aboutToComeForward();
+    if (isVisible() && !isOnScreen()) {
+        // Shown, but held where the user is not (by a window manager that put it on one desktop
+        // only): asked onto every desktop again, it comes here. (Hidden and shown again instead,
+        // openbox kept it where it was.)
+        WindowHints::requestFloatingPanelStates(this);
+        awaitingMap_ = true;
+        mapAsked_.start();
     }
-    // Nothing shows until the first picture is painted and its outline known.
-    if (!isVisible() && lastInputRegion_.isEmpty())
-        WindowHints::setWindowShape(this, QRegion(), QRegion());
-    // What changed while hidden was never painted: look at all of it once.
-    if (!isVisible())
+    if (!isVisible()) {
+        winId(); // the hints go on the native window before it is mapped
+        // Every time: a window manager drops them when the window is withdrawn.
+        WindowHints::applyFloatingPanelHints(this);
+        if (!nativeSetUp_) {
+            WindowHints::keepContentAtBottom(this);
+            // An exposure paints without asking the widget first: the outline is cut before it.
+            windowHandle()->installEventFilter(this);
+            nativeSetUp_ = true;
+        }
+        // Nothing shows until the first picture is painted and its outline known.
+        if (lastInputRegion_.isEmpty())
+            WindowHints::setWindowShape(this, QRegion(), QRegion());
+        // What changed while hidden was never painted: look at all of it once.
         repainted_ = rect();
+        awaitingMap_ = true;
+        mapAsked_.start();
+    }
     show();
     raise();
     scheduleShapeUpdate();
+}
+
+bool KeyablePanel::isOnScreen() const
+{
+    if (!isVisible())
+        return false;
+    // A window manager maps a window a moment after it is asked to: a second press of the hot
+    // key meanwhile hides the bar, as it would once it shows. One that never maps it within a
+    // second is taken at its word.
+    constexpr qint64 kMapWaitMs = 1000;
+    if (awaitingMap_ && mapAsked_.elapsed() < kMapWaitMs)
+        return true;
+    return WindowHints::isViewable(this);
+}
+
+bool KeyablePanel::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    // The window manager has put it on screen. A manager still dropping the hints of the window
+    // hidden a moment before may have dropped the ones set for this show (openbox does, when
+    // busy): asked again now, they hold.
+    if (testAttribute(Qt::WA_WState_Created) &&
+        WindowHints::isMapNotify(eventType, message, quint64(winId()))) {
+        awaitingMap_ = false;
+        WindowHints::requestFloatingPanelStates(this);
+    }
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 void KeyablePanel::makeKeyAndOrderFront()

@@ -1,13 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
 class QTimer;
 
 namespace zered {
-
-class ActiveWindow;
 
 // The floating panel: a frameless tool window above ordinary windows, on every desktop, out of
 // the taskbar. It is shown without taking the keyboard focus, so the window the user was
@@ -19,7 +18,7 @@ class KeyablePanel : public QWidget
 {
     Q_OBJECT
 public:
-    explicit KeyablePanel(ActiveWindow* activeWindow = nullptr, QWidget* parent = nullptr);
+    explicit KeyablePanel(QWidget* parent = nullptr);
     ~KeyablePanel() override;
 
     bool allowsExternalFrameChanges() const { return allowsExternalFrameChanges_; }
@@ -38,10 +37,10 @@ public:
     void orderFront();
     // Shows the panel and gives it the keyboard.
     void makeKeyAndOrderFront();
-
-    // The window that was active when the panel was last shown; the paste gives the focus back
-    // to it. 0 when unknown.
-    quint64 windowActiveBeforeShow() const { return windowActiveBeforeShow_; }
+    // Whether the panel is where the user looks: shown, and not kept out of sight by the window
+    // manager (on another desktop). Qt's isVisible() knows only that it was shown. A panel just
+    // shown counts as on screen while the window manager has yet to map it.
+    bool isOnScreen() const;
 
     // Recomputes which parts of the panel take clicks, and (without a compositor) which show:
     // only the content's painted pieces.
@@ -51,6 +50,8 @@ public:
 
 Q_SIGNALS:
     void didResize();
+    // The panel is about to be shown or brought forward, before it takes the keyboard.
+    void aboutToComeForward();
     // The part of the window (panel coordinates) just looked at to recompute the outline.
     void shapeScanned(const QRegion& area);
 
@@ -59,9 +60,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    void rememberActiveWindow();
     void scheduleShapeUpdate();
     void applyShape(const QRegion& input, const QRegion& visible);
     const QImage* shownImage();
@@ -76,11 +77,12 @@ private:
     void shapeBeforePaint();
     void setAcceptsFocus(bool accepts);
 
-    ActiveWindow* activeWindow_;
     QPointer<QWidget> content_;
     bool allowsExternalFrameChanges_ = false;
-    bool hintsApplied_ = false;
-    quint64 windowActiveBeforeShow_ = 0;
+    bool nativeSetUp_ = false;
+    // Since the panel last asked to be mapped, until the window manager has mapped it.
+    bool awaitingMap_ = false;
+    QElapsedTimer mapAsked_;
     QRegion lastInputRegion_;
     QRegion lastVisibleRegion_;
     // Window coordinates repainted since the outline was last recut there.

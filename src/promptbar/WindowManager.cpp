@@ -3,24 +3,51 @@
 #include "platform/x11/ActiveWindow.h"
 #include "promptbar/FloatingRootView.h"
 #include "promptbar/KeyablePanel.h"
+#include "promptbar/OutsideWindowTracker.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace zered {
 
+namespace {
+// Near the bottom centre of the primary screen's usable area; none without a screen.
+std::optional<QPointF> defaultAnchor()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    const QRect visible = screen->availableGeometry();
+    return QPointF(visible.x() + visible.width() / 2.0, visible.y() + visible.height() - 60.0);
+}
+
+bool liesWhollyOnAScreen(const QRectF& frame)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.cbegin(), screens.cend(), [&frame](const QScreen* screen) {
+        return QRectF(screen->geometry()).contains(frame);
+    });
+}
+} // namespace
+
 WindowManager::WindowManager(ActiveWindow* activeWindow, QObject* parent)
     : QObject(parent)
-    , activeWindow_(activeWindow)
     , pendingSizeWork_(new QTimer(this))
 {
+    if (activeWindow) {
+        outsideWindows_ =
+            new OutsideWindowTracker(*activeWindow, OutsideWindowTracker::isOwnWindow, this);
+    }
     pendingSizeWork_->setSingleShot(true);
     pendingSizeWork_->setTimerType(Qt::PreciseTimer);
     connect(pendingSizeWork_, &QTimer::timeout, this,
             [this] { applySize(pendingSize_.width(), pendingSize_.height()); });
+    watchScreens();
 }
 
 WindowManager::~WindowManager()
@@ -33,6 +60,44 @@ WindowManager& WindowManager::shared()
     static auto* activeWindow = new X11ActiveWindow;
     static auto* instance = new WindowManager(activeWindow);
     return *instance;
+}
+
+quint64 WindowManager::lastOutsideWindow() const
+{
+    return outsideWindows_ ? outsideWindows_->lastOutsideWindow() : 0;
+}
+
+void WindowManager::watchScreens()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    // A change comes as several signals (the geometry, the usable area, the primary screen):
+    // the panel is looked at once, after all of them.
+    const auto check = [this] {
+        if (screenCheckQueued_)
+            return;
+        screenCheckQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                screenCheckQueued_ = false;
+                keepOnScreen();
+            },
+            Qt::QueuedConnection);
+    };
+    const auto watch = [this, check](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, check);
+        connect(screen, &QScreen::availableGeometryChanged, this, check);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(app, &QGuiApplication::screenAdded, this, [watch, check](QScreen* screen) {
+        watch(screen);
+        check();
+    });
+    connect(app, &QGuiApplication::screenRemoved, this, check);
+    connect(app, &QGuiApplication::primaryScreenChanged, this, check);
 }
 
 void WindowManager::setupPanel()
@@ -50,20 +115,25 @@ void WindowManager::setupPanel(QWidget* content)
         return;
     }
     makeContent_ = nullptr;
-    panel_ = new KeyablePanel(activeWindow_);
+    panel_ = new KeyablePanel;
     connect(panel_, &KeyablePanel::didResize, this, &WindowManager::handleDidResize);
+    connect(panel_, &KeyablePanel::aboutToComeForward, this, [this] {
+        // Before the panel takes the keyboard: without a window manager telling of changes,
+        // the window in front now is the one the user turns to the bar from.
+        if (outsideWindows_)
+            outsideWindows_->noteActiveWindow();
+        // At the latest now: a change of screens may not have been heard of.
+        keepOnScreen();
+    });
     if (auto* root = qobject_cast<FloatingRootView*>(content)) {
         connect(root, &FloatingRootView::sizeReported, this,
                 [this](QSize size) { scheduleResize(size.width(), size.height()); });
     }
     panel_->setContentView(content);
 
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect visible = screen->availableGeometry();
-        bottomCenterPoint_ =
-            QPointF(visible.x() + visible.width() / 2.0, visible.y() + visible.height() - 60.0);
-        placeFrame(QPointF(bottomCenterPoint_.x() - 125, bottomCenterPoint_.y() - 100),
-                   QSizeF(250, 100));
+    if (const auto anchor = defaultAnchor()) {
+        bottomCenterPoint_ = *anchor;
+        placeAroundAnchor(QSizeF(250, 100));
     }
     // Size reports made while the panel did not exist yet found nothing to resize.
     if (auto* root = qobject_cast<FloatingRootView*>(content))
@@ -102,16 +172,40 @@ void WindowManager::placeFrame(const QPointF& origin, const QSizeF& size)
     isUpdatingFrame_ = false;
 }
 
+void WindowManager::placeAroundAnchor(const QSizeF& size)
+{
+    placeFrame(
+        QPointF(bottomCenterPoint_.x() - size.width() / 2, bottomCenterPoint_.y() - size.height()),
+        size);
+}
+
 void WindowManager::moveBy(qreal dx, qreal dy)
 {
     if (!panel_)
         return;
     // Qt's y grows downward, like the drag's: a downward drag moves the anchor down.
     bottomCenterPoint_ += QPointF(dx, dy);
+    draggedByUser_ = true;
+    placeAroundAnchor(panel_->size());
+}
+
+void WindowManager::keepOnScreen()
+{
+    if (!panel_)
+        return;
     const QSizeF size = panel_->size();
-    placeFrame(
-        QPointF(bottomCenterPoint_.x() - size.width() / 2, bottomCenterPoint_.y() - size.height()),
-        size);
+    const QRectF frame(bottomCenterPoint_.x() - size.width() / 2,
+                       bottomCenterPoint_.y() - size.height(), size.width(), size.height());
+    if (draggedByUser_ && liesWhollyOnAScreen(frame))
+        return;
+    const auto anchor = defaultAnchor();
+    if (!anchor)
+        return;
+    draggedByUser_ = false;
+    if (*anchor == bottomCenterPoint_)
+        return;
+    bottomCenterPoint_ = *anchor;
+    placeAroundAnchor(size);
 }
 
 void WindowManager::scheduleResize(qreal width, qreal height)
@@ -133,9 +227,7 @@ void WindowManager::applySize(qreal width, qreal height)
     if (std::abs(panel_->width() - target.width()) <= 1 &&
         std::abs(panel_->height() - target.height()) <= 1)
         return;
-    placeFrame(QPointF(bottomCenterPoint_.x() - target.width() / 2,
-                       bottomCenterPoint_.y() - target.height()),
-               target);
+    placeAroundAnchor(target);
 }
 
 void WindowManager::handleDidResize()
@@ -152,12 +244,9 @@ void WindowManager::handleDidResize()
         [this] {
             if (isUpdatingFrame_ || !panel_)
                 return;
-            const QSizeF size = panel_->size();
             // The origin is computed again from the size at this moment so the bottom edge
             // lands on the anchor.
-            placeFrame(QPointF(bottomCenterPoint_.x() - size.width() / 2,
-                               bottomCenterPoint_.y() - size.height()),
-                       size);
+            placeAroundAnchor(panel_->size());
         },
         Qt::QueuedConnection);
 }

@@ -14,11 +14,14 @@ namespace zered {
 
 class ActiveWindow;
 class KeyablePanel;
+class OutsideWindowTracker;
 
 // Owns the floating panel for the life of the process: creates it once (the application's, when
 // it is first shown), keeps it anchored by its bottom-centre point near the bottom of the primary
 // screen, resizes it to what the root view reports and moves it when the bar is dragged.
 // Coordinates are Qt's (y downward): the panel's bottom edge is at anchor.y and it grows upward.
+// When the screens change, the anchor follows, so that the panel stays wholly on a screen.
+// It also follows, from its creation on, which application the user was in before the bar.
 class WindowManager : public QObject
 {
     Q_OBJECT
@@ -36,6 +39,9 @@ public:
     KeyablePanel* panel() const { return panel_; }
     QPointF bottomCenterPoint() const { return bottomCenterPoint_; }
     bool isUpdatingFrame() const { return isUpdatingFrame_; }
+    // The last window of another application that was active, 0 when none is known (or nothing
+    // tells: no active-window source).
+    quint64 lastOutsideWindow() const;
 
     // Creates the panel hosting a new FloatingRootView; does nothing when it exists.
     void setupPanel();
@@ -56,14 +62,22 @@ public:
     void applySize(qreal width, qreal height);
     // Puts the panel back on its anchor when something else moved it.
     void handleDidResize();
+    // Puts the anchor anew on the primary screen when the panel would not lie wholly on a screen
+    // around it, or when it was never dragged (the default place follows the screen).
+    void keepOnScreen();
 
 private:
     void placeFrame(const QPointF& origin, const QSizeF& size);
+    void placeAroundAnchor(const QSizeF& size);
+    void watchScreens();
 
-    ActiveWindow* activeWindow_;
+    OutsideWindowTracker* outsideWindows_ = nullptr;
     KeyablePanel* panel_ = nullptr;
     std::function<QWidget*()> makeContent_;
     QPointF bottomCenterPoint_;
+    // The user dragged the bar: its place is kept as long as it fits on a screen.
+    bool draggedByUser_ = false;
+    bool screenCheckQueued_ = false;
     bool isUpdatingFrame_ = false;
     QTimer* pendingSizeWork_;
     QSizeF pendingSize_;

@@ -30,7 +30,15 @@ bool FakePasteSink::sendPaste()
 void FakePasteSink::activate(quint64 window)
 {
     activations.append(window);
+    if (!activationRefused)
+        activeWindow = window;
+}
+
+void FakePasteSink::switchTo(quint64 window)
+{
     activeWindow = window;
+    if (watcher)
+        watcher();
 }
 
 } // namespace zered::testsupport

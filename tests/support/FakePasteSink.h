@@ -7,8 +7,11 @@
 #include "platform/x11/KeySender.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace zered::testsupport {
 
@@ -29,6 +32,11 @@ public:
     // ActiveWindow
     quint64 current() override { return activeWindow; }
     void activate(quint64 window) override;
+    bool isOpen(quint64 window) override { return window != 0 && !closedWindows.contains(window); }
+    void watch(std::function<void()> changed) override { watcher = std::move(changed); }
+
+    // The user turns to another window, as a window manager tells it.
+    void switchTo(quint64 window);
     // SoundPlayer
     void play(const QString& name) override { sounds.append(name); }
 
@@ -37,6 +45,9 @@ public:
     bool sendSucceeds = true;
     int modifierPollsHeld = 0; // modifiersHeld() answers true this many times
     quint64 activeWindow = 0;
+    QSet<quint64> closedWindows;
+    // activate() leaves the active window as it was (a window manager that refuses).
+    bool activationRefused = false;
 
     // Recorded.
     QString clipboard;
@@ -46,6 +57,7 @@ public:
     QList<quint64> activations;
     QList<quint64> focusAtPaste; // the active window when each Ctrl+V was sent
     int modifierPolls = 0;
+    std::function<void()> watcher;
 };
 
 class FakeHotKeyGrabber final : public HotKeyGrabber

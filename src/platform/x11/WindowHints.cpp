@@ -4,11 +4,13 @@
 
 #include <QVector>
 #include <QWidget>
+#include <iterator>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+#include <xcb/xcb.h>
 
 namespace zered::WindowHints {
 
@@ -17,6 +19,11 @@ Atom atom(Display* dpy, const char* name)
 {
     return XInternAtom(dpy, name, False);
 }
+
+constexpr unsigned long kAllDesktops = 0xFFFFFFFFul;
+
+const char* const kPanelStates[] = {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+                                    "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"};
 } // namespace
 
 void applyFloatingPanelHints(QWidget* window)
@@ -29,15 +36,44 @@ void applyFloatingPanelHints(QWidget* window)
 
     // Qt merges its own states (above, fullscreen...) into this property when it maps the
     // window, so ours survive.
-    const Atom states[] = {atom(dpy, "_NET_WM_STATE_STICKY"),
-                           atom(dpy, "_NET_WM_STATE_SKIP_TASKBAR"),
-                           atom(dpy, "_NET_WM_STATE_SKIP_PAGER"), atom(dpy, "_NET_WM_STATE_ABOVE")};
+    Atom states[std::size(kPanelStates)];
+    for (std::size_t i = 0; i < std::size(kPanelStates); ++i)
+        states[i] = atom(dpy, kPanelStates[i]);
     XChangeProperty(dpy, w, atom(dpy, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(states), 4);
-    const unsigned long allDesktops = 0xFFFFFFFFul;
+                    reinterpret_cast<const unsigned char*>(states), int(std::size(states)));
     XChangeProperty(dpy, w, atom(dpy, "_NET_WM_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&allDesktops), 1);
+                    reinterpret_cast<const unsigned char*>(&kAllDesktops), 1);
     trap.finish();
+}
+
+void requestFloatingPanelStates(QWidget* window)
+{
+    Display* dpy = x11::display();
+    if (!dpy || !window || !window->testAttribute(Qt::WA_WState_Created))
+        return;
+    const Window w = Window(window->winId());
+    x11::ErrorTrap trap(dpy);
+    constexpr long add = 1, sourceApplication = 1;
+    x11::askWindowManager(dpy, w, "_NET_WM_DESKTOP", {long(kAllDesktops), sourceApplication});
+    // Two states a message.
+    for (std::size_t i = 0; i < std::size(kPanelStates); i += 2)
+        x11::askWindowManager(dpy, w, "_NET_WM_STATE",
+                              {add, long(atom(dpy, kPanelStates[i])),
+                               long(atom(dpy, kPanelStates[i + 1])), sourceApplication});
+    trap.finish();
+}
+
+bool isViewable(const QWidget* window)
+{
+    Display* dpy = x11::display();
+    if (!dpy || !window)
+        return true;
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        return false;
+    x11::ErrorTrap trap(dpy);
+    XWindowAttributes attributes{};
+    const bool known = XGetWindowAttributes(dpy, Window(window->winId()), &attributes) != 0;
+    return trap.finish() == 0 && known && attributes.map_state == IsViewable;
 }
 
 bool compositingManagerRunning()
@@ -82,6 +118,16 @@ void setWindowShape(QWidget* window, const QRegion& input, const QRegion& visibl
     }
     XFlush(dpy);
     trap.finish();
+}
+
+bool isMapNotify(const QByteArray& eventType, void* message, quint64 window)
+{
+    if (eventType != "xcb_generic_event_t" || !message)
+        return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_MAP_NOTIFY)
+        return false;
+    return reinterpret_cast<xcb_map_notify_event_t*>(event)->window == window;
 }
 
 void keepContentAtBottom(QWidget* window)

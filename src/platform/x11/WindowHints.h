@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QRegion>
 
 class QWidget;
@@ -9,9 +10,21 @@ namespace zered {
 // Window-manager hints and shapes for the floating panel. Each call is a no-op off X11.
 namespace WindowHints {
 
-// On every desktop, out of the taskbar and the pager, above ordinary windows. Call before the
-// window is first shown: window managers read these when the window is mapped.
+// On every desktop, out of the taskbar and the pager, above ordinary windows. Call before each
+// time the window is mapped: window managers read these when they take a window on, and drop
+// them when it is withdrawn (hidden).
 void applyFloatingPanelHints(QWidget* window);
+
+// The same asked of the window manager for a window it already manages (a shown one), which
+// it no longer reads the properties of.
+void requestFloatingPanelStates(QWidget* window);
+
+// Whether the window is mapped where the user looks (on the current desktop, not minimised);
+// true off X11, where nothing tells otherwise.
+bool isViewable(const QWidget* window);
+
+// Whether a native event (as Qt hands it to QWidget::nativeEvent) tells that `window` was mapped.
+bool isMapNotify(const QByteArray& eventType, void* message, quint64 window);
 
 // Only `input` receives pointer input (an empty region: none); clicks on the rest fall through
 // to the windows below. Without a compositing manager translucent pixels would be painted

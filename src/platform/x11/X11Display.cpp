@@ -32,6 +32,21 @@ unsigned long rootWindow()
     return dpy ? DefaultRootWindow(dpy) : 0;
 }
 
+void askWindowManager(Display* display, unsigned long window, const char* type,
+                      std::initializer_list<long> data)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(window);
+    event.xclient.message_type = XInternAtom(display, type, False);
+    event.xclient.format = 32;
+    int i = 0;
+    for (const long value : data)
+        event.xclient.data.l[i++] = value;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
 ErrorTrap::ErrorTrap(_XDisplay* display)
     : display_(display)
 {

@@ -3,6 +3,8 @@
 // Access to the X server Qt is connected to. Xlib's headers stay inside the .cpp files: their
 // macros (None, Bool, Status, KeyPress...) collide with Qt's names.
 
+#include <initializer_list>
+
 struct _XDisplay;
 
 namespace zered::x11 {
@@ -11,6 +13,11 @@ namespace zered::x11 {
 // Wayland). Sharing Qt's connection is what lets the native event filter see our grabbed keys.
 _XDisplay* display();
 unsigned long rootWindow();
+
+// A request to the window manager about one of its windows (an EWMH client message of `type`
+// with up to five items of data, sent to the root window).
+void askWindowManager(_XDisplay* display, unsigned long window, const char* type,
+                      std::initializer_list<long> data);
 
 // Collects X errors raised by the requests made while it lives instead of letting the default
 // handler abort or print. finish() makes a round trip so every error has arrived, and returns

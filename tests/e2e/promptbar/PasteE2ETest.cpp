@@ -59,7 +59,7 @@ private Q_SLOTS:
         const quint64 field = active.current();
         windows.panel()->makeKeyAndOrderFront();
         QTRY_VERIFY(windows.panel()->isVisible());
-        QCOMPARE(windows.panel()->windowActiveBeforeShow(), field);
+        QCOMPARE(windows.lastOutsideWindow(), field);
         QTRY_VERIFY(active.current() != field);
 
         AutoPasteService service(settings, clipboard, keys, active, silent, &windows);

@@ -1,5 +1,4 @@
 #include "app/AppDelegate.h"
-#include "../../support/FakePasteSink.h"
 #include "platform/Settings.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
@@ -10,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -93,18 +93,17 @@ private Q_SLOTS:
         auto settings = freshSettings(QStringLiteral("reopen.ini"));
         AppDelegate delegate(*settings);
         QMainWindow window;
-        // The floating panel comes forward too, as the hot key shows it: remembering the
-        // window that was in front, so a later paste goes back there.
-        testsupport::FakePasteSink desktop;
-        desktop.activeWindow = 0x2a00007;
-        KeyablePanel panel(&desktop);
+        // The floating panel comes forward too, as the hot key shows it: asking first, so the
+        // window in front is noted for a later paste.
+        KeyablePanel panel;
+        QSignalSpy cameForward(&panel, &KeyablePanel::aboutToComeForward);
         // The application's own panel, not made yet at that point, comes forward as well.
         WindowManager::shared().setupPanelOnFirstShow([] { return new QWidget; });
         QVERIFY(!window.isVisible());
         delegate.handleInstanceMessage("reopen");
         QVERIFY(window.isVisible());
         QVERIFY(panel.isVisible());
-        QCOMPARE(panel.windowActiveBeforeShow(), quint64(0x2a00007));
+        QCOMPARE(cameForward.count(), 1);
         QVERIFY(WindowManager::shared().panel());
         QVERIFY(WindowManager::shared().panel()->isVisible());
         delegate.handleInstanceMessage("something else");

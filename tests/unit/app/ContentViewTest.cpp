@@ -666,6 +666,8 @@ private Q_SLOTS:
         QCOMPARE(root->chatViewModel().userId(), std::optional<QUuid>(ada));
         QCOMPARE(permissions->userId(), std::optional<QUuid>(ada));
         QVERIFY(backend->lastJoin(QStringLiteral("realtime:public:permission_requests")));
+        // The start-up's end: the list read, and a first conversation made.
+        QTRY_VERIFY(!root->chatViewModel().history().isEmpty());
         QCOMPARE(conversationListReads(), 1);
         QSignalSpy again(root, &AuthenticatedRootView::startUpFinished);
         root->hide();
@@ -686,9 +688,35 @@ private Q_SLOTS:
         auto* next = qobject_cast<AuthenticatedRootView*>(view->screen());
         QVERIFY(next);
         QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }));
-        QCOMPARE(conversationListReads(), 2);
+        QTRY_COMPARE(conversationListReads(), 2);
         QCOMPARE(next->chatViewModel().userId(), std::optional<QUuid>(ada));
         QCOMPARE(permissions->userId(), std::optional<QUuid>(ada));
+    }
+
+    // No screen needs the conversation list first: a server slow to give it (a read may wait
+    // its whole time-out) does not keep the bar away. The list still loads after the listener.
+    void theBarComesForwardWhileTheConversationsLoad()
+    {
+        KeyablePanel* panel = WindowManager::shared().ensurePanel();
+        panel->orderOut();
+        backend->unscript("GET", "/rest/v1/conversations");
+        backend->script("GET", "/rest/v1/conversations",
+                        RecordingBackend::Reply{200, "[]", "application/json", true});
+        markOnboardingCompleted(*settings, ada);
+        signIn(ada);
+        auto* root = qobject_cast<AuthenticatedRootView*>(view->screen());
+        QVERIFY(root);
+        QSignalSpy finished(root, &AuthenticatedRootView::startUpFinished);
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(backend->lastJoin(QStringLiteral("realtime:public:permission_requests")));
+        QTRY_COMPARE(conversationListReads(), 1);
+        QVERIFY(root->chatViewModel().history().isEmpty());
+        QCOMPARE(finished.count(), 0);
+
+        backend->releaseHeld();
+        QVERIFY(finished.wait());
+        QCOMPARE(root->chatViewModel().history().size(), 1); // a first conversation, made now
+        QVERIFY(panel->isVisible());
     }
 };
 

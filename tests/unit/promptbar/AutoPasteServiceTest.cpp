@@ -23,7 +23,14 @@ const QString kOff =
 const QString kNoAccess =
     QStringLiteral("[AutoPasteService] Accessibility non accordée → Ctrl+V manuel.");
 const QString kPasted = QStringLiteral("[AutoPasteService] ✅ Ctrl+V simulé dans l'app active");
+const QString kNoneKnown =
+    QStringLiteral("[AutoPasteService] Aucune autre app connue où coller → clipboard uniquement.");
+const QString kClosed =
+    QStringLiteral("[AutoPasteService] L'app précédente a été fermée → clipboard uniquement.");
+const QString kNotBack = QStringLiteral("[AutoPasteService] L'app précédente n'est pas revenue au "
+                                        "premier plan → clipboard uniquement.");
 constexpr quint64 kEditorWindow = 0x4200007;
+constexpr quint64 kTerminalWindow = 0x3a00011;
 } // namespace
 
 class AutoPasteServiceTest : public QObject
@@ -53,7 +60,122 @@ class AutoPasteServiceTest : public QObject
         }
     };
 
+    // Zered started signed in: its main window in front, the bar shown over it with the
+    // keyboard. Where the user goes from there is the test's.
+    struct SignedInStart
+    {
+        QTemporaryDir dir;
+        Settings settings{std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")),
+                                                      QSettings::IniFormat)};
+        FakePasteSink sink;
+        QWidget mainWindow;
+        std::unique_ptr<WindowManager> windows;
+        std::unique_ptr<AutoPasteService> service;
+
+        SignedInStart()
+        {
+            settings.registerDefaults({{QLatin1String(SettingsKey::autoPaste), true}});
+            mainWindow.resize(300, 200);
+            mainWindow.show();
+            sink.activeWindow = mainWindow.winId();
+            windows = std::make_unique<WindowManager>(&sink);
+            auto* content = new QWidget;
+            content->setFixedSize(100, 40);
+            windows->setupPanel(content);
+            service =
+                std::make_unique<AutoPasteService>(settings, sink, sink, sink, sink, windows.get());
+            panel()->makeKeyAndOrderFront();
+            sink.switchTo(panel()->winId());
+        }
+        KeyablePanel* panel() const { return windows->panel(); }
+        // Its window manager tells of each window the user turns to.
+        void turnTo(quint64 window)
+        {
+            sink.switchTo(window == 0 ? quint64(mainWindow.winId()) : window);
+        }
+        // The user clicks into the bar ("Start writing") and sends.
+        void sendFromTheBar(const QString& prompt)
+        {
+            panel()->makeKeyAndOrderFront();
+            sink.switchTo(panel()->winId());
+            service->copyAndPasteFromPanel(prompt);
+        }
+    };
+
 private Q_SLOTS:
+    // However long the bar has been up and wherever the user went meanwhile: the paste goes to
+    // the application they were in last, never to one of Zered's windows.
+    void pastesIntoTheApplicationUsedLastBeforeTheBar_data()
+    {
+        QTest::addColumn<QList<quint64>>("turns"); // 0: Zered's main window
+        QTest::addColumn<QList<quint64>>("closed");
+        QTest::addColumn<quint64>("pastedInto"); // 0: nowhere
+        QTest::addColumn<QString>("line");
+        QTest::newRow("an editor clicked while the bar stays up")
+            << QList<quint64>{kEditorWindow} << QList<quint64>{} << kEditorWindow << kPasted;
+        QTest::newRow("two applications, then back to Zered's window")
+            << QList<quint64>{kEditorWindow, kTerminalWindow, 0} << QList<quint64>{}
+            << kTerminalWindow << kPasted;
+        QTest::newRow("nothing but Zered's own windows")
+            << QList<quint64>{0} << QList<quint64>{} << quint64(0) << kNoneKnown;
+        QTest::newRow("the application has closed since")
+            << QList<quint64>{kEditorWindow, kTerminalWindow, 0} << QList<quint64>{kTerminalWindow}
+            << quint64(0) << kClosed;
+    }
+    void pastesIntoTheApplicationUsedLastBeforeTheBar()
+    {
+        QFETCH(QList<quint64>, turns);
+        QFETCH(QList<quint64>, closed);
+        QFETCH(quint64, pastedInto);
+        QFETCH(QString, line);
+        SignedInStart start;
+        for (const quint64 window : std::as_const(turns))
+            start.turnTo(window);
+        for (const quint64 window : std::as_const(closed))
+            start.sink.closedWindows.insert(window);
+        LogCapture log;
+        start.sendFromTheBar(QStringLiteral("the prompt"));
+        QCOMPARE(start.sink.clipboard, QStringLiteral("the prompt"));
+        if (pastedInto != 0) {
+            QVERIFY(!start.panel()->isVisible());
+            QTRY_COMPARE_WITH_TIMEOUT(start.sink.pastes.size(), 1, 2000);
+            QCOMPARE(start.sink.focusAtPaste, QList<quint64>{pastedInto});
+        } else {
+            // Nothing to paste into: the bar stays, with its copied toast, for a paste by hand.
+            QVERIFY(start.panel()->isVisible());
+            QTest::qWait(AutoPasteService::kPanelPasteDelayMs + 100);
+            QVERIFY(start.sink.pastes.isEmpty());
+            QVERIFY(start.sink.activations.isEmpty());
+        }
+        QCOMPARE(log.lines(), QStringList{line});
+    }
+
+    // The window is looked at again when the keys have come up: Ctrl+V goes only into it.
+    void aWindowThatDoesNotComeBackGetsNoPaste_data()
+    {
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("closed while the keys come up") << true << kClosed;
+        QTest::newRow("not brought back by the window manager") << false << kNotBack;
+    }
+    void aWindowThatDoesNotComeBackGetsNoPaste()
+    {
+        QFETCH(bool, closes);
+        QFETCH(QString, line);
+        SignedInStart start;
+        start.turnTo(kEditorWindow);
+        start.sink.modifierPollsHeld = 5;
+        start.sink.activationRefused = !closes;
+        LogCapture log;
+        start.sendFromTheBar(QStringLiteral("x"));
+        if (closes)
+            start.sink.closedWindows.insert(kEditorWindow);
+        QTRY_COMPARE_WITH_TIMEOUT(log.lines(), QStringList{line},
+                                  AutoPasteService::kActivationWaitMs + 2000);
+        QVERIFY(start.sink.pastes.isEmpty());
+        QCOMPARE(start.sink.activations, closes ? QList<quint64>{} : QList<quint64>{kEditorWindow});
+    }
+
     void fromPanelHidesThenPastesIntoTheEarlierWindow()
     {
         Fixture f;
@@ -281,11 +403,12 @@ private Q_SLOTS:
                                                       QSettings::IniFormat));
         settings.registerDefaults({{QLatin1String(SettingsKey::autoPaste), true}});
         FakePasteSink sink;
+        sink.activeWindow = kEditorWindow;
         WindowManager noPanel(&sink);
         AutoPasteService service(settings, sink, sink, sink, sink, &noPanel);
         service.copyAndPasteFromPanel(QStringLiteral("x"));
         QTRY_COMPARE_WITH_TIMEOUT(sink.pastes.size(), 1, 2000);
-        QVERIFY(sink.activations.isEmpty());
+        QCOMPARE(sink.activations, QList<quint64>{kEditorWindow});
     }
 };
 

@@ -170,6 +170,37 @@ private Q_SLOTS:
         verifyAnchored(wm);
     }
 
+    // The bar comes forward wholly on a screen: where the user dragged it while that still fits,
+    // else at its first place again.
+    void aDraggedPlaceIsKeptWhileItFitsOnTheScreen_data()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QTest::addColumn<QPointF>("drag");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a little up and left") << QPointF(-200, -300) << true;
+        QTest::newRow("to the right edge") << QPointF(screen.width() / 2.0 - 160, 0) << true;
+        QTest::newRow("past the right edge") << QPointF(screen.width() / 2.0, 0) << false;
+        QTest::newRow("below the bottom") << QPointF(0, 61) << false;
+        QTest::newRow("above the top") << QPointF(0, -screen.height()) << false;
+    }
+    void aDraggedPlaceIsKeptWhileItFitsOnTheScreen()
+    {
+        QFETCH(QPointF, drag);
+        QFETCH(bool, kept);
+        WindowManager wm;
+        wm.setupPanel(plainContent());
+        wm.applySize(300, 100);
+        const QPointF first = wm.bottomCenterPoint();
+        wm.moveBy(drag.x(), drag.y());
+        // Dragging itself is free; the check comes when the bar is next shown.
+        QCOMPARE(wm.bottomCenterPoint(), first + drag);
+        wm.panel()->orderFront();
+        QCOMPARE(wm.bottomCenterPoint(), kept ? first + drag : first);
+        verifyAnchored(wm);
+        QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(wm.panel()->geometry()));
+        wm.panel()->orderOut();
+    }
+
     void framesFromOutsideTheManagerAreDropped()
     {
         WindowManager wm;
