@@ -3,6 +3,7 @@
 #include "backend/DocumentPreviewLoader.h"
 #include "conversation/InteractiveResponseView.h"
 #include "conversation/RichMessageView.h"
+#include "design/Accessibility.h"
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/Divider.h"
@@ -26,6 +27,8 @@
 #include "vault/TagChip.h"
 #include "vault/VaultCard.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -63,6 +66,44 @@ QLineEdit* plainField(const QFont& font, QWidget* parent)
 using namespace documentdetail;
 
 namespace {
+
+// The panel as Qt reads a widget, with its folder menu among its children while it is open: the
+// menu is a window of its own (a popup), which no other part of the tree lists.
+class PanelAccessible : public QAccessibleWidget
+{
+public:
+    explicit PanelAccessible(VaultDocumentDetailView* panel)
+        : QAccessibleWidget(panel)
+    {}
+
+    int childCount() const override { return QAccessibleWidget::childCount() + (menu() ? 1 : 0); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index == QAccessibleWidget::childCount() && menu())
+            return QAccessible::queryAccessibleInterface(menu());
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (child && menu() && child->object() == menu())
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    QWidget* menu() const
+    {
+        QWidget* menu = static_cast<VaultDocumentDetailView*>(widget())->folderMenu();
+        return menu && menu->isVisible() ? menu : nullptr;
+    }
+};
+
+QAccessibleInterface* panelFactory(const QString&, QObject* object)
+{
+    if (auto* panel = qobject_cast<VaultDocumentDetailView*>(object))
+        return new PanelAccessible(panel);
+    return nullptr;
+}
 
 // A 32 x 32 circle in the tint at 10 % with the symbol in the tint; named by refreshTexts().
 PillButton* circleButton(const QString& symbol, const QColor& tint, QWidget* parent)
@@ -148,6 +189,8 @@ VaultDocumentDetailView::VaultDocumentDetailView(
     , loader_(services.loader ? *services.loader : DocumentPreviewLoader::shared())
     , strings_(services.strings ? *services.strings : ZeredStrings::shared())
 {
+    static const bool described = (Accessibility::installFactory(panelFactory), true);
+    Q_UNUSED(described);
     fillWorkingCopies();
     setAccessibleName(QStringLiteral("Document"));
     setBackdropColor(Color::withOpacity(Color::zeredBlack(), 0.4));
@@ -209,8 +252,11 @@ DocumentFolderMenu* VaultDocumentDetailView::folderMenu() const
 
 VaultDocumentDetailView::~VaultDocumentDetailView()
 {
-    if (menu_)
+    // The menu goes with the panel's children: its closing must not reach a panel half gone.
+    if (menu_) {
+        disconnect(menu_, nullptr, this, nullptr);
         menu_->deleteLater();
+    }
 }
 
 void VaultDocumentDetailView::fillWorkingCopies()
@@ -698,8 +744,18 @@ void VaultDocumentDetailView::toggleFolderPicker()
             }
         },
         this);
-    connect(menu_, &DocumentFolderMenu::closed, this, [this] { showFolderPicker_ = false; });
+    connect(menu_, &DocumentFolderMenu::closed, this, [this] {
+        showFolderPicker_ = false;
+        // The keyboard goes back to the button that opened the menu, not past the panel.
+        if (isVisible() && change_->isVisible())
+            change_->setFocus(Qt::PopupFocusReason);
+    });
     menu_->popUp(change_);
+    // A screen reader finds the menu in the panel while it is open.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reordered);
+    }
 }
 
 void VaultDocumentDetailView::moveToNoFolder()
