@@ -5,6 +5,7 @@
 #include "design/FocusTrap.h"
 #include "design/Glass.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
@@ -44,7 +45,15 @@ ModalLayer::ModalLayer(QWidget* host)
     new FocusTrap(this);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, &ModalLayer::dismissRequested);
+    connect(escape, &QShortcut::activated, this, [this] {
+        // The shortcut also hears Escape pressed in a popup opened from the card (a menu): that
+        // closes the popup alone, as Escape does anywhere else.
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            return;
+        }
+        Q_EMIT dismissRequested();
+    });
     if (QWidget* area = parentWidget()) {
         area->installEventFilter(this);
         setGeometry(area->rect());

@@ -1,5 +1,6 @@
 #include "vault/DocumentFolderMenu.h"
 
+#include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/Compositor.h"
 #include "design/Divider.h"
@@ -10,7 +11,10 @@
 #include "design/PillButton.h"
 #include "design/Shadow.h"
 
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -58,7 +62,33 @@ QAbstractButton* entry(const QString& symbol, const QColor& symbolColor, const Q
     check->setVisible(current);
     row->addWidget(check);
     button->setProperty("current", current);
+    Accessibility::setPressable(button, QAccessible::MenuItem);
+    Accessibility::setChecked(button, current);
     return button;
+}
+
+// Read as what it is: a popup menu, within the view that opened it (Qt places a window under
+// the application).
+class MenuAccessible : public QAccessibleWidget
+{
+public:
+    explicit MenuAccessible(QWidget* menu)
+        : QAccessibleWidget(menu, QAccessible::PopupMenu)
+    {}
+
+    QAccessibleInterface* parent() const override
+    {
+        if (QWidget* opener = widget()->parentWidget())
+            return QAccessible::queryAccessibleInterface(opener);
+        return QAccessibleWidget::parent();
+    }
+};
+
+QAccessibleInterface* menuFactory(const QString&, QObject* object)
+{
+    if (auto* menu = qobject_cast<DocumentFolderMenu*>(object))
+        return new MenuAccessible(menu);
+    return nullptr;
 }
 } // namespace
 
@@ -69,6 +99,8 @@ DocumentFolderMenu::DocumentFolderMenu(const QList<VaultFolder>& folders,
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
     , onChoose_(std::move(onChoose))
 {
+    static const bool described = (Accessibility::installFactory(menuFactory), true);
+    Q_UNUSED(described);
     // A click on "Change" while the menu is open only closes it.
     setAttribute(Qt::WA_NoMouseReplay);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -139,6 +171,43 @@ void DocumentFolderMenu::popUp(QWidget* anchor)
     }
     move(topLeft);
     show();
+    // The keyboard comes with it, on the current entry.
+    for (QAbstractButton* entry : std::as_const(entries_)) {
+        if (entry->property("current").toBool()) {
+            entry->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (!entries_.isEmpty())
+        entries_.constFirst()->setFocus(Qt::OtherFocusReason);
+}
+
+void DocumentFolderMenu::keyPressEvent(QKeyEvent* event)
+{
+    const qsizetype count = entries_.size();
+    const qsizetype at = entries_.indexOf(qobject_cast<QAbstractButton*>(focusWidget()));
+    qsizetype next = -1;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        next = at < 0 ? 0 : (at + 1) % count;
+        break;
+    case Qt::Key_Up:
+        next = at < 0 ? count - 1 : (at + count - 1) % count;
+        break;
+    case Qt::Key_Home:
+        next = 0;
+        break;
+    case Qt::Key_End:
+        next = count - 1;
+        break;
+    default:
+        // Escape closes it, as any popup.
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (next >= 0 && next < count)
+        entries_.at(next)->setFocus(Qt::OtherFocusReason);
+    event->accept();
 }
 
 void DocumentFolderMenu::resizeEvent(QResizeEvent*)

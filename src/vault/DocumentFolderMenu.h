@@ -16,7 +16,9 @@ namespace zered {
 
 // The detail view's folder menu: a small popover beside the "Change" button, its arrow on the
 // button's trailing edge, listing "No folder" and every folder with a check mark on the current
-// one. A choice is reported at once; a click outside closes it without one.
+// one. A choice is reported at once; a click outside or Escape closes it without one. It takes
+// the keyboard when it opens, on the current entry: Up and Down move through the entries, Space
+// and Return choose. A screen reader reads it as a popup menu of checkable items.
 class DocumentFolderMenu : public QWidget
 {
     Q_OBJECT
@@ -38,6 +40,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 

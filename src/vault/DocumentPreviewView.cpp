@@ -1,6 +1,7 @@
 #include "vault/DocumentPreviewView.h"
 
 #include "backend/DocumentPreviewLoader.h"
+#include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
@@ -36,8 +37,43 @@ DocumentPreviewView::DocumentPreviewView(const QUrl& url, const QString& mimeTyp
     setAccessibleName(QStringLiteral("Document Preview"));
     stack_ = new QStackedLayout(this);
 
-    blank_ = new QWidget(this);
-    stack_->addWidget(blank_);
+    // Loading and failing look apart: a spinner that says what it waits for, a warning that says
+    // what failed.
+    loadingPane_ = new QWidget(this);
+    auto* loadingColumn = new QVBoxLayout(loadingPane_);
+    loadingColumn->setAlignment(Qt::AlignCenter);
+    loadingColumn->setSpacing(12);
+    loadingColumn->addWidget(new ActivityIndicator(20, loadingPane_), 0, Qt::AlignHCenter);
+    loadingText_ = Labels::text(QStringLiteral("Loading preview\u2026"), Fonts::system(12),
+                                Color::systemGray(), loadingPane_);
+    loadingColumn->addWidget(loadingText_, 0, Qt::AlignHCenter);
+    loadingPane_->setAccessibleName(loadingText_->text());
+    stack_->addWidget(loadingPane_);
+
+    failedPane_ = new QWidget(this);
+    auto* failedColumn = new QVBoxLayout(failedPane_);
+    failedColumn->setAlignment(Qt::AlignCenter);
+    failedColumn->setSpacing(12);
+    failedColumn->addWidget(Labels::symbol(QStringLiteral("exclamationmark.triangle"),
+                                           Color::withOpacity(Color::systemGray(), 0.6), 28,
+                                           Symbols::Weight::regular, failedPane_),
+                            0, Qt::AlignHCenter);
+    failedText_ = Labels::text(QStringLiteral("The preview could not be loaded."),
+                               Fonts::system(13, QFont::Medium), Color::charcoal(), failedPane_);
+    failedColumn->addWidget(failedText_, 0, Qt::AlignHCenter);
+    failedPane_->setAccessibleName(failedText_->text());
+    auto* retry = new PillButton(failedPane_);
+    retry->setText(QStringLiteral("Try again"));
+    PillButton::Look retryLook;
+    retryLook.font = Fonts::system(13, QFont::DemiBold);
+    retryLook.textColor = Color::zeredTextPrimary();
+    retryLook.padding = QMargins(14, 7, 14, 7);
+    retryLook.fill = Color::withOpacity(Color::zeredBlack(), 0.08);
+    retry->setLook(retryLook);
+    connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
+    retry_ = retry;
+    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    stack_->addWidget(failedPane_);
 
     filePane_ = new QWidget(this);
     auto* fileColumn = new QVBoxLayout(filePane_);
@@ -97,9 +133,36 @@ void DocumentPreviewView::setName(const QString& name)
 void DocumentPreviewView::setState(State state)
 {
     state_ = state;
-    stack_->setCurrentWidget(state == State::Pdf    ? static_cast<QWidget*>(pdfView_->widget())
-                             : state == State::File ? filePane_
-                                                    : blank_);
+    switch (state) {
+    case State::Loading:
+        stack_->setCurrentWidget(loadingPane_);
+        break;
+    case State::Pdf:
+        stack_->setCurrentWidget(pdfView_->widget());
+        break;
+    case State::File:
+        stack_->setCurrentWidget(filePane_);
+        break;
+    case State::Failed:
+        stack_->setCurrentWidget(failedPane_);
+        break;
+    }
+    setAccessibleDescription(stateText());
+}
+
+QString DocumentPreviewView::stateText() const
+{
+    switch (state_) {
+    case State::Loading:
+        return loadingText_->text();
+    case State::Failed:
+        return failedText_->text();
+    case State::File:
+        return fileNote().isEmpty() ? fileLabel_->text() : fileNote();
+    case State::Pdf:
+        break;
+    }
+    return QString();
 }
 
 void DocumentPreviewView::showPdf(std::shared_ptr<PdfDocument> document)
@@ -202,7 +265,7 @@ void DocumentPreviewView::present(const DocumentPreview& preview, const QString&
         fileNote_->setVisible(!fileNote_->text().isEmpty());
         setState(State::File);
     } else {
-        setState(State::Empty);
+        setState(State::Failed);
     }
     Q_EMIT loaded();
 }

@@ -20,13 +20,14 @@ class PdfView;
 // The live preview of a stored file in the document detail view: a PDF (or a Word file turned
 // into one) shown page after page at the width of the card; a Word file that cannot be turned
 // into a PDF here, or any file when the PDF engine module does not load, shows its name and
-// "Open", which hands the fetched copy to the desktop's application. Whatever fails to load
-// leaves the preview empty. It loads again only when it is given another address.
+// "Open", which hands the fetched copy to the desktop's application. While it loads it says so
+// beside a spinner; whatever fails to load says that it failed and offers to try again. It
+// loads again only when it is given another address, or asked to.
 class DocumentPreviewView : public QWidget
 {
     Q_OBJECT
 public:
-    enum class State { Loading, Pdf, File, Empty };
+    enum class State { Loading, Pdf, File, Failed };
 
     // `fileName` names the file for the user (the stored object is named after its id).
     DocumentPreviewView(const QUrl& url, const QString& mimeType, const QString& fileName,
@@ -45,6 +46,10 @@ public:
     PdfView* pdfView() const { return pdfView_; }
     PdfDocument* pdfDocument() const { return pdf_; }
     QAbstractButton* openButton() const { return open_; }
+    QAbstractButton* retryButton() const { return retry_; }
+    // What the shown state says in words (empty for a shown PDF): also the preview's description
+    // on the accessibility bus.
+    QString stateText() const;
     QString fileNote() const;
     QString localCopy() const { return localCopy_; }
     // Whether a preview that has come waits for a moving panel holding the view to come to rest.
@@ -74,7 +79,11 @@ private:
     QString localCopy_;
 
     QStackedLayout* stack_;
-    QWidget* blank_;
+    QWidget* loadingPane_;
+    QLabel* loadingText_;
+    QWidget* failedPane_;
+    QLabel* failedText_;
+    QAbstractButton* retry_;
     PdfView* pdfView_ = nullptr;
     PdfDocument* pdf_ = nullptr; // none until a PDF has loaded
     std::shared_ptr<PdfDocument> pdfOwner_;

@@ -166,6 +166,7 @@ void VaultDocumentDetailView::removeTag(const QString& tag)
 
 void VaultDocumentDetailView::saveTags()
 {
+    setNotStored(QString());
     if (onUpdateTags_)
         onUpdateTags_(draftTags_);
     isEditingTags_ = false;

@@ -3,6 +3,7 @@
 #include "backend/DocumentPreviewLoader.h"
 #include "conversation/InteractiveResponseView.h"
 #include "conversation/RichMessageView.h"
+#include "design/Accessibility.h"
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/Divider.h"
@@ -26,6 +27,8 @@
 #include "vault/TagChip.h"
 #include "vault/VaultCard.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -63,6 +66,44 @@ QLineEdit* plainField(const QFont& font, QWidget* parent)
 using namespace documentdetail;
 
 namespace {
+
+// The panel as Qt reads a widget, with its folder menu among its children while it is open: the
+// menu is a window of its own (a popup), which no other part of the tree lists.
+class PanelAccessible : public QAccessibleWidget
+{
+public:
+    explicit PanelAccessible(VaultDocumentDetailView* panel)
+        : QAccessibleWidget(panel)
+    {}
+
+    int childCount() const override { return QAccessibleWidget::childCount() + (menu() ? 1 : 0); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index == QAccessibleWidget::childCount() && menu())
+            return QAccessible::queryAccessibleInterface(menu());
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (child && menu() && child->object() == menu())
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    QWidget* menu() const
+    {
+        QWidget* menu = static_cast<VaultDocumentDetailView*>(widget())->folderMenu();
+        return menu && menu->isVisible() ? menu : nullptr;
+    }
+};
+
+QAccessibleInterface* panelFactory(const QString&, QObject* object)
+{
+    if (auto* panel = qobject_cast<VaultDocumentDetailView*>(object))
+        return new PanelAccessible(panel);
+    return nullptr;
+}
 
 // A 32 x 32 circle in the tint at 10 % with the symbol in the tint; named by refreshTexts().
 PillButton* circleButton(const QString& symbol, const QColor& tint, QWidget* parent)
@@ -148,6 +189,8 @@ VaultDocumentDetailView::VaultDocumentDetailView(
     , loader_(services.loader ? *services.loader : DocumentPreviewLoader::shared())
     , strings_(services.strings ? *services.strings : ZeredStrings::shared())
 {
+    static const bool described = (Accessibility::installFactory(panelFactory), true);
+    Q_UNUSED(described);
     fillWorkingCopies();
     setAccessibleName(QStringLiteral("Document"));
     setBackdropColor(Color::withOpacity(Color::zeredBlack(), 0.4));
@@ -163,6 +206,7 @@ VaultDocumentDetailView::VaultDocumentDetailView(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
+    column->addWidget(buildNotStoredNote());
     column->addWidget(new Divider(card()));
 
     auto* scroll = new QScrollArea(card());
@@ -209,20 +253,137 @@ DocumentFolderMenu* VaultDocumentDetailView::folderMenu() const
 
 VaultDocumentDetailView::~VaultDocumentDetailView()
 {
-    if (menu_)
+    // The menu goes with the panel's children: its closing must not reach a panel half gone.
+    if (menu_) {
+        disconnect(menu_, nullptr, this, nullptr);
         menu_->deleteLater();
+    }
 }
 
 void VaultDocumentDetailView::fillWorkingCopies()
 {
-    editedTitle_ = document_.title;
-    draftContent_ = document_.contentText ? document_.contentText->toString() : QString();
+    const Draft fresh = draftOf(document_);
+    editedTitle_ = fresh.editedTitle;
+    draftContent_ = fresh.content;
     draftResponses_ = document_.interactiveResponses.value_or(InteractiveResponse::withEmptyMaps());
-    draftTags_ = document_.tags;
+    draftTags_ = fresh.tags;
     newTagText_.clear();
     currentFolderId_ = document_.folderId;
     isEditingTitle_ = false;
     isEditingTags_ = false;
+    notStored_.clear();
+}
+
+VaultDocumentDetailView::Draft VaultDocumentDetailView::draftOf(const VaultDocument& document)
+{
+    Draft draft;
+    draft.editedTitle = document.title;
+    draft.content = document.contentText ? document.contentText->toString() : QString();
+    draft.tags = document.tags;
+    return draft;
+}
+
+VaultDocumentDetailView::Draft VaultDocumentDetailView::draft() const
+{
+    return Draft{editedTitle_, isEditingTitle_, draftContent_, draftTags_,
+                 newTagText_,  isEditingTags_,  notStored_};
+}
+
+bool VaultDocumentDetailView::holdsDraft() const
+{
+    return hasUnsavedChanges() || draftTags_ != document_.tags || !newTagText_.isEmpty() ||
+           !notStored_.isEmpty();
+}
+
+void VaultDocumentDetailView::restoreDraft(const Draft& draft)
+{
+    editedTitle_ = draft.editedTitle;
+    isEditingTitle_ = draft.editingTitle;
+    draftContent_ = draft.content;
+    draftTags_ = draft.tags;
+    newTagText_ = draft.newTag;
+    isEditingTags_ = draft.editingTags;
+    if (note_)
+        note_->setContent(draftContent_);
+    setNotStored(draft.notStored);
+    refreshHeader();
+    refreshTags();
+    rebuildContent();
+}
+
+void VaultDocumentDetailView::showNotStored(Change change, const QString& failure,
+                                            std::optional<QUuid> folder)
+{
+    switch (change) {
+    case Change::Title:
+        // The typed title stands where the title is, ready to be sent again.
+        isEditingTitle_ = isEditingTitle_ || editedTitle_ != document_.title;
+        refreshHeader();
+        break;
+    case Change::Content:
+        break;
+    case Change::Folder:
+        if (currentFolderId_ == folder) {
+            currentFolderId_ = document_.folderId;
+            refreshFolderRow();
+        }
+        break;
+    case Change::Tags:
+        // The editor with its Save button, for the list the user made.
+        if (draftTags_ != document_.tags && !isEditingTags_) {
+            isEditingTags_ = true;
+            refreshTags();
+        }
+        break;
+    }
+    setNotStored(failure);
+}
+
+QString VaultDocumentDetailView::notStoredText() const
+{
+    return notStored_;
+}
+
+void VaultDocumentDetailView::setNotStored(const QString& text)
+{
+    notStored_ = text;
+    notStoredText_->setText(text);
+    notStoredNote_->setAccessibleName(notStoredHeading_->text() + QStringLiteral(". ") + text);
+    notStoredNote_->setVisible(!text.isEmpty());
+}
+
+QWidget* VaultDocumentDetailView::buildNotStoredNote()
+{
+    // Under the header, where it stays in sight however far the content is scrolled.
+    auto* slot = new QWidget(card());
+    auto* margins = new QVBoxLayout(slot);
+    margins->setContentsMargins(24, 0, 24, 14);
+    auto* box = new RoundedBox(slot);
+    box->setCornerRadius(10);
+    box->setFill(Color::withOpacity(Color::systemRed(), 0.08));
+    box->setBorder(Color::withOpacity(Color::systemRed(), 0.25), 1);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    row->addWidget(Labels::symbol(QStringLiteral("exclamationmark.triangle.fill"),
+                                  Color::systemRed(), 14, Symbols::Weight::regular, box),
+                   0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    notStoredHeading_ =
+        Labels::text(QString(), Fonts::system(13, QFont::DemiBold), Color::charcoal(), box);
+    notStoredHeading_->setWordWrap(true);
+    texts->addWidget(notStoredHeading_);
+    notStoredText_ = Labels::text(QString(), Fonts::system(12), Color::charcoal(), box);
+    notStoredText_->setWordWrap(true);
+    // The backend's words, never markup.
+    notStoredText_->setTextFormat(Qt::PlainText);
+    texts->addWidget(notStoredText_);
+    row->addLayout(texts, 1);
+    margins->addWidget(box);
+    notStoredNote_ = slot;
+    slot->hide();
+    return slot;
 }
 
 QWidget* VaultDocumentDetailView::buildHeader()
@@ -447,6 +608,9 @@ void VaultDocumentDetailView::refreshTexts()
                french ? QStringLiteral("Modifier le titre") : QStringLiteral("Edit title"));
     change_->setAccessibleDescription(french ? QStringLiteral("Choisir le dossier")
                                              : QStringLiteral("Choose the folder"));
+    notStoredHeading_->setText(french ? QStringLiteral("Modification non enregistrée")
+                                      : QStringLiteral("Your change was not saved"));
+    setNotStored(notStored_);
     if (preview_)
         preview_->setName(previewName());
     refreshFolderRow();
@@ -577,6 +741,7 @@ void VaultDocumentDetailView::setDocument(const VaultDocument& document)
     if (another) {
         // A save must never send one document's working copies for another.
         fillWorkingCopies();
+        setNotStored(QString());
         shownContent_ = ContentChoice::Nothing;
         note_ = nullptr;
         preview_ = nullptr;
@@ -646,8 +811,10 @@ void VaultDocumentDetailView::commitTitleEdit()
     // Spaces and tabs only: a line break is not trimmed.
     static const QRegularExpression edges(QStringLiteral("^[ \\t]+|[ \\t]+$"));
     const QString trimmed = QString(editedTitle_).remove(edges);
-    if (!trimmed.isEmpty() && editedTitle_ != document_.title && onRename_)
+    if (!trimmed.isEmpty() && editedTitle_ != document_.title && onRename_) {
+        setNotStored(QString());
         onRename_(editedTitle_);
+    }
     isEditingTitle_ = false;
     refreshHeader();
 }
@@ -656,6 +823,7 @@ void VaultDocumentDetailView::saveChanges()
 {
     isSaving_ = true;
     refreshSaveButton();
+    setNotStored(QString());
     if (onSave_)
         onSave_(editedTitle_, draftContent_, draftResponses_);
     QTimer::singleShot(500, this, [this] {
@@ -698,14 +866,25 @@ void VaultDocumentDetailView::toggleFolderPicker()
             }
         },
         this);
-    connect(menu_, &DocumentFolderMenu::closed, this, [this] { showFolderPicker_ = false; });
+    connect(menu_, &DocumentFolderMenu::closed, this, [this] {
+        showFolderPicker_ = false;
+        // The keyboard goes back to the button that opened the menu, not past the panel.
+        if (isVisible() && change_->isVisible())
+            change_->setFocus(Qt::PopupFocusReason);
+    });
     menu_->popUp(change_);
+    // A screen reader finds the menu in the panel while it is open.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reordered);
+    }
 }
 
 void VaultDocumentDetailView::moveToNoFolder()
 {
     currentFolderId_.reset();
     refreshFolderRow();
+    setNotStored(QString());
     if (onMoveToFolder_)
         onMoveToFolder_(std::nullopt);
     showFolderPicker_ = false;
@@ -717,6 +896,7 @@ void VaultDocumentDetailView::moveToFolder(const VaultFolder& folder)
 {
     currentFolderId_ = folder.id;
     refreshFolderRow();
+    setNotStored(QString());
     if (onMoveToFolder_)
         onMoveToFolder_(folder.id);
     showFolderPicker_ = false;

@@ -70,6 +70,21 @@ public:
     // The fonts the panel draws its first frame in (header, folder row, tags, content headings).
     static QList<QFont> firstFrameFonts();
 
+    // What the user typed for the document and has not stored yet, and the note of a change the
+    // host could not store: the host keeps it while no panel shows the document (the user went
+    // to another page, or the refusal came after the panel closed) and gives it to the next.
+    struct Draft
+    {
+        QString editedTitle;
+        bool editingTitle = false;
+        QString content;
+        QStringList tags;
+        QString newTag;
+        bool editingTags = false;
+        QString notStored;
+    };
+    enum class Change { Title, Content, Folder, Tags };
+
     // The host's newest value. Another document (another id) refills the working copies; the
     // same document keeps them.
     void setDocument(const VaultDocument& document);
@@ -80,6 +95,19 @@ public:
     // previewed (anything else counts as an address that does not parse).
     static ContentChoice contentChoice(const VaultDocument& document,
                                        const std::function<bool(const QUrl&)>& isFetchable);
+
+    // The working copies a panel starts from for a document.
+    static Draft draftOf(const VaultDocument& document);
+    Draft draft() const;
+    // Whether draft() holds anything the document does not: an edit not stored, or a note.
+    bool holdsDraft() const;
+    void restoreDraft(const Draft& draft);
+    // The host could not store a change this panel reported (`failure` says why): the panel says
+    // so until the next change it reports, and keeps what the user typed to try again; a folder
+    // choice (`folder`) shows the stored folder again, unless another one was chosen since.
+    void showNotStored(Change change, const QString& failure,
+                       std::optional<QUuid> folder = std::nullopt);
+    QString notStoredText() const;
 
     // The view's operations.
     bool hasUnsavedChanges() const;
@@ -134,12 +162,16 @@ public:
     QWidget* interactiveActionsCard() const { return actionsCard_; }
     DocumentPreviewView* previewView() const { return preview_; }
     QWidget* contentArea() const { return content_; }
+    // The note that a change was not stored; hidden while there is none.
+    QWidget* notStoredNote() const { return notStoredNote_; }
 
 private:
     void fillWorkingCopies();
     QWidget* buildHeader();
     QWidget* buildFolderRow(QWidget* parent);
     QWidget* buildTagsBlock(QWidget* parent);
+    QWidget* buildNotStoredNote();
+    void setNotStored(const QString& text);
     void refreshHeader();
     void refreshBadges();
     void refreshSaveButton();
@@ -177,6 +209,11 @@ private:
     std::optional<QUuid> currentFolderId_;
     ContentChoice shownContent_ = ContentChoice::Nothing;
     std::optional<QList<InteractiveElement>> parsedElements_;
+
+    QString notStored_;
+    QWidget* notStoredNote_ = nullptr;
+    QLabel* notStoredHeading_ = nullptr;
+    QLabel* notStoredText_ = nullptr;
 
     QLabel* categoryIcon_ = nullptr;
     QLabel* categoryLabel_ = nullptr;

@@ -3,10 +3,12 @@
 #include "model/InteractiveResponse.h"
 #include "model/VaultDocument.h"
 #include "model/VaultFolder.h"
+#include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultSearch.h"
 
 #include <QCoro/QCoroTask>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QUuid>
@@ -28,7 +30,6 @@ class FolderFilterPill;
 class HorizontalScrollRow;
 class NewFolderView;
 class PillButton;
-class VaultDocumentDetailView;
 class VaultEmptyState;
 class VaultGridView;
 class VaultSearchFade;
@@ -49,7 +50,8 @@ struct VaultViewServices
 // of cards), the "Add to Vault" button in the bottom trailing corner, the new-folder sheet and
 // the document panel over it. The documents live in its VaultViewModel; window state comes and
 // goes through ChatViewModel. Loads each time it is shown. Hidden by itself (not with its window)
-// it ends a visit and is shown again as a new tab would be.
+// it ends a visit and is shown again as a new tab would be, but for a document left with an edit
+// not stored, which is open again with it.
 class VaultView : public QWidget
 {
     Q_OBJECT
@@ -92,7 +94,9 @@ public:
     QCoro::Task<void> loadFolders();
     QCoro::Task<void> openPendingDocument();
     // Actions; each finishes when the tab is gone. The open document takes the change only when
-    // it is still the document acted on.
+    // it is still the document acted on, and only once it is stored: a change the backend
+    // refused is told in the panel, with what the user typed kept to try again (kept for the
+    // document's next panel when none shows it).
     QCoro::Task<void> deleteDocument(VaultDocument document);
     QCoro::Task<void> renameDocument(VaultDocument document, QString title);
     // Every change of a form's answers: the list and the open document take them at once and
@@ -158,6 +162,17 @@ private:
     void refreshPanel();
     std::optional<VaultDocument> loadedItem(const QUuid& id) const;
     void patchSelected(const QUuid& id, const std::function<void(VaultDocument&)>& change);
+    using Draft = VaultDocumentDetailView::Draft;
+    using Change = VaultDocumentDetailView::Change;
+    // What an action's answer does: the stored change reaches the open document; a refused one
+    // goes to the panel that shows the document, or into the draft kept for it.
+    void settle(const VaultDocument& document, const std::optional<QString>& failure, Change change,
+                const std::function<void(VaultDocument&)>& stored,
+                const std::function<void(Draft&)>& typed = {},
+                std::optional<QUuid> folder = std::nullopt);
+    // The panel's draft kept for its document when it holds one, before the panel goes or shows
+    // another document.
+    void keepDraft();
 
     QUuid userId_;
     ChatViewModel& chat_;
@@ -179,6 +194,11 @@ private:
     std::optional<QUuid> selectedFolderId_;
     QPointer<NewFolderView> newFolderSheet_;
     QPointer<VaultDocumentDetailView> panel_;
+    // What the user typed in a document's panel and has not stored, while no panel shows it: the
+    // next panel of the document takes it back. The document open with one when the visit ended
+    // opens again at the next.
+    QHash<QUuid, Draft> drafts_;
+    std::optional<VaultDocument> reopen_;
     // Bumped when the tab hides: a start-up task of an earlier showing stops at its next step.
     quint64 showing_ = 0;
     // The showing about to come has begun its visit already.

@@ -112,9 +112,14 @@ void VaultView::deleteSelectedDocument()
 QCoro::Task<void> VaultView::renameDocument(VaultDocument document, QString title)
 {
     const QPointer<VaultView> self(this);
-    co_await viewModel_->renameDocument(document, title);
+    const VaultViewModel::Outcome failure = co_await viewModel_->renameDocument(document, title);
     if (self)
-        self->patchSelected(document.id, [&title](VaultDocument& d) { d.title = title; });
+        self->settle(
+            document, failure, Change::Title, [&title](VaultDocument& d) { d.title = title; },
+            [&title](Draft& draft) {
+                draft.editedTitle = title;
+                draft.editingTitle = true;
+            });
 }
 
 void VaultView::applyResponses(const VaultDocument& document, const InteractiveResponse& responses)
@@ -128,29 +133,68 @@ void VaultView::applyResponses(const VaultDocument& document, const InteractiveR
 QCoro::Task<void> VaultView::saveDocument(VaultDocument document, QString title, QString content)
 {
     const QPointer<VaultView> self(this);
-    co_await viewModel_->saveDocument(document, title, content);
-    if (self) {
-        self->patchSelected(document.id, [&](VaultDocument& d) {
-            d.title = title;
-            d.contentText = content;
-        });
-    }
+    const VaultViewModel::Outcome failure =
+        co_await viewModel_->saveDocument(document, title, content);
+    if (self)
+        self->settle(
+            document, failure, Change::Content,
+            [&](VaultDocument& d) {
+                d.title = title;
+                d.contentText = content;
+            },
+            [&](Draft& draft) {
+                draft.editedTitle = title;
+                draft.content = content;
+            });
 }
 
 QCoro::Task<void> VaultView::moveDocument(VaultDocument document, std::optional<QUuid> folderId)
 {
     const QPointer<VaultView> self(this);
-    co_await viewModel_->moveDocument(document, folderId);
+    const VaultViewModel::Outcome failure = co_await viewModel_->moveDocument(document, folderId);
     if (self)
-        self->patchSelected(document.id, [&folderId](VaultDocument& d) { d.folderId = folderId; });
+        self->settle(
+            document, failure, Change::Folder,
+            [&folderId](VaultDocument& d) { d.folderId = folderId; }, {}, folderId);
 }
 
 QCoro::Task<void> VaultView::updateTags(VaultDocument document, QStringList tags)
 {
     const QPointer<VaultView> self(this);
-    co_await viewModel_->updateTags(document, tags);
+    const VaultViewModel::Outcome failure = co_await viewModel_->updateTags(document, tags);
     if (self)
-        self->patchSelected(document.id, [&tags](VaultDocument& d) { d.tags = tags; });
+        self->settle(
+            document, failure, Change::Tags, [&tags](VaultDocument& d) { d.tags = tags; },
+            [&tags](Draft& draft) {
+                draft.tags = tags;
+                draft.editingTags = true;
+            });
+}
+
+void VaultView::settle(const VaultDocument& document, const std::optional<QString>& failure,
+                       Change change, const std::function<void(VaultDocument&)>& stored,
+                       const std::function<void(Draft&)>& typed, std::optional<QUuid> folder)
+{
+    if (!failure) {
+        patchSelected(document.id, stored);
+        return;
+    }
+    // The panel, the card and the backend keep telling the same: the open document keeps its
+    // stored value, and the user learns their change was not kept.
+    if (panel_ && panel_->document().id == document.id) {
+        panel_->showNotStored(change, *failure, folder);
+        return;
+    }
+    // No panel shows the document (closed, or showing another by now): its next panel tells.
+    auto kept = drafts_.find(document.id);
+    if (kept == drafts_.end()) {
+        const std::optional<VaultDocument> loaded = loadedItem(document.id);
+        kept = drafts_.insert(document.id,
+                              VaultDocumentDetailView::draftOf(loaded.value_or(document)));
+    }
+    if (typed)
+        typed(*kept);
+    kept->notStored = *failure;
 }
 
 QCoro::Task<void> VaultView::deleteFolder(VaultFolder folder)

@@ -126,29 +126,30 @@ QCoro::Task<void> VaultViewModel::load(QUuid userId)
     setLoading(false);
 }
 
-QCoro::Task<void> VaultViewModel::act(QUuid id, QString failurePrefix,
-                                      std::function<QCoro::Task<void>()> request,
-                                      std::function<void(VaultDocument&)> change)
+QCoro::Task<VaultViewModel::Outcome> VaultViewModel::act(QUuid id, QString failurePrefix,
+                                                         std::function<QCoro::Task<void>()> request,
+                                                         std::function<void(VaultDocument&)> change)
 {
     const QPointer<VaultViewModel> self(this);
     setErrorMessage(std::nullopt);
-    std::optional<QString> failure;
+    Outcome failure;
     try {
         co_await request();
     } catch (const std::exception& error) {
-        failure = description(error);
+        failure = failurePrefix + description(error);
     }
     // The request was the point; the local copy goes with the tab.
     if (!self)
-        co_return;
+        co_return failure;
     if (failure) {
-        setErrorMessage(failurePrefix + *failure);
-        co_return;
+        setErrorMessage(failure);
+        co_return failure;
     }
     if (VaultDocument* item = firstWithId(items_, id)) {
         change(*item);
         Q_EMIT itemsChanged();
     }
+    co_return failure;
 }
 
 QCoro::Task<void> VaultViewModel::deleteDocument(VaultDocument document)
@@ -173,7 +174,8 @@ QCoro::Task<void> VaultViewModel::deleteDocument(VaultDocument document)
         Q_EMIT itemsChanged();
 }
 
-QCoro::Task<void> VaultViewModel::renameDocument(VaultDocument document, QString title)
+QCoro::Task<VaultViewModel::Outcome> VaultViewModel::renameDocument(VaultDocument document,
+                                                                    QString title)
 {
     VaultService& vault = vault_;
     const QUuid id = document.id;
@@ -183,8 +185,8 @@ QCoro::Task<void> VaultViewModel::renameDocument(VaultDocument document, QString
         [title](VaultDocument& item) { item.title = title; });
 }
 
-QCoro::Task<void> VaultViewModel::saveDocument(VaultDocument document, QString title,
-                                               QString content)
+QCoro::Task<VaultViewModel::Outcome> VaultViewModel::saveDocument(VaultDocument document,
+                                                                  QString title, QString content)
 {
     VaultService& vault = vault_;
     const QUuid id = document.id;
@@ -199,8 +201,8 @@ QCoro::Task<void> VaultViewModel::saveDocument(VaultDocument document, QString t
         });
 }
 
-QCoro::Task<void> VaultViewModel::moveDocument(VaultDocument document,
-                                               std::optional<QUuid> folderId)
+QCoro::Task<VaultViewModel::Outcome> VaultViewModel::moveDocument(VaultDocument document,
+                                                                  std::optional<QUuid> folderId)
 {
     VaultService& vault = vault_;
     const QUuid id = document.id;
@@ -210,7 +212,8 @@ QCoro::Task<void> VaultViewModel::moveDocument(VaultDocument document,
         [folderId](VaultDocument& item) { item.folderId = folderId; });
 }
 
-QCoro::Task<void> VaultViewModel::updateTags(VaultDocument document, QStringList tags)
+QCoro::Task<VaultViewModel::Outcome> VaultViewModel::updateTags(VaultDocument document,
+                                                                QStringList tags)
 {
     VaultService& vault = vault_;
     const QUuid id = document.id;

@@ -18,7 +18,8 @@ class VaultService;
 
 // The Vault tab's documents and load state. Every operation catches its own failure and leaves
 // an English text in errorMessage; none throws. Operations may overlap: each applies its local
-// change when its own request returns, to the list as it is then.
+// change when its own request returns, to the list as it is then. A document's change answers
+// its own failure text too (none once stored): errorMessage may be another's by then.
 class VaultViewModel : public QObject
 {
     Q_OBJECT
@@ -34,11 +35,12 @@ public:
 
     QCoro::Task<void> load(QUuid userId);
     QCoro::Task<void> deleteDocument(VaultDocument document);
-    QCoro::Task<void> renameDocument(VaultDocument document, QString title);
+    using Outcome = std::optional<QString>;
+    QCoro::Task<Outcome> renameDocument(VaultDocument document, QString title);
     // The title and the text; the stored answers stay as they are.
-    QCoro::Task<void> saveDocument(VaultDocument document, QString title, QString content);
-    QCoro::Task<void> moveDocument(VaultDocument document, std::optional<QUuid> folderId);
-    QCoro::Task<void> updateTags(VaultDocument document, QStringList tags);
+    QCoro::Task<Outcome> saveDocument(VaultDocument document, QString title, QString content);
+    QCoro::Task<Outcome> moveDocument(VaultDocument document, std::optional<QUuid> folderId);
+    QCoro::Task<Outcome> updateTags(VaultDocument document, QStringList tags);
     // The list only: the tab stores the answers through its answer writer.
     void applyResponses(const InteractiveResponse& responses, const VaultDocument& document);
 
@@ -54,10 +56,10 @@ Q_SIGNALS:
 
 private:
     // Runs `request`; on success changes the first item with the document's id, on failure sets
-    // the failure text. The model may be gone when the request returns.
-    QCoro::Task<void> act(QUuid id, QString failurePrefix,
-                          std::function<QCoro::Task<void>()> request,
-                          std::function<void(VaultDocument&)> change);
+    // the failure text and answers it. The model may be gone when the request returns.
+    QCoro::Task<Outcome> act(QUuid id, QString failurePrefix,
+                             std::function<QCoro::Task<void>()> request,
+                             std::function<void(VaultDocument&)> change);
     void setLoading(bool loading);
     void setErrorMessage(std::optional<QString> message);
     void changeItem(const QUuid& id, const std::function<void(VaultDocument&)>& change);

@@ -1,12 +1,15 @@
 // The Vault grid as a screen reader meets it: read from outside the process over AT-SPI
 // (pyatspi, tests/e2e/vault/vault_cards_atspi.py), the list "Documents" holds one named,
 // pressable card per document shown, and pressing one opens it. The card the ring is on and the
-// chosen folder are marked on the bus, and an open document panel hides what it covers.
+// chosen folder are marked on the bus, and an open document panel hides what it covers; its
+// folder menu is read as a popup menu.
 #include "../../unit/vault/VaultTabFixture.h"
 #include "../support/AtSpiSupport.h"
 
 #include "design/Fonts.h"
+#include "design/PillButton.h"
 #include "design/Transition.h"
+#include "vault/DocumentFolderMenu.h"
 #include "vault/FolderFilterPill.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultGridView.h"
@@ -56,6 +59,33 @@ QJsonObject node(const QJsonObject& read, const QString& name)
         if (value.toObject().value(QStringLiteral("name")).toString() == name)
             return value.toObject();
     return {};
+}
+
+// The nodes of the dump with this name and role.
+QList<QJsonObject> nodes(const QJsonObject& read, const QString& name, const QString& role)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue& value : read.value(QStringLiteral("nodes")).toArray()) {
+        const QJsonObject n = value.toObject();
+        if (n.value(QStringLiteral("name")).toString() == name &&
+            n.value(QStringLiteral("role")).toString() == role)
+            out.append(n);
+    }
+    return out;
+}
+
+// Shown and active, as the window a user works in (no window manager on the test's X server
+// gives it the focus by itself).
+bool showActive(QWidget& view)
+{
+    view.setWindowTitle(QStringLiteral("Vault"));
+    view.resize(900, 900);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return false;
+    view.activateWindow();
+    QApplication::setActiveWindow(&view);
+    return QTest::qWaitFor([&view] { return view.isActiveWindow(); });
 }
 
 bool has(const QJsonObject& node, const char* state)
@@ -129,14 +159,7 @@ private Q_SLOTS:
         f.backend->script("GET", foldersPath, 200,
                           QJsonArray{folderRow(QUuid::createUuid(), "Clients")});
         VaultView view(vaultUser, *f.chat, VaultViewServices{f.vault, f.strings, f.previewLoader});
-        view.setWindowTitle(QStringLiteral("Vault"));
-        view.resize(900, 900);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        // (No window manager on the test's X server gives it the focus by itself.)
-        view.activateWindow();
-        QApplication::setActiveWindow(&view);
-        QTRY_VERIFY(view.isActiveWindow());
+        QVERIFY(showActive(view));
         QTRY_COMPARE(view.content(), VaultView::Content::Results);
         QTRY_COMPARE(view.findChildren<FolderFilterPill*>().size(), 2);
 
@@ -181,6 +204,50 @@ private Q_SLOTS:
         QVERIFY(read.value("list").toBool());
         QVERIFY(!node(read, "Add to Vault").isEmpty());
         QTRY_COMPARE(QApplication::focusWidget(), view.grid());
+    }
+
+    // The document panel's folder menu, opened from the keyboard, is found in the panel as a
+    // popup menu whose entries are menu items (the current folder's checked and focused);
+    // Escape closes it alone and the keyboard is back on "Change".
+    void theFolderMenuIsReadAsAPopupMenu()
+    {
+        VaultTabFixture f;
+        QVERIFY(f.start());
+        const QUuid clients = QUuid::createUuid();
+        f.backend->script("GET", documentsPath, 200,
+                          documentRows({vaultDocument("Groceries", VaultCategory::Note,
+                                                      std::nullopt, {}, clients)}));
+        f.backend->script(
+            "GET", foldersPath, 200,
+            QJsonArray{folderRow(clients, "Clients"), folderRow(QUuid::createUuid(), "Home")});
+        VaultView view(vaultUser, *f.chat, VaultViewServices{f.vault, f.strings, f.previewLoader});
+        QVERIFY(showActive(view));
+        QTRY_COMPARE(view.folders().size(), 2);
+        view.setSelectedDocument(view.viewModel().items()[0]);
+        QTRY_VERIFY(view.detailPanel() && view.detailPanel()->isVisible());
+        VaultDocumentDetailView* panel = view.detailPanel();
+        panel->changeFolderButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(panel->changeFolderButton(), Qt::Key_Space);
+        QTRY_VERIFY(panel->folderMenu() && panel->folderMenu()->isVisible());
+
+        QJsonObject read = readOverAtSpi({QStringLiteral("--dump")});
+        QCOMPARE(nodes(read, "Folder", "popup menu").size(), 1);
+        const QList<QJsonObject> current = nodes(read, "Clients", "menu item");
+        QCOMPARE(current.size(), 1);
+        QVERIFY2(has(current[0], "checked") && has(current[0], "focused"),
+                 qPrintable(QJsonDocument(current[0]).toJson()));
+        const QList<QJsonObject> none = nodes(read, "No folder", "menu item");
+        QCOMPARE(none.size(), 1);
+        QVERIFY2(!has(none[0], "checked"), qPrintable(QJsonDocument(none[0]).toJson()));
+        QVERIFY(none[0].value("actions").toArray().contains(QStringLiteral("Press")));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!panel->folderMenu());
+        QVERIFY(view.detailPanel() == panel && panel->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), panel->changeFolderButton());
+        read = readOverAtSpi({QStringLiteral("--dump")});
+        QVERIFY(nodes(read, "Folder", "popup menu").isEmpty());
+        QVERIFY(!node(read, "Close").isEmpty());
     }
 
     // A screen reader that met "Add to Vault" before a document's panel opened over it still

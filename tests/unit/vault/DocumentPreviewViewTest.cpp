@@ -1,8 +1,9 @@
 // The preview of a stored file: which addresses are fetched, a PDF shown in the PDF view, a Word
-// file converted or offered to open, and failures left empty.
+// file converted or offered to open, and a load under way and a failure each telling what it is.
 #include "../../support/RecordingBackend.h"
 
 #include "backend/DocumentPreviewLoader.h"
+#include "design/ActivityIndicator.h"
 #include "design/Motion.h"
 #include "design/Transition.h"
 #include "platform/Log.h"
@@ -15,6 +16,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QBuffer>
+#include <QLabel>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
@@ -220,14 +222,17 @@ private Q_SLOTS:
         }
 
         Transition::settleWithin(&window);
-        QCOMPARE(view->state(), givenAnother ? DocumentPreviewView::State::Empty
+        QCOMPARE(view->state(), givenAnother ? DocumentPreviewView::State::Failed
                                              : DocumentPreviewView::State::Pdf);
         QCOMPARE(view->pdfDocument() != nullptr, !givenAnother);
         QCOMPARE(loaded.size(), 1);
         QVERIFY(!view->holdsPreview());
     }
 
-    void failuresLeaveThePreviewEmpty_data()
+    // While it loads the preview says so beside a spinner; a load that fails says that it failed
+    // and offers to try again, which loads anew. A screen reader hears each in the preview's
+    // description.
+    void loadingAndFailureEachSayWhatTheyAre_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
@@ -239,18 +244,48 @@ private Q_SLOTS:
             << 500 << QByteArray()
             << "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
     }
-    void failuresLeaveThePreviewEmpty()
+    void loadingAndFailureEachSayWhatTheyAre()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, mime);
+        const auto shownTexts = [](const QWidget& view) {
+            QStringList texts;
+            for (const QLabel* label : view.findChildren<QLabel*>())
+                if (label->isVisible() && !label->text().isEmpty())
+                    texts << label->text();
+            return texts;
+        };
         backend->script("GET", objectPath,
-                        RecordingBackend::Reply{status, body, "application/json", false});
+                        RecordingBackend::Reply{status, body, "application/json", true});
         DocumentPreviewView view(stored(), mime, QString(), *loader);
+        view.resize(600, 450);
+        view.show();
         QSignalSpy loaded(&view, &DocumentPreviewView::loaded);
+        QVERIFY(backend->waitForRequests(1));
+        QCOMPARE(view.state(), DocumentPreviewView::State::Loading);
+        QCOMPARE(shownTexts(view), QStringList{QString::fromUtf8("Loading preview…")});
+        const auto* spinner = view.findChild<ActivityIndicator*>();
+        QVERIFY(spinner && spinner->isVisible());
+        QCOMPARE(view.accessibleDescription(), QString::fromUtf8("Loading preview…"));
+
+        backend->releaseHeld();
         QVERIFY(loaded.wait(5000));
-        QCOMPARE(view.state(), DocumentPreviewView::State::Empty);
+        QCOMPARE(view.state(), DocumentPreviewView::State::Failed);
+        QCOMPARE(shownTexts(view), QStringList{"The preview could not be loaded."});
+        QVERIFY(!spinner->isVisible());
+        QCOMPARE(view.accessibleDescription(), QStringLiteral("The preview could not be loaded."));
         QVERIFY(view.minimumHeight() >= 400);
+        QVERIFY(view.retryButton()->isVisible());
+        QVERIFY(!view.openButton()->isVisible());
+
+        backend->script("GET", objectPath,
+                        RecordingBackend::Reply{200, onePagePdf(), "application/pdf", false});
+        view.retryButton()->click();
+        QVERIFY(loaded.wait(5000));
+        QCOMPARE(view.state(), DocumentPreviewView::State::Pdf);
+        QCOMPARE(view.accessibleDescription(), QString());
+        QCOMPARE(backend->requestsTo("GET", objectPath).size(), 2);
     }
 
     // A PDF of more pages than a preview holds is not loaded whole on any thread: its count is

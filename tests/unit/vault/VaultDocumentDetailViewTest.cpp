@@ -16,6 +16,8 @@
 #include "vault/DocumentPreviewView.h"
 #include "vault/MetaBadge.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -544,6 +546,77 @@ private Q_SLOTS:
         QCOMPARE(belowOutline < picture.height(), compositor);
         if (compositor)
             QVERIFY(qAlpha(picture.pixel(menu.width() / 2, belowOutline)) > 0);
+    }
+
+    // The folder menu from the keyboard: Space on "Change" opens it with the keyboard on the
+    // current folder; Up and Down go round its entries and Return chooses. Escape closes the
+    // menu alone (not the panel) and the keyboard is back on "Change". A screen reader finds
+    // the menu in the panel while it is open, as a popup menu of checkable items.
+    void folderMenuFromTheKeyboard()
+    {
+        QApplication::setActiveWindow(host.get());
+        QVERIFY(QTest::qWaitForWindowActive(host.get()));
+        strings->setLanguage(QStringLiteral("en"));
+        VaultDocument d = doc();
+        d.folderId = folderB;
+        VaultDocumentDetailView* view = open(d);
+        PillButton* change = view->changeFolderButton();
+        change->setFocus(Qt::TabFocusReason);
+        const auto focused = [] { return QApplication::focusWidget(); };
+
+        QTest::keyClick(change, Qt::Key_Space);
+        DocumentFolderMenu* menu = view->folderMenu();
+        QVERIFY(menu && menu->isVisible());
+        const QList<QAbstractButton*> entries = menu->entries();
+        QCOMPARE(focused(), entries.at(2));
+        QTest::keyClick(focused(), Qt::Key_Down);
+        QCOMPARE(focused(), entries.at(0));
+        QTest::keyClick(focused(), Qt::Key_Up);
+        QCOMPARE(focused(), entries.at(2));
+        QTest::keyClick(focused(), Qt::Key_Up);
+        QCOMPARE(focused(), entries.at(1));
+
+        QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(view);
+        QAccessibleInterface* listed = nullptr;
+        for (int i = 0; i < panel->childCount(); ++i)
+            if (panel->child(i)->object() == menu)
+                listed = panel->child(i);
+        QVERIFY(listed);
+        QCOMPARE(panel->indexOfChild(listed), panel->childCount() - 1);
+        QCOMPARE(listed->role(), QAccessible::PopupMenu);
+        QCOMPARE(listed->text(QAccessible::Name), QStringLiteral("Folder"));
+        QCOMPARE(listed->parent()->object(), view);
+        QStringList items;
+        for (QAbstractButton* entry : entries) {
+            QAccessibleInterface* item = QAccessible::queryAccessibleInterface(entry);
+            QCOMPARE(item->role(), QAccessible::MenuItem);
+            QVERIFY(item->state().checkable);
+            items << item->text(QAccessible::Name) +
+                         (item->state().checked ? QStringLiteral(" (checked)") : QString());
+        }
+        QCOMPARE(items, (QStringList{"No folder", "Clients", "Perso (checked)"}));
+
+        // (The offscreen platform leaves no window active once the popup is gone: the window's
+        // own focus is what it gives back.)
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        QCOMPARE(focused(), change);
+        QTRY_VERIFY(!view->folderMenu());
+        QVERIFY(view->isVisible());
+        QCOMPARE(dismissals, 0);
+        QVERIFY(!view->showFolderPicker());
+        QCOMPARE(host->focusWidget(), change);
+        for (int i = 0; i < panel->childCount(); ++i)
+            QVERIFY(panel->child(i)->role() != QAccessible::PopupMenu);
+
+        QApplication::setActiveWindow(host.get());
+        QTest::keyClick(change, Qt::Key_Space);
+        QVERIFY(view->folderMenu());
+        QTest::keyClick(focused(), Qt::Key_Up);
+        QTest::keyClick(focused(), Qt::Key_Return);
+        QCOMPARE(moves, QList<std::optional<QUuid>>{folderA});
+        QCOMPARE(focused(), change);
+        QTRY_VERIFY(!view->folderMenu());
+        QCOMPARE(dismissals, 0);
     }
 
     void folderMenuClosedWithoutChoice()

@@ -15,7 +15,9 @@ using namespace zered::testsupport;
 
 namespace {
 
-using Action = std::function<QCoro::Task<void>(VaultViewModel&, const VaultDocument&)>;
+// An action's answer: its own failure text, none once stored.
+using Action =
+    std::function<QCoro::Task<VaultViewModel::Outcome>(VaultViewModel&, const VaultDocument&)>;
 using Check = std::function<bool(const VaultDocument&)>;
 
 const QUuid folderId = QUuid::fromString(QStringLiteral("33333333-3333-4333-8333-333333333333"));
@@ -151,8 +153,10 @@ private Q_SLOTS:
                                  })
                               << "Failed to save: ";
         QTest::newRow("delete") << QByteArray("DELETE")
-                                << Action([](VaultViewModel& m, const VaultDocument& d) {
-                                       return m.deleteDocument(d);
+                                << Action([](VaultViewModel& m, const VaultDocument& d)
+                                              -> QCoro::Task<VaultViewModel::Outcome> {
+                                       co_await m.deleteDocument(d);
+                                       co_return m.errorMessage();
                                    })
                                 << QJsonObject{} << Check() << "Failed to delete: ";
     }
@@ -172,7 +176,7 @@ private Q_SLOTS:
         f->backend->script(method, documentsPath, jsonReply(204));
         f->backend->script(method, documentsPath,
                            jsonReply(500, QJsonObject{{"message", "refused"}}));
-        awaitTask(action(*model, target));
+        QCOMPARE(awaitTask(action(*model, target)), std::nullopt);
         QVERIFY(!model->errorMessage());
         const auto sent = f->backend->requestsTo(method, documentsPath);
         QCOMPARE(sent.size(), 1);
@@ -190,9 +194,10 @@ private Q_SLOTS:
 
         // Failure: the items stay as they are and the text says what failed.
         const QList<VaultDocument> before = model->items();
-        awaitTask(action(*model, changed ? before[2] : before[0]));
-        QVERIFY(model->errorMessage().has_value());
-        QCOMPARE(*model->errorMessage(), failure + QStringLiteral("refused"));
+        const VaultViewModel::Outcome refused =
+            awaitTask(action(*model, changed ? before[2] : before[0]));
+        QCOMPARE(refused, std::optional(failure + QStringLiteral("refused")));
+        QCOMPARE(model->errorMessage(), refused);
         QCOMPARE(model->items().size(), before.size());
         for (qsizetype i = 0; i < before.size(); ++i) {
             QCOMPARE(model->items()[i].title, before[i].title);
@@ -231,7 +236,7 @@ private Q_SLOTS:
         const VaultDocument doc = vaultDocument("Doc");
         loadWith({doc});
         f->backend->script("PATCH", documentsPath, jsonReply(204, {}, true));
-        QCoro::Task<void> task = model->renameDocument(doc, "Later");
+        QCoro::Task<VaultViewModel::Outcome> task = model->renameDocument(doc, "Later");
         QVERIFY(f->backend->waitForRequests(2));
         model.reset();
         f->backend->releaseHeld();

@@ -7,6 +7,7 @@
 #include "../../support/VaultSeed.h"
 
 #include "conversation/InteractiveResponseView.h"
+#include "conversation/RichMessageView.h"
 #include "conversation/ToggleElementView.h"
 #include "design/ActivityIndicator.h"
 #include "design/AnimationActivity.h"
@@ -657,12 +658,209 @@ private Q_SLOTS:
         QCOMPARE(view->viewModel().items()[0].tags, QStringList{"x"});
         QCOMPARE(view->viewModel().items()[0].folderId, std::optional(work));
 
-        // The document still open takes its change, also when the backend refuses it.
-        f->backend->script("PATCH", documentsPath, 500, QJsonObject{{"message", "no"}});
-        awaitTask(view->renameDocument(b, "B renamed"));
-        QCOMPARE(view->selectedDocument()->title, QStringLiteral("B renamed"));
-        QCOMPARE(view->viewModel().items()[1].title, QStringLiteral("B"));
+        // A refusal for a document no panel shows goes to that document's next panel, with the
+        // title the user typed: the panel showing another one stays as it was.
+        f->backend->script("PATCH", documentsPath,
+                           jsonReply(500, QJsonObject{{"message", "no"}}, true));
+        QCoro::Task<void> refused = view->renameDocument(a, "A again");
+        QTRY_COMPARE(f->backend->requestsTo("PATCH", documentsPath).size(), 5);
+        f->backend->releaseHeld();
+        awaitTask(std::move(refused));
         QCOMPARE(*view->viewModel().errorMessage(), QStringLiteral("Failed to rename: no"));
+        VaultDocumentDetailView* panel = view->detailPanel();
+        QCOMPARE(panel->document().id, b.id);
+        QCOMPARE(panel->notStoredText(), QString());
+        QVERIFY(panel->notStoredNote()->isHidden());
+        QCOMPARE(panel->titleLabel()->text(), QStringLiteral("B"));
+        view->setSelectedDocument(view->viewModel().items()[0]);
+        QCOMPARE(panel->document().id, a.id);
+        QCOMPARE(panel->notStoredText(), QStringLiteral("Failed to rename: no"));
+        QVERIFY(!panel->notStoredNote()->isHidden());
+        QVERIFY(panel->isEditingTitle());
+        QCOMPARE(panel->titleField()->text(), QStringLiteral("A again"));
+        QCOMPARE(panel->titleLabel()->text(), view->viewModel().items()[0].title);
+    }
+
+    // A change the backend refuses, or cannot be reached for, is told in the open panel; the
+    // panel, the card and the backend keep agreeing (the stored value shows), and what the user
+    // typed stays to be sent again. Sent again and stored, it shows as any change does.
+    void aRefusedChangeIsToldInThePanel_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("reachable");
+        for (const char* change : {"title", "save", "folder", "tags"})
+            QTest::newRow(change) << QString::fromLatin1(change) << true;
+        QTest::newRow("title, backend gone") << QStringLiteral("title") << false;
+        QTest::newRow("tags, backend gone") << QStringLiteral("tags") << false;
+    }
+    void aRefusedChangeIsToldInThePanel()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, reachable);
+        const VaultDocument a = vaultDocument("A", VaultCategory::Note, QString("text"), {"a"});
+        open({a});
+        const QRect first = view->grid()->visualRect(view->grid()->gridModel()->index(0));
+        QTest::mouseClick(view->grid()->viewport(), Qt::LeftButton, {}, first.center());
+        VaultDocumentDetailView* panel = view->detailPanel();
+        QVERIFY(panel);
+        if (reachable)
+            f->backend->script("PATCH", documentsPath,
+                               jsonReply(503, QJsonObject{{"message", "Service unavailable"}}));
+        else
+            f->backend->stop();
+
+        // What the user does, once and again.
+        const auto act = [&] {
+            if (change == "title") {
+                if (!panel->isEditingTitle())
+                    panel->titleEditButton()->click();
+                panel->titleField()->selectAll();
+                QTest::keyClicks(panel->titleField(), "A renamed");
+                QTest::keyClick(panel->titleField(), Qt::Key_Return);
+            } else if (change == "save") {
+                panel->setEditedTitle("A saved");
+                panel->updateDraftContent("new text");
+                panel->saveButton()->click();
+            } else if (change == "folder") {
+                panel->changeFolderButton()->click();
+                panel->folderMenu()->entries().at(1)->click();
+            } else {
+                if (!panel->isEditingTags()) {
+                    panel->tagsEditButton()->click();
+                    QTest::keyClicks(panel->tagField(), "urgent");
+                    QTest::keyClick(panel->tagField(), Qt::Key_Return);
+                }
+                panel->tagsSaveButton()->click();
+            }
+        };
+        act();
+        QTRY_VERIFY(!panel->notStoredText().isEmpty());
+        QVERIFY(panel->notStoredNote()->isVisible());
+        const QString prefix = change == "title"    ? QStringLiteral("Failed to rename: ")
+                               : change == "save"   ? QStringLiteral("Failed to save: ")
+                               : change == "folder" ? QStringLiteral("Failed to move: ")
+                                                    : QStringLiteral("Failed to update tags: ");
+        QVERIFY2(panel->notStoredText().startsWith(prefix), qPrintable(panel->notStoredText()));
+        if (reachable)
+            QCOMPARE(panel->notStoredText(), prefix + QStringLiteral("Service unavailable"));
+        // The stored values show, in the panel as on the card.
+        const VaultDocument& listed = view->viewModel().items().constFirst();
+        for (const VaultDocument& shown : {panel->document(), listed}) {
+            QCOMPARE(shown.title, QStringLiteral("A"));
+            QCOMPARE(shown.contentText, std::optional<QString>("text"));
+            QVERIFY(!shown.folderId);
+            QCOMPARE(shown.tags, QStringList{"a"});
+        }
+        QCOMPARE(panel->titleLabel()->text(), QStringLiteral("A"));
+        QVERIFY(!panel->currentFolderId());
+        QCOMPARE(panel->folderNameLabel()->text(), QStringLiteral("No folder"));
+        // What was typed is there to send again.
+        if (change == "title") {
+            QVERIFY(panel->isEditingTitle());
+            QCOMPARE(panel->titleField()->text(), QStringLiteral("A renamed"));
+        } else if (change == "save") {
+            QCOMPARE(panel->editedTitle(), QStringLiteral("A saved"));
+            QCOMPARE(panel->draftContent(), QStringLiteral("new text"));
+        } else if (change == "tags") {
+            QVERIFY(panel->isEditingTags());
+            QCOMPARE(panel->draftTags(), (QStringList{"a", "urgent"}));
+            QVERIFY(panel->tagsSaveButton()->isVisible());
+        }
+        if (change != "folder")
+            QVERIFY(panel->saveButton()->isVisible() || change == "tags");
+        if (!reachable)
+            return;
+
+        f->backend->script("PATCH", documentsPath, jsonReply(204));
+        act();
+        QTRY_COMPARE(f->backend->requestsTo("PATCH", documentsPath).size(), 2);
+        QTRY_VERIFY(panel->document().title != "A" || panel->document().folderId ||
+                    panel->document().tags.size() == 2);
+        QVERIFY(panel->notStoredNote()->isHidden());
+        QCOMPARE(panel->notStoredText(), QString());
+        QCOMPARE(view->viewModel().items().constFirst().title, panel->document().title);
+        QCOMPARE(view->viewModel().items().constFirst().folderId, panel->document().folderId);
+        QCOMPARE(view->viewModel().items().constFirst().tags, panel->document().tags);
+        QVERIFY(!panel->hasUnsavedChanges());
+    }
+
+    // Going to another page and back keeps what the user typed in the open document: the panel
+    // is in front again as it was left (unless another screen asks for a document meanwhile;
+    // the edit then waits for that document's next opening). A panel with nothing typed is not
+    // brought back.
+    void anEditOutlivesAVisitToAnotherPage_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("askedForAnother");
+        QTest::newRow("title being typed") << QStringLiteral("title") << false;
+        QTest::newRow("a ticked box") << QStringLiteral("text") << false;
+        QTest::newRow("tags being edited") << QStringLiteral("tags") << false;
+        QTest::newRow("nothing typed") << QString() << false;
+        QTest::newRow("title, another document asked for") << QStringLiteral("title") << true;
+    }
+    void anEditOutlivesAVisitToAnotherPage()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, askedForAnother);
+        const VaultDocument a =
+            vaultDocument("Call list", VaultCategory::Note, QString("- [ ] call back"), {"a"});
+        const VaultDocument b = vaultDocument("Other");
+        open({a, b});
+        view->setSelectedDocument(a);
+        QPointer<VaultDocumentDetailView> panel = view->detailPanel();
+        QVERIFY(panel);
+        if (edit == "title") {
+            panel->titleEditButton()->click();
+            QTest::keyClicks(panel->titleField(), " (draft)");
+        } else if (edit == "text") {
+            panel->updateDraftContent("- [x] call back");
+        } else if (edit == "tags") {
+            panel->tagsEditButton()->click();
+            QTest::keyClicks(panel->tagField(), "later");
+            QTest::keyClick(panel->tagField(), Qt::Key_Return);
+            QTest::keyClicks(panel->tagField(), "half");
+        }
+        view->hide();
+        QTRY_VERIFY(!panel);
+        QVERIFY(!view->selectedDocument());
+        if (askedForAnother)
+            f->chat->setPendingVaultDocId(b.id);
+        view->show();
+        QTRY_COMPARE(f->backend->requestsTo("GET", foldersPath).size(), 2);
+        if (askedForAnother) {
+            QTRY_VERIFY(!f->chat->pendingVaultDocId());
+            QCOMPARE(view->selectedDocument()->id, b.id);
+            QCOMPARE(view->detailPanel()->editedTitle(), QStringLiteral("Other"));
+            view->closeDocument();
+            view->setSelectedDocument(view->viewModel().items().constFirst());
+        }
+        if (edit.isEmpty()) {
+            QVERIFY(!view->selectedDocument());
+            QVERIFY(!view->detailPanel());
+            return;
+        }
+        panel = view->detailPanel();
+        QVERIFY(panel && panel->isVisible());
+        QCOMPARE(panel->document().id, a.id);
+        if (edit == "title") {
+            QVERIFY(panel->isEditingTitle());
+            QCOMPARE(panel->titleField()->text(), QStringLiteral("Call list (draft)"));
+        } else if (edit == "text") {
+            QCOMPARE(panel->draftContent(), QStringLiteral("- [x] call back"));
+            QCOMPARE(panel->noteView()->content(), QStringLiteral("- [x] call back"));
+        } else {
+            QVERIFY(panel->isEditingTags());
+            QCOMPARE(panel->draftTags(), (QStringList{"a", "later"}));
+            QCOMPARE(panel->tagField()->text(), QStringLiteral("half"));
+            QVERIFY(panel->tagsSaveButton()->isVisible());
+        }
+        if (edit != "tags")
+            QVERIFY(panel->saveButton()->isVisible());
+        // Closed on purpose, the draft goes.
+        view->closeDocument();
+        QTRY_VERIFY(!view->detailPanel());
+        view->setSelectedDocument(view->viewModel().items().constFirst());
+        QVERIFY(!view->detailPanel()->holdsDraft());
     }
 
     void deletions()
