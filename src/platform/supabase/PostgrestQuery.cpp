@@ -348,11 +348,13 @@ QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
             refused = error;
         }
         if (refused) {
-            // Half the rows the refused page held (rounded up), which a count of the rows it
-            // matched tells: a page asked for a thousand rows may have held thirty, and halving
-            // the rows asked for would download the cap's worth again at each step down to them.
+            // Half the rows the refused page held (rounded up): a page asked for a thousand rows
+            // may have held thirty, and halving the rows asked for would download the cap's
+            // worth again at each step down to them. The rows still unread, once a page has
+            // counted them, say how many it held; before that, a count of its own tells.
             qint64 held = size;
-            const std::optional<qint64> matching = co_await countRows(client, pageUrl(0));
+            const std::optional<qint64> matching =
+                unread ? unread : co_await countRows(client, pageUrl(0));
             if (matching && *matching > 0)
                 held = std::min(held, *matching);
             if (serverCap)

@@ -395,6 +395,15 @@ private Q_SLOTS:
         QTest::newRow("thirty large rows")
             << largeRows(30, 2500) << 64 * 1024 << 1000
             << QStringList{"1000@", "0@", "15@", "15@(id.gt.\"r14\")"};
+        // Small rows first, large ones after: the first page counted what is left, so the page
+        // refused later needs no count of its own.
+        QJsonArray smallThenLarge = largeRows(30, 4000);
+        for (int i = 0; i < 10; ++i)
+            smallThenLarge[i] = QJsonObject{{"id", smallThenLarge[i].toObject()["id"]}};
+        QTest::newRow("a later page refused")
+            << smallThenLarge << 64 * 1024 << 4
+            << QStringList{"4@", "1260@(id.gt.\"r03\")", "13@(id.gt.\"r03\")",
+                           "13@(id.gt.\"r16\")"};
     }
     void pageOverTheSizeCapIsAskedForInSmallerPages()
     {
