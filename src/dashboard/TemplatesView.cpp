@@ -16,8 +16,11 @@
 #include "design/SharedViews.h"
 #include "design/ZeredStrings.h"
 #include "platform/x11/ClipboardWriter.h"
+#include "vault/DocumentDrafts.h"
 #include "vault/DocumentFolderMenu.h" // completes the detail view's inline folderMenu()
+#include "vault/FailureNote.h"
 #include "vault/VaultDocumentDetailView.h"
+#include "vault/VaultViewModel.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -78,7 +81,48 @@ TemplateDetailFactory vaultDocumentDetail(ZeredStrings& strings, DocumentPreview
                 }};
     };
 }
+
+// The model's copy of a template, the newest read; else the one acted on.
+VaultDocument newestIn(const ChatViewModel* model, const VaultDocument& templateDocument)
+{
+    if (model)
+        for (const VaultDocument& document : model->allVaultDocuments())
+            if (document.id == templateDocument.id)
+                return document;
+    return templateDocument;
+}
 } // namespace
+
+// What the tab keeps between visits, with the window's model: the main window makes the tab anew
+// at each visit. It goes when another user, or none, is signed in.
+class TemplatesViewMemory : public QObject
+{
+    Q_OBJECT
+public:
+    static TemplatesViewMemory& of(ChatViewModel& model)
+    {
+        if (auto* kept =
+                model.findChild<TemplatesViewMemory*>(QString(), Qt::FindDirectChildrenOnly))
+            return *kept;
+        return *new TemplatesViewMemory(model);
+    }
+
+    // What was typed in a template's panel and not stored.
+    DocumentDrafts drafts;
+    // A delete refused while no tab was there to tell it, told by the next.
+    QString failedDeleteTitle;
+    TemplatesView::Outcome failedDelete;
+
+private:
+    explicit TemplatesViewMemory(ChatViewModel& model)
+        : QObject(&model)
+    {
+        connect(&model, &ChatViewModel::userIdChanged, this, [this] {
+            drafts.clear();
+            failedDelete.reset();
+        });
+    }
+};
 
 QList<QFont> TemplatesView::firstFrameFonts()
 {
@@ -103,6 +147,7 @@ TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
     , answers_(services.answers ? *services.answers : VaultAnswerWriter::of(vault_))
     , detailFactory_(services.detail ? std::move(services.detail)
                                      : vaultDocumentDetail(strings_, services.previewLoader))
+    , memory_(&TemplatesViewMemory::of(chatViewModel))
 {
     setObjectName(QStringLiteral("templatesView"));
     background_ = new ZeredPageBackground(this);
@@ -114,6 +159,11 @@ TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
     column_ = new QVBoxLayout(content_);
     column_->setContentsMargins(28, columnTop, 28, 40);
     column_->setSpacing(sectionSpacing);
+    // Between the header and the grid, where the card of the template it names stays.
+    deleteNote_ = new FailureNote(content_);
+    deleteNote_->setObjectName(QStringLiteral("templatesDeleteNote"));
+    deleteNote_->hide();
+    column_->addWidget(deleteNote_);
     scroll->setWidget(content_);
     ScrollStyle::makeQuiet(scroll);
     scroll_ = scroll;
@@ -155,10 +205,48 @@ void TemplatesView::resizeEvent(QResizeEvent*)
 void TemplatesView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        reloadTemplates();
-    else
+    if (!event->spontaneous()) {
+        startVisit();
+    } else {
         ensureBuilt();
+    }
+}
+
+void TemplatesView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Hidden itself, not with its window: the user went to another page.
+    if (isHidden())
+        endVisit();
+}
+
+void TemplatesView::startVisit()
+{
+    if (memory_) {
+        // What the last visit left to tell or to finish.
+        if (memory_->failedDelete)
+            showDeleteFailure(memory_->failedDeleteTitle,
+                              std::exchange(memory_->failedDelete, std::nullopt));
+        const std::optional<VaultDocument> left = memory_->drafts.takeReopen();
+        // Still one of the user's templates; otherwise its draft waits, unseen.
+        const QList<VaultDocument> list = templates();
+        const auto same = std::find_if(list.cbegin(), list.cend(), [&left](const VaultDocument& d) {
+            return left && d.id == left->id;
+        });
+        if (same != list.cend() && !selectedTemplate_)
+            openTemplate(*same);
+    }
+    reloadTemplates();
+}
+
+void TemplatesView::endVisit()
+{
+    // An edit not stored in the open template comes back with the next visit (the main window
+    // makes the tab anew for it), for the same user only. A note told stays told.
+    if (memory_ && chatViewModel_ && chatViewModel_->userId() == userId_)
+        memory_->drafts.leave(detailView());
+    setSelectedTemplate(std::nullopt);
+    showDeleteFailure(QString(), std::nullopt);
 }
 
 void TemplatesView::rebuild()
@@ -262,7 +350,8 @@ void TemplatesView::build()
         buildLaterCardsSoon();
     }
     bodyLayout->addStretch(1);
-    column_->insertWidget(1, body_, 1);
+    column_->insertWidget(column_->indexOf(deleteNote_) + 1, body_, 1);
+    refreshDeleteNote();
     if (onNewButton || cardAfterLoad_)
         newButton_->setFocus(Qt::OtherFocusReason);
     if (onCard) {
@@ -398,6 +487,10 @@ void TemplatesView::setSelectedTemplate(std::optional<VaultDocument> document)
         return;
     }
     if (panel_.widget) {
+        // Another template in its place: what was typed for this one waits for its next
+        // opening. Closed on purpose, it goes.
+        if (VaultDocumentDetailView* detail = detailView(); detail && memory_ && selectedTemplate_)
+            memory_->drafts.keep(*detail);
         panel_.widget->hide();
         panel_.widget->deleteLater();
         panel_ = {};
@@ -422,11 +515,18 @@ void TemplatesView::setSelectedTemplate(std::optional<VaultDocument> document)
         moveTemplate(open, folderId);
     };
     panel_ = detailFactory_(open, folders_, std::move(callbacks), this);
+    if (VaultDocumentDetailView* detail = detailView(); detail && memory_)
+        memory_->drafts.restore(*detail);
     if (panel_.widget) {
         panel_.widget->setGeometry(rect());
         panel_.widget->show();
         panel_.widget->raise();
     }
+}
+
+VaultDocumentDetailView* TemplatesView::detailView() const
+{
+    return qobject_cast<VaultDocumentDetailView*>(panel_.widget);
 }
 
 void TemplatesView::patchSelected(const QUuid& id, const Patch& change)
@@ -443,18 +543,23 @@ void TemplatesView::patchSelected(const QUuid& id, const Patch& change)
 
 namespace {
 using Write = TemplatesView::Write;
+using Outcome = TemplatesView::Outcome;
 
-// One change through the Vault service, then the documents reloaded. A failure is dropped: the
-// reload shows what is stored.
-QCoro::Task<void> writeThenReload(Write write, QPointer<ChatViewModel> model)
+// One change through the Vault service, then the documents reloaded whatever its outcome, so
+// the grid shows what is stored. Answers why it failed, prefixed, or nothing once stored.
+QCoro::Task<Outcome> writeThenReload(Write write, QString failurePrefix,
+                                     QPointer<ChatViewModel> model)
 {
+    Outcome failure;
     try {
         QCoro::Task<void> running = write();
         co_await running;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        failure = failurePrefix + VaultViewModel::description(error);
     }
     if (model)
         co_await model->fetchVaultDocumentsForMentions();
+    co_return failure;
 }
 } // namespace
 
@@ -474,30 +579,94 @@ QCoro::Task<void> TemplatesView::reloadTemplates()
 
 QCoro::Task<void> TemplatesView::deleteTemplateFromCard(VaultDocument templateDocument)
 {
-    VaultService& vault = vault_;
-    const QUuid id = templateDocument.id;
-    const Write write = [&vault, id] { return vault.deleteDocument(id, std::nullopt); };
-    co_await writeThenReload(write, chatViewModel_);
+    return deleteTemplate(std::move(templateDocument), false);
 }
 
 QCoro::Task<void> TemplatesView::deleteTemplateFromPanel(VaultDocument templateDocument)
 {
+    return deleteTemplate(std::move(templateDocument), true);
+}
+
+QCoro::Task<void> TemplatesView::deleteTemplate(VaultDocument templateDocument, bool fromPanel)
+{
     const QPointer<TemplatesView> self(this);
+    const QPointer<TemplatesViewMemory> memory = memory_;
+    const QPointer<ChatViewModel> model = chatViewModel_;
+    const QUuid user = userId_;
     VaultService& vault = vault_;
     const QUuid id = templateDocument.id;
     const Write write = [&vault, id] { return vault.deleteDocument(id, std::nullopt); };
-    co_await writeThenReload(write, chatViewModel_);
+    // The note tells of the delete asked for last.
+    showDeleteFailure(QString(), std::nullopt);
+    QCoro::Task<Outcome> written =
+        writeThenReload(write, QStringLiteral("Failed to delete: "), model);
+    const Outcome failure = co_await std::move(written);
+    const QString title = newestIn(model, templateDocument).title;
+    if (!self || self->isHidden()) {
+        // The visit ended meanwhile (the user is on another page): the next one tells.
+        if (failure && memory && model && model->userId() == user) {
+            memory->failedDeleteTitle = title;
+            memory->failedDelete = failure;
+        }
+        co_return;
+    }
+    if (failure)
+        self->showDeleteFailure(title, failure);
     // Closed meanwhile and another template opened: that one stays open.
-    if (self && self->selectedTemplate_ && self->selectedTemplate_->id == id)
-        self->setSelectedTemplate(std::nullopt);
+    if (!fromPanel || !self->selectedTemplate_ || self->selectedTemplate_->id != id)
+        co_return;
+    // The template stays: what was typed in its panel comes back at its next opening.
+    if (VaultDocumentDetailView* detail = self->detailView(); failure && detail && memory)
+        memory->drafts.keep(*detail);
+    self->setSelectedTemplate(std::nullopt);
 }
 
-QCoro::Task<void> TemplatesView::change(QUuid id, Write write, Patch patch)
+void TemplatesView::showDeleteFailure(const QString& title, const Outcome& failure)
+{
+    failedDeleteTitle_ = title;
+    failedDelete_ = failure;
+    refreshDeleteNote();
+}
+
+void TemplatesView::refreshDeleteNote()
+{
+    if (!failedDelete_) {
+        deleteNote_->hide();
+        return;
+    }
+    const QString heading = failedDeleteTitle_.trimmed().isEmpty()
+                                ? text(strings_, QStringLiteral("The template was not deleted"),
+                                       QStringLiteral("Le template n'a pas été supprimé"))
+                                : text(strings_, QStringLiteral("“%1” was not deleted"),
+                                       QStringLiteral("« %1 » n'a pas été supprimé"))
+                                      .arg(failedDeleteTitle_);
+    deleteNote_->setTexts(heading, *failedDelete_);
+    deleteNote_->show();
+}
+
+QCoro::Task<void> TemplatesView::change(VaultDocument templateDocument, QString failurePrefix,
+                                        Write write, PanelChange edit)
 {
     const QPointer<TemplatesView> self(this);
-    co_await writeThenReload(std::move(write), chatViewModel_);
-    if (self)
-        self->patchSelected(id, patch);
+    const QPointer<TemplatesViewMemory> memory = memory_;
+    const QPointer<ChatViewModel> model = chatViewModel_;
+    const QUuid user = userId_;
+    QCoro::Task<Outcome> written = writeThenReload(std::move(write), failurePrefix, model);
+    const Outcome failure = co_await std::move(written);
+    // Gone with the model: nothing is left to tell.
+    if (!memory || !model)
+        co_return;
+    const VaultDocument newest = newestIn(model, templateDocument);
+    if (self) {
+        memory->drafts.settle(failure, self->detailView(), newest, edit, [&] {
+            self->patchSelected(newest.id, [&edit](VaultDocument& d) { edit.applyTo(d); });
+        });
+        co_return;
+    }
+    // The tab went meanwhile (the user is on another page): a refusal is told at the template's
+    // next opening, to the same user only.
+    if (model->userId() == user)
+        memory->drafts.settle(failure, nullptr, newest, edit, [] {});
 }
 
 // The operations below start their change and hand back its task: nothing of theirs lives across
@@ -508,8 +677,9 @@ QCoro::Task<void> TemplatesView::renameTemplate(VaultDocument templateDocument, 
     VaultService& vault = vault_;
     const QUuid id = templateDocument.id;
     return change(
-        id, [&vault, id, title] { return vault.renameDocument(id, title); },
-        [title](VaultDocument& d) { d.title = title; });
+        templateDocument, QStringLiteral("Failed to rename: "),
+        [&vault, id, title] { return vault.renameDocument(id, title); },
+        PanelChange::renamed(title));
 }
 
 QCoro::Task<void> TemplatesView::updateTemplateDocument(VaultDocument templateDocument,
@@ -519,14 +689,11 @@ QCoro::Task<void> TemplatesView::updateTemplateDocument(VaultDocument templateDo
     const QUuid id = templateDocument.id;
     // No responses: the stored ones stay as they are.
     return change(
-        id,
+        templateDocument, QStringLiteral("Failed to save: "),
         [&vault, id, title, content] {
             return vault.updateDocument(id, title, content, std::nullopt);
         },
-        [title, content](VaultDocument& d) {
-            d.title = title;
-            d.contentText = content;
-        });
+        PanelChange::saved(title, content));
 }
 
 QCoro::Task<void> TemplatesView::updateTemplateTags(VaultDocument templateDocument,
@@ -535,8 +702,8 @@ QCoro::Task<void> TemplatesView::updateTemplateTags(VaultDocument templateDocume
     VaultService& vault = vault_;
     const QUuid id = templateDocument.id;
     return change(
-        id, [&vault, id, tags] { return vault.updateTags(id, tags); },
-        [tags](VaultDocument& d) { d.tags = tags; });
+        templateDocument, QStringLiteral("Failed to update tags: "),
+        [&vault, id, tags] { return vault.updateTags(id, tags); }, PanelChange::tagged(tags));
 }
 
 QCoro::Task<void> TemplatesView::moveTemplate(VaultDocument templateDocument,
@@ -545,8 +712,9 @@ QCoro::Task<void> TemplatesView::moveTemplate(VaultDocument templateDocument,
     VaultService& vault = vault_;
     const QUuid id = templateDocument.id;
     return change(
-        id, [&vault, id, folderId] { return vault.moveDocument(id, folderId); },
-        [folderId](VaultDocument& d) { d.folderId = folderId; });
+        templateDocument, QStringLiteral("Failed to move: "),
+        [&vault, id, folderId] { return vault.moveDocument(id, folderId); },
+        PanelChange::moved(folderId));
 }
 
 void TemplatesView::answerTemplate(const VaultDocument& templateDocument,
@@ -582,3 +750,5 @@ QCoro::Task<void> TemplatesView::loadFolders()
 }
 
 } // namespace zered
+
+#include "TemplatesView.moc"

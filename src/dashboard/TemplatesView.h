@@ -25,10 +25,14 @@ class ActivityIndicator;
 class ChatViewModel;
 class ClipboardWriter;
 class DocumentPreviewLoader;
+class FailureNote;
 class PillButton;
+struct PanelChange;
 class TemplateCard;
 class TemplatesEmptyState;
+class TemplatesViewMemory;
 class VaultAnswerWriter;
+class VaultDocumentDetailView;
 class VaultService;
 class ZeredStrings;
 
@@ -76,14 +80,19 @@ struct TemplatesViewServices
 // it to one of the user's folders, deleted from a card or the panel, and a button that asks the
 // main window for the new-template sheet. Every change goes through VaultService and is followed
 // by a reload of ChatViewModel::allVaultDocuments; the answers are kept as a form's answers are
-// (VaultAnswerWriter: each change, newest wins). A failed change is dropped without a word (the
-// grid then shows what is stored).
+// (VaultAnswerWriter: each change, newest wins). A change the backend does not store is told in
+// the panel, which keeps showing what is stored and what the user typed, to send again; told at
+// the template's next opening when the panel closed or showed another meanwhile. A delete it
+// does not do is told above the grid. What the user typed in the open template and has not
+// stored comes back with the next visit (the main window makes the tab anew each time).
 class TemplatesView : public QWidget
 {
     Q_OBJECT
 public:
     using Write = std::function<QCoro::Task<void>()>;
     using Patch = std::function<void(VaultDocument&)>;
+    // A write's failure text; none once stored.
+    using Outcome = std::optional<QString>;
 
     TemplatesView(QUuid userId, ChatViewModel& chatViewModel, TemplatesViewServices services = {},
                   QWidget* parent = nullptr);
@@ -120,10 +129,13 @@ public:
     ActivityIndicator* spinner() const;
     PillButton* newTemplateButton() const;
     QWidget* detailPanel() const { return panel_.widget; }
+    // The note of a delete the backend did not do; hidden while there is none.
+    FailureNote* deleteNote() const { return deleteNote_; }
 
 protected:
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
 private:
     void rebuild();
@@ -135,8 +147,21 @@ private:
     void setSelectedTemplate(std::optional<VaultDocument> document);
     // The open template takes a change only when it is the template that changed.
     void patchSelected(const QUuid& id, const Patch& change);
-    // One change through the Vault service, the reload, then the open template patched.
-    QCoro::Task<void> change(QUuid id, Write write, Patch patch);
+    // The Vault's document detail view, when the open panel is one.
+    VaultDocumentDetailView* detailView() const;
+    // One change through the Vault service and the reload, then its outcome settled: the open
+    // template takes it once stored; a refusal goes to the panel showing the template, or waits
+    // for its next panel (also when the tab went meanwhile).
+    QCoro::Task<void> change(VaultDocument templateDocument, QString failurePrefix, Write write,
+                             PanelChange edit);
+    QCoro::Task<void> deleteTemplate(VaultDocument templateDocument, bool fromPanel);
+    void showDeleteFailure(const QString& title, const Outcome& failure);
+    void refreshDeleteNote();
+    // A visit begins as the tab is shown, and ends as it is hidden by itself (not with its
+    // window): the template left open with an edit, and a delete refused in between, come back
+    // with the next.
+    void startVisit();
+    void endVisit();
 
     QUuid userId_;
     QPointer<ChatViewModel> chatViewModel_;
@@ -162,6 +187,12 @@ private:
     quint64 folderLoads_ = 0;
     // The answers given here, newer than the list until its next reload has them.
     QHash<QUuid, InteractiveResponse> answered_;
+    // What the tab keeps between visits, with the window's model.
+    QPointer<TemplatesViewMemory> memory_;
+    // The delete the backend did not do last: the template's title and why.
+    QString failedDeleteTitle_;
+    Outcome failedDelete_;
+    FailureNote* deleteNote_ = nullptr;
 
     QWidget* background_;
     QWidget* scroll_;

@@ -23,6 +23,7 @@
 #include "vault/DocumentDetailParts.h"
 #include "vault/DocumentFolderMenu.h"
 #include "vault/DocumentPreviewView.h"
+#include "vault/FailureNote.h"
 #include "vault/MetaBadge.h"
 #include "vault/TagChip.h"
 #include "vault/VaultCard.h"
@@ -347,8 +348,9 @@ QString VaultDocumentDetailView::notStoredText() const
 void VaultDocumentDetailView::setNotStored(const QString& text)
 {
     notStored_ = text;
-    notStoredText_->setText(text);
-    notStoredNote_->setAccessibleName(notStoredHeading_->text() + QStringLiteral(". ") + text);
+    notStoredBox_->setTexts(strings_.isFrench() ? QStringLiteral("Modification non enregistrée")
+                                                : QStringLiteral("Your change was not saved"),
+                            text);
     notStoredNote_->setVisible(!text.isEmpty());
 }
 
@@ -358,29 +360,8 @@ QWidget* VaultDocumentDetailView::buildNotStoredNote()
     auto* slot = new QWidget(card());
     auto* margins = new QVBoxLayout(slot);
     margins->setContentsMargins(24, 0, 24, 14);
-    auto* box = new RoundedBox(slot);
-    box->setCornerRadius(10);
-    box->setFill(Color::withOpacity(Color::systemRed(), 0.08));
-    box->setBorder(Color::withOpacity(Color::systemRed(), 0.25), 1);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
-    row->addWidget(Labels::symbol(QStringLiteral("exclamationmark.triangle.fill"),
-                                  Color::systemRed(), 14, Symbols::Weight::regular, box),
-                   0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    notStoredHeading_ =
-        Labels::text(QString(), Fonts::system(13, QFont::DemiBold), Color::charcoal(), box);
-    notStoredHeading_->setWordWrap(true);
-    texts->addWidget(notStoredHeading_);
-    notStoredText_ = Labels::text(QString(), Fonts::system(12), Color::charcoal(), box);
-    notStoredText_->setWordWrap(true);
-    // The backend's words, never markup.
-    notStoredText_->setTextFormat(Qt::PlainText);
-    texts->addWidget(notStoredText_);
-    row->addLayout(texts, 1);
-    margins->addWidget(box);
+    notStoredBox_ = new FailureNote(slot);
+    margins->addWidget(notStoredBox_);
     notStoredNote_ = slot;
     slot->hide();
     return slot;
@@ -608,8 +589,6 @@ void VaultDocumentDetailView::refreshTexts()
                french ? QStringLiteral("Modifier le titre") : QStringLiteral("Edit title"));
     change_->setAccessibleDescription(french ? QStringLiteral("Choisir le dossier")
                                              : QStringLiteral("Choose the folder"));
-    notStoredHeading_->setText(french ? QStringLiteral("Modification non enregistrée")
-                                      : QStringLiteral("Your change was not saved"));
     setNotStored(notStored_);
     if (preview_)
         preview_->setName(previewName());

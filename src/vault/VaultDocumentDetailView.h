@@ -26,6 +26,7 @@ class ActivityIndicator;
 class DocumentFolderMenu;
 class DocumentPreviewLoader;
 class DocumentPreviewView;
+class FailureNote;
 class HorizontalScrollRow;
 class InteractiveResponseView;
 class PillButton;
@@ -212,8 +213,7 @@ private:
 
     QString notStored_;
     QWidget* notStoredNote_ = nullptr;
-    QLabel* notStoredHeading_ = nullptr;
-    QLabel* notStoredText_ = nullptr;
+    FailureNote* notStoredBox_ = nullptr;
 
     QLabel* categoryIcon_ = nullptr;
     QLabel* categoryLabel_ = nullptr;

@@ -654,10 +654,10 @@ void VaultView::refreshPanel()
     if (panel_) {
         const bool another = panel_->document().id != selectedDocument_->id;
         if (another)
-            keepDraft();
+            drafts_.keep(*panel_);
         panel_->setDocument(*selectedDocument_);
-        if (another && drafts_.contains(selectedDocument_->id))
-            panel_->restoreDraft(drafts_.take(selectedDocument_->id));
+        if (another)
+            drafts_.restore(*panel_);
         return;
     }
     // Each report acts on the document open at that moment, the one the panel shows; the panel
@@ -687,18 +687,11 @@ void VaultView::refreshPanel()
         },
         this, DocumentDetailServices{previewLoader_, &strings_});
     panel_->setObjectName(QStringLiteral("vaultDocumentPanel"));
-    if (drafts_.contains(selectedDocument_->id))
-        panel_->restoreDraft(drafts_.take(selectedDocument_->id));
+    drafts_.restore(*panel_);
     // In front of every other layer of the tab, the "Add to Vault" button included.
     panel_->raise();
     Transition::show(panel_, rise, Transition::springFor(panel_, spring));
     Transition::holdInputWhileArriving(panel_);
-}
-
-void VaultView::keepDraft()
-{
-    if (panel_ && panel_->holdsDraft())
-        drafts_.insert(panel_->document().id, panel_->draft());
 }
 
 void VaultView::closeDocument()
@@ -736,7 +729,7 @@ void VaultView::startVisit()
     readyDocumentPanel();
     // The document left with an edit in it is in front again, unless another screen asks for
     // one now (its draft then waits for its next opening).
-    if (const std::optional<VaultDocument> left = std::exchange(reopen_, std::nullopt);
+    if (const std::optional<VaultDocument> left = drafts_.takeReopen();
         left && !chat_.pendingVaultDocId())
         setSelectedDocument(left);
     loadVault();
@@ -777,9 +770,7 @@ void VaultView::endVisit()
     searchFade_->finish();
     // Nothing typed is lost by going to another page: an edit not stored comes back with the
     // next visit.
-    keepDraft();
-    if (panel_ && drafts_.contains(panel_->document().id))
-        reopen_ = panel_->document();
+    drafts_.leave(panel_);
     if (panel_) {
         panel_->hide();
         panel_->deleteLater();

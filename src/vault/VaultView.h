@@ -3,12 +3,11 @@
 #include "model/InteractiveResponse.h"
 #include "model/VaultDocument.h"
 #include "model/VaultFolder.h"
-#include "vault/VaultDocumentDetailView.h"
+#include "vault/DocumentDrafts.h"
 #include "vault/VaultSearch.h"
 
 #include <QCoro/QCoroTask>
 #include <QFont>
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QUuid>
@@ -162,17 +161,10 @@ private:
     void refreshPanel();
     std::optional<VaultDocument> loadedItem(const QUuid& id) const;
     void patchSelected(const QUuid& id, const std::function<void(VaultDocument&)>& change);
-    using Draft = VaultDocumentDetailView::Draft;
-    using Change = VaultDocumentDetailView::Change;
     // What an action's answer does: the stored change reaches the open document; a refused one
     // goes to the panel that shows the document, or into the draft kept for it.
-    void settle(const VaultDocument& document, const std::optional<QString>& failure, Change change,
-                const std::function<void(VaultDocument&)>& stored,
-                const std::function<void(Draft&)>& typed = {},
-                std::optional<QUuid> folder = std::nullopt);
-    // The panel's draft kept for its document when it holds one, before the panel goes or shows
-    // another document.
-    void keepDraft();
+    void settle(const VaultDocument& document, const DocumentDrafts::Outcome& failure,
+                const PanelChange& change);
 
     QUuid userId_;
     ChatViewModel& chat_;
@@ -197,8 +189,7 @@ private:
     // What the user typed in a document's panel and has not stored, while no panel shows it: the
     // next panel of the document takes it back. The document open with one when the visit ended
     // opens again at the next.
-    QHash<QUuid, Draft> drafts_;
-    std::optional<VaultDocument> reopen_;
+    DocumentDrafts drafts_;
     // Bumped when the tab hides: a start-up task of an earlier showing stops at its next step.
     quint64 showing_ = 0;
     // The showing about to come has begun its visit already.

@@ -114,12 +114,7 @@ QCoro::Task<void> VaultView::renameDocument(VaultDocument document, QString titl
     const QPointer<VaultView> self(this);
     const VaultViewModel::Outcome failure = co_await viewModel_->renameDocument(document, title);
     if (self)
-        self->settle(
-            document, failure, Change::Title, [&title](VaultDocument& d) { d.title = title; },
-            [&title](Draft& draft) {
-                draft.editedTitle = title;
-                draft.editingTitle = true;
-            });
+        self->settle(document, failure, PanelChange::renamed(title));
 }
 
 void VaultView::applyResponses(const VaultDocument& document, const InteractiveResponse& responses)
@@ -136,16 +131,7 @@ QCoro::Task<void> VaultView::saveDocument(VaultDocument document, QString title,
     const VaultViewModel::Outcome failure =
         co_await viewModel_->saveDocument(document, title, content);
     if (self)
-        self->settle(
-            document, failure, Change::Content,
-            [&](VaultDocument& d) {
-                d.title = title;
-                d.contentText = content;
-            },
-            [&](Draft& draft) {
-                draft.editedTitle = title;
-                draft.content = content;
-            });
+        self->settle(document, failure, PanelChange::saved(title, content));
 }
 
 QCoro::Task<void> VaultView::moveDocument(VaultDocument document, std::optional<QUuid> folderId)
@@ -153,9 +139,7 @@ QCoro::Task<void> VaultView::moveDocument(VaultDocument document, std::optional<
     const QPointer<VaultView> self(this);
     const VaultViewModel::Outcome failure = co_await viewModel_->moveDocument(document, folderId);
     if (self)
-        self->settle(
-            document, failure, Change::Folder,
-            [&folderId](VaultDocument& d) { d.folderId = folderId; }, {}, folderId);
+        self->settle(document, failure, PanelChange::moved(folderId));
 }
 
 QCoro::Task<void> VaultView::updateTags(VaultDocument document, QStringList tags)
@@ -163,38 +147,15 @@ QCoro::Task<void> VaultView::updateTags(VaultDocument document, QStringList tags
     const QPointer<VaultView> self(this);
     const VaultViewModel::Outcome failure = co_await viewModel_->updateTags(document, tags);
     if (self)
-        self->settle(
-            document, failure, Change::Tags, [&tags](VaultDocument& d) { d.tags = tags; },
-            [&tags](Draft& draft) {
-                draft.tags = tags;
-                draft.editingTags = true;
-            });
+        self->settle(document, failure, PanelChange::tagged(tags));
 }
 
-void VaultView::settle(const VaultDocument& document, const std::optional<QString>& failure,
-                       Change change, const std::function<void(VaultDocument&)>& stored,
-                       const std::function<void(Draft&)>& typed, std::optional<QUuid> folder)
+void VaultView::settle(const VaultDocument& document, const DocumentDrafts::Outcome& failure,
+                       const PanelChange& change)
 {
-    if (!failure) {
-        patchSelected(document.id, stored);
-        return;
-    }
-    // The panel, the card and the backend keep telling the same: the open document keeps its
-    // stored value, and the user learns their change was not kept.
-    if (panel_ && panel_->document().id == document.id) {
-        panel_->showNotStored(change, *failure, folder);
-        return;
-    }
-    // No panel shows the document (closed, or showing another by now): its next panel tells.
-    auto kept = drafts_.find(document.id);
-    if (kept == drafts_.end()) {
-        const std::optional<VaultDocument> loaded = loadedItem(document.id);
-        kept = drafts_.insert(document.id,
-                              VaultDocumentDetailView::draftOf(loaded.value_or(document)));
-    }
-    if (typed)
-        typed(*kept);
-    kept->notStored = *failure;
+    drafts_.settle(failure, panel_, loadedItem(document.id).value_or(document), change, [&] {
+        patchSelected(document.id, [&change](VaultDocument& d) { change.applyTo(d); });
+    });
 }
 
 QCoro::Task<void> VaultView::deleteFolder(VaultFolder folder)

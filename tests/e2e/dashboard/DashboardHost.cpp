@@ -8,7 +8,8 @@
 //   zered-dashboard-host [--fr]                 interactive
 //   zered-dashboard-host --shots DIR [--fr]     walks through the states, a screenshot each;
 //       with ZERED_HOST_STOP_BACKEND set to a command, runs it near the end and saves a
-//       template with the backend gone
+//       template with the backend gone, then renames one (and visits another tab with the
+//       rename not saved) and deletes one
 //   zered-dashboard-host --empty [--shots DIR] [--fr]   a new user with nothing stored: the
 //       empty history, an empty chart sheet and the empty Templates tab
 #include "backend/PromptHistoryStore.h"
@@ -30,6 +31,7 @@
 #include "platform/Settings.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "vault/DocumentFolderMenu.h"
+#include "vault/FailureNote.h"
 #include "vault/VaultDocumentDetailView.h"
 
 #include <QApplication>
@@ -500,6 +502,46 @@ QCoro::Task<void> walk(Host& host, QString dir)
         QTest::mouseClick(failing->saveButton(), Qt::LeftButton);
         co_await pause(3000);
         shoot(dir, QStringLiteral("17-new-template-failed"));
+        host.model.setIsShowingAddVaultItem(false);
+        co_await pause(300);
+
+        // A rename the backend cannot be reached for is told in the panel, the typed title kept;
+        // a visit to another tab keeps it, the panel open again on return.
+        TemplatesView* offline = host.templatesTab;
+        if (!offline->cards().isEmpty()) {
+            TemplateCard* card = offline->cards().first();
+            QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 80));
+            co_await pause(600);
+            if (auto* detail = qobject_cast<VaultDocumentDetailView*>(offline->detailPanel())) {
+                QTest::mouseClick(detail->titleEditButton(), Qt::LeftButton);
+                detail->titleField()->selectAll();
+                QTest::keyClicks(detail->titleField(), QStringLiteral("Renamed while offline"));
+                QTest::keyClick(detail->titleField(), Qt::Key_Return);
+                co_await pause(3000);
+                say(QStringLiteral("template rename offline: ") + detail->notStoredText());
+                shoot(dir, QStringLiteral("18-template-change-not-saved"));
+            }
+            host.showTab(0);
+            co_await pause(800);
+            host.showTab(2);
+            co_await pause(1500);
+            if (auto* detail =
+                    qobject_cast<VaultDocumentDetailView*>(host.templatesTab->detailPanel())) {
+                say(QStringLiteral("template panel back with: ") + detail->titleField()->text());
+                shoot(dir, QStringLiteral("19-template-edit-kept-after-visit"));
+                QTest::mouseClick(detail->closeButton(), Qt::LeftButton);
+                co_await pause(400);
+            }
+            // A delete it cannot do is told above the grid, the card still there.
+            offline = host.templatesTab;
+            if (!offline->cards().isEmpty()) {
+                QTest::mouseClick(offline->cards().first()->deleteButton(), Qt::LeftButton);
+                co_await pause(3000);
+                say(QStringLiteral("template delete offline: ") +
+                    offline->deleteNote()->accessibleName());
+                shoot(dir, QStringLiteral("20-template-delete-not-done"));
+            }
+        }
     }
     QApplication::quit();
 }

@@ -1,6 +1,9 @@
 #include "DashboardFixture.h"
 
+#include "../../support/DocumentPanelEdits.h"
+
 #include "backend/DocumentPreviewLoader.h"
+#include "conversation/RichMessageView.h"
 #include "conversation/VaultAnswerWriter.h"
 #include "dashboard/DashboardParts.h"
 #include "dashboard/TemplateCard.h"
@@ -16,10 +19,12 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLayout>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace zered;
+using namespace zered::testsupport;
 using Fixture = DashboardFixture;
 
 namespace {
@@ -58,6 +63,7 @@ class TemplatesViewTest : public QObject
     // The panel the tab opened last: what it was given and what it was handed since.
     TemplateDetailCallbacks panel;
     QList<VaultDocument> panelDocuments;
+    std::unique_ptr<DocumentPreviewLoader> previews;
 
     void signIn(const QJsonArray& rows)
     {
@@ -84,6 +90,36 @@ class TemplatesViewTest : public QObject
         QTRY_VERIFY(!view->isLoading());
     }
 
+    // The tab as the main window makes it, with the Vault's document detail view.
+    void makeDetailView()
+    {
+        if (!previews)
+            previews = std::make_unique<DocumentPreviewLoader>(f->client);
+        TemplatesViewServices services{
+            &f->vault, &f->clipboard, &f->language.strings, {}, previews.get()};
+        view = std::make_unique<TemplatesView>(Fixture::user, f->model, services);
+        view->resize(1000, 800);
+        view->show();
+        QTRY_VERIFY(!view->isLoading());
+    }
+
+    VaultDocumentDetailView* detail() const
+    {
+        return qobject_cast<VaultDocumentDetailView*>(view->detailPanel());
+    }
+
+    // The user's one folder.
+    void scriptFolder(const QUuid& id, const QString& name)
+    {
+        f->backend.script(
+            "GET", "/rest/v1/vault_folders",
+            Fixture::reply(200, QJsonArray{QJsonObject{
+                                    {"id", id.toString(QUuid::WithoutBraces)},
+                                    {"user_id", Fixture::user.toString(QUuid::WithoutBraces)},
+                                    {"name", name},
+                                    {"created_at", "2026-04-01T10:00:00Z"}}}));
+    }
+
     QStringList cardTitles() const
     {
         QStringList out;
@@ -101,6 +137,7 @@ private Q_SLOTS:
     void cleanup()
     {
         view.reset();
+        previews.reset();
         f.reset();
     }
 
@@ -460,13 +497,7 @@ private Q_SLOTS:
         row.insert("content_text",
                    "Write a cold email.\n- [SLIDER:0-100] Length\n- [TOGGLE] Add a PS");
         signIn({row});
-        f->backend.script(
-            "GET", "/rest/v1/vault_folders",
-            Fixture::reply(200, QJsonArray{QJsonObject{
-                                    {"id", folder.toString(QUuid::WithoutBraces)},
-                                    {"user_id", Fixture::user.toString(QUuid::WithoutBraces)},
-                                    {"name", "Sales"},
-                                    {"created_at", "2026-04-01T10:00:00Z"}}}));
+        scriptFolder(folder, "Sales");
         f->backend.script("PATCH", Fixture::documents, Fixture::reply(204));
         VaultAnswerWriter answers([this](QUuid document, InteractiveResponse responses) {
             return f->vault.updateInteractiveResponses(document, std::move(responses));
@@ -519,6 +550,264 @@ private Q_SLOTS:
         QVERIFY(!detail->hasUnsavedChanges());
         QTRY_VERIFY(!answers.isBusy(id));
         view.reset(); // before the preview loader it was given
+    }
+
+    // A change the backend refuses, or cannot be reached for, is told in the open panel; the
+    // panel, the card and the backend keep agreeing (the stored value shows), and what the user
+    // typed stays to be sent again. Sent again and stored, it shows as any change does.
+    void aRefusedChangeIsToldInThePanel_data()
+    {
+        addPanelChanges({"title", "save", "folder", "tags"});
+    }
+    void aRefusedChangeIsToldInThePanel()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, reachable);
+        const QUuid folder = QUuid::createUuid();
+        QJsonObject row = Fixture::documentRow(QUuid::createUuid(), "Reviewer", "template");
+        row.insert("content_text", "Check the diff.");
+        row.insert("tags", QJsonArray{"code"});
+        signIn({row});
+        scriptFolder(folder, "Reviews");
+        makeDetailView();
+        view->openTemplate(view->templates()[0]);
+        VaultDocumentDetailView* panel = detail();
+        QVERIFY(panel);
+        QTRY_COMPARE(view->folders().size(), 1);
+        if (reachable)
+            f->backend.script("PATCH", Fixture::documents,
+                              Fixture::reply(503, QJsonObject{{"message", "Service unavailable"}}));
+        else
+            f->backend.stop();
+
+        changeInPanel(panel, change, "Reviewer");
+        verifyToldNotStored(panel, change, reachable);
+        if (QTest::currentTestFailed())
+            return;
+        // The stored values show, in the panel as on the card.
+        QCOMPARE(view->cards().size(), 1);
+        verifyShowsStored(panel, {*view->selectedTemplate(), view->cards()[0]->templateDocument()},
+                          "Reviewer", "Check the diff.", {"code"});
+        verifyKeptToSendAgain(panel, change, "Reviewer", {"code"});
+        if (QTest::currentTestFailed() || !reachable)
+            return;
+
+        // Stored this time; the reload brings the stored row.
+        QJsonObject stored = row;
+        if (change == "title") {
+            stored.insert("title", "Reviewer renamed");
+        } else if (change == "save") {
+            stored.insert("title", "Reviewer saved");
+            stored.insert("content_text", "new text");
+        } else if (change == "folder") {
+            stored.insert("folder_id", folder.toString(QUuid::WithoutBraces));
+        } else {
+            stored.insert("tags", QJsonArray{"code", "urgent"});
+        }
+        f->backend.script("PATCH", Fixture::documents, Fixture::reply(204));
+        f->backend.script("GET", Fixture::documents, Fixture::reply(200, QJsonArray{stored}));
+        changeInPanel(panel, change, "Reviewer");
+        QTRY_COMPARE(f->backend.requestsTo("PATCH", Fixture::documents).size(), 2);
+        QTRY_VERIFY(panel->document().title != "Reviewer" || panel->document().folderId ||
+                    panel->document().tags.size() == 2);
+        const auto sameAsPanel = [&](const VaultDocument& card) {
+            const VaultDocument& open = panel->document();
+            return card.title == open.title && card.contentText == open.contentText &&
+                   card.folderId == open.folderId && card.tags == open.tags;
+        };
+        QTRY_VERIFY(view->cards().size() == 1 && sameAsPanel(view->cards()[0]->templateDocument()));
+        QVERIFY(panel->notStoredNote()->isHidden());
+        QCOMPARE(panel->notStoredText(), QString());
+        QVERIFY(!panel->hasUnsavedChanges());
+    }
+
+    // A refusal that comes after the panel closed, showed another template or went with the tab
+    // (the user is on another page) is told at the template's next opening, with the title the
+    // user typed there to send again.
+    void aLateRefusalIsToldAtTheNextOpening_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("panel closed") << QStringLiteral("closed");
+        QTest::newRow("another template opened") << QStringLiteral("another");
+        QTest::newRow("tab left") << QStringLiteral("left");
+    }
+    void aLateRefusalIsToldAtTheNextOpening()
+    {
+        QFETCH(QString, meanwhile);
+        const QUuid first = QUuid::createUuid();
+        signIn({Fixture::documentRow(first, "First", "template"),
+                Fixture::documentRow(QUuid::createUuid(), "Second", "template")});
+        makeDetailView();
+        view->openTemplate(view->templates()[0]);
+        f->backend.script(
+            "PATCH", Fixture::documents,
+            Fixture::reply(503, QJsonObject{{"message", "Service unavailable"}}, true));
+        detail()->titleEditButton()->click();
+        detail()->titleField()->selectAll();
+        QTest::keyClicks(detail()->titleField(), "First renamed");
+        QTest::keyClick(detail()->titleField(), Qt::Key_Return);
+        QTRY_COMPARE(f->backend.requestsTo("PATCH", Fixture::documents).size(), 1);
+        if (meanwhile == "closed")
+            detail()->closeButton()->click();
+        else if (meanwhile == "another")
+            view->openTemplate(view->templates()[1]);
+        else
+            view->hide();
+        QVERIFY(!detail() || detail()->document().id != first);
+        QSignalSpy reloaded(&f->model, &ChatViewModel::allVaultDocumentsChanged);
+        f->backend.releaseHeld();
+        QTRY_COMPARE(reloaded.size(), 1);
+        if (meanwhile == "another")
+            QCOMPARE(detail()->notStoredText(), QString());
+        if (meanwhile == "left") {
+            // The window deletes the tab it hid, and makes another for the next visit.
+            view.reset();
+            makeDetailView();
+        } else {
+            view->openTemplate(view->templates()[0]);
+        }
+        VaultDocumentDetailView* panel = detail();
+        QVERIFY(panel);
+        QCOMPARE(panel->document().id, first);
+        QCOMPARE(panel->notStoredText(), QStringLiteral("Failed to rename: Service unavailable"));
+        QVERIFY(panel->notStoredNote()->isVisible());
+        QVERIFY(panel->isEditingTitle());
+        QCOMPARE(panel->titleField()->text(), QStringLiteral("First renamed"));
+        QCOMPARE(panel->titleLabel()->text(), QStringLiteral("First"));
+        QCOMPARE(view->cards()[0]->templateDocument().title, QStringLiteral("First"));
+    }
+
+    // A delete the backend refuses, or cannot be reached for, is told above the grid, where the
+    // template's card stays (by the next visit of the tab when the answer came after the user
+    // left it); from the panel, the panel closes as after any delete, and what was typed in it
+    // comes back at the template's next opening. Asked again and done, the card and the note go.
+    void aRefusedDeleteIsTold_data()
+    {
+        QTest::addColumn<bool>("fromPanel");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<bool>("leftMeanwhile");
+        QTest::newRow("from a card") << false << true << false;
+        QTest::newRow("from the panel") << true << true << false;
+        QTest::newRow("from a card, backend gone") << false << false << false;
+        QTest::newRow("from the panel, backend gone") << true << false << false;
+        QTest::newRow("from a card, tab left before the answer") << false << true << true;
+    }
+    void aRefusedDeleteIsTold()
+    {
+        QFETCH(bool, fromPanel);
+        QFETCH(bool, reachable);
+        QFETCH(bool, leftMeanwhile);
+        const QJsonObject weekly =
+            Fixture::documentRow(QUuid::createUuid(), "Weekly report", "template");
+        signIn({weekly, Fixture::documentRow(QUuid::createUuid(), "Code review", "template")});
+        makeDetailView();
+        if (reachable)
+            f->backend.script("DELETE", Fixture::documents,
+                              Fixture::reply(503, QJsonObject{{"message", "Service unavailable"}},
+                                             leftMeanwhile));
+        else
+            f->backend.stop();
+        if (fromPanel) {
+            view->openTemplate(view->templates()[1]);
+            detail()->titleEditButton()->click();
+            QTest::keyClicks(detail()->titleField(), " v2");
+            detail()->deleteButton()->click();
+        } else {
+            view->cards()[1]->deleteButton()->click();
+        }
+        if (leftMeanwhile) {
+            QTRY_COMPARE(f->backend.requestsTo("DELETE", Fixture::documents).size(), 1);
+            view->hide();
+            QSignalSpy reloaded(&f->model, &ChatViewModel::allVaultDocumentsChanged);
+            f->backend.releaseHeld();
+            QTRY_COMPARE(reloaded.size(), 1);
+            view.reset();
+            makeDetailView();
+        }
+        const auto* note = view->findChild<QWidget*>(QStringLiteral("templatesDeleteNote"));
+        QVERIFY(note);
+        QTRY_VERIFY(note->isVisible());
+        const QString told = QStringLiteral("\u201CCode review\u201D was not deleted. "
+                                            "Failed to delete: ");
+        QVERIFY2(note->accessibleName().startsWith(told), qPrintable(note->accessibleName()));
+        if (reachable)
+            QCOMPARE(note->accessibleName(), told + QStringLiteral("Service unavailable"));
+        QCOMPARE(cardTitles(), (QStringList{"Weekly report", "Code review"}));
+        if (fromPanel) {
+            QTRY_VERIFY(!view->detailPanel());
+            view->openTemplate(view->templates()[1]);
+            QVERIFY(detail()->isEditingTitle());
+            QCOMPARE(detail()->titleField()->text(), QStringLiteral("Code review v2"));
+            detail()->closeButton()->click();
+        }
+        f->language.strings.setLanguage(QStringLiteral("fr"));
+        QTRY_VERIFY(note->accessibleName().startsWith(
+            QStringLiteral("\u00AB\u00A0Code review\u00A0\u00BB n'a pas été supprimé. ")));
+        f->language.strings.setLanguage(QStringLiteral("en"));
+        if (leftMeanwhile) {
+            // Told once: the visit after shows none.
+            view->hide();
+            view.reset();
+            makeDetailView();
+            note = view->findChild<QWidget*>(QStringLiteral("templatesDeleteNote"));
+            QVERIFY(note->isHidden());
+        }
+        if (!reachable)
+            return;
+
+        f->backend.script("DELETE", Fixture::documents, Fixture::reply(204));
+        f->backend.script("GET", Fixture::documents, Fixture::reply(200, QJsonArray{weekly}));
+        QTRY_COMPARE(view->cards().size(), 2);
+        view->cards()[1]->deleteButton()->click();
+        QVERIFY(note->isHidden());
+        QTRY_COMPARE(cardTitles(), QStringList{"Weekly report"});
+        QVERIFY(note->isHidden());
+    }
+
+    // The main window makes the tab anew at each visit: going to another page and back keeps
+    // what the user typed in the open template, its panel open again as it was left. A panel with
+    // nothing typed is not brought back, nor an edit once its user signed out.
+    void anEditOutlivesAVisitToAnotherPage_data()
+    {
+        addPanelEdits("signedOut", "title, signed out meanwhile");
+    }
+    void anEditOutlivesAVisitToAnotherPage()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, signedOut);
+        const QUuid id = QUuid::createUuid();
+        QJsonObject row = Fixture::documentRow(id, "Call list", "template");
+        row.insert("content_text", "- [ ] call back");
+        row.insert("tags", QJsonArray{"a"});
+        signIn({row, Fixture::documentRow(QUuid::createUuid(), "Other", "template")});
+        makeDetailView();
+        view->openTemplate(view->templates()[0]);
+        leaveEditInPanel(detail(), edit);
+        // Off to another page: the window hides the tab and deletes it.
+        view->hide();
+        view.reset();
+        if (signedOut) {
+            f->model.setUserId(std::nullopt);
+            f->model.setUserId(Fixture::user);
+            QTRY_COMPARE(f->model.allVaultDocuments().size(), 2);
+        }
+        makeDetailView();
+        if (edit.isEmpty() || signedOut) {
+            QVERIFY(!view->selectedTemplate());
+            QVERIFY(!view->detailPanel());
+            return;
+        }
+        VaultDocumentDetailView* panel = detail();
+        QVERIFY(panel && panel->isVisible());
+        QCOMPARE(panel->document().id, id);
+        verifyEditBack(panel, edit);
+        if (QTest::currentTestFailed())
+            return;
+        // Closed on purpose, the draft goes.
+        panel->closeButton()->click();
+        QVERIFY(!view->detailPanel());
+        view->openTemplate(view->templates()[0]);
+        QVERIFY(!detail()->holdsDraft());
     }
 
     // Deleting from the panel on a slow backend while the user closed it and opened another

@@ -2,6 +2,7 @@
 // searching and filtering, the open document, pending documents from other tabs, folders.
 #include "VaultTabFixture.h"
 
+#include "../../support/DocumentPanelEdits.h"
 #include "../../support/IdleProbe.h"
 #include "../../support/SteppedTime.h"
 #include "../../support/VaultSeed.h"
@@ -684,15 +685,7 @@ private Q_SLOTS:
     // A change the backend refuses, or cannot be reached for, is told in the open panel; the
     // panel, the card and the backend keep agreeing (the stored value shows), and what the user
     // typed stays to be sent again. Sent again and stored, it shows as any change does.
-    void aRefusedChangeIsToldInThePanel_data()
-    {
-        QTest::addColumn<QString>("change");
-        QTest::addColumn<bool>("reachable");
-        for (const char* change : {"title", "save", "folder", "tags"})
-            QTest::newRow(change) << QString::fromLatin1(change) << true;
-        QTest::newRow("title, backend gone") << QStringLiteral("title") << false;
-        QTest::newRow("tags, backend gone") << QStringLiteral("tags") << false;
-    }
+    void aRefusedChangeIsToldInThePanel_data() { addPanelChanges({"title", "tags"}); }
     void aRefusedChangeIsToldInThePanel()
     {
         QFETCH(QString, change);
@@ -710,69 +703,19 @@ private Q_SLOTS:
             f->backend->stop();
 
         // What the user does, once and again.
-        const auto act = [&] {
-            if (change == "title") {
-                if (!panel->isEditingTitle())
-                    panel->titleEditButton()->click();
-                panel->titleField()->selectAll();
-                QTest::keyClicks(panel->titleField(), "A renamed");
-                QTest::keyClick(panel->titleField(), Qt::Key_Return);
-            } else if (change == "save") {
-                panel->setEditedTitle("A saved");
-                panel->updateDraftContent("new text");
-                panel->saveButton()->click();
-            } else if (change == "folder") {
-                panel->changeFolderButton()->click();
-                panel->folderMenu()->entries().at(1)->click();
-            } else {
-                if (!panel->isEditingTags()) {
-                    panel->tagsEditButton()->click();
-                    QTest::keyClicks(panel->tagField(), "urgent");
-                    QTest::keyClick(panel->tagField(), Qt::Key_Return);
-                }
-                panel->tagsSaveButton()->click();
-            }
-        };
-        act();
-        QTRY_VERIFY(!panel->notStoredText().isEmpty());
-        QVERIFY(panel->notStoredNote()->isVisible());
-        const QString prefix = change == "title"    ? QStringLiteral("Failed to rename: ")
-                               : change == "save"   ? QStringLiteral("Failed to save: ")
-                               : change == "folder" ? QStringLiteral("Failed to move: ")
-                                                    : QStringLiteral("Failed to update tags: ");
-        QVERIFY2(panel->notStoredText().startsWith(prefix), qPrintable(panel->notStoredText()));
-        if (reachable)
-            QCOMPARE(panel->notStoredText(), prefix + QStringLiteral("Service unavailable"));
+        changeInPanel(panel, change, "A");
+        verifyToldNotStored(panel, change, reachable);
+        if (QTest::currentTestFailed())
+            return;
         // The stored values show, in the panel as on the card.
-        const VaultDocument& listed = view->viewModel().items().constFirst();
-        for (const VaultDocument& shown : {panel->document(), listed}) {
-            QCOMPARE(shown.title, QStringLiteral("A"));
-            QCOMPARE(shown.contentText, std::optional<QString>("text"));
-            QVERIFY(!shown.folderId);
-            QCOMPARE(shown.tags, QStringList{"a"});
-        }
-        QCOMPARE(panel->titleLabel()->text(), QStringLiteral("A"));
-        QVERIFY(!panel->currentFolderId());
-        QCOMPARE(panel->folderNameLabel()->text(), QStringLiteral("No folder"));
+        verifyShowsStored(panel, {view->viewModel().items().constFirst()}, "A", "text", {"a"});
         // What was typed is there to send again.
-        if (change == "title") {
-            QVERIFY(panel->isEditingTitle());
-            QCOMPARE(panel->titleField()->text(), QStringLiteral("A renamed"));
-        } else if (change == "save") {
-            QCOMPARE(panel->editedTitle(), QStringLiteral("A saved"));
-            QCOMPARE(panel->draftContent(), QStringLiteral("new text"));
-        } else if (change == "tags") {
-            QVERIFY(panel->isEditingTags());
-            QCOMPARE(panel->draftTags(), (QStringList{"a", "urgent"}));
-            QVERIFY(panel->tagsSaveButton()->isVisible());
-        }
-        if (change != "folder")
-            QVERIFY(panel->saveButton()->isVisible() || change == "tags");
-        if (!reachable)
+        verifyKeptToSendAgain(panel, change, "A", {"a"});
+        if (QTest::currentTestFailed() || !reachable)
             return;
 
         f->backend->script("PATCH", documentsPath, jsonReply(204));
-        act();
+        changeInPanel(panel, change, "A");
         QTRY_COMPARE(f->backend->requestsTo("PATCH", documentsPath).size(), 2);
         QTRY_VERIFY(panel->document().title != "A" || panel->document().folderId ||
                     panel->document().tags.size() == 2);
@@ -790,13 +733,7 @@ private Q_SLOTS:
     // brought back.
     void anEditOutlivesAVisitToAnotherPage_data()
     {
-        QTest::addColumn<QString>("edit");
-        QTest::addColumn<bool>("askedForAnother");
-        QTest::newRow("title being typed") << QStringLiteral("title") << false;
-        QTest::newRow("a ticked box") << QStringLiteral("text") << false;
-        QTest::newRow("tags being edited") << QStringLiteral("tags") << false;
-        QTest::newRow("nothing typed") << QString() << false;
-        QTest::newRow("title, another document asked for") << QStringLiteral("title") << true;
+        addPanelEdits("askedForAnother", "title, another document asked for");
     }
     void anEditOutlivesAVisitToAnotherPage()
     {
@@ -809,17 +746,7 @@ private Q_SLOTS:
         view->setSelectedDocument(a);
         QPointer<VaultDocumentDetailView> panel = view->detailPanel();
         QVERIFY(panel);
-        if (edit == "title") {
-            panel->titleEditButton()->click();
-            QTest::keyClicks(panel->titleField(), " (draft)");
-        } else if (edit == "text") {
-            panel->updateDraftContent("- [x] call back");
-        } else if (edit == "tags") {
-            panel->tagsEditButton()->click();
-            QTest::keyClicks(panel->tagField(), "later");
-            QTest::keyClick(panel->tagField(), Qt::Key_Return);
-            QTest::keyClicks(panel->tagField(), "half");
-        }
+        leaveEditInPanel(panel, edit);
         view->hide();
         QTRY_VERIFY(!panel);
         QVERIFY(!view->selectedDocument());
@@ -842,20 +769,9 @@ private Q_SLOTS:
         panel = view->detailPanel();
         QVERIFY(panel && panel->isVisible());
         QCOMPARE(panel->document().id, a.id);
-        if (edit == "title") {
-            QVERIFY(panel->isEditingTitle());
-            QCOMPARE(panel->titleField()->text(), QStringLiteral("Call list (draft)"));
-        } else if (edit == "text") {
-            QCOMPARE(panel->draftContent(), QStringLiteral("- [x] call back"));
-            QCOMPARE(panel->noteView()->content(), QStringLiteral("- [x] call back"));
-        } else {
-            QVERIFY(panel->isEditingTags());
-            QCOMPARE(panel->draftTags(), (QStringList{"a", "later"}));
-            QCOMPARE(panel->tagField()->text(), QStringLiteral("half"));
-            QVERIFY(panel->tagsSaveButton()->isVisible());
-        }
-        if (edit != "tags")
-            QVERIFY(panel->saveButton()->isVisible());
+        verifyEditBack(panel, edit);
+        if (QTest::currentTestFailed())
+            return;
         // Closed on purpose, the draft goes.
         view->closeDocument();
         QTRY_VERIFY(!view->detailPanel());

@@ -1,0 +1,135 @@
+#include "vault/DocumentDrafts.h"
+
+namespace zered {
+
+PanelChange PanelChange::renamed(const QString& title)
+{
+    PanelChange change;
+    change.kind = Change::Title;
+    change.title = title;
+    return change;
+}
+
+PanelChange PanelChange::saved(const QString& title, const QString& content)
+{
+    PanelChange change;
+    change.kind = Change::Content;
+    change.title = title;
+    change.content = content;
+    return change;
+}
+
+PanelChange PanelChange::moved(std::optional<QUuid> folderId)
+{
+    PanelChange change;
+    change.kind = Change::Folder;
+    change.folderId = folderId;
+    return change;
+}
+
+PanelChange PanelChange::tagged(const QStringList& tags)
+{
+    PanelChange change;
+    change.kind = Change::Tags;
+    change.tags = tags;
+    return change;
+}
+
+void PanelChange::applyTo(VaultDocument& document) const
+{
+    switch (kind) {
+    case Change::Title:
+        document.title = title;
+        break;
+    case Change::Content:
+        document.title = title;
+        document.contentText = content;
+        break;
+    case Change::Folder:
+        document.folderId = folderId;
+        break;
+    case Change::Tags:
+        document.tags = tags;
+        break;
+    }
+}
+
+void PanelChange::applyTo(VaultDocumentDetailView::Draft& draft) const
+{
+    switch (kind) {
+    case Change::Title:
+        draft.editedTitle = title;
+        draft.editingTitle = true;
+        break;
+    case Change::Content:
+        draft.editedTitle = title;
+        draft.content = content;
+        break;
+    case Change::Folder:
+        // The folder row shows the stored folder: nothing typed to keep.
+        break;
+    case Change::Tags:
+        draft.tags = tags;
+        draft.editingTags = true;
+        break;
+    }
+}
+
+void DocumentDrafts::keep(const VaultDocumentDetailView& panel)
+{
+    if (panel.holdsDraft())
+        drafts_.insert(panel.document().id, panel.draft());
+}
+
+void DocumentDrafts::restore(VaultDocumentDetailView& panel)
+{
+    if (const auto kept = drafts_.find(panel.document().id); kept != drafts_.end()) {
+        const Draft draft = *kept;
+        drafts_.erase(kept);
+        panel.restoreDraft(draft);
+    }
+}
+
+void DocumentDrafts::leave(const VaultDocumentDetailView* panel)
+{
+    if (!panel)
+        return;
+    keep(*panel);
+    if (drafts_.contains(panel->document().id))
+        reopen_ = panel->document();
+}
+
+std::optional<VaultDocument> DocumentDrafts::takeReopen()
+{
+    return std::exchange(reopen_, std::nullopt);
+}
+
+void DocumentDrafts::clear()
+{
+    drafts_.clear();
+    reopen_.reset();
+}
+
+void DocumentDrafts::settle(const Outcome& failure, VaultDocumentDetailView* panel,
+                            const VaultDocument& newest, const PanelChange& change,
+                            const std::function<void()>& stored)
+{
+    if (!failure) {
+        stored();
+        return;
+    }
+    // The panel, the card and the backend keep telling the same: the open document keeps its
+    // stored value, and the user learns their change was not kept.
+    if (panel && panel->document().id == newest.id) {
+        panel->showNotStored(change.kind, *failure, change.folderId);
+        return;
+    }
+    // No panel shows the document (closed, or showing another by now): its next panel tells.
+    auto kept = drafts_.find(newest.id);
+    if (kept == drafts_.end())
+        kept = drafts_.insert(newest.id, VaultDocumentDetailView::draftOf(newest));
+    change.applyTo(*kept);
+    kept->notStored = *failure;
+}
+
+} // namespace zered

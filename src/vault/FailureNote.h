@@ -1,0 +1,27 @@
+#pragma once
+
+#include "design/RoundedBox.h"
+
+class QLabel;
+
+namespace zered {
+
+// A red-tinted box with a warning sign, a heading and the reason under it: what a screen shows
+// when something the user asked for was not done. The reason is the backend's words, never
+// markup; a screen reader hears both as the box's name.
+class FailureNote : public RoundedBox
+{
+    Q_OBJECT
+public:
+    explicit FailureNote(QWidget* parent = nullptr);
+
+    void setTexts(const QString& heading, const QString& reason);
+    QString heading() const;
+    QString reason() const;
+
+private:
+    QLabel* heading_;
+    QLabel* reason_;
+};
+
+} // namespace zered
