@@ -35,21 +35,26 @@ void VaultAnswerWriter::save(const QUuid& documentId, const InteractiveResponse&
 
 QCoro::Task<void> VaultAnswerWriter::drain(QUuid documentId)
 {
+    std::optional<QString> failure;
     for (;;) {
         const auto it = queues_.find(documentId);
         if (it == queues_.end() || !it->next)
             break;
         InteractiveResponse responses = *it->next;
         it->next.reset();
+        // Each write answers for the set it sent: the last one's answer is the outcome.
+        failure.reset();
         try {
             co_await write_(documentId, std::move(responses));
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
         } catch (...) {
-            // A failed save is dropped (the answers stay on screen and the next change saves
-            // them all again), and nothing may stop the queue.
+            // Nothing may stop the queue.
+            failure = QString();
         }
     }
     queues_.remove(documentId);
-    Q_EMIT settled(documentId);
+    Q_EMIT settled(documentId, failure);
 }
 
 } // namespace zered

@@ -18,7 +18,8 @@ class VaultService;
 // whole answer set; writes to one document go one at a time, and while one is under way only
 // the newest answers wait, so the last change is the one stored and a slow reply never lets an
 // older set land after a newer one. It lives apart from the form, so the writes a form asked for
-// still complete after the form is gone. Failed writes are dropped without a word.
+// still complete after the form is gone. A failed write never stops the queue; once a document's
+// writes are done, they tell whether the newest answers were stored, and if not why.
 class VaultAnswerWriter : public QObject
 {
     Q_OBJECT
@@ -37,8 +38,9 @@ public:
     bool isBusy(const QUuid& documentId) const { return queues_.contains(documentId); }
 
 Q_SIGNALS:
-    // The document's writes are all done (stored or dropped).
-    void settled(const QUuid& documentId);
+    // The document's writes are all done: `failure` says why the newest answers were not stored,
+    // and is empty when they were (whatever became of the older ones).
+    void settled(const QUuid& documentId, const std::optional<QString>& failure);
 
 private:
     QCoro::Task<void> drain(QUuid documentId);

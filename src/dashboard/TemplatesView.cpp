@@ -171,6 +171,7 @@ TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
     connect(&chatViewModel, &ChatViewModel::allVaultDocumentsChanged, this,
             &TemplatesView::rebuild);
     connect(&strings_, &ZeredStrings::languageChanged, this, &TemplatesView::rebuild);
+    connect(&answers_, &VaultAnswerWriter::settled, this, &TemplatesView::settleAnswers);
     rebuild();
 }
 
@@ -723,9 +724,33 @@ void TemplatesView::answerTemplate(const VaultDocument& templateDocument,
     // The open template takes the answers at once, so the panel counts them as kept (no Save
     // for them); the writer stores them, the newest last.
     answered_.insert(templateDocument.id, responses);
+    answering_.insert(templateDocument.id);
     patchSelected(templateDocument.id,
                   [&](VaultDocument& d) { d.interactiveResponses = responses; });
     answers_.save(templateDocument.id, responses);
+}
+
+void TemplatesView::settleAnswers(const QUuid& id, const Outcome& failure)
+{
+    // Only the answers given here: the Vault tab and the conversations write through the same
+    // writer.
+    if (!answering_.remove(id) || !failure)
+        return;
+    // The grid and a later panel show what is stored; the open panel keeps the answers given.
+    answered_.remove(id);
+    std::optional<VaultDocument> newest;
+    for (const VaultDocument& document : templates())
+        if (document.id == id) {
+            newest = document;
+            break;
+        }
+    if (!newest && selectedTemplate_ && selectedTemplate_->id == id)
+        newest = selectedTemplate_;
+    if (newest && memory_)
+        memory_->drafts.settle(VaultViewModel::answersFailure(*failure), detailView(), *newest,
+                               PanelChange::answered(), [] {});
+    if (chatViewModel_)
+        chatViewModel_->fetchVaultDocumentsForMentions();
 }
 
 QCoro::Task<void> TemplatesView::loadFolders()

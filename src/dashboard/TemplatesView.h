@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUuid>
 #include <QWidget>
@@ -155,6 +156,8 @@ private:
     QCoro::Task<void> change(VaultDocument templateDocument, QString failurePrefix, Write write,
                              PanelChange edit);
     QCoro::Task<void> deleteTemplate(VaultDocument templateDocument, bool fromPanel);
+    // The writes of a template's answers are done: `failure` says why the newest were not stored.
+    void settleAnswers(const QUuid& id, const Outcome& failure);
     void showDeleteFailure(const QString& title, const Outcome& failure);
     void refreshDeleteNote();
     // A visit begins as the tab is shown, and ends as it is hidden by itself (not with its
@@ -185,8 +188,11 @@ private:
     std::optional<VaultDocument> selectedTemplate_;
     QList<VaultFolder> folders_;
     quint64 folderLoads_ = 0;
-    // The answers given here, newer than the list until its next reload has them.
+    // The answers given here, newer than the list until its next reload has them; those not
+    // stored leave it.
     QHash<QUuid, InteractiveResponse> answered_;
+    // The templates whose answers given here are still being written.
+    QSet<QUuid> answering_;
     // What the tab keeps between visits, with the window's model.
     QPointer<TemplatesViewMemory> memory_;
     // The delete the backend did not do last: the template's title and why.

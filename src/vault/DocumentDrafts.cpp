@@ -35,6 +35,13 @@ PanelChange PanelChange::tagged(const QStringList& tags)
     return change;
 }
 
+PanelChange PanelChange::answered()
+{
+    PanelChange change;
+    change.kind = Change::Answers;
+    return change;
+}
+
 void PanelChange::applyTo(VaultDocument& document) const
 {
     switch (kind) {
@@ -50,6 +57,8 @@ void PanelChange::applyTo(VaultDocument& document) const
         break;
     case Change::Tags:
         document.tags = tags;
+        break;
+    case Change::Answers:
         break;
     }
 }
@@ -71,6 +80,9 @@ void PanelChange::applyTo(VaultDocumentDetailView::Draft& draft) const
     case Change::Tags:
         draft.tags = tags;
         draft.editingTags = true;
+        break;
+    case Change::Answers:
+        // The panel showing the document keeps them; a later one shows the stored ones.
         break;
     }
 }

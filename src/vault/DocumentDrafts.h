@@ -28,6 +28,8 @@ struct PanelChange
     static PanelChange saved(const QString& title, const QString& content);
     static PanelChange moved(std::optional<QUuid> folderId);
     static PanelChange tagged(const QStringList& tags);
+    // A form's answers: the host stores each set as it changes, and keeps none of them here.
+    static PanelChange answered();
 
     void applyTo(VaultDocument& document) const;
     // What the user typed for it, back where they typed it.

@@ -322,6 +322,8 @@ void VaultDocumentDetailView::showNotStored(Change change, const QString& failur
         refreshHeader();
         break;
     case Change::Content:
+    case Change::Answers:
+        // The text and the answers the user gave stay as they are, to send again.
         break;
     case Change::Folder:
         if (currentFolderId_ == folder) {
@@ -896,6 +898,7 @@ void VaultDocumentDetailView::applyFormResponses(const InteractiveResponse& resp
 {
     draftResponses_ = responses;
     refreshSaveButton();
+    setNotStored(QString());
     if (onResponsesUpdate_)
         onResponsesUpdate_(responses);
 }

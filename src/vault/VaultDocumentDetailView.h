@@ -84,7 +84,7 @@ public:
         bool editingTags = false;
         QString notStored;
     };
-    enum class Change { Title, Content, Folder, Tags };
+    enum class Change { Title, Content, Folder, Tags, Answers };
 
     // The host's newest value. Another document (another id) refills the working copies; the
     // same document keeps them.

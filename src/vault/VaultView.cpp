@@ -188,6 +188,7 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
             deleteDocument(*document);
     });
 
+    connect(&answers_, &VaultAnswerWriter::settled, this, &VaultView::settleAnswers);
     // The open document shows in its panel, which follows the folders too.
     connect(this, &VaultView::selectedDocumentChanged, this, &VaultView::refreshPanel);
     connect(this, &VaultView::foldersChanged, this, [this] {

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QUuid>
@@ -100,7 +101,8 @@ public:
     QCoro::Task<void> renameDocument(VaultDocument document, QString title);
     // Every change of a form's answers: the list and the open document take them at once and
     // they are stored (one write at a time per document, the newest last), also when the panel
-    // or the tab goes meanwhile.
+    // or the tab goes meanwhile. Not stored, the list takes the stored ones back, and the panel
+    // showing the document (else its next one) tells it while it keeps the answers given.
     void applyResponses(const VaultDocument& document, const InteractiveResponse& responses);
     // Save: the title and the text (the answers are stored as they change).
     QCoro::Task<void> saveDocument(VaultDocument document, QString title, QString content);
@@ -165,6 +167,8 @@ private:
     // goes to the panel that shows the document, or into the draft kept for it.
     void settle(const VaultDocument& document, const DocumentDrafts::Outcome& failure,
                 const PanelChange& change);
+    // The writes of a document's answers are done: `failure` says why the newest were not stored.
+    void settleAnswers(const QUuid& id, const std::optional<QString>& failure);
 
     QUuid userId_;
     ChatViewModel& chat_;
@@ -190,6 +194,9 @@ private:
     // next panel of the document takes it back. The document open with one when the visit ended
     // opens again at the next.
     DocumentDrafts drafts_;
+    // The answers the list held before those given here and not settled yet, per document: what
+    // it shows again when they are not stored.
+    QHash<QUuid, std::optional<InteractiveResponse>> answersBefore_;
     // Bumped when the tab hides: a start-up task of an earlier showing stops at its next step.
     quint64 showing_ = 0;
     // The showing about to come has begun its visit already.

@@ -119,10 +119,34 @@ QCoro::Task<void> VaultView::renameDocument(VaultDocument document, QString titl
 
 void VaultView::applyResponses(const VaultDocument& document, const InteractiveResponse& responses)
 {
+    if (!answersBefore_.contains(document.id)) {
+        const std::optional<VaultDocument> listed = loadedItem(document.id);
+        answersBefore_.insert(document.id, listed ? listed->interactiveResponses : std::nullopt);
+    }
     viewModel_->applyResponses(responses, document);
     patchSelected(document.id,
                   [&responses](VaultDocument& d) { d.interactiveResponses = responses; });
     answers_.save(document.id, responses);
+}
+
+void VaultView::settleAnswers(const QUuid& id, const std::optional<QString>& failure)
+{
+    // Only the answers given here: a conversation's form writes through the same writer.
+    const auto before = answersBefore_.constFind(id);
+    if (before == answersBefore_.cend())
+        return;
+    const std::optional<InteractiveResponse> stored = *before;
+    answersBefore_.erase(before);
+    if (!failure)
+        return;
+    std::optional<VaultDocument> document = loadedItem(id);
+    if (!document && selectedDocument_ && selectedDocument_->id == id)
+        document = selectedDocument_;
+    if (!document)
+        return;
+    // The card and a later panel show what is stored; the open panel keeps the answers given.
+    viewModel_->applyResponses(stored, *document);
+    settle(*document, VaultViewModel::answersFailure(*failure), PanelChange::answered());
 }
 
 QCoro::Task<void> VaultView::saveDocument(VaultDocument document, QString title, QString content)

@@ -92,6 +92,11 @@ void VaultViewModel::setErrorMessage(std::optional<QString> message)
     Q_EMIT errorMessageChanged();
 }
 
+QString VaultViewModel::answersFailure(const QString& reason)
+{
+    return QStringLiteral("Failed to save answers: ") + reason;
+}
+
 QCoro::Task<void> VaultViewModel::load(QUuid userId)
 {
     const QPointer<VaultViewModel> self(this);
@@ -223,7 +228,7 @@ QCoro::Task<VaultViewModel::Outcome> VaultViewModel::updateTags(VaultDocument do
         [tags](VaultDocument& item) { item.tags = tags; });
 }
 
-void VaultViewModel::applyResponses(const InteractiveResponse& responses,
+void VaultViewModel::applyResponses(const std::optional<InteractiveResponse>& responses,
                                     const VaultDocument& document)
 {
     if (VaultDocument* item = firstWithId(items_, document.id)) {

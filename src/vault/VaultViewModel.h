@@ -41,13 +41,17 @@ public:
     QCoro::Task<Outcome> saveDocument(VaultDocument document, QString title, QString content);
     QCoro::Task<Outcome> moveDocument(VaultDocument document, std::optional<QUuid> folderId);
     QCoro::Task<Outcome> updateTags(VaultDocument document, QStringList tags);
-    // The list only: the tab stores the answers through its answer writer.
-    void applyResponses(const InteractiveResponse& responses, const VaultDocument& document);
+    // The list only: the tab stores the answers through its answer writer (and puts the stored
+    // ones back when they were not).
+    void applyResponses(const std::optional<InteractiveResponse>& responses,
+                        const VaultDocument& document);
 
     // The texts of the log lines and failures, e.g. "kind: http, status: 500, code: 42501,
     // message: …" for the full description of an error.
     static QString description(const std::exception& error);
     static QString fullDescription(const std::exception& error);
+    // The failure text of a form's answers not stored, from the writer's reason.
+    static QString answersFailure(const QString& reason);
 
 Q_SIGNALS:
     void itemsChanged();

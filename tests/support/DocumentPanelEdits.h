@@ -3,7 +3,9 @@
 // What a user does in a document's panel to change the document, in either tab that opens one
 // (the Vault's, the Templates'), and what the panel keeps of it while the change is not stored.
 // Header only: the tests that include it link the panel.
+#include "conversation/InteractiveResponseView.h"
 #include "conversation/RichMessageView.h"
+#include "conversation/ToggleElementView.h"
 #include "design/PillButton.h"
 #include "vault/DocumentFolderMenu.h"
 #include "vault/VaultDocumentDetailView.h"
@@ -27,12 +29,16 @@ inline void addPanelChanges(const QStringList& unreachable)
 }
 
 // Makes `change` in the panel of a document titled `title`: a rename to "<title> renamed", a save
-// of "<title> saved" with the text "new text", a move to the menu's first folder, or the tag
-// "urgent" added. Made again after a refusal, it sends what the panel kept.
+// of "<title> saved" with the text "new text", a move to the menu's first folder, the tag
+// "urgent" added, or the answer to the form's first question (a toggle) turned over. Made again
+// after a refusal, it sends what the panel kept.
 inline void changeInPanel(VaultDocumentDetailView* panel, const QString& change,
                           const QString& title)
 {
-    if (change == QLatin1String("title")) {
+    if (change == QLatin1String("answers")) {
+        auto* toggle = qobject_cast<ToggleElementView*>(panel->formView()->elementViews().at(0));
+        QTest::mouseClick(toggle->control(), Qt::LeftButton);
+    } else if (change == QLatin1String("title")) {
         if (!panel->isEditingTitle())
             panel->titleEditButton()->click();
         panel->titleField()->selectAll();
@@ -58,10 +64,11 @@ inline void changeInPanel(VaultDocumentDetailView* panel, const QString& change,
 // How the panel's note of a change not stored begins.
 inline QString notStoredPrefix(const QString& change)
 {
-    return change == QLatin1String("title")    ? QStringLiteral("Failed to rename: ")
-           : change == QLatin1String("save")   ? QStringLiteral("Failed to save: ")
-           : change == QLatin1String("folder") ? QStringLiteral("Failed to move: ")
-                                               : QStringLiteral("Failed to update tags: ");
+    return change == QLatin1String("title")     ? QStringLiteral("Failed to rename: ")
+           : change == QLatin1String("save")    ? QStringLiteral("Failed to save: ")
+           : change == QLatin1String("folder")  ? QStringLiteral("Failed to move: ")
+           : change == QLatin1String("answers") ? QStringLiteral("Failed to save answers: ")
+                                                : QStringLiteral("Failed to update tags: ");
 }
 
 // The panel tells, once the answer is in, that `change` was not stored and why (the backend's
@@ -112,6 +119,43 @@ inline void verifyKeptToSendAgain(VaultDocumentDetailView* panel, const QString&
     }
     if (change == QLatin1String("title") || change == QLatin1String("save"))
         QVERIFY(panel->saveButton()->isVisible());
+}
+
+// The rows of a table of a form's answers not stored: "meanwhile" says what became of the panel
+// before the refusal came (nothing: it still shows the document; "closed"; "another": it shows
+// another document), "reachable" is false for the row with the backend gone.
+inline void addAnswerRefusals()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("panel showing") << QString() << true;
+    QTest::newRow("panel showing, backend gone") << QString() << false;
+    QTest::newRow("panel closed") << QStringLiteral("closed") << true;
+    QTest::newRow("another document shown") << QStringLiteral("another") << true;
+}
+
+// The panel's form shows `answers`. The caller checks QTest::currentTestFailed() after.
+inline void verifyFormShows(VaultDocumentDetailView* panel, const InteractiveResponse& answers)
+{
+    QVERIFY(panel->formView());
+    QCOMPARE(panel->formView()->responses(), answers);
+    QCOMPARE(panel->draftResponses(), answers);
+    auto* toggle = qobject_cast<ToggleElementView*>(panel->formView()->elementViews().at(0));
+    QCOMPARE(toggle->control()->isChecked(),
+             answers.toggleValues.value_or(QMap<QString, bool>()).value(toggle->element().id));
+}
+
+// The panel tells that a form's answers were not stored (see verifyToldNotStored) and shows
+// `answers`, nothing to save. The caller checks QTest::currentTestFailed() after.
+inline void verifyAnswersToldNotStored(VaultDocumentDetailView* panel,
+                                       const InteractiveResponse& answers, bool reachable)
+{
+    QVERIFY(panel);
+    verifyToldNotStored(panel, QStringLiteral("answers"), reachable);
+    if (QTest::currentTestFailed())
+        return;
+    verifyFormShows(panel, answers);
+    QVERIFY(!panel->hasUnsavedChanges());
 }
 
 // The rows of a table of edits left in a panel of the document titled "Call list" with the text

@@ -9,13 +9,15 @@
 //   zered-dashboard-host --shots DIR [--fr]     walks through the states, a screenshot each;
 //       with ZERED_HOST_STOP_BACKEND set to a command, runs it near the end and saves a
 //       template with the backend gone, then renames one (and visits another tab with the
-//       rename not saved) and deletes one
+//       rename not saved), answers one's questions and deletes one
 //   zered-dashboard-host --empty [--shots DIR] [--fr]   a new user with nothing stored: the
 //       empty history, an empty chart sheet and the empty Templates tab
 #include "backend/PromptHistoryStore.h"
 #include "backend/SupabaseManager.h"
 #include "backend/VaultService.h"
 #include "conversation/ChatViewModel.h"
+#include "conversation/InteractiveResponseView.h"
+#include "conversation/ToggleElementView.h"
 #include "dashboard/AddTemplateView.h"
 #include "dashboard/ChartDetailSheet.h"
 #include "dashboard/DashboardView.h"
@@ -531,6 +533,30 @@ QCoro::Task<void> walk(Host& host, QString dir)
                 shoot(dir, QStringLiteral("19-template-edit-kept-after-visit"));
                 QTest::mouseClick(detail->closeButton(), Qt::LeftButton);
                 co_await pause(400);
+            }
+            // Answers it cannot be reached for are told in the panel too, the answers given
+            // still shown.
+            offline = host.templatesTab;
+            for (TemplateCard* card : offline->cards()) {
+                if (card->templateDocument().title != QLatin1String("Cold outreach e-mail"))
+                    continue;
+                QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 80));
+                co_await pause(800);
+                auto* detail = qobject_cast<VaultDocumentDetailView*>(offline->detailPanel());
+                const QList<FormElementView*> questions = detail && detail->formView()
+                                                              ? detail->formView()->elementViews()
+                                                              : QList<FormElementView*>();
+                for (FormElementView* question : questions)
+                    if (auto* toggle = qobject_cast<ToggleElementView*>(question))
+                        QTest::mouseClick(toggle->control(), Qt::LeftButton);
+                co_await pause(3000);
+                if (detail) {
+                    say(QStringLiteral("template answers offline: ") + detail->notStoredText());
+                    shoot(dir, QStringLiteral("19b-template-answers-not-saved"));
+                    QTest::mouseClick(detail->closeButton(), Qt::LeftButton);
+                    co_await pause(400);
+                }
+                break;
             }
             // A delete it cannot do is told above the grid, the card still there.
             offline = host.templatesTab;

@@ -51,6 +51,19 @@ View* viewFor(const InteractiveResponseView& form, int index)
     return qobject_cast<View*>(form.elementViews().at(index));
 }
 
+// A writer that stores through a Vault service on the recording backend.
+struct WriterOnBackend
+{
+    RecordingBackend backend;
+    const bool started = backend.start();
+    SupabaseClient client{backend.url(), anonKey, std::make_unique<MemorySessionStore>()};
+    VaultService vault{client, QUrl()};
+    VaultAnswerWriter writer{[this](QUuid id, InteractiveResponse r) {
+        return vault.updateInteractiveResponses(id, std::move(r));
+    }};
+    const QString docs = QStringLiteral("/rest/v1/vault_documents");
+};
+
 struct Reports
 {
     QList<InteractiveResponse> seen;
@@ -286,15 +299,12 @@ private Q_SLOTS:
 
     void vaultWritesGoOneAtATimeNewestNext()
     {
-        RecordingBackend backend;
-        QVERIFY(backend.start());
-        SupabaseClient client(backend.url(), anonKey, std::make_unique<MemorySessionStore>());
-        VaultService vault(client, QUrl());
-        VaultAnswerWriter writer([&](QUuid id, InteractiveResponse r) {
-            return vault.updateInteractiveResponses(id, std::move(r));
-        });
+        WriterOnBackend w;
+        QVERIFY(w.started);
+        RecordingBackend& backend = w.backend;
+        VaultAnswerWriter& writer = w.writer;
+        const QString& docs = w.docs;
         QSignalSpy settled(&writer, &VaultAnswerWriter::settled);
-        const QString docs = QStringLiteral("/rest/v1/vault_documents");
         backend.script("PATCH", docs, RecordingBackend::Reply{204, {}, {}, true});
 
         Reports reports;
@@ -340,6 +350,60 @@ private Q_SLOTS:
         QVERIFY(settled.wait());
         QVERIFY(!writer.isBusy(docId));
         QCOMPARE(sent().size(), 3);
+    }
+
+    // Once a document's writes are done, the writer tells whether the newest answers were
+    // stored, and if not why: an older set refused is no failure once a newer one is stored.
+    void writerTellsWhetherTheNewestAnswersWereStored_data()
+    {
+        // One reply per write, the first held until the second write is asked for; none: the
+        // backend is gone. `failure` is empty once stored, "*" for any reason.
+        QTest::addColumn<QList<int>>("replies");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("refused") << QList<int>{503} << QStringLiteral("Service unavailable");
+        QTest::newRow("backend gone") << QList<int>{} << QStringLiteral("*");
+        QTest::newRow("refused, then a newer set stored") << QList<int>{503, 204} << QString();
+        QTest::newRow("stored, then a newer set refused")
+            << QList<int>{204, 503} << QStringLiteral("Service unavailable");
+    }
+    void writerTellsWhetherTheNewestAnswersWereStored()
+    {
+        QFETCH(QList<int>, replies);
+        QFETCH(QString, failure);
+        WriterOnBackend w;
+        QVERIFY(w.started);
+        QSignalSpy settled(&w.writer, &VaultAnswerWriter::settled);
+        for (qsizetype i = 0; i < replies.size(); ++i)
+            w.backend.script(
+                "PATCH", w.docs,
+                RecordingBackend::Reply{replies[i],
+                                        replies[i] < 300 ? QByteArray()
+                                                         : R"({"message":"Service unavailable"})",
+                                        "application/json", i == 0 && replies.size() > 1});
+        if (replies.isEmpty())
+            w.backend.stop();
+
+        InteractiveResponse answers = InteractiveResponse::withEmptyMaps();
+        w.writer.save(docId, answers);
+        if (replies.size() > 1) {
+            QVERIFY(
+                QTest::qWaitFor([&] { return w.backend.requestsTo("PATCH", w.docs).size() == 1; }));
+            answers.textValues = QMap<QString, QString>{{"x", "newer"}};
+            w.writer.save(docId, answers);
+            w.backend.releaseHeld();
+        }
+        QVERIFY(settled.wait());
+        QCOMPARE(settled.size(), 1);
+        QCOMPARE(settled[0].size(), 2);
+        QCOMPARE(settled[0][0].value<QUuid>(), docId);
+        const auto told = settled[0][1].value<std::optional<QString>>();
+        if (failure.isEmpty())
+            QVERIFY2(!told, qPrintable(told.value_or(QString())));
+        else if (failure == QLatin1String("*"))
+            QVERIFY(told && !told->isEmpty());
+        else
+            QCOMPARE(told, std::optional(failure));
+        QCOMPARE(w.backend.requestsTo("PATCH", w.docs).size(), replies.size());
     }
 
     void failedWriteDoesNotStopTheQueue()

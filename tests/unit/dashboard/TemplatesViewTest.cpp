@@ -621,6 +621,79 @@ private Q_SLOTS:
         QVERIFY(!panel->hasUnsavedChanges());
     }
 
+    // A form's answers the backend refuses, or cannot be reached for, are told in the panel
+    // showing them, which keeps them on screen; the template opened again shows the stored ones.
+    // Given again and stored, the note goes. Refused once no panel shows the template, its next
+    // panel tells.
+    void refusedAnswersAreTold_data() { addAnswerRefusals(); }
+    void refusedAnswersAreTold()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, reachable);
+        const QUuid id = QUuid::createUuid();
+        QJsonObject row = Fixture::documentRow(id, "Cold email", "template");
+        row.insert("content_text", "Write a cold email.\n- [TOGGLE] Add a PS");
+        signIn({row, Fixture::documentRow(QUuid::createUuid(), "Other", "template")});
+        makeDetailView();
+        const auto patches = [this] {
+            return f->backend.requestsTo("PATCH", Fixture::documents).size();
+        };
+        view->openTemplate(view->templates()[0]);
+        VaultDocumentDetailView* panel = detail();
+        QVERIFY(panel && panel->formView());
+        const InteractiveResponse stored = panel->draftResponses();
+        if (reachable)
+            f->backend.script("PATCH", Fixture::documents,
+                              Fixture::reply(503, QJsonObject{{"message", "Service unavailable"}},
+                                             !meanwhile.isEmpty()));
+        else
+            f->backend.stop();
+
+        changeInPanel(panel, "answers", "Cold email");
+        const InteractiveResponse given = panel->formView()->responses();
+        QVERIFY(given != stored);
+        if (!meanwhile.isEmpty()) {
+            QTRY_COMPARE(patches(), 1);
+            if (meanwhile == "closed")
+                detail()->closeButton()->click();
+            else
+                view->openTemplate(view->templates()[1]);
+            QSignalSpy reloaded(&f->model, &ChatViewModel::allVaultDocumentsChanged);
+            f->backend.releaseHeld();
+            QTRY_COMPARE(reloaded.size(), 1);
+            if (meanwhile == "another")
+                QVERIFY(detail()->notStoredNote()->isHidden());
+            view->openTemplate(view->templates()[0]);
+            panel = detail();
+            verifyAnswersToldNotStored(panel, stored, true);
+            return;
+        }
+        verifyAnswersToldNotStored(panel, given, reachable);
+        if (QTest::currentTestFailed())
+            return;
+        if (reachable) {
+            // Any answer changed sends the whole set again; stored, nothing is told.
+            f->backend.script("PATCH", Fixture::documents, Fixture::reply(204));
+            changeInPanel(panel, "answers", "Cold email");
+            QVERIFY(panel->notStoredNote()->isHidden());
+            QTRY_COMPARE(patches(), 2);
+            QTRY_VERIFY(!VaultAnswerWriter::of(f->vault).isBusy(id));
+            QVERIFY(panel->notStoredNote()->isHidden());
+            QCOMPARE(panel->notStoredText(), QString());
+            const InteractiveResponse storedNow = panel->formView()->responses();
+            // Opened again, it shows the answers stored.
+            detail()->closeButton()->click();
+            view->openTemplate(view->templates()[0]);
+            verifyFormShows(detail(), storedNow);
+            return;
+        }
+        // Opened again, it shows the answers stored, not those refused.
+        detail()->closeButton()->click();
+        view->openTemplate(view->templates()[0]);
+        verifyFormShows(detail(), stored);
+        QVERIFY(detail()->notStoredNote()->isHidden());
+    }
+
     // A refusal that comes after the panel closed, showed another template or went with the tab
     // (the user is on another page) is told at the template's next opening, with the title the
     // user typed there to send again.

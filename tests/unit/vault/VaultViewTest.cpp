@@ -10,6 +10,7 @@
 #include "conversation/InteractiveResponseView.h"
 #include "conversation/RichMessageView.h"
 #include "conversation/ToggleElementView.h"
+#include "conversation/VaultAnswerWriter.h"
 #include "design/ActivityIndicator.h"
 #include "design/AnimationActivity.h"
 #include "design/ControlFeedback.h"
@@ -1361,6 +1362,76 @@ private Q_SLOTS:
         QTest::mouseClick(answers->submitButton(), Qt::LeftButton);
         QTRY_COMPARE(patches().size(), 3);
         QCOMPARE(writtenAnswers(patches()[2]), std::optional(answers->responses()));
+    }
+
+    // A form's answers the backend refuses, or cannot be reached for, are told in the panel
+    // showing them, which keeps them on screen; the card and the list keep the stored ones. Given
+    // again and stored, they are listed and the note goes. Refused once no panel shows the
+    // document, its next panel tells.
+    void refusedAnswersAreTold_data() { addAnswerRefusals(); }
+    void refusedAnswersAreTold()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, reachable);
+        VaultDocument form = vaultDocument("Checklist");
+        form.interactiveElements = questionForm(0, 10);
+        const VaultDocument other = vaultDocument("Other");
+        open({form, other});
+        const auto listed = [&](const QUuid& id) {
+            for (const VaultDocument& d : view->viewModel().items())
+                if (d.id == id)
+                    return d;
+            return VaultDocument();
+        };
+        const auto patches = [&] { return f->backend->requestsTo("PATCH", documentsPath).size(); };
+        view->setSelectedDocument(listed(form.id));
+        VaultDocumentDetailView* panel = view->detailPanel();
+        QVERIFY(panel);
+        const InteractiveResponse stored = panel->draftResponses();
+        if (reachable)
+            f->backend->script("PATCH", documentsPath,
+                               jsonReply(503, QJsonObject{{"message", "Service unavailable"}},
+                                         !meanwhile.isEmpty()));
+        else
+            f->backend->stop();
+
+        changeInPanel(panel, "answers", "Checklist");
+        const InteractiveResponse given = panel->formView()->responses();
+        QVERIFY(given != stored);
+        if (!meanwhile.isEmpty()) {
+            QTRY_COMPARE(patches(), 1);
+            if (meanwhile == "closed") {
+                view->closeDocument();
+                QTRY_VERIFY(!view->detailPanel());
+            } else {
+                view->setSelectedDocument(listed(other.id));
+            }
+            f->backend->releaseHeld();
+            QTRY_COMPARE(listed(form.id).interactiveResponses, form.interactiveResponses);
+            if (meanwhile == "another")
+                QVERIFY(view->detailPanel()->notStoredNote()->isHidden());
+            view->setSelectedDocument(listed(form.id));
+            panel = view->detailPanel();
+            verifyAnswersToldNotStored(panel, stored, true);
+            return;
+        }
+        verifyAnswersToldNotStored(panel, given, reachable);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(listed(form.id).interactiveResponses, form.interactiveResponses);
+        if (!reachable)
+            return;
+
+        // Any answer changed sends the whole set again; stored, it is listed and nothing is told.
+        f->backend->script("PATCH", documentsPath, jsonReply(204));
+        changeInPanel(panel, "answers", "Checklist");
+        QVERIFY(panel->notStoredNote()->isHidden());
+        QTRY_COMPARE(patches(), 2);
+        QTRY_COMPARE(listed(form.id).interactiveResponses,
+                     std::optional(panel->formView()->responses()));
+        QTRY_VERIFY(!VaultAnswerWriter::of(*f->vault).isBusy(form.id));
+        QVERIFY(panel->notStoredNote()->isHidden());
+        QCOMPARE(panel->notStoredText(), QString());
     }
 
     // A folder made or deleted in the tab while the folder list is read is not undone by that
