@@ -82,14 +82,14 @@ TemplateDetailFactory vaultDocumentDetail(ZeredStrings& strings, DocumentPreview
     };
 }
 
-// The model's copy of a template, the newest read; else the one acted on.
-VaultDocument newestIn(const ChatViewModel* model, const VaultDocument& templateDocument)
+// The model's copy of a document, the newest read; none when it has none.
+std::optional<VaultDocument> newestIn(const ChatViewModel* model, const QUuid& id)
 {
     if (model)
         for (const VaultDocument& document : model->allVaultDocuments())
-            if (document.id == templateDocument.id)
+            if (document.id == id)
                 return document;
-    return templateDocument;
+    return std::nullopt;
 }
 } // namespace
 
@@ -110,8 +110,7 @@ public:
     // What was typed in a template's panel and not stored.
     DocumentDrafts drafts;
     // A delete refused while no tab was there to tell it, told by the next.
-    QString failedDeleteTitle;
-    TemplatesView::Outcome failedDelete;
+    std::optional<TemplatesView::DeleteFailure> failedDelete;
 
 private:
     explicit TemplatesViewMemory(ChatViewModel& model)
@@ -226,8 +225,7 @@ void TemplatesView::startVisit()
     if (memory_) {
         // What the last visit left to tell or to finish.
         if (memory_->failedDelete)
-            showDeleteFailure(memory_->failedDeleteTitle,
-                              std::exchange(memory_->failedDelete, std::nullopt));
+            showDeleteFailure(std::exchange(memory_->failedDelete, std::nullopt));
         const std::optional<VaultDocument> left = memory_->drafts.takeReopen();
         // Still one of the user's templates; otherwise its draft waits, unseen.
         const QList<VaultDocument> list = templates();
@@ -247,7 +245,7 @@ void TemplatesView::endVisit()
     if (memory_ && chatViewModel_ && chatViewModel_->userId() == userId_)
         memory_->drafts.leave(detailView());
     setSelectedTemplate(std::nullopt);
-    showDeleteFailure(QString(), std::nullopt);
+    showDeleteFailure(std::nullopt);
 }
 
 void TemplatesView::rebuild()
@@ -598,21 +596,21 @@ QCoro::Task<void> TemplatesView::deleteTemplate(VaultDocument templateDocument, 
     const QUuid id = templateDocument.id;
     const Write write = [&vault, id] { return vault.deleteDocument(id, std::nullopt); };
     // The note tells of the delete asked for last.
-    showDeleteFailure(QString(), std::nullopt);
+    showDeleteFailure(std::nullopt);
     QCoro::Task<Outcome> written =
         writeThenReload(write, QStringLiteral("Failed to delete: "), model);
     const Outcome failure = co_await std::move(written);
-    const QString title = newestIn(model, templateDocument).title;
+    std::optional<DeleteFailure> told;
+    if (failure)
+        told = DeleteFailure{newestIn(model, id).value_or(templateDocument).title, *failure};
     if (!self || self->isHidden()) {
         // The visit ended meanwhile (the user is on another page): the next one tells.
-        if (failure && memory && model && model->userId() == user) {
-            memory->failedDeleteTitle = title;
-            memory->failedDelete = failure;
-        }
+        if (told && memory && model && model->userId() == user)
+            memory->failedDelete = told;
         co_return;
     }
-    if (failure)
-        self->showDeleteFailure(title, failure);
+    if (told)
+        self->showDeleteFailure(told);
     // Closed meanwhile and another template opened: that one stays open.
     if (!fromPanel || !self->selectedTemplate_ || self->selectedTemplate_->id != id)
         co_return;
@@ -622,10 +620,9 @@ QCoro::Task<void> TemplatesView::deleteTemplate(VaultDocument templateDocument, 
     self->setSelectedTemplate(std::nullopt);
 }
 
-void TemplatesView::showDeleteFailure(const QString& title, const Outcome& failure)
+void TemplatesView::showDeleteFailure(std::optional<DeleteFailure> failure)
 {
-    failedDeleteTitle_ = title;
-    failedDelete_ = failure;
+    failedDelete_ = std::move(failure);
     refreshDeleteNote();
 }
 
@@ -635,13 +632,14 @@ void TemplatesView::refreshDeleteNote()
         deleteNote_->hide();
         return;
     }
-    const QString heading = failedDeleteTitle_.trimmed().isEmpty()
+    const QString& title = failedDelete_->title;
+    const QString heading = title.trimmed().isEmpty()
                                 ? text(strings_, QStringLiteral("The template was not deleted"),
                                        QStringLiteral("Le template n'a pas été supprimé"))
                                 : text(strings_, QStringLiteral("“%1” was not deleted"),
                                        QStringLiteral("« %1 » n'a pas été supprimé"))
-                                      .arg(failedDeleteTitle_);
-    deleteNote_->setTexts(heading, *failedDelete_);
+                                      .arg(title);
+    deleteNote_->setTexts(heading, failedDelete_->reason);
     deleteNote_->show();
 }
 
@@ -657,7 +655,7 @@ QCoro::Task<void> TemplatesView::change(VaultDocument templateDocument, QString 
     // Gone with the model: nothing is left to tell.
     if (!memory || !model)
         co_return;
-    const VaultDocument newest = newestIn(model, templateDocument);
+    const VaultDocument newest = newestIn(model, templateDocument.id).value_or(templateDocument);
     if (self) {
         memory->drafts.settle(failure, self->detailView(), newest, edit, [&] {
             self->patchSelected(newest.id, [&edit](VaultDocument& d) { edit.applyTo(d); });
@@ -738,12 +736,7 @@ void TemplatesView::settleAnswers(const QUuid& id, const Outcome& failure)
         return;
     // The grid and a later panel show what is stored; the open panel keeps the answers given.
     answered_.remove(id);
-    std::optional<VaultDocument> newest;
-    for (const VaultDocument& document : templates())
-        if (document.id == id) {
-            newest = document;
-            break;
-        }
+    std::optional<VaultDocument> newest = newestIn(chatViewModel_, id);
     if (!newest && selectedTemplate_ && selectedTemplate_->id == id)
         newest = selectedTemplate_;
     if (newest && memory_)

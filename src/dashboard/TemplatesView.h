@@ -94,6 +94,12 @@ public:
     using Patch = std::function<void(VaultDocument&)>;
     // A write's failure text; none once stored.
     using Outcome = std::optional<QString>;
+    // A delete the backend did not do: the template's title and why.
+    struct DeleteFailure
+    {
+        QString title;
+        QString reason;
+    };
 
     TemplatesView(QUuid userId, ChatViewModel& chatViewModel, TemplatesViewServices services = {},
                   QWidget* parent = nullptr);
@@ -158,7 +164,7 @@ private:
     QCoro::Task<void> deleteTemplate(VaultDocument templateDocument, bool fromPanel);
     // The writes of a template's answers are done: `failure` says why the newest were not stored.
     void settleAnswers(const QUuid& id, const Outcome& failure);
-    void showDeleteFailure(const QString& title, const Outcome& failure);
+    void showDeleteFailure(std::optional<DeleteFailure> failure);
     void refreshDeleteNote();
     // A visit begins as the tab is shown, and ends as it is hidden by itself (not with its
     // window): the template left open with an edit, and a delete refused in between, come back
@@ -196,8 +202,7 @@ private:
     // What the tab keeps between visits, with the window's model.
     QPointer<TemplatesViewMemory> memory_;
     // The delete the backend did not do last: the template's title and why.
-    QString failedDeleteTitle_;
-    Outcome failedDelete_;
+    std::optional<DeleteFailure> failedDelete_;
     FailureNote* deleteNote_ = nullptr;
 
     QWidget* background_;

@@ -21,11 +21,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
-#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QSlider>
 #include <QtTest>
 
@@ -40,60 +38,28 @@ const QUuid user = PermissionRequestFixture::userA;
 class ScreenReader
 {
 public:
-    ScreenReader()
-    {
-        process_.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(ATSPI_SCRIPT), QCoreApplication::applicationName()});
-    }
-    ~ScreenReader()
-    {
-        process_.closeWriteChannel();
-        if (!QTest::qWaitFor([this] { return process_.state() == QProcess::NotRunning; }, 30000))
-            process_.kill();
-    }
-
     // {"app": true} once the reader found the program on the bus.
-    QJsonObject greeting() { return answer(); }
-    QJsonObject ask(const QJsonObject& request)
-    {
-        process_.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-        return answer();
-    }
+    QJsonObject greeting() { return session_.next(); }
     bool hold(const QString& key, const QString& name, const QString& role,
               const QString& under = {})
     {
         QJsonObject request{{"hold", key}, {"name", name}, {"role", role}};
         if (!under.isEmpty())
             request.insert("under", under);
-        return ask(request).value("held").toBool();
+        return session_.ask(request).value("held").toBool();
     }
     bool find(const QString& name, const QString& role, const QString& under = {})
     {
         QJsonObject request{{"find", name}, {"role", role}};
         if (!under.isEmpty())
             request.insert("under", under);
-        const QJsonObject found = ask(request);
+        const QJsonObject found = session_.ask(request);
         return found.value("found").toBool() && found.value("showing").toBool();
     }
-    void act(const QJsonObject& request) { ask(request); }
+    void act(const QJsonObject& request) { session_.ask(request); }
 
 private:
-    QJsonObject answer()
-    {
-        // The event loop runs meanwhile: this process answers the reader's questions.
-        if (!QTest::qWaitFor(
-                [this] {
-                    return process_.canReadLine() || process_.state() == QProcess::NotRunning;
-                },
-                60000))
-            qWarning("the AT-SPI reader did not answer");
-        const QByteArray line = process_.readLine();
-        if (line.isEmpty())
-            qWarning().noquote() << "AT-SPI reader:" << process_.readAllStandardError();
-        return QJsonDocument::fromJson(line).object();
-    }
-
-    QProcess process_;
+    e2e::AtSpiSession session_{QStringLiteral(ATSPI_SCRIPT)};
 };
 
 // A document whose stored form asks for a budget (a slider from 0 to 1000) and a comment.

@@ -26,7 +26,6 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
@@ -36,45 +35,18 @@ using namespace zered::testsupport;
 
 namespace {
 
-// A screen reader's session with this process: each request is answered while the event loop
-// runs, since this process answers the reader's questions.
-class Reader
+// A screen reader's session with this process.
+class Reader : public e2e::AtSpiSession
 {
 public:
     Reader()
-    {
-        process_.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(ATSPI_SESSION), QCoreApplication::applicationName()});
-    }
-    ~Reader()
-    {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000))
-            process_.kill();
-    }
+        : AtSpiSession(QStringLiteral(ATSPI_SESSION))
+    {}
     bool joined() { return next().value("app").toBool(); }
-    QJsonObject ask(const QJsonObject& request)
-    {
-        process_.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-        return next();
-    }
     QJsonObject find(const QString& name, const QString& role = {})
     {
         return role.isEmpty() ? ask({{"find", name}}) : ask({{"find", name}, {"role", role}});
     }
-
-private:
-    QJsonObject next()
-    {
-        QTest::qWaitFor(
-            [this] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; },
-            60000);
-        if (!process_.canReadLine())
-            qWarning().noquote() << "AT-SPI reader:" << process_.readAllStandardError();
-        return QJsonDocument::fromJson(process_.readLine()).object();
-    }
-
-    QProcess process_;
 };
 
 bool has(const QJsonObject& node, const char* state)

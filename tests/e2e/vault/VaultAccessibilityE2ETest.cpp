@@ -265,32 +265,23 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTRY_COMPARE(view.content(), VaultView::Content::Results);
 
-        QProcess reader;
-        reader.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(ATSPI_SCRIPT), QCoreApplication::applicationName(),
-                      QStringLiteral("--press-held"), QStringLiteral("Add to Vault")});
-        const auto nextLine = [&reader] {
-            QTest::qWaitFor(
-                [&] { return reader.canReadLine() || reader.state() == QProcess::NotRunning; },
-                60000);
-            return QJsonDocument::fromJson(reader.readLine()).object();
-        };
-        QVERIFY2(nextLine().value("held").toBool(), "the reader found no \"Add to Vault\"");
+        e2e::AtSpiSession reader(QStringLiteral(ATSPI_SCRIPT),
+                                 {QStringLiteral("--press-held"), QStringLiteral("Add to Vault")});
+        QVERIFY2(reader.next().value("held").toBool(), "the reader found no \"Add to Vault\"");
 
         view.setSelectedDocument(view.viewModel().items()[0]);
         QTRY_VERIFY(view.detailPanel() && view.detailPanel()->isVisible());
-        reader.write("press\n");
-        QVERIFY(nextLine().contains("pressed"));
+        reader.send("press");
+        QVERIFY(reader.next().contains("pressed"));
         QTest::qWait(100);
         QVERIFY(!f.chat->isShowingAddVaultItem());
 
         view.setSelectedDocument(std::nullopt);
         QTRY_VERIFY(!view.detailPanel() || !view.detailPanel()->isVisible());
-        reader.write("press\n");
-        QVERIFY(nextLine().value("pressed").toBool());
+        reader.send("press");
+        QVERIFY(reader.next().value("pressed").toBool());
         QTRY_VERIFY(f.chat->isShowingAddVaultItem());
-        reader.closeWriteChannel();
-        QVERIFY(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 60000));
+        QVERIFY(reader.finish());
     }
 };
 
