@@ -246,6 +246,9 @@ QCoro::Task<void> AuthViewModel::signOut()
     // (the history read of the sign-in that brought this user) worked for a user who is leaving.
     ++busyGeneration_;
     setLoading(false);
+    // A failure the leaving user met (a refused deletion, a reset e-mail not sent) is theirs: the
+    // sign-in screen that follows shows only what the sign-out itself runs into.
+    setErrorMessage(std::nullopt);
     clearHistory();
     // Returns once the local session has ended: the sign-in screen never waits for the server.
     try {

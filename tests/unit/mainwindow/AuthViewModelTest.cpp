@@ -269,6 +269,38 @@ private Q_SLOTS:
         }
     }
 
+    // What the leaving user ran into on the account page is theirs: the sign-in screen that
+    // follows shows it to nobody.
+    void aSignOutLeavesNoFailureOfTheLeavingUser_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::newRow("account deletion refused")
+            << "/rest/v1/rpc/delete_own_account" << 500
+            << QJsonObject{{"message", "permission denied for function"}};
+        QTest::newRow("reset e-mail refused")
+            << "/auth/v1/recover" << 429 << QJsonObject{{"msg", "Email rate limit exceeded"}};
+    }
+    void aSignOutLeavesNoFailureOfTheLeavingUser()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QJsonObject, reply);
+        makeModel(true);
+        model->setAccountRemoval({client.get(), nullptr, nullptr});
+        backend->script("POST", path, status, reply);
+        backend->script("POST", "/auth/v1/logout", 204, QJsonObject{});
+        if (path.contains("delete_own_account"))
+            QVERIFY(!awaitTask(model->deleteAccount()));
+        else
+            QVERIFY(!awaitTask(model->resetPassword("ada@example.com")));
+        QVERIFY(model->errorMessage());
+        awaitTask(model->signOut());
+        QVERIFY(!model->isAuthenticated());
+        QCOMPARE(model->errorMessage(), std::nullopt);
+    }
+
     // The server's sign-out answers late. The window follows at once all the same; a new
     // session, by whichever road, is asked for only once the server has answered the sign-out
     // (here with a refusal, the kind that would land on the screen) or its deadline has passed:
