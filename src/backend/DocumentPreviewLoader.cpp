@@ -97,7 +97,20 @@ DocumentPreviewLoader::DocumentPreviewLoader(SupabaseClient& client, PluginModul
     , client_(client)
     , pdfEngine_(pdfEngine)
     , officeProgram_(officeProgram())
-{}
+{
+    connect(&client_.auth(), &AuthClient::sessionChanged, this, [this] {
+        // The copies of one user's files never stay on this computer for the next one.
+        if (copies_ && signedInUser() != copiesUser_)
+            copies_.reset();
+    });
+}
+
+std::optional<QUuid> DocumentPreviewLoader::signedInUser() const
+{
+    if (const std::optional<Session>& session = client_.auth().currentSession())
+        return session->user.id;
+    return std::nullopt;
+}
 
 DocumentPreviewLoader::~DocumentPreviewLoader() = default;
 
@@ -226,8 +239,10 @@ QCoro::Task<DocumentPreview> DocumentPreviewLoader::openPdf(QByteArray pdf, Plug
 
 QCoro::Task<QString> DocumentPreviewLoader::keepCopy(QByteArray data, QString fileName)
 {
-    if (!copies_)
+    if (!copies_) {
         copies_ = std::make_unique<QTemporaryDir>();
+        copiesUser_ = signedInUser();
+    }
     if (!copies_->isValid())
         co_return QString();
     // A folder per copy keeps the file's own name, which the other application shows.
@@ -247,6 +262,8 @@ QCoro::Task<DocumentPreview> DocumentPreviewLoader::load(QUrl url, QString mimeT
                                                          QString fileName)
 {
     DocumentPreview preview;
+    // The file is the user's who asked: once someone else is signed in, no copy of it is made.
+    const std::optional<QUuid> user = signedInUser();
     QByteArray data;
     try {
         data = co_await fetch(url);
@@ -273,7 +290,14 @@ QCoro::Task<DocumentPreview> DocumentPreviewLoader::load(QUrl url, QString mimeT
         // Too many pages to show, or nothing here shows PDFs: the stored file itself opens
         // elsewhere.
     }
+    if (signedInUser() != user)
+        co_return DocumentPreview{};
     const QString copy = co_await keepCopy(data, name);
+    if (signedInUser() != user) {
+        if (!copy.isEmpty())
+            QDir(QFileInfo(copy).path()).removeRecursively();
+        co_return DocumentPreview{};
+    }
     if (!copy.isEmpty()) {
         preview.kind = DocumentPreview::Kind::File;
         preview.localCopy = copy;

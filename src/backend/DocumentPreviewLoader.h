@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QUuid>
 
 #include <chrono>
 #include <memory>
@@ -70,7 +71,8 @@ public:
     // an HTTP error and an answer over maxBytes.
     QCoro::Task<QByteArray> fetch(QUrl url);
     // Fetches and prepares what the preview shows; never throws (a failure gives Nothing). A copy
-    // kept for another application is named `fileName` (the address's own name when empty).
+    // kept for another application is named `fileName` (the address's own name when empty); none
+    // is kept (Nothing) once another user than the one who asked is signed in.
     QCoro::Task<DocumentPreview> load(QUrl url, QString mimeType, QString fileName = {});
 
     // "soffice" found on PATH, or empty.
@@ -91,12 +93,15 @@ public:
 
 private:
     QCoro::Task<QString> keepCopy(QByteArray data, QString fileName);
+    std::optional<QUuid> signedInUser() const;
 
     SupabaseClient& client_;
     PluginModule& pdfEngine_;
     QString officeProgram_;
-    // Copies handed to other applications live until the program ends.
+    // Copies handed to other applications live until the program ends or another user (or
+    // none) is signed in.
     std::unique_ptr<QTemporaryDir> copies_;
+    std::optional<QUuid> copiesUser_;
 };
 
 } // namespace zered
