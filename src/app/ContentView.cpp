@@ -2,6 +2,9 @@
 
 #include "app/OnboardingGateView.h"
 #include "app/SessionSplashView.h"
+#include "backend/VaultService.h"
+#include "backend/VaultUploadProgressService.h"
+#include "conversation/VaultAnswerWriter.h"
 #include "dashboard/DashboardView.h"
 #include "design/AfterNextFrame.h"
 #include "design/BundledImages.h"
@@ -16,6 +19,7 @@
 #include "mainwindow/AuthViewModel.h"
 #include "mainwindow/ChatView.h"
 #include "mainwindow/VaultSavedToast.h"
+#include "platform/AppConfig.h"
 #include "platform/LocaleDates.h"
 #include "platform/OnboardingFlag.h"
 #include "platform/Settings.h"
@@ -152,6 +156,7 @@ void ContentView::completeOnboarding()
 
 void ContentView::onAuthenticatedUserChange(const std::optional<QUuid>& userId)
 {
+    forgetEarlierUser();
     if (userId) {
         // A restored session's history is still loading behind the splash meanwhile. A
         // signed-out start never needs them.
@@ -164,6 +169,20 @@ void ContentView::onAuthenticatedUserChange(const std::optional<QUuid>& userId)
     updateRoute(false);
     if (KeyablePanel* panel = WindowManager::shared().panel())
         panel->orderOut();
+}
+
+void ContentView::forgetEarlierUser()
+{
+    // The signed-in window is made anew for each user; what outlives it is the services'.
+    VaultUploadProgressService& uploads =
+        services_.uploadProgress ? *services_.uploadProgress : VaultUploadProgressService::shared();
+    uploads.forgetUser();
+    // Without a backend nobody can have been signed in, and the shared Vault needs one.
+    VaultService* vault = services_.mainWindow.vault;
+    if (!vault && AppConfig::current().hasBackend())
+        vault = &VaultService::shared();
+    if (vault)
+        VaultAnswerWriter::of(*vault).forgetWaiting();
 }
 
 void ContentView::prepareSignedInFrame()

@@ -55,6 +55,8 @@ public:
     // The gate's completion: stores the signed-in user's flag and moves on to the main window.
     void completeOnboarding();
     // A new signed-in user reads their own flag; a sign-out forgets it and hides the panel.
+    // Either way nothing the services kept for the earlier user stays: the upload banner, the
+    // form answers waiting to be written.
     void onAuthenticatedUserChange(const std::optional<QUuid>& userId);
 
 Q_SIGNALS:
@@ -65,6 +67,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void forgetEarlierUser();
     void updateMinimumSize();
     // What the signed-in window's first frame writes with, loaded ahead in turns of its own.
     void prepareSignedInFrame();

@@ -47,6 +47,18 @@ void VaultUploadProgressService::scheduleAutoDismiss(double seconds)
     autoDismiss_.start(int(std::min(clamped * 1000.0, double(std::numeric_limits<int>::max()))));
 }
 
+void VaultUploadProgressService::forgetUser()
+{
+    ++userGeneration_;
+    autoDismiss_.stop();
+    setVisible(false);
+    setStep(VaultUploadStep::uploading());
+    if (!documentTitle_.isEmpty()) {
+        documentTitle_.clear();
+        Q_EMIT documentTitleChanged(documentTitle_);
+    }
+}
+
 void VaultUploadProgressService::setVisible(bool visible)
 {
     if (isVisible_ == visible)

@@ -72,6 +72,13 @@ public:
     // comes first.
     void scheduleAutoDismiss(double seconds);
 
+    // Another user, or none, is signed in: the banner goes at once and forgets the import it
+    // showed, which was the earlier user's.
+    void forgetUser();
+    // Bumped by forgetUser(). An import tells the banner of its steps only while this is still
+    // the number it began under.
+    quint64 userGeneration() const { return userGeneration_; }
+
 Q_SIGNALS:
     void isVisibleChanged(bool visible);
     void stepChanged(const zered::VaultUploadStep& step);
@@ -84,6 +91,7 @@ private:
     VaultUploadStep step_ = VaultUploadStep::uploading();
     QString documentTitle_;
     QTimer autoDismiss_;
+    quint64 userGeneration_ = 0;
 };
 
 } // namespace zered

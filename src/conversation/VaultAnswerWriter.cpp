@@ -28,9 +28,21 @@ VaultAnswerWriter& VaultAnswerWriter::shared()
 void VaultAnswerWriter::save(const QUuid& documentId, const InteractiveResponse& responses)
 {
     const bool idle = !queues_.contains(documentId);
-    queues_[documentId].next = responses;
+    Queue& queue = queues_[documentId];
+    queue.next = responses;
+    queue.dropped = false;
     if (idle)
         drain(documentId);
+}
+
+void VaultAnswerWriter::forgetWaiting()
+{
+    for (Queue& queue : queues_) {
+        if (queue.next) {
+            queue.next.reset();
+            queue.dropped = true;
+        }
+    }
 }
 
 QCoro::Task<void> VaultAnswerWriter::drain(QUuid documentId)
@@ -53,6 +65,8 @@ QCoro::Task<void> VaultAnswerWriter::drain(QUuid documentId)
             failure = QString();
         }
     }
+    if (const auto it = queues_.constFind(documentId); it != queues_.cend() && it->dropped)
+        failure = signedOutFailure;
     queues_.remove(documentId);
     Q_EMIT settled(documentId, failure);
 }

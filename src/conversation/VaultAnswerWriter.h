@@ -36,6 +36,12 @@ public:
     void save(const QUuid& documentId, const InteractiveResponse& responses);
     // Whether a write to that document is under way or waiting.
     bool isBusy(const QUuid& documentId) const { return queues_.contains(documentId); }
+    // Another user, or none, is signed in: the answers still waiting are the earlier user's and
+    // are never sent under the next one's session. Each document whose newest answers were
+    // dropped so tells, once its write under way has ended, that they were not stored.
+    void forgetWaiting();
+    static inline const QString signedOutFailure =
+        QStringLiteral("You signed out before your answers were sent.");
 
 Q_SIGNALS:
     // The document's writes are all done: `failure` says why the newest answers were not stored,
@@ -48,6 +54,8 @@ private:
     struct Queue
     {
         std::optional<InteractiveResponse> next;
+        // The newest answers were dropped by forgetWaiting().
+        bool dropped = false;
     };
     Write write_;
     QHash<QUuid, Queue> queues_;

@@ -26,7 +26,8 @@ VaultItemSaver& VaultItemSaver::shared()
 void VaultItemSaver::save(VaultItemDraft draft, QObject* receiver, SaveCallback onSave)
 {
     progress_.begin(draft.title);
-    run(std::move(draft), QPointer<QObject>(receiver), std::move(onSave));
+    run(std::move(draft), QPointer<QObject>(receiver), std::move(onSave),
+        progress_.userGeneration());
 }
 
 namespace {
@@ -54,10 +55,19 @@ VaultDocument document(const VaultItemDraft& draft, const QUuid& id,
 } // namespace
 
 QCoro::Task<void> VaultItemSaver::run(VaultItemDraft draft, QPointer<QObject> receiver,
-                                      SaveCallback onSave)
+                                      SaveCallback onSave, quint64 userGeneration)
 {
     const QUuid documentId = nextId_.value_or(QUuid::createUuid());
     nextId_.reset();
+    // The user who saved has signed out since: what is left to do would go out under whoever is
+    // signed in now.
+    const auto userLeft = [this, userGeneration, documentId] {
+        if (progress_.userGeneration() == userGeneration)
+            return false;
+        zlog(QStringLiteral("[AddVaultItemView] Save abandoned: the user signed out"));
+        Q_EMIT finished(documentId, false);
+        return true;
+    };
 
     std::optional<VaultUploadResult> uploaded;
     if (draft.localFile) {
@@ -70,6 +80,8 @@ QCoro::Task<void> VaultItemSaver::run(VaultItemDraft draft, QPointer<QObject> re
             if (error.code() == VaultService::fileTooLargeCode)
                 reason = QStringLiteral("File too large (max 50 MB)");
         }
+        if (userLeft())
+            co_return;
         if (!uploaded) {
             zlog(QStringLiteral("[AddVaultItemView] File upload failed: ") + failure);
             progress_.setStep(VaultUploadStep::failed(QStringLiteral("Upload failed"), reason));
@@ -85,8 +97,10 @@ QCoro::Task<void> VaultItemSaver::run(VaultItemDraft draft, QPointer<QObject> re
     // The banner turns ready as soon as the row is in; the tree-index call that follows inside
     // the service may take its full 30 s and changes nothing for the user.
     bool inserted = false;
-    std::function<void()> onInserted = [&inserted, this, stored, receiver, onSave] {
+    std::function<void()> onInserted = [&inserted, this, stored, receiver, onSave, userGeneration] {
         inserted = true;
+        if (progress_.userGeneration() != userGeneration)
+            return;
         progress_.setStep(VaultUploadStep::ready());
         progress_.scheduleAutoDismiss(4);
         if (receiver && onSave)
@@ -102,6 +116,8 @@ QCoro::Task<void> VaultItemSaver::run(VaultItemDraft draft, QPointer<QObject> re
         Q_EMIT finished(documentId, true);
         co_return;
     }
+    if (userLeft())
+        co_return;
 
     zlog(QStringLiteral("[AddVaultItemView] Save failed: ") + failure);
     progress_.setStep(VaultUploadStep::failed(QStringLiteral("Processing failed")));

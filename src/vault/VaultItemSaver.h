@@ -44,7 +44,9 @@ public:
     static VaultItemSaver& shared();
 
     // Shows the banner at once, then works in the background. onSave runs once the document is
-    // stored, and only while `receiver` still exists.
+    // stored, and only while `receiver` still exists. Once the banner has forgotten the user
+    // (another one, or none, is signed in), the save does nothing more: no request of the
+    // earlier user goes out under the next one's session, and the banner hears nothing of it.
     void save(VaultItemDraft draft, QObject* receiver, SaveCallback onSave);
 
     // Tests: the next document id instead of a random one.
@@ -55,7 +57,8 @@ Q_SIGNALS:
     void finished(const QUuid& documentId, bool stored);
 
 private:
-    QCoro::Task<void> run(VaultItemDraft draft, QPointer<QObject> receiver, SaveCallback onSave);
+    QCoro::Task<void> run(VaultItemDraft draft, QPointer<QObject> receiver, SaveCallback onSave,
+                          quint64 userGeneration);
 
     VaultService& vault_;
     VaultUploadProgressService& progress_;

@@ -8,8 +8,10 @@
 #include "backend/PromptHistoryStore.h"
 #include "backend/SupabaseConversationService.h"
 #include "backend/VaultService.h"
+#include "backend/VaultUploadProgressService.h"
 #include "conversation/ChatViewModel.h"
 #include "conversation/ConversationStore.h"
+#include "conversation/VaultAnswerWriter.h"
 #include "dashboard/DashboardView.h"
 #include "design/Fonts.h"
 #include "design/InputHold.h"
@@ -31,6 +33,7 @@
 #include "platform/supabase/SupabaseClient.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
+#include "vault/VaultUploadProgressBanner.h"
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
@@ -101,6 +104,7 @@ private:
     testsupport::FakeSecretItemSource keyring;
     std::unique_ptr<CoffreFortStore> secrets;
     std::unique_ptr<PermissionRequestService> permissions;
+    std::unique_ptr<VaultUploadProgressService> uploads;
     InstantApple apple;
     std::unique_ptr<ContentView> view;
 
@@ -173,6 +177,8 @@ private Q_SLOTS:
         services.mainWindow.vault = vault.get();
         services.mainWindow.settings = settings.get();
         services.makeOnboarding = makeOnboarding();
+        uploads = std::make_unique<VaultUploadProgressService>();
+        services.uploadProgress = uploads.get();
         view = std::make_unique<ContentView>(new AuthViewModel(&client->auth(), nullptr, &apple),
                                              *settings, services);
         view->resize(900, 700);
@@ -183,6 +189,7 @@ private Q_SLOTS:
     void cleanup()
     {
         view.reset();
+        uploads.reset();
         permissions.reset();
         secrets.reset();
         remoteConversations.reset();
@@ -691,6 +698,71 @@ private Q_SLOTS:
         QTRY_COMPARE(conversationListReads(), 2);
         QCOMPARE(next->chatViewModel().userId(), std::optional<QUuid>(ada));
         QCOMPARE(permissions->userId(), std::optional<QUuid>(ada));
+    }
+
+    // The signed-in window is made anew for each user, but some of what it showed lives in the
+    // services: an import's banner, form answers waiting to be written. Whoever signs in next
+    // finds none of the last user's, whichever way that user left.
+    void theNextUserFindsNothingOfTheLastOnes_data()
+    {
+        QTest::addColumn<bool>("deletesAccount");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("deleted the account") << true;
+    }
+    void theNextUserFindsNothingOfTheLastOnes()
+    {
+        QFETCH(bool, deletesAccount);
+        markOnboardingCompleted(*settings, ada);
+        markOnboardingCompleted(*settings, bob);
+        signIn(bob);
+        QCOMPARE(view->route(), Route::AuthenticatedRoot);
+
+        // Bob's import is on its way; two sets of a form's answers are written one after the
+        // other, the second waiting behind the first, which the backend holds.
+        uploads->begin(QStringLiteral("Bob's lease.pdf"));
+        uploads->setStep(VaultUploadStep::processing());
+        const QString documents = QStringLiteral("/rest/v1/vault_documents");
+        backend->script("PATCH", documents, RecordingBackend::Reply{204, {}, {}, true});
+        VaultAnswerWriter& answers = VaultAnswerWriter::of(*vault);
+        QSignalSpy settled(&answers, &VaultAnswerWriter::settled);
+        const QUuid form = QUuid::createUuid();
+        InteractiveResponse first = InteractiveResponse::withEmptyMaps();
+        first.textValues->insert(QStringLiteral("rent"), QStringLiteral("900"));
+        InteractiveResponse second = first;
+        second.textValues->insert(QStringLiteral("rent"), QStringLiteral("950"));
+        answers.save(form, first);
+        answers.save(form, second);
+        QTRY_COMPARE(backend->requestsTo("PATCH", documents).size(), 1);
+
+        if (deletesAccount) {
+            model().setAccountRemoval({client.get(), settings.get(), conversations.get()});
+            backend->script("POST", "/rest/v1/rpc/delete_own_account", 204, QJsonValue());
+            QVERIFY(awaitTask(model().deleteAccount()));
+        } else {
+            awaitTask(model().signOut());
+        }
+        QCOMPARE(view->route(), Route::SignIn);
+        QVERIFY(!uploads->isVisible());
+        QCOMPARE(uploads->documentTitle(), QString());
+        // The write under way ends; the one waiting never goes out, and its document tells so.
+        backend->releaseHeld();
+        QVERIFY(settled.wait(5000));
+        QCOMPARE(settled.first().at(0).value<QUuid>(), form);
+        QCOMPARE(settled.first().at(1).value<std::optional<QString>>(),
+                 std::optional<QString>(VaultAnswerWriter::signedOutFailure));
+
+        signIn(ada);
+        auto* root = qobject_cast<AuthenticatedRootView*>(view->screen());
+        QVERIFY(root);
+        VaultUploadProgressBanner* banner = root->uploadBanner();
+        QVERIFY(banner);
+        QCOMPARE(banner->presence(), 0.0);
+        QVERIFY(!banner->isVisible());
+        QCOMPARE(banner->documentTitleText(), QString());
+        QTest::qWait(50);
+        backend->releaseHeld();
+        QTest::qWait(50);
+        QCOMPARE(backend->requestsTo("PATCH", documents).size(), 1);
     }
 
     // No screen needs the conversation list first: a server slow to give it (a read may wait

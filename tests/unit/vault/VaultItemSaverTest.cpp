@@ -217,6 +217,58 @@ private Q_SLOTS:
                  (QJsonArray{objectPath.section('/', 5)}));
     }
 
+    // The user signs out while the save is on its way (the banner forgets them): what is left
+    // of it would go out under the next user's session, and the banner is that user's now.
+    void aSaveWhoseUserSignedOutDoesNothingMore_data()
+    {
+        QTest::addColumn<bool>("duringUpload"); // else during the insert
+        QTest::addColumn<int>("status");        // of the request answered after the sign-out
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<int>("inserts");
+        QTest::newRow("upload answered") << true << 200 << false << 0;
+        QTest::newRow("upload refused") << true << 500 << false << 0;
+        QTest::newRow("insert answered") << false << 201 << true << 1;
+        QTest::newRow("insert refused") << false << 409 << false << 1;
+    }
+    void aSaveWhoseUserSignedOutDoesNothingMore()
+    {
+        QFETCH(bool, duringUpload);
+        QFETCH(int, status);
+        QFETCH(bool, stored);
+        QFETCH(int, inserts);
+        const QByteArray failure = R"({"message":"nope"})";
+        backend->script("POST", objectPath,
+                        RecordingBackend::Reply{duringUpload ? status : 200,
+                                                duringUpload && status >= 400
+                                                    ? failure
+                                                    : QByteArray(R"({"Key":"vault-files/x"})"),
+                                                "application/json", duringUpload});
+        backend->script("POST", docs,
+                        RecordingBackend::Reply{duringUpload ? 201 : status,
+                                                status >= 400 ? failure : QByteArray(),
+                                                "application/json", !duringUpload});
+        backend->script("DELETE", bucketPath, 200, QJsonArray{});
+        QObject receiver;
+        QList<VaultDocument> saved;
+        QSignalSpy finished(saver, &VaultItemSaver::finished);
+        saver->setNextDocumentId(docId);
+        saver->save(draft(pdfFile()), &receiver,
+                    [&saved](const VaultDocument& d) { saved.append(d); });
+        QTRY_COMPARE(backend->requestsTo("POST", duringUpload ? objectPath : docs).size(), 1);
+
+        progress->forgetUser();
+        steps.clear();
+        backend->releaseHeld();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().at(1).toBool(), stored);
+        QCOMPARE(backend->requestsTo("POST", docs).size(), inserts);
+        QVERIFY(backend->requestsTo("DELETE", bucketPath).isEmpty());
+        QVERIFY(saved.isEmpty());
+        QCOMPARE(steps, QStringList());
+        QVERIFY(!progress->isVisible() && !progress->hasPendingDismissal());
+        QCOMPARE(progress->documentTitle(), QString());
+    }
+
     void onSaveOnlyWhileItsReceiverExists()
     {
         backend->script("POST", docs,
