@@ -1,5 +1,6 @@
 #include "conversation/PermissionAlertCard.h"
 
+#include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
@@ -106,7 +107,13 @@ PermissionAlertCard::PermissionAlertCard(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("permissionAlertCard"));
+    // A screen reader announces the card by its title as it takes the keyboard, and tells what
+    // it asks for. Focus rests on the card rather than on an answer: keys typed as it comes
+    // answer nothing.
     setAccessibleName(QStringLiteral("Vodude Rure Access Request"));
+    Accessibility::setRole(this, QAccessible::AlertMessage);
+    setFocusPolicy(Qt::ClickFocus);
+    ControlFeedback::setOwnFocusLook(this);
 
     auto* column = new QVBoxLayout(this);
     // The symbol sits 10 below the padding.
@@ -190,6 +197,8 @@ void PermissionAlertCard::setRequest(const PermissionRequest& request)
     reason_->setPlainText(hasReason ? QStringLiteral("Reason: \"%1\"").arg(*request.reason)
                                     : QString());
     reason_->setVisible(hasReason);
+    setAccessibleDescription(QStringLiteral("Requested: %1").arg(request.keyName) +
+                             (hasReason ? QLatin1Char('\n') + reason_->text() : QString()));
     problem_->setPlainText(QString());
     problem_->hide();
     // The nested layouts keep their measures until told: the card's height is asked for right

@@ -43,7 +43,7 @@ PermissionAlertModifier::PermissionAlertModifier(QWidget* content,
     setObjectName(QStringLiteral("permissionAlert"));
     // Every click over the content ends here, the dimmed part beside the card included.
     setAttribute(Qt::WA_NoMousePropagation);
-    new FocusTrap(this);
+    trap_ = new FocusTrap(this);
     dim_ = new DimmingLayer(this);
     dim_->hide();
     hide();
@@ -70,6 +70,7 @@ PermissionAlertCard* PermissionAlertModifier::card() const
         auto* self = const_cast<PermissionAlertModifier*>(this);
         self->card_ = new PermissionAlertCard(self);
         card_->hide();
+        trap_->setEntry(card_);
         connect(card_, &PermissionAlertCard::denyClicked, self, [self] { self->decide(false); });
         connect(card_, &PermissionAlertCard::allowClicked, self, [self] { self->decide(true); });
     }
@@ -97,14 +98,18 @@ void PermissionAlertModifier::follow()
         raise();
         Transition::show(dim_, TransitionStyle::fadeOnly(), spring);
         Transition::show(card_, TransitionStyle::scaleAndFade(0.9, cardAnchor_), spring);
+        // (Back while it was leaving: it takes the keyboard again.)
+        trap_->hold();
         return;
     }
     if (!wasShown)
         return;
     shown_.reset();
     allowDelay_->stop();
-    // On its way out the overlay no longer holds the window.
+    // On its way out the overlay no longer holds the window: the pointer and the keys reach
+    // what is under it again, the keyboard where it was when the card came.
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    trap_->letGo();
     Transition::hide(dim_, TransitionStyle::fadeOnly(), spring);
     Transition::hide(card_, TransitionStyle::scaleAndFade(0.9, cardAnchor_), spring, [this] {
         if (!shown_)

@@ -13,6 +13,7 @@
 
 namespace zered {
 
+class FocusTrap;
 class PermissionAlertCard;
 class PermissionRequestService;
 
@@ -22,7 +23,8 @@ class PermissionRequestService;
 // secret goes to the workflow through the service, and the card stays up, telling so, while it
 // is on its way and, when the workflow did not take it, saying why. A request that has just
 // come on the card (a newer one takes it over in place) cannot be allowed for a moment, so that
-// a click meant for what was there before does not allow it.
+// a click meant for what was there before does not allow it. The keyboard goes to the card as it
+// comes (a screen reader announces it) and back to where it was as soon as the card leaves.
 
 class PermissionAlertModifier : public QWidget
 {
@@ -54,6 +56,7 @@ private:
                                     bool granted);
 
     PermissionRequestService& service_;
+    FocusTrap* trap_;
     QWidget* dim_;
     PermissionAlertCard* card_ = nullptr;
     QPointF cardAnchor_{0.5, 0.5};

@@ -9,7 +9,8 @@ namespace zered {
 
 class Tween;
 
-// An option of a single choice: its text on a rounded chip, pink when selected.
+// An option of a single choice: its text on a rounded chip, pink when selected; a radio button to
+// a screen reader.
 class ChoiceChip : public QAbstractButton
 {
     Q_OBJECT

@@ -559,6 +559,11 @@ void setStaticText(QWidget* widget)
     traits.inert = true;
 }
 
+void setRole(QWidget* widget, QAccessible::Role role)
+{
+    adopt(widget).role = role;
+}
+
 void setChecked(QWidget* widget, bool on)
 {
     setState(widget, checkable, checked, on);

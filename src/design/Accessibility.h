@@ -26,6 +26,10 @@ void pressNow(QWidget* widget);
 // as text, with no action to offer.
 void setStaticText(QWidget* widget);
 
+// `widget` is read as a `role` that Qt's own reading does not know it for (a card that asks and
+// waits for an answer, a group of choices); its name and description are the widget's own.
+void setRole(QWidget* widget, QAccessible::Role role);
+
 // A choice that is on or off (a chip, a card among others): checkable, checked when on.
 void setChecked(QWidget* widget, bool checked);
 // One of a set where one is current (a tab, a filter): selectable, selected when current.

@@ -362,7 +362,7 @@ protected:
                 QWidget* focus = QApplication::focusWidget();
                 if (focus && focus == unseen_ && wearsRing(focus) && !isTextInput(focus)) {
                     const FocusTrap* trap = FocusTrap::holding(focus->window());
-                    if (!trap || trap->layer()->isAncestorOf(focus)) {
+                    if (!trap || trap->reaches(focus)) {
                         refresh();
                         return true;
                     }

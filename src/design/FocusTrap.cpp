@@ -7,7 +7,10 @@
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace zered {
 
@@ -36,6 +39,16 @@ bool isTabStop(const QWidget* w)
            !w->focusProxy();
 }
 
+// The Tab stops inside `root`, in the window's focus order.
+QList<QWidget*> tabStopsWithin(QWidget* root)
+{
+    QList<QWidget*> stops;
+    for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain())
+        if (root->isAncestorOf(w) && isTabStop(w))
+            stops.append(w);
+    return stops;
+}
+
 // A text editor that types the tab character keeps its Tab.
 bool keepsTab(const QWidget* w)
 {
@@ -46,6 +59,14 @@ bool keepsTab(const QWidget* w)
     return false;
 }
 
+// The control that has the keyboard in the layer's window: while another window has it, the one
+// the window gives it back to.
+QWidget* heldIn(QWidget* window)
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus && focus->window() == window ? focus : window->focusWidget();
+}
+
 } // namespace
 
 FocusTrap::FocusTrap(QWidget* layer)
@@ -53,18 +74,14 @@ FocusTrap::FocusTrap(QWidget* layer)
     , layer_(layer)
 {
     layer->installEventFilter(this);
-    // What the layer covers leaves the accessibility tree while it is up, as it leaves the
-    // pointer's and the keyboard's reach: a screen reader reads and presses the layer alone.
-    // A layer that gives its own field the keyboard before it shows (a sheet focusing its first
-    // field as it is built) finds focus inside when it shows: where it came from is kept here.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (!before_ && old && now && layer_->isAncestorOf(now) && old != layer_ &&
-            !layer_->isAncestorOf(old) && old->window() == layer_->window())
-            setBefore(old);
-    });
+    connect(qApp, &QApplication::focusChanged, this, &FocusTrap::followFocus);
+    // What the layer covers leaves the accessibility tree while it holds the keyboard, as it
+    // leaves the pointer's and the keyboard's reach: a screen reader reads and presses the layer
+    // alone. A layer that let go as it leaves covers nothing any more.
     if (QWidget* covered = layer->parentWidget())
         Accessibility::hideCoveredSiblings(covered, [](const QWidget* w) {
-            return w->findChild<FocusTrap*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+            const auto* trap = w->findChild<FocusTrap*>(QString(), Qt::FindDirectChildrenOnly);
+            return trap && trap->isHolding();
         });
     if (layer->isVisible())
         engage();
@@ -78,6 +95,54 @@ FocusTrap::~FocusTrap()
         before_->setFocus(Qt::OtherFocusReason);
 }
 
+void FocusTrap::setEntry(QWidget* entry)
+{
+    if (entry_)
+        entry_->removeEventFilter(this);
+    entry_ = entry;
+    if (entry_)
+        entry_->installEventFilter(this);
+}
+
+void FocusTrap::hold()
+{
+    if (layer_->isVisible())
+        engage();
+}
+
+void FocusTrap::letGo()
+{
+    release();
+}
+
+void FocusTrap::followFocus(QWidget* old, QWidget* now)
+{
+    if (!now) {
+        // Focus gone from the window the layer holds (the control that had it went, a toast's
+        // close button with its toast): keys would reach nothing, and Escape would not close
+        // the layer. Unless another control takes it meanwhile, it goes into the layer.
+        if (engaged_ && holding(layer_->window()) == this)
+            QTimer::singleShot(0, this, [this] {
+                if (engaged_ && holding(layer_->window()) == this &&
+                    QApplication::activeWindow() == layer_->window() &&
+                    !QApplication::focusWidget())
+                    enter();
+            });
+        return;
+    }
+    if (!old || old->window() != layer_->window() || now->window() != layer_->window())
+        return;
+    // A layer that gives its own field the keyboard before it shows (a sheet focusing its first
+    // field as it is built) finds focus inside when it shows: where it came from is kept here.
+    if (!before_ && layer_->isAncestorOf(now) && old != layer_ && !layer_->isAncestorOf(old))
+        setBefore(old);
+    // A control that had the keyboard hid (a toast's close button, an answer of a card leaving)
+    // and Qt moved focus on to the next control of the window, one the layer covers: it comes
+    // back into the layer.
+    if (engaged_ && !old->isVisible() && holding(layer_->window()) == this && !reaches(now))
+        enter();
+}
+
 void FocusTrap::setBefore(QWidget* widget)
 {
     before_ = widget;
@@ -85,9 +150,13 @@ void FocusTrap::setBefore(QWidget* widget)
     beforeKind_ = widget->metaObject();
 }
 
-QWidget* FocusTrap::returnTarget() const
+QWidget* FocusTrap::returnTarget(const FocusTrap* onTop) const
 {
-    const auto usable = [](const QWidget* w) { return w->isVisible() && w->isEnabled(); };
+    // What the layer now on top (if any) keeps from the keyboard is no place to return to.
+    const auto reached = [onTop](const QWidget* w) { return !onTop || onTop->reaches(w); };
+    const auto usable = [&](const QWidget* w) {
+        return w->isVisible() && w->isEnabled() && reached(w);
+    };
     if (before_ && usable(before_))
         return before_;
     // Gone or hidden: a rebuilt screen may hold its replacement (a widget on its way out is
@@ -103,7 +172,7 @@ QWidget* FocusTrap::returnTarget() const
     for (QWidget* w : candidates)
         if (w->metaObject() == beforeKind_ && w != layer_ && !layer_->isAncestorOf(w) &&
             showing(w) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
-            spokenName(w) == beforeName_)
+            reached(w) && spokenName(w) == beforeName_)
             return w;
     return nullptr;
 }
@@ -117,13 +186,44 @@ FocusTrap* FocusTrap::holding(const QWidget* window)
     return nullptr;
 }
 
+QList<QWidget*> FocusTrap::stackedOver() const
+{
+    // What is shown beside the layer, stacked over it, lies within the pointer's reach (a toast
+    // raised over a sheet): the keyboard's too. Another layer is no part of this one.
+    QList<QWidget*> over;
+    const QWidget* parent = layer_->parentWidget();
+    if (!parent)
+        return over;
+    const QObjectList& siblings = parent->children();
+    for (qsizetype i = siblings.indexOf(layer_) + 1; i > 0 && i < siblings.size(); ++i) {
+        if (!siblings.at(i)->isWidgetType())
+            continue;
+        auto* w = static_cast<QWidget*>(siblings.at(i));
+        if (!w->isWindow() && !w->isHidden() &&
+            !w->findChild<FocusTrap*>(QString(), Qt::FindDirectChildrenOnly))
+            over.append(w);
+    }
+    return over;
+}
+
 QList<QWidget*> FocusTrap::tabChain() const
 {
-    QList<QWidget*> chain;
-    for (QWidget* w = layer_->nextInFocusChain(); w && w != layer_; w = w->nextInFocusChain())
-        if (layer_->isAncestorOf(w) && isTabStop(w))
-            chain.append(w);
+    QList<QWidget*> chain = tabStopsWithin(layer_);
+    for (QWidget* over : stackedOver())
+        chain += tabStopsWithin(over);
     return chain;
+}
+
+bool FocusTrap::reaches(const QWidget* widget) const
+{
+    if (!widget)
+        return false;
+    if (widget == layer_ || layer_->isAncestorOf(widget))
+        return true;
+    const QList<QWidget*> over = stackedOver();
+    return std::any_of(over.cbegin(), over.cend(), [widget](const QWidget* w) {
+        return w == widget || w->isAncestorOf(widget);
+    });
 }
 
 bool FocusTrap::handleTab(QWidget* receiver, bool forward)
@@ -141,7 +241,7 @@ void FocusTrap::moveFocus(QWidget* from, bool forward)
 {
     const QList<QWidget*> chain = tabChain();
     if (chain.isEmpty()) {
-        layer_->setFocus(Qt::OtherFocusReason);
+        enter();
         return;
     }
     qsizetype at = from ? chain.indexOf(from) : -1;
@@ -153,6 +253,12 @@ void FocusTrap::moveFocus(QWidget* from, bool forward)
     chain.at(at)->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
+void FocusTrap::enter()
+{
+    QWidget* target = entry_ && entry_->isVisible() && entry_->isEnabled() ? entry_.data() : layer_;
+    target->setFocus(Qt::OtherFocusReason);
+}
+
 void FocusTrap::engage()
 {
     if (engaged_)
@@ -161,14 +267,14 @@ void FocusTrap::engage()
     engagedTraps().removeAll(this);
     engagedTraps().append(this);
     Accessibility::coveredSiblingsChanged(layer_->parentWidget());
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && layer_->isAncestorOf(focus))
+    QWidget* held = heldIn(layer_->window());
+    if (held && layer_->isAncestorOf(held))
         return;
-    if (focus && focus->window() == layer_->window())
-        setBefore(focus);
-    // Keys go to the layer rather than to whatever had focus underneath.
-    if (layer_->window()->isActiveWindow() || !focus)
-        layer_->setFocus(Qt::OtherFocusReason);
+    if (held && held != layer_)
+        setBefore(held);
+    // Keys go to the layer rather than to whatever had focus underneath (in a window that is
+    // not active, once it is).
+    enter();
 }
 
 void FocusTrap::release()
@@ -178,11 +284,21 @@ void FocusTrap::release()
     engaged_ = false;
     engagedTraps().removeAll(this);
     Accessibility::coveredSiblingsChanged(layer_->parentWidget());
-    QWidget* focus = QApplication::focusWidget();
-    const bool focusWasInside = !focus || focus == layer_ || layer_->isAncestorOf(focus);
-    if (focusWasInside && !holding(layer_->window()))
-        if (QWidget* target = returnTarget())
+    QWidget* held = heldIn(layer_->window());
+    FocusTrap* onTop = holding(layer_->window());
+    const bool inside = held && (held == layer_ || layer_->isAncestorOf(held));
+    // Focus in the layer, nowhere, or left where what is now on top keeps the keyboard from: it
+    // goes back to where it was, else into what is on top.
+    const bool lost = !held || inside || (onTop && !onTop->reaches(held));
+    if (lost) {
+        if (QWidget* target = returnTarget(onTop))
             target->setFocus(Qt::OtherFocusReason);
+        else if (onTop)
+            onTop->enter();
+        else if (inside && layer_->isVisible())
+            // Still on screen as it leaves, the layer takes no more keys.
+            held->clearFocus();
+    }
     before_.clear();
     beforeName_.clear();
 }
@@ -194,6 +310,11 @@ bool FocusTrap::eventFilter(QObject* watched, QEvent* event)
             engage();
         else if (event->type() == QEvent::Hide)
             release();
+    } else if (watched == entry_ && event->type() == QEvent::Show && engaged_) {
+        // The layer took the keyboard before its entry showed.
+        QWidget* held = heldIn(layer_->window());
+        if (!held || held == layer_)
+            enter();
     }
     return QObject::eventFilter(watched, event);
 }

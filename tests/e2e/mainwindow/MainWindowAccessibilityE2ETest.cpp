@@ -1,7 +1,9 @@
 // The main window as a screen reader meets it from outside the process, over AT-SPI (pyatspi,
 // tests/e2e/mainwindow/screen_reader_atspi.py), with the nodes it met kept across changes: what
 // a layer or an alert covers refuses to act until it goes, however the reader holds it, and what
-// lies over a sheet (the saved-to-Vault toast) is read and acts.
+// lies over a sheet (the saved-to-Vault toast) is read and acts. The access request is heard as
+// it comes and the keyboard is heard back where it was after it; a form's single choice is read
+// as radio buttons.
 #include "../../support/VaultSeed.h"
 #include "../../unit/mainwindow/MainWindowFakes.h"
 #include "../support/AtSpiSupport.h"
@@ -21,6 +23,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -56,7 +60,23 @@ public:
         const QJsonObject found = session_.ask(request);
         return found.value("found").toBool() && found.value("showing").toBool();
     }
+    // The node as it is read now: {"found", "showing", "states"}.
+    QJsonObject read(const QString& name, const QString& role, const QString& under = {})
+    {
+        QJsonObject request{{"find", name}, {"role", role}};
+        if (!under.isEmpty())
+            request.insert("under", under);
+        return session_.ask(request);
+    }
     void act(const QJsonObject& request) { session_.ask(request); }
+    // From now on, which node takes the focus is heard, as the bus tells a screen reader.
+    bool listenToFocus() { return session_.ask({{"listen", "focus"}}).value("listening").toBool(); }
+    // The node named `name` that was heard taking the focus: {"heard", "role", "description",
+    // "within": [[name, role] of what is around it]}.
+    QJsonObject heardFocus(const QString& name)
+    {
+        return session_.ask({{"heard focus", name}, {"seconds", 20}});
+    }
 
 private:
     e2e::AtSpiSession session_{QStringLiteral(ATSPI_SCRIPT)};
@@ -71,6 +91,12 @@ QJsonObject formDocument()
     d.title = QStringLiteral("Offsite plan");
     d.category = VaultCategory::Note;
     QList<InteractiveElement> form = questionForm(0, 1000);
+    InteractiveElement tone;
+    tone.id = QStringLiteral("tone");
+    tone.type = InteractiveElementType::SingleChoice;
+    tone.label = QStringLiteral("Tone");
+    tone.options = QStringList{QStringLiteral("Formal"), QStringLiteral("Casual")};
+    form.append(tone);
     InteractiveElement comment;
     comment.id = QStringLiteral("comment");
     comment.type = InteractiveElementType::Text;
@@ -113,6 +139,35 @@ class MainWindowAccessibilityE2ETest : public QObject
         view->activateWindow();
         QApplication::setActiveWindow(view.get());
         QTRY_VERIFY(view->isActiveWindow());
+    }
+
+    // The Vault tab with the document's panel open.
+    QPointer<VaultDocumentDetailView> openDocument()
+    {
+        makeView(ChatTab::vault);
+        auto* vault = qobject_cast<VaultView*>(view->destinationView());
+        if (!vault)
+            return {};
+        if (!QTest::qWaitFor([vault] { return vault->content() == VaultView::Content::Results; }))
+            return {};
+        vault->setSelectedDocument(vault->viewModel().items().value(0));
+        QTest::qWaitFor(
+            [vault] { return vault->detailPanel() && vault->detailPanel()->isVisible(); });
+        return vault->detailPanel();
+    }
+
+    // An access request for OPENAI_KEY, to call the API, shown over the window.
+    PermissionAlertModifier* requestAccess()
+    {
+        awaitTask(world->permissions.service->startListening(user));
+        world->permissions.acceptUpdates();
+        world->permissions.push(PermissionRequestFixture::row(
+            "OPENAI_KEY", "pending", user, QJsonValue(QStringLiteral("To call the API"))));
+        auto* request = view->findChild<PermissionAlertModifier*>();
+        if (!QTest::qWaitFor(
+                [request] { return request->isVisible() && request->card()->isVisible(); }))
+            return nullptr;
+        return request;
     }
 
 private Q_SLOTS:
@@ -172,12 +227,8 @@ private Q_SLOTS:
         QVERIFY(reader.hold("budget", "Budget", "slider", "Document"));
         QVERIFY(reader.hold("comment", "Comment", "text", "Document"));
 
-        awaitTask(world->permissions.service->startListening(user));
-        world->permissions.acceptUpdates();
-        world->permissions.push(PermissionRequestFixture::row(
-            "OPENAI_KEY", "pending", user, QJsonValue(QStringLiteral("To call the API"))));
-        auto* request = view->findChild<PermissionAlertModifier*>();
-        QTRY_VERIFY(request->isVisible() && request->card()->isVisible());
+        PermissionAlertModifier* request = requestAccess();
+        QVERIFY(request);
         // Only the card is read over the panel.
         QVERIFY(reader.find("Deny", "push button"));
         QVERIFY(!reader.find("Delete", "push button", "Document"));
@@ -218,6 +269,87 @@ private Q_SLOTS:
                     panel->isAncestorOf(QApplication::focusWidget()));
         reader.act({{"press", "close"}});
         QTRY_VERIFY(!vault->detailPanel() || !vault->detailPanel()->isVisible());
+    }
+
+    // The access request comes while the keyboard is on the panel's "Change": the reader hears
+    // the card take the focus, as an alert named by its title that tells the secret asked for
+    // and why. Denied from the keyboard, the reader hears "Change" in the panel take the focus
+    // again, and Escape closes the panel.
+    void theAccessRequestIsHeardAndTheKeyboardComesBack()
+    {
+        const QPointer<VaultDocumentDetailView> panel = openDocument();
+        QVERIFY(panel && panel->isVisible());
+        QAbstractButton* change = nullptr;
+        for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+            if (button->text() == QLatin1String("Change"))
+                change = button;
+        QVERIFY(change);
+        change->setFocus(Qt::TabFocusReason);
+        QVERIFY(change->hasFocus());
+
+        ScreenReader reader;
+        QVERIFY2(reader.greeting().value("app").toBool(), "the program is not on the bus");
+        QVERIFY(reader.listenToFocus());
+        PermissionAlertModifier* request = requestAccess();
+        QVERIFY(request);
+
+        QJsonObject heard = reader.heardFocus(QStringLiteral("Vodude Rure Access Request"));
+        QVERIFY2(heard.value("heard").toBool(),
+                 QJsonDocument(heard).toJson(QJsonDocument::Compact).constData());
+        QCOMPARE(heard.value("role").toString(), QStringLiteral("alert"));
+        QVERIFY(heard.value("description").toString().contains(QLatin1String("OPENAI_KEY")));
+        QVERIFY(heard.value("description").toString().contains(QLatin1String("To call the API")));
+
+        // (With a screen reader on the bus, Qt hands each key to it first and delivers it once
+        // the reader let it through.)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), request->card()->denyButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(!request->isVisible());
+        QCOMPARE(
+            world->permissions.backend.requestsTo("PATCH", PermissionRequestFixture::table).size(),
+            1);
+
+        heard = reader.heardFocus(QStringLiteral("Change"));
+        QVERIFY2(heard.value("heard").toBool(),
+                 QJsonDocument(heard).toJson(QJsonDocument::Compact).constData());
+        const QJsonArray within = heard.value("within").toArray();
+        QVERIFY(std::any_of(within.begin(), within.end(), [](const QJsonValue& around) {
+            return around.toArray().at(0).toString() == QLatin1String("Document");
+        }));
+        QCOMPARE(QApplication::focusWidget(), change);
+        QTest::keyClick(change, Qt::Key_Escape);
+        QTRY_VERIFY(!panel || !panel->isVisible());
+    }
+
+    // A single choice of the document's form is read as radio buttons in a group named by the
+    // question, the answer checked; choosing through the reader checks the one chosen.
+    void aSingleChoiceIsReadAsRadioButtons()
+    {
+        const QPointer<VaultDocumentDetailView> panel = openDocument();
+        QVERIFY(panel && panel->isVisible());
+
+        ScreenReader reader;
+        QVERIFY2(reader.greeting().value("app").toBool(), "the program is not on the bus");
+        // (Qt tells a group to the bus as a panel.)
+        QVERIFY(reader.read("Tone", "panel").value("found").toBool());
+        for (const char* option : {"Formal", "Casual"}) {
+            const QJsonObject radio = reader.read(option, "radio button", "Tone");
+            QVERIFY2(radio.value("found").toBool(), option);
+            QVERIFY(!radio.value("states").toArray().contains("checked"));
+        }
+        QVERIFY(!reader.read("Formal", "push button").value("found").toBool());
+
+        QVERIFY(reader.hold("casual", "Casual", "radio button", "Tone"));
+        reader.act({{"press", "casual"}});
+        QTRY_VERIFY(reader.read("Casual", "radio button", "Tone")
+                        .value("states")
+                        .toArray()
+                        .contains("checked"));
+        QVERIFY(!reader.read("Formal", "radio button", "Tone")
+                     .value("states")
+                     .toArray()
+                     .contains("checked"));
     }
 
     // The account page's deletion asks first, in an alert over the window: "Change password",

@@ -12,9 +12,11 @@
 // documents from then on), open <n> (the Vault tab's document n, from 0, in its panel), chart (the
 // dashboard's prompts chart sheet), search <text> (the Vault tab's search text; none for empty),
 // expand <row> (a history row's button, from 0), tag <text> (typed into the new-template sheet's
-// tag field), wait <ms>, shot <png>, strip <prefix> <frames> <ms between> [x y w h] (then prints
-// each frame's time), motion <prefix> <frames> <ms between> <command> (the command's motion frame
-// by frame on a clock moved by hand), quit.
+// tag field), focus <name> (Tab onto the shown control of that name or text), key <key> (a key
+// pressed where the keyboard is: Tab, Backtab, Space, Escape...), wait <ms>, shot <png>, strip
+// <prefix> <frames> <ms between> [x y w h] (then prints each frame's time), motion <prefix>
+// <frames> <ms between> <command> (the command's motion frame by frame on a clock moved by hand),
+// quit.
 #include "../../support/PermissionRequestFixture.h"
 #include "../../support/SteppedTime.h"
 
@@ -50,6 +52,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -312,6 +315,24 @@ int main(int argc, char** argv)
             if (auto* card = window.findChild<PermissionAlertCard*>())
                 card->allowButton()->click();
             delay = 400;
+        } else if (verb == QLatin1String("focus")) {
+            QApplication::setActiveWindow(&window);
+            for (QWidget* w : window.findChildren<QWidget*>()) {
+                const auto* button = qobject_cast<QAbstractButton*>(w);
+                if (w->isVisible() &&
+                    (w->accessibleName() == rest || (button && button->text() == rest))) {
+                    w->setFocus(Qt::TabFocusReason);
+                    break;
+                }
+            }
+            delay = 300;
+        } else if (verb == QLatin1String("key")) {
+            QApplication::setActiveWindow(&window);
+            const QKeySequence key = QKeySequence::fromString(rest);
+            QWidget* focus = QApplication::focusWidget();
+            if (!key.isEmpty())
+                QTest::keyClick(focus ? focus : &window, key[0].key(), key[0].keyboardModifiers());
+            delay = 300;
         } else if (verb == QLatin1String("wait")) {
             delay = rest.toInt();
         } else if (verb == QLatin1String("shot")) {

@@ -10,7 +10,13 @@ one JSON object on a line of its own:
     {"hold": KEY, "name": N, "role": R, "under": U}   takes hold of the first node named N (of
         role R, inside a node named U, when given) and keeps it as KEY -> {"held": true|false}
     {"find": N, "role": R, "under": U}                looks for such a node in the tree as it is
-        now -> {"found": true|false, "showing": true|false}
+        now -> {"found": true|false, "showing": true|false, "states": [its states]}
+    {"listen": "focus"}             from now on hears which node takes the focus, as a screen
+        reader is told -> {"listening": true}
+    {"heard focus": N, "seconds": S}  waits (at most S seconds) until it heard a node named N take
+        the focus -> {"heard": true|false, "role": R, "description": D,
+        "within": [[name, role] of each node around it, nearest first]}; what was heard up to
+        it is forgotten
     {"press": KEY}                  runs the held node's press (or click) action
     {"focus": KEY}                  asks the held node to take the focus (grabFocus)
     {"value": KEY, "to": V}         sets the held node's current value
@@ -23,7 +29,10 @@ import json
 import os
 import sys
 
+import time
+
 import pyatspi
+from gi.repository import GLib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from atspi_support import application, press  # noqa: E402
@@ -52,6 +61,50 @@ def find(node, name, role, under, inside=False, depth=0):
     return None
 
 
+def around(node):
+    within = []
+    try:
+        parent = node.parent
+        while parent is not None and len(within) < 60:
+            within.append([parent.name, parent.getRoleName()])
+            parent = parent.parent
+    except Exception:
+        pass
+    return within
+
+
+class FocusEar:
+    """The nodes that took the focus, in order, as the bus told them."""
+
+    def __init__(self):
+        self.heard = []
+        pyatspi.Registry.registerEventListener(self.hear, "object:state-changed:focused")
+
+    def hear(self, event):
+        if event.detail1 != 1:
+            return
+        try:
+            node = event.source
+            self.heard.append({"name": node.name, "role": node.getRoleName(),
+                               "description": node.description, "within": around(node)})
+        except Exception:
+            pass
+
+    def wait_for(self, name, seconds):
+        context = GLib.MainContext.default()
+        deadline = time.monotonic() + seconds
+        while True:
+            while context.pending():
+                context.iteration(False)
+            for i, event in enumerate(self.heard):
+                if event["name"] == name:
+                    del self.heard[:i + 1]
+                    return dict(event, heard=True)
+            if time.monotonic() >= deadline:
+                return {"heard": False, "instead": [e["name"] for e in self.heard]}
+            time.sleep(0.02)
+
+
 def act(node, request):
     if "press" in request:
         return press(node)
@@ -71,6 +124,7 @@ def main():
     app = application(app_name)
     print(json.dumps({"app": app is not None}), flush=True)
     held = {}
+    ear = None
     for line in sys.stdin:
         if not line.strip():
             continue
@@ -86,7 +140,14 @@ def main():
                                                  request.get("under"))
             answer = {"found": node is not None,
                       "showing": node is not None and
-                      node.getState().contains(pyatspi.STATE_SHOWING)}
+                      node.getState().contains(pyatspi.STATE_SHOWING),
+                      "states": [] if node is None else
+                      sorted(pyatspi.stateToString(s) for s in node.getState().getStates())}
+        elif "listen" in request:
+            ear = FocusEar()
+            answer = {"listening": True}
+        elif "heard focus" in request:
+            answer = ear.wait_for(request["heard focus"], float(request.get("seconds", 10)))
         else:
             key = next(request[k] for k in ("press", "focus", "value", "text") if k in request)
             try:

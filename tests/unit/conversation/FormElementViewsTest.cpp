@@ -8,6 +8,7 @@
 #include "design/Transition.h"
 #include "support/UserActions.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
@@ -137,6 +138,33 @@ private Q_SLOTS:
         QCOMPARE(testsupport::heardChecked(view.chips().at(1)), true);
         // An option's text is never a keyboard mnemonic.
         QVERIFY(view.chips().at(2)->shortcut().isEmpty());
+    }
+
+    // A screen reader reads the options as one choice: radio buttons, the answer checked, in a
+    // group named by the question; none is checked before an answer is given.
+    void singleChoiceReadsAsRadioButtons()
+    {
+        Answer<std::optional<QString>> answer;
+        SingleChoiceElementView view(
+            element(InteractiveElementType::SingleChoice, "Tone", QStringList{"Formal", "Casual"}),
+            answer.binding(), false);
+        answer.view = &view;
+        view.show();
+        const auto heard = [&view](int i) {
+            return QAccessible::queryAccessibleInterface(view.chips().at(i));
+        };
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(heard(i)->role(), QAccessible::RadioButton);
+            QVERIFY(heard(i)->state().checkable);
+            QVERIFY(!heard(i)->state().checked);
+            QCOMPARE(heard(i)->parent()->role(), QAccessible::Grouping);
+            QCOMPARE(heard(i)->parent()->text(QAccessible::Name), QString("Tone"));
+        }
+        QCOMPARE(heard(0)->text(QAccessible::Name), QString("Formal"));
+        testsupport::press(view.chips().at(1), QAccessibleActionInterface::pressAction());
+        QCOMPARE(answer.value, std::optional<QString>("Casual"));
+        QVERIFY(!heard(0)->state().checked);
+        QVERIFY(heard(1)->state().checked);
     }
 
     void multiChoiceKeepsPickOrder_data() { testsupport::addWaysToPress(); }

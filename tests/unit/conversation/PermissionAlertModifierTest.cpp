@@ -4,11 +4,13 @@
 #include "conversation/PermissionAlertCard.h"
 #include "conversation/PermissionAlertModifier.h"
 #include "design/Glass.h"
+#include "design/ModalLayer.h"
 #include "design/Motion.h"
 #include "design/StyledTextView.h"
 #include "design/Transition.h"
 #include "platform/Log.h"
 
+#include <QAccessible>
 #include <QFontDatabase>
 #include <QPushButton>
 #include <QScrollArea>
@@ -111,6 +113,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        Motion::setEnabled(false);
         content.reset();
         f.reset();
     }
@@ -558,6 +561,88 @@ private Q_SLOTS:
         // Gone, the card hands focus back to what had it.
         QTRY_VERIFY(!overlay->isVisible());
         QTRY_VERIFY(behind->hasFocus());
+    }
+
+    // A screen reader hears the card as it comes: the keyboard is on it, named by its title and
+    // told as an alert with what it asks for. Keys typed as it comes answer nothing; Tab goes to
+    // its first answer.
+    void theCardIsAnnouncedAsItComes()
+    {
+        QApplication::setActiveWindow(content.get());
+        QVERIFY(QTest::qWaitForWindowActive(content.get()));
+        f->acceptUpdates();
+        behind->setFocus(Qt::TabFocusReason);
+        request("OPENAI_KEY", "to deploy", false);
+
+        QCOMPARE(QApplication::focusWidget(), card());
+        // (Over AT-SPI, the end-to-end test hears it come.)
+        QCOMPARE(QAccessible::queryAccessibleInterface(content.get())->focusChild()->object(),
+                 card());
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(card());
+        QCOMPARE(heard->role(), QAccessible::AlertMessage);
+        QCOMPARE(heard->text(QAccessible::Name), QString("Vodude Rure Access Request"));
+        QCOMPARE(heard->text(QAccessible::Description),
+                 QString("Requested: OPENAI_KEY\nReason: \"to deploy\""));
+        QVERIFY(heard->state().focusable && heard->state().focused);
+
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_A})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::qWait(50);
+        QVERIFY(cardShown());
+        QCOMPARE(backend->requestsTo("PATCH", table).size(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), card()->denyButton());
+    }
+
+    // The card comes over a sheet whose "Change" has the keyboard (a document's panel) and is
+    // answered from the keyboard: focus goes back to "Change", Escape then closes the sheet and
+    // Tab goes on from "Change", however the card leaves (animated or at once).
+    void focusReturnsToTheSheetUnderTheCard_data()
+    {
+        QTest::addColumn<bool>("animated");
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("denied") << false << false;
+        QTest::newRow("allowed") << false << true;
+        QTest::newRow("denied, animated") << true << false;
+        QTest::newRow("allowed, animated") << true << true;
+    }
+
+    void focusReturnsToTheSheetUnderTheCard()
+    {
+        QFETCH(bool, animated);
+        QFETCH(bool, granted);
+        QApplication::setActiveWindow(content.get());
+        QVERIFY(QTest::qWaitForWindowActive(content.get()));
+        f->keyring.add("OPENAI_KEY", "sk-live-1");
+        f->acceptUpdates();
+        auto* sheet = new ModalLayer(content.get());
+        sheet->setCardSize(QSizeF(400, 300));
+        auto* column = new QVBoxLayout(sheet->card());
+        auto* editTitle = new QPushButton(QStringLiteral("Edit title"), sheet->card());
+        auto* change = new QPushButton(QStringLiteral("Change"), sheet->card());
+        auto* closeButton = new QPushButton(QStringLiteral("Close"), sheet->card());
+        for (QPushButton* button : {editTitle, change, closeButton})
+            column->addWidget(button);
+        QSignalSpy dismissed(sheet, &ModalLayer::dismissRequested);
+        sheet->show();
+        change->setFocus(Qt::TabFocusReason);
+
+        Motion::setEnabled(animated);
+        request("OPENAI_KEY");
+        QVERIFY(!change->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (granted)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(),
+                 granted ? card()->allowButton() : card()->denyButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(!overlay->isVisible());
+        QCOMPARE(QApplication::focusWidget(), change);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), closeButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(dismissed.count(), 1);
     }
 
     void followsTheContentsSize()

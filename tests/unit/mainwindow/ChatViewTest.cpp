@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -107,6 +108,24 @@ private:
         view->resize(1000, 700);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    // The window, active, on a stand-in Vault page with a sheet of the page's over it (not shown
+    // yet); none when the window did not come.
+    ModalLayer* sheetOverAPage()
+    {
+        ChatViewPages pages;
+        pages.vault = [](QUuid, ChatViewModel&) -> QWidget* { return new QWidget; };
+        view = std::make_unique<ChatView>(model(), world->session, ChatTab::vault,
+                                          SidebarPage::none, world->services(pages));
+        view->resize(800, 600);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        if (!QTest::qWaitForWindowActive(view.get()) || !view->destinationView())
+            return nullptr;
+        auto* sheet = new ModalLayer(view->destinationView());
+        sheet->setCardFraction(0.7, 0.85);
+        return sheet;
     }
 
 private Q_SLOTS:
@@ -353,20 +372,8 @@ private Q_SLOTS:
     // toast still comes over it. The card stays on the page, and the sheet goes with its page.
     void pageSheetCoversTheTopBar()
     {
-        QPointer<QWidget> page;
-        ChatViewPages pages;
-        pages.vault = [&page](QUuid, ChatViewModel&) -> QWidget* {
-            page = new QWidget;
-            return page;
-        };
-        view = std::make_unique<ChatView>(model(), world->session, ChatTab::vault,
-                                          SidebarPage::none, world->services(pages));
-        view->resize(800, 600);
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        QVERIFY(page);
-        auto* sheet = new ModalLayer(page);
-        sheet->setCardFraction(0.7, 0.85);
+        ModalLayer* sheet = sheetOverAPage();
+        QVERIFY(sheet);
         const QPointer<ModalLayer> alive(sheet);
         int dismissed = 0;
         connect(sheet, &ModalLayer::dismissRequested, this, [&dismissed] { ++dismissed; });
@@ -389,6 +396,39 @@ private Q_SLOTS:
 
         view->selectTab(ChatTab::dashboard);
         QTRY_VERIFY(!alive);
+    }
+
+    // The toast over a page's sheet is within the keyboard's reach as it is within the
+    // pointer's: its close button is a stop of the sheet's Tab round while it shows. Closed from
+    // the keyboard, it leaves the round and the keyboard is in the sheet again, where Escape
+    // closes the sheet.
+    void theToastOverASheetIsInItsTabRound()
+    {
+        ModalLayer* sheet = sheetOverAPage();
+        QVERIFY(sheet);
+        auto* done = new QPushButton(QStringLiteral("Done"), sheet->card());
+        QSignalSpy dismissed(sheet, &ModalLayer::dismissRequested);
+        sheet->show();
+        done->setFocus(Qt::TabFocusReason);
+        model().setShowVaultSuccessToast(true);
+        QVERIFY(view->toast());
+        QAbstractButton* closeToast = view->toast()->closeButton();
+
+        QTest::keyClick(done, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), closeToast);
+        QTest::keyClick(closeToast, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), done);
+        QTest::keyClick(done, Qt::Key_Backtab);
+        QTest::keyClick(closeToast, Qt::Key_Space);
+        QVERIFY(!model().showVaultSuccessToast());
+        QTRY_VERIFY(!view->toast());
+        QTRY_VERIFY(QApplication::focusWidget() &&
+                    (QApplication::focusWidget() == sheet ||
+                     sheet->isAncestorOf(QApplication::focusWidget())));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), done);
+        QTest::keyClick(done, Qt::Key_Escape);
+        QCOMPARE(dismissed.count(), 1);
     }
 
     void sidebarComesAndGoesWithTheModel()

@@ -96,7 +96,8 @@ std::unique_ptr<QWidget> hostOf(QWidget* view)
 }
 
 // The names Tab reaches, one press at a time, from what has focus now. Each control reached is
-// shown, enabled, inside the layer that holds the keyboard (if one does), and ringed.
+// shown, enabled, within the reach of the layer that holds the keyboard (if one does), and
+// ringed.
 QStringList tabThrough(int presses, QWidget* window)
 {
     QStringList names;
@@ -112,7 +113,7 @@ QStringList tabThrough(int presses, QWidget* window)
         [&] {
             QVERIFY2(focus->isVisible() && focus->isEnabled(), qPrintable(name));
             if (const FocusTrap* trap = FocusTrap::holding(window))
-                QVERIFY2(trap->layer()->isAncestorOf(focus), qPrintable(name));
+                QVERIFY2(trap->reaches(focus), qPrintable(name));
             // (The sign-in fields draw their own focused look.)
             if (ControlFeedback::hasOwnFocusLook(focus))
                 return;
