@@ -85,7 +85,7 @@ std::optional<StreamingParserService::Found> StreamingParserService::resumeScan(
             break;
         }
         if (auto object = json::parseObject(text.sliced(s.open, close - s.open + 1).toUtf8()))
-            return Found{std::move(*object), close};
+            return Found{std::move(*object), close, s.open};
         // Not JSON: skipped whole, the search goes on after it.
         s = Scan{close + 1};
     }

@@ -37,7 +37,8 @@ public:
     struct Found
     {
         QJsonObject object;
-        qsizetype close; // position of the object's closing brace
+        qsizetype close;     // position of the object's closing brace
+        qsizetype open = -1; // position of its opening brace
     };
     // extractFirstJSONObject's search, resumed from `scan`. When nothing is found, `scan` is
     // left where the next call on the same text with more appended goes on, so each code unit

@@ -21,6 +21,12 @@ void logTargetClosed()
     zlog(
         QStringLiteral("[AutoPasteService] L'app précédente a été fermée → clipboard uniquement."));
 }
+
+void logNoTargetKnown()
+{
+    zlog(QStringLiteral("[AutoPasteService] Aucune autre app connue où coller → clipboard "
+                        "uniquement."));
+}
 } // namespace
 
 AutoPasteService::AutoPasteService(Settings& settings, ClipboardWriter& clipboard, KeySender& keys,
@@ -64,8 +70,7 @@ void AutoPasteService::copyAndPasteFromPanel(const QString& text)
     // would land wherever the focus goes when the bar hides: often Zered's own window.
     const quint64 focusTarget = windowManager_ ? windowManager_->lastOutsideWindow() : 0;
     if (focusTarget == 0) {
-        zlog(QStringLiteral("[AutoPasteService] Aucune autre app connue où coller → clipboard "
-                            "uniquement."));
+        logNoTargetKnown();
         return;
     }
     if (!activeWindow_.isOpen(focusTarget)) {
@@ -74,8 +79,10 @@ void AutoPasteService::copyAndPasteFromPanel(const QString& text)
     }
     if (KeyablePanel* panel = windowManager_->panel())
         panel->orderOut();
-    QTimer::singleShot(kPanelPasteDelayMs, this,
-                       [this, focusTarget] { simulatePaste(focusTarget); });
+    QTimer::singleShot(kPanelPasteDelayMs, this, [this, focusTarget, round = round_] {
+        if (round == round_)
+            simulatePaste(focusTarget);
+    });
 }
 
 void AutoPasteService::copyAndPaste(const QString& text)
@@ -84,7 +91,10 @@ void AutoPasteService::copyAndPaste(const QString& text)
     if (!settings_.boolValue(QLatin1String(SettingsKey::autoPaste)) || !keys_.isAvailable())
         return;
     // The main window is in front: the paste goes wherever the focus is, nothing to restore.
-    QTimer::singleShot(kPasteDelayMs, this, [this] { simulatePaste(0); });
+    QTimer::singleShot(kPasteDelayMs, this, [this, round = round_] {
+        if (round == round_)
+            simulatePaste(0);
+    });
 }
 
 void AutoPasteService::copyAndPasteFromOnboarding(const QString& text)
@@ -92,7 +102,10 @@ void AutoPasteService::copyAndPasteFromOnboarding(const QString& text)
     copy(text);
     if (!pasteAllowed())
         return;
-    continuePaste({0, PasteTarget::OutsideZered});
+    PendingPaste paste;
+    paste.round = round_;
+    paste.target = PasteTarget::OutsideZered;
+    continuePaste(paste);
 }
 
 bool AutoPasteService::pasteAllowed()
@@ -113,10 +126,18 @@ bool AutoPasteService::isOwnWindow(quint64 window)
     return OutsideWindowTracker::isOwnWindow(window);
 }
 
+void AutoPasteService::dropPending()
+{
+    ++round_;
+    setShowCopiedToast(false);
+}
+
 void AutoPasteService::showToast()
 {
     // Raised on a later turn of the event loop; each rise has its own fall, never cancelled.
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [this, round = round_] {
+        if (round != round_)
+            return;
         setShowCopiedToast(true);
         runOnceAfter(this, QStringLiteral("copiedToastHide"), std::chrono::milliseconds(kToastMs),
                      [this] { setShowCopiedToast(false); });
@@ -139,7 +160,10 @@ void AutoPasteService::playCopySound()
 
 void AutoPasteService::simulatePaste(quint64 focusTarget)
 {
-    continuePaste({focusTarget});
+    PendingPaste paste;
+    paste.round = round_;
+    paste.returnTo = focusTarget;
+    continuePaste(paste);
 }
 
 void AutoPasteService::continuePasteLater(const PendingPaste& paste)
@@ -149,6 +173,8 @@ void AutoPasteService::continuePasteLater(const PendingPaste& paste)
 
 void AutoPasteService::continuePaste(PendingPaste paste)
 {
+    if (paste.round != round_)
+        return;
     // The user may still hold Alt (of Alt+Space) or Ctrl: the synthetic Ctrl+V would combine
     // with them. Wait for the keys to come up, but not for ever.
     if (!paste.activated && keys_.modifiersHeld() && paste.waitedForKeysMs < kModifierWaitMs) {
@@ -183,8 +209,10 @@ void AutoPasteService::continuePaste(PendingPaste paste)
     // An unknown window may be ours as well.
     if (paste.target == PasteTarget::OutsideZered) {
         const quint64 front = activeWindow_.current();
-        if (front == 0 || isOwnWindow(front))
+        if (front == 0 || isOwnWindow(front)) {
+            logNoTargetKnown();
             return;
+        }
     }
     if (!keys_.sendPaste())
         return;

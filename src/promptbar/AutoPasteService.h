@@ -50,6 +50,9 @@ public:
     // the panel and the remembered window alone.
     void copyAndPasteFromOnboarding(const QString& text);
     void showToast();
+    // Forgets what is still to come of the copies made so far: no paste, no toast (the one
+    // shown goes). For a change of signed-in user: nothing of one user's prompt reaches the next.
+    void dropPending();
 
     // Whether the X window is one of this process's top-level windows.
     static bool isOwnWindow(quint64 window);
@@ -65,6 +68,8 @@ private:
     enum class PasteTarget { Any, OutsideZered };
     struct PendingPaste
     {
+        // The dropPending() round it belongs to.
+        quint64 round = 0;
         // The window to give the focus back to first; 0: wherever the focus is.
         quint64 returnTo = 0;
         PasteTarget target = PasteTarget::Any;
@@ -87,6 +92,8 @@ private:
     SoundPlayer& sound_;
     WindowManager* windowManager_;
     bool showCopiedToast_ = false;
+    // Bumped by dropPending(): a paste or toast scheduled in an earlier round does not come.
+    quint64 round_ = 0;
 };
 
 } // namespace zered

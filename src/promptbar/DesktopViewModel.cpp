@@ -1,6 +1,7 @@
 #include "promptbar/DesktopViewModel.h"
 
 #include "model/Error.h"
+#include "model/JsonDecoder.h"
 #include "model/Uuids.h"
 #include "platform/ImagePicker.h"
 #include "platform/Log.h"
@@ -20,6 +21,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace zered {
 
@@ -40,7 +42,7 @@ void DesktopViewModel::start()
 {
     if (services_.user) {
         connect(services_.user, &BarUserSource::userChanged, this,
-                [this] { followSignedInUser(); });
+                &DesktopViewModel::signedInUserMayHaveChanged);
     }
     // Like a task started by the initializer: the look-up runs once the model exists.
     QTimer::singleShot(0, this, [this] { loadUserId(); });
@@ -52,6 +54,8 @@ void DesktopViewModel::setInputText(const QString& text)
 {
     if (inputText_ == text)
         return;
+    // Typing moves on from the request that failed: its line goes.
+    setPromptFailure(std::nullopt);
     inputText_ = text;
     Q_EMIT inputTextChanged();
 }
@@ -146,6 +150,14 @@ void DesktopViewModel::setUserId(std::optional<QUuid> id)
     Q_EMIT userIdChanged();
 }
 
+void DesktopViewModel::setPromptFailure(std::optional<PromptFailure> failure)
+{
+    if (promptFailure_ == failure)
+        return;
+    promptFailure_ = std::move(failure);
+    Q_EMIT promptFailureChanged();
+}
+
 // Session ------------------------------------------------------------------------------------
 
 void DesktopViewModel::startNewSession()
@@ -164,6 +176,7 @@ void DesktopViewModel::startNewSession()
     setCurrentMessageId(std::nullopt);
     setPromptSummary(std::nullopt);
     sessionOriginalIntent.reset();
+    setPromptFailure(std::nullopt);
 }
 
 // Request ------------------------------------------------------------------------------------
@@ -231,6 +244,7 @@ void DesktopViewModel::sendMessage(const QString& message, const std::optional<Q
         sessionOriginalIntent = message;
 
     setInputText(QString());
+    setPromptFailure(std::nullopt);
     setIsThinking(true);
     setInteractiveElements({});
     setPromptSummary(std::nullopt);
@@ -264,6 +278,7 @@ void DesktopViewModel::skipClarification()
 {
     setInteractiveElements({});
     setLastAIMessage(QString());
+    setPromptFailure(std::nullopt);
     setIsThinking(true);
     const QString user = userId_ ? Uuids::lower(*userId_) : QStringLiteral("anonymous");
     performRequest(
@@ -272,37 +287,73 @@ void DesktopViewModel::skipClarification()
         sessionOriginalIntent);
 }
 
-QString DesktopViewModel::unusableReplyReason(const QByteArray& body, const QByteArray& contentType,
-                                              const PromptReply& reply)
+std::optional<DesktopViewModel::Unusable>
+DesktopViewModel::unusableReply(const QByteArray& body, const QByteArray& contentType,
+                                const PromptReply& reply)
 {
+    using Cause = PromptFailure::Cause;
+    const auto unusable = [](QString reason, Cause cause, QString said = {}) {
+        return Unusable{std::move(reason), PromptFailure{cause, std::move(said), 0}};
+    };
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = QString(decoder.decode(body)).trimmed();
     if (decoder.hasError())
-        return QStringLiteral("the answer is not valid UTF-8 text");
+        return unusable(QStringLiteral("the answer is not valid UTF-8 text"), Cause::NotAPrompt);
     if (text.isEmpty())
-        return QStringLiteral("the answer is empty");
+        return unusable(QStringLiteral("the answer is empty"), Cause::Empty);
     // A proxy's or a login portal's page is not a prompt, and must never be pasted as one.
     const bool htmlType = contentType.trimmed().toLower().startsWith("text/html");
     if (text.startsWith(QLatin1String("<!doctype html"), Qt::CaseInsensitive) ||
         text.startsWith(QLatin1String("<html"), Qt::CaseInsensitive) ||
         (htmlType && text.startsWith(QLatin1Char('<'))))
-        return QStringLiteral("the answer is an HTML page, not a prompt");
+        return unusable(QStringLiteral("the answer is an HTML page, not a prompt"),
+                        Cause::NotAPrompt);
     switch (reply.kind) {
     case PromptReply::Kind::Questions:
     case PromptReply::Kind::Summary:
     case PromptReply::Kind::JsonText:
     case PromptReply::Kind::PlainText:
-        return {};
+        return std::nullopt;
     case PromptReply::Kind::Failure:
-        return reply.text.isEmpty()
-                   ? QStringLiteral("the workflow reported a failure")
-                   : QStringLiteral("the workflow reported a failure: ") + reply.text;
+        return unusable(reply.text.isEmpty()
+                            ? QStringLiteral("the workflow reported a failure")
+                            : QStringLiteral("the workflow reported a failure: ") + reply.text,
+                        Cause::Reported, reply.text);
     case PromptReply::Kind::Nothing: // a JSON string holding nothing but white space
-        return QStringLiteral("the answer is empty");
+        return unusable(QStringLiteral("the answer is empty"), Cause::Empty);
     case PromptReply::Kind::NoPrompt:
         break;
     }
-    return QStringLiteral("the workflow's answer holds no prompt");
+    return unusable(QStringLiteral("the workflow's answer holds no prompt"), Cause::NoPrompt);
+}
+
+DesktopViewModel::Unusable DesktopViewModel::failedRequest(const PromptRunOutcome& outcome)
+{
+    using Cause = PromptFailure::Cause;
+    Unusable failed{
+        outcome.reason.isEmpty() ? QStringLiteral("the request failed") : outcome.reason, {}};
+    if (outcome.kind == PromptRunOutcome::Kind::HttpFailure) {
+        failed.failure.cause = Cause::HttpError;
+        failed.failure.httpStatus = outcome.httpStatus;
+        // The workflow's own words, when its error answer is one of its JSON objects; a page
+        // of a proxy or a server says nothing to the user.
+        if (const std::optional<QJsonObject> said = json::parseObject(outcome.body))
+            failed.failure.said = PromptReplyHandler::failureWords(*said);
+        return failed;
+    }
+    switch (outcome.transport) {
+    case PromptTransportResult::Outcome::TimedOut:
+        failed.failure.cause = Cause::TimedOut;
+        break;
+    case PromptTransportResult::Outcome::ConnectionLost:
+        failed.failure.cause = Cause::ConnectionLost;
+        break;
+    case PromptTransportResult::Outcome::Response:
+    case PromptTransportResult::Outcome::Failed:
+        failed.failure.cause = Cause::Unreachable;
+        break;
+    }
+    return failed;
 }
 
 QString DesktopViewModel::supersededReason(quint64 serial, quint64 session) const
@@ -329,10 +380,15 @@ QCoro::Task<void> DesktopViewModel::performRequest(PreparedPromptRequest request
     QPointer<DesktopViewModel> self(this);
     const quint64 session = sessionGeneration_;
     const quint64 user = userGeneration_;
+    const std::optional<std::optional<QUuid>> sentFor = requestUser();
     // A reset does not cancel the request: its reply, or its retry, is still wanted until a
-    // newer request is sent. A change of the signed-in user makes it someone else's.
+    // newer request is sent. A change of the signed-in user makes it someone else's, even in
+    // the moment before the bar hears of the change.
     // Named, not temporaries in the co_await expression: GCC 12 destroys such temporaries twice.
-    std::function<bool()> sameUser = [self, user] { return self && self->userGeneration_ == user; };
+    std::function<bool()> sameUser = [self, user, sentFor] {
+        return self && self->userGeneration_ == user &&
+               (!sentFor || self->services_.user->signedInUserNow() == *sentFor);
+    };
     std::function<bool()> wanted = [self, sameUser, serial, session] {
         return sameUser() && self->supersededReason(serial, session).isEmpty();
     };
@@ -355,12 +411,12 @@ QCoro::Task<void> DesktopViewModel::performRequest(PreparedPromptRequest request
     }
     const QString superseded = supersededReason(serial, session);
 
-    QString failure;
+    std::optional<Unusable> failure;
     switch (outcome.kind) {
     case PromptRunOutcome::Kind::Reply: {
         const PromptReply reply = PromptReplyHandler::interpret(outcome.body);
-        failure = unusableReplyReason(outcome.body, outcome.contentType, reply);
-        if (failure.isEmpty()) {
+        failure = unusableReply(outcome.body, outcome.contentType, reply);
+        if (!failure) {
             if (!superseded.isEmpty()) {
                 zlog(QStringLiteral("[DesktopVM] Reply dropped: ") + superseded + QLatin1Char('.'));
                 co_return;
@@ -378,10 +434,10 @@ QCoro::Task<void> DesktopViewModel::performRequest(PreparedPromptRequest request
         co_return;
     case PromptRunOutcome::Kind::HttpFailure:
     case PromptRunOutcome::Kind::TransportFailure:
-        failure = outcome.reason.isEmpty() ? QStringLiteral("the request failed") : outcome.reason;
+        failure = failedRequest(outcome);
         break;
     }
-    zlog(QStringLiteral("[DesktopVM] Prompt request failed: ") + failure);
+    zlog(QStringLiteral("[DesktopVM] Prompt request failed: ") + failure->reason);
     // An older request's failure leaves the thinking row to the newest one.
     if (!latest)
         co_return;
@@ -391,6 +447,8 @@ QCoro::Task<void> DesktopViewModel::performRequest(PreparedPromptRequest request
     if (session == sessionGeneration_) {
         sessionOriginalIntent.reset();
         restoreAfterFailure(sent);
+        // Told after the text is back: putting it back is no typing that moves on from it.
+        setPromptFailure(failure->failure);
     }
 }
 
@@ -483,16 +541,30 @@ QCoro::Task<void> DesktopViewModel::loadUserId()
     const std::optional<QUuid> id = co_await services_.user->currentUserId();
     // A newer look-up (after a sign-in or sign-out) knows better: a slow first look-up must not
     // bring back a user who has signed out since.
-    if (!self || lookup != userLookup_ || !id)
+    if (!self || lookup != userLookup_)
         co_return;
-    if (userId_ && *userId_ != *id) {
-        // Someone else signed in since the look-up started: nothing of the earlier user stays.
-        ++userGeneration_;
-        setAllVaultItems({});
-        setSelectedDocuments({});
+    const bool known = std::exchange(userKnown_, true);
+    if (!id)
+        co_return;
+    if (known && id != userId_) {
+        // Someone else signed in since the bar last knew: nothing of the earlier user stays.
+        beginForUser(id);
+        co_return;
     }
     setUserId(id);
     fetchVaultItems();
+}
+
+void DesktopViewModel::signedInUserMayHaveChanged()
+{
+    // Told at once, before anything of the earlier user's can land on the next one's bar; the
+    // look-up that follows only confirms it.
+    if (userKnown_) {
+        const std::optional<QUuid> now = services_.user->signedInUserNow();
+        if (now != userId_)
+            beginForUser(now);
+    }
+    followSignedInUser();
 }
 
 QCoro::Task<void> DesktopViewModel::followSignedInUser()
@@ -502,16 +574,45 @@ QCoro::Task<void> DesktopViewModel::followSignedInUser()
     QPointer<DesktopViewModel> self(this);
     const quint64 lookup = ++userLookup_;
     const std::optional<QUuid> id = co_await services_.user->currentUserId();
-    if (!self || lookup != userLookup_ || id == userId_)
+    if (!self || lookup != userLookup_)
         co_return;
-    // The bar works for whoever is signed in now: the earlier user's id and Vault items go, and
-    // so do replies still on their way for the earlier one.
+    const bool known = std::exchange(userKnown_, true);
+    if (id == userId_)
+        co_return;
+    if (!known) {
+        // The first news of who is signed in: nothing was anyone else's yet.
+        setUserId(id);
+        if (id)
+            fetchVaultItems();
+        co_return;
+    }
+    beginForUser(id);
+}
+
+void DesktopViewModel::beginForUser(std::optional<QUuid> id)
+{
+    // Replies, retries and captures still on their way for the earlier user are dropped, and
+    // so is what the paste service still has to do for them.
     ++userGeneration_;
+    userKnown_ = true;
+    if (services_.paster)
+        services_.paster->dropPending();
+    startNewSession();
+    lastSubmittedText.clear();
+    setLastBuiltPrompt(QString());
+    setLastPromptRequestTime(std::nullopt);
     setAllVaultItems({});
-    setSelectedDocuments({});
     setUserId(id);
+    Q_EMIT signedInUserChanged();
     if (id)
         fetchVaultItems();
+}
+
+std::optional<std::optional<QUuid>> DesktopViewModel::requestUser() const
+{
+    if (!services_.user || !userKnown_)
+        return std::nullopt;
+    return userId_;
 }
 
 void DesktopViewModel::fetchVaultItems()
@@ -582,8 +683,10 @@ QCoro::Task<void> DesktopViewModel::runScreenshot()
     if (!services_.grabber)
         co_return;
     QPointer<DesktopViewModel> self(this);
+    const quint64 user = userGeneration_;
     const ScreenGrabResult result = co_await services_.grabber->grabFirstScreen();
-    if (!self)
+    // A screen taken for the earlier user is not attached to the next one's prompt.
+    if (!self || user != userGeneration_)
         co_return;
     switch (result.kind) {
     case ScreenGrabResult::Kind::Captured: {

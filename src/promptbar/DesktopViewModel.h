@@ -1,8 +1,9 @@
 #pragma once
 
 // The prompt bar's view model: the intent being typed, the request to the prompt workflow with
-// its documents, templates and image, the reply (questions, a summary or a final prompt), and
-// the signed-in user's Vault items for the "@" and "#" menus.
+// its documents, templates and image, the reply (questions, a summary or a final prompt, or why
+// none came), and the signed-in user's Vault items for the "@" and "#" menus. It belongs to
+// whoever is signed in: another user finds it as new.
 
 #include "model/InteractiveElement.h"
 #include "model/InteractiveResponse.h"
@@ -11,6 +12,7 @@
 #include "model/VaultDocument.h"
 #include "promptbar/AttachedImage.h"
 #include "promptbar/DesktopViewModelServices.h"
+#include "promptbar/PromptFailure.h"
 #include "promptbar/PromptRequest.h"
 
 #include <QByteArray>
@@ -27,6 +29,7 @@
 namespace zered {
 
 struct PromptReply;
+struct PromptRunOutcome;
 
 class DesktopViewModel : public QObject
 {
@@ -80,6 +83,9 @@ public:
     const std::optional<QUuid>& userId() const { return userId_; }
     void setUserId(std::optional<QUuid> id);
     QUuid conversationId() const { return conversationId_; }
+    // Why the last request made no prompt, until the user types, sends or starts over.
+    const std::optional<PromptFailure>& promptFailure() const { return promptFailure_; }
+    void setPromptFailure(std::optional<PromptFailure> failure);
 
     // Not published.
     QString lastSubmittedText;
@@ -134,6 +140,10 @@ Q_SIGNALS:
     void attachedImageChanged();
     void userIdChanged();
     void conversationIdChanged();
+    void promptFailureChanged();
+    // Someone else is signed in now (or nobody): the bar has started anew, with nothing of the
+    // earlier user's.
+    void signedInUserChanged();
 
 private:
     // What a failed send puts back in the bar.
@@ -152,18 +162,34 @@ private:
     // `intent`: what the request's final prompt is recorded under.
     QCoro::Task<void> performRequest(PreparedPromptRequest request, SentInput sent,
                                      std::optional<QString> intent);
+    // A request that made no prompt: what the log says, and what the user is told.
+    struct Unusable
+    {
+        QString reason;
+        PromptFailure failure;
+    };
     // Why the request no longer answers what the bar shows; empty while it does.
     QString supersededReason(quint64 serial, quint64 session) const;
     // `ownSession`: the request was sent in the session the bar shows now.
     void applyReply(const PromptReply& reply, const std::optional<QString>& intent,
                     bool ownSession);
     // Why a 200 answer, read as `reply`, gives the bar nothing to show or paste (empty, not
-    // UTF-8, an HTML page, a failure the workflow reports, no prompt in it); empty when it does.
-    static QString unusableReplyReason(const QByteArray& body, const QByteArray& contentType,
-                                       const PromptReply& reply);
+    // UTF-8, an HTML page, a failure the workflow reports, no prompt in it); none when it does.
+    static std::optional<Unusable>
+    unusableReply(const QByteArray& body, const QByteArray& contentType, const PromptReply& reply);
+    // Why a request that got no usable answer failed.
+    static Unusable failedRequest(const PromptRunOutcome& outcome);
     void restoreAfterFailure(const SentInput& sent);
     QCoro::Task<void> loadVaultItems(QUuid userId);
+    // The user source says the signed-in user changed: the bar follows at once when it can tell
+    // who it is now, and looks the user up in any case.
+    void signedInUserMayHaveChanged();
     QCoro::Task<void> followSignedInUser();
+    // Starts the bar anew for `id`: nothing of the earlier user's stays, and nothing still on
+    // its way for them lands.
+    void beginForUser(std::optional<QUuid> id);
+    // The user a request is sent for, when the model knows who is signed in.
+    std::optional<std::optional<QUuid>> requestUser() const;
     QCoro::Task<void> runScreenshot();
     // Makes the attachment off the GUI thread, from `image` or else from the file at `path`.
     QCoro::Task<void> attach(QImage image, QString path, QString name);
@@ -176,6 +202,9 @@ private:
     quint64 userGeneration_ = 0;
     // Bumped by every look-up of the signed-in user: only the newest answer is taken.
     quint64 userLookup_ = 0;
+    // A look-up has answered (or the source told who is signed in): a different user after
+    // that is a change of user, not the first news of one.
+    bool userKnown_ = false;
     // Bumped by every capture or pick, and by a reset: only the newest one attaches.
     quint64 attachmentGeneration_ = 0;
     // The newest request: only its reply is shown, copied and recorded, and only its failure
@@ -197,6 +226,7 @@ private:
     std::optional<AttachedImage> attachedImage_;
     std::optional<QUuid> userId_;
     QUuid conversationId_ = QUuid::createUuid();
+    std::optional<PromptFailure> promptFailure_;
 };
 
 } // namespace zered

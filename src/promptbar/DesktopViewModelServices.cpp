@@ -33,6 +33,16 @@ public:
             co_return std::nullopt;
         co_return co_await SupabaseManager::shared().currentUserId();
     }
+    std::optional<QUuid> signedInUserNow() const override
+    {
+        if (!AppConfig::current().hasBackend())
+            return std::nullopt;
+        const std::optional<Session>& session =
+            SupabaseManager::shared().client().auth().currentSession();
+        if (!session)
+            return std::nullopt;
+        return session->user.id;
+    }
 };
 
 class SharedVault final : public BarVaultSource
@@ -51,6 +61,7 @@ public:
     {
         AutoPasteService::shared().copyAndPasteFromPanel(text);
     }
+    void dropPending() override { AutoPasteService::shared().dropPending(); }
 };
 
 class SharedHistory final : public BarHistorySink

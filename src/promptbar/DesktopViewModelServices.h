@@ -27,6 +27,10 @@ public:
     using QObject::QObject;
     // Nothing when nobody is signed in. Never throws.
     virtual QCoro::Task<std::optional<QUuid>> currentUserId() = 0;
+    // Who is signed in at this very moment, from what is held in memory (nothing restored,
+    // refreshed or asked for); nothing when nobody is. Always current when userChanged() is
+    // emitted.
+    virtual std::optional<QUuid> signedInUserNow() const = 0;
 
 Q_SIGNALS:
     // A sign-in, a sign-out or a change of user.
@@ -47,6 +51,8 @@ class BarPromptPaster
 public:
     virtual ~BarPromptPaster() = default;
     virtual void copyAndPasteFromPanel(const QString& text) = 0;
+    // Nothing more of the prompts delivered so far: a paste or a toast still to come does not.
+    virtual void dropPending() {}
 };
 
 // The prompt history the bar records its final prompts in.

@@ -7,6 +7,7 @@
 #include "promptbar/FloatingRootParts.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/PromptBarView.h"
+#include "promptbar/PromptFailureLine.h"
 #include "promptbar/WindowManager.h"
 
 #include "design/ControlFeedback.h"
@@ -74,6 +75,8 @@ FloatingRootView::FloatingRootView(DesktopViewModel* viewModel, AutoPasteService
     toast_->hide();
     thinking_ = new ThinkingRow(this);
     thinking_->hide();
+    failure_ = new PromptFailureLine(this);
+    failure_->hide();
     bar_ = components_.bar ? components_.bar(*viewModel_, *this) : nullptr;
     if (!bar_)
         bar_ = makeBarStandIn(this);
@@ -82,6 +85,7 @@ FloatingRootView::FloatingRootView(DesktopViewModel* viewModel, AutoPasteService
     // The cards go between the toast and the thinking row when they appear.
     stack_->addWidget(toast_, 0, Qt::AlignHCenter);
     stack_->addWidget(thinking_, 0, Qt::AlignHCenter);
+    stack_->addWidget(failure_, 0, Qt::AlignHCenter);
     stack_->addWidget(bar_, 0, Qt::AlignHCenter);
 
     connect(&pasteService_, &AutoPasteService::showCopiedToastChanged, this,
@@ -98,9 +102,12 @@ FloatingRootView::FloatingRootView(DesktopViewModel* viewModel, AutoPasteService
     });
     connect(viewModel_, &DesktopViewModel::promptSummaryChanged, this,
             &FloatingRootView::updateSummaryCard);
+    connect(viewModel_, &DesktopViewModel::promptFailureChanged, this,
+            &FloatingRootView::updateFailure);
 
     updateToast();
     updateThinking();
+    updateFailure();
     updateQuestionCard();
     updateSummaryCard();
 }
@@ -115,6 +122,11 @@ QWidget* FloatingRootView::copiedToast() const
 QWidget* FloatingRootView::thinkingRow() const
 {
     return thinking_->isVisibleTo(this) ? thinking_ : nullptr;
+}
+
+PromptFailureLine* FloatingRootView::failureLine() const
+{
+    return failure_->isVisibleTo(this) ? failure_ : nullptr;
 }
 
 void FloatingRootView::setVoiceMode(bool voiceMode)
@@ -193,6 +205,18 @@ void FloatingRootView::updateThinking()
     if (shown && !thinking_->isVisibleTo(this))
         thinking_->refreshText();
     thinking_->setVisible(shown);
+    reportSize();
+}
+
+void FloatingRootView::updateFailure()
+{
+    const std::optional<PromptFailure>& failure = viewModel_->promptFailure();
+    if (failure.has_value() != failure_->isVisibleTo(this))
+        Transition::settleWithin(this);
+    // Its words are set before it shows: a screen reader announces it with them.
+    if (failure)
+        failure_->setFailure(*failure);
+    failure_->setVisible(failure.has_value());
     reportSize();
 }
 

@@ -15,12 +15,14 @@ namespace zered {
 class AutoPasteService;
 class CopiedToast;
 class DesktopViewModel;
+class PromptFailureLine;
 class ShadowHost;
 class ThinkingRow;
 
 // The one view in the floating panel. Top to bottom: the "copied" toast, the clarifying-
-// question card, the prompt-summary card, the thinking row, and the bar. Each of the first four
-// is there only while the view model (or the paste service) says so; nothing is animated. The
+// question card, the prompt-summary card, the thinking row, the line telling why the last
+// request made no prompt, and the bar. Each of the first five is there only while the view
+// model (or the paste service) says so; nothing is animated. The
 // view measures its ideal size and reports it; the window manager sizes the panel around it.
 class FloatingRootView : public QWidget
 {
@@ -71,6 +73,7 @@ public:
 
     QWidget* copiedToast() const;
     QWidget* thinkingRow() const;
+    PromptFailureLine* failureLine() const;
     QWidget* questionCard() const { return questionCard_; }
     QWidget* summaryCard() const { return summaryCard_; }
     QWidget* barView() const { return bar_; }
@@ -89,6 +92,7 @@ private:
     void reportLaidOutSize(bool force);
     void updateToast();
     void updateThinking();
+    void updateFailure();
     void updateQuestionCard();
     void updateSummaryCard();
 
@@ -103,6 +107,7 @@ private:
     QList<InteractiveElement> questionElements_;
     QPointer<QWidget> summaryCard_;
     ThinkingRow* thinking_;
+    PromptFailureLine* failure_;
     QWidget* bar_;
     QSize lastReported_;
 };

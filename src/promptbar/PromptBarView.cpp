@@ -229,6 +229,10 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
             &PromptBarView::updateTextColumn);
     connect(&viewModel_, &DesktopViewModel::attachedImageChanged, this,
             &PromptBarView::updateTextColumn);
+    connect(&viewModel_, &DesktopViewModel::promptFailureChanged, this,
+            &PromptBarView::reopenAfterFailure);
+    connect(&viewModel_, &DesktopViewModel::signedInUserChanged, this,
+            &PromptBarView::foldForNewUser);
 
     // Names and the tooltip follow the language setting.
     nameTextlessPieces(this, handle_, stop_, waveform_);
@@ -466,6 +470,37 @@ void PromptBarView::pickAttachment(void (DesktopViewModel::*operation)())
 {
     setAttachMenu(false);
     (viewModel_.*operation)();
+}
+
+// --- Failure and change of user -------------------------------------------------------------
+
+void PromptBarView::reopenAfterFailure()
+{
+    // No prompt was made: the field comes back with the user's text, under the line saying why.
+    if (!viewModel_.promptFailure() || uiState_ == FloatingUIState::textMode)
+        return;
+    Motion::withAnimation(kActionSpring, [this] { setUiState(FloatingUIState::textMode); });
+    Q_EMIT voiceModeChanged(false);
+    // The keyboard goes back to the field only while the bar's window has it: the user may
+    // have turned to another window meanwhile.
+    if (window()->isActiveWindow())
+        capsule_->focusInput();
+}
+
+void PromptBarView::foldForNewUser()
+{
+    // Someone else's bar: folded, with nothing open of what the earlier user had.
+    if (showAttachMenu_)
+        setAttachMenu(false);
+    menusDismissedFor_.reset();
+    if (capsule_->isAncestorOf(QApplication::focusWidget()))
+        keyboard_->setFocus(Qt::OtherFocusReason);
+    isExpanded_ = false;
+    capsule_->setExpanded(false);
+    if (uiState_ != FloatingUIState::idle) {
+        setUiState(FloatingUIState::idle);
+        Q_EMIT voiceModeChanged(false);
+    }
 }
 
 // --- Text column ------------------------------------------------------------------------------

@@ -97,6 +97,8 @@ private:
     void updateButtons();
     void updateTextColumn();
     void handleInputChange(const QString& text);
+    void reopenAfterFailure();
+    void foldForNewUser();
     void pickAttachment(void (DesktopViewModel::*operation)());
     void setAttachMenu(bool open);
     // Up, Down, Return and Escape typed in the field while a menu is shown.

@@ -6,8 +6,39 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringDecoder>
+#include <algorithm>
+#include <iterator>
 
 namespace zered::PromptReplyHandler {
+
+namespace {
+
+// A key the workflow's replies are read by.
+bool carriesReplyKey(const QJsonObject& object)
+{
+    static const char* const keys[] = {"status",  "message", "render_type",
+                                       "success", "error",   "code"};
+    return std::any_of(std::begin(keys), std::end(keys),
+                       [&](const char* key) { return object.contains(QLatin1String(key)); });
+}
+
+// The first object cut out of a text, when the text is essentially that object: a reply that a
+// code fence or a short lead-in wraps. A prompt that quotes a JSON example is a text, read whole.
+std::optional<QJsonObject> replyObjectIn(const QString& text)
+{
+    StreamingParserService::Scan scan;
+    std::optional<StreamingParserService::Found> found =
+        StreamingParserService::resumeScan(text, scan);
+    if (!found || !carriesReplyKey(found->object))
+        return std::nullopt;
+    const qsizetype span = found->close - found->open + 1;
+    const qsizetype around = QStringView(text).trimmed().size() - span;
+    if (around >= span)
+        return std::nullopt;
+    return std::move(found->object);
+}
+
+} // namespace
 
 std::optional<QJsonObject> parseJSONObjectLeniently(const QString& text)
 {
@@ -29,7 +60,10 @@ std::optional<QJsonObject> parseJSONObjectLeniently(const QString& text)
     if (auto object = json::parseObject(unwrapped.toUtf8()))
         return object;
 
-    return extractFirstJSONObject(text);
+    // An array is JSON through and through: its first object is the reply, whatever it holds.
+    if (QJsonDocument::fromJson(text.toUtf8()).isArray())
+        return extractFirstJSONObject(text);
+    return replyObjectIn(text);
 }
 
 std::optional<QJsonObject> extractFirstJSONObject(const QString& text)
@@ -141,7 +175,6 @@ std::optional<QString> stringLiteral(const QString& raw)
 
 std::optional<QString> reportedFailure(const QJsonObject& reply)
 {
-    const json::Lenient read(reply);
     const std::optional<QString> status = normalizedStatus(reply);
     const bool successStatus = status == QLatin1String("success");
     const QJsonValue error = reply.value(QLatin1String("error"));
@@ -159,11 +192,17 @@ std::optional<QString> reportedFailure(const QJsonObject& reply)
                        errorCode(reply.value(QLatin1String("statusCode")));
     if (!otherStatus && !errorGiven && !unsuccessful && !coded)
         return std::nullopt;
+    return failureWords(reply);
+}
+
+QString failureWords(const QJsonObject& reply)
+{
+    const QJsonValue error = reply.value(QLatin1String("error"));
     const auto explained =
         error.isObject() ? json::Lenient(error.toObject()).string("message") : std::nullopt;
     QString said = error.isString() ? error.toString() : explained.value_or(QString());
     if (said.trimmed().isEmpty())
-        said = read.string("message").value_or(QString());
+        said = json::Lenient(reply).string("message").value_or(QString());
     return said.trimmed();
 }
 

@@ -34,8 +34,9 @@ struct PromptReply
     bool success = false; // JsonText whose status reads "success"; without one it has none
 };
 
-// Reads the workflow's replies leniently: clean JSON, JSON written as a string literal, JSON
-// embedded in prose, or bare text. Pure functions: no state, never throws.
+// Reads the workflow's replies leniently: clean JSON, JSON written as a string literal, a reply
+// object in a code fence or after a short lead-in, or bare text. Pure functions: no state, never
+// throws.
 namespace PromptReplyHandler {
 
 PromptReply interpret(const QByteArray& body);
@@ -43,6 +44,12 @@ PromptReply interpret(const QByteArray& body);
 // What a reply object says went wrong, when it reports a failure or a status that is neither
 // "success" nor "question" (an empty text when it says nothing more); none for any other reply.
 std::optional<QString> reportedFailure(const QJsonObject& reply);
+// What a reply object says went wrong, in its own words ("error", its "message", or the reply's
+// "message"), trimmed; empty when it says nothing.
+QString failureWords(const QJsonObject& reply);
+// The object a reply body holds: the body itself, a JSON string literal of one, the first object
+// of an array, or an object with a reply's keys that a code fence or a short lead-in wraps (the
+// text around it shorter than it). Nothing for a text that merely quotes JSON.
 std::optional<QJsonObject> parseJSONObjectLeniently(const QString& text);
 std::optional<QJsonObject> extractFirstJSONObject(const QString& text);
 QList<InteractiveElement> parseInteractiveElements(const QJsonObject& reply);

@@ -20,11 +20,9 @@ QCoro::Task<PromptRunOutcome> run(PromptTransport& transport, PreparedPromptRequ
         case Outcome::Response:
             if (result.httpStatus >= 400)
                 co_return PromptRunOutcome{
-                    PromptRunOutcome::Kind::HttpFailure,
-                    result.httpStatus,
-                    {},
+                    PromptRunOutcome::Kind::HttpFailure, result.httpStatus, result.body,
                     QStringLiteral("the server answered HTTP %1").arg(result.httpStatus),
-                    {}};
+                    result.contentType};
             co_return PromptRunOutcome{PromptRunOutcome::Kind::Reply,
                                        result.httpStatus,
                                        result.body,
@@ -34,11 +32,14 @@ QCoro::Task<PromptRunOutcome> run(PromptTransport& transport, PreparedPromptRequ
         case Outcome::ConnectionLost:
             if (attempt <= 0)
                 break;
-            co_return PromptRunOutcome{
-                PromptRunOutcome::Kind::TransportFailure, 0, {}, result.errorText, {}};
+            [[fallthrough]];
         case Outcome::Failed:
-            co_return PromptRunOutcome{
-                PromptRunOutcome::Kind::TransportFailure, 0, {}, result.errorText, {}};
+            co_return PromptRunOutcome{PromptRunOutcome::Kind::TransportFailure,
+                                       0,
+                                       {},
+                                       result.errorText,
+                                       {},
+                                       result.outcome};
         }
         zlog(QStringLiteral("[DesktopVM] Request timed out (cold start?), retrying\u2026"));
         co_await QCoro::sleepFor(retryDelay);

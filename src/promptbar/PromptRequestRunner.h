@@ -19,9 +19,11 @@ struct PromptRunOutcome
     };
     Kind kind = Kind::TransportFailure;
     int httpStatus = 0;
-    QByteArray body;
+    QByteArray body;          // of a Reply, or what came with an HttpFailure
     QString reason{};         // why it failed, for the log
     QByteArray contentType{}; // of a Reply
+    // How the last attempt of a TransportFailure ended.
+    PromptTransportResult::Outcome transport = PromptTransportResult::Outcome::Failed;
 };
 
 namespace PromptRequestRunner {

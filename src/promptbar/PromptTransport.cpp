@@ -37,9 +37,9 @@ QCoro::Task<PromptTransportResult> NetworkPromptTransport::send(PreparedPromptRe
         result.outcome = PromptTransportResult::Outcome::Response;
         result.httpStatus = sent.response.status;
         result.contentType = sent.response.header("Content-Type");
-        // A status of 400 or more ends the request whatever its body said.
-        if (result.httpStatus < 400)
-            result.body = sent.response.body;
+        // Also with a status of 400 or more, which ends the request whatever the body says:
+        // the workflow may say there why it made no prompt.
+        result.body = sent.response.body;
         break;
     case HttpFailure::TimedOut:
     case HttpFailure::DeadlineExceeded:

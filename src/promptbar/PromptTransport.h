@@ -22,7 +22,7 @@ struct PromptTransportResult
     };
     Outcome outcome = Outcome::Failed;
     int httpStatus = 0;
-    QByteArray body;
+    QByteArray body;          // whatever the status
     QString errorText;        // why the attempt failed, for the log
     QByteArray contentType{}; // the answer's "Content-Type"
 };

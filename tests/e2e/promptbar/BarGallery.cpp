@@ -7,11 +7,13 @@
 //
 // Commands run in order: backdrop light|dark|plain, idle, text, voice, type <text>, chips, attach,
 // thinking, question, summary, toast, hover mic|keyboard|reset|none, send (the workflow holds its
-// answer until "reply question|summary|prompt"), continue and skip (the question card's buttons),
-// reset, wait <ms>, shot <png>, frame (prints the panel's frame),
+// answer until "reply question|summary|prompt|failure", the last one a reported failure),
+// continue and skip (the question card's buttons), reset, language en|fr, wait <ms>, shot <png>,
+// frame (prints the panel's frame),
 // strip <prefix> <frames> <ms between> (captures while the next commands run), quit.
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/ZeredStrings.h"
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/FloatingQuestionCard.h"
@@ -239,9 +241,10 @@ int main(int argc, char* argv[])
         } else if (verb == QLatin1String("send")) {
             bar->sendAction();
         } else if (verb == QLatin1String("reply")) {
-            workflow->answer(rest == QLatin1String("question") ? questionReply()
-                             : rest == QLatin1String("summary")
-                                 ? summaryReply()
+            workflow->answer(rest == QLatin1String("question")  ? questionReply()
+                             : rest == QLatin1String("summary") ? summaryReply()
+                             : rest == QLatin1String("failure")
+                                 ? QByteArray(R"({"status":"error","message":"quota exceeded"})")
                                  : QByteArray(R"({"status":"success","message":"The prompt"})"));
         } else if (verb == QLatin1String("continue") || verb == QLatin1String("skip")) {
             if (auto* card = qobject_cast<FloatingQuestionCard*>(root->questionCard()))
@@ -249,6 +252,8 @@ int main(int argc, char* argv[])
                     ->click();
         } else if (verb == QLatin1String("reset")) {
             bar->resetAction();
+        } else if (verb == QLatin1String("language")) {
+            ZeredStrings::shared().setLanguage(rest);
         } else if (verb == QLatin1String("wait")) {
             delay = rest.toInt();
         } else if (verb == QLatin1String("shot")) {

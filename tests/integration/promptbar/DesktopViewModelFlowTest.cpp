@@ -118,6 +118,15 @@ struct SignedInBar
     std::unique_ptr<DesktopViewModel> model;
 };
 
+// A new user of the local backend with the bar over them; none without the backend.
+std::unique_ptr<SignedInBar> signedInBar()
+{
+    const auto env = LocalBackendEnv::load();
+    return env ? std::make_unique<SignedInBar>(*env) : nullptr;
+}
+
+const char* const kNoBackend = "no local backend: run through ctest (fixture \"localbackend\")";
+
 } // namespace
 
 class DesktopViewModelFlowTest : public QObject
@@ -127,14 +136,16 @@ private Q_SLOTS:
     void intentQuestionsSummaryClipboardHistory();
     void lateReplyAfterAReset_data();
     void lateReplyAfterAReset();
+    void whatTheWorkflowAnswersIsWhatTheUserGets_data();
+    void whatTheWorkflowAnswersIsWhatTheUserGets();
 };
 
 void DesktopViewModelFlowTest::intentQuestionsSummaryClipboardHistory()
 {
-    const auto env = LocalBackendEnv::load();
-    if (!env)
-        QSKIP("no local backend: run through ctest (fixture \"localbackend\")");
-    SignedInBar bar(*env);
+    const auto signedIn = signedInBar();
+    if (!signedIn)
+        QSKIP(kNoBackend);
+    SignedInBar& bar = *signedIn;
     QVERIFY(!bar.user.accessToken.isEmpty());
     DesktopViewModel& model = *bar.model;
     PromptHistoryStore& store = bar.store;
@@ -193,10 +204,10 @@ void DesktopViewModelFlowTest::lateReplyAfterAReset()
 {
     QFETCH(int, aDelay);
     QFETCH(int, bDelay);
-    const auto env = LocalBackendEnv::load();
-    if (!env)
-        QSKIP("no local backend: run through ctest (fixture \"localbackend\")");
-    SignedInBar bar(*env);
+    const auto signedIn = signedInBar();
+    if (!signedIn)
+        QSKIP(kNoBackend);
+    SignedInBar& bar = *signedIn;
     DesktopViewModel& model = *bar.model;
     QTRY_COMPARE(model.userId(), std::optional<QUuid>(bar.userId));
     const auto summary = [](const QString& prompt, int delay) {
@@ -232,6 +243,76 @@ void DesktopViewModelFlowTest::lateReplyAfterAReset()
              QStringLiteral("intent B"));
     QCOMPARE(rows.first().toObject().value("generated_prompt").toString(),
              QStringLiteral("prompt for B"));
+}
+
+// The stand-in workflow answers as the hosted one does at times: a plain-text prompt that quotes
+// JSON (delivered and recorded whole), a failure it reports, an HTTP error. A failure puts the
+// intent back, copies nothing, records nothing and tells why.
+void DesktopViewModelFlowTest::whatTheWorkflowAnswersIsWhatTheUserGets_data()
+{
+    QTest::addColumn<QJsonObject>("reply");
+    QTest::addColumn<QString>("prompt"); // delivered and recorded; empty: a failure
+    QTest::addColumn<int>("cause");      // PromptFailure::Cause of a failure
+    QTest::addColumn<QString>("said");   // its words
+    const auto text = [](const char* prompt) {
+        return QJsonObject{{"status", 200}, {"text", QString::fromUtf8(prompt)}};
+    };
+    for (const char* prompt :
+         {R"(Act as an API designer. Return each item as {"id": 1, "name": "…"}.)",
+          R"(Write a jq filter that turns {"status": "open"} into a CSV row.)",
+          R"(You are a greeter bot. Answer {"message":"hi"} to every hello.)"})
+        QTest::newRow(prompt) << text(prompt) << QString::fromUtf8(prompt) << 0 << QString();
+    QTest::newRow("a reply after a short lead-in")
+        << text(R"(Here you go: {"status":"success","message":"P"})") << "P" << 0 << QString();
+    QTest::newRow("a failure the workflow reports")
+        << QJsonObject{{"status", 200},
+                       {"body", QJsonObject{{"status", "error"}, {"message", "quota exceeded"}}}}
+        << QString() << int(PromptFailure::Cause::Reported) << "quota exceeded";
+    QTest::newRow("HTTP 500") << QJsonObject{{"status", 500}} << QString()
+                              << int(PromptFailure::Cause::HttpError) << QString();
+}
+
+void DesktopViewModelFlowTest::whatTheWorkflowAnswersIsWhatTheUserGets()
+{
+    QFETCH(QJsonObject, reply);
+    QFETCH(QString, prompt);
+    QFETCH(int, cause);
+    QFETCH(QString, said);
+    const auto signedIn = signedInBar();
+    if (!signedIn)
+        QSKIP(kNoBackend);
+    SignedInBar& bar = *signedIn;
+    QTRY_COMPARE(bar.model->userId(), std::optional<QUuid>(bar.userId));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    const zered::testsupport::HttpResult queued = bar.gateway.admin(
+        "POST", QStringLiteral("prompt-replies"),
+        GatewayClient::json({{"user_id", bar.user.id}, {"replies", QJsonArray{reply}}}));
+    QCOMPARE(queued.status, 200);
+
+    DesktopViewModel& model = *bar.model;
+    model.setInputText(QStringLiteral("my intent"));
+    model.sendPrompt();
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isThinking(), 20000);
+    if (prompt.isEmpty()) {
+        QVERIFY(model.promptFailure());
+        QCOMPARE(int(model.promptFailure()->cause), cause);
+        QCOMPARE(model.promptFailure()->said, said);
+        QCOMPARE(model.inputText(), QStringLiteral("my intent"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(bar.store.history().isEmpty());
+        QTest::qWait(300);
+        QVERIFY(bar.storedRows().isEmpty());
+        return;
+    }
+    QVERIFY(!model.promptFailure());
+    QCOMPARE(model.lastBuiltPrompt(), prompt);
+    QCOMPARE(QGuiApplication::clipboard()->text(), prompt);
+    QTRY_VERIFY_WITH_TIMEOUT(!bar.storedRows().isEmpty(), 10000);
+    const QJsonArray rows = bar.storedRows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().toObject().value("original_intent").toString(),
+             QStringLiteral("my intent"));
+    QCOMPARE(rows.first().toObject().value("generated_prompt").toString(), prompt);
 }
 
 QTEST_MAIN(DesktopViewModelFlowTest)

@@ -267,7 +267,8 @@ private Q_SLOTS:
             QTest::qWait(100); // nothing may come: give it the time it would take
         QCOMPARE(f.sink.pastes,
                  pasted ? QStringList{QStringLiteral("guided prompt")} : QStringList{});
-        QCOMPARE(log.lines(), pasted ? QStringList{kPasted} : QStringList{});
+        // Copied only: the log says why, as the bar's does.
+        QCOMPARE(log.lines(), QStringList{pasted ? kPasted : kNoneKnown});
         // The floating panel and the window it remembered are left alone.
         QVERIFY(f.windows.panel()->isVisible());
         QVERIFY(f.sink.activations.isEmpty());
@@ -293,6 +294,49 @@ private Q_SLOTS:
         f.service.copyAndPasteFromOnboarding(QStringLiteral("y"));
         QCOMPARE(f.sink.clipboard, QStringLiteral("y"));
         QCOMPARE(log.lines(), QStringList{kOff});
+    }
+
+    // Someone else signed in: what the paste service still had to do for the earlier user's
+    // prompt does not happen, and the toast about it goes.
+    void dropPendingForgetsWhatIsStillToCome_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<int>("modifierPolls"); // how long the keys stay down
+        QTest::newRow("bar, before its paste delay") << "panel" << 0;
+        QTest::newRow("bar, while the keys are down") << "panel" << 1000000;
+        QTest::newRow("main window, before its paste delay") << "main" << 0;
+        QTest::newRow("onboarding, while the keys are down") << "onboarding" << 1000000;
+    }
+    void dropPendingForgetsWhatIsStillToCome()
+    {
+        QFETCH(QString, variant);
+        QFETCH(int, modifierPolls);
+        Fixture f;
+        f.sink.activeWindow = kTerminalWindow;
+        f.sink.modifierPollsHeld = modifierPolls;
+        if (variant == QLatin1String("panel"))
+            f.service.copyAndPasteFromPanel(QStringLiteral("Bob's prompt"));
+        else if (variant == QLatin1String("main"))
+            f.service.copyAndPaste(QStringLiteral("Bob's prompt"));
+        else
+            f.service.copyAndPasteFromOnboarding(QStringLiteral("Bob's prompt"));
+        if (modifierPolls > 0)
+            QTRY_VERIFY(f.sink.modifierPolls > 0);
+        QSignalSpy toast(&f.service, &AutoPasteService::showCopiedToastChanged);
+        f.service.dropPending();
+        f.sink.modifierPollsHeld = 0;
+        QTest::qWait(AutoPasteService::kPasteDelayMs + 200);
+        QVERIFY(f.sink.pastes.isEmpty());
+        QVERIFY(f.sink.activations.isEmpty());
+        QVERIFY(!f.service.showCopiedToast());
+        for (const QList<QVariant>& change : std::as_const(toast))
+            QCOMPARE(change.first().toBool(), false);
+
+        // What comes after is delivered as ever.
+        f.service.copyAndPasteFromPanel(QStringLiteral("Alice's prompt"));
+        QTRY_VERIFY(f.service.showCopiedToast());
+        QTRY_COMPARE_WITH_TIMEOUT(f.sink.pastes, QStringList{QStringLiteral("Alice's prompt")},
+                                  2000);
     }
 
     void mainWindowVariantKeepsThePanelAndWaitsLonger()

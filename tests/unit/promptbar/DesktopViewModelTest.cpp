@@ -1,3 +1,4 @@
+#include "../../support/FixedBarUser.h"
 #include "../../support/RecordingBackend.h"
 
 #include "model/Error.h"
@@ -18,6 +19,21 @@
 
 using namespace zered;
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(zered::PromptFailure)
+
+namespace QTest {
+template <>
+char* toString(const zered::PromptFailure& failure)
+{
+    return qstrdup(QStringLiteral("PromptFailure(%1, \"%2\", %3)")
+                       .arg(int(failure.cause))
+                       .arg(failure.said)
+                       .arg(failure.httpStatus)
+                       .toUtf8()
+                       .constData());
+}
+} // namespace QTest
 
 namespace {
 
@@ -46,27 +62,7 @@ public:
     QJsonObject lastJson() const { return QJsonDocument::fromJson(sent.last().body).object(); }
 };
 
-class FakeUser final : public BarUserSource
-{
-public:
-    std::optional<QUuid> id;
-    int lookups = 0;
-    QList<std::chrono::milliseconds> delays; // per look-up, in order; 1 ms when none is left
-    // Answers who was signed in when it was asked.
-    QCoro::Task<std::optional<QUuid>> currentUserId() override
-    {
-        ++lookups;
-        const std::optional<QUuid> answer = id;
-        const std::chrono::milliseconds delay = delays.isEmpty() ? 1ms : delays.takeFirst();
-        co_await QCoro::sleepFor(delay);
-        co_return answer;
-    }
-    void change(std::optional<QUuid> next)
-    {
-        id = next;
-        Q_EMIT userChanged();
-    }
-};
+using FakeUser = testsupport::SwitchableBarUser;
 
 class FakeVault final : public BarVaultSource
 {
@@ -88,7 +84,9 @@ class FakePaster final : public BarPromptPaster
 {
 public:
     QStringList copied;
+    int dropped = 0; // dropPending() calls
     void copyAndPasteFromPanel(const QString& text) override { copied.append(text); }
+    void dropPending() override { ++dropped; }
 };
 
 struct HistoryEntry
@@ -193,6 +191,8 @@ private Q_SLOTS:
     void questionsFromBeforeAResetAreDropped();
     void failedRequestPutsTheIntentBack_data();
     void failedRequestPutsTheIntentBack();
+    void failureIsToldUntilTheUserMovesOn_data();
+    void failureIsToldUntilTheUserMovesOn();
     void failedRequestKeepsWhatTheUserTypedSince();
     void aFailedAttemptIsNoFollowUp_data();
     void aFailedAttemptIsNoFollowUp();
@@ -202,6 +202,9 @@ private Q_SLOTS:
     void lateReplyAfterAReset_data();
     void lateReplyAfterAReset();
     void replyForAnEarlierUserIsDropped();
+    void aChangeOfUserStartsTheBarAnew_data();
+    void aChangeOfUserStartsTheBarAnew();
+    void whatIsOnItsWayForTheEarlierUserDoesNothing();
     void answersAndSkip();
     void mentions_data();
     void mentions();
@@ -224,6 +227,7 @@ void DesktopViewModelTest::init()
     vault_.fail = false;
     vault_.asked.clear();
     paster_.copied.clear();
+    paster_.dropped = 0;
     history_.entries.clear();
 }
 
@@ -521,6 +525,23 @@ void DesktopViewModelTest::replyShapesAndTheNextRecord_data()
                {"id":"a","type":"text","label":"A"}]}})")
                                    << ""
                                    << "" << false;
+    // A plain-text prompt that quotes JSON is delivered and recorded whole.
+    const auto whole = [](const char* name, const char* text) {
+        QTest::newRow(name) << QByteArray(text) << QString::fromUtf8(text) << "X" << false;
+    };
+    whole("prompt quoting an example object",
+          R"(Act as an API designer. Return each item as {"id": 1, "name": "…"}.)");
+    whole("prompt quoting an object with a status",
+          R"(Write a jq filter that turns {"status": "open"} into a CSV row.)");
+    whole("prompt quoting an object with a message",
+          R"(You are a greeter bot. Answer {"message":"hi"} to every hello.)");
+    QTest::newRow("reply after a short lead-in")
+        << QByteArray(R"(Here you go: {"status":"success","message":"P"})") << "P"
+        << "X" << false;
+    QTest::newRow("reply in a code fence")
+        << QByteArray("```json\n{\"status\":\"success\",\"message\":\"P\"}\n```") << "P"
+        << "X" << false;
+    failure("failure after a short lead-in", R"(Sorry: {"status":"error","message":"quota"})");
 }
 
 void DesktopViewModelTest::replyShapesAndTheNextRecord()
@@ -573,53 +594,78 @@ void DesktopViewModelTest::questionsFromBeforeAResetAreDropped()
 void DesktopViewModelTest::failedRequestPutsTheIntentBack_data()
 {
     QTest::addColumn<QList<PromptTransportResult>>("script");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("reason");        // the log's
+    QTest::addColumn<PromptFailure>("failure"); // what the user is told
     using O = PromptTransportResult::Outcome;
+    using C = PromptFailure::Cause;
     const auto answer = [](QByteArray body, QByteArray type = "application/json") {
         return PromptTransportResult{O::Response, 200, std::move(body), {}, std::move(type)};
     };
     QTest::newRow("HTTP 500") << QList<PromptTransportResult>{{O::Response, 500, {}, {}}}
-                              << "the server answered HTTP 500";
+                              << "the server answered HTTP 500"
+                              << PromptFailure{C::HttpError, {}, 500};
+    QTest::newRow("HTTP 500 with the workflow's words")
+        << QList<
+               PromptTransportResult>{{O::Response,
+                                       500,
+                                       R"({"code":500,"message":"Workflow could not be started"})",
+                                       {}}}
+        << "the server answered HTTP 500"
+        << PromptFailure{C::HttpError, QStringLiteral("Workflow could not be started"), 500};
+    QTest::newRow("HTTP 502 page of a proxy")
+        << QList<PromptTransportResult>{{O::Response,
+                                         502,
+                                         "<html><body>Bad gateway</body></html>",
+                                         {}}}
+        << "the server answered HTTP 502" << PromptFailure{C::HttpError, {}, 502};
     QTest::newRow("transport error")
         << QList<PromptTransportResult>{{O::Failed, 0, {}, QStringLiteral("Connection refused")}}
-        << "Connection refused";
+        << "Connection refused" << PromptFailure{C::Unreachable, {}, 0};
     QTest::newRow("time-out twice")
         << QList<PromptTransportResult>{{O::TimedOut, 0, {}, {}},
                                         {O::TimedOut, 0, {}, QStringLiteral("No answer for 60 s")}}
-        << "No answer for 60 s";
+        << "No answer for 60 s" << PromptFailure{C::TimedOut, {}, 0};
+    QTest::newRow("connection lost twice")
+        << QList<PromptTransportResult>{{O::ConnectionLost, 0, {}, {}},
+                                        {O::ConnectionLost, 0, {}, QStringLiteral("closed")}}
+        << "closed" << PromptFailure{C::ConnectionLost, {}, 0};
     QTest::newRow("HTML page")
         << QList<PromptTransportResult>{answer(
                "\n<!DOCTYPE html><html><body>Sign in to the Wi-Fi</body></html>",
                "text/html; charset=utf-8")}
-        << "the answer is an HTML page, not a prompt";
+        << "the answer is an HTML page, not a prompt" << PromptFailure{C::NotAPrompt, {}, 0};
     QTest::newRow("HTML page sent as text")
         << QList<PromptTransportResult>{answer("<html><head><title>Proxy</title></head></html>",
                                                "text/plain")}
-        << "the answer is an HTML page, not a prompt";
+        << "the answer is an HTML page, not a prompt" << PromptFailure{C::NotAPrompt, {}, 0};
     QTest::newRow("not UTF-8") << QList<PromptTransportResult>{answer("prompt \xFF\xFE")}
-                               << "the answer is not valid UTF-8 text";
+                               << "the answer is not valid UTF-8 text"
+                               << PromptFailure{C::NotAPrompt, {}, 0};
     QTest::newRow("empty") << QList<PromptTransportResult>{answer(" \r\n ")}
-                           << "the answer is empty";
+                           << "the answer is empty" << PromptFailure{C::Empty, {}, 0};
     QTest::newRow("JSON reporting an error")
         << QList<PromptTransportResult>{answer(
                R"({"status":"error","message":"Workflow failed: quota exceeded"})")}
-        << "the workflow reported a failure: Workflow failed: quota exceeded";
+        << "the workflow reported a failure: Workflow failed: quota exceeded"
+        << PromptFailure{C::Reported, QStringLiteral("Workflow failed: quota exceeded"), 0};
     QTest::newRow("JSON with an error key")
         << QList<PromptTransportResult>{answer(R"({"error":{"message":"Rate limited"}})")}
-        << "the workflow reported a failure: Rate limited";
+        << "the workflow reported a failure: Rate limited"
+        << PromptFailure{C::Reported, QStringLiteral("Rate limited"), 0};
     QTest::newRow("JSON failed without a word")
         << QList<PromptTransportResult>{answer(R"({"status":"failed"})")}
-        << "the workflow reported a failure";
+        << "the workflow reported a failure" << PromptFailure{C::Reported, {}, 0};
     QTest::newRow("question form without fields")
         << QList<PromptTransportResult>{answer(
                R"({"status":"question","message":"Tell me more","data":{}})")}
-        << "the workflow's answer holds no prompt";
+        << "the workflow's answer holds no prompt" << PromptFailure{C::NoPrompt, {}, 0};
 }
 
 void DesktopViewModelTest::failedRequestPutsTheIntentBack()
 {
     QFETCH(QList<PromptTransportResult>, script);
     QFETCH(QString, reason);
+    QFETCH(PromptFailure, failure);
     LogCapture log;
     auto model = makeModel();
     transport_.script = script;
@@ -629,6 +675,7 @@ void DesktopViewModelTest::failedRequestPutsTheIntentBack()
     model->setInputText(QStringLiteral("my careful intent"));
     model->sendPrompt();
     QVERIFY(model->inputText().isEmpty());
+    QVERIFY(!model->promptFailure());
     settle(*model);
 
     QCOMPARE(transport_.sent.size(), script.size());
@@ -639,6 +686,49 @@ void DesktopViewModelTest::failedRequestPutsTheIntentBack()
     QVERIFY(model->lastBuiltPrompt().isEmpty() && model->lastAIMessage().isEmpty());
     QVERIFY(paster_.copied.isEmpty() && history_.entries.isEmpty());
     QCOMPARE(log.lines().count(QStringLiteral("[DesktopVM] Prompt request failed: ") + reason), 1);
+    // The user is told that no prompt was made, and why.
+    QVERIFY(model->promptFailure());
+    QCOMPARE(*model->promptFailure(), failure);
+}
+
+// The line telling why no prompt was made stays until the user moves on: types, sends again,
+// starts over, or someone else signs in.
+void DesktopViewModelTest::failureIsToldUntilTheUserMovesOn_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::newRow("types") << "types";
+    QTest::newRow("sends again") << "sends";
+    QTest::newRow("starts over") << "reset";
+    QTest::newRow("another user signs in") << "user";
+}
+
+void DesktopViewModelTest::failureIsToldUntilTheUserMovesOn()
+{
+    QFETCH(QString, move);
+    user_.id = QUuid::createUuid();
+    auto model = makeModel();
+    QTRY_VERIFY(model->userId());
+    transport_.script = {FakeTransport::ok(R"({"status":"error","message":"quota exceeded"})")};
+    model->sendPrompt(QStringLiteral("intent"));
+    settle(*model);
+    QVERIFY(model->promptFailure());
+    QSignalSpy told(model.get(), &DesktopViewModel::promptFailureChanged);
+    model->setSelectedDocuments({document(QStringLiteral("D"), VaultCategory::Note)});
+    QVERIFY(model->promptFailure()); // choosing a document is no new text
+    if (move == QLatin1String("types")) {
+        model->setInputText(model->inputText() + QLatin1Char('!'));
+    } else if (move == QLatin1String("sends")) {
+        transport_.delays = {50ms};
+        model->sendPrompt();
+        QVERIFY(model->isThinking());
+    } else if (move == QLatin1String("reset")) {
+        model->startNewSession();
+    } else {
+        user_.change(QUuid::createUuid());
+    }
+    QVERIFY(!model->promptFailure());
+    QCOMPARE(told.size(), 1);
+    settle(*model);
 }
 
 void DesktopViewModelTest::failedRequestKeepsWhatTheUserTypedSince()
@@ -899,6 +989,111 @@ void DesktopViewModelTest::replyForAnEarlierUserIsDropped()
     QTest::qWait(40);
     QCOMPARE(transport_.sent.size(), before + 1);
     QVERIFY(paster_.copied.isEmpty());
+}
+
+// Bob's bar in the middle of a session: his intent sent and its questions up, a summary, a
+// chosen document, an image, words typed, his Vault items loaded. When the signed-in user
+// changes, the bar starts anew at once, before anything of Bob's can reach the next user.
+void DesktopViewModelTest::aChangeOfUserStartsTheBarAnew_data()
+{
+    QTest::addColumn<QList<bool>>("changes"); // each: Alice signs in (true) or nobody is left
+    QTest::newRow("sign-out (or the account deleted)") << QList<bool>{false};
+    QTest::newRow("another user signs in") << QList<bool>{true};
+    QTest::newRow("sign-out, then another user signs in") << QList<bool>{false, true};
+}
+
+void DesktopViewModelTest::aChangeOfUserStartsTheBarAnew()
+{
+    QFETCH(QList<bool>, changes);
+    const QUuid bob = QUuid::createUuid();
+    const QUuid alice = QUuid::createUuid();
+    user_.id = bob;
+    vault_.items[bob] = {document(QStringLiteral("Bob's"), VaultCategory::Note)};
+    vault_.items[alice] = {document(QStringLiteral("Alice's"), VaultCategory::Note),
+                           document(QStringLiteral("Alice's 2"), VaultCategory::Template)};
+    auto model = makeModel();
+    QTRY_COMPARE(model->allVaultItems().size(), 1);
+    transport_.script = {FakeTransport::ok(R"({"status":"question","message":"Tone?","data":{
+        "fields":[{"id":"tone","type":"text","label":"Tone"}]}})")};
+    model->sendPrompt(QStringLiteral("Bob's intent"));
+    settle(*model);
+    QCOMPARE(model->interactiveElements().size(), 1);
+    const QUuid bobsConversation = model->conversationId();
+    PromptSummary summary;
+    summary.prompt = QStringLiteral("Bob's prompt");
+    model->setPromptSummary(summary);
+    model->setLastBuiltPrompt(summary.prompt);
+    model->setSelectedDocuments(model->allVaultItems());
+    model->setAttachedImage(AttachedImage::make(redImage(), QStringLiteral("Bob's screen")));
+    model->setInputText(QStringLiteral("Bob's draft"));
+    QSignalSpy anew(model.get(), &DesktopViewModel::signedInUserChanged);
+    QSignalSpy conversations(model.get(), &DesktopViewModel::conversationIdChanged);
+
+    for (const bool aliceSignsIn : std::as_const(changes)) {
+        const std::optional<QUuid> next = aliceSignsIn ? std::optional(alice) : std::nullopt;
+        user_.change(next);
+        // At once: nothing waits for the look-up that follows.
+        QCOMPARE(model->userId(), next);
+        QVERIFY(model->conversationId() != bobsConversation);
+        QVERIFY(model->interactiveElements().isEmpty() && model->lastAIMessage().isEmpty());
+        QVERIFY(!model->promptSummary() && !model->sessionOriginalIntent);
+        QVERIFY(model->inputText().isEmpty() && !model->attachedImage());
+        QVERIFY(model->selectedDocuments().isEmpty());
+        QVERIFY(model->lastBuiltPrompt().isEmpty() && model->lastSubmittedText.isEmpty());
+        for (const VaultDocument& item : model->allVaultItems())
+            QVERIFY(!item.title.startsWith(QStringLiteral("Bob")));
+    }
+    QCOMPARE(anew.size(), changes.size());
+    QCOMPARE(conversations.size(), changes.size());
+    QCOMPARE(paster_.dropped, int(changes.size()));
+    // The look-ups that follow confirm the change: the bar does not start over once more.
+    QTest::qWait(30);
+    QCOMPARE(anew.size(), changes.size());
+
+    // The next user's "@" and "#" menus offer their own items, and their first request goes
+    // out under a conversation of their own, with nothing of Bob's.
+    const bool aliceIn = changes.last();
+    QTRY_COMPARE(model->allVaultItems().size(), aliceIn ? 2 : 0);
+    const QUuid conversation = model->conversationId();
+    transport_.script = {FakeTransport::ok("Alice's prompt")};
+    model->sendPrompt(QStringLiteral("Alice's intent"));
+    const QJsonObject body = transport_.lastJson();
+    QCOMPARE(body.value("conversationId").toString(), conversation.toString(QUuid::WithoutBraces));
+    QVERIFY(conversation != bobsConversation);
+    QCOMPARE(body.value("userId").toString(),
+             aliceIn ? alice.toString(QUuid::WithoutBraces) : QStringLiteral("anonymous"));
+    QVERIFY(body.value("documents").toArray().isEmpty());
+    settle(*model);
+    QCOMPARE(history_.entries.size(), 1);
+    QCOMPARE(history_.entries[0].intent, QStringLiteral("Alice's intent"));
+}
+
+// Bob's reply landing when the session is already Alice's but the bar has not heard of it yet
+// (the keyring still storing her session), and Bob's screenshot still being taken: neither
+// reaches Alice's bar, clipboard or history.
+void DesktopViewModelTest::whatIsOnItsWayForTheEarlierUserDoesNothing()
+{
+    LogCapture log;
+    const QUuid bob = QUuid::createUuid();
+    user_.id = bob;
+    auto model = makeModel();
+    QTRY_COMPARE(model->userId(), std::optional<QUuid>(bob));
+    transport_.script = {FakeTransport::ok("Bob's prompt")};
+    transport_.delays = {30ms};
+    model->sendPrompt(QStringLiteral("Bob's intent"));
+    user_.id = QUuid::createUuid();
+    QTRY_COMPARE(transport_.answered, 1);
+    QTRY_VERIFY(!model->isThinking());
+    QVERIFY(paster_.copied.isEmpty() && history_.entries.isEmpty());
+    QVERIFY(model->lastBuiltPrompt().isEmpty());
+    QVERIFY(log.contains(QStringLiteral("[DesktopVM] Reply dropped: the signed-in user changed.")));
+
+    user_.id = bob;
+    grabber_.next = {ScreenGrabResult::Kind::Captured, redImage(), {}};
+    model->captureScreenshot();
+    user_.change(QUuid::createUuid());
+    QTest::qWait(50);
+    QVERIFY(!model->attachedImage());
 }
 
 void DesktopViewModelTest::answersAndSkip()

@@ -1,5 +1,6 @@
 #include "promptbar/FloatingRootView.h"
 #include "../../support/FakePasteSink.h"
+#include "../../support/FixedBarUser.h"
 #include "design/AnimationActivity.h"
 #include "design/Motion.h"
 #include "design/ZeredStrings.h"
@@ -8,14 +9,18 @@
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/FloatingQuestionCard.h"
 #include "promptbar/FloatingRootParts.h"
+#include "promptbar/InputCapsule.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/PromptBarView.h"
+#include "promptbar/PromptFailureLine.h"
+#include "promptbar/PromptTransport.h"
 #include "promptbar/QuestionRows.h"
 #include "promptbar/WindowManager.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QCoro/QCoroTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QScopeGuard>
@@ -51,6 +56,37 @@ QStringList textsHeard(QAccessibleInterface* node)
     return out;
 }
 
+// Answers every request with the next scripted result, a moment later.
+class ScriptedTransport final : public PromptTransport
+{
+public:
+    QList<PromptTransportResult> script;
+    QCoro::Task<PromptTransportResult> send(PreparedPromptRequest) override
+    {
+        PromptTransportResult next =
+            script.isEmpty() ? PromptTransportResult{} : script.takeFirst();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_return next;
+    }
+};
+
+// Delivers through the paste service the root view shows the toast of.
+class ServicePaster final : public BarPromptPaster
+{
+public:
+    explicit ServicePaster(AutoPasteService& service)
+        : service_(service)
+    {}
+    void copyAndPasteFromPanel(const QString& text) override
+    {
+        service_.copyAndPasteFromPanel(text);
+    }
+    void dropPending() override { service_.dropPending(); }
+
+private:
+    AutoPasteService& service_;
+};
+
 InteractiveElement question()
 {
     InteractiveElement e;
@@ -67,13 +103,20 @@ class FloatingRootViewTest : public QObject
 
     QTemporaryDir configDir_;
 
-    struct Fixture
+    // The paste service whose toast the root view shows, over fakes, with settings of its own.
+    struct PasteHost
     {
         QTemporaryDir dir;
         Settings settings{std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")),
                                                       QSettings::IniFormat)};
         FakePasteSink sink;
         AutoPasteService paste{settings, sink, sink, sink, sink, nullptr};
+
+        PasteHost() { settings.registerDefaults({{QLatin1String(SettingsKey::autoPaste), false}}); }
+    };
+
+    struct Fixture : PasteHost
+    {
         DesktopViewModel model;
         // Calls that reached the card callbacks, and the answers each card started with.
         int submits = 0;
@@ -85,7 +128,6 @@ class FloatingRootViewTest : public QObject
 
         Fixture()
         {
-            settings.registerDefaults({{QLatin1String(SettingsKey::autoPaste), false}});
             components.bar = [](DesktopViewModel&, FloatingRootView&) {
                 return fixedWidget(300, 52, QStringLiteral("bar"));
             };
@@ -123,11 +165,178 @@ class FloatingRootViewTest : public QObject
         }
     };
 
+    // The root view with the real bar and cards over a model with scripted services.
+    struct LiveBar : PasteHost
+    {
+        ScriptedTransport transport;
+        testsupport::SwitchableBarUser user;
+        ServicePaster paster{paste};
+        std::unique_ptr<DesktopViewModel> model;
+        std::unique_ptr<FloatingRootView> root;
+
+        LiveBar()
+        {
+            user.id = QUuid::createUuid();
+            DesktopViewModelServices services;
+            services.transport = &transport;
+            services.user = &user;
+            services.paster = &paster;
+            services.webhookUrl = QUrl(QStringLiteral("http://127.0.0.1:9/webhook/t"));
+            services.retryDelay = std::chrono::milliseconds(5);
+            model = std::make_unique<DesktopViewModel>(services);
+            FloatingRootView::Components components;
+            components.bar = FloatingRootView::defaultComponents().bar;
+            root = std::make_unique<FloatingRootView>(model.get(), paste, components);
+            root->show();
+            QApplication::setActiveWindow(root.get());
+        }
+        PromptBarView* bar() const { return qobject_cast<PromptBarView*>(root->barView()); }
+        // The user opens the field, types and sends, as with the mouse.
+        void send(const QString& text)
+        {
+            if (bar()->uiState() != FloatingUIState::textMode)
+                bar()->switchToTextMode();
+            model->setInputText(text);
+            bar()->sendAction();
+        }
+    };
+
 private Q_SLOTS:
     void initTestCase()
     {
         // The language is read from the shared settings: keep them away from the user's.
         qputenv("XDG_CONFIG_HOME", configDir_.path().toLocal8Bit());
+    }
+
+    // A request that made no prompt: the bar opens again on its field with the user's text,
+    // and one line over it says, in the user's language, that no prompt was made and why. It
+    // goes as soon as the user types.
+    void aFailedRequestSaysWhyOverTheReopenedField_data()
+    {
+        using O = PromptTransportResult::Outcome;
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QList<PromptTransportResult>>("script");
+        QTest::addColumn<QString>("line");
+        const PromptTransportResult quota{
+            O::Response, 200, R"({"status":"error","message":"quota exceeded"})", {}};
+        QTest::newRow("the workflow's words")
+            << "en" << QList<PromptTransportResult>{quota}
+            << QStringLiteral("No prompt was made: quota exceeded");
+        QTest::newRow("the workflow's words, in French")
+            << "fr" << QList<PromptTransportResult>{quota}
+            << QStringLiteral("Aucun prompt n’a été créé\u00A0: quota exceeded");
+        QTest::newRow("HTTP 500") << "en"
+                                  << QList<PromptTransportResult>{{O::Response, 500, {}, {}}}
+                                  << QStringLiteral(
+                                         "No prompt was made: the server answered with error 500");
+        QTest::newRow("connection lost twice, in French")
+            << "fr"
+            << QList<PromptTransportResult>{{O::ConnectionLost, 0, {}, {}},
+                                            {O::ConnectionLost, 0, {}, {}}}
+            << QStringLiteral("Aucun prompt n’a été créé\u00A0: la connexion a été interrompue");
+        QTest::newRow("no answer in time")
+            << "en"
+            << QList<PromptTransportResult>{{O::TimedOut, 0, {}, {}}, {O::TimedOut, 0, {}, {}}}
+            << QStringLiteral("No prompt was made: no answer came in time");
+        QTest::newRow("an answer without a prompt")
+            << "en"
+            << QList<PromptTransportResult>{{O::Response, 200, R"({"status":"success"})", {}}}
+            << QStringLiteral("No prompt was made: the answer held no prompt");
+    }
+    void aFailedRequestSaysWhyOverTheReopenedField()
+    {
+        QFETCH(QString, language);
+        QFETCH(QList<PromptTransportResult>, script);
+        QFETCH(QString, line);
+        ZeredStrings::shared().setLanguage(language);
+        const auto english = qScopeGuard([] { ZeredStrings::shared().setLanguage("en"); });
+        LiveBar live;
+        live.transport.script = script;
+        live.send(QStringLiteral("my careful intent"));
+        QCOMPARE(live.bar()->uiState(), FloatingUIState::idle);
+        QTRY_VERIFY(!live.model->isThinking());
+
+        PromptFailureLine* shown = live.root->failureLine();
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), line);
+        QCOMPARE(live.bar()->uiState(), FloatingUIState::textMode);
+        QCOMPARE(live.bar()->capsule()->input()->toPlainText(),
+                 QStringLiteral("my careful intent"));
+        QVERIFY(live.sink.clipboard.isEmpty() && live.sink.pastes.isEmpty());
+        QVERIFY(!live.root->copiedToast());
+        // Just over the bar, and read by a screen reader as a notification of those words.
+        const QStringList order{QStringLiteral("PromptFailureLine"),
+                                QStringLiteral("PromptBarView")};
+        QList<QString> visible;
+        for (int i = 0; i < live.root->layout()->count(); ++i) {
+            QWidget* w = live.root->layout()->itemAt(i)->widget();
+            if (w && w->isVisibleTo(live.root.get()))
+                visible << w->objectName();
+        }
+        QCOMPARE(visible, order);
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(shown);
+        QVERIFY(node);
+        QCOMPARE(node->role(), QAccessible::Notification);
+        QCOMPARE(node->text(QAccessible::Name), line);
+
+        // Typing moves on: the line goes.
+        QTest::keyClick(live.bar()->capsule()->input(), '!');
+        QCOMPARE(live.model->inputText(), QStringLiteral("my careful intent!"));
+        QVERIFY(!live.root->failureLine());
+    }
+
+    // A delivered prompt folds the bar as before: no line, the field closed.
+    void aDeliveredPromptLeavesTheBarFolded()
+    {
+        LiveBar live;
+        live.transport.script = {{PromptTransportResult::Outcome::Response, 200, "The prompt", {}}};
+        live.send(QStringLiteral("intent"));
+        QTRY_VERIFY(!live.model->isThinking());
+        QCOMPARE(live.sink.clipboard, QStringLiteral("The prompt"));
+        QVERIFY(!live.root->failureLine());
+        QCOMPARE(live.bar()->uiState(), FloatingUIState::idle);
+    }
+
+    // Bob's bar in use: his questions up, a summary, the toast of his last prompt, the field
+    // open and expanded with his words, the attachment menu open. Alice signs in: she finds the
+    // bar folded, with nothing of his, not even in the field's undo.
+    void aNewUserFindsTheBarAsNew()
+    {
+        LiveBar live;
+        QTRY_VERIFY(live.model->userId());
+        live.transport.script = {{PromptTransportResult::Outcome::Response,
+                                  200,
+                                  R"({"status":"question","message":"Tone?","data":{"fields":[
+                                      {"id":"q1","type":"toggle","label":"Formal?"}]}})",
+                                  {}}};
+        live.send(QStringLiteral("Bob's intent"));
+        QTRY_VERIFY(live.root->questionCard());
+        PromptSummary summary;
+        summary.prompt = QStringLiteral("Bob's prompt");
+        live.model->setPromptSummary(summary);
+        live.paste.showToast();
+        QTRY_VERIFY(live.root->copiedToast());
+        PromptBarView* bar = live.bar();
+        bar->switchToTextMode();
+        QTest::keyClicks(bar->capsule()->input(), QStringLiteral("Bob's draft"));
+        QCOMPARE(live.model->inputText(), QStringLiteral("Bob's draft"));
+        bar->toggleExpanded();
+        bar->toggleAttachMenu();
+        QVERIFY(bar->showAttachMenu() && bar->isExpanded());
+
+        live.user.change(QUuid::createUuid());
+        QVERIFY(!live.root->questionCard());
+        QVERIFY(!live.root->summaryCard());
+        QVERIFY(!live.paste.showCopiedToast());
+        QVERIFY(!live.root->copiedToast());
+        QCOMPARE(bar->uiState(), FloatingUIState::idle);
+        QVERIFY(!bar->isExpanded() && !bar->capsule()->isExpanded());
+        QVERIFY(!bar->showAttachMenu());
+        QVERIFY(bar->capsule()->input()->toPlainText().isEmpty());
+        QVERIFY(!bar->capsule()->input()->document()->isUndoAvailable());
+        // Opened again, the field is empty.
+        bar->switchToTextMode();
+        QVERIFY(bar->capsule()->input()->toPlainText().isEmpty());
     }
 
     void barAloneReportsItsSizePlusTheInsets()

@@ -34,6 +34,35 @@ void PromptReplyHandlerTest::interpret_data()
     QTest::newRow("prose around an object")
         << QByteArray(R"(Here you go: {"message":"P {not a brace} \"q\""} thanks!)")
         << int(Kind::JsonText) << "P {not a brace} \"q\"" << false;
+    // A prompt is often text that quotes a JSON example: it is the prompt, whole. An object cut
+    // out of a text is the reply only when the text is essentially that object.
+    QTest::newRow("prompt quoting an example object")
+        << QByteArray(R"(Act as an API designer. Return each item as {"id": 1, "name": "…"}.)")
+        << int(Kind::PlainText)
+        << R"(Act as an API designer. Return each item as {"id": 1, "name": "…"}.)" << false;
+    QTest::newRow("prompt quoting an object with a status")
+        << QByteArray(R"(Write a jq filter that turns {"status": "open"} into a CSV row.)")
+        << int(Kind::PlainText)
+        << R"(Write a jq filter that turns {"status": "open"} into a CSV row.)" << false;
+    QTest::newRow("prompt quoting an object with a message")
+        << QByteArray(R"(You are a greeter bot. Answer {"message":"hi"} to every hello.)")
+        << int(Kind::PlainText)
+        << R"(You are a greeter bot. Answer {"message":"hi"} to every hello.)" << false;
+    QTest::newRow("reply object after a long explanation is text")
+        << QByteArray(R"(Below is the reply object our service sends back: {"message":"P"})")
+        << int(Kind::PlainText)
+        << R"(Below is the reply object our service sends back: {"message":"P"})" << false;
+    QTest::newRow("reply after a short lead-in")
+        << QByteArray(R"(Here you go: {"status":"success","message":"P"})") << int(Kind::JsonText)
+        << "P" << true;
+    QTest::newRow("failure after a short lead-in")
+        << QByteArray(R"(Sorry: {"status":"error","message":"quota"})") << int(Kind::Failure)
+        << "quota" << false;
+    QTest::newRow("reply in a code fence")
+        << QByteArray("```json\n{\"status\":\"success\",\"message\":\"P\"}\n```")
+        << int(Kind::JsonText) << "P" << true;
+    QTest::newRow("array holding an object without a reply's keys")
+        << QByteArray(R"([{"prompt":"Act as a chef."}])") << int(Kind::NoPrompt) << "" << false;
     QTest::newRow("invalid braces then a valid object")
         << QByteArray(R"(see {oops} and {"message":"second"})") << int(Kind::JsonText) << "second"
         << false;

@@ -127,8 +127,9 @@ void PromptRequestRunnerTest::retryMatrix_data()
                                     << 2 << int(Kind::TransportFailure) << QByteArray() << 1;
     QTest::newRow("other transport error, no retry")
         << QList{result(Outcome::Failed)} << 1 << int(Kind::TransportFailure) << QByteArray() << 0;
-    QTest::newRow("HTTP 500, no retry") << QList{result(Outcome::Response, 500, "oops")} << 1
-                                        << int(Kind::HttpFailure) << QByteArray() << 0;
+    QTest::newRow("HTTP 500, no retry, with what it said")
+        << QList{result(Outcome::Response, 500, "oops")} << 1 << int(Kind::HttpFailure)
+        << QByteArray("oops") << 0;
     QTest::newRow("HTTP 400 after a time-out")
         << QList{result(Outcome::TimedOut), result(Outcome::Response, 400)} << 2
         << int(Kind::HttpFailure) << QByteArray() << 1;
@@ -192,10 +193,10 @@ void PromptRequestRunnerTest::networkTransportOutcomes_data()
         << int(RawServer::Mode::Answer)
         << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\n{\"a\":1}")
         << int(Outcome::Response) << 200 << QByteArray("{\"a\":1}");
-    QTest::newRow("500 drops the body")
+    QTest::newRow("500 keeps what it said")
         << int(RawServer::Mode::Answer)
         << QByteArray("HTTP/1.1 500 Internal\r\nContent-Length: 4\r\nConnection: close\r\n\r\nfail")
-        << int(Outcome::Response) << 500 << QByteArray();
+        << int(Outcome::Response) << 500 << QByteArray("fail");
     QTest::newRow("404")
         << int(RawServer::Mode::Answer)
         << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
