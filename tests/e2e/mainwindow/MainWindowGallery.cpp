@@ -14,7 +14,8 @@
 // expand <row> (a history row's button, from 0), tag <text> (typed into the new-template sheet's
 // tag field), wait <ms>, shot <png>, strip <prefix> <frames> <ms between> [x y w h] (then prints
 // each frame's time), motion <prefix> <frames> <ms between> <command> (the command's motion frame
-// by frame on a clock moved by hand), quit.
+// by frame on a clock moved by hand), quit. With "taken" anywhere among them, Alt+Space is kept by
+// the desktop (the settings teach the command to bind instead).
 #include "../../support/PermissionRequestFixture.h"
 #include "../../support/SteppedTime.h"
 
@@ -40,6 +41,7 @@
 #include "platform/Settings.h"
 #include "platform/update/UpdateService.h"
 #include "platform/update/UpdaterController.h"
+#include "promptbar/GlobalShortcutManager.h"
 #include "vault/AddVaultItemView.h"
 #include "vault/VaultItemSaver.h"
 #include "vault/VaultView.h"
@@ -159,10 +161,14 @@ int main(int argc, char** argv)
     };
 
     QMainWindow window;
-    auto* view =
-        new ChatView(model, session, ChatTab::dashboard, SidebarPage::none,
-                     ChatViewServices{&history, &strings, &updates, permissions.service.get(),
-                                      &vault, &settings, nullptr, pages});
+    ChatViewServices services{&history, &strings,  &updates, permissions.service.get(),
+                              &vault,   &settings, nullptr,  pages};
+    // "taken", anywhere among the commands: the desktop kept Alt+Space.
+    services.toggleCommand =
+        app.arguments().contains(QStringLiteral("taken"))
+            ? GlobalShortcutManager::toggleCommand(QCoreApplication::applicationFilePath())
+            : QString();
+    auto* view = new ChatView(model, session, ChatTab::dashboard, SidebarPage::none, services);
     window.setCentralWidget(view);
     window.resize(1100, 720);
     window.move(40, 40);
