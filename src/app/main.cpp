@@ -111,12 +111,19 @@ void passOn(const HeldMessage& message)
     passMessageOn(message.type, context, message.text);
 }
 
+// A mistaken argument, in the parser's words, and where the options are listed: the same with a
+// display or without.
+void tellArgumentError(const QString& error)
+{
+    std::fprintf(stderr, "zered: %s\nTry 'zered --help' for the options it takes.\n",
+                 qPrintable(error));
+    std::fflush(stderr);
+}
+
 [[noreturn]] void cannotStart()
 {
     if (const QString unknown = unknownArgument(); !unknown.isEmpty()) {
-        std::fprintf(stderr, "zered: %s\nTry 'zered --help' for the options it takes.\n",
-                     qPrintable(unknown));
-        std::fflush(stderr);
+        tellArgumentError(unknown);
         std::_Exit(1);
     }
     const QByteArray display = qgetenv("DISPLAY");
@@ -178,7 +185,12 @@ int main(int argc, char* argv[])
 
     QCommandLineParser parser;
     describe(parser);
-    parser.process(app);
+    // The application has taken Qt's own options out: what is left and unknown is a mistake.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        tellArgumentError(parser.errorText());
+        return 1;
+    }
+    parser.process(app); // --help and --help-all
 
     zered::SingleInstance instance;
     const QByteArray request = parser.isSet(QStringLiteral("toggle")) ? QByteArrayLiteral("toggle")

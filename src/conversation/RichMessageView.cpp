@@ -345,8 +345,10 @@ QList<StyledRun> RichMessageView::shownRuns(const QString& text, bool styled)
     for (qsizetype i = kept; i < runs.size(); ++i)
         hidden += unicode::characterCount(runs.at(i).text);
     runs.resize(kept);
-    runs.append({QStringLiteral("…\u2028(%1 more characters of this line are not shown here)")
-                     .arg(QLocale().toString(hidden)),
+    runs.append({hidden == 1
+                     ? QStringLiteral("…\u2028(1 more character of this line is not shown here)")
+                     : QStringLiteral("…\u2028(%1 more characters of this line are not shown here)")
+                           .arg(QLocale().toString(hidden)),
                  StyledRun::Style::Italic});
     return runs;
 }

@@ -652,8 +652,9 @@ void ChartDetailSheet::retranslate()
     caption_->setText(french ? QStringLiteral("TABLEAU DE BORD") : QStringLiteral("DASHBOARD"));
     title_->setText(t.title);
     figure1Label_->setText(t.title);
-    figure1Sub_->setText(figures_.kind == DetailSheetKind::timeSaved ? figures_.totalSubtext
-                                                                     : t.figure1Sub);
+    figure1Sub_->setText(figures_.kind == DetailSheetKind::timeSaved
+                             ? strings_.timeSavedText(figures_.prompts)
+                             : t.figure1Sub);
     figure2Label_->setText(t.figure2Label);
     figure2Sub_->setText(t.figure2Sub);
     sectionTitle_->setText(t.section);
@@ -683,7 +684,7 @@ ChartDetailSheet* PromptsDetailSheet(qint64 totalPrompts, QList<ZeredDayCount> p
                                      QWidget* host)
 {
     return new ChartDetailSheet({DetailSheetKind::prompts, totalPrompts,
-                                 QString::number(totalPrompts), QString(), std::move(promptsByDay),
+                                 QString::number(totalPrompts), 0, std::move(promptsByDay),
                                  Qt::black},
                                 std::move(dismiss), strings, host);
 }
@@ -692,8 +693,8 @@ ChartDetailSheet* WordsDetailSheet(qint64 totalWords, QList<ZeredDayCount> words
                                    std::function<void()> dismiss, ZeredStrings& strings,
                                    QWidget* host)
 {
-    return new ChartDetailSheet({DetailSheetKind::words, totalWords, QString::number(totalWords),
-                                 QString(), std::move(wordsByDay), Color::zeredAccentPink()},
+    return new ChartDetailSheet({DetailSheetKind::words, totalWords, QString::number(totalWords), 0,
+                                 std::move(wordsByDay), Color::zeredAccentPink()},
                                 std::move(dismiss), strings, host);
 }
 
@@ -703,8 +704,7 @@ ChartDetailSheet* TimeSavedDetailSheet(const QString& timeSavedDisplay, qint64 t
                                        ZeredStrings& strings, QWidget* host)
 {
     return new ChartDetailSheet({DetailSheetKind::timeSaved, timeSavedMinutes, timeSavedDisplay,
-                                 ZeredStrings::timeSavedText(totalPrompts),
-                                 std::move(timeSavedByDay), accentColor},
+                                 totalPrompts, std::move(timeSavedByDay), accentColor},
                                 std::move(dismiss), strings, host);
 }
 

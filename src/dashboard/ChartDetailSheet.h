@@ -89,9 +89,9 @@ private:
 struct ChartSheetFigures
 {
     DetailSheetKind kind = DetailSheetKind::prompts;
-    qint64 total = 0;     // prompts, words or minutes: what the average divides
-    QString totalText;    // figure 1 as shown
-    QString totalSubtext; // figure 1's sub-text when it is not a fixed text
+    qint64 total = 0;   // prompts, words or minutes: what the average divides
+    QString totalText;  // figure 1 as shown
+    qint64 prompts = 0; // the prompts the time saved is counted from (figure 1's sub-text)
     QList<ZeredDayCount> series;
     QColor color;
 };

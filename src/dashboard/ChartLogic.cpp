@@ -1,5 +1,6 @@
 #include "dashboard/ChartLogic.h"
 
+#include "design/ZeredStrings.h"
 #include "platform/LocaleDates.h"
 
 #include <charconv>
@@ -68,7 +69,8 @@ QString bubbleValue(DetailSheetKind kind, qint64 count)
         return QString::number(count) +
                (count > 1 ? QStringLiteral(" prompts") : QStringLiteral(" prompt"));
     case DetailSheetKind::words:
-        return QString::number(count) + QStringLiteral(" mots");
+        // French in either language, so in French number form.
+        return ZeredStrings::countText(count, true, QStringLiteral("mot"), QStringLiteral("mots"));
     case DetailSheetKind::timeSaved:
         break;
     }

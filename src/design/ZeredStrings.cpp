@@ -39,10 +39,18 @@ QString ZeredStrings::dateLocale() const
     return system.section(QLatin1Char('_'), 0, 0) == language ? system : language;
 }
 
+QString ZeredStrings::countText(qint64 count, bool french, const QString& singular,
+                                const QString& plural)
+{
+    const bool one = french ? count >= -1 && count <= 1 : count == 1 || count == -1;
+    return QString::number(count) + QLatin1Char(' ') + (one ? singular : plural);
+}
+
 QString ZeredStrings::entriesText(qint64 count) const
 {
-    return QString::number(count) +
-           (isFrench() ? QStringLiteral(" entrées") : QStringLiteral(" entries"));
+    if (isFrench())
+        return countText(count, true, QStringLiteral("entrée"), QStringLiteral("entrées"));
+    return countText(count, false, QStringLiteral("entry"), QStringLiteral("entries"));
 }
 
 QString ZeredStrings::resetLinkText(const QString& email) const
@@ -53,10 +61,10 @@ QString ZeredStrings::resetLinkText(const QString& email) const
     return QStringLiteral("We\u2019ll send a password reset link to ") + email + QLatin1Char('.');
 }
 
-QString ZeredStrings::timeSavedText(qint64 count)
+QString ZeredStrings::timeSavedText(qint64 count) const
 {
-    return QStringLiteral("3 min \u00D7 ") + QString::number(count) + QStringLiteral(" prompt") +
-           (count > 1 ? QStringLiteral("s") : QString());
+    return QStringLiteral("3 min \u00D7 ") +
+           countText(count, isFrench(), QStringLiteral("prompt"), QStringLiteral("prompts"));
 }
 
 QString ZeredStrings::defaultLanguage()

@@ -26,9 +26,14 @@ public:
     // alone ("fr", "en").
     QString dateLocale() const;
 
+    // A count and its noun in the number form the language gives it: English keeps the singular
+    // for one alone, French for zero and one.
+    static QString countText(qint64 count, bool french, const QString& singular,
+                             const QString& plural);
+
     QString entriesText(qint64 count) const;
     QString resetLinkText(const QString& email) const;
-    static QString timeSavedText(qint64 count);
+    QString timeSavedText(qint64 count) const;
 
     // "fr" when the system language code is "fr", else "en" (the launch default).
     static QString defaultLanguage();

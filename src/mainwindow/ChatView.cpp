@@ -28,6 +28,7 @@
 #include "mainwindow/VaultSavedToast.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdateService.h"
+#include "promptbar/GlobalShortcutManager.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -137,6 +138,7 @@ ChatView::ChatView(ChatViewModel& viewModel, AccountSession& authViewModel, Chat
     , settings_(services.settings ? *services.settings : Settings::shared())
     , confirmer_(services.confirmer ? *services.confirmer : AlertConfirmer::messageBoxes())
     , pages_(services.pages ? *std::move(services.pages) : ChatViewPages::standard(vault_, L_))
+    , toggleCommand_(std::move(services.toggleCommand))
     , mainArea_(new MainArea(this))
     , sidebarProgress_(new Tween(viewModel.isSidebarVisible() ? 1 : 0, this))
     , pageFade_(new Tween(1, this))
@@ -541,7 +543,10 @@ QWidget* ChatView::buildDestination()
             authViewModel_, history_, L_, [this] { closePage(); },
             AccountViewServices{&permissions_, &confirmer_, {}});
     case SidebarPage::settings:
-        return new SettingsView([this] { closePage(); }, L_, updates_, settings_);
+        return new SettingsView([this] { closePage(); }, L_, updates_, settings_,
+                                toggleCommand_
+                                    ? *toggleCommand_
+                                    : GlobalShortcutManager::shared().toggleCommandToTeach());
     case SidebarPage::none:
         break;
     }

@@ -45,6 +45,9 @@ struct ChatViewServices
     // The first page is built by buildFirstPage() or at the first show, not with the window: a
     // window readied out of sight builds its frame in one turn and its page in the next.
     bool firstPageLater = false;
+    // What the settings teach in place of Alt+Space (SettingsView); absent: what the running
+    // shortcut manager says when the page is built.
+    std::optional<QString> toggleCommand;
 };
 
 // The signed-in main window's content: the collapsible sidebar beside a main area that shows
@@ -143,6 +146,7 @@ private:
     Settings& settings_;
     AlertConfirmer& confirmer_;
     ChatViewPages pages_;
+    std::optional<QString> toggleCommand_;
 
     QWidget* mainArea_;
     QPointer<ChatSidebarView> sidebar_;

@@ -62,18 +62,24 @@ struct LinkEntry
     const QString& path;
 };
 
+} // namespace
+
 // The key as a cap: monospaced, on a light rounded tile with a hairline border.
-class KeyCap : public QWidget
+class SettingsView::KeyCap : public QWidget
 {
 public:
     KeyCap(const QString& keys, QWidget* parent)
         : QWidget(parent)
-        , keys_(keys)
+        , font_(Fonts::monospaced(12, QFont::DemiBold))
     {
-        QFont f = Fonts::monospaced(12, QFont::DemiBold);
-        font_ = f;
+        setKeys(keys);
+    }
+    void setKeys(const QString& keys)
+    {
+        keys_ = keys;
         setFixedSize(sizeHint());
         setAccessibleName(keys);
+        update();
     }
     QSize sizeHint() const override
     {
@@ -99,6 +105,8 @@ private:
     QString keys_;
     QFont font_;
 };
+
+namespace {
 
 // The card's rows: a symbol column, a text column and a trailing control, padded 16.
 QHBoxLayout* rowLayout(QWidget* row)
@@ -149,11 +157,12 @@ QList<QFont> SettingsView::firstFrameFonts()
 }
 
 SettingsView::SettingsView(std::function<void()> onBack, ZeredStrings& L, UpdateService& updates,
-                           Settings& settings, QWidget* parent)
+                           Settings& settings, const QString& toggleCommand, QWidget* parent)
     : PageScaffold(parent)
     , L_(L)
     , updates_(updates)
     , settings_(settings)
+    , toggleCommand_(toggleCommand)
     , header_(new PageHeader(std::move(onBack), column()))
 {
     setObjectName(QStringLiteral("settingsPage"));
@@ -295,7 +304,8 @@ QWidget* SettingsView::buildShortcutList()
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 4, 0, 4);
         rowLayout->setSpacing(kRowSpacing);
-        rowLayout->addWidget(new KeyCap(QString::fromUtf8(entry.keys), row));
+        auto* keys = new KeyCap(QString::fromUtf8(entry.keys), row);
+        rowLayout->addWidget(keys);
         if (*entry.icon) {
             rowLayout->addWidget(Labels::symbol(
                 QString::fromUtf8(entry.icon), Color::zeredTextSecondary(), 11,
@@ -303,11 +313,35 @@ QWidget* SettingsView::buildShortcutList()
         }
         QLabel* text =
             Labels::text(QString(), Fonts::instrumentSans(13), Color::zeredTextSecondary(), row);
-        rowLayout->addWidget(text, 1);
         shortcutTexts_.append(text);
+        if (&entry == &kShortcuts[0] && !toggleCommand_.isEmpty()) {
+            barKeys_ = keys;
+            rowLayout->addLayout(toggleBindingColumn(text, row), 1);
+        } else {
+            rowLayout->addWidget(text, 1);
+        }
         layout->addWidget(row);
     }
     return list;
+}
+
+QVBoxLayout* SettingsView::toggleBindingColumn(QLabel* text, QWidget* row)
+{
+    // Alt+Space does nothing here: the row teaches the binding that reaches the bar instead, as
+    // the onboarding does.
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->addWidget(text);
+    takenNote_ = Labels::text(QString(), Fonts::instrumentSans(11, QFont::Medium),
+                              Color::zeredTextSecondary(), row);
+    takenNote_->setWordWrap(true);
+    column->addWidget(takenNote_);
+    auto* command = Labels::text(toggleCommand_, Fonts::monospaced(11, QFont::DemiBold),
+                                 Color::charcoal(), row);
+    command->setObjectName(QStringLiteral("toggleCommand"));
+    command->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(command);
+    return column;
 }
 
 QWidget* SettingsView::buildAboutCard()
@@ -402,6 +436,13 @@ void SettingsView::retranslate()
 
     for (int i = 0; i < shortcutTexts_.size(); ++i)
         shortcutTexts_[i]->setText(choose(fr, kShortcuts[i].english, kShortcuts[i].french));
+    if (barKeys_) {
+        barKeys_->setKeys(choose(fr, "Your shortcut", "Ton raccourci"));
+        takenNote_->setText(
+            choose(fr, "Alt+Space is taken on this desktop. Bind a shortcut of your desktop to:",
+                   "Alt+Espace est pris sur ce bureau. Associe un raccourci de ton bureau "
+                   "\u00E0\u00A0:"));
+    }
 
     website_->setText(choose(fr, "Website", "Site web"));
     website_->setLook(website_->look());

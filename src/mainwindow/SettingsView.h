@@ -33,8 +33,10 @@ public:
     // "Version " + version + " (" + build + ")", with "1.0" and "1" for empty values.
     static QString appVersionText(const QString& version, const QString& build);
 
+    // `toggleCommand`: empty while Alt+Space reaches the bar; when the desktop kept it, the
+    // command a shortcut of the desktop runs instead, which the shortcut list then teaches.
     SettingsView(std::function<void()> onBack, ZeredStrings& L, UpdateService& updates,
-                 Settings& settings, QWidget* parent = nullptr);
+                 Settings& settings, const QString& toggleCommand = {}, QWidget* parent = nullptr);
 
     // The fonts of the page's first frame that no tab's first frame loads.
     static QList<QFont> firstFrameFonts();
@@ -56,6 +58,7 @@ public:
     void selectLanguage(const QString& code);
 
 private:
+    class KeyCap;
     struct ToggleRow
     {
         QWidget* row = nullptr;
@@ -73,6 +76,7 @@ private:
     ToggleRow toggleRow(const QString& icon, QWidget* parent);
     QWidget* buildGeneralCard();
     QWidget* buildShortcutList();
+    QVBoxLayout* toggleBindingColumn(QLabel* text, QWidget* row);
     QWidget* buildAboutCard();
     void retranslate();
     void followSettings();
@@ -82,6 +86,7 @@ private:
     ZeredStrings& L_;
     UpdateService& updates_;
     Settings& settings_;
+    const QString toggleCommand_;
 
     PageHeader* header_;
     PageSection* general_ = nullptr;
@@ -98,6 +103,8 @@ private:
     QLabel* checkTitle_ = nullptr;
     QLabel* checkSubtitle_ = nullptr;
     QList<QLabel*> shortcutTexts_;
+    KeyCap* barKeys_ = nullptr; // with a toggle command only
+    QLabel* takenNote_ = nullptr;
     QLabel* version_ = nullptr;
     PillButton* website_ = nullptr;
     QList<QAbstractButton*> links_;

@@ -39,9 +39,7 @@ OnboardingServices OnboardingServices::live()
     services.promptWebhookUrl = QUrl(AppConfig::current().promptWebhookUrl);
     services.analysisUrl = client.url(QStringLiteral("/functions/v1/analyze-document"));
     services.anonKey = client.anonKey();
-    if (GlobalShortcutManager::shared().hasFailed())
-        services.toggleCommand =
-            GlobalShortcutManager::toggleCommand(QCoreApplication::applicationFilePath());
+    services.toggleCommand = GlobalShortcutManager::shared().toggleCommandToTeach();
     return services;
 }
 

@@ -71,6 +71,11 @@ QString GlobalShortcutManager::toggleCommand(const QString& program)
     return quoted + QStringLiteral(" --toggle");
 }
 
+QString GlobalShortcutManager::toggleCommandToTeach() const
+{
+    return failed_ ? toggleCommand(QCoreApplication::applicationFilePath()) : QString();
+}
+
 QString GlobalShortcutManager::failureReason(bool french) const
 {
     if (!french)

@@ -38,6 +38,9 @@ public:
     // zered-app, with `--toggle`, quoted for the shell-like command lines desktops read when the
     // path needs it.
     static QString toggleCommand(const QString& program);
+    // What the user binds instead of Alt+Space: empty while the grab holds (or was never tried),
+    // this program's toggleCommand() once it was refused.
+    QString toggleCommandToTeach() const;
 
 Q_SIGNALS:
     // The grab failed; the reason is in words a user can act on.

@@ -530,9 +530,8 @@ void VaultDocumentDetailView::refreshBadges()
 QString VaultDocumentDetailView::wordCountText(qint64 count) const
 {
     if (strings_.isFrench())
-        return QString::number(count) + QStringLiteral(" mots");
-    return QString::number(count) +
-           (count == 1 ? QStringLiteral(" word") : QStringLiteral(" words"));
+        return ZeredStrings::countText(count, true, QStringLiteral("mot"), QStringLiteral("mots"));
+    return ZeredStrings::countText(count, false, QStringLiteral("word"), QStringLiteral("words"));
 }
 
 void VaultDocumentDetailView::refreshSaveButton()

@@ -472,7 +472,7 @@ void VaultView::refilter()
     visible_ = search_.filter(searchText_, selectedFolderId_);
     grid_->gridModel()->setDocuments(&search_.items(), visible_, newItems_);
     newItems_ = false;
-    countLabel_->setText(tr("%1 items").arg(visible_.size()));
+    countLabel_->setText(ZeredStrings::countText(visible_.size(), false, tr("item"), tr("items")));
     refreshContent();
 }
 

@@ -3,7 +3,8 @@
 #include <QTest>
 
 // `zered` where there is no display at all: what needs none (its help) is answered, and a start
-// is refused in a sentence that says why, never by Qt's abort.
+// is refused in a sentence that says why, never by Qt's abort. A mistyped option is told alike
+// with a display or without.
 class LauncherE2ETest : public QObject
 {
     Q_OBJECT
@@ -122,11 +123,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("display");
         QTest::newRow("no DISPLAY") << QString();
         QTest::newRow("unreachable DISPLAY") << QStringLiteral(":65123");
+        // Where Zered could start: the display this test runs under.
+        QTest::newRow("a display") << QStringLiteral("session");
     }
 
     void unknownOptionIsNamed()
     {
         QFETCH(QString, display);
+        if (display == QLatin1String("session")) {
+            display = qEnvironmentVariable("DISPLAY");
+            if (display.isEmpty())
+                QSKIP("no display here: the e2e label runs under scripts/with-desktop's Xvfb");
+        }
         QProcessEnvironment env = environment();
         if (!display.isEmpty())
             env.insert(QStringLiteral("DISPLAY"), display);

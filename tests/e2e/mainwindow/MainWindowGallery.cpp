@@ -8,15 +8,17 @@
 // Commands run in order: size <w> <h>, sidebar, tab dashboard|vault|templates, page
 // account|settings, back, lang fr|en, toast, close-toast, add template|vault, dismiss, click
 // reset|delete|signout, answer <button text>, hover account|settings|help|none, scroll <dy>,
-// request (an access request), deny (the card's Deny), templates <n>, documents <n> (the Vault's
-// documents from then on), open <n> (the Vault tab's document n, from 0, in its panel), chart (the
-// dashboard's prompts chart sheet), search <text> (the Vault tab's search text; none for empty),
+// request (an access request), deny (the card's Deny), history <n> (the prompts from then on),
+// templates <n>, documents <n> (the Vault's documents from then on), open <n> (the Vault tab's
+// document n, from 0, in its panel), chart (the dashboard's prompts chart sheet), search <text>
+// (the Vault tab's search text; none for empty),
 // expand <row> (a history row's button, from 0), tag <text> (typed into the new-template sheet's
 // tag field), focus <name> (Tab onto the shown control of that name or text), key <key> (a key
 // pressed where the keyboard is: Tab, Backtab, Space, Escape...), wait <ms>, shot <png>, strip
 // <prefix> <frames> <ms between> [x y w h] (then prints each frame's time), motion <prefix>
 // <frames> <ms between> <command> (the command's motion frame by frame on a clock moved by hand),
-// quit.
+// quit. With "taken" anywhere among them, Alt+Space is kept by the desktop (the settings teach the
+// command to bind instead).
 #include "../../support/PermissionRequestFixture.h"
 #include "../../support/SteppedTime.h"
 
@@ -42,6 +44,7 @@
 #include "platform/Settings.h"
 #include "platform/update/UpdateService.h"
 #include "platform/update/UpdaterController.h"
+#include "promptbar/GlobalShortcutManager.h"
 #include "vault/AddVaultItemView.h"
 #include "vault/VaultItemSaver.h"
 #include "vault/VaultView.h"
@@ -162,10 +165,14 @@ int main(int argc, char** argv)
     };
 
     QMainWindow window;
-    auto* view =
-        new ChatView(model, session, ChatTab::dashboard, SidebarPage::none,
-                     ChatViewServices{&history, &strings, &updates, permissions.service.get(),
-                                      &vault, &settings, nullptr, pages});
+    ChatViewServices services{&history, &strings,  &updates, permissions.service.get(),
+                              &vault,   &settings, nullptr,  pages};
+    // "taken", anywhere among the commands: the desktop kept Alt+Space.
+    services.toggleCommand =
+        app.arguments().contains(QStringLiteral("taken"))
+            ? GlobalShortcutManager::toggleCommand(QCoreApplication::applicationFilePath())
+            : QString();
+    auto* view = new ChatView(model, session, ChatTab::dashboard, SidebarPage::none, services);
     window.setCentralWidget(view);
     window.resize(1100, 720);
     window.move(40, 40);
@@ -252,6 +259,13 @@ int main(int argc, char** argv)
         } else if (verb == QLatin1String("tag")) {
             if (auto* sheet = window.findChild<AddTemplateView*>())
                 QTest::keyClicks(sheet->tagField(), rest + QLatin1Char(' '));
+        } else if (verb == QLatin1String("history")) {
+            // "history N": the prompt history holds N prompts from now on, one a day.
+            QList<PromptHistoryItem> items;
+            for (int i = 0; i < rest.toInt(); ++i)
+                items.append(
+                    prompt(i, QStringLiteral("Draft a polite reminder, take %1").arg(i + 1)));
+            history.setHistory(items);
         } else if (verb == QLatin1String("templates") || verb == QLatin1String("documents")) {
             // "templates N", "documents N": the Vault holds N templates or documents from now on
             // (a tab reads them when shown).

@@ -128,6 +128,8 @@ struct SignedInWorld
         s.mainWindow.history = history.get();
         s.mainWindow.vault = vault.get();
         s.mainWindow.settings = settings.get();
+        // Alt+Space holds: the settings page never asks this process's shortcut manager.
+        s.mainWindow.toggleCommand = QString();
         return s;
     }
 

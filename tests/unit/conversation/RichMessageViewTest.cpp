@@ -139,6 +139,10 @@ private Q_SLOTS:
                                     << QStringLiteral("plain bold it") << qsizetype(-1);
         QTest::newRow("exactly the limit")
             << QString(limit, 'x') << QString(limit, 'x') << qsizetype(-1);
+        QTest::newRow("one over the limit")
+            << QString(limit + 1, 'x') << QString(limit, 'x') << qsizetype(1);
+        QTest::newRow("two over the limit")
+            << QString(limit + 2, 'x') << QString(limit, 'x') << qsizetype(2);
         QTest::newRow("long plain")
             << QString(limit + 6000, 'x') << QString(limit, 'x') << qsizetype(6000);
         // A run opens at every other character: the style changes, not the length, are too many.
@@ -171,7 +175,11 @@ private Q_SLOTS:
             QVERIFY2(text.startsWith(shownStart), qPrintable(text.left(80)));
             QVERIFY(text.size() <= RichMessageView::maxCharactersShown + 80);
             QVERIFY(!text.at(text.indexOf(QStringLiteral("…")) - 1).isHighSurrogate());
-            if (hidden > 0)
+            if (hidden == 1)
+                QVERIFY2(text.endsWith(
+                             QStringLiteral("(1 more character of this line is not shown here)")),
+                         qPrintable(text.right(80)));
+            else if (hidden > 0)
                 QVERIFY2(text.endsWith(
                              QStringLiteral("(%1 more characters of this line are not shown here)")
                                  .arg(QLocale().toString(hidden))),

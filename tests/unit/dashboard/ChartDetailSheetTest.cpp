@@ -106,6 +106,10 @@ private Q_SLOTS:
         QVERIFY(texts.contains(QStringLiteral("0 min")));
         QVERIFY(texts.contains(QStringLiteral("0min")));
         QVERIFY(texts.contains(QStringLiteral("Generate prompts to see data")));
+        // No prompt yet, in each language's number form, also after a change while it is open.
+        QVERIFY(texts.contains(QStringLiteral("3 min \u00D7 0 prompts")));
+        fixture->strings.setLanguage(QStringLiteral("fr"));
+        QVERIFY(sheet->texts().contains(QStringLiteral("3 min \u00D7 0 prompt")));
     }
 
     // The pointer selects the day under it (either half of its bar), a place outside the plotted

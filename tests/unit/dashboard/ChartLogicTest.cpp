@@ -114,7 +114,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("1 prompt") << DetailSheetKind::prompts << qint64(1) << "1 prompt";
         QTest::newRow("2 prompts") << DetailSheetKind::prompts << qint64(2) << "2 prompts";
-        QTest::newRow("1 mots") << DetailSheetKind::words << qint64(1) << "1 mots";
+        // The words sheet writes "mot" in French number form, whatever the language.
+        QTest::newRow("0 mot") << DetailSheetKind::words << qint64(0) << "0 mot";
+        QTest::newRow("1 mot") << DetailSheetKind::words << qint64(1) << "1 mot";
+        QTest::newRow("2 mots") << DetailSheetKind::words << qint64(2) << "2 mots";
         QTest::newRow("42 mots") << DetailSheetKind::words << qint64(42) << "42 mots";
         QTest::newRow("3 minutes") << DetailSheetKind::timeSaved << qint64(3) << "3min";
         QTest::newRow("75 minutes") << DetailSheetKind::timeSaved << qint64(75) << "1h 15min";

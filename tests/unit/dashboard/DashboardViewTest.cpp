@@ -115,10 +115,10 @@ private Q_SLOTS:
     {
         f->promptHistory.setHistory({item(QStringLiteral("one"))});
         makeView();
-        QCOMPARE(view->countPill()->text(), QStringLiteral("1 entries"));
+        QCOMPARE(view->countPill()->text(), QStringLiteral("1 entry"));
         QCOMPARE(view->statCards()[1]->value(), QStringLiteral("4"));
         f->language.strings.setLanguage(QStringLiteral("fr"));
-        QCOMPARE(view->countPill()->text(), QStringLiteral("1 entrées"));
+        QCOMPARE(view->countPill()->text(), QStringLiteral("1 entrée"));
         QCOMPARE(view->statCards()[2]->label(), QStringLiteral("Temps gagné"));
         f->promptHistory.setHistory({item("a"), item("b"), item("c")});
         QCOMPARE(view->statCards()[0]->value(), QStringLiteral("3"));

@@ -43,49 +43,73 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("entries3");
-        QTest::addColumn<QString>("entries1");
         QTest::addColumn<QString>("resetLink");
-        const QString email = QStringLiteral(" ada@example.org.");
         const QString en =
             QStringLiteral("We\u2019ll send a password reset link to  ada@example.org..");
         const QString fr =
             QStringLiteral("On enverra un lien de r\u00E9initialisation \u00E0  ada@example.org..");
         QTest::newRow("fr") << "fr"
-                            << "3 entr\u00E9es"
-                            << "1 entr\u00E9es" << fr;
+                            << "3 entr\u00E9es" << fr;
         QTest::newRow("en") << "en"
-                            << "3 entries"
-                            << "1 entries" << en;
+                            << "3 entries" << en;
         QTest::newRow("FR in capitals") << "FR"
-                                        << "3 entries"
-                                        << "1 entries" << en;
+                                        << "3 entries" << en;
         QTest::newRow("other code") << "de"
-                                    << "3 entries"
-                                    << "1 entries" << en;
+                                    << "3 entries" << en;
         QTest::newRow("empty") << ""
-                               << "3 entries"
-                               << "1 entries" << en;
+                               << "3 entries" << en;
     }
 
     void texts()
     {
         QFETCH(QString, language);
         QFETCH(QString, entries3);
-        QFETCH(QString, entries1);
         QFETCH(QString, resetLink);
         settings_->setValue(kLanguage, language);
         QCOMPARE(strings_->language(), language);
         QCOMPARE(strings_->entriesText(3), entries3);
-        QCOMPARE(strings_->entriesText(1), entries1);
         // The address goes in untouched (blanks, its own full stop) and a full stop follows.
         QCOMPARE(strings_->resetLinkText(QStringLiteral(" ada@example.org.")), resetLink);
         // Plain digits: a sign when negative, no grouping.
         QVERIFY(strings_->entriesText(-12345).startsWith(QLatin1String("-12345 entr")));
         QVERIFY(strings_->entriesText(1234567).startsWith(QLatin1String("1234567 entr")));
-        for (qint64 n : {0, 1})
-            QCOMPARE(ZeredStrings::timeSavedText(n),
-                     QStringLiteral("3 min \u00D7 %1 prompt").arg(n));
-        QCOMPARE(ZeredStrings::timeSavedText(2), QStringLiteral("3 min \u00D7 2 prompts"));
+    }
+
+    // A count takes the number form its language gives it: English has the singular for one
+    // alone, French for zero and one.
+    void counts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("entries");
+        QTest::addColumn<QString>("timeSaved");
+        const auto row = [](const char* language, qint64 count, const char* entries,
+                            const char* prompts) {
+            QTest::addRow("%s, %lld", language, qlonglong(count))
+                << QString::fromLatin1(language) << count << QString::fromUtf8(entries)
+                << QStringLiteral("3 min \u00D7 ") + QString::fromUtf8(prompts);
+        };
+        row("en", 0, "0 entries", "0 prompts");
+        row("en", 1, "1 entry", "1 prompt");
+        row("en", 2, "2 entries", "2 prompts");
+        row("en", 1000, "1000 entries", "1000 prompts");
+        row("en", -1, "-1 entry", "-1 prompt");
+        row("fr", 0, "0 entrée", "0 prompt");
+        row("fr", 1, "1 entrée", "1 prompt");
+        row("fr", 2, "2 entrées", "2 prompts");
+        row("fr", 1000, "1000 entrées", "1000 prompts");
+        row("fr", -2, "-2 entrées", "-2 prompts");
+    }
+
+    void counts()
+    {
+        QFETCH(QString, language);
+        QFETCH(qint64, count);
+        QFETCH(QString, entries);
+        QFETCH(QString, timeSaved);
+        strings_->setLanguage(language);
+        QCOMPARE(strings_->entriesText(count), entries);
+        QCOMPARE(strings_->timeSavedText(count), timeSaved);
     }
 
     void englishWithNothingStoredOrRegistered()

@@ -143,6 +143,19 @@ private Q_SLOTS:
         world.reset();
     }
 
+    // The settings page teaches what the window was told reaches the bar.
+    void settingsPageShowsTheToggleCommand()
+    {
+        ChatViewServices services = world->services();
+        services.toggleCommand = QStringLiteral("/opt/zered/zered --toggle");
+        view = std::make_unique<ChatView>(model(), world->session, ChatTab::dashboard,
+                                          SidebarPage::settings, std::move(services));
+        view->show();
+        auto* command = view->findChild<QLabel*>(QStringLiteral("toggleCommand"));
+        QVERIFY(command);
+        QCOMPARE(command->text(), QStringLiteral("/opt/zered/zered --toggle"));
+    }
+
     void tabsInOrderWithTheirTitles()
     {
         QCOMPARE(ChatTabs::allCases(),

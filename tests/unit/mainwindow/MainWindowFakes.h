@@ -171,10 +171,14 @@ struct MainWindowWorld
     }
 
     // The tabs and add-item views are the shared placeholders unless a test makes its own.
+    // Alt+Space holds unless a test says otherwise.
     ChatViewServices services(ChatViewPages pages = {})
     {
-        return {history.get(), strings.get(),  updates.get(), permissions.service.get(),
-                vault.get(),   settings.get(), &confirmer,    std::move(pages)};
+        ChatViewServices made{
+            history.get(), strings.get(),  updates.get(), permissions.service.get(),
+            vault.get(),   settings.get(), &confirmer,    std::move(pages)};
+        made.toggleCommand = QString();
+        return made;
     }
 };
 

@@ -29,15 +29,27 @@ private:
     // The settings and language the page reads; the world's unless a test brings its own.
     Settings* settings = nullptr;
     ZeredStrings* strings = nullptr;
+    // Empty: Alt+Space reaches the bar.
+    QString toggleCommand;
 
     void makePage()
     {
-        page = std::make_unique<SettingsView>([this] { ++backs; },
-                                              strings ? *strings : *world->strings, *world->updates,
-                                              settings ? *settings : *world->settings);
+        page = std::make_unique<SettingsView>(
+            [this] { ++backs; }, strings ? *strings : *world->strings, *world->updates,
+            settings ? *settings : *world->settings, toggleCommand);
         page->resize(900, 1400);
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    }
+
+    // The key caps of the shortcut list, in order.
+    QStringList keyCaps() const
+    {
+        QStringList keys;
+        for (QWidget* w : page->findChildren<QWidget*>())
+            if (w->metaObject() == &QWidget::staticMetaObject && !w->accessibleName().isEmpty())
+                keys.append(w->accessibleName());
+        return keys;
     }
 
     QStringList labelTexts() const
@@ -70,6 +82,7 @@ private Q_SLOTS:
         page.reset();
         settings = nullptr;
         strings = nullptr;
+        toggleCommand.clear();
         world.reset();
     }
 
@@ -286,11 +299,63 @@ private Q_SLOTS:
         for (const QString& text : expected)
             QVERIFY2(seen.contains(text), qPrintable(text));
         // The shortcuts in this desktop's terms; "#" picks a template.
-        QStringList keys;
-        for (QWidget* w : page->findChildren<QWidget*>())
-            if (w->metaObject() == &QWidget::staticMetaObject && !w->accessibleName().isEmpty())
-                keys.append(w->accessibleName());
-        QCOMPARE(keys, (QStringList{"Alt+Space", "Ctrl+K", "Ctrl+T", "Ctrl+\u21A9", "@", "#"}));
+        QCOMPARE(keyCaps(),
+                 (QStringList{"Alt+Space", "Ctrl+K", "Ctrl+T", "Ctrl+\u21A9", "@", "#"}));
+        QVERIFY(!page->findChild<QLabel*>(QStringLiteral("toggleCommand")));
+    }
+
+    // Where the desktop kept Alt+Space, the list shows the binding that reaches the bar, as the
+    // onboarding does: the user's own shortcut and the command to bind it to.
+    void shortcutListShowsTheBindingThatWorks_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("command"); // empty: the grab held
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("otherKeys"); // after a change to the other language
+        QTest::newRow("grab held") << "en"
+                                   << ""
+                                   << "Alt+Space"
+                                   << ""
+                                   << "Alt+Space";
+        QTest::newRow("grab refused")
+            << "en"
+            << "/opt/zered/zered --toggle"
+            << "Your shortcut"
+            << "Alt+Space is taken on this desktop. Bind a shortcut of your desktop to:"
+            << "Ton raccourci";
+        QTest::newRow("grab refused, French")
+            << "fr"
+            << "'/home/ada/my apps/zered' --toggle"
+            << "Ton raccourci"
+            << "Alt+Espace est pris sur ce bureau. Associe un raccourci de ton bureau \u00E0\u00A0:"
+            << "Your shortcut";
+    }
+    void shortcutListShowsTheBindingThatWorks()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, command);
+        QFETCH(QString, keys);
+        QFETCH(QString, note);
+        QFETCH(QString, otherKeys);
+        world->strings->setLanguage(language);
+        toggleCommand = command;
+        makePage();
+        const QStringList others{"Ctrl+K", "Ctrl+T", "Ctrl+\u21A9", "@", "#"};
+        QCOMPARE(keyCaps(), QStringList{keys} + others);
+        auto* shown = page->findChild<QLabel*>(QStringLiteral("toggleCommand"));
+        if (command.isEmpty()) {
+            QVERIFY(!shown);
+            QVERIFY(!labelTexts().join('|').contains(QLatin1String("Alt+")));
+        } else {
+            QVERIFY(shown && shown->isVisible());
+            QCOMPARE(shown->text(), command);
+            QVERIFY(shown->textInteractionFlags() & Qt::TextSelectableByMouse);
+            QVERIFY2(labelTexts().contains(note), qPrintable(labelTexts().join('|')));
+        }
+        world->strings->setLanguage(language == QLatin1String("fr") ? QStringLiteral("en")
+                                                                    : QStringLiteral("fr"));
+        QCOMPARE(keyCaps(), QStringList{otherKeys} + others);
     }
 };
 

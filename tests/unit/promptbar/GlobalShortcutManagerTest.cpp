@@ -48,14 +48,18 @@ private Q_SLOTS:
         WindowManager wm;
         GlobalShortcutManager manager(grabber, wm);
         QSignalSpy failed(&manager, &GlobalShortcutManager::registrationFailed);
-        // Nothing was refused before a try: the onboarding teaches Alt+Space then.
+        // Nothing was refused before a try: the onboarding and the settings teach Alt+Space then.
         QVERIFY(!manager.hasFailed());
+        QCOMPARE(manager.toggleCommandToTeach(), QString());
         LogCapture log;
         QCOMPARE(manager.registerHotKey(), ok);
         QCOMPARE(log.lines(), QStringList{line});
         QCOMPARE(failed.size(), ok ? 0 : 1);
         QCOMPARE(manager.isRegistered(), ok);
         QCOMPARE(manager.hasFailed(), !ok);
+        QCOMPARE(manager.toggleCommandToTeach(), ok ? QString()
+                                                    : GlobalShortcutManager::toggleCommand(
+                                                          QCoreApplication::applicationFilePath()));
     }
 
     // A desktop reads a shortcut's command as a shell would: a path with a space or a quote is

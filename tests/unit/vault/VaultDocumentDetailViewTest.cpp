@@ -385,10 +385,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("switched");
         QTest::newRow("no count") << "en" << std::optional<qint64>() << QStringList{}
                                   << QStringList{};
+        // French keeps the singular for zero as well as one.
         QTest::newRow("zero, English")
-            << "en" << std::optional<qint64>(0) << QStringList{"0 words"} << QStringList{"0 mots"};
+            << "en" << std::optional<qint64>(0) << QStringList{"0 words"} << QStringList{"0 mot"};
         QTest::newRow("one, English")
-            << "en" << std::optional<qint64>(1) << QStringList{"1 word"} << QStringList{"1 mots"};
+            << "en" << std::optional<qint64>(1) << QStringList{"1 word"} << QStringList{"1 mot"};
+        QTest::newRow("one, French")
+            << "fr" << std::optional<qint64>(1) << QStringList{"1 mot"} << QStringList{"1 word"};
+        QTest::newRow("two, French")
+            << "fr" << std::optional<qint64>(2) << QStringList{"2 mots"} << QStringList{"2 words"};
         QTest::newRow("plain digits, French")
             << "fr" << std::optional<qint64>(12345) << QStringList{"12345 mots"}
             << QStringList{"12345 words"};

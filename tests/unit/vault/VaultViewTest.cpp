@@ -363,7 +363,7 @@ private Q_SLOTS:
         QCOMPARE(view->selectedFolderId(), std::optional(work));
         QVERIFY(pills[1]->isSelected() && !pills[0]->isSelected());
         QCOMPARE(titles(view->filteredItems()), QStringList{"Alpha plan"});
-        QCOMPARE(view->countLabel()->text(), QStringLiteral("1 items"));
+        QCOMPARE(view->countLabel()->text(), QStringLiteral("1 item"));
         pills[1]->click();
         QCOMPARE(view->selectedFolderId(), std::optional(work));
         view->folderPills()[0]->click();
@@ -382,14 +382,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("clearBefore");
         QTest::addColumn<bool>("clearAfter");
+        QTest::addColumn<QString>("countText");
         QTest::newRow("first letter") << ""
-                                      << "a" << Content::Results << 2 << false << true;
-        QTest::newRow("one more letter") << "a"
-                                         << "al" << Content::Results << 1 << true << true;
-        QTest::newRow("nothing matches") << "al"
-                                         << "alz" << Content::NoResults << 0 << true << true;
+                                      << "a" << Content::Results << 2 << false << true << "2 items";
+        QTest::newRow("one more letter")
+            << "a"
+            << "al" << Content::Results << 1 << true << true << "1 item";
+        QTest::newRow("nothing matches")
+            << "al"
+            << "alz" << Content::NoResults << 0 << true << true << "0 items";
         QTest::newRow("cleared") << "alz"
-                                 << "" << Content::Results << 3 << true << false;
+                                 << "" << Content::Results << 3 << true << false << "3 items";
     }
     void aSearchEasesItsChanges()
     {
@@ -444,7 +447,7 @@ private Q_SLOTS:
 
         QVERIFY(!view->clearButton()->graphicsEffect());
         QCOMPARE(view->clearButton()->isVisible(), clearAfter);
-        QCOMPARE(view->countLabel()->text(), QStringLiteral("%1 items").arg(count));
+        QTEST(view->countLabel()->text(), "countText");
         QVERIFY(!AnimationActivity::shared().isAnyRunning());
         // A text cursor blinks wherever focus is: not the motion's work.
         if (QWidget* focused = QApplication::focusWidget())
