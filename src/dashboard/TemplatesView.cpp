@@ -487,7 +487,7 @@ void TemplatesView::setSelectedTemplate(std::optional<VaultDocument> document)
     }
     if (panel_.widget) {
         // Another template in its place: what was typed for this one waits for its next
-        // opening. Closed on purpose, it goes.
+        // opening.
         if (VaultDocumentDetailView* detail = detailView(); detail && memory_ && selectedTemplate_)
             memory_->drafts.keep(*detail);
         panel_.widget->hide();
@@ -498,7 +498,13 @@ void TemplatesView::setSelectedTemplate(std::optional<VaultDocument> document)
         return;
     const VaultDocument open = *selectedTemplate_;
     TemplateDetailCallbacks callbacks;
-    callbacks.onDismiss = [this] { setSelectedTemplate(std::nullopt); };
+    callbacks.onDismiss = [this] {
+        // However the panel is left (its close button, Escape, a click on the dimmed page or on
+        // the window's bar over it), what was typed in it comes back at the next opening.
+        if (VaultDocumentDetailView* detail = detailView(); detail && memory_)
+            memory_->drafts.dismiss(*detail);
+        setSelectedTemplate(std::nullopt);
+    };
     callbacks.onDelete = [this, open] { deleteTemplateFromPanel(open); };
     callbacks.onRename = [this, open](const QString& title) { renameTemplate(open, title); };
     callbacks.onSave = [this, open](const QString& title, const QString& content) {

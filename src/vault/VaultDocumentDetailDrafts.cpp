@@ -35,8 +35,12 @@ VaultDocumentDetailView::Draft VaultDocumentDetailView::draft() const
 
 bool VaultDocumentDetailView::holdsDraft() const
 {
-    return hasUnsavedChanges() || draftTags_ != document_.tags || !newTagText_.isEmpty() ||
-           !notStored_.isEmpty();
+    return holdsEdit() || !notStored_.isEmpty();
+}
+
+bool VaultDocumentDetailView::holdsEdit() const
+{
+    return hasUnsavedChanges() || draftTags_ != document_.tags || !newTagText_.isEmpty();
 }
 
 void VaultDocumentDetailView::restoreDraft(const Draft& draft)

@@ -697,6 +697,10 @@ void VaultView::refreshPanel()
 
 void VaultView::closeDocument()
 {
+    // However the panel is left (its close button, Escape, a click on the dimmed page or on the
+    // window's bar over it), what was typed in it comes back at the document's next opening.
+    if (panel_)
+        drafts_.dismiss(*panel_);
     setSelectedDocument(std::nullopt);
 }
 

@@ -108,8 +108,11 @@ public:
     QCoro::Task<void> saveDocument(VaultDocument document, QString title, QString content);
     QCoro::Task<void> moveDocument(VaultDocument document, std::optional<QUuid> folderId);
     QCoro::Task<void> updateTags(VaultDocument document, QStringList tags);
+    // Closes the panel: what was typed in it and not stored comes back at the document's next
+    // opening.
     void closeDocument();
-    // Deletes from the open panel: the panel closes at once, whatever the backend answers.
+    // Deletes from the open panel: the panel closes at once, whatever the backend answers (and
+    // what was typed in it waits for the next opening, should the document stay).
     void deleteSelectedDocument();
     // The folder leaves the row (and the filter) once the backend has deleted it.
     QCoro::Task<void> deleteFolder(VaultFolder folder);

@@ -105,6 +105,8 @@ void VaultView::deleteSelectedDocument()
 {
     if (!selectedDocument_)
         return;
+    if (panel_)
+        drafts_.dismiss(*panel_);
     viewModel_->deleteDocument(*selectedDocument_);
     setSelectedDocument(std::nullopt);
 }

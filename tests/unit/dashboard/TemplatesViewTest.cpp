@@ -874,13 +874,47 @@ private Q_SLOTS:
         QVERIFY(panel && panel->isVisible());
         QCOMPARE(panel->document().id, id);
         verifyEditBack(panel, edit);
-        if (QTest::currentTestFailed())
-            return;
-        // Closed on purpose, the draft goes.
-        panel->closeButton()->click();
-        QVERIFY(!view->detailPanel());
+    }
+
+    // However the panel is left with an edit not stored (its close button, Escape, a click on
+    // the dimmed page, another template opened), nothing is sent and the edit is there at the
+    // template's next opening; the other template shows its own values meanwhile.
+    void anEditOutlivesEveryWayOutOfThePanel_data() { addWaysOut(); }
+    void anEditOutlivesEveryWayOutOfThePanel()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, way);
+        const QUuid id = QUuid::createUuid();
+        QJsonObject row = Fixture::documentRow(id, "Call list", "template");
+        row.insert("content_text", "- [ ] call back");
+        row.insert("tags", QJsonArray{"a"});
+        signIn({row, Fixture::documentRow(QUuid::createUuid(), "Other", "template")});
+        makeDetailView();
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QTest::mouseClick(view->cards()[0], Qt::LeftButton);
+        QPointer<VaultDocumentDetailView> panel = detail();
+        QVERIFY(panel);
+        QCOMPARE(panel->document().id, id);
+        leaveEditInPanel(panel, edit);
+        if (way == "another") {
+            view->openTemplate(view->templates()[1]);
+            QVERIFY(detail());
+            QCOMPARE(detail()->document().title, QStringLiteral("Other"));
+            QVERIFY(!detail()->holdsDraft());
+        } else {
+            leavePanel(panel, way);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(!view->selectedTemplate());
+            QTRY_VERIFY(!panel);
+        }
+        QVERIFY(f->backend.requestsTo("PATCH", Fixture::documents).isEmpty());
+
         view->openTemplate(view->templates()[0]);
-        QVERIFY(!detail()->holdsDraft());
+        QVERIFY(detail());
+        QCOMPARE(detail()->document().id, id);
+        verifyEditBack(detail(), edit);
     }
 
     // Deleting from the panel on a slow backend while the user closed it and opened another

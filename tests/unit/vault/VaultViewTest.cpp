@@ -771,13 +771,66 @@ private Q_SLOTS:
         QVERIFY(panel && panel->isVisible());
         QCOMPARE(panel->document().id, a.id);
         verifyEditBack(panel, edit);
-        if (QTest::currentTestFailed())
-            return;
-        // Closed on purpose, the draft goes.
-        view->closeDocument();
+    }
+
+    // However the panel is left with an edit not stored (its close button, Escape, a click on
+    // the dimmed page, another document shown in it), nothing is sent and the edit is there at
+    // the document's next opening; the other document shows its own values meanwhile.
+    void anEditOutlivesEveryWayOutOfThePanel_data() { addWaysOut(); }
+    void anEditOutlivesEveryWayOutOfThePanel()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, way);
+        const VaultDocument a =
+            vaultDocument("Call list", VaultCategory::Note, QString("- [ ] call back"), {"a"});
+        const VaultDocument b = vaultDocument("Other");
+        open({a, b});
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        const QRect first = view->grid()->visualRect(view->grid()->gridModel()->index(0));
+        QTest::mouseClick(view->grid()->viewport(), Qt::LeftButton, {}, first.center());
+        QPointer<VaultDocumentDetailView> panel = view->detailPanel();
+        QVERIFY(panel);
+        QCOMPARE(panel->document().id, a.id);
+        leaveEditInPanel(panel, edit);
+        if (way == "another") {
+            view->setSelectedDocument(b);
+            QCOMPARE(view->detailPanel(), panel.data());
+            QCOMPARE(panel->document().id, b.id);
+            QVERIFY(!panel->holdsDraft());
+        } else {
+            leavePanel(panel, way);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(!view->selectedDocument());
+            QTRY_VERIFY(!panel);
+        }
+        QVERIFY(f->backend->requestsTo("PATCH", documentsPath).isEmpty());
+
+        view->setSelectedDocument(view->viewModel().items().constFirst());
+        panel = view->detailPanel();
+        QVERIFY(panel);
+        QCOMPARE(panel->document().id, a.id);
+        verifyEditBack(panel, edit);
+    }
+
+    // A document deleted from its panel goes at once; when the backend keeps it, what was typed
+    // in the panel is there at its next opening.
+    void anEditOutlivesADeleteTheBackendRefuses()
+    {
+        const VaultDocument a =
+            vaultDocument("Call list", VaultCategory::Note, QString("- [ ] call back"), {"a"});
+        open({a});
+        view->setSelectedDocument(a);
+        leaveEditInPanel(view->detailPanel(), "title");
+        f->backend->script("DELETE", documentsPath,
+                           jsonReply(500, QJsonObject{{"message", "locked"}}));
+        view->detailPanel()->deleteButton()->click();
+        QVERIFY(!view->selectedDocument());
+        QTRY_VERIFY(view->viewModel().errorMessage().has_value());
         QTRY_VERIFY(!view->detailPanel());
         view->setSelectedDocument(view->viewModel().items().constFirst());
-        QVERIFY(!view->detailPanel()->holdsDraft());
+        verifyEditBack(view->detailPanel(), "title");
     }
 
     void deletions()
