@@ -14,6 +14,7 @@
 #include "design/PacedAnimation.h"
 #include "design/PillButton.h"
 #include "design/StyledTextView.h"
+#include "vault/FailureNote.h"
 #include "vault/VaultDocumentDetailView.h"
 
 #include <QAccessible>
@@ -915,6 +916,44 @@ private Q_SLOTS:
         QVERIFY(detail());
         QCOMPARE(detail()->document().id, id);
         verifyEditBack(detail(), edit);
+    }
+
+    // The documents' read ends early (the server ignores the paging filter): the grid shows the
+    // templates among the documents read, and a note above it says that others may be missing;
+    // a reload that reads the whole list takes it away.
+    void aShortReadIsToldAboveTheGrid()
+    {
+        f->backend.setPagesLists(true);
+        f->backend.setRowCap(3);
+        f->backend.setIgnoresFilters(true);
+        QStringList ids;
+        for (int i = 0; i < 10; ++i)
+            ids.append(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        ids.sort();
+        QJsonArray rows;
+        for (const QString& id : std::as_const(ids))
+            rows.append(Fixture::documentRow(QUuid::fromString(id), id, "template"));
+        f->backend.script("GET", Fixture::documents, Fixture::reply(200, rows));
+        f->model.setUserId(Fixture::user);
+        QTRY_COMPARE(f->model.allVaultDocuments().size(), 3);
+        makeView();
+        QCOMPARE(view->cards().size(), 3);
+        QVERIFY(view->readNote()->isVisible());
+        QCOMPARE(view->readNote()->heading(), QStringLiteral("The list is incomplete"));
+        QCOMPARE(
+            view->readNote()->reason(),
+            QStringLiteral("Only 3 of your 10 documents could be read (the server kept sending "
+                           "the same ones again). Templates among the others are not shown."));
+        const auto top = [this](QWidget* w) { return w->mapTo(view.get(), QPoint()).y(); };
+        QVERIFY(top(view->readNote()) < top(view->cards()[0]));
+
+        f->backend.setIgnoresFilters(false);
+        QCoro::Task<void> reload = view->reloadTemplates();
+        // Not told over the reload's spinner.
+        QVERIFY(view->readNote()->isHidden());
+        awaitTask(std::move(reload));
+        QCOMPARE(view->cards().size(), 10);
+        QVERIFY(view->readNote()->isHidden());
     }
 
     // Deleting from the panel on a slow backend while the user closed it and opened another
