@@ -79,6 +79,7 @@ void PromptHistoryStore::setCurrentUserId(std::optional<QUuid> userId)
         return;
     currentUserId_ = userId;
     setLoadError(std::nullopt);
+    shortRead_.reset();
     if (!history_.isEmpty()) {
         history_.clear();
         Q_EMIT historyChanged();
@@ -306,6 +307,7 @@ QCoro::Task<void> PromptHistoryStore::load(QUuid userId)
         JsonRows reply = co_await query.executeAllRows();
         if (!self)
             co_return;
+        const std::optional<ShortRead> shortRead = reply.shortRead();
         QList<PromptHistoryItem> items;
         if (reply.size() >= offThreadRows) {
             // A long history takes long enough to decode that the screens would stall meanwhile,
@@ -348,6 +350,7 @@ QCoro::Task<void> PromptHistoryStore::load(QUuid userId)
                 items.insert(at, p.item);
             }
             history_ = std::move(items);
+            shortRead_ = shortRead;
             setLoadError(std::nullopt);
             Q_EMIT historyChanged();
         }

@@ -39,6 +39,9 @@ public:
     // Why the last load of the current user failed; none once a load succeeds or the user
     // changes. Screens tell a failed load from an empty history by it.
     const std::optional<QString>& loadError() const { return loadError_; }
+    // Set when the list came from a load whose read stopped short of the history's end (it
+    // then holds the newest entries read); it changes with the list, and goes with the user.
+    const std::optional<ShortRead>& shortRead() const { return shortRead_; }
 
     const std::optional<QUuid>& currentUserId() const { return currentUserId_; }
     // A different user (or none) never sees the previous user's entries: the list is emptied.
@@ -98,6 +101,7 @@ private:
     QList<PromptHistoryItem> history_;
     bool isLoading_ = false;
     std::optional<QString> loadError_;
+    std::optional<ShortRead> shortRead_;
     std::optional<QUuid> currentUserId_;
     quint64 loadGeneration_ = 0;
     QList<PendingInsert> pending_;

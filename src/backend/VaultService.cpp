@@ -310,11 +310,17 @@ void VaultService::invalidateCache()
 
 QCoro::Task<QList<VaultDocument>> VaultService::fetchDocuments(QUuid userId)
 {
+    ListRead<VaultDocument> list = co_await fetchDocumentList(userId);
+    co_return std::move(list.items);
+}
+
+QCoro::Task<ListRead<VaultDocument>> VaultService::fetchDocumentList(QUuid userId)
+{
     if (const auto it = cachedItems_.constFind(userId); it != cachedItems_.cend() && it->valid) {
         zlog(QString::fromUtf8("[VaultService] Cache hit! Returning %1 items.")
                  .arg(it->items.size()));
         // A copy: handing back the cached lvalue would let the task move it out of the cache.
-        co_return QList<VaultDocument>(it->items);
+        co_return ListRead<VaultDocument>{QList<VaultDocument>(it->items), std::nullopt};
     }
     // The screens of a start (the bar, the chat's mentions, the Vault tab) ask at once: one read
     // and one decode serve them all. A write bumps the generation, so nobody joins a read that
@@ -327,7 +333,7 @@ QCoro::Task<QList<VaultDocument>> VaultService::fetchDocuments(QUuid userId)
     co_return co_await std::move(read);
 }
 
-QCoro::Task<QList<VaultDocument>> VaultService::readDocuments(QUuid userId, quint64 generation)
+QCoro::Task<ListRead<VaultDocument>> VaultService::readDocuments(QUuid userId, quint64 generation)
 {
     const PostgrestQuery query =
         db_.from(documentsTable)
@@ -335,6 +341,7 @@ QCoro::Task<QList<VaultDocument>> VaultService::readDocuments(QUuid userId, quin
             .eq(QString::fromUtf8("user_id"), userId)
             .order(QString::fromUtf8("created_at"), Order::Descending, Nulls::Last);
     JsonRows rows = co_await query.executeAllRows();
+    const std::optional<ShortRead> shortRead = rows.shortRead();
     QList<VaultDocument> documents;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (rows.size() >= offThreadRows) {
@@ -366,10 +373,11 @@ QCoro::Task<QList<VaultDocument>> VaultService::readDocuments(QUuid userId, quin
     } else {
         documents = decodeDocuments(rows, now);
     }
-    // A write that started while this read was in flight may not be in `documents`.
-    if (generation == cacheGeneration_)
+    // A write that started while this read was in flight may not be in `documents`; a read
+    // that stopped short is no list to serve again.
+    if (generation == cacheGeneration_ && !shortRead)
         cachedItems_.insert(userId, CacheEntry{documents, true});
-    co_return documents;
+    co_return ListRead<VaultDocument>{documents, shortRead};
 }
 
 QCoro::Task<QList<VaultDocument>> VaultService::fetchDocuments(QList<QUuid> ids)
@@ -554,25 +562,29 @@ QJsonObject VaultService::folderInsertBody(const QUuid& userId, const QString& n
 
 QCoro::Task<QList<VaultFolder>> VaultService::fetchFolders(QUuid userId)
 {
+    ListRead<VaultFolder> list = co_await fetchFolderList(userId);
+    co_return std::move(list.items);
+}
+
+QCoro::Task<ListRead<VaultFolder>> VaultService::fetchFolderList(QUuid userId)
+{
     const PostgrestQuery query =
         db_.from(foldersTable)
             .select(folderColumns)
             .eq(QString::fromUtf8("user_id"), userId)
             .order(QString::fromUtf8("created_at"), Order::Ascending, Nulls::Last);
     // Whole, as the documents are: behind a row cap one request would show only the oldest.
-    const QJsonValue reply = co_await query.executeAll();
-    if (!reply.isArray())
-        throw malformedReply(QString::fromUtf8("expected a list of folders"));
+    const JsonRows rows = co_await query.executeAllRows();
     json::ElementError bad;
     auto folders = json::readRecords<VaultFolder>(
-        reply.toArray(),
+        rows.toJsonArray(),
         [](const QJsonObject& object, QString* why) {
             return VaultFolder::fromJson(object, DateCoding::Backend, why);
         },
         &bad);
     if (!folders)
         throw malformedReply(bad.why);
-    co_return std::move(*folders);
+    co_return ListRead<VaultFolder>{std::move(*folders), rows.shortRead()};
 }
 
 QCoro::Task<VaultFolder> VaultService::createFolder(QUuid userId, QString name,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/InteractiveResponse.h"
+#include "model/ListRead.h"
 #include "model/VaultDocument.h"
 #include "model/VaultFolder.h"
 #include "platform/supabase/InFlightReads.h"
@@ -87,7 +88,10 @@ public:
     ~VaultService() override;
     static VaultService& shared();
 
-    // Reads. The list is served from the user's cache while that cache is valid.
+    // Reads. The list is served from the user's cache while that cache is valid; a list whose
+    // read stopped short (see ShortRead) is not kept: the next read asks the server again.
+    QCoro::Task<ListRead<VaultDocument>> fetchDocumentList(QUuid userId);
+    // The documents of fetchDocumentList(), for readers that tell nothing of a short read.
     QCoro::Task<QList<VaultDocument>> fetchDocuments(QUuid userId);
     QCoro::Task<QList<VaultDocument>> fetchDocuments(QList<QUuid> ids);
     // Whether the next list read for the user would be answered from the cache.
@@ -105,7 +109,8 @@ public:
     QCoro::Task<void> updateTags(QUuid documentId, QStringList tags);
     QCoro::Task<void> deleteDocument(QUuid id, std::optional<QString> filePath);
 
-    // Folders.
+    // Folders: every one of the user's, and whether the read stopped short.
+    QCoro::Task<ListRead<VaultFolder>> fetchFolderList(QUuid userId);
     QCoro::Task<QList<VaultFolder>> fetchFolders(QUuid userId);
     QCoro::Task<VaultFolder> createFolder(QUuid userId, QString name,
                                           std::optional<QUuid> parentId);
@@ -159,7 +164,7 @@ private:
     // can no longer make theirs trusted either.
     void invalidateCache();
     QCoro::Task<void> updateRow(QUuid id, QJsonObject values);
-    QCoro::Task<QList<VaultDocument>> readDocuments(QUuid userId, quint64 generation);
+    QCoro::Task<ListRead<VaultDocument>> readDocuments(QUuid userId, quint64 generation);
 
     SupabaseClient& db_;
     QUrl treeRAGWebhookURL_;
@@ -169,7 +174,7 @@ private:
     // write started or ended while it was in flight.
     quint64 cacheGeneration_ = 0;
     // List reads in flight, by user and generation.
-    InFlightReads<QList<VaultDocument>> documentReads_;
+    InFlightReads<ListRead<VaultDocument>> documentReads_;
 };
 
 } // namespace zered

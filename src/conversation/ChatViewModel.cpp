@@ -162,10 +162,10 @@ QCoro::Task<void> ChatViewModel::fetchVaultDocumentsForMentions()
     const QUuid user = *userId_;
     const quint64 fetch = ++vaultFetchStarted_;
     const QPointer<ChatViewModel> self(this);
-    QList<VaultDocument> documents;
+    ListRead<VaultDocument> documents;
     std::optional<QString> failure;
     try {
-        documents = co_await vault_.fetchDocuments(user);
+        documents = co_await vault_.fetchDocumentList(user);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -181,7 +181,9 @@ QCoro::Task<void> ChatViewModel::fetchVaultDocumentsForMentions()
     if (fetch < vaultFetchApplied_)
         co_return;
     vaultFetchApplied_ = fetch;
-    setAllVaultDocuments(documents);
+    if (replace(allVaultDocumentsShortRead_, documents.shortRead))
+        Q_EMIT allVaultDocumentsShortReadChanged();
+    setAllVaultDocuments(std::move(documents.items));
 }
 
 void ChatViewModel::updateDocumentSuggestions()

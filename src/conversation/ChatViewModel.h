@@ -11,6 +11,7 @@
 #include "model/ConversationRecord.h"
 #include "model/InteractiveElement.h"
 #include "model/InteractiveResponse.h"
+#include "model/ListRead.h"
 #include "model/ResponseMode.h"
 #include "model/ThinkingPhase.h"
 #include "model/VaultCategory.h"
@@ -137,6 +138,11 @@ public:
     void setDocumentSuggestions(QList<VaultDocument> documents);
     const QList<VaultDocument>& allVaultDocuments() const { return allVaultDocuments_; }
     void setAllVaultDocuments(QList<VaultDocument> documents);
+    // Set while allVaultDocuments came from a read that stopped short of the list's end.
+    const std::optional<ShortRead>& allVaultDocumentsShortRead() const
+    {
+        return allVaultDocumentsShortRead_;
+    }
 
     // The chat engine's status follower while a reply is prepared; the engine stops it.
     QObject* statusTask() const { return statusTask_.data(); }
@@ -218,6 +224,7 @@ Q_SIGNALS:
     void isShowingDocumentSuggestionsChanged();
     void documentSuggestionsChanged();
     void allVaultDocumentsChanged();
+    void allVaultDocumentsShortReadChanged();
     void userIdChanged();
 
 private:
@@ -254,6 +261,7 @@ private:
     bool isShowingDocumentSuggestions_ = false;
     QList<VaultDocument> documentSuggestions_;
     QList<VaultDocument> allVaultDocuments_;
+    std::optional<ShortRead> allVaultDocumentsShortRead_;
 
     QPointer<QObject> statusTask_;
     std::unique_ptr<HttpClient> streamingSession_;

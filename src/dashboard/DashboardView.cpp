@@ -18,6 +18,8 @@
 #include "model/UnicodeText.h"
 #include "platform/Workers.h"
 #include "platform/x11/ClipboardWriter.h"
+#include "vault/FailureNote.h"
+#include "vault/ReadNotes.h"
 
 #include <QCoro/QCoroFuture>
 #include <QHBoxLayout>
@@ -127,6 +129,11 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
             .arg((pill_->fontMetrics().height() + 8) / 2));
     titleRow->addWidget(pill_);
     historyColumn_->addLayout(titleRow);
+    // Over the rows: the history read stopped short, and holds only its newest entries.
+    readNote_ = new FailureNote(content);
+    readNote_->setObjectName(QStringLiteral("historyReadNote"));
+    readNote_->hide();
+    historyColumn_->addWidget(readNote_);
     rowsBox_ = new QWidget(content);
     rowsColumn_ = new QVBoxLayout(rowsBox_);
     rowsColumn_->setContentsMargins(0, 0, 0, 0);
@@ -315,6 +322,8 @@ void DashboardView::rebuildHistory()
         empty_->deleteLater();
         empty_ = nullptr;
     }
+    ReadNotes::tell(*readNote_, showsLoadError() ? std::nullopt : historyStore_.shortRead(),
+                    ReadNotes::List::Prompts, L_.isFrench());
     if (showsLoadError()) {
         empty_ =
             new ZeredEmptyState(QStringLiteral("exclamationmark.triangle"),

@@ -25,6 +25,7 @@ namespace zered {
 
 class ChatViewModel;
 class ClipboardWriter;
+class FailureNote;
 class PillButton;
 class PromptHistoryStore;
 class VaultService;
@@ -89,6 +90,8 @@ public:
     QList<PromptHistoryListRow*> rows() const;
     QLabel* countPill() const { return pill_; }
     QWidget* emptyState() const { return empty_; }
+    // Over the history's rows: its read stopped short; hidden otherwise.
+    FailureNote* readNote() const { return readNote_; }
     // The history could not be read and none is shown: the page says so instead of "nothing yet".
     bool showsLoadError() const;
     ModalLayer* sheet() const { return sheet_; }
@@ -153,6 +156,7 @@ private:
     QLabel* pill_;
     QVBoxLayout* historyColumn_;
     QWidget* empty_ = nullptr;
+    FailureNote* readNote_ = nullptr;
     QWidget* rowsBox_;
     QVBoxLayout* rowsColumn_;
     qsizetype builtRows_ = 0;

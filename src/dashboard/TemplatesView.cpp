@@ -19,6 +19,7 @@
 #include "vault/DocumentDrafts.h"
 #include "vault/DocumentFolderMenu.h" // completes the detail view's inline folderMenu()
 #include "vault/FailureNote.h"
+#include "vault/ReadNotes.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultViewModel.h"
 
@@ -158,7 +159,13 @@ TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
     column_ = new QVBoxLayout(content_);
     column_->setContentsMargins(28, columnTop, 28, 40);
     column_->setSpacing(sectionSpacing);
-    // Between the header and the grid, where the card of the template it names stays.
+    // Between the header and the grid: the note that the documents' read stopped short (so
+    // templates may be missing), then that of a delete not done, where the card of the template
+    // it names stays.
+    readNote_ = new FailureNote(content_);
+    readNote_->setObjectName(QStringLiteral("templatesReadNote"));
+    readNote_->hide();
+    column_->addWidget(readNote_);
     deleteNote_ = new FailureNote(content_);
     deleteNote_->setObjectName(QStringLiteral("templatesDeleteNote"));
     deleteNote_->hide();
@@ -169,6 +176,8 @@ TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
 
     connect(&chatViewModel, &ChatViewModel::allVaultDocumentsChanged, this,
             &TemplatesView::rebuild);
+    connect(&chatViewModel, &ChatViewModel::allVaultDocumentsShortReadChanged, this,
+            &TemplatesView::refreshReadNote);
     connect(&strings_, &ZeredStrings::languageChanged, this, &TemplatesView::rebuild);
     connect(&answers_, &VaultAnswerWriter::settled, this, &TemplatesView::settleAnswers);
     rebuild();
@@ -351,6 +360,7 @@ void TemplatesView::build()
     bodyLayout->addStretch(1);
     column_->insertWidget(column_->indexOf(deleteNote_) + 1, body_, 1);
     refreshDeleteNote();
+    refreshReadNote();
     if (onNewButton || cardAfterLoad_)
         newButton_->setFocus(Qt::OtherFocusReason);
     if (onCard) {
@@ -487,7 +497,7 @@ void TemplatesView::setSelectedTemplate(std::optional<VaultDocument> document)
     }
     if (panel_.widget) {
         // Another template in its place: what was typed for this one waits for its next
-        // opening. Closed on purpose, it goes.
+        // opening.
         if (VaultDocumentDetailView* detail = detailView(); detail && memory_ && selectedTemplate_)
             memory_->drafts.keep(*detail);
         panel_.widget->hide();
@@ -498,7 +508,13 @@ void TemplatesView::setSelectedTemplate(std::optional<VaultDocument> document)
         return;
     const VaultDocument open = *selectedTemplate_;
     TemplateDetailCallbacks callbacks;
-    callbacks.onDismiss = [this] { setSelectedTemplate(std::nullopt); };
+    callbacks.onDismiss = [this] {
+        // However the panel is left (its close button, Escape, a click on the dimmed page or on
+        // the window's bar over it), what was typed in it comes back at the next opening.
+        if (VaultDocumentDetailView* detail = detailView(); detail && memory_)
+            memory_->drafts.dismiss(*detail);
+        setSelectedTemplate(std::nullopt);
+    };
     callbacks.onDelete = [this, open] { deleteTemplateFromPanel(open); };
     callbacks.onRename = [this, open](const QString& title) { renameTemplate(open, title); };
     callbacks.onSave = [this, open](const QString& title, const QString& content) {
@@ -618,6 +634,15 @@ QCoro::Task<void> TemplatesView::deleteTemplate(VaultDocument templateDocument, 
     if (VaultDocumentDetailView* detail = self->detailView(); failure && detail && memory)
         memory->drafts.keep(*detail);
     self->setSelectedTemplate(std::nullopt);
+}
+
+void TemplatesView::refreshReadNote()
+{
+    // Told with the grid, not over the spinner of a reload.
+    ReadNotes::tell(*readNote_,
+                    chatViewModel_ && !isLoading_ ? chatViewModel_->allVaultDocumentsShortRead()
+                                                  : std::nullopt,
+                    ReadNotes::List::Templates, strings_.isFrench());
 }
 
 void TemplatesView::showDeleteFailure(std::optional<DeleteFailure> failure)

@@ -138,6 +138,9 @@ public:
     QWidget* detailPanel() const { return panel_.widget; }
     // The note of a delete the backend did not do; hidden while there is none.
     FailureNote* deleteNote() const { return deleteNote_; }
+    // The note that the documents' read stopped short, so templates may be missing; hidden
+    // otherwise.
+    FailureNote* readNote() const { return readNote_; }
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -166,6 +169,7 @@ private:
     void settleAnswers(const QUuid& id, const Outcome& failure);
     void showDeleteFailure(std::optional<DeleteFailure> failure);
     void refreshDeleteNote();
+    void refreshReadNote();
     // A visit begins as the tab is shown, and ends as it is hidden by itself (not with its
     // window): the template left open with an edit, and a delete refused in between, come back
     // with the next.
@@ -204,6 +208,7 @@ private:
     // The delete the backend did not do last: the template's title and why.
     std::optional<DeleteFailure> failedDelete_;
     FailureNote* deleteNote_ = nullptr;
+    FailureNote* readNote_ = nullptr;
 
     QWidget* background_;
     QWidget* scroll_;

@@ -93,6 +93,12 @@ void DocumentDrafts::keep(const VaultDocumentDetailView& panel)
         drafts_.insert(panel.document().id, panel.draft());
 }
 
+void DocumentDrafts::dismiss(const VaultDocumentDetailView& panel)
+{
+    if (panel.holdsEdit())
+        drafts_.insert(panel.document().id, panel.draft());
+}
+
 void DocumentDrafts::restore(VaultDocumentDetailView& panel)
 {
     if (const auto kept = drafts_.find(panel.document().id); kept != drafts_.end()) {

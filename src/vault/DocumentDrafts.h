@@ -50,6 +50,9 @@ public:
     // The panel's draft, kept for its document when it holds one: before the panel goes or
     // shows another document.
     void keep(const VaultDocumentDetailView& panel);
+    // The user closed the panel (its close button, Escape, a click beside it): an edit in it is
+    // kept, with the note of why it was not stored; a note alone has been read, and goes.
+    void dismiss(const VaultDocumentDetailView& panel);
     // The panel shows a document anew: the draft kept for it goes back in.
     void restore(VaultDocumentDetailView& panel);
     // The tab's visit ends with `panel` open (or none): an edit in it comes back, its document

@@ -13,12 +13,15 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zered {
 
@@ -147,13 +150,20 @@ DocumentFolderMenu::DocumentFolderMenu(const QList<VaultFolder>& folders,
 QPainterPath DocumentFolderMenu::outline() const
 {
     const QRectF area = QRectF(rect()).marginsRemoved(room_);
-    const QRectF body = area.adjusted(arrowDepth, 0, 0, 0);
+    const QRectF body =
+        arrowTrailing_ ? area.adjusted(0, 0, -arrowDepth, 0) : area.adjusted(arrowDepth, 0, 0, 0);
     QPainterPath path = Glass::roundedRect(body, cornerRadius);
-    const qreal mid = area.center().y();
+    // Where the menu was moved to stay on the screen, the arrow still points at the button, as
+    // far as the rounded corners leave room for it.
+    const qreal highest = area.top() + cornerRadius + arrowHalf;
+    const qreal lowest = std::max(highest, area.bottom() - cornerRadius - arrowHalf);
+    const qreal mid = std::clamp(arrowY_ ? qreal(*arrowY_) : area.center().y(), highest, lowest);
+    const qreal base = arrowTrailing_ ? body.right() - 1 : body.left() + 1;
+    const qreal tip = arrowTrailing_ ? area.right() : area.left();
     QPainterPath arrow;
-    arrow.moveTo(area.left() + arrowDepth + 1, mid - arrowHalf);
-    arrow.lineTo(area.left(), mid);
-    arrow.lineTo(area.left() + arrowDepth + 1, mid + arrowHalf);
+    arrow.moveTo(base, mid - arrowHalf);
+    arrow.lineTo(tip, mid);
+    arrow.lineTo(base, mid + arrowHalf);
     arrow.closeSubpath();
     return path.united(arrow);
 }
@@ -161,14 +171,29 @@ QPainterPath DocumentFolderMenu::outline() const
 void DocumentFolderMenu::popUp(QWidget* anchor)
 {
     adjustSize();
-    const QPoint edge = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height() / 2));
-    // The arrow's tip two points off the button's edge; the shadow's room lies around the outline.
-    QPoint topLeft(edge.x() + 2 - room_.left(), edge.y() - height() / 2);
-    if (QScreen* screen = anchor->screen()) {
-        const QRect area = screen->availableGeometry().marginsAdded(room_);
-        topLeft.setY(
-            std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - height())));
+    const QRect button(anchor->mapToGlobal(QPoint()), anchor->size());
+    QScreen* screen = QGuiApplication::screenAt(button.center());
+    if (!screen)
+        screen = anchor->screen();
+    // The outline stays on the screen's free area; only the shadow's room may run past it.
+    const QRect area = screen ? screen->availableGeometry().marginsAdded(room_) : QRect();
+    // Beside the button's trailing edge, the arrow's tip two points off it; where that runs past
+    // the screen, beside its leading edge with the arrow turned round, when the menu fits there.
+    const int trailing = button.right() + 1 + 2 - room_.left();
+    const int leading = button.left() - 2 + room_.right() - width();
+    arrowTrailing_ =
+        area.isValid() && trailing + width() > area.right() + 1 && leading >= area.left();
+    QPoint topLeft(arrowTrailing_ ? leading : trailing, button.center().y() - height() / 2);
+    if (area.isValid()) {
+        topLeft.setX(std::clamp(topLeft.x(), area.left(),
+                                std::max(area.left(), area.right() + 1 - width())));
+        topLeft.setY(std::clamp(topLeft.y(), area.top(),
+                                std::max(area.top(), area.bottom() + 1 - height())));
     }
+    arrowY_ = button.center().y() - topLeft.y();
+    layout()->setContentsMargins(room_.left() + (arrowTrailing_ ? 0 : arrowDepth), room_.top(),
+                                 room_.right() + (arrowTrailing_ ? arrowDepth : 0), room_.bottom());
+    reshape();
     move(topLeft);
     show();
     // The keyboard comes with it, on the current entry.
@@ -212,9 +237,15 @@ void DocumentFolderMenu::keyPressEvent(QKeyEvent* event)
 
 void DocumentFolderMenu::resizeEvent(QResizeEvent*)
 {
+    reshape();
+}
+
+void DocumentFolderMenu::reshape()
+{
     // Without a compositor the window itself takes the outline's shape.
     if (!testAttribute(Qt::WA_TranslucentBackground))
         setMask(QRegion(outline().toFillPolygon().toPolygon()));
+    update();
 }
 
 void DocumentFolderMenu::paintEvent(QPaintEvent*)

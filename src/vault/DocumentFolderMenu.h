@@ -30,7 +30,8 @@ public:
                        const QString& caption, const QString& noFolderText, Choice onChoose,
                        QWidget* parent = nullptr);
 
-    // Shows the menu with its arrow pointing at the trailing edge of `anchor`.
+    // Shows the menu with its arrow pointing at the trailing edge of `anchor`, or at its leading
+    // edge when the menu would run past the screen's; it stays whole on the screen's free area.
     void popUp(QWidget* anchor);
     // The entries, "No folder" first.
     QList<QAbstractButton*> entries() const { return entries_; }
@@ -46,11 +47,16 @@ protected:
 
 private:
     QPainterPath outline() const;
+    void reshape();
 
     Choice onChoose_;
     QList<QAbstractButton*> entries_;
     // Room around the outline for its shadow (none without a compositor).
     QMargins room_;
+    // The arrow on the menu's trailing side (the menu on the button's leading one), and its tip's
+    // height in the menu: the middle until the menu is placed.
+    bool arrowTrailing_ = false;
+    std::optional<int> arrowY_;
 };
 
 } // namespace zered

@@ -23,7 +23,6 @@
 #include "vault/DocumentDetailParts.h"
 #include "vault/DocumentFolderMenu.h"
 #include "vault/DocumentPreviewView.h"
-#include "vault/FailureNote.h"
 #include "vault/MetaBadge.h"
 #include "vault/TagChip.h"
 #include "vault/VaultCard.h"
@@ -259,114 +258,6 @@ VaultDocumentDetailView::~VaultDocumentDetailView()
         disconnect(menu_, nullptr, this, nullptr);
         menu_->deleteLater();
     }
-}
-
-void VaultDocumentDetailView::fillWorkingCopies()
-{
-    const Draft fresh = draftOf(document_);
-    editedTitle_ = fresh.editedTitle;
-    draftContent_ = fresh.content;
-    draftResponses_ = document_.interactiveResponses.value_or(InteractiveResponse::withEmptyMaps());
-    draftTags_ = fresh.tags;
-    newTagText_.clear();
-    currentFolderId_ = document_.folderId;
-    isEditingTitle_ = false;
-    isEditingTags_ = false;
-    notStored_.clear();
-}
-
-VaultDocumentDetailView::Draft VaultDocumentDetailView::draftOf(const VaultDocument& document)
-{
-    Draft draft;
-    draft.editedTitle = document.title;
-    draft.content = document.contentText ? document.contentText->toString() : QString();
-    draft.tags = document.tags;
-    return draft;
-}
-
-VaultDocumentDetailView::Draft VaultDocumentDetailView::draft() const
-{
-    return Draft{editedTitle_, isEditingTitle_, draftContent_, draftTags_,
-                 newTagText_,  isEditingTags_,  notStored_};
-}
-
-bool VaultDocumentDetailView::holdsDraft() const
-{
-    return hasUnsavedChanges() || draftTags_ != document_.tags || !newTagText_.isEmpty() ||
-           !notStored_.isEmpty();
-}
-
-void VaultDocumentDetailView::restoreDraft(const Draft& draft)
-{
-    editedTitle_ = draft.editedTitle;
-    isEditingTitle_ = draft.editingTitle;
-    draftContent_ = draft.content;
-    draftTags_ = draft.tags;
-    newTagText_ = draft.newTag;
-    isEditingTags_ = draft.editingTags;
-    if (note_)
-        note_->setContent(draftContent_);
-    setNotStored(draft.notStored);
-    refreshHeader();
-    refreshTags();
-    rebuildContent();
-}
-
-void VaultDocumentDetailView::showNotStored(Change change, const QString& failure,
-                                            std::optional<QUuid> folder)
-{
-    switch (change) {
-    case Change::Title:
-        // The typed title stands where the title is, ready to be sent again.
-        isEditingTitle_ = isEditingTitle_ || editedTitle_ != document_.title;
-        refreshHeader();
-        break;
-    case Change::Content:
-    case Change::Answers:
-        // The text and the answers the user gave stay as they are, to send again.
-        break;
-    case Change::Folder:
-        if (currentFolderId_ == folder) {
-            currentFolderId_ = document_.folderId;
-            refreshFolderRow();
-        }
-        break;
-    case Change::Tags:
-        // The editor with its Save button, for the list the user made.
-        if (draftTags_ != document_.tags && !isEditingTags_) {
-            isEditingTags_ = true;
-            refreshTags();
-        }
-        break;
-    }
-    setNotStored(failure);
-}
-
-QString VaultDocumentDetailView::notStoredText() const
-{
-    return notStored_;
-}
-
-void VaultDocumentDetailView::setNotStored(const QString& text)
-{
-    notStored_ = text;
-    notStoredBox_->setTexts(strings_.isFrench() ? QStringLiteral("Modification non enregistrée")
-                                                : QStringLiteral("Your change was not saved"),
-                            text);
-    notStoredNote_->setVisible(!text.isEmpty());
-}
-
-QWidget* VaultDocumentDetailView::buildNotStoredNote()
-{
-    // Under the header, where it stays in sight however far the content is scrolled.
-    auto* slot = new QWidget(card());
-    auto* margins = new QVBoxLayout(slot);
-    margins->setContentsMargins(24, 0, 24, 14);
-    notStoredBox_ = new FailureNote(slot);
-    margins->addWidget(notStoredBox_);
-    notStoredNote_ = slot;
-    slot->hide();
-    return slot;
 }
 
 QWidget* VaultDocumentDetailView::buildHeader()

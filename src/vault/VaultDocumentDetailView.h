@@ -102,6 +102,8 @@ public:
     Draft draft() const;
     // Whether draft() holds anything the document does not: an edit not stored, or a note.
     bool holdsDraft() const;
+    // Whether the user typed anything the document does not hold (a note aside).
+    bool holdsEdit() const;
     void restoreDraft(const Draft& draft);
     // The host could not store a change this panel reported (`failure` says why): the panel says
     // so until the next change it reports, and keeps what the user typed to try again; a folder

@@ -23,8 +23,10 @@
 #include "platform/LocaleDates.h"
 #include "vault/DeleteMenu.h"
 #include "vault/DocumentFolderMenu.h"
+#include "vault/FailureNote.h"
 #include "vault/FolderFilterPill.h"
 #include "vault/NewFolderView.h"
+#include "vault/ReadNotes.h"
 #include "vault/VaultCard.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultEmptyState.h"
@@ -118,6 +120,10 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
     column->addWidget(buildSearchField(page));
     folderRow_ = new HorizontalScrollRow(8, QMargins(0, 2, 0, 2), page);
     column->addWidget(folderRow_);
+    folderNote_ = new FailureNote(page);
+    folderNote_->setObjectName(QStringLiteral("vaultFolderNote"));
+    folderNote_->hide();
+    column->addWidget(folderNote_);
     column->addWidget(buildContent(page));
     column->addStretch(1);
     scroll_->setWidget(page);
@@ -339,6 +345,10 @@ QWidget* VaultView::buildContent(QWidget* parent)
                                Color::zeredTextSecondary(), chip);
     chipLayout->addWidget(countLabel_);
     count->addWidget(chip, 0, Qt::AlignVCenter);
+    readNote_ = new FailureNote(content);
+    readNote_->setObjectName(QStringLiteral("vaultReadNote"));
+    readNote_->hide();
+    layout->addWidget(readNote_);
     layout->addWidget(countRow_);
 
     grid_ = new VaultGridView(content);
@@ -416,6 +426,7 @@ void VaultView::retranslate()
     look.shadow = Shadow{Color::withOpacity(Qt::black, 0.2), 12, QPointF(0, 4)};
     addButton_->setLook(look);
     placeAddButton();
+    refreshFolderNote();
     refreshContent();
 }
 
@@ -487,6 +498,12 @@ void VaultView::refreshContent()
     emptyState_->setVisible(content == Content::EmptyVault);
     countRow_->setVisible(content == Content::Results);
     grid_->setVisible(content == Content::Results);
+    // Where the documents show: a list that is only the first part of them says so.
+    ReadNotes::tell(*readNote_,
+                    content == Content::Results || content == Content::NoResults
+                        ? viewModel_->shortRead()
+                        : std::nullopt,
+                    ReadNotes::List::Documents, strings_.isFrench());
     const bool message = content == Content::Error || content == Content::NoResults;
     while (QLayoutItem* item = messageLayout_->takeAt(0)) {
         if (QWidget* old = item->widget()) {
@@ -572,6 +589,19 @@ void VaultView::rebuildFolderRow()
         for (FolderFilterPill* pill : folderPills())
             if (pill->property("folderId") == *onPill)
                 pill->setFocus(Qt::OtherFocusReason);
+}
+
+void VaultView::refreshFolderNote()
+{
+    if (!folderFailure_) {
+        ReadNotes::tell(*folderNote_, foldersShortRead_, ReadNotes::List::Folders,
+                        strings_.isFrench());
+        return;
+    }
+    folderNote_->setTexts(strings_.isFrench() ? QStringLiteral("Impossible de charger tes dossiers")
+                                              : QStringLiteral("Your folders could not be loaded"),
+                          QStringLiteral("Failed to load: ") + *folderFailure_);
+    folderNote_->show();
 }
 
 void VaultView::refreshFolderSelection()
@@ -697,6 +727,10 @@ void VaultView::refreshPanel()
 
 void VaultView::closeDocument()
 {
+    // However the panel is left (its close button, Escape, a click on the dimmed page or on the
+    // window's bar over it), what was typed in it comes back at the document's next opening.
+    if (panel_)
+        drafts_.dismiss(*panel_);
     setSelectedDocument(std::nullopt);
 }
 
@@ -794,6 +828,9 @@ void VaultView::endVisit()
         rebuildFolderRow();
         Q_EMIT foldersChanged();
     }
+    folderFailure_.reset();
+    foldersShortRead_.reset();
+    refreshFolderNote();
     scroll_->verticalScrollBar()->setValue(0);
     refilter();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/InteractiveResponse.h"
+#include "model/ListRead.h"
 #include "model/VaultDocument.h"
 #include "model/VaultFolder.h"
 #include "vault/DocumentDrafts.h"
@@ -26,6 +27,7 @@ namespace zered {
 class ChatViewModel;
 class VaultAnswerWriter;
 class DocumentPreviewLoader;
+class FailureNote;
 class FolderFilterPill;
 class HorizontalScrollRow;
 class NewFolderView;
@@ -108,8 +110,11 @@ public:
     QCoro::Task<void> saveDocument(VaultDocument document, QString title, QString content);
     QCoro::Task<void> moveDocument(VaultDocument document, std::optional<QUuid> folderId);
     QCoro::Task<void> updateTags(VaultDocument document, QStringList tags);
+    // Closes the panel: what was typed in it and not stored comes back at the document's next
+    // opening.
     void closeDocument();
-    // Deletes from the open panel: the panel closes at once, whatever the backend answers.
+    // Deletes from the open panel: the panel closes at once, whatever the backend answers (and
+    // what was typed in it waits for the next opening, should the document stay).
     void deleteSelectedDocument();
     // The folder leaves the row (and the filter) once the backend has deleted it.
     QCoro::Task<void> deleteFolder(VaultFolder folder);
@@ -130,6 +135,10 @@ public:
     QLabel* titleLabel() const { return title_; }
     // The open document's panel; null while none is open (also while one is leaving).
     VaultDocumentDetailView* detailPanel() const;
+    // Under the folder row: the folders could not be read, or not all of them; hidden otherwise.
+    FailureNote* folderNote() const { return folderNote_; }
+    // Above the documents: not all of them could be read; hidden otherwise.
+    FailureNote* readNote() const { return readNote_; }
 
     void setVisible(bool visible) override;
 
@@ -159,6 +168,7 @@ private:
     void refreshContent();
     void rebuildFolderRow();
     void refreshFolderSelection();
+    void refreshFolderNote();
     void placeAddButton();
     void refreshPanel();
     std::optional<VaultDocument> loadedItem(const QUuid& id) const;
@@ -205,6 +215,9 @@ private:
     // one is made again).
     quint64 folderLoads_ = 0;
     quint64 folderChanges_ = 0;
+    // How the folders' last read went: why it failed, or that it stopped short.
+    std::optional<QString> folderFailure_;
+    std::optional<ShortRead> foldersShortRead_;
 
     QScrollArea* scroll_;
     QLabel* title_ = nullptr;
@@ -212,6 +225,8 @@ private:
     QLineEdit* searchField_ = nullptr;
     PillButton* clear_ = nullptr;
     HorizontalScrollRow* folderRow_ = nullptr;
+    FailureNote* folderNote_ = nullptr;
+    FailureNote* readNote_ = nullptr;
     FolderFilterPill* allPill_ = nullptr;
     PillButton* newFolder_ = nullptr;
     QWidget* loadingRow_ = nullptr;

@@ -28,11 +28,13 @@ QCoro::Task<void> VaultView::loadFolders()
     const quint64 load = ++folderLoads_;
     for (;;) {
         const quint64 changes = folderChanges_;
-        QList<VaultFolder> folders;
+        ListRead<VaultFolder> folders;
+        std::optional<QString> failure;
         try {
-            folders = co_await vault.fetchFolders(userId);
-        } catch (const std::exception&) {
-            // Shown as no folders at all.
+            folders = co_await vault.fetchFolderList(userId);
+        } catch (const std::exception& error) {
+            // No folders in the row, and a note under it that says why.
+            failure = VaultViewModel::description(error);
         }
         // Gone, or a newer load under way: that one fills the row.
         if (!self || self->folderLoads_ != load)
@@ -41,8 +43,11 @@ QCoro::Task<void> VaultView::loadFolders()
         // it: the list is read again.
         if (self->folderChanges_ != changes)
             continue;
-        self->folders_ = folders;
+        self->folders_ = folders.items;
+        self->folderFailure_ = failure;
+        self->foldersShortRead_ = folders.shortRead;
         self->rebuildFolderRow();
+        self->refreshFolderNote();
         Q_EMIT self->foldersChanged();
         co_return;
     }
@@ -105,6 +110,8 @@ void VaultView::deleteSelectedDocument()
 {
     if (!selectedDocument_)
         return;
+    if (panel_)
+        drafts_.dismiss(*panel_);
     viewModel_->deleteDocument(*selectedDocument_);
     setSelectedDocument(std::nullopt);
 }
@@ -190,7 +197,7 @@ QCoro::Task<void> VaultView::deleteFolder(VaultFolder folder)
     try {
         co_await vault.deleteFolder(folder.id);
     } catch (const std::exception&) {
-        // Refused: the folder stays, without a word, like the other folder failures.
+        // Refused: the folder stays, without a word.
         deleted = false;
     }
     if (!deleted || !self)

@@ -104,11 +104,11 @@ QCoro::Task<void> VaultViewModel::load(QUuid userId)
     setLoading(true);
     setErrorMessage(std::nullopt);
     VaultService& vault = vault_;
-    QList<VaultDocument> documents;
+    ListRead<VaultDocument> documents;
     std::optional<QString> failure;
     std::optional<QString> full;
     try {
-        documents = co_await vault.fetchDocuments(userId);
+        documents = co_await vault.fetchDocumentList(userId);
     } catch (const std::exception& error) {
         failure = description(error);
         full = fullDescription(error);
@@ -121,12 +121,13 @@ QCoro::Task<void> VaultViewModel::load(QUuid userId)
         setLoading(false);
         co_return;
     }
-    zlog(QStringLiteral("[VaultViewModel] ✅ Items loaded: %1").arg(documents.size()));
+    zlog(QStringLiteral("[VaultViewModel] ✅ Items loaded: %1").arg(documents.items.size()));
     // A load begun since (a reload after an upload, the next visit) reads a newer list: this
     // one, answering last, would put the older list back.
     if (!self || self->loads_ != load)
         co_return;
-    items_ = std::move(documents);
+    items_ = std::move(documents.items);
+    shortRead_ = documents.shortRead;
     Q_EMIT itemsChanged();
     setLoading(false);
 }

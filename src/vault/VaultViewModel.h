@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/InteractiveResponse.h"
+#include "model/ListRead.h"
 #include "model/VaultDocument.h"
 
 #include <QCoro/QCoroTask>
@@ -32,6 +33,9 @@ public:
     const QList<VaultDocument>& items() const { return items_; }
     bool isLoading() const { return isLoading_; }
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    // Set when the read that brought the items stopped short of the list's end (they are then
+    // its first ones); it changes with the items.
+    const std::optional<ShortRead>& shortRead() const { return shortRead_; }
 
     QCoro::Task<void> load(QUuid userId);
     QCoro::Task<void> deleteDocument(VaultDocument document);
@@ -72,6 +76,7 @@ private:
     QList<VaultDocument> items_;
     bool isLoading_ = false;
     std::optional<QString> errorMessage_;
+    std::optional<ShortRead> shortRead_;
     // Counts the loads begun: only the newest one's answer is shown.
     quint64 loads_ = 0;
 };

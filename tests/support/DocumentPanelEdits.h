@@ -10,6 +10,7 @@
 #include "vault/DocumentFolderMenu.h"
 #include "vault/VaultDocumentDetailView.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -206,6 +207,36 @@ inline void verifyEditBack(VaultDocumentDetailView* panel, const QString& edit)
     }
     if (edit != QLatin1String("tags"))
         QVERIFY(panel->saveButton()->isVisible());
+}
+
+// The rows of a table of edits (see addPanelEdits, nothing typed aside) and the ways the panel
+// is left with one: "way" is "close" (its button), "Escape", "backdrop" (a click on the dimmed
+// page beside the card) or "another" (the host shows another document in it).
+inline void addWaysOut()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("way");
+    for (const char* edit : {"title", "text", "tags"})
+        for (const char* way : {"close", "Escape", "backdrop", "another"})
+            QTest::addRow("%s, %s", edit, way)
+                << QString::fromLatin1(edit) << QString::fromLatin1(way);
+}
+
+// Leaves the panel by `way` (see addWaysOut) when the panel itself does it ("another" is the
+// host's): as the user does, with the keyboard where the edit left it.
+inline void leavePanel(VaultDocumentDetailView* panel, const QString& way)
+{
+    if (way == QLatin1String("close")) {
+        QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+    } else if (way == QLatin1String("Escape")) {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && (focus == panel || panel->isAncestorOf(focus)));
+        QTest::keyClick(focus, Qt::Key_Escape);
+    } else if (way == QLatin1String("backdrop")) {
+        const QPoint beside(panel->cardGeometry().left() / 2, panel->height() / 2);
+        QVERIFY(!panel->cardGeometry().contains(beside));
+        QTest::mouseClick(panel, Qt::LeftButton, {}, beside);
+    }
 }
 
 } // namespace zered::testsupport

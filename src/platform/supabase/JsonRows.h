@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Error.h"
+#include "model/ListRead.h"
 #include "platform/Workers.h"
 
 #include <QByteArray>
@@ -106,6 +107,9 @@ public:
     void removeRows(const QList<bool>& drop);
     // The rows as Qt's JSON.
     QJsonArray toJsonArray() const;
+    // Set when the read of a whole list that brought these rows ended before the list did.
+    const std::optional<ShortRead>& shortRead() const { return shortRead_; }
+    void setShortRead(std::optional<ShortRead> shortRead) { shortRead_ = shortRead; }
 
 private:
     struct Span
@@ -116,6 +120,7 @@ private:
     };
     QList<QByteArray> chunks_;
     QList<Span> rows_;
+    std::optional<ShortRead> shortRead_;
 };
 
 // Every row made a record by `read(const JsonRow&, qsizetype index)`, which gives the record,

@@ -319,6 +319,8 @@ QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
     bool smallerAsked = false;
     // Rows the latest count says are still to be read; none when the server did not count.
     std::optional<qint64> unread;
+    // The rows the first page's count says the list holds: what a read that stops short tells.
+    std::optional<qint64> listed;
     // The page before came back short without being cut: it held every row the server had then.
     bool lastWasShort = false;
     for (;;) {
@@ -370,6 +372,8 @@ QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
             counted ? countedRows(answer.contentRange) : std::nullopt;
         if (counted)
             unread = matched;
+        if (!after)
+            listed = matched;
         // One page holds everything: handed on as it came.
         if (!after && (rows == 0 || (unread && *unread <= rows)))
             co_return part;
@@ -386,6 +390,9 @@ QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
                                 "\"%1\"; the read ends with the %2 rows read.")
                      .arg(tableOf(url))
                      .arg(joined.size()));
+            // The caller tells its user, unless the server's count says every row is in.
+            if (!listed || *listed > joined.size())
+                joined.setShortRead(ShortRead{joined.size(), listed});
             break;
         }
         if (unread)

@@ -64,8 +64,9 @@ public:
     // size of the pages after it alone. A page over the answer size cap is asked for again in
     // pages of half the rows it held. Each row is taken once: a page that brings no row not yet
     // read (a server that ignores the filter) ends the read with the rows read, and says so in
-    // the log. While one such read is in flight, the same read by the same user joins it instead
-    // of sending its own; a write to the table lets the next read start afresh.
+    // the log and, where the rows may not be all there are, in the rows' shortRead() (executeAll
+    // has no room for it). While one such read is in flight, the same read by the same user joins
+    // it instead of sending its own; a write to the table lets the next read start afresh.
     QCoro::Task<QJsonValue> executeAll(QString uniqueColumn = QStringLiteral("id"),
                                        int pageSize = defaultPageSize) const;
     // The same rows as the answers' own bytes, for readers that decode many rows themselves

@@ -13,7 +13,9 @@
 // document n, from 0, in its panel), chart (the dashboard's prompts chart sheet), search <text>
 // (the Vault tab's search text; none for empty),
 // expand <row> (a history row's button, from 0), tag <text> (typed into the new-template sheet's
-// tag field), focus <name> (Tab onto the shown control of that name or text), key <key> (a key
+// tag field), cut (from then on the backend answers 3 rows a read at most and reads no paging
+// filter: the lists given after it, and the history read again at once from 12 prompts, stop
+// short), focus <name> (Tab onto the shown control of that name or text), key <key> (a key
 // pressed where the keyboard is: Tab, Backtab, Space, Escape...), wait <ms>, shot <png>, strip
 // <prefix> <frames> <ms between> [x y w h] (then prints each frame's time), motion <prefix>
 // <frames> <ms between> <command> (the command's motion frame by frame on a clock moved by hand),
@@ -266,6 +268,18 @@ int main(int argc, char** argv)
                 items.append(
                     prompt(i, QStringLiteral("Draft a polite reminder, take %1").arg(i + 1)));
             history.setHistory(items);
+        } else if (verb == QLatin1String("cut")) {
+            permissions.backend.setPagesLists(true);
+            permissions.backend.setRowCap(3);
+            permissions.backend.setIgnoresFilters(true);
+            QJsonArray rows;
+            for (int i = 0; i < 12; ++i)
+                rows.append(PromptHistoryStore::insertRow(
+                    prompt(i, QStringLiteral("Prompt number %1 of the history").arg(i + 1)),
+                    PermissionRequestFixture::userA));
+            permissions.backend.script("GET", "/rest/v1/prompt_history", 200, rows);
+            history.load(PermissionRequestFixture::userA);
+            delay = 300;
         } else if (verb == QLatin1String("templates") || verb == QLatin1String("documents")) {
             // "templates N", "documents N": the Vault holds N templates or documents from now on
             // (a tab reads them when shown).

@@ -25,6 +25,7 @@
 #include "platform/secrets/MemorySessionStore.h"
 #include "vault/AddVaultItemView.h"
 #include "vault/DocumentFolderMenu.h"
+#include "vault/FailureNote.h"
 #include "vault/FolderFilterPill.h"
 #include "vault/NewFolderView.h"
 #include "vault/VaultDocumentDetailView.h"
@@ -124,6 +125,42 @@ QString writePdf(const QString& path)
 bool settle(const std::function<bool()>& done, int ms = 15000)
 {
     return QTest::qWaitFor(done, ms);
+}
+
+// `count` notes of `user`, an hour apart, newest first, as the documents' table answers them.
+QJsonArray noteRows(const QUuid& user, int count)
+{
+    const QDateTime newest(QDate(2026, 4, 1), QTime(10, 0), Qt::UTC);
+    QJsonArray rows;
+    for (int i = 0; i < count; ++i) {
+        VaultDocument d;
+        d.id = QUuid::createUuid();
+        d.userId = user;
+        d.title = QStringLiteral("Meeting notes %1").arg(i + 1);
+        d.category = VaultCategory::Note;
+        d.contentText = QStringLiteral("Decisions, owners and the next steps of the meeting.");
+        d.createdAt = d.updatedAt = newest.addSecs(-3600 * i);
+        QJsonObject row = d.toJson();
+        row.insert(QStringLiteral("id"), d.id.toString(QUuid::WithoutBraces));
+        row.insert(QStringLiteral("user_id"), user.toString(QUuid::WithoutBraces));
+        rows.append(row);
+    }
+    return rows;
+}
+
+// `count` folders of `user`, a minute apart, oldest first.
+QJsonArray folderRows(const QUuid& user, int count)
+{
+    QJsonArray rows;
+    for (int i = 0; i < count; ++i)
+        rows.append(
+            QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                        {"user_id", user.toString(QUuid::WithoutBraces)},
+                        {"name", QStringLiteral("Client %1").arg(i + 1)},
+                        {"parent_id", QJsonValue::Null},
+                        {"created_at",
+                         QStringLiteral("2026-04-02T10:%1:00Z").arg(i, 2, 10, QLatin1Char('0'))}});
+    return rows;
 }
 
 } // namespace
@@ -267,6 +304,31 @@ int main(int argc, char** argv)
         strings.setLanguage("fr");
         shoot("panel-fr");
         strings.setLanguage("en");
+        // A title typed, then the panel left with a click beside it: the title is there again
+        // at the document's next opening.
+        panel->startTitleEdit();
+        panel->setEditedTitle(panel->document().title + QStringLiteral(" — draft"));
+        QTest::mouseClick(panel, Qt::LeftButton, {},
+                          QPoint(panel->cardGeometry().left() / 2, panel->height() / 2));
+        settle([&] { return !tab.detailPanel(); });
+        QTest::mouseClick(tab.grid()->viewport(), Qt::LeftButton, {}, cardCentre(0));
+        shoot("panel-edit-kept");
+        panel = tab.detailPanel();
+    }
+    if (VaultDocumentDetailView* panel = tab.detailPanel()) {
+        // The window at the screen's right edge: the folder menu opens on the other side of
+        // "Change", whole on the screen.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint home = window.root.pos();
+        window.root.move(screen.right() + 1 - window.root.frameGeometry().width(), home.y());
+        QTest::qWait(300);
+        panel->changeFolderButton()->click();
+        shootScreen("panel-folder-menu-right-edge");
+        if (QWidget* menu = QApplication::activePopupWidget())
+            menu->close();
+        window.root.move(home);
+        panel->setEditedTitle(panel->document().title);
+        panel->commitTitleEdit();
         panel->closeButton()->click();
     }
     shoot("panel-closed-renamed-card");
@@ -359,6 +421,56 @@ int main(int argc, char** argv)
             error.root.grab().save(QDir(shots).filePath(
                 QStringLiteral("%1-import-failed.png").arg(++number, 2, 10, QLatin1Char('0'))));
         }
+    }
+    {
+        // A server that does not read the paging filter answers the first page again at every
+        // page: the tab shows the documents read and says, over them, that others are missing;
+        // a folder read refused is told under the folder row.
+        progress.scheduleAutoDismiss(0);
+        RecordingBackend partial;
+        partial.setPagesLists(true);
+        partial.setRowCap(3);
+        partial.setIgnoresFilters(true);
+        partial.start();
+        partial.script("GET", "/rest/v1/vault_documents", 200, noteRows(user, 10));
+        partial.script("GET", "/rest/v1/vault_folders", 503,
+                       QJsonObject{{"message", "The service is unavailable."}});
+        ChatServices cut(std::make_unique<SupabaseClient>(partial.url(), anonKey,
+                                                          std::make_unique<MemorySessionStore>()));
+        Window told(user, cut, strings, progress);
+        told.root.show();
+        settle([&] {
+            return told.tab->readNote()->isVisible() && told.tab->folderNote()->isVisible() &&
+                   told.banner->isHidden();
+        });
+        QTest::qWait(450);
+        told.root.grab().save(
+            QDir(shots).filePath(QStringLiteral("%1-short-read-folders-failed.png")
+                                     .arg(++number, 2, 10, QLatin1Char('0'))));
+        strings.setLanguage("fr");
+        QTest::qWait(200);
+        told.root.grab().save(
+            QDir(shots).filePath(QStringLiteral("%1-short-read-folders-failed-fr.png")
+                                     .arg(++number, 2, 10, QLatin1Char('0'))));
+        strings.setLanguage("en");
+
+        // The same server with few documents and many folders: the folder row says it holds the
+        // first ones only.
+        RecordingBackend partialFolders;
+        partialFolders.setPagesLists(true);
+        partialFolders.setRowCap(3);
+        partialFolders.setIgnoresFilters(true);
+        partialFolders.start();
+        partialFolders.script("GET", "/rest/v1/vault_documents", 200, noteRows(user, 2));
+        partialFolders.script("GET", "/rest/v1/vault_folders", 200, folderRows(user, 8));
+        ChatServices cutFolders(std::make_unique<SupabaseClient>(
+            partialFolders.url(), anonKey, std::make_unique<MemorySessionStore>()));
+        Window toldFolders(user, cutFolders, strings, progress);
+        toldFolders.root.show();
+        settle([&] { return toldFolders.tab->folderNote()->isVisible(); });
+        QTest::qWait(450);
+        toldFolders.root.grab().save(QDir(shots).filePath(
+            QStringLiteral("%1-folders-short-read.png").arg(++number, 2, 10, QLatin1Char('0'))));
     }
     say(QStringLiteral("done"));
     return 0;

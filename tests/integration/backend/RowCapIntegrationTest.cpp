@@ -76,6 +76,16 @@ QJsonArray historyRows(int count, const QUuid& userId, const QDateTime& newest, 
     return rows;
 }
 
+// The ids of a list read, in order, and whether the read stopped short.
+template <typename T>
+std::pair<QList<QUuid>, std::optional<ShortRead>> idsAndShortRead(const ListRead<T>& read)
+{
+    QList<QUuid> ids;
+    for (const T& item : read.items)
+        ids.append(item.id);
+    return {ids, read.shortRead};
+}
+
 // The way to the backend for a client: passes its requests on unchanged, and notes the limit of
 // each read of one table. A write of the test's own can be made just before a given read of that
 // table, and those reads can lose their paging filter ("or", "and"), as a server that does not
@@ -452,6 +462,34 @@ private Q_SLOTS:
             log.countStartingWith("[SupabaseRest] The server answered only rows already read of "
                                   "\"prompt_history\""),
             1);
+        // The screens tell it: a thousand of the server's count.
+        QCOMPARE(store.shortRead(), std::optional(ShortRead{rowCap, historyCount}));
+    }
+
+    // The same for the Vault's documents and folders: each list holds the first thousand, once
+    // each, and says its read stopped short of the server's count.
+    void aVaultReadOfAServerThatIgnoresThePagingFilterSaysItStoppedShort_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("documents") << "vault_documents";
+        QTest::newRow("folders") << "vault_folders";
+    }
+    void aVaultReadOfAServerThatIgnoresThePagingFilterSaysItStoppedShort()
+    {
+        QFETCH(QString, table);
+        Relay way(env->supabaseUrl(), table);
+        way.dropPagingFilter();
+        QVERIFY(way.listen());
+        const auto reader = clientThrough(way, user);
+        VaultService vault(*reader, QUrl(env->treeIndexWebhookUrl()));
+        const bool ofDocuments = table == "vault_documents";
+        const auto [ids, shortRead] =
+            ofDocuments ? idsAndShortRead(awaitTask(vault.fetchDocumentList(userId)))
+                        : idsAndShortRead(awaitTask(vault.fetchFolderList(userId)));
+        QCOMPARE(ids, (ofDocuments ? documents : folders).mid(0, rowCap));
+        QCOMPARE(shortRead,
+                 std::optional(ShortRead{rowCap, ofDocuments ? documentCount : folderCount}));
+        QCOMPARE(way.limits().size(), 2);
     }
 
     // Thirty documents of 25 kB each under a 640 KiB answer cap (as thirty of 2.5 MB under the

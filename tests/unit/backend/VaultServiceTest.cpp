@@ -644,6 +644,49 @@ private Q_SLOTS:
         QCOMPARE(backend->requestsTo("GET", folders).size(), requests);
     }
 
+    // A server that does not read the paging filter answers the first page again: each list
+    // says its read stopped short, with the count the server gave. A document list so read is
+    // not served again from the cache.
+    void aListReadThatStopsShortSaysSo()
+    {
+        backend->setPagesLists(true);
+        backend->setRowCap(3);
+        backend->setIgnoresFilters(true);
+        // In the order read: the same time, then by id.
+        QStringList ids;
+        for (int i = 0; i < 10; ++i)
+            ids.append(lower(QUuid::createUuid()));
+        ids.sort();
+        QJsonArray listed;
+        for (const QString& id : std::as_const(ids))
+            listed.append(row(QUuid::fromString(id), id));
+        backend->script("GET", docs, 200, listed);
+        QJsonArray stored;
+        for (int i = 0; i < 5; ++i)
+            stored.append(QJsonObject{{"id", lower(QUuid::createUuid())},
+                                      {"user_id", lower(userA)},
+                                      {"name", QStringLiteral("Folder %1").arg(i)},
+                                      {"created_at", "2026-01-01T09:00:00Z"}});
+        backend->script("GET", folders, 200, stored);
+
+        const ListRead<VaultDocument> documents = awaitTask(vault->fetchDocumentList(userA));
+        QCOMPARE(documents.items.size(), 3);
+        QCOMPARE(documents.shortRead, std::optional(ShortRead{3, 10}));
+        QVERIFY(!vault->isCacheValid(userA));
+        const qsizetype asked = backend->requestsTo("GET", docs).size();
+        QCOMPARE(awaitTask(vault->fetchDocuments(userA)).size(), 3);
+        QVERIFY(backend->requestsTo("GET", docs).size() > asked);
+
+        const ListRead<VaultFolder> read = awaitTask(vault->fetchFolderList(userA));
+        QCOMPARE(read.items.size(), 3);
+        QCOMPARE(read.shortRead, std::optional(ShortRead{3, 5}));
+
+        // Read whole, a list says nothing of the kind.
+        backend->setIgnoresFilters(false);
+        QVERIFY(!awaitTask(vault->fetchDocumentList(userA)).shortRead);
+        QVERIFY(vault->isCacheValid(userA));
+    }
+
     void upload_data()
     {
         QTest::addColumn<QString>("fileName");

@@ -8,6 +8,7 @@
 #include "design/PacedAnimation.h"
 #include "design/PillButton.h"
 #include "platform/Workers.h"
+#include "vault/FailureNote.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -266,6 +267,39 @@ private Q_SLOTS:
     // The name starts as the first 60 characters of the intent, an emoji counting as one; a
     // cancel keeps what was typed; a save stores the template and marks the row once (one
     // update of the row, one rebuild of the list).
+    // The history's read ends early (the server ignores the paging filter): the entries read
+    // show, and a note over them says the rest is missing, with the server's count; a read of
+    // the whole history takes it away.
+    void aShortHistoryReadIsTold()
+    {
+        f->backend.setPagesLists(true);
+        f->backend.setRowCap(3);
+        f->backend.setIgnoresFilters(true);
+        QJsonArray rows;
+        for (const PromptHistoryItem& entry : history(10, 5, 3))
+            rows.append(PromptHistoryStore::insertRow(entry, DashboardFixture::user));
+        f->backend.script("GET", DashboardFixture::history, DashboardFixture::reply(200, rows));
+        makeView();
+        QVERIFY(view->readNote()->isHidden());
+        testsupport::awaitTask(f->promptHistory.load(DashboardFixture::user));
+        QCOMPARE(f->promptHistory.history().size(), 3);
+        QVERIFY(view->readNote()->isVisible());
+        QCOMPARE(view->readNote()->heading(), QStringLiteral("The list is incomplete"));
+        QCOMPARE(view->readNote()->reason(),
+                 QStringLiteral("Only 3 of your 10 prompts could be read (the server kept sending "
+                                "the same ones again)."));
+        QTRY_COMPARE(view->rows().size(), 3);
+        const auto top = [this](QWidget* w) { return w->mapTo(view.get(), QPoint()).y(); };
+        QVERIFY(top(view->readNote()) < top(view->rows()[0]));
+        f->language.strings.setLanguage(QStringLiteral("fr"));
+        QCOMPARE(view->readNote()->heading(), QStringLiteral("La liste est incomplète"));
+
+        f->backend.setIgnoresFilters(false);
+        testsupport::awaitTask(f->promptHistory.load(DashboardFixture::user));
+        QCOMPARE(f->promptHistory.history().size(), 10);
+        QVERIFY(view->readNote()->isHidden());
+    }
+
     void saveAsTemplate()
     {
         const QString intent =

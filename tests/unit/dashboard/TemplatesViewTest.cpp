@@ -14,6 +14,7 @@
 #include "design/PacedAnimation.h"
 #include "design/PillButton.h"
 #include "design/StyledTextView.h"
+#include "vault/FailureNote.h"
 #include "vault/VaultDocumentDetailView.h"
 
 #include <QAccessible>
@@ -874,13 +875,85 @@ private Q_SLOTS:
         QVERIFY(panel && panel->isVisible());
         QCOMPARE(panel->document().id, id);
         verifyEditBack(panel, edit);
-        if (QTest::currentTestFailed())
-            return;
-        // Closed on purpose, the draft goes.
-        panel->closeButton()->click();
-        QVERIFY(!view->detailPanel());
+    }
+
+    // However the panel is left with an edit not stored (its close button, Escape, a click on
+    // the dimmed page, another template opened), nothing is sent and the edit is there at the
+    // template's next opening; the other template shows its own values meanwhile.
+    void anEditOutlivesEveryWayOutOfThePanel_data() { addWaysOut(); }
+    void anEditOutlivesEveryWayOutOfThePanel()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, way);
+        const QUuid id = QUuid::createUuid();
+        QJsonObject row = Fixture::documentRow(id, "Call list", "template");
+        row.insert("content_text", "- [ ] call back");
+        row.insert("tags", QJsonArray{"a"});
+        signIn({row, Fixture::documentRow(QUuid::createUuid(), "Other", "template")});
+        makeDetailView();
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QTest::mouseClick(view->cards()[0], Qt::LeftButton);
+        QPointer<VaultDocumentDetailView> panel = detail();
+        QVERIFY(panel);
+        QCOMPARE(panel->document().id, id);
+        leaveEditInPanel(panel, edit);
+        if (way == "another") {
+            view->openTemplate(view->templates()[1]);
+            QVERIFY(detail());
+            QCOMPARE(detail()->document().title, QStringLiteral("Other"));
+            QVERIFY(!detail()->holdsDraft());
+        } else {
+            leavePanel(panel, way);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(!view->selectedTemplate());
+            QTRY_VERIFY(!panel);
+        }
+        QVERIFY(f->backend.requestsTo("PATCH", Fixture::documents).isEmpty());
+
         view->openTemplate(view->templates()[0]);
-        QVERIFY(!detail()->holdsDraft());
+        QVERIFY(detail());
+        QCOMPARE(detail()->document().id, id);
+        verifyEditBack(detail(), edit);
+    }
+
+    // The documents' read ends early (the server ignores the paging filter): the grid shows the
+    // templates among the documents read, and a note above it says that others may be missing;
+    // a reload that reads the whole list takes it away.
+    void aShortReadIsToldAboveTheGrid()
+    {
+        f->backend.setPagesLists(true);
+        f->backend.setRowCap(3);
+        f->backend.setIgnoresFilters(true);
+        QStringList ids;
+        for (int i = 0; i < 10; ++i)
+            ids.append(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        ids.sort();
+        QJsonArray rows;
+        for (const QString& id : std::as_const(ids))
+            rows.append(Fixture::documentRow(QUuid::fromString(id), id, "template"));
+        f->backend.script("GET", Fixture::documents, Fixture::reply(200, rows));
+        f->model.setUserId(Fixture::user);
+        QTRY_COMPARE(f->model.allVaultDocuments().size(), 3);
+        makeView();
+        QCOMPARE(view->cards().size(), 3);
+        QVERIFY(view->readNote()->isVisible());
+        QCOMPARE(view->readNote()->heading(), QStringLiteral("The list is incomplete"));
+        QCOMPARE(
+            view->readNote()->reason(),
+            QStringLiteral("Only 3 of your 10 documents could be read (the server kept sending "
+                           "the same ones again). Templates among the others are not shown."));
+        const auto top = [this](QWidget* w) { return w->mapTo(view.get(), QPoint()).y(); };
+        QVERIFY(top(view->readNote()) < top(view->cards()[0]));
+
+        f->backend.setIgnoresFilters(false);
+        QCoro::Task<void> reload = view->reloadTemplates();
+        // Not told over the reload's spinner.
+        QVERIFY(view->readNote()->isHidden());
+        awaitTask(std::move(reload));
+        QCOMPARE(view->cards().size(), 10);
+        QVERIFY(view->readNote()->isHidden());
     }
 
     // Deleting from the panel on a slow backend while the user closed it and opened another

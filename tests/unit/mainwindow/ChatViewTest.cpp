@@ -1,5 +1,8 @@
 #include "MainWindowFakes.h"
 
+#include "../../support/DocumentPanelEdits.h"
+
+#include "backend/DocumentPreviewLoader.h"
 #include "conversation/PermissionAlertModifier.h"
 #include "dashboard/AddTemplateView.h"
 #include "dashboard/DashboardView.h"
@@ -23,6 +26,7 @@
 #include "platform/supabase/RealtimeChannel.h"
 #include "platform/supabase/RealtimeClient.h"
 #include "vault/VaultView.h"
+#include "vault/VaultViewModel.h"
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
@@ -442,6 +446,63 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), done);
         QTest::keyClick(done, Qt::Key_Escape);
         QCOMPARE(dismissed.count(), 1);
+    }
+
+    // With the sidebar closed, the top bar lies under the document panel's dimmed backdrop: a
+    // click on the sidebar button or on a tab closes the panel, and the title being typed in it
+    // is there at the document's next opening.
+    void anEditInTheDocumentPanelOutlivesAClickOnTheTopBar_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("sidebar button") << "sidebar";
+        QTest::newRow("Templates tab") << "templates";
+    }
+    void anEditInTheDocumentPanelOutlivesAClickOnTheTopBar()
+    {
+        QFETCH(QString, target);
+        const QJsonObject row{{"id", "5b1c2d3e-4f50-4617-8899-aabbccddeeff"},
+                              {"user_id", userA.toString(QUuid::WithoutBraces)},
+                              {"title", "Call list"},
+                              {"category", "note"},
+                              {"content_text", "- [ ] call back"},
+                              {"tags", QJsonArray{"a"}},
+                              {"created_at", "2026-04-01T10:00:00Z"}};
+        backend().unscript("GET", "/rest/v1/vault_documents");
+        backend().script("GET", "/rest/v1/vault_documents", 200, QJsonArray{row});
+        backend().script("GET", "/rest/v1/vault_folders", 200, QJsonArray{});
+        DocumentPreviewLoader previews(*world->permissions.client);
+        ChatViewPages pages = ChatViewPages::standard(*world->vault, *world->strings);
+        pages.vault = [&](QUuid userId, ChatViewModel& model) -> QWidget* {
+            return new VaultView(userId, model,
+                                 {world->vault.get(), world->strings.get(), &previews});
+        };
+        view = std::make_unique<ChatView>(model(), world->session, ChatTab::vault,
+                                          SidebarPage::none, world->services(pages));
+        view->resize(1000, 700);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        auto* vault = qobject_cast<VaultView*>(view->destinationView());
+        QVERIFY(vault);
+        QTRY_COMPARE(vault->viewModel().items().size(), 1);
+        vault->setSelectedDocument(vault->viewModel().items().constFirst());
+        QPointer<VaultDocumentDetailView> panel = vault->detailPanel();
+        QVERIFY(panel);
+        leaveEditInPanel(panel, QStringLiteral("title"));
+
+        QWidget* onBar = target == "sidebar" ? view->sidebarToggle()
+                                             : view->tabSwitcher()->button(ChatTab::templates);
+        const QPoint at = onBar->mapTo(view.get(), onBar->rect().center());
+        QCOMPARE(view->childAt(at), static_cast<QWidget*>(panel.data()));
+        QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, at);
+        QVERIFY(!vault->selectedDocument());
+        QTRY_VERIFY(!panel);
+        QCOMPARE(view->destinationView(), static_cast<QWidget*>(vault));
+
+        vault->setSelectedDocument(vault->viewModel().items().constFirst());
+        QVERIFY(vault->detailPanel());
+        verifyEditBack(vault->detailPanel(), QStringLiteral("title"));
+        QVERIFY(backend().requestsTo("PATCH", "/rest/v1/vault_documents").isEmpty());
+        view.reset();
     }
 
     void sidebarComesAndGoesWithTheModel()

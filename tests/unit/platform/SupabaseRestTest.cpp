@@ -272,33 +272,46 @@ private Q_SLOTS:
     }
 
     // A server that reads no paging filter answers the first rows at every page: the read ends
-    // at the first page that brings nothing new, with every row it got once, in order.
+    // at the first page that brings nothing new, with every row it got once, in order. Short of
+    // the rows the server counted, or when it counted none, the rows say the read stopped short
+    // and how many the server counted.
     void aServerThatIgnoresTheFilterEndsTheRead_data()
     {
         QTest::addColumn<int>("stored");
         QTest::addColumn<int>("cap");
+        QTest::addColumn<bool>("counts");
         QTest::addColumn<int>("read");
         QTest::addColumn<int>("requests");
+        QTest::addColumn<std::optional<ShortRead>>("shortRead");
         // The second page is the first again.
-        QTest::newRow("3,500 behind 1,000") << 3500 << 1000 << 1000 << 2;
+        QTest::newRow("3,500 behind 1,000")
+            << 3500 << 1000 << true << 1000 << 2 << std::optional(ShortRead{1000, 3500});
+        QTest::newRow("3,500 behind 1,000, not counted")
+            << 3500 << 1000 << false << 1000 << 2 << std::optional(ShortRead{1000, {}});
         // The second page, larger, holds the first and the rest; the third brings nothing new.
-        QTest::newRow("2,500 in pages that grow") << 2500 << 0 << 2500 << 3;
+        QTest::newRow("2,500 in pages that grow")
+            << 2500 << 0 << true << 2500 << 3 << std::optional<ShortRead>();
     }
     void aServerThatIgnoresTheFilterEndsTheRead()
     {
         QFETCH(int, stored);
         QFETCH(int, cap);
+        QFETCH(bool, counts);
         QFETCH(int, read);
         QFETCH(int, requests);
+        QFETCH(std::optional<ShortRead>, shortRead);
         backend->setPagesLists(true);
         backend->setRowCap(cap);
+        backend->setCountsRows(counts);
         backend->setIgnoresFilters(true);
         const QJsonArray all = datedRows(stored);
         backend->script("GET", "/rest/v1/t", 200, all);
         LogCapture log;
         const PostgrestQuery query =
             client->from("t").select("id,created_at,text").order("created_at", Order::Descending);
-        const QJsonValue rows = awaitTask(query.executeAll());
+        const JsonRows answered = awaitTask(query.executeAllRows());
+        QCOMPARE(answered.shortRead(), shortRead);
+        const QJsonValue rows = answered.toJsonArray();
         QCOMPARE(idsOf(rows), idsOf(rowsOf(all, 0, read)));
         QCOMPARE(backend->requestsTo("GET", "/rest/v1/t").size(), requests);
         QCOMPARE(log.lines(),

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -551,6 +552,70 @@ private Q_SLOTS:
         QCOMPARE(belowOutline < picture.height(), compositor);
         if (compositor)
             QVERIFY(qAlpha(picture.pixel(menu.width() / 2, belowOutline)) > 0);
+    }
+
+    // The menu stays whole on the screen's free area wherever the window lies, beside the button
+    // (never over it) and level with it: beside its trailing edge, or its leading one when the
+    // trailing side has no room.
+    void folderMenuStaysOnTheScreen_data()
+    {
+        QTest::addColumn<QString>("edges"); // where the button lies
+        QTest::addColumn<bool>("leading");  // the menu on the button's leading side
+        QTest::newRow("mid screen") << "" << false;
+        QTest::newRow("right edge") << "right" << true;
+        QTest::newRow("bottom right corner") << "right bottom" << true;
+        QTest::newRow("top right corner") << "right top" << true;
+        QTest::newRow("bottom edge") << "bottom" << false;
+        QTest::newRow("top edge") << "top" << false;
+        QTest::newRow("left edge") << "left" << false;
+    }
+    void folderMenuStaysOnTheScreen()
+    {
+        QFETCH(QString, edges);
+        QFETCH(bool, leading);
+        // Without a compositor the window is the outline, shadow none.
+        Glass::setTranslucentOverride(0);
+        const auto automatic = qScopeGuard([] { Glass::setTranslucentOverride(-1); });
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget anchor(nullptr, Qt::FramelessWindowHint);
+        anchor.resize(70, 26);
+        QPoint at = screen.center();
+        if (edges.contains("right"))
+            at.setX(screen.right() + 1 - anchor.width() - 4);
+        if (edges.contains("left"))
+            at.setX(screen.left());
+        if (edges.contains("bottom"))
+            at.setY(screen.bottom() + 1 - anchor.height());
+        if (edges.contains("top"))
+            at.setY(screen.top());
+        anchor.move(at);
+        anchor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&anchor));
+        QList<VaultFolder> folders;
+        for (int i = 0; i < 12; ++i)
+            folders.append(VaultFolder{
+                QUuid::createUuid(), {}, QStringLiteral("Folder %1").arg(i), std::nullopt, {}});
+        DocumentFolderMenu menu(folders, std::nullopt, QStringLiteral("Folder"),
+                                QStringLiteral("No folder"), {});
+        menu.popUp(&anchor);
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        const QRect button(anchor.mapToGlobal(QPoint()), anchor.size());
+        const QRect shown = menu.geometry();
+        QVERIFY2(screen.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                        .arg(shown.x())
+                                                        .arg(shown.y())
+                                                        .arg(shown.width())
+                                                        .arg(shown.height())));
+        QCOMPARE(shown.right() < button.left(), leading);
+        QCOMPARE(shown.left() > button.right(), !leading);
+        QVERIFY(shown.top() <= button.center().y() && button.center().y() <= shown.bottom());
+        // The arrow, from two points off the button's edge, at the button's middle (at the top
+        // and bottom edges the menu's rounded corners hold it a little way in).
+        if (edges.contains("top") || edges.contains("bottom"))
+            return;
+        const QPoint nearTip(leading ? button.left() - 6 : button.right() + 6, button.center().y());
+        QVERIFY(menu.mask().contains(menu.mapFromGlobal(nearTip)));
+        QVERIFY(!menu.mask().contains(menu.mapFromGlobal(nearTip + QPoint(0, 14))));
     }
 
     // The folder menu from the keyboard: Space on "Change" opens it with the keyboard on the

@@ -22,6 +22,7 @@
 #include "design/Transition.h"
 #include "platform/Log.h"
 #include "vault/DocumentFolderMenu.h"
+#include "vault/FailureNote.h"
 #include "vault/FolderFilterPill.h"
 #include "vault/NewFolderView.h"
 #include "vault/VaultDocumentDetailView.h"
@@ -774,13 +775,66 @@ private Q_SLOTS:
         QVERIFY(panel && panel->isVisible());
         QCOMPARE(panel->document().id, a.id);
         verifyEditBack(panel, edit);
-        if (QTest::currentTestFailed())
-            return;
-        // Closed on purpose, the draft goes.
-        view->closeDocument();
+    }
+
+    // However the panel is left with an edit not stored (its close button, Escape, a click on
+    // the dimmed page, another document shown in it), nothing is sent and the edit is there at
+    // the document's next opening; the other document shows its own values meanwhile.
+    void anEditOutlivesEveryWayOutOfThePanel_data() { addWaysOut(); }
+    void anEditOutlivesEveryWayOutOfThePanel()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, way);
+        const VaultDocument a =
+            vaultDocument("Call list", VaultCategory::Note, QString("- [ ] call back"), {"a"});
+        const VaultDocument b = vaultDocument("Other");
+        open({a, b});
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        const QRect first = view->grid()->visualRect(view->grid()->gridModel()->index(0));
+        QTest::mouseClick(view->grid()->viewport(), Qt::LeftButton, {}, first.center());
+        QPointer<VaultDocumentDetailView> panel = view->detailPanel();
+        QVERIFY(panel);
+        QCOMPARE(panel->document().id, a.id);
+        leaveEditInPanel(panel, edit);
+        if (way == "another") {
+            view->setSelectedDocument(b);
+            QCOMPARE(view->detailPanel(), panel.data());
+            QCOMPARE(panel->document().id, b.id);
+            QVERIFY(!panel->holdsDraft());
+        } else {
+            leavePanel(panel, way);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(!view->selectedDocument());
+            QTRY_VERIFY(!panel);
+        }
+        QVERIFY(f->backend->requestsTo("PATCH", documentsPath).isEmpty());
+
+        view->setSelectedDocument(view->viewModel().items().constFirst());
+        panel = view->detailPanel();
+        QVERIFY(panel);
+        QCOMPARE(panel->document().id, a.id);
+        verifyEditBack(panel, edit);
+    }
+
+    // A document deleted from its panel goes at once; when the backend keeps it, what was typed
+    // in the panel is there at its next opening.
+    void anEditOutlivesADeleteTheBackendRefuses()
+    {
+        const VaultDocument a =
+            vaultDocument("Call list", VaultCategory::Note, QString("- [ ] call back"), {"a"});
+        open({a});
+        view->setSelectedDocument(a);
+        leaveEditInPanel(view->detailPanel(), "title");
+        f->backend->script("DELETE", documentsPath,
+                           jsonReply(500, QJsonObject{{"message", "locked"}}));
+        view->detailPanel()->deleteButton()->click();
+        QVERIFY(!view->selectedDocument());
+        QTRY_VERIFY(view->viewModel().errorMessage().has_value());
         QTRY_VERIFY(!view->detailPanel());
         view->setSelectedDocument(view->viewModel().items().constFirst());
-        QVERIFY(!view->detailPanel()->holdsDraft());
+        verifyEditBack(view->detailPanel(), "title");
     }
 
     void deletions()
@@ -1197,6 +1251,114 @@ private Q_SLOTS:
         QVERIFY(view->folderPills()[0]->isSelected());
         // Its documents keep their folder in the list.
         QCOMPARE(view->viewModel().items()[0].folderId, std::optional(work));
+    }
+
+    // A folder read that fails leaves "All" alone in the row and says why under it; the next
+    // visit's read, answered, takes the note away.
+    void aFailedFolderReadIsTold()
+    {
+        f->backend->script("GET", documentsPath, 200, documentRows({vaultDocument("A")}));
+        f->backend->script("GET", foldersPath, 500, QJsonObject{{"message", "offline"}});
+        f->backend->script("GET", foldersPath, 200, QJsonArray{folderRow(work, "Work")});
+        view = std::make_unique<VaultView>(
+            vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
+        view->resize(900, 800);
+        view->show();
+        QTRY_VERIFY(view->folderNote()->isVisible());
+        QCOMPARE(view->folderNote()->heading(), QStringLiteral("Your folders could not be loaded"));
+        QCOMPARE(view->folderNote()->reason(), QStringLiteral("Failed to load: offline"));
+        QCOMPARE(view->folderPills().size(), 1);
+        QCOMPARE(view->content(), VaultView::Content::Results);
+        QVERIFY(view->readNote()->isHidden());
+        // Under the row, above the documents.
+        const auto top = [this](QWidget* w) { return w->mapTo(view.get(), QPoint()).y(); };
+        QVERIFY(top(view->folderNote()) > top(view->folderPills()[0]));
+        QVERIFY(top(view->folderNote()) < top(view->countLabel()));
+        f->strings->setLanguage("fr");
+        QCOMPARE(view->folderNote()->heading(),
+                 QStringLiteral("Impossible de charger tes dossiers"));
+        f->strings->setLanguage("en");
+
+        view->hide();
+        view->show();
+        QTRY_COMPARE(view->folders().size(), 1);
+        QVERIFY(view->folderNote()->isHidden());
+    }
+
+    // A read that ends early because the server ignores the paging filter shows what it read
+    // and says, where that list shows, that the rest is missing: with the server's own count
+    // when it gave one. A later read of the whole list takes the note away.
+    void aShortReadIsToldWhereTheListShows_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("counts");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("documents")
+            << "documents" << true
+            << "Only 3 of your 10 documents could be read (the server kept sending the same ones "
+               "again).";
+        QTest::newRow("documents, not counted")
+            << "documents" << false
+            << "Only the first 3 documents could be read (the server kept sending the same ones "
+               "again); there may be more.";
+        QTest::newRow("folders") << "folders" << true
+                                 << "Only 3 of your 10 folders could be read (the server kept "
+                                    "sending the same ones again).";
+    }
+    void aShortReadIsToldWhereTheListShows()
+    {
+        QFETCH(QString, list);
+        QFETCH(bool, counts);
+        QFETCH(QString, reason);
+        f->backend->setPagesLists(true);
+        f->backend->setRowCap(3);
+        f->backend->setCountsRows(counts);
+        f->backend->setIgnoresFilters(true);
+        const int documentCount = list == "documents" ? 10 : 2;
+        // (Uncounted, a list that fits a page cannot be told from one cut at a page: no folders
+        // then.)
+        const int folderCount = list == "folders" ? 10 : counts ? 2 : 0;
+        QList<VaultDocument> documents;
+        for (int i = 0; i < documentCount; ++i) {
+            documents.append(vaultDocument(QStringLiteral("Document %1").arg(i)));
+            documents.last().createdAt = documents.last().createdAt.addSecs(-i);
+        }
+        QJsonArray folders;
+        for (int i = 0; i < folderCount; ++i) {
+            QJsonObject row = folderRow(QUuid::createUuid(), QStringLiteral("Folder %1").arg(i));
+            row.insert("created_at",
+                       QStringLiteral("2026-04-02T10:00:%1Z").arg(i, 2, 10, QChar('0')));
+            folders.append(row);
+        }
+        f->backend->script("GET", documentsPath, 200, documentRows(documents));
+        f->backend->script("GET", foldersPath, 200, folders);
+        view = std::make_unique<VaultView>(
+            vaultUser, *f->chat, VaultViewServices{f->vault, f->strings, f->previewLoader});
+        view->resize(900, 800);
+        view->show();
+        FailureNote* told = list == "documents" ? view->readNote() : view->folderNote();
+        FailureNote* quiet = list == "documents" ? view->folderNote() : view->readNote();
+        QTRY_VERIFY(told->isVisible());
+        QTRY_COMPARE(view->folders().size(), std::min(folderCount, 3));
+        QCOMPARE(view->viewModel().items().size(), std::min(documentCount, 3));
+        QCOMPARE(told->heading(), QStringLiteral("The list is incomplete"));
+        QCOMPARE(told->reason(), reason);
+        QVERIFY(quiet->isHidden());
+        QCOMPARE(view->countLabel()->text(),
+                 QStringLiteral("%1 items").arg(std::min(documentCount, 3)));
+        if (list == "documents") {
+            // Over the count and the cards.
+            const auto top = [this](QWidget* w) { return w->mapTo(view.get(), QPoint()).y(); };
+            QVERIFY(top(told) < top(view->countLabel()));
+        }
+
+        f->backend->setIgnoresFilters(false);
+        view->hide();
+        view->show();
+        QTRY_COMPARE(view->folders().size(), folderCount);
+        QTRY_COMPARE(view->viewModel().items().size(), documentCount);
+        QVERIFY(told->isHidden());
+        QCOMPARE(view->countLabel()->text(), QStringLiteral("%1 items").arg(documentCount));
     }
 
     // A folder's menu acts on the folder it was opened for, found by its id when the item is

@@ -1,0 +1,67 @@
+#include "vault/VaultDocumentDetailView.h"
+
+#include "design/ZeredStrings.h"
+#include "vault/FailureNote.h"
+
+#include <QVBoxLayout>
+
+namespace zered {
+
+void VaultDocumentDetailView::showNotStored(Change change, const QString& failure,
+                                            std::optional<QUuid> folder)
+{
+    switch (change) {
+    case Change::Title:
+        // The typed title stands where the title is, ready to be sent again.
+        isEditingTitle_ = isEditingTitle_ || editedTitle_ != document_.title;
+        refreshHeader();
+        break;
+    case Change::Content:
+    case Change::Answers:
+        // The text and the answers the user gave stay as they are, to send again.
+        break;
+    case Change::Folder:
+        if (currentFolderId_ == folder) {
+            currentFolderId_ = document_.folderId;
+            refreshFolderRow();
+        }
+        break;
+    case Change::Tags:
+        // The editor with its Save button, for the list the user made.
+        if (draftTags_ != document_.tags && !isEditingTags_) {
+            isEditingTags_ = true;
+            refreshTags();
+        }
+        break;
+    }
+    setNotStored(failure);
+}
+
+QString VaultDocumentDetailView::notStoredText() const
+{
+    return notStored_;
+}
+
+void VaultDocumentDetailView::setNotStored(const QString& text)
+{
+    notStored_ = text;
+    notStoredBox_->setTexts(strings_.isFrench() ? QStringLiteral("Modification non enregistrée")
+                                                : QStringLiteral("Your change was not saved"),
+                            text);
+    notStoredNote_->setVisible(!text.isEmpty());
+}
+
+QWidget* VaultDocumentDetailView::buildNotStoredNote()
+{
+    // Under the header, where it stays in sight however far the content is scrolled.
+    auto* slot = new QWidget(card());
+    auto* margins = new QVBoxLayout(slot);
+    margins->setContentsMargins(24, 0, 24, 14);
+    notStoredBox_ = new FailureNote(slot);
+    margins->addWidget(notStoredBox_);
+    notStoredNote_ = slot;
+    slot->hide();
+    return slot;
+}
+
+} // namespace zered
