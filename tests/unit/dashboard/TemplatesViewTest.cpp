@@ -657,6 +657,8 @@ private Q_SLOTS:
         QCOMPARE(panel->notStoredText(),
                  notStoredPrefix(change) + QStringLiteral("This document no longer exists."));
         QVERIFY(panel->notStoredNote()->isVisible());
+        // The tag editor's Save pops in.
+        QTRY_VERIFY(change != "tags" || panel->tagsSaveButton()->isVisible());
         verifyKeptToSendAgain(panel, change, "Reviewer", {"code"});
         if (QTest::currentTestFailed())
             return;
@@ -682,7 +684,7 @@ private Q_SLOTS:
         QFETCH(bool, tryAgain);
         signIn({});
         makeDetailView();
-        QVERIFY(view->emptyState() && view->emptyState()->isVisible());
+        QTRY_VERIFY(view->emptyState() && view->emptyState()->isVisible());
         QWidget host;
         host.resize(900, 760);
         host.show();
@@ -720,7 +722,7 @@ private Q_SLOTS:
         QCOMPARE(note->accessibleName(),
                  QStringLiteral("\u201CReviewer\u201D was not saved. Failed to save template: "
                                 "new row violates row-level security"));
-        QVERIFY(view->emptyState() && view->emptyState()->isVisible());
+        QTRY_VERIFY(view->emptyState() && view->emptyState()->isVisible());
         // Above the grid, under the header.
         QVERIFY(note->mapTo(view.get(), QPoint()).y() <
                 view->emptyState()->mapTo(view.get(), QPoint()).y());

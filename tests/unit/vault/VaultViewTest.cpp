@@ -1356,6 +1356,8 @@ private Q_SLOTS:
         QCOMPARE(panel->notStoredText(),
                  notStoredPrefix(change) + QStringLiteral("This document no longer exists."));
         QVERIFY(panel->notStoredNote()->isVisible());
+        // The tag editor's Save pops in.
+        QTRY_VERIFY(change != "tags" || panel->tagsSaveButton()->isVisible());
         verifyKeptToSendAgain(panel, change, "A", {"a"});
         if (QTest::currentTestFailed())
             return;
