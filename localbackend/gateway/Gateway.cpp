@@ -106,7 +106,7 @@ void Gateway::handle(const Request& request, std::function<void(const Reply&)> r
         return;
     }
     work([this, request, respond = std::move(respond)]() {
-        const Reply reply = dispatch(request);
+        const Reply reply = withFault(request);
         QMetaObject::invokeMethod(this, [this, respond, reply]() {
             if (reply.delayMs <= 0)
                 respond(reply);
@@ -149,6 +149,24 @@ void Gateway::answered(const Request& request, int status)
     // client sent can start a line of its own.
     QTextStream(stdout) << logSafe(request.method) << ' ' << loggedPath(request.path) << ' '
                         << status << Qt::endl;
+}
+
+Reply Gateway::withFault(const Request& request)
+{
+    // Scripted for one user's requests: whose this one is, by its token.
+    const QByteArray bearer = request.bearer();
+    std::optional<Scripts::Fault> fault;
+    if (!bearer.isEmpty()) {
+        const Authenticated who = context_.authenticateToken(bearer);
+        if (who.failure == AuthFailure::None && who.caller.isUser())
+            fault = context_.scripts.nextFault(request.method, request.path, who.caller.userId());
+    }
+    if (fault && !fault->drop)
+        return fault->reply;
+    Reply reply = dispatch(request);
+    if (fault)
+        reply.dropConnection = true;
+    return reply;
 }
 
 Reply Gateway::dispatch(const Request& request)

@@ -46,6 +46,8 @@ public:
     static constexpr qint64 kMaxStorageBody = Storage::kMaxObjectBytes + 1024 * 1024;
 
 private:
+    // dispatch(), or the fault scripted for the request (see Scripts).
+    Reply withFault(const Request& request);
     // Runs task on a worker inside a database scope.
     void work(std::function<void()> task);
     QByteArray loggedPath(const QString& path) const;

@@ -36,6 +36,8 @@ struct Reply
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     int delayMs = 0; // sent this much later; other requests are answered meanwhile
+    // No answer at all: the connection is closed instead (a scripted fault, see Scripts).
+    bool dropConnection = false;
 
     // A body sent over time instead of `body` (chunked): each part goes `afterMs` after the one
     // before it (the first after the head), with `before` run just ahead of it.

@@ -323,6 +323,11 @@ private:
     void answer(const Reply& reply)
     {
         request_.body.clear();
+        if (reply.dropConnection) {
+            server_.handler_.answered(request_, 0);
+            drop();
+            return;
+        }
         const bool streamed = !reply.parts.isEmpty() && request_.method != "HEAD" &&
                               reply.status >= 200 && reply.status != 204 && reply.status != 304;
         if (streamed)

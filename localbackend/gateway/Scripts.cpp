@@ -1,6 +1,7 @@
 #include "Scripts.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMutexLocker>
 
 namespace zered::localbackend {
@@ -33,10 +34,18 @@ std::optional<Reply> scriptedReply(const QJsonValue& value, QString* error)
     return reply;
 }
 
+QString faultKey(const QByteArray& method, const QString& path, const QString& userId)
+{
+    return QString::fromLatin1(method) + QLatin1Char(' ') + path + QLatin1Char(' ') +
+           userId.toLower();
+}
+
 } // namespace
 
 std::optional<Reply> Scripts::admin(const Request& request, const QString& path)
 {
+    if (path == QLatin1String("faults") && request.method == "POST")
+        return addFault(request);
     const bool prompts = path == QLatin1String("prompt-replies");
     const bool callbacks = path == QLatin1String("callback-replies");
     if ((!prompts && !callbacks && path != QLatin1String("analyze-replies")) ||
@@ -98,12 +107,53 @@ std::optional<Reply> Scripts::nextAnalysis(const QString& pdfText)
     return std::nullopt;
 }
 
+Reply Scripts::addFault(const Request& request)
+{
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QString fault = body.value("fault").toString();
+    const QString userId = body.value("user_id").toString();
+    const QString method = body.value("method").toString();
+    const QString target = body.value("path").toString();
+    if ((fault != QLatin1String("drop") && fault != QLatin1String("refuse")) || userId.isEmpty() ||
+        method.isEmpty() || !target.startsWith(QLatin1Char('/')))
+        return badRequest(QStringLiteral(
+            "body must be {\"user_id\", \"method\", \"path\", \"fault\": \"drop\" or "
+            "\"refuse\", \"reply\"}"));
+    Fault scripted;
+    scripted.drop = fault == QLatin1String("drop");
+    if (!scripted.drop) {
+        QString error;
+        const std::optional<Reply> reply = scriptedReply(body.value("reply"), &error);
+        if (!reply)
+            return badRequest(error);
+        scripted.reply = *reply;
+    }
+    QMutexLocker lock(&mutex_);
+    faults_[faultKey(method.toUpper().toLatin1(), target, userId)].append(scripted);
+    return Reply::json(200, QJsonObject{{"queued", 1}});
+}
+
+std::optional<Scripts::Fault> Scripts::nextFault(const QByteArray& method, const QString& path,
+                                                 const QString& userId)
+{
+    if (userId.isEmpty())
+        return std::nullopt;
+    QMutexLocker lock(&mutex_);
+    if (faults_.isEmpty())
+        return std::nullopt;
+    auto it = faults_.find(faultKey(method, path, userId));
+    if (it == faults_.end() || it->isEmpty())
+        return std::nullopt;
+    return it->takeFirst();
+}
+
 void Scripts::clear()
 {
     QMutexLocker lock(&mutex_);
     prompts_.clear();
     callbacks_.clear();
     analyses_.clear();
+    faults_.clear();
 }
 
 } // namespace zered::localbackend

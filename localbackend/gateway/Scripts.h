@@ -23,19 +23,37 @@ namespace zered::localbackend {
 // A prompt or callback reply with a user id answers only that user's requests; an analysis
 // reply with "contains" only a text that contains it. Without "body" and "text" the reply is
 // empty. A delayed reply holds up only its own request.
+//
+// Faults of any other request, for one user's next request of that method and path:
+//
+//   POST /admin/faults {"user_id": "…", "method": "POST", "path": "/rest/v1/vault_documents",
+//                       "fault": "drop" | "refuse", "reply": reply}
+//
+// "drop": the request is carried out, then the connection is closed without a word of answer
+// (the client cannot tell whether it was). "refuse": the request is not carried out and is
+// answered with `reply` instead (its delay included).
 class Scripts
 {
 public:
-    // Handles the two paths above; nothing for any other path.
+    struct Fault
+    {
+        bool drop = false;
+        Reply reply; // for a refusal
+    };
+
+    // Handles the paths above; nothing for any other path.
     std::optional<Reply> admin(const Request& request, const QString& path);
     std::optional<Reply> nextPrompt(const QString& userId);
     std::optional<Reply> nextCallback(const QString& userId);
     std::optional<Reply> nextAnalysis(const QString& pdfText);
+    std::optional<Fault> nextFault(const QByteArray& method, const QString& path,
+                                   const QString& userId);
     void clear();
 
     static constexpr int kMaxDelayMs = 120000;
 
 private:
+    Reply addFault(const Request& request);
     std::optional<Reply> nextFor(QHash<QString, QList<Reply>>& queues, const QString& userId);
 
     struct Analysis
@@ -48,6 +66,8 @@ private:
     QHash<QString, QList<Reply>> prompts_;   // by lower-case user id; "" for anyone
     QHash<QString, QList<Reply>> callbacks_; // the same, for secure-value callbacks
     QList<Analysis> analyses_;
+    // By "METHOD path lower-case-user-id".
+    QHash<QString, QList<Fault>> faults_;
 };
 
 } // namespace zered::localbackend

@@ -8,6 +8,7 @@
 #include "platform/AppConfig.h"
 #include "platform/Log.h"
 #include "platform/Workers.h"
+#include "platform/net/HttpClient.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "platform/supabase/SupabaseJson.h"
 
@@ -124,6 +125,27 @@ Error malformedReply(const QString& what)
         Error::Kind::Decoding,
         QStringLiteral("The data couldn’t be read because it isn’t in the correct format. (%1)")
             .arg(what));
+}
+
+// The answer to a write that was sent is lost: the connection closed or the time ran out before
+// it came, so the server may have acted on the request.
+bool answerLost(const Error& error)
+{
+    return error.kind() == Error::Kind::Timeout || error.code() == HttpOutcome::connectionLostCode;
+}
+
+Error unconfirmedError()
+{
+    return Error(Error::Kind::Network,
+                 QString::fromUtf8("The connection was lost before the backend answered, and "
+                                   "whether it was saved could not be checked."),
+                 0, VaultService::unconfirmedCode);
+}
+
+Error goneError()
+{
+    return Error(Error::Kind::NotFound, QString::fromUtf8("This document no longer exists."), 0,
+                 VaultService::documentGoneCode);
 }
 
 Error noValidIds(qsizetype index)
@@ -456,7 +478,7 @@ QCoro::Task<void> VaultService::addDocument(VaultDocument document,
     const WriteEnd writeEnd(cacheGeneration_);
 
     const PostgrestQuery query = db_.from(documentsTable).insert(insertBody(document));
-    co_await query.execute();
+    co_await create(query, documentsTable, document.id, QString::fromUtf8("id"));
 
     if (auto it = cachedItems_.find(document.userId); it != cachedItems_.end()) {
         // A read that overlapped the insert may have stored a list that already holds it.
@@ -492,9 +514,70 @@ QCoro::Task<void> VaultService::updateRow(QUuid id, QJsonObject values)
 {
     invalidateCache();
     const WriteEnd writeEnd(cacheGeneration_);
-    const PostgrestQuery query =
-        db_.from(documentsTable).update(std::move(values)).eq(QString::fromUtf8("id"), id);
-    co_await query.execute();
+    // The rows changed come back (their ids only): none means the document is gone.
+    const PostgrestQuery query = db_.from(documentsTable)
+                                     .update(std::move(values), Returning::Representation)
+                                     .select(QString::fromUtf8("id"))
+                                     .eq(QString::fromUtf8("id"), id);
+    const QJsonValue changed = co_await query.execute();
+    // A server that answers without the rows says nothing either way: taken as stored, as before.
+    if (!changed.isArray() || !changed.toArray().isEmpty())
+        co_return;
+    zlog(QString::fromUtf8("[VaultService] Update of document %1 changed no row: it no longer "
+                           "exists")
+             .arg(Uuids::lower(id)));
+    Q_EMIT documentGone(id);
+    throw goneError();
+}
+
+bool VaultService::mayHaveStored(const Error& error)
+{
+    return error.code() == unconfirmedCode || answerLost(error);
+}
+
+QCoro::Task<QJsonValue> VaultService::create(PostgrestQuery insert, QString table, QUuid id,
+                                             QString columns)
+{
+    std::optional<Error> lost;
+    try {
+        const QJsonValue reply = co_await insert.execute();
+        co_return reply;
+    } catch (const Error& error) {
+        // Refused (an answer came), or never sent: told as it is.
+        if (!answerLost(error))
+            throw;
+        lost = error;
+    }
+    // The server may have stored the row before the connection went: the id says.
+    const QString what = table + QLatin1Char(' ') + Uuids::lower(id);
+    std::optional<QJsonValue> found;
+    std::optional<Error> unreadable;
+    try {
+        const PostgrestQuery read = db_.from(table).select(columns).eq(QString::fromUtf8("id"), id);
+        const QJsonValue rows = co_await read.execute();
+        if (!rows.isArray())
+            throw malformedReply(QString::fromUtf8("expected a list of rows"));
+        if (!rows.toArray().isEmpty())
+            found = rows.toArray().first();
+    } catch (const Error& error) {
+        unreadable = error;
+    }
+    if (unreadable) {
+        zlog(QString::fromUtf8("[VaultService] The answer to the insert of %1 was lost (%2), and "
+                               "the row could not be read back: %3")
+                 .arg(what, lost->description(), unreadable->description()));
+        throw unconfirmedError();
+    }
+    if (!found) {
+        zlog(QString::fromUtf8("[VaultService] The answer to the insert of %1 was lost (%2), and "
+                               "the row is not there")
+                 .arg(what, lost->description()));
+        throw *lost;
+    }
+    zlog(QString::fromUtf8("[VaultService] The answer to the insert of %1 was lost (%2), and the "
+                           "row is there: stored")
+             .arg(what, lost->description()));
+    co_return *found;
 }
 
 QCoro::Task<void> VaultService::updateInteractiveResponses(QUuid documentId,
@@ -549,10 +632,12 @@ QCoro::Task<void> VaultService::deleteDocument(QUuid id, std::optional<QString> 
 
 // ---- folders ------------------------------------------------------------------------------
 
-QJsonObject VaultService::folderInsertBody(const QUuid& userId, const QString& name,
+QJsonObject VaultService::folderInsertBody(const QUuid& id, const QUuid& userId,
+                                           const QString& name,
                                            const std::optional<QUuid>& parentId)
 {
     QJsonObject body;
+    body.insert(QLatin1String("id"), SupabaseJson::uuid(id));
     body.insert(QLatin1String("user_id"), SupabaseJson::uuid(userId));
     body.insert(QLatin1String("name"), name);
     if (parentId)
@@ -590,12 +675,13 @@ QCoro::Task<ListRead<VaultFolder>> VaultService::fetchFolderList(QUuid userId)
 QCoro::Task<VaultFolder> VaultService::createFolder(QUuid userId, QString name,
                                                     std::optional<QUuid> parentId)
 {
+    const QUuid id = QUuid::createUuid();
     const PostgrestQuery query =
         db_.from(foldersTable)
-            .insert(folderInsertBody(userId, name, parentId), Returning::Representation)
+            .insert(folderInsertBody(id, userId, name, parentId), Returning::Representation)
             .select(QString::fromUtf8("*"))
             .single();
-    const QJsonValue reply = co_await query.execute();
+    const QJsonValue reply = co_await create(query, foldersTable, id, folderColumns);
     QString why = QString::fromUtf8("expected one folder");
     std::optional<VaultFolder> folder;
     if (reply.isObject())

@@ -24,6 +24,8 @@ class QNetworkAccessManager;
 
 namespace zered {
 
+class Error;
+class PostgrestQuery;
 class SupabaseClient;
 
 // A `vault_documents` row as the reads receive it. Only "id" and "user_id" are required; every
@@ -99,8 +101,14 @@ public:
 
     // Document writes; each invalidates the cached lists before its request.
     // onInserted runs once the row is in, before the tree-index call that follows it (which can
-    // take its full 30 s); it does not run when the insert fails.
+    // take its full 30 s); it does not run when the insert fails. An insert whose answer is lost
+    // (the connection closed or timed out once it was sent) is settled by reading the row back
+    // by its id: found, the add goes on as stored; not found, the insert's failure is thrown;
+    // not readable either, an Error with unconfirmedCode is.
     QCoro::Task<void> addDocument(VaultDocument document, std::function<void()> onInserted = {});
+    // An update that changes no row (the document was deleted meanwhile) emits documentGone()
+    // and throws an Error of kind NotFound with documentGoneCode; the cached lists, stale since
+    // the update began, are read again by the next list read.
     QCoro::Task<void> updateInteractiveResponses(QUuid documentId, InteractiveResponse responses);
     QCoro::Task<void> updateDocument(QUuid id, QString title, std::optional<QString> contentText,
                                      std::optional<InteractiveResponse> interactiveResponses);
@@ -109,7 +117,9 @@ public:
     QCoro::Task<void> updateTags(QUuid documentId, QStringList tags);
     QCoro::Task<void> deleteDocument(QUuid id, std::optional<QString> filePath);
 
-    // Folders: every one of the user's, and whether the read stopped short.
+    // Folders. A new folder's id is chosen here, so that a create whose answer is lost is
+    // settled as an add is (read back by its id). The list comes with whether its read stopped
+    // short.
     QCoro::Task<ListRead<VaultFolder>> fetchFolderList(QUuid userId);
     QCoro::Task<QList<VaultFolder>> fetchFolders(QUuid userId);
     QCoro::Task<VaultFolder> createFolder(QUuid userId, QString name,
@@ -127,6 +137,15 @@ public:
     static QString storagePath(const QUuid& userId, const QUuid& documentId,
                                const QString& fileName);
 
+    // A create whose answer was lost and whose row could not be read back either: it may or may
+    // not be stored.
+    static inline const QString unconfirmedCode = QStringLiteral("write_unconfirmed");
+    // An update that found no row.
+    static inline const QString documentGoneCode = QStringLiteral("document_gone");
+    // Whether a failed add may have left its row all the same (its answer was lost): nothing
+    // that row could point to, such as its uploaded file, may be removed.
+    static bool mayHaveStored(const Error& error);
+
     // Tells the tree-index workflow about a new document. Never throws; the outcome is logged.
     QCoro::Task<void> fireTreeRAGWebhook(QUuid documentId, QUuid userId, QString title,
                                          std::optional<QString> mimeType,
@@ -139,7 +158,7 @@ public:
     static QJsonObject updateBody(const QString& title, const std::optional<QString>& contentText,
                                   const std::optional<InteractiveResponse>& responses,
                                   const QDateTime& now);
-    static QJsonObject folderInsertBody(const QUuid& userId, const QString& name,
+    static QJsonObject folderInsertBody(const QUuid& id, const QUuid& userId, const QString& name,
                                         const std::optional<QUuid>& parentId);
     static QJsonObject treeRAGWebhookBody(const QUuid& documentId, const QUuid& userId,
                                           const QString& title,
@@ -153,6 +172,11 @@ public:
                                                 const QDateTime& decodeTime);
     static QList<VaultDocument> decodeDocuments(const JsonRows& rows, const QDateTime& decodeTime);
 
+Q_SIGNALS:
+    // An update found no document with this id: it was deleted elsewhere. Lists that show it
+    // drop it.
+    void documentGone(const QUuid& id);
+
 private:
     struct CacheEntry
     {
@@ -165,6 +189,9 @@ private:
     void invalidateCache();
     QCoro::Task<void> updateRow(QUuid id, QJsonObject values);
     QCoro::Task<ListRead<VaultDocument>> readDocuments(QUuid userId, quint64 generation);
+    // Sends the insert of a row whose id is `id` and answers its reply; a lost answer is settled
+    // by reading the row back (its `columns`), whose first row is answered then.
+    QCoro::Task<QJsonValue> create(PostgrestQuery insert, QString table, QUuid id, QString columns);
 
     SupabaseClient& db_;
     QUrl treeRAGWebhookURL_;

@@ -10,7 +10,7 @@ namespace zered {
 class VaultUploadStep
 {
 public:
-    enum class Kind { Uploading, Processing, Ready, Failed };
+    enum class Kind { Uploading, Processing, Ready, Failed, Unconfirmed };
 
     VaultUploadStep() = default;
     static VaultUploadStep uploading() { return VaultUploadStep(Kind::Uploading); }
@@ -25,6 +25,15 @@ public:
         return step;
     }
 
+    // The answer to the save was lost and whether the document was stored could not be checked;
+    // `reason` takes the banner's second line as a failure's does.
+    static VaultUploadStep unconfirmed(const QString& reason)
+    {
+        VaultUploadStep step(Kind::Unconfirmed);
+        step.reason_ = reason;
+        return step;
+    }
+
     Kind kind() const { return kind_; }
     // The text to show for a failure; empty for the other steps.
     const QString& message() const { return message_; }
@@ -32,8 +41,7 @@ public:
 
     friend bool operator==(const VaultUploadStep& a, const VaultUploadStep& b)
     {
-        return a.kind_ == b.kind_ &&
-               (a.kind_ != Kind::Failed || (a.message_ == b.message_ && a.reason_ == b.reason_));
+        return a.kind_ == b.kind_ && a.message_ == b.message_ && a.reason_ == b.reason_;
     }
 
 private:

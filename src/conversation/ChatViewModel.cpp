@@ -90,7 +90,14 @@ ChatViewModel::ChatViewModel(VaultService& vault, PromptHistoryStore& promptHist
     , remoteService_(remoteService)
     , settings_(settings)
     , promptWebhookUrl_(AppConfig::current().promptWebhookUrl)
-{}
+{
+    // A change that found the document gone (deleted elsewhere): the lists drop it at once.
+    connect(&vault_, &VaultService::documentGone, this, [this](const QUuid& id) {
+        QList<VaultDocument> documents = allVaultDocuments_;
+        if (documents.removeIf([&id](const VaultDocument& d) { return d.id == id; }) > 0)
+            setAllVaultDocuments(std::move(documents));
+    });
+}
 
 ChatViewModel::~ChatViewModel() = default;
 

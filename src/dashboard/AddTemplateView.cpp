@@ -3,6 +3,7 @@
 #include "backend/VaultService.h"
 #include "conversation/ChatViewModel.h"
 #include "dashboard/DashboardParts.h"
+#include "dashboard/TemplatesViewMemory.h"
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
@@ -526,13 +527,29 @@ void AddTemplateView::saveTemplate()
         onSave_(document);
 }
 
-void AddTemplateView::saveFailed(const QString& description)
+void AddTemplateView::saveFailed(const QString& description, bool unconfirmed)
 {
     isSaving_ = false;
-    const QString message = QStringLiteral("Failed to save template: ") + description;
+    const QString message = (unconfirmed ? QStringLiteral("Not confirmed: ")
+                                         : QStringLiteral("Failed to save template: ")) +
+                            description;
     error_->setText(message);
     error_->setToolTip(message);
     error_->show();
+    refreshSaveButton();
+}
+
+void AddTemplateView::fill(const VaultDocument& document)
+{
+    titleField_->setText(document.title);
+    contentEditor_->setPlainText(document.contentText ? document.contentText->toString()
+                                                      : QString());
+    // The usage note is stored as the source; without one the source says "manual".
+    const QString source = document.source.value_or(QString());
+    noteField_->setText(source == QLatin1String("manual") ? QString() : source);
+    tags_ = document.tags;
+    rebuildChips();
+    refreshFields();
     refreshSaveButton();
 }
 
@@ -556,15 +573,34 @@ QCoro::Task<void> storeNewTemplate(VaultDocument document, VaultService& vault,
             model->setIsShowingAddVaultItem(false);
         model->fetchVaultDocumentsForMentions();
     };
+    const VaultDocument typed = document;
     // Built before it is awaited: a temporary argument must not live across the suspension.
     QCoro::Task<void> insert = vault.addDocument(std::move(document), std::move(inserted));
+    std::optional<Error> failure;
     try {
         co_await std::move(insert);
     } catch (const Error& error) {
-        zlog(QStringLiteral("[AddTemplateView] Template save failed: ") + error.description());
-        if (isUp(sheet))
-            sheet->saveFailed(error.description());
+        failure = error;
     }
+    if (!failure)
+        co_return;
+    zlog(QStringLiteral("[AddTemplateView] Template save failed: ") + failure->description());
+    const bool unconfirmed = failure->code() == VaultService::unconfirmedCode;
+    if (isUp(sheet)) {
+        sheet->saveFailed(failure->description(), unconfirmed);
+        co_return;
+    }
+    // Nobody saw it fail: the Templates tab tells it, and what was typed is kept to try again,
+    // for the same user only.
+    if (!model || model->userId() != typed.userId)
+        co_return;
+    TemplatesViewMemory::UnsavedTemplate unsaved;
+    unsaved.document = typed;
+    unsaved.reason = unconfirmed
+                         ? failure->description()
+                         : QStringLiteral("Failed to save template: ") + failure->description();
+    unsaved.unconfirmed = unconfirmed;
+    TemplatesViewMemory::of(*model).keepUnsaved(unsaved);
 }
 
 } // namespace zered

@@ -42,8 +42,11 @@ public:
 
     void commitTagInput();
     void saveTemplate();
-    // The owner could not store the document.
-    void saveFailed(const QString& description);
+    // The owner could not store the document, or (`unconfirmed`) could not learn whether it did.
+    void saveFailed(const QString& description, bool unconfirmed = false);
+    // Fills the fields with what a template not stored held (its title, tags, prompt text and
+    // usage note), to save again.
+    void fill(const VaultDocument& document);
 
     // What the sheet holds.
     QString title() const;
@@ -100,7 +103,8 @@ private:
 // documents the Templates tab lists. Each outcome goes to `sheet`, the sheet that asked, and only
 // while it is still up: once the row is in it closes (ChatViewModel::isShowingAddVaultItem); a
 // failed insert keeps it, and it says why. A sheet cancelled meanwhile hears nothing, and neither
-// does one opened after it: the document is stored all the same.
+// does one opened after it: the document is stored all the same, and when it is not, the
+// Templates tab tells it and the next sheet opens with what was typed (TemplatesViewMemory).
 QCoro::Task<void> storeNewTemplate(VaultDocument document, VaultService& vault,
                                    ChatViewModel& chatViewModel, QPointer<AddTemplateView> sheet);
 

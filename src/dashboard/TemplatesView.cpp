@@ -5,6 +5,7 @@
 #include "conversation/VaultAnswerWriter.h"
 #include "dashboard/DashboardParts.h"
 #include "dashboard/TemplateCard.h"
+#include "dashboard/TemplatesViewMemory.h"
 #include "design/ActivityIndicator.h"
 #include "design/AnimationActivity.h"
 #include "design/Color.h"
@@ -94,36 +95,6 @@ std::optional<VaultDocument> newestIn(const ChatViewModel* model, const QUuid& i
 }
 } // namespace
 
-// What the tab keeps between visits, with the window's model: the main window makes the tab anew
-// at each visit. It goes when another user, or none, is signed in.
-class TemplatesViewMemory : public QObject
-{
-    Q_OBJECT
-public:
-    static TemplatesViewMemory& of(ChatViewModel& model)
-    {
-        if (auto* kept =
-                model.findChild<TemplatesViewMemory*>(QString(), Qt::FindDirectChildrenOnly))
-            return *kept;
-        return *new TemplatesViewMemory(model);
-    }
-
-    // What was typed in a template's panel and not stored.
-    DocumentDrafts drafts;
-    // A delete refused while no tab was there to tell it, told by the next.
-    std::optional<TemplatesView::DeleteFailure> failedDelete;
-
-private:
-    explicit TemplatesViewMemory(ChatViewModel& model)
-        : QObject(&model)
-    {
-        connect(&model, &ChatViewModel::userIdChanged, this, [this] {
-            drafts.clear();
-            failedDelete.reset();
-        });
-    }
-};
-
 QList<QFont> TemplatesView::firstFrameFonts()
 {
     return {Fonts::display(28, QFont::Black),
@@ -170,6 +141,13 @@ TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
     deleteNote_->setObjectName(QStringLiteral("templatesDeleteNote"));
     deleteNote_->hide();
     column_->addWidget(deleteNote_);
+    // Beside it, a new template not stored after its sheet closed, to try again.
+    unsavedNote_ = new FailureNote(content_);
+    unsavedNote_->setObjectName(QStringLiteral("templatesUnsavedNote"));
+    unsavedNote_->hide();
+    column_->addWidget(unsavedNote_);
+    connect(unsavedNote_->action(QString()), &QAbstractButton::clicked, this,
+            &TemplatesView::retryUnsaved);
     scroll->setWidget(content_);
     ScrollStyle::makeQuiet(scroll);
     scroll_ = scroll;
@@ -180,6 +158,17 @@ TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
             &TemplatesView::refreshReadNote);
     connect(&strings_, &ZeredStrings::languageChanged, this, &TemplatesView::rebuild);
     connect(&answers_, &VaultAnswerWriter::settled, this, &TemplatesView::settleAnswers);
+    // Kept while the user is here: told at once; otherwise at the next visit.
+    connect(memory_.data(), &TemplatesViewMemory::unsavedKept, this, [this] {
+        if (memory_ && !isHidden())
+            showUnsaved(memory_->takeUnsaved());
+    });
+    // In a sheet again (Try again, or New Template), it is no longer to tell.
+    connect(memory_.data(), &TemplatesViewMemory::templateDraftTaken, this,
+            [this](const QUuid& id) {
+                if (unsaved_ && unsaved_->document.id == id)
+                    showUnsaved(std::nullopt);
+            });
     rebuild();
 }
 
@@ -235,6 +224,8 @@ void TemplatesView::startVisit()
         // What the last visit left to tell or to finish.
         if (memory_->failedDelete)
             showDeleteFailure(std::exchange(memory_->failedDelete, std::nullopt));
+        if (std::optional<UnsavedTemplate> unsaved = memory_->takeUnsaved())
+            showUnsaved(std::move(unsaved));
         const std::optional<VaultDocument> left = memory_->drafts.takeReopen();
         // Still one of the user's templates; otherwise its draft waits, unseen.
         const QList<VaultDocument> list = templates();
@@ -255,6 +246,8 @@ void TemplatesView::endVisit()
         memory_->drafts.leave(detailView());
     setSelectedTemplate(std::nullopt);
     showDeleteFailure(std::nullopt);
+    // What was typed stays for the next new-template sheet.
+    showUnsaved(std::nullopt);
 }
 
 void TemplatesView::rebuild()
@@ -358,9 +351,10 @@ void TemplatesView::build()
         buildLaterCardsSoon();
     }
     bodyLayout->addStretch(1);
-    column_->insertWidget(column_->indexOf(deleteNote_) + 1, body_, 1);
+    column_->insertWidget(column_->indexOf(unsavedNote_) + 1, body_, 1);
     refreshDeleteNote();
     refreshReadNote();
+    refreshUnsavedNote();
     if (onNewButton || cardAfterLoad_)
         newButton_->setFocus(Qt::OtherFocusReason);
     if (onCard) {
@@ -668,6 +662,61 @@ void TemplatesView::refreshDeleteNote()
     deleteNote_->show();
 }
 
+void TemplatesView::showUnsaved(std::optional<UnsavedTemplate> unsaved)
+{
+    unsaved_ = std::move(unsaved);
+    refreshUnsavedNote();
+}
+
+void TemplatesView::refreshUnsavedNote()
+{
+    // Listed after all (a save whose outcome was not known had stored it): nothing to tell.
+    if (unsaved_) {
+        const QList<VaultDocument> list = templates();
+        const QUuid id = unsaved_->document.id;
+        if (std::any_of(list.cbegin(), list.cend(),
+                        [&id](const VaultDocument& d) { return d.id == id; })) {
+            if (memory_)
+                memory_->forgetUnsaved(id);
+            unsaved_.reset();
+        }
+    }
+    if (!unsaved_) {
+        unsavedNote_->hide();
+        return;
+    }
+    const QString title = unsaved_->document.title.trimmed();
+    QString heading;
+    if (unsaved_->unconfirmed) {
+        heading = title.isEmpty()
+                      ? text(strings_, QStringLiteral("The template may not have been saved"),
+                             QStringLiteral("Le template n'a peut-être pas été enregistré"))
+                      : text(strings_, QStringLiteral("“%1” may not have been saved"),
+                             QStringLiteral("« %1 » n'a peut-être pas été enregistré"))
+                            .arg(unsaved_->document.title);
+    } else {
+        heading = title.isEmpty() ? text(strings_, QStringLiteral("The template was not saved"),
+                                         QStringLiteral("Le template n'a pas été enregistré"))
+                                  : text(strings_, QStringLiteral("“%1” was not saved"),
+                                         QStringLiteral("« %1 » n'a pas été enregistré"))
+                                        .arg(unsaved_->document.title);
+    }
+    unsavedNote_->setTexts(heading, unsaved_->reason);
+    unsavedNote_->action(text(strings_, QStringLiteral("Try again"), QStringLiteral("Réessayer")));
+    unsavedNote_->show();
+}
+
+void TemplatesView::retryUnsaved()
+{
+    if (!unsaved_)
+        return;
+    // The sheet opens with what was typed, and the note goes as it does.
+    if (memory_)
+        memory_->setTemplateDraft(unsaved_->document);
+    showUnsaved(std::nullopt);
+    newTemplate();
+}
+
 QCoro::Task<void> TemplatesView::change(VaultDocument templateDocument, QString failurePrefix,
                                         Write write, PanelChange edit)
 {
@@ -793,5 +842,3 @@ QCoro::Task<void> TemplatesView::loadFolders()
 }
 
 } // namespace zered
-
-#include "TemplatesView.moc"

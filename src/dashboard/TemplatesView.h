@@ -84,8 +84,9 @@ struct TemplatesViewServices
 // (VaultAnswerWriter: each change, newest wins). A change the backend does not store is told in
 // the panel, which keeps showing what is stored and what the user typed, to send again; told at
 // the template's next opening when the panel closed or showed another meanwhile. A delete it
-// does not do is told above the grid. What the user typed in the open template and has not
-// stored comes back with the next visit (the main window makes the tab anew each time).
+// does not do is told above the grid, and so is a new template it does not store once its sheet
+// has closed, offered again. What the user typed in the open template and has not stored comes
+// back with the next visit (the main window makes the tab anew each time).
 class TemplatesView : public QWidget
 {
     Q_OBJECT
@@ -99,6 +100,14 @@ public:
     {
         QString title;
         QString reason;
+    };
+    // A new template the backend did not store (or may not have: `unconfirmed`) once its sheet
+    // had closed: what was typed, and why.
+    struct UnsavedTemplate
+    {
+        VaultDocument document;
+        QString reason;
+        bool unconfirmed = false;
     };
 
     TemplatesView(QUuid userId, ChatViewModel& chatViewModel, TemplatesViewServices services = {},
@@ -141,6 +150,10 @@ public:
     // The note that the documents' read stopped short, so templates may be missing; hidden
     // otherwise.
     FailureNote* readNote() const { return readNote_; }
+    // The note of a new template not stored after its sheet closed, with its "Try again" (which
+    // opens the new-template sheet with what was typed); hidden while there is none.
+    FailureNote* unsavedNote() const { return unsavedNote_; }
+    void retryUnsaved();
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -170,6 +183,8 @@ private:
     void showDeleteFailure(std::optional<DeleteFailure> failure);
     void refreshDeleteNote();
     void refreshReadNote();
+    void showUnsaved(std::optional<UnsavedTemplate> unsaved);
+    void refreshUnsavedNote();
     // A visit begins as the tab is shown, and ends as it is hidden by itself (not with its
     // window): the template left open with an edit, and a delete refused in between, come back
     // with the next.
@@ -209,6 +224,9 @@ private:
     std::optional<DeleteFailure> failedDelete_;
     FailureNote* deleteNote_ = nullptr;
     FailureNote* readNote_ = nullptr;
+    // The new template told unsaved.
+    std::optional<UnsavedTemplate> unsaved_;
+    FailureNote* unsavedNote_ = nullptr;
 
     QWidget* background_;
     QWidget* scroll_;

@@ -3,6 +3,7 @@
 #include "dashboard/AddTemplateView.h"
 #include "dashboard/DashboardView.h"
 #include "dashboard/TemplatesView.h"
+#include "dashboard/TemplatesViewMemory.h"
 #include "design/Fonts.h"
 #include "vault/AddVaultItemView.h"
 #include "vault/VaultView.h"
@@ -55,6 +56,10 @@ ChatViewPages ChatViewPages::standard(VaultService& vault, ZeredStrings& strings
             },
             std::move(onDismiss), host);
         *asking = sheet;
+        // A template not stored after its sheet closed comes back in the next one.
+        if (const std::optional<VaultDocument> typed =
+                TemplatesViewMemory::of(model).takeTemplateDraft())
+            sheet->fill(*typed);
         return sheet;
     };
     return pages;

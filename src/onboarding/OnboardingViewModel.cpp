@@ -402,18 +402,23 @@ QCoro::Task<void> OnboardingViewModel::recordDocument(VaultDocument document)
         self->setVaultPhase(VaultPhase::Saved);
     };
     QString failure;
+    bool mayBeStored = false;
     try {
         co_await vault.addDocument(document, onInserted);
     } catch (const Error& error) {
         failure = error.description();
+        mayBeStored = VaultService::mayHaveStored(error);
     }
     if (inserted)
         co_return;
-    // A file without its row is invisible in the Vault and would stay in the bucket for ever.
     zlog(kVaultUploadError + failure);
-    try {
-        co_await vault.removeFile(*document.filePath);
-    } catch (const Error&) {
+    // A file without its row is invisible in the Vault and would stay in the bucket for ever;
+    // but a row whose insert lost its answer may be stored, and would then point to nothing.
+    if (!mayBeStored) {
+        try {
+            co_await vault.removeFile(*document.filePath);
+        } catch (const Error&) {
+        }
     }
     if (self)
         self->setVaultPhase(VaultPhase::Failed);

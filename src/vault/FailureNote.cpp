@@ -4,6 +4,7 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Labels.h"
+#include "design/PillButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,7 @@ FailureNote::FailureNote(QWidget* parent)
     setFill(Color::withOpacity(Color::systemRed(), 0.08));
     setBorder(Color::withOpacity(Color::systemRed(), 0.25), 1);
     auto* row = new QHBoxLayout(this);
+    row_ = row;
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
     row->addWidget(Labels::symbol(QStringLiteral("exclamationmark.triangle.fill"),
@@ -52,6 +54,23 @@ QString FailureNote::heading() const
 QString FailureNote::reason() const
 {
     return reason_->text();
+}
+
+PillButton* FailureNote::action(const QString& text)
+{
+    if (!action_) {
+        action_ = new PillButton(this);
+        PillButton::Look look;
+        look.font = Fonts::system(12, QFont::DemiBold);
+        look.textColor = Color::charcoal();
+        look.padding = QMargins(12, 6, 12, 6);
+        look.fill = Qt::white;
+        look.border = Color::withOpacity(Color::systemRed(), 0.25);
+        action_->setLook(look);
+        row_->addWidget(action_, 0, Qt::AlignVCenter);
+    }
+    action_->setLabel(text);
+    return action_;
 }
 
 } // namespace zered

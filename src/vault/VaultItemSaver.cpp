@@ -107,10 +107,14 @@ QCoro::Task<void> VaultItemSaver::run(VaultItemDraft draft, QPointer<QObject> re
             onSave(stored);
     };
     QString failure;
+    bool unconfirmed = false;
+    bool mayBeStored = false;
     try {
         co_await vault_.addDocument(stored, onInserted);
     } catch (const Error& error) {
         failure = error.description();
+        unconfirmed = error.code() == VaultService::unconfirmedCode;
+        mayBeStored = VaultService::mayHaveStored(error);
     }
     if (inserted) {
         Q_EMIT finished(documentId, true);
@@ -119,11 +123,21 @@ QCoro::Task<void> VaultItemSaver::run(VaultItemDraft draft, QPointer<QObject> re
     if (userLeft())
         co_return;
 
-    zlog(QStringLiteral("[AddVaultItemView] Save failed: ") + failure);
-    progress_.setStep(VaultUploadStep::failed(QStringLiteral("Processing failed")));
+    if (unconfirmed) {
+        // Whether the row is in could not be learnt: saying it failed invites a duplicate.
+        zlog(QStringLiteral("[AddVaultItemView] Save not confirmed: ") + failure);
+        progress_.setStep(VaultUploadStep::unconfirmed(
+            QStringLiteral("Connection lost: it may have been added")));
+    } else {
+        zlog(QStringLiteral("[AddVaultItemView] Save failed: ") + failure);
+        progress_.setStep(VaultUploadStep::failed(QStringLiteral("Processing failed")));
+    }
     progress_.scheduleAutoDismiss(5);
-    // Without its row the file would be invisible in the Vault and stay in the bucket for ever.
-    if (uploaded) {
+    // Without its row the file would be invisible in the Vault and stay in the bucket for ever;
+    // but a row that may be stored (or still be on its way) would point to nothing.
+    if (uploaded && mayBeStored) {
+        zlog(QStringLiteral("[AddVaultItemView] The uploaded file is kept: ") + uploaded->filePath);
+    } else if (uploaded) {
         try {
             co_await vault_.removeFile(uploaded->filePath);
         } catch (const Error& error) {

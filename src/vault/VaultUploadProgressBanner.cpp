@@ -78,6 +78,10 @@ VaultUploadProgressBanner::StepLook VaultUploadProgressBanner::look(const VaultU
     case VaultUploadStep::Kind::Ready:
         return {Color::systemGreen(), QStringLiteral("Added to Vault"),
                 QStringLiteral("checkmark.circle.fill"), 3};
+    case VaultUploadStep::Kind::Unconfirmed:
+        // Neither added nor failed: what became of it is not known.
+        return {Color::hex(QStringLiteral("#FF9F0A")), QStringLiteral("Not Confirmed"),
+                QStringLiteral("questionmark.circle"), 0};
     case VaultUploadStep::Kind::Failed:
         break;
     }
@@ -277,7 +281,7 @@ QColor VaultUploadProgressBanner::dotColor(int number) const
 
 QString VaultUploadProgressBanner::lineText() const
 {
-    if (shownStep_.kind() == VaultUploadStep::Kind::Failed && !shownStep_.reason().isEmpty())
+    if (!shownStep_.reason().isEmpty())
         return shownStep_.reason();
     return progress_.documentTitle();
 }
@@ -383,13 +387,16 @@ void VaultUploadProgressBanner::paintEvent(QPaintEvent*)
     // Trailing element.
     const qreal right = card.right() - 16;
     qreal trailingWidth;
-    if (shownStep_.kind() == VaultUploadStep::Kind::Failed) {
+    if (shownStep_.kind() == VaultUploadStep::Kind::Failed ||
+        shownStep_.kind() == VaultUploadStep::Kind::Unconfirmed) {
         const int box = Symbols::boxSize(12);
         trailingWidth = box;
+        const QColor warning = shownStep_.kind() == VaultUploadStep::Kind::Failed
+                                   ? Color::zeredAccentPink()
+                                   : now.color;
         p.drawPixmap(QPointF(right - box, card.center().y() - box / 2.0),
-                     Symbols::glyph(QStringLiteral("exclamationmark.triangle.fill"),
-                                    Color::zeredAccentPink(), 12, Symbols::Weight::regular,
-                                    devicePixelRatioF()));
+                     Symbols::glyph(QStringLiteral("exclamationmark.triangle.fill"), warning, 12,
+                                    Symbols::Weight::regular, devicePixelRatioF()));
     } else {
         trailingWidth = 3 * dotSize + 2 * dotSpacing;
         qreal x = right - trailingWidth;

@@ -54,7 +54,13 @@ VaultViewModel::VaultViewModel(QObject* parent)
 VaultViewModel::VaultViewModel(VaultService& vault, QObject* parent)
     : QObject(parent)
     , vault_(vault)
-{}
+{
+    // A change that found the document gone (deleted elsewhere): its card goes with it.
+    connect(&vault_, &VaultService::documentGone, this, [this](const QUuid& id) {
+        if (items_.removeIf([&id](const VaultDocument& item) { return item.id == id; }) > 0)
+            Q_EMIT itemsChanged();
+    });
+}
 
 QString VaultViewModel::description(const std::exception& error)
 {
@@ -139,16 +145,21 @@ QCoro::Task<VaultViewModel::Outcome> VaultViewModel::act(QUuid id, QString failu
     const QPointer<VaultViewModel> self(this);
     setErrorMessage(std::nullopt);
     Outcome failure;
+    bool gone = false;
     try {
         co_await request();
     } catch (const std::exception& error) {
         failure = failurePrefix + description(error);
+        const auto* ours = dynamic_cast<const Error*>(&error);
+        gone = ours && ours->code() == VaultService::documentGoneCode;
     }
     // The request was the point; the local copy goes with the tab.
     if (!self)
         co_return failure;
     if (failure) {
-        setErrorMessage(failure);
+        // A document found gone is no failure of the list, which no longer holds it.
+        if (!gone)
+            setErrorMessage(failure);
         co_return failure;
     }
     if (VaultDocument* item = firstWithId(items_, id)) {

@@ -199,6 +199,8 @@ Error HttpOutcome::error() const
         return Error(Error::Kind::Config, reason);
     case HttpFailure::TooLarge:
         return Error(Error::Kind::Network, reason, 0, tooLargeCode);
+    case HttpFailure::ConnectionLost:
+        return Error(Error::Kind::Network, reason, 0, connectionLostCode);
     default:
         return Error(Error::Kind::Network, reason);
     }

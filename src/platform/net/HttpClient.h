@@ -114,9 +114,12 @@ struct HttpOutcome
         return failure == HttpFailure::TimedOut || failure == HttpFailure::DeadlineExceeded;
     }
     // Timeout for the two time limits, Config for an unusable address, Network otherwise; an
-    // answer over the size cap carries tooLargeCode, so a reader can ask for less.
+    // answer over the size cap carries tooLargeCode, so a reader can ask for less, and a
+    // connection that closed before the answer carries connectionLostCode: the server may have
+    // acted on the request.
     Error error() const;
     static inline const QString tooLargeCode = QStringLiteral("response_too_large");
+    static inline const QString connectionLostCode = QStringLiteral("connection_lost");
 };
 
 class HttpClient

@@ -12,6 +12,12 @@
 //       rename not saved), answers one's questions and deletes one
 //   zered-dashboard-host --empty [--shots DIR] [--fr]   a new user with nothing stored: the
 //       empty history, an empty chart sheet and the empty Templates tab
+//
+// With ZERED_LOCALBACKEND_ADMIN_URL and ZERED_LOCALBACKEND_SERVICE_KEY set (the gateway's run/env
+// file), the walk also has the gateway refuse a new template 4 s after its sheet closed, and
+// deletes a template behind the open panel's back before a rename.
+#include "../../support/GatewayFaults.h"
+
 #include "backend/PromptHistoryStore.h"
 #include "backend/SupabaseManager.h"
 #include "backend/VaultService.h"
@@ -25,6 +31,7 @@
 #include "dashboard/SaveTemplateSheet.h"
 #include "dashboard/TemplateCard.h"
 #include "dashboard/TemplatesView.h"
+#include "dashboard/TemplatesViewMemory.h"
 #include "dashboard/ZeredStatCard.h"
 #include "design/Fonts.h"
 #include "design/PillButton.h"
@@ -158,6 +165,10 @@ public:
                 storeNewTemplate(d, VaultService::shared(), model, addTemplate);
             },
             [this] { model.setIsShowingAddVaultItem(false); }, stack);
+        // A template not stored after its sheet closed comes back in the next one.
+        if (const std::optional<VaultDocument> typed =
+                TemplatesViewMemory::of(model).takeTemplateDraft())
+            addTemplate->fill(*typed);
         addTemplate->show();
     }
 };
@@ -323,6 +334,78 @@ QCoro::Task<void> walkEmpty(Host& host, QString dir)
     QApplication::quit();
 }
 
+// What the backend did, told late: a new template refused 4 s after its sheet closed, and a
+// rename of a template deleted elsewhere. Only with the gateway's faults at hand.
+QCoro::Task<void> walkLateFailures(Host& host, QString dir)
+{
+    const QUuid user = *host.model.userId();
+    const QJsonObject refusal{
+        {"fault", "refuse"},
+        {"reply", QJsonObject{{"status", 503},
+                              {"body", QJsonObject{{"message", "Service unavailable"}}},
+                              {"delay_ms", 4000}}}};
+    if (!testsupport::scriptGatewayFault(user, "POST", QStringLiteral("/rest/v1/vault_documents"),
+                                         refusal)) {
+        say(QStringLiteral("no gateway faults: late failures skipped"));
+        co_return;
+    }
+    host.showTab(2);
+    co_await pause(1200);
+    host.templatesTab->newTemplate();
+    co_await pause(400);
+    AddTemplateView* sheet = host.addTemplate;
+    QTest::keyClicks(sheet->titleField(), QStringLiteral("Release notes writer"));
+    QTest::keyClicks(sheet->tagField(), QStringLiteral("release "));
+    QTest::keyClicks(sheet->contentEditor(),
+                     QStringLiteral("Turn this changelog into release notes for customers."));
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    co_await pause(200);
+    shoot(dir, QStringLiteral("30-new-template-saving"));
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    co_await pause(5000);
+    TemplatesView* templates = host.templatesTab;
+    say(QStringLiteral("new template refused late: ") + templates->unsavedNote()->accessibleName());
+    shoot(dir, QStringLiteral("31-templates-new-template-refused"));
+    ZeredStrings::shared().setLanguage(QStringLiteral("fr"));
+    co_await pause(300);
+    shoot(dir, QStringLiteral("31b-templates-new-template-refused-fr"));
+    ZeredStrings::shared().setLanguage(QStringLiteral("en"));
+    co_await pause(300);
+    if (auto* again = templates->unsavedNote()->findChild<PillButton*>())
+        QTest::mouseClick(again, Qt::LeftButton);
+    co_await pause(500);
+    shoot(dir, QStringLiteral("32-new-template-offered-again"));
+    if (host.addTemplate)
+        QTest::mouseClick(host.addTemplate->saveButton(), Qt::LeftButton);
+    co_await pause(2000);
+    shoot(dir, QStringLiteral("33-templates-after-retry"));
+
+    // Deleted in another session while its panel is open: the rename is told, the typed title
+    // kept, the card gone from the grid.
+    templates = host.templatesTab;
+    if (templates->cards().isEmpty())
+        co_return;
+    TemplateCard* card = templates->cards().first();
+    const QUuid id = card->templateDocument().id;
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 80));
+    co_await pause(800);
+    auto* detail = qobject_cast<VaultDocumentDetailView*>(templates->detailPanel());
+    if (!detail)
+        co_return;
+    VaultService elsewhere(SupabaseManager::shared().client(), QUrl());
+    co_await elsewhere.deleteDocument(id, std::nullopt);
+    QTest::mouseClick(detail->titleEditButton(), Qt::LeftButton);
+    detail->titleField()->selectAll();
+    QTest::keyClicks(detail->titleField(), QStringLiteral("Renamed after its deletion"));
+    QTest::keyClick(detail->titleField(), Qt::Key_Return);
+    co_await pause(2000);
+    say(QStringLiteral("template gone: ") + detail->notStoredText());
+    shoot(dir, QStringLiteral("34-template-gone-told"));
+    QTest::mouseClick(detail->closeButton(), Qt::LeftButton);
+    co_await pause(800);
+    shoot(dir, QStringLiteral("35-templates-without-the-gone-one"));
+}
+
 QCoro::Task<void> walk(Host& host, QString dir)
 {
     host.showTab(0);
@@ -478,6 +561,8 @@ QCoro::Task<void> walk(Host& host, QString dir)
             break;
         }
     }
+
+    co_await walkLateFailures(host, dir);
 
     const QByteArray stop = qgetenv("ZERED_HOST_STOP_BACKEND");
     if (!stop.isEmpty()) {

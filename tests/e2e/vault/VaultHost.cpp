@@ -63,6 +63,8 @@ QString stepText(const VaultUploadStep& step)
         return QStringLiteral("Ready");
     case VaultUploadStep::Kind::Failed:
         return QStringLiteral("Failed: ") + step.message();
+    case VaultUploadStep::Kind::Unconfirmed:
+        return QStringLiteral("Not confirmed: ") + step.reason();
     }
     return {};
 }

@@ -5,8 +5,11 @@
 // sheet, whose imports drive the banner; a saved import reloads the tab, as the main window does.
 //
 //   zered-vault-tab-host                 interactive
-//   zered-vault-tab-host --shots DIR     walks through the states and saves a screenshot of each
+//   zered-vault-tab-host --shots DIR     walks through the states and saves a screenshot of each;
+//       with ZERED_LOCALBACKEND_ADMIN_URL and ZERED_LOCALBACKEND_SERVICE_KEY set (the gateway's
+//       run/env file), also an import whose answer the gateway drops once the row is stored
 #include "../../support/ChatServices.h"
+#include "../../support/GatewayFaults.h"
 #include "../../support/RecordingBackend.h"
 #include "../../support/SignedInClient.h"
 #include "../../support/VaultSeed.h"
@@ -272,6 +275,10 @@ int main(int argc, char** argv)
     progress.begin(QStringLiteral("Quarterly report.docx"));
     progress.setStep(VaultUploadStep::failed(QStringLiteral("Upload failed")));
     shoot("banner-failed");
+    progress.begin(QStringLiteral("Quarterly report.docx"));
+    progress.setStep(
+        VaultUploadStep::unconfirmed(QStringLiteral("Connection lost: it may have been added")));
+    shoot("banner-unconfirmed");
     progress.scheduleAutoDismiss(0);
     settle([&] { return window.banner->isHidden(); });
 
@@ -333,27 +340,60 @@ int main(int argc, char** argv)
     }
     shoot("panel-closed-renamed-card");
 
-    // An import through the add-to-Vault sheet: the banner runs to ready and the tab reloads.
-    const int before = int(tab.viewModel().items().size());
-    tab.addButton()->click();
-    shoot("add-sheet");
-    if (window.sheet) {
-        window.sheet->handleSelectedFiles({QUrl::fromLocalFile(picker.path)});
-        shoot("add-sheet-file");
-        window.sheet->saveItem();
-        QTest::qWait(150);
-        window.root.grab().save(QDir(shots).filePath(
-            QStringLiteral("%1-import-uploading.png").arg(++number, 2, 10, QLatin1Char('0'))));
-        settle([&] { return progress.step() == VaultUploadStep::ready(); });
-        shoot("import-ready");
-        settle([&] { return tab.viewModel().items().size() == before + 1; });
-        say(QStringLiteral("import: %1 items, then %2")
-                .arg(before)
-                .arg(tab.viewModel().items().size()));
-        shoot("import-reloaded");
+    // A document deleted elsewhere while its panel is open: the save is told, what was typed
+    // stays in the panel, and the card leaves the grid behind it.
+    QTest::mouseClick(tab.grid()->viewport(), Qt::LeftButton, {}, cardCentre(1));
+    if (VaultDocumentDetailView* panel = tab.detailPanel()) {
+        ChatServices elsewhere(
+            signedInClient(url, anonKey, user, seed->accessToken, seed->refreshToken, seed->email));
+        awaitTask(elsewhere.vault->deleteDocument(panel->document().id, std::nullopt));
+        panel->startTitleEdit();
+        panel->setEditedTitle(panel->document().title + QStringLiteral(", edited"));
+        panel->commitTitleEdit();
+        settle([&] { return !panel->notStoredText().isEmpty(); });
+        shoot("panel-document-gone");
+        strings.setLanguage("fr");
+        shoot("panel-document-gone-fr");
+        strings.setLanguage("en");
+        panel->closeButton()->click();
+        shoot("document-gone-grid");
     }
-    progress.scheduleAutoDismiss(0);
-    settle([&] { return window.banner->isHidden(); });
+
+    // An import through the add-to-Vault sheet: the banner runs to ready and the tab reloads.
+    const auto import = [&](const QString& name, bool everyStep) {
+        const int before = int(tab.viewModel().items().size());
+        tab.addButton()->click();
+        if (everyStep)
+            shoot("add-sheet");
+        if (window.sheet) {
+            window.sheet->handleSelectedFiles({QUrl::fromLocalFile(picker.path)});
+            if (everyStep)
+                shoot("add-sheet-file");
+            window.sheet->saveItem();
+            if (everyStep) {
+                QTest::qWait(150);
+                window.root.grab().save(
+                    QDir(shots).filePath(QStringLiteral("%1-import-uploading.png")
+                                             .arg(++number, 2, 10, QLatin1Char('0'))));
+            }
+            settle([&] { return progress.step() == VaultUploadStep::ready(); });
+            shoot(name + "-ready");
+            settle([&] { return tab.viewModel().items().size() == before + 1; });
+            say(QStringLiteral("%1: %2 items, then %3")
+                    .arg(name)
+                    .arg(before)
+                    .arg(tab.viewModel().items().size()));
+            shoot(name + "-reloaded");
+        }
+        progress.scheduleAutoDismiss(0);
+        settle([&] { return window.banner->isHidden(); });
+    };
+    import("import", true);
+    // The same with its answer lost: the gateway stores the row, then closes the connection
+    // without a word. The document is read back, and added all the same.
+    if (scriptGatewayFault(user, "POST", QStringLiteral("/rest/v1/vault_documents"),
+                           QJsonObject{{"fault", "drop"}}))
+        import("import-answer-lost", false);
 
     // Another user with an empty Vault, then a backend that fails and one that is slow.
     {

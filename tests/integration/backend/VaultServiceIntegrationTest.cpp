@@ -5,8 +5,10 @@
 
 #include "backend/PromptHistoryStore.h"
 #include "backend/VaultService.h"
+#include "model/Error.h"
 
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -147,6 +149,52 @@ private Q_SLOTS:
         awaitTask(vault->deleteFolder(second.id));
         QCOMPARE(awaitTask(vault->fetchFolders(userId)).size(), 1);
         QCOMPARE(readBack(note.id).folderId, std::nullopt); // the table's own rule
+    }
+
+    // New folder, Create: stored, then the connection closes without an answer. The folder is
+    // made once, with the id it was sent with.
+    void aFolderStoredBeforeTheConnectionDroppedIsMade()
+    {
+        QCOMPARE(gateway
+                     ->fault(userId.toString(QUuid::WithoutBraces), "POST",
+                             QStringLiteral("/rest/v1/vault_folders"), {{"fault", "drop"}})
+                     .status,
+                 200);
+        const VaultFolder made =
+            awaitTask(vault->createFolder(userId, QStringLiteral("Answer lost"), std::nullopt));
+        QCOMPARE(made.name, QStringLiteral("Answer lost"));
+        const auto folders = awaitTask(vault->fetchFolders(userId));
+        QCOMPARE(std::count_if(folders.cbegin(), folders.cend(),
+                               [](const VaultFolder& f) { return f.name == "Answer lost"; }),
+                 1);
+        QVERIFY(std::any_of(folders.cbegin(), folders.cend(),
+                            [&made](const VaultFolder& f) { return f.id == made.id; }));
+    }
+
+    // Saved while another session deleted the document: no row changes, and that is told; the
+    // edit is not stored anywhere.
+    void anUpdateOfADeletedDocumentIsTold()
+    {
+        VaultDocument note;
+        note.id = QUuid::createUuid();
+        note.userId = userId;
+        note.title = QStringLiteral("Soon gone");
+        note.category = VaultCategory::Note;
+        awaitTask(vault->addDocument(note));
+        VaultService elsewhere(*client, QUrl());
+        awaitTask(elsewhere.deleteDocument(note.id, std::nullopt));
+        QSignalSpy gone(vault.get(), &VaultService::documentGone);
+        std::optional<Error> failure;
+        try {
+            awaitTask(vault->updateDocument(note.id, QStringLiteral("Edited"),
+                                            QStringLiteral("text"), std::nullopt));
+        } catch (const Error& error) {
+            failure = error;
+        }
+        QVERIFY(failure);
+        QCOMPARE(failure->code(), VaultService::documentGoneCode);
+        QCOMPARE(gone.size(), 1);
+        QVERIFY(awaitTask(vault->fetchDocuments(QList<QUuid>{note.id})).isEmpty());
     }
 
     void historyRoundTrip()

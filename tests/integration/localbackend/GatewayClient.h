@@ -145,6 +145,17 @@ public:
                     {{"Authorization", "Bearer " + env_.serviceKey().toUtf8()}}, false);
     }
 
+    // The user's next request of the method and path faulted (localbackend/gateway/Scripts.h):
+    // `fault` holds "fault" ("drop" or "refuse") and, for a refusal, its "reply".
+    HttpResult fault(const QString& userId, const QByteArray& method, const QString& path,
+                     QJsonObject fault)
+    {
+        fault.insert(QStringLiteral("user_id"), userId);
+        fault.insert(QStringLiteral("method"), QString::fromLatin1(method));
+        fault.insert(QStringLiteral("path"), path);
+        return admin("POST", QStringLiteral("faults"), json(fault));
+    }
+
     // The link to `path` in the newest mail to the address, or empty when none came.
     QString mailedLink(const QString& email, const QString& path)
     {

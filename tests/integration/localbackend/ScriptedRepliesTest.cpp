@@ -17,6 +17,7 @@ private Q_SLOTS:
     void aDelayHoldsUpOnlyItsRequest();
     void analysisAnswersMatchTheirText();
     void scriptsNeedTheServiceKeyAndAValidShape();
+    void aFaultDropsTheAnswerOrRefusesTheRequest();
 
 private:
     HttpResult prompt(const QString& userId, const QString& message, bool skip = false)
@@ -167,6 +168,67 @@ void ScriptedRepliesTest::scriptsNeedTheServiceKeyAndAValidShape()
         400);
     QCOMPARE(script("prompt-replies", {{"replies", QJsonArray{QJsonObject{{"text", 7}}}}}).status,
              400);
+}
+
+// A dropped answer: the request is carried out, and its connection closed without a word. A
+// refusal: the request is not carried out, the scripted reply answers it. Each for the one user
+// it was scripted for, once; scripting one takes the service key and a valid shape.
+void ScriptedRepliesTest::aFaultDropsTheAnswerOrRefusesTheRequest()
+{
+    const TestUser user = client_->signUp("faults");
+    const TestUser other = client_->signUp("faults");
+    const QString path = QStringLiteral("/rest/v1/vault_folders");
+    const auto fault = [&](const TestUser& who, const QJsonObject& more) {
+        return client_->fault(who.id, "POST", path, more);
+    };
+    QCOMPARE(
+        client_
+            ->send(
+                "POST", client_->env().adminUrl() + "/faults",
+                GatewayClient::json(
+                    {{"user_id", user.id}, {"method", "POST"}, {"path", path}, {"fault", "drop"}}))
+            .status,
+        401);
+    QCOMPARE(fault(user, {{"fault", "lose"}}).status, 400);
+    QCOMPARE(fault(user, {{"fault", "refuse"}, {"reply", QJsonObject{{"status", 42}}}}).status,
+             400);
+    QCOMPARE(script("faults", {{"method", "POST"}, {"path", path}, {"fault", "drop"}}).status, 400);
+
+    const auto create = [&](const TestUser& who, const QString& name) {
+        return client_->rest("POST", "vault_folders", &who, GatewayClient::json({{"name", name}}));
+    };
+    const auto named = [&](const TestUser& who, const QString& name) {
+        return client_->rest("GET", "vault_folders?select=id&name=eq." + name, &who).array().size();
+    };
+    QCOMPARE(fault(user, {{"fault", "drop"}}).status, 200);
+    // Another user's request is not touched.
+    QCOMPARE(create(other, "kept").status, 201);
+    // Over a plain connection: a client library may send a request again on its own when the
+    // connection closes without an answer.
+    const QUrl base(client_->env().supabaseUrl());
+    const QByteArray body = GatewayClient::json({{"name", "dropped"}});
+    const RawReply dropped = rawExchange(
+        base, "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: " + base.authority().toUtf8() +
+                  "\r\napikey: " + client_->env().anonKey().toUtf8() +
+                  "\r\nAuthorization: Bearer " + user.accessToken.toUtf8() +
+                  "\r\nContent-Type: application/json\r\nContent-Length: " +
+                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QCOMPARE(dropped.status, 0);
+    QVERIFY(dropped.closed);
+    QCOMPARE(named(user, "dropped"), 1);
+
+    QCOMPARE(fault(user, {{"fault", "refuse"},
+                          {"reply", QJsonObject{{"status", 503},
+                                                {"body", QJsonObject{{"message", "busy"}}}}}})
+                 .status,
+             200);
+    const HttpResult refused = create(user, "refused");
+    QCOMPARE(refused.status, 503);
+    QCOMPARE(refused.object().value("message").toString(), QStringLiteral("busy"));
+    QCOMPARE(named(user, "refused"), 0);
+    // Used up: the next request is carried out and answered.
+    QCOMPARE(create(user, "answered").status, 201);
+    QCOMPARE(named(user, "answered"), 1);
 }
 
 QTEST_GUILESS_MAIN(ScriptedRepliesTest)

@@ -1,5 +1,6 @@
 // Adding to the Vault against the local backend: a PDF and a note saved the way the sheet saves
-// them, read back, and the PDF fetched again for the preview.
+// them, read back, and the PDF fetched again for the preview; and saved while the gateway drops
+// the answer once the row is stored.
 #include "../../support/RecordingBackend.h"
 #include "../../support/SignedInClient.h"
 #include "../localbackend/GatewayClient.h"
@@ -10,6 +11,7 @@
 #include "platform/supabase/SupabaseClient.h"
 #include "vault/VaultItemSaver.h"
 
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,6 +29,7 @@ class VaultAddIntegrationTest : public QObject
     std::unique_ptr<VaultService> vault;
     std::unique_ptr<VaultUploadProgressService> progress;
     std::unique_ptr<VaultItemSaver> saver;
+    std::optional<zered::testsupport::TestUser> user;
     QUuid userId;
 
     // Saves like the sheet and waits for the stored document.
@@ -56,12 +59,12 @@ private Q_SLOTS:
         if (!env)
             QSKIP("no local backend: run through ctest (fixture \"localbackend\")");
         gateway.emplace(*env);
-        const auto user = gateway->signUp("vaultadd");
-        QVERIFY(!user.accessToken.isEmpty());
-        userId = QUuid::fromString(user.id);
+        user = gateway->signUp("vaultadd");
+        QVERIFY(!user->accessToken.isEmpty());
+        userId = QUuid::fromString(user->id);
         client =
             zered::testsupport::signedInClient(QUrl(env->supabaseUrl()), env->anonKey(), userId,
-                                               user.accessToken, user.refreshToken, user.email);
+                                               user->accessToken, user->refreshToken, user->email);
         vault = std::make_unique<VaultService>(*client, QUrl(env->treeIndexWebhookUrl()));
         progress = std::make_unique<VaultUploadProgressService>();
         saver = std::make_unique<VaultItemSaver>(*vault, *progress);
@@ -125,6 +128,62 @@ private Q_SLOTS:
         QCOMPARE(back.source, std::optional<QString>("manual"));
         QCOMPARE(back.mimeType, std::optional<QString>("text/plain"));
         QVERIFY(!back.fileUrl && !back.contentText && !back.folderId);
+    }
+
+    // Add to Vault, Save: the server stores the row, and the connection closes without an
+    // answer. The document is added all the same: once, listed, indexed, its file kept.
+    void storedBeforeTheConnectionDropped_data()
+    {
+        QTest::addColumn<bool>("withFile");
+        QTest::newRow("note") << false;
+        QTest::newRow("file") << true;
+    }
+    void storedBeforeTheConnectionDropped()
+    {
+        QFETCH(bool, withFile);
+        const QString title = QStringLiteral("Answer lost %1").arg(withFile ? "file" : "note");
+        QTemporaryDir dir;
+        VaultItemDraft draft;
+        draft.userId = userId;
+        draft.title = title;
+        draft.category = withFile ? VaultCategory::Document : VaultCategory::Note;
+        draft.mimeType =
+            withFile ? QStringLiteral("application/pdf") : QStringLiteral("text/plain");
+        const QByteArray bytes = QByteArray("%PDF-1.4 ") + QByteArray(3000, 'x');
+        if (withFile) {
+            QFile file(dir.filePath(QStringLiteral("Report.pdf")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            file.close();
+            draft.localFile = file.fileName();
+        }
+        QCOMPARE(gateway
+                     ->fault(user->id, "POST", QStringLiteral("/rest/v1/vault_documents"),
+                             {{"fault", "drop"}})
+                     .status,
+                 200);
+
+        const VaultDocument saved = save(draft);
+        QCOMPARE(progress->step().kind(), VaultUploadStep::Kind::Ready);
+        const QJsonArray rows =
+            gateway->rest("GET", "vault_documents?select=id&title=eq." + title, &*user).array();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(QUuid::fromString(rows[0].toObject().value("id").toString()), saved.id);
+        const auto indexed = [&] {
+            int calls = 0;
+            for (const QJsonValue& call :
+                 gateway->admin("GET", "webhook-calls?kind=tree_index").array())
+                if (call.toObject().value("body").toObject().value("document_id").toString() ==
+                    saved.id.toString(QUuid::WithoutBraces))
+                    ++calls;
+            return calls;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(indexed(), 1, 10000);
+        if (withFile) {
+            const auto stored = gateway->send("GET", *saved.fileUrl);
+            QCOMPARE(stored.status, 200);
+            QCOMPARE(stored.body, bytes);
+        }
     }
 };
 

@@ -2,11 +2,13 @@
 
 #include "backend/VaultService.h"
 #include "platform/Log.h"
+#include "platform/net/HttpClient.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -364,7 +366,67 @@ private Q_SLOTS:
         } else if (method == "PATCH") {
             QCOMPARE(sent[0].json().toObject(), body);
         }
+        // An update asks back the ids of the rows it changed.
+        if (method == "PATCH") {
+            QVERIFY(sent[0].header("prefer").contains("return=representation"));
+            QCOMPARE(sent[0].queryValue("select"), QStringLiteral("id"));
+        }
         QVERIFY(!vault->isCacheValid(userA));
+    }
+
+    // An update that changes no row (the document was deleted elsewhere) is told, never taken
+    // as stored, and the lists that show the document hear of it; one that changes its row is
+    // stored.
+    void updateOfADeletedDocumentIsTold_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::newRow("answers") << 0;
+        QTest::newRow("save") << 1;
+        QTest::newRow("rename") << 2;
+        QTest::newRow("move") << 3;
+        QTest::newRow("tags") << 4;
+    }
+    void updateOfADeletedDocumentIsTold()
+    {
+        QFETCH(int, op);
+        const auto update = [&] {
+            InteractiveResponse answers;
+            answers.toggleValues = QMap<QString, bool>{{"q1", true}};
+            switch (op) {
+            case 0:
+                return vault->updateInteractiveResponses(docId, answers);
+            case 1:
+                return vault->updateDocument(docId, "T", QStringLiteral("C"), std::nullopt);
+            case 2:
+                return vault->renameDocument(docId, "T");
+            case 3:
+                return vault->moveDocument(docId, folderId);
+            default:
+                return vault->updateTags(docId, {"x"});
+            }
+        };
+        QSignalSpy gone(vault.get(), &VaultService::documentGone);
+        backend->script("PATCH", docs, 200, QJsonArray{});
+        LogCapture log;
+        std::optional<Error> failure;
+        try {
+            awaitTask(update());
+        } catch (const Error& error) {
+            failure = error;
+        }
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), Error::Kind::NotFound);
+        QCOMPARE(failure->code(), VaultService::documentGoneCode);
+        QCOMPARE(failure->description(), QStringLiteral("This document no longer exists."));
+        QCOMPARE(gone.size(), 1);
+        QCOMPARE(gone[0][0].value<QUuid>(), docId);
+        QCOMPARE(log.countStartingWith("[VaultService] Update of document " + lower(docId) +
+                                       " changed no row"),
+                 1);
+
+        backend->script("PATCH", docs, 200, QJsonArray{QJsonObject{{"id", lower(docId)}}});
+        awaitTask(update());
+        QCOMPARE(gone.size(), 1);
     }
 
     void failedWriteThrowsAndLeavesCacheStale()
@@ -490,10 +552,79 @@ private Q_SLOTS:
         backend->script("POST", docs, 409,
                         QJsonObject{{"message", "duplicate"}, {"code", "23505"}});
         bool told = false;
-        QVERIFY_THROWS_EXCEPTION(Error,
-                                 awaitTask(vault->addDocument(note("Dup"), [&] { told = true; })));
+        std::optional<Error> failure;
+        try {
+            awaitTask(vault->addDocument(note("Dup"), [&] { told = true; }));
+        } catch (const Error& error) {
+            failure = error;
+        }
+        QVERIFY(failure);
         QVERIFY(!told);
+        // A refusal is an answer: nothing is read back, and nothing the row would point to
+        // needs keeping.
         QCOMPARE(restAndWebhookRequests().size(), 1);
+        QVERIFY(!VaultService::mayHaveStored(*failure));
+        QVERIFY(!vault->isCacheValid(userA));
+    }
+
+    // The connection closes once the insert was sent, without an answer: the row is read back by
+    // its id (the client chose it) before anything is told. There, the add is stored (the caller
+    // hears of it, the webhook follows, the cached list has it); not there, the insert's own
+    // failure; not readable either, a failure that says the outcome is not known. Whatever is
+    // told, the insert went out once, and the row may have been stored unless it was seen not
+    // to be.
+    void lostInsertAnswerIsSettledByItsId_data()
+    {
+        QTest::addColumn<QString>("readBack");
+        QTest::newRow("stored") << QStringLiteral("row");
+        QTest::newRow("not stored") << QStringLiteral("none");
+        QTest::newRow("read-back refused") << QStringLiteral("refused");
+        QTest::newRow("read-back dropped") << QStringLiteral("dropped");
+    }
+    void lostInsertAnswerIsSettledByItsId()
+    {
+        QFETCH(QString, readBack);
+        backend->script("GET", docs, 200, rows(2));
+        cacheUserA();
+        RecordingBackend::Reply dropped;
+        dropped.drop = true;
+        backend->script("POST", docs, dropped);
+        if (readBack == "row")
+            backend->script("GET", docs, 200, QJsonArray{QJsonObject{{"id", lower(docId)}}});
+        else if (readBack == "none")
+            backend->script("GET", docs, 200, QJsonArray{});
+        else if (readBack == "refused")
+            backend->script("GET", docs, 503, QJsonObject{{"message", "down"}});
+        else
+            backend->script("GET", docs, dropped);
+        bool told = false;
+        std::optional<Error> failure;
+        try {
+            awaitTask(vault->addDocument(note("Plan"), [&] { told = true; }));
+        } catch (const Error& error) {
+            failure = error;
+        }
+        QCOMPARE(backend->requestsTo("POST", docs).size(), 1);
+        const auto reads = backend->requestsTo("GET", docs);
+        QVERIFY(!reads.isEmpty());
+        QCOMPARE(reads[0].queryValue("id"), "eq." + upper(docId));
+        const auto webhooks = backend->requestsTo("POST", webhookPath);
+        if (readBack == "row") {
+            QVERIFY(!failure);
+            QVERIFY(told);
+            QCOMPARE(webhooks.size(), 1);
+            QVERIFY(vault->isCacheValid(userA));
+            backend->clear();
+            QCOMPARE(awaitTask(vault->fetchDocuments(userA)).constFirst().id, docId);
+            QVERIFY(backend->requests().isEmpty());
+            return;
+        }
+        QVERIFY(failure);
+        QVERIFY(!told);
+        QVERIFY(webhooks.isEmpty());
+        QVERIFY(VaultService::mayHaveStored(*failure));
+        QCOMPARE(failure->code(), readBack == "none" ? HttpOutcome::connectionLostCode
+                                                     : VaultService::unconfirmedCode);
         QVERIFY(!vault->isCacheValid(userA));
     }
 
@@ -596,8 +727,12 @@ private Q_SLOTS:
         QCOMPARE(created.id, folderId);
         awaitTask(vault->createFolder(userA, "Child", folderId));
         sent = backend->requestsTo("POST", folders);
-        QCOMPARE(sent[0].json().toObject(),
-                 (QJsonObject{{"user_id", upper(userA)}, {"name", " Zeta "}}));
+        // The folder's id is chosen here, a new one for each folder.
+        QJsonObject first = sent[0].json().toObject();
+        const QUuid firstId = QUuid::fromString(first.take("id").toString());
+        QVERIFY(!firstId.isNull());
+        QVERIFY(firstId != QUuid::fromString(sent[1].json().toObject().value("id").toString()));
+        QCOMPARE(first, (QJsonObject{{"user_id", upper(userA)}, {"name", " Zeta "}}));
         QCOMPARE(sent[1].json().toObject().value("parent_id").toString(), upper(folderId));
         QVERIFY(sent[0].header("prefer").contains("return=representation"));
         QVERIFY(vault->isCacheValid(userA)); // creating a folder leaves documents alone
@@ -607,6 +742,42 @@ private Q_SLOTS:
         QCOMPARE(backend->requestsTo("DELETE", folders)[0].queryValue("id"),
                  "eq." + upper(folderId));
         QVERIFY(!vault->isCacheValid(userA));
+    }
+
+    // A folder whose answer is lost is read back by the id it was sent with: there, it is the
+    // folder made; not there, the create's own failure.
+    void lostFolderAnswerIsSettledByItsId()
+    {
+        RecordingBackend::Reply dropped;
+        dropped.drop = true;
+        backend->script("POST", folders, dropped);
+        const QJsonObject stored{{"id", lower(folderId)},
+                                 {"user_id", lower(userA)},
+                                 {"name", "Clients"},
+                                 {"parent_id", QJsonValue()},
+                                 {"created_at", "2026-01-01T00:00:00+00:00"}};
+        backend->script("GET", folders, 200, QJsonArray{stored});
+        backend->script("GET", folders, 200, QJsonArray{});
+        const VaultFolder made = awaitTask(vault->createFolder(userA, "Clients", std::nullopt));
+        QCOMPARE(made.id, folderId);
+        QCOMPARE(made.name, QStringLiteral("Clients"));
+        const auto sent = backend->requestsTo("POST", folders);
+        const auto reads = backend->requestsTo("GET", folders);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(reads[0].queryValue("id"),
+                 "eq." + sent[0].json().toObject().value("id").toString());
+        QCOMPARE(reads[0].queryValue("select"), VaultService::folderColumns);
+
+        std::optional<Error> failure;
+        try {
+            awaitTask(vault->createFolder(userA, "Clients", std::nullopt));
+        } catch (const Error& error) {
+            failure = error;
+        }
+        QVERIFY(failure);
+        QCOMPARE(failure->code(), HttpOutcome::connectionLostCode);
+        QCOMPARE(backend->requestsTo("POST", folders).size(), 2);
     }
 
     // Behind a row cap the folders are read whole, oldest first, as the documents are.

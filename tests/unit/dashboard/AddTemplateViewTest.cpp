@@ -4,6 +4,7 @@
 #include "../../support/SteppedTime.h"
 
 #include "dashboard/AddTemplateView.h"
+#include "dashboard/TemplatesViewMemory.h"
 #include "design/AnimationActivity.h"
 #include "design/PillButton.h"
 #include "design/Transition.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace zered;
@@ -243,6 +245,101 @@ private Q_SLOTS:
         QTRY_COMPARE(f.backend.requestsTo("GET", DashboardFixture::documents).size(), 2);
         QCOMPARE(f.backend.requestsTo("POST", DashboardFixture::documents).size(), 2);
         delete sheet;
+    }
+
+    // The answer to the insert is lost and the read-back cannot say whether the template was
+    // stored: the sheet still up says it is not confirmed, not that it failed; a sheet closed
+    // meanwhile leaves it to the Templates tab (told as not known), with what was typed kept for
+    // the next sheet.
+    void anUnknownOutcomeIsNotToldAsAFailure_data()
+    {
+        QTest::addColumn<bool>("closedMeanwhile");
+        QTest::newRow("sheet up") << false;
+        QTest::newRow("sheet closed") << true;
+    }
+    void anUnknownOutcomeIsNotToldAsAFailure()
+    {
+        QFETCH(bool, closedMeanwhile);
+        DashboardFixture f;
+        f.backend.script("GET", DashboardFixture::documents,
+                         DashboardFixture::reply(200, QJsonArray{}));
+        f.model.setUserId(DashboardFixture::user);
+        QTRY_COMPARE(f.backend.requestsTo("GET", DashboardFixture::documents).size(), 1);
+        zered::testsupport::RecordingBackend::Reply dropped;
+        dropped.drop = true;
+        f.backend.script("POST", DashboardFixture::documents, dropped);
+        f.backend.script("GET", DashboardFixture::documents,
+                         DashboardFixture::reply(503, QJsonObject{{"message", "down"}}, true));
+        QPointer<AddTemplateView> sheet = new AddTemplateView(
+            DashboardFixture::user,
+            [&](const VaultDocument& d) { storeNewTemplate(d, f.vault, f.model, sheet); },
+            [&] { sheet->hide(); }, host);
+        sheet->show();
+        QTest::keyClicks(sheet->titleField(), "Reviewer");
+        QTest::keyClicks(sheet->contentEditor(), "Text");
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.backend.requestsTo("GET", DashboardFixture::documents).size(), 2);
+        if (closedMeanwhile) {
+            QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+            QVERIFY(sheet->isHidden());
+        }
+        TemplatesViewMemory& memory = TemplatesViewMemory::of(f.model);
+        QSignalSpy kept(&memory, &TemplatesViewMemory::unsavedKept);
+        f.backend.releaseHeld();
+        const QString why = QStringLiteral("The connection was lost before the backend answered, "
+                                           "and whether it was saved could not be checked.");
+        if (!closedMeanwhile) {
+            QTRY_VERIFY(!sheet->isSaving());
+            QCOMPARE(sheet->errorText(), QStringLiteral("Not confirmed: ") + why);
+            QCOMPARE(sheet->title(), QStringLiteral("Reviewer"));
+            QVERIFY(kept.isEmpty());
+            QVERIFY(!memory.takeUnsaved());
+            delete sheet;
+            return;
+        }
+        QTRY_COMPARE(kept.size(), 1);
+        const std::optional<TemplatesView::UnsavedTemplate> unsaved = memory.takeUnsaved();
+        QVERIFY(unsaved);
+        QVERIFY(unsaved->unconfirmed);
+        QCOMPARE(unsaved->reason, why);
+        QCOMPARE(unsaved->document.title, QStringLiteral("Reviewer"));
+        const std::optional<VaultDocument> typed = memory.takeTemplateDraft();
+        QVERIFY(typed);
+        QCOMPARE(typed->contentText, std::optional<QString>(QStringLiteral("Text")));
+        delete sheet;
+    }
+
+    // A template not stored comes back whole in a new sheet: title, tags, prompt text and usage
+    // note ("manual", the source of a template without one, is no note).
+    void fillOffersATemplateAgain_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("with a note") << QStringLiteral("Fridays") << QStringLiteral("Fridays");
+        QTest::newRow("without") << QStringLiteral("manual") << QString();
+    }
+    void fillOffersATemplateAgain()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, note);
+        VaultDocument d;
+        d.id = QUuid::createUuid();
+        d.title = QStringLiteral("Reviewer");
+        d.contentText = QStringLiteral("Check the diff.");
+        d.tags = {QStringLiteral("code"), QStringLiteral("/x")};
+        d.source = source;
+        AddTemplateView* sheet = makeSheet();
+        sheet->fill(d);
+        QCOMPARE(sheet->title(), QStringLiteral("Reviewer"));
+        QCOMPARE(sheet->content(), QStringLiteral("Check the diff."));
+        QCOMPARE(sheet->note(), note);
+        QCOMPARE(sheet->tags(), d.tags);
+        QCOMPARE(sheet->tagChips().size(), 2);
+        QVERIFY(sheet->saveButton()->isEnabled());
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved[0].tags, d.tags);
+        QCOMPARE(saved[0].source, std::optional<QString>(source));
     }
 
     // The prompt text's placeholder lies over the editor outside any layout: it is as wide as

@@ -5,15 +5,18 @@
 #include "backend/DocumentPreviewLoader.h"
 #include "conversation/RichMessageView.h"
 #include "conversation/VaultAnswerWriter.h"
+#include "dashboard/AddTemplateView.h"
 #include "dashboard/DashboardParts.h"
 #include "dashboard/TemplateCard.h"
 #include "dashboard/TemplatesView.h"
+#include "dashboard/TemplatesViewMemory.h"
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/PacedAnimation.h"
 #include "design/PillButton.h"
 #include "design/StyledTextView.h"
+#include "platform/Log.h"
 #include "vault/FailureNote.h"
 #include "vault/VaultDocumentDetailView.h"
 
@@ -21,6 +24,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -620,6 +624,143 @@ private Q_SLOTS:
         QVERIFY(panel->notStoredNote()->isHidden());
         QCOMPARE(panel->notStoredText(), QString());
         QVERIFY(!panel->hasUnsavedChanges());
+    }
+
+    // A change to a template deleted elsewhere matches no row: the panel tells it and keeps what
+    // the user typed there (to copy, or to save as a new template), and the grid drops the card.
+    void aChangeToADeletedTemplateIsTold_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char* change : {"title", "save", "folder", "tags"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void aChangeToADeletedTemplateIsTold()
+    {
+        QFETCH(QString, change);
+        QJsonObject row = Fixture::documentRow(QUuid::createUuid(), "Reviewer", "template");
+        row.insert("content_text", "Check the diff.");
+        row.insert("tags", QJsonArray{"code"});
+        const QJsonObject other = Fixture::documentRow(QUuid::createUuid(), "Weekly", "template");
+        signIn({row, other});
+        scriptFolder(QUuid::createUuid(), "Reviews");
+        makeDetailView();
+        QCOMPARE(cardTitles(), (QStringList{"Reviewer", "Weekly"}));
+        view->openTemplate(view->templates()[0]);
+        VaultDocumentDetailView* panel = detail();
+        QVERIFY(panel);
+        QTRY_COMPARE(view->folders().size(), 1);
+        f->backend.script("PATCH", Fixture::documents, Fixture::reply(200, QJsonArray{}));
+        f->backend.script("GET", Fixture::documents, Fixture::reply(200, QJsonArray{other}));
+
+        changeInPanel(panel, change, "Reviewer");
+        QTRY_VERIFY(!panel->notStoredText().isEmpty());
+        QCOMPARE(panel->notStoredText(),
+                 notStoredPrefix(change) + QStringLiteral("This document no longer exists."));
+        QVERIFY(panel->notStoredNote()->isVisible());
+        // The tag editor's Save pops in.
+        QTRY_VERIFY(change != "tags" || panel->tagsSaveButton()->isVisible());
+        verifyKeptToSendAgain(panel, change, "Reviewer", {"code"});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(detail(), panel);
+        QTRY_COMPARE(cardTitles(), QStringList{"Weekly"});
+    }
+
+    // A new template the backend refuses once its sheet has closed (the user did not wait for
+    // "Saving..."): told above the grid, as a refused delete is, and what the user typed comes
+    // back in the sheet that "Try again" opens (or the next one New Template opens). Left for
+    // another page before the refusal came, the tab tells it at the next visit.
+    void aNewTemplateRefusedAfterItsSheetClosedIsTold_data()
+    {
+        QTest::addColumn<bool>("leftMeanwhile");
+        QTest::addColumn<bool>("tryAgain");
+        QTest::newRow("on the tab") << false << true;
+        QTest::newRow("on another page") << true << true;
+        QTest::newRow("on the tab, New Template instead") << false << false;
+    }
+    void aNewTemplateRefusedAfterItsSheetClosedIsTold()
+    {
+        QFETCH(bool, leftMeanwhile);
+        QFETCH(bool, tryAgain);
+        signIn({});
+        makeDetailView();
+        QTRY_VERIFY(view->emptyState() && view->emptyState()->isVisible());
+        QWidget host;
+        host.resize(900, 760);
+        host.show();
+        QPointer<AddTemplateView> sheet;
+        sheet = new AddTemplateView(
+            Fixture::user,
+            [&](const VaultDocument& d) { storeNewTemplate(d, f->vault, f->model, sheet); },
+            [&] { sheet->hide(); }, &host);
+        sheet->show();
+        QTest::keyClicks(sheet->titleField(), "Reviewer");
+        QTest::keyClicks(sheet->tagField(), "code ");
+        QTest::keyClicks(sheet->contentEditor(), "Check the diff.");
+        QTest::keyClicks(sheet->noteField(), "Fridays");
+        f->backend.script(
+            "POST", Fixture::documents,
+            Fixture::reply(403, QJsonObject{{"message", "new row violates row-level security"}},
+                           true));
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(f->backend.requestsTo("POST", Fixture::documents).size(), 1);
+        QVERIFY(sheet->isSaving());
+        QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+        QVERIFY(sheet->isHidden());
+        if (leftMeanwhile)
+            view->hide();
+        LogCapture log;
+        f->backend.releaseHeld();
+        QTRY_COMPARE(log.countStartingWith("[AddTemplateView] Template save failed: "), 1);
+        if (leftMeanwhile) {
+            view.reset();
+            makeDetailView();
+        }
+
+        FailureNote* note = view->unsavedNote();
+        QTRY_VERIFY(note->isVisible());
+        QCOMPARE(note->accessibleName(),
+                 QStringLiteral("\u201CReviewer\u201D was not saved. Failed to save template: "
+                                "new row violates row-level security"));
+        QTRY_VERIFY(view->emptyState() && view->emptyState()->isVisible());
+        // Above the grid, under the header.
+        QVERIFY(note->mapTo(view.get(), QPoint()).y() <
+                view->emptyState()->mapTo(view.get(), QPoint()).y());
+        QVERIFY(note->mapTo(view.get(), QPoint()).y() >
+                view->newTemplateButton()->mapTo(view.get(), QPoint()).y());
+        auto* again = note->findChild<PillButton*>();
+        QVERIFY(again && again->isVisible());
+        QCOMPARE(again->accessibleName(), QStringLiteral("Try again"));
+        f->language.strings.setLanguage(QStringLiteral("fr"));
+        QTRY_VERIFY(note->accessibleName().startsWith(
+            QStringLiteral("\u00AB\u00A0Reviewer\u00A0\u00BB n'a pas été enregistré. ")));
+        QCOMPARE(again->accessibleName(), QStringLiteral("Réessayer"));
+        f->language.strings.setLanguage(QStringLiteral("en"));
+
+        // Try again: the new-template sheet, asked for as its button does, opens with it all
+        // (the main window gives the sheet what the memory kept), and the note goes.
+        if (tryAgain)
+            again->click();
+        else
+            view->newTemplateButton()->click();
+        QVERIFY(f->model.isShowingAddVaultItem());
+        QCOMPARE(f->model.preferredVaultCategory(), std::optional(VaultCategory::Template));
+        const std::optional<VaultDocument> typed =
+            TemplatesViewMemory::of(f->model).takeTemplateDraft();
+        QVERIFY(typed);
+        QVERIFY(note->isHidden());
+        auto* next = new AddTemplateView(Fixture::user, {}, {}, &host);
+        next->fill(*typed);
+        QCOMPARE(next->title(), QStringLiteral("Reviewer"));
+        QCOMPARE(next->content(), QStringLiteral("Check the diff."));
+        QCOMPARE(next->note(), QStringLiteral("Fridays"));
+        QCOMPARE(next->tags(), QStringList{"code"});
+        QVERIFY(next->saveButton()->isEnabled());
+        // Told once.
+        view->hide();
+        view.reset();
+        makeDetailView();
+        QVERIFY(view->unsavedNote()->isHidden());
     }
 
     // A form's answers the backend refuses, or cannot be reached for, are told in the panel

@@ -8,6 +8,7 @@
 #include "dashboard/DashboardView.h"
 #include "dashboard/TemplateCard.h"
 #include "dashboard/TemplatesView.h"
+#include "dashboard/TemplatesViewMemory.h"
 #include "design/InputHold.h"
 #include "design/ModalLayer.h"
 #include "design/PillButton.h"
@@ -874,6 +875,37 @@ private Q_SLOTS:
             QTRY_VERIFY(!model().isShowingAddVaultItem());
             QTRY_VERIFY(!second);
         }
+    }
+
+    // A new template not stored after its sheet closed fills the next new-template sheet, once:
+    // what the user typed is there to save again.
+    void theNextTemplateSheetOffersAnUnsavedTemplate()
+    {
+        ChatViewPages pages;
+        pages.addTemplate = ChatViewPages::standard(*world->vault, *world->strings).addTemplate;
+        view = std::make_unique<ChatView>(model(), world->session, ChatTab::templates,
+                                          SidebarPage::none, world->services(pages));
+        view->resize(1000, 700);
+        view->show();
+        VaultDocument typed = templateDocument();
+        typed.tags = {QStringLiteral("weekly")};
+        typed.source = QStringLiteral("Fridays");
+        TemplatesViewMemory::of(model()).keepUnsaved({typed, QStringLiteral("Failed"), false});
+        model().setPreferredVaultCategory(VaultCategory::Template);
+        model().setIsShowingAddVaultItem(true);
+        auto* sheet = qobject_cast<AddTemplateView*>(view->addItemLayer());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->title(), QStringLiteral("Weekly report"));
+        QCOMPARE(sheet->content(), QStringLiteral("Summarise my week"));
+        QCOMPARE(sheet->tags(), QStringList{"weekly"});
+        QCOMPARE(sheet->note(), QStringLiteral("Fridays"));
+        view->dismissAddItem();
+        QTRY_VERIFY(!view->addItemLayer());
+        model().setIsShowingAddVaultItem(true);
+        sheet = qobject_cast<AddTemplateView*>(view->addItemLayer());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->title(), QString());
+        QCOMPARE(sheet->content(), QString());
     }
 
     // The Vault and templates tabs built before the user's id arrived (a token refresh over the

@@ -33,6 +33,8 @@ QString stepName(const VaultUploadStep& step)
     case VaultUploadStep::Kind::Failed:
         return QStringLiteral("failed:") + step.message() +
                (step.reason().isEmpty() ? QString() : QStringLiteral(" / ") + step.reason());
+    case VaultUploadStep::Kind::Unconfirmed:
+        return QStringLiteral("unconfirmed:") + step.reason();
     }
     return {};
 }
@@ -267,6 +269,51 @@ private Q_SLOTS:
         QCOMPARE(steps, QStringList());
         QVERIFY(!progress->isVisible() && !progress->hasPendingDismissal());
         QCOMPARE(progress->documentTitle(), QString());
+    }
+
+    // The connection closes once the insert was sent, without an answer. The document is read
+    // back by its id before the banner says anything: there, it is added (listed by onSave, its
+    // file kept); not there, the failure is told; not readable either, the banner says it is not
+    // known. The uploaded file stays whenever the row may exist: a row stored after all (or still
+    // on its way) would point to nothing.
+    void aLostAnswerIsSettledBeforeAnythingIsTold_data()
+    {
+        QTest::addColumn<QString>("readBack");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QStringList>("expectedSteps");
+        QTest::newRow("stored") << QStringLiteral("row") << true
+                                << QStringList{"processing", "ready"};
+        QTest::newRow("not stored") << QStringLiteral("none") << false
+                                    << QStringList{"processing", "failed:Processing failed"};
+        QTest::newRow("read-back refused")
+            << QStringLiteral("refused") << false
+            << QStringList{"processing", "unconfirmed:Connection lost: it may have been added"};
+    }
+    void aLostAnswerIsSettledBeforeAnythingIsTold()
+    {
+        QFETCH(QString, readBack);
+        QFETCH(bool, stored);
+        QFETCH(QStringList, expectedSteps);
+        backend->script("POST", objectPath, 200, QJsonObject{{"Key", "vault-files/x"}});
+        RecordingBackend::Reply dropped;
+        dropped.drop = true;
+        backend->script("POST", docs, dropped);
+        if (readBack == "row")
+            backend->script("GET", docs, 200,
+                            QJsonArray{QJsonObject{{"id", docId.toString(QUuid::WithoutBraces)}}});
+        else if (readBack == "none")
+            backend->script("GET", docs, 200, QJsonArray{});
+        else
+            backend->script("GET", docs, 503, QJsonObject{{"message", "down"}});
+        backend->script("DELETE", bucketPath, 200, QJsonArray{});
+        QObject receiver;
+        bool told = !stored;
+        const QList<VaultDocument> saved = save(draft(pdfFile()), &receiver, &told);
+        QCOMPARE(told, stored);
+        QCOMPARE(saved.size(), stored ? 1 : 0);
+        QCOMPARE(steps, expectedSteps);
+        QCOMPARE(backend->requestsTo("POST", docs).size(), 1);
+        QVERIFY(backend->requestsTo("DELETE", bucketPath).isEmpty());
     }
 
     void onSaveOnlyWhileItsReceiverExists()

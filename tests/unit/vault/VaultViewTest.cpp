@@ -1490,6 +1490,50 @@ private Q_SLOTS:
             QTRY_VERIFY(!listed());
     }
 
+    // A change to a document deleted elsewhere matches no row. The panel tells it and keeps what
+    // the user typed there (to copy, or to add as a new document); the card leaves the grid and
+    // the mention list, and nothing says the Vault failed to load.
+    void aChangeToADeletedDocumentIsTold_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char* change : {"title", "save", "folder", "tags", "answers"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void aChangeToADeletedDocumentIsTold()
+    {
+        QFETCH(QString, change);
+        VaultDocument a = vaultDocument("A", VaultCategory::Note, QString("text"), {"a"});
+        if (change == "answers") {
+            a.contentText.reset();
+            a.interactiveElements = questionForm(0, 10);
+        }
+        const VaultDocument b = vaultDocument("B");
+        open({a, b});
+        QTRY_COMPARE(view->filteredCount(), 2);
+        f->chat->setAllVaultDocuments({a, b});
+        view->setSelectedDocument(view->viewModel().items()[0]);
+        VaultDocumentDetailView* panel = view->detailPanel();
+        QVERIFY(panel);
+        f->backend->script("PATCH", documentsPath, jsonReply(200, QJsonArray{}));
+
+        changeInPanel(panel, change, "A");
+        QTRY_VERIFY(!panel->notStoredText().isEmpty());
+        QCOMPARE(panel->notStoredText(),
+                 notStoredPrefix(change) + QStringLiteral("This document no longer exists."));
+        QVERIFY(panel->notStoredNote()->isVisible());
+        // The tag editor's Save pops in.
+        QTRY_VERIFY(change != "tags" || panel->tagsSaveButton()->isVisible());
+        verifyKeptToSendAgain(panel, change, "A", {"a"});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(view->detailPanel(), panel);
+        QCOMPARE(titles(view->viewModel().items()), QStringList{"B"});
+        QTRY_COMPARE(view->filteredCount(), 1);
+        QCOMPARE(titles(f->chat->allVaultDocuments()), QStringList{"B"});
+        QVERIFY(!view->viewModel().errorMessage());
+        QCOMPARE(view->content(), Content::Results);
+    }
+
     // The answers go their own way, one write at a time: a Save carries the title and the text
     // only, so an answer changed while the Save is on its way is the one stored; Submit stores
     // the answers shown once more.
