@@ -1,6 +1,7 @@
 #include "promptbar/GlobalShortcutManager.h"
 
 #include "platform/Log.h"
+#include "platform/x11/KeyboardHold.h"
 #include "platform/x11/X11HotKeyGrabber.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
@@ -97,14 +98,22 @@ QString GlobalShortcutManager::failureReason(bool french) const
 
 void GlobalShortcutManager::togglePanel()
 {
-    KeyablePanel* panel = windowManager_.ensurePanel();
-    if (!panel)
-        return;
-    // By what the user sees: a bar the window manager keeps on another desktop is shown here.
-    if (panel->isOnScreen())
+    KeyablePanel* panel = windowManager_.panel();
+    // By what the user sees: a bar the window manager keeps on another desktop or minimised is
+    // shown here.
+    if (panel && panel->isOnScreen()) {
         panel->orderOut();
-    else
-        panel->makeKeyAndOrderFront();
+        return;
+    }
+    // The first show builds the bar, which takes a moment: what is typed meanwhile is its too.
+    if (!panel)
+        KeyboardHold::shared().begin();
+    panel = windowManager_.ensurePanel();
+    if (!panel) {
+        KeyboardHold::shared().end();
+        return;
+    }
+    panel->makeKeyAndOrderFront();
 }
 
 } // namespace zered

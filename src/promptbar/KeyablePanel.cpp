@@ -2,6 +2,7 @@
 
 #include "design/Compositor.h"
 #include "design/ZeredStrings.h"
+#include "platform/x11/KeyboardHold.h"
 #include "platform/x11/WindowHints.h"
 
 #include <QBackingStore>
@@ -337,6 +338,12 @@ void KeyablePanel::orderFront()
 {
     Q_EMIT aboutToComeForward();
     if (isVisible() && !isOnScreen()) {
+        // Minimised by the window manager (its window menu, a key binding, a script): the toolkit
+        // still counts it as shown, and only mapping it again brings it back.
+        if (isMinimized() || WindowHints::isIconic(this)) {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            WindowHints::deiconify(this);
+        }
         // Shown, but held where the user is not (by a window manager that put it on one desktop
         // only): asked onto every desktop again, it comes here. (Hidden and shown again instead,
         // openbox kept it where it was.)
@@ -395,6 +402,10 @@ bool KeyablePanel::nativeEvent(const QByteArray& eventType, void* message, qintp
 
 void KeyablePanel::makeKeyAndOrderFront()
 {
+    // What the user types from now on is the bar's, also before the window manager has handed
+    // it the keyboard.
+    if (!isActiveWindow())
+        KeyboardHold::shared().holdFor(this);
     orderFront();
     setAcceptsFocus(true);
     activateWindow();

@@ -28,14 +28,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zered {
 
 namespace {
 
-constexpr int kFocusDelayMs = 150;
 constexpr int kTooltipLift = 46;
 constexpr qreal kDragMinimum = 10;
 
@@ -389,15 +389,19 @@ void PromptBarView::switchToTextModeNow()
         setUiState(FloatingUIState::textMode);
         Q_EMIT voiceModeChanged(false);
         // The panel never takes the keyboard on its own: typing needs it now. A bar in another
-        // window (the onboarding's) activates that window instead.
-        // (Asking a window manager to activate the window that is already active can leave the
-        // toolkit believing it lost the keyboard: openbox does that.)
-        if (KeyablePanel* panel = floatingPanel())
-            panel->makeKeyAndOrderFront();
-        else if (!window()->isActiveWindow())
-            window()->activateWindow();
+        // window (the onboarding's) activates that window instead. (Asking a window manager to
+        // activate the window that is already active can leave the toolkit believing it lost
+        // the keyboard: openbox and xfwm4 do that.)
+        if (!window()->isActiveWindow()) {
+            if (KeyablePanel* panel = floatingPanel())
+                panel->makeKeyAndOrderFront();
+            else
+                window()->activateWindow();
+        }
         viewModel_.fetchVaultItems();
-        QTimer::singleShot(kFocusDelayMs, this, [this] { capsule_->focusInput(); });
+        // The field takes the keys at once: what is typed while it comes in goes into it, in
+        // order. (The key that opened it stays with the button: a Space is no first letter.)
+        capsule_->focusInput();
     }
     pressed(FloatingBtnID::keyboard);
 }
@@ -614,8 +618,44 @@ void PromptBarView::showEvent(QShowEvent* event)
         placeFocus();
 }
 
+bool PromptBarView::event(QEvent* event)
+{
+    // The window manager hands the panel the keyboard while nothing in it holds the focus (the
+    // card that had it went meanwhile): the toolkit would give it to the first control of the
+    // Tab order, "Start speaking", and a Space typed next would start a recording.
+    if (event->type() == QEvent::WindowActivate && floatingPanel()) {
+        const QWidget* current = window()->focusWidget();
+        if (!current || !current->isVisible())
+            placeFocus();
+    }
+    return QWidget::event(event);
+}
+
+namespace {
+// A key that types something: a printable character, Shift or AltGr included, no command chord.
+bool typesText(const QKeyEvent* key)
+{
+    const QString text = key->text();
+    if (text.isEmpty() ||
+        (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); });
+}
+} // namespace
+
 void PromptBarView::keyPressEvent(QKeyEvent* event)
 {
+    // Typing at the idle bar (a key its buttons do not use) is the start of a prompt: the field
+    // opens with that key in it, as "Start writing" would open it.
+    if (uiState_ == FloatingUIState::idle && typesText(event)) {
+        switchToTextMode();
+        QKeyEvent typed(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                        event->nativeVirtualKey(), event->nativeModifiers(), event->text(),
+                        event->isAutoRepeat(), event->count());
+        QCoreApplication::sendEvent(capsule_->input(), &typed);
+        event->accept();
+        return;
+    }
     // Escape that nothing inside used: a bar hosted in a page (the onboarding's) closes its
     // input; the floating panel lets its window hide.
     if (event->key() == Qt::Key_Escape && !floatingPanel() && uiState_ != FloatingUIState::idle) {

@@ -76,6 +76,36 @@ bool isViewable(const QWidget* window)
     return trap.finish() == 0 && known && attributes.map_state == IsViewable;
 }
 
+bool isIconic(const QWidget* window)
+{
+    Display* dpy = x11::display();
+    if (!dpy || !window || !window->testAttribute(Qt::WA_WState_Created))
+        return false;
+    const Atom wmState = atom(dpy, "WM_STATE");
+    x11::ErrorTrap trap(dpy);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(dpy, Window(window->winId()), wmState, 0, 1, False,
+                                         wmState, &type, &format, &count, &after, &data) == Success;
+    const bool iconic = read && data && format == 32 && count == 1 &&
+                        reinterpret_cast<const long*>(data)[0] == IconicState;
+    if (data)
+        XFree(data);
+    return trap.finish() == 0 && iconic;
+}
+
+void deiconify(QWidget* window)
+{
+    Display* dpy = x11::display();
+    if (!dpy || !window || !window->testAttribute(Qt::WA_WState_Created))
+        return;
+    x11::ErrorTrap trap(dpy);
+    XMapRaised(dpy, Window(window->winId()));
+    trap.finish();
+}
+
 bool compositingManagerRunning()
 {
     Display* dpy = x11::display();

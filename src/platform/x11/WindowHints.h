@@ -23,6 +23,13 @@ void requestFloatingPanelStates(QWidget* window);
 // true off X11, where nothing tells otherwise.
 bool isViewable(const QWidget* window);
 
+// Whether the window manager keeps the window minimised (iconic, by ICCCM's WM_STATE).
+bool isIconic(const QWidget* window);
+
+// Brings a minimised window back: mapped again, as ICCCM has a client leave the iconic state,
+// and raised.
+void deiconify(QWidget* window);
+
 // Whether a native event (as Qt hands it to QWidget::nativeEvent) tells that `window` was mapped.
 bool isMapNotify(const QByteArray& eventType, void* message, quint64 window);
 

@@ -1,11 +1,8 @@
 // The bar on a desktop with a window manager (the one ZERED_E2E_WM names; openbox by default) and
 // several desktops, on an X server of its own: it stays on every desktop after each show, the hot
 // key shows it wherever it is not seen, and the paste goes back to the application the user was
-// in before turning to it, however long it has been up.
-#include "../../support/FakePasteSink.h"
-#include "E2eSupport.h"
-#include "PrivateDesktop.h"
-
+// in before turning to it, however long it has been up. What the user types right after the hot
+// key reaches the bar, and a minimised bar comes back with it.
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/Sound.h"
@@ -13,17 +10,28 @@
 #include "platform/x11/ClipboardWriter.h"
 #include "platform/x11/KeySender.h"
 #include "promptbar/AutoPasteService.h"
+#include "promptbar/DesktopViewModel.h"
+#include "promptbar/FloatingRootView.h"
 #include "promptbar/GlobalShortcutManager.h"
 #include "promptbar/KeyablePanel.h"
+#include "promptbar/PromptBarView.h"
 #include "promptbar/WindowManager.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QSignalSpy>
+
+// Xlib's macros (Bool, None...) come after every Qt header.
+#include "../../support/FakePasteSink.h"
+#include "E2eSupport.h"
+#include "PrivateDesktop.h"
 
 using namespace zered;
 using namespace e2e;
 using zered::testsupport::FakeHotKeyGrabber;
+using zered::testsupport::FakePasteSink;
 
 namespace {
 struct Silent final : SoundPlayer
@@ -49,6 +57,21 @@ bool viewable(const QWidget& window)
 {
     return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId(window)})
         .contains(QLatin1String("Map State: IsViewable"));
+}
+
+// ICCCM's state of the window as the window manager keeps it: "Normal", "Iconic"...
+QString wmState(const QWidget& window)
+{
+    const QString props =
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId(window),
+                                      QStringLiteral("WM_STATE"), QStringLiteral("_NET_WM_STATE")});
+    const qsizetype at = props.indexOf(QLatin1String("window state: "));
+    if (at < 0)
+        return QStringLiteral("none");
+    QString state = props.mid(at + 14).section(u'\n', 0, 0).trimmed();
+    if (props.contains(QLatin1String("_NET_WM_STATE_HIDDEN")))
+        state += QStringLiteral(", hidden");
+    return state;
 }
 
 // Switches desktops as a pager would, and waits until the window manager has.
@@ -113,6 +136,34 @@ QWidget* paintedContent()
     content->setPalette(QPalette(QColor(0x56, 0x7E, 0xFC)));
     return content;
 }
+
+// The application's own bar (its window manager's panel, as the bar knows it) with its view
+// model, shown and hidden by Alt+Space; made on the first press, as at a launch.
+struct TheBar
+{
+    QTemporaryDir dir;
+    Settings settings{
+        std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat)};
+    FakePasteSink desktop;
+    AutoPasteService paste{settings, desktop, desktop, desktop, desktop, nullptr};
+    DesktopViewModel model;
+    FakeHotKeyGrabber grabber;
+    GlobalShortcutManager shortcut{grabber, WindowManager::shared()};
+
+    TheBar()
+    {
+        shortcut.registerHotKey();
+        WindowManager::shared().setupPanelOnFirstShow([this] {
+            return new FloatingRootView(&model, paste, FloatingRootView::defaultComponents());
+        });
+    }
+    KeyablePanel* panel() const { return WindowManager::shared().panel(); }
+    PromptBarView* bar() const
+    {
+        auto* root = panel() ? qobject_cast<FloatingRootView*>(panel()->contentView()) : nullptr;
+        return root ? qobject_cast<PromptBarView*>(root->barView()) : nullptr;
+    }
+};
 
 // The bar as Alt+Space toggles it, on the first desktop.
 struct BarWithHotKey
@@ -210,6 +261,129 @@ private Q_SLOTS:
                  QStringList{QStringLiteral(
                      "[AutoPasteService] L'app précédente a été fermée → clipboard uniquement.")});
         panel->orderOut();
+    }
+
+    void typingRightAfterTheHotKeyReachesTheBar_data()
+    {
+        QTest::addColumn<QString>("from");  // the window the user was in: "editor" or "zered"
+        QTest::addColumn<QString>("first"); // what comes before the typing
+        // In this order: the first press builds the bar.
+        QTest::newRow("the first show") << "editor"
+                                        << "";
+        QTest::newRow("typed at once") << "editor"
+                                       << "";
+        QTest::newRow("Space first") << "editor"
+                                     << "space";
+        QTest::newRow("a click on Start writing first") << "editor"
+                                                        << "click";
+        QTest::newRow("from Zered's own window") << "zered"
+                                                 << "";
+    }
+
+    // The user presses the hot key and types at once, a key every tenth of a second: every
+    // letter reaches the bar's field, in order, also those typed before the window manager has
+    // given the bar the keyboard, and nothing reaches the window the user was in. A Space on
+    // the keyboard's first stop opens the field; it never starts a recording.
+    void typingRightAfterTheHotKeyReachesTheBar()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, first);
+        static TheBar world;
+        const QString intent = QStringLiteral("abcdefghij hotkey intent");
+        // Each case starts from the bar at rest, hidden.
+        const auto putAway = qScopeGuard([] {
+            if (PromptBarView* bar = world.bar())
+                bar->resetAction();
+            if (KeyablePanel* panel = world.panel()) {
+                panel->orderOut();
+                QTRY_VERIFY(!viewable(*panel));
+            }
+        });
+
+        QProcess editor;
+        QLineEdit ownWindow;
+        QByteArray editorOut;
+        if (from == QLatin1String("editor")) {
+            editor.start(QStringLiteral(PASTE_TARGET));
+            QVERIFY2(waitForLine(editor, editorOut, "ready"), editorOut.constData());
+            const QString editorId =
+                run(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--pid"),
+                     QString::number(editor.processId()), QStringLiteral("--name"),
+                     QStringLiteral("^paste target$")})
+                    .trimmed();
+            QVERIFY(!editorId.isEmpty());
+            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), editorId});
+        } else {
+            ownWindow.setWindowTitle(QStringLiteral("Zered"));
+            ownWindow.resize(500, 40);
+            ownWindow.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&ownWindow));
+            xdotool(
+                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowId(ownWindow)});
+            QTRY_VERIFY(ownWindow.isActiveWindow());
+        }
+        userPause();
+
+        world.grabber.press();
+        PromptBarView* bar = world.bar();
+        QVERIFY(bar);
+        QCOMPARE(bar->uiState(), FloatingUIState::idle);
+        QSignalSpy voice(bar, &PromptBarView::voiceModeChanged);
+        QStringList typing;
+        if (first == QLatin1String("space")) {
+            typing << QStringLiteral("key") << QStringLiteral("space");
+        } else if (first == QLatin1String("click")) {
+            // Seen first: the user clicks the button once it shows (and takes clicks).
+            KeyablePanel* panel = world.panel();
+            QWidget* button = bar->keyboardButton();
+            QTRY_COMPARE(panel->size(), panel->contentView()->sizeHint());
+            const QPoint centre = button->mapTo(panel, button->rect().center());
+            QTRY_VERIFY(viewable(*panel) && panel->inputRegion().contains(centre));
+            const QPoint at = panel->mapToGlobal(centre);
+            typing << QStringLiteral("mousemove") << QString::number(at.x())
+                   << QString::number(at.y()) << QStringLiteral("click") << QStringLiteral("1");
+        }
+        typing << QStringLiteral("type") << QStringLiteral("--delay") << QStringLiteral("100")
+               << intent;
+        QProcess typist;
+        typist.start(QStringLiteral("xdotool"), typing);
+        QTRY_COMPARE_WITH_TIMEOUT(typist.state(), QProcess::NotRunning, 15000);
+        QTRY_COMPARE(world.model.inputText(), intent);
+        QCOMPARE(bar->uiState(), FloatingUIState::textMode);
+        QVERIFY(!voice.contains(QVariantList{true}));
+        QTest::qWait(200);
+        editorOut += editor.readAllStandardOutput();
+        QVERIFY2(!editorOut.contains("text:"), editorOut.constData());
+        QCOMPARE(ownWindow.text(), QString());
+
+        editor.kill();
+        editor.waitForFinished(5000);
+    }
+
+    // Minimised by the window manager (its menu, a key binding, a script), the bar comes back
+    // with the next press of the hot key, on every desktop as before; the press after hides it.
+    void theHotKeyBringsBackAMinimisedBar()
+    {
+        BarWithHotKey bar;
+        FakeHotKeyGrabber& grabber = bar.grabber;
+        KeyablePanel* panel = bar.panel();
+        for (int round = 0; round < 2; ++round) {
+            grabber.press();
+            QTRY_VERIFY(viewable(*panel));
+            userPause();
+            xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), windowId(*panel)});
+            QTRY_VERIFY(!viewable(*panel));
+            QTRY_COMPARE(wmState(*panel), QStringLiteral("Iconic, hidden"));
+            userPause();
+            grabber.press();
+            QTRY_VERIFY(viewable(*panel));
+            QTRY_COMPARE(wmState(*panel), QStringLiteral("Normal"));
+            QTRY_COMPARE(missingHints(*panel), QString());
+            userPause();
+            grabber.press();
+            QTRY_VERIFY(!viewable(*panel));
+        }
     }
 
     // The window manager drops a window's hints when it is hidden: each show puts them back,

@@ -208,6 +208,61 @@ private Q_SLOTS:
         QVERIFY(panel->isVisible());
         QCOMPARE(made, 1);
     }
+
+    // However the bar gets the keyboard back, it starts on "Start writing": never on the first
+    // control of the Tab order, "Start speaking", where a Space starts a recording. Here the
+    // card of questions that had the keyboard goes while the user is in another window.
+    void theKeyboardStartsOnStartWriting()
+    {
+        QTemporaryDir dir;
+        Settings settings(std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")),
+                                                      QSettings::IniFormat));
+        FakePasteSink desktop;
+        AutoPasteService paste(settings, desktop, desktop, desktop, desktop, nullptr);
+        DesktopViewModel model;
+        FakeHotKeyGrabber grabber;
+        // The bar knows itself in the floating panel by the application's own window manager.
+        WindowManager& wm = WindowManager::shared();
+        GlobalShortcutManager manager(grabber, wm);
+        manager.registerHotKey();
+        wm.setupPanelOnFirstShow([&] {
+            return new FloatingRootView(&model, paste, FloatingRootView::defaultComponents());
+        });
+        grabber.press();
+        KeyablePanel* panel = wm.panel();
+        QVERIFY(panel);
+        QVERIFY(QTest::qWaitForWindowActive(panel));
+        auto* root = qobject_cast<FloatingRootView*>(panel->contentView());
+        auto* bar = qobject_cast<PromptBarView*>(root->barView());
+        QCOMPARE(QApplication::focusWidget(), bar->keyboardButton());
+
+        InteractiveElement question;
+        question.id = QStringLiteral("q1");
+        question.type = InteractiveElementType::Toggle;
+        question.label = QStringLiteral("Formal tone?");
+        model.setInteractiveElements({question});
+        QVERIFY(root->questionCard()->isAncestorOf(QApplication::focusWidget()));
+        QWidget elsewhere;
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        model.setInteractiveElements({});
+
+        // Back to the bar (a click on it, the window manager's choice)...
+        QApplication::setActiveWindow(panel);
+        QVERIFY(QTest::qWaitForWindowActive(panel));
+        QCOMPARE(QApplication::focusWidget(), bar->keyboardButton());
+        // ...or hidden and shown with the hot key.
+        bar->resetButton()->setFocus(Qt::TabFocusReason);
+        grabber.press();
+        QVERIFY(!panel->isVisible());
+        grabber.press();
+        QVERIFY(panel->isVisible());
+        // (Where the keyboard lands in the panel: the offscreen platform does not tell the
+        // toolkit again that the panel it had hidden while active is active.)
+        QCOMPARE(panel->focusWidget(), bar->keyboardButton());
+        panel->orderOut();
+    }
 };
 
 QTEST_MAIN(GlobalShortcutManagerTest)

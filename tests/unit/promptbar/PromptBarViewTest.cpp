@@ -23,6 +23,35 @@
 using namespace zered;
 
 namespace {
+// Typed as a person types: each key goes to whatever has the keyboard when it is pressed.
+void typeAtFocus(const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+}
+
+// The bar in a window that has the keyboard, the keyboard on one of its controls.
+struct ActiveBar
+{
+    DesktopViewModel model;
+    QWidget window;
+    PromptBarView* bar = new PromptBarView(model, &window);
+
+    // "mic", "keyboard" or "reset".
+    bool show(const QString& control)
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        QWidget* focused = control == QLatin1String("mic")     ? bar->micButton()
+                           : control == QLatin1String("reset") ? bar->resetButton()
+                                                               : bar->keyboardButton();
+        focused->setFocus(Qt::TabFocusReason);
+        return QApplication::focusWidget() == focused;
+    }
+};
+
 void hover(QWidget* w, bool inside)
 {
     if (inside) {
@@ -267,6 +296,82 @@ private Q_SLOTS:
         QTest::mouseClick(bar.capsule()->attachButton(), Qt::LeftButton);
         QTest::mouseClick(bar.attachmentPopover()->screenshotRow(), Qt::LeftButton);
         QVERIFY(!bar.showAttachMenu());
+    }
+
+    void keysTypedWhileTheFieldOpensGoIntoIt_data()
+    {
+        QTest::addColumn<int>("press"); // 0 a click, 1 Space, 2 Return
+        QTest::newRow("click on Start writing") << 0;
+        // The Space that presses the button is no first letter of the prompt.
+        QTest::newRow("Space on Start writing") << 1;
+        QTest::newRow("Return on Start writing") << 2;
+    }
+
+    // The field takes the keyboard as soon as it is asked for: what is typed while it comes in
+    // lands in it, in order, and nothing in between is lost.
+    void keysTypedWhileTheFieldOpensGoIntoIt()
+    {
+        QFETCH(int, press);
+        ActiveBar b;
+        QVERIFY(b.show(QStringLiteral("keyboard")));
+        GlassButton* startWriting = b.bar->keyboardButton();
+        if (press == 0)
+            QTest::mouseClick(startWriting, Qt::LeftButton);
+        else
+            QTest::keyClick(startWriting, press == 1 ? Qt::Key_Space : Qt::Key_Return);
+        QCOMPARE(b.bar->uiState(), FloatingUIState::textMode);
+        // At once, while the field is still coming in.
+        typeAtFocus(QStringLiteral("abc"));
+        QCOMPARE(b.model.inputText(), QStringLiteral("abc"));
+        QCOMPARE(QApplication::focusWidget(), b.bar->textInput());
+        typeAtFocus(QStringLiteral(" def"));
+        QTest::qWait(300); // the entrance is over: nothing moves the keyboard afterwards
+        typeAtFocus(QStringLiteral("g"));
+        QCOMPARE(b.model.inputText(), QStringLiteral("abc defg"));
+    }
+
+    void typingAtTheIdleBarOpensTheFieldWithTheKey_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("on Start writing") << "keyboard"
+                                          << "abcdefghij hotkey intent";
+        // A letter is no press of the focused button: "Start speaking" records nothing.
+        QTest::newRow("on Start speaking") << "mic"
+                                           << "hello world";
+        QTest::newRow("on Reset context") << "reset"
+                                          << "Weekly report, 3 items";
+        QTest::newRow("one key") << "keyboard"
+                                 << "x";
+    }
+
+    void typingAtTheIdleBarOpensTheFieldWithTheKey()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, typed);
+        ActiveBar b;
+        QVERIFY(b.show(control));
+        QSignalSpy voice(b.bar, &PromptBarView::voiceModeChanged);
+        typeAtFocus(typed);
+        QCOMPARE(b.model.inputText(), typed);
+        QCOMPARE(b.bar->uiState(), FloatingUIState::textMode);
+        QCOMPARE(QApplication::focusWidget(), b.bar->textInput());
+        QVERIFY(!voice.contains(QVariantList{true}));
+    }
+
+    // Commands and moves are no typing: the idle bar stays as it is.
+    void keysThatTypeNothingLeaveTheIdleBar()
+    {
+        ActiveBar b;
+        QVERIFY(b.show(QStringLiteral("keyboard")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QCOMPARE(b.bar->uiState(), FloatingUIState::idle);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), b.bar->resetButton());
+        QCOMPARE(b.bar->uiState(), FloatingUIState::idle);
+        QCOMPARE(b.model.inputText(), QString());
     }
 
     void frenchTexts()
