@@ -44,6 +44,7 @@ StreamingReply::StreamingReply(QNetworkAccessManager& network, HttpRequest reque
     } else {
         reply_ = network.sendCustomRequest(netRequest, request.method, request.body);
     }
+    http::boundReadAhead(*reply_);
 
     const QUrl url = request.url;
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
