@@ -47,6 +47,12 @@ AuthenticatedRootView::AuthenticatedRootView(AuthViewModel& authViewModel,
     layout->addWidget(chatView_);
     // Over everything in the window, at the top centre.
     uploadBanner_ = new VaultUploadProgressBanner(services.uploadProgress, this);
+    // A session the server ended takes the user out with no sign-out of theirs, which would
+    // have stopped the listener first.
+    connect(&authViewModel_, &AuthViewModel::isAuthenticatedChanged, this, [this](bool signedIn) {
+        if (!signedIn && userIdLoaded_ && generation_ == newestGeneration())
+            permissions_.stopListening();
+    });
 }
 
 AuthenticatedRootView::~AuthenticatedRootView() = default;

@@ -13,11 +13,53 @@
 #include "platform/supabase/AuthClient.h"
 #include "platform/supabase/SupabaseClient.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QPointer>
+#include <QPromise>
 #include <QTimer>
 
 namespace zered {
+
+namespace {
+// The session's standing, or nothing when the server has not said within `wait`; the check goes
+// on meanwhile.
+QCoro::Task<std::optional<AuthClient::Standing>> standingWithin(AuthClient& auth,
+                                                                std::chrono::milliseconds wait)
+{
+    struct Outcome
+    {
+        QPromise<void> settled;
+        std::optional<AuthClient::Standing> standing;
+        QPointer<QTimer> timer;
+        void settle()
+        {
+            // Nothing is left waiting once the start has its answer.
+            if (timer) {
+                timer->stop();
+                timer->deleteLater();
+            }
+            if (!settled.future().isFinished())
+                settled.finish();
+        }
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    outcome->settled.start();
+    outcome->timer = new QTimer(&auth);
+    outcome->timer->setSingleShot(true);
+    QObject::connect(outcome->timer, &QTimer::timeout, outcome->timer,
+                     [outcome] { outcome->settle(); });
+    outcome->timer->start(wait);
+    [](QPointer<AuthClient> auth, std::shared_ptr<Outcome> outcome) -> QCoro::Task<void> {
+        const AuthClient::Standing standing = co_await auth->verifySession();
+        outcome->standing = standing;
+        outcome->settle();
+    }(&auth, outcome);
+    const QFuture<void> settled = outcome->settled.future();
+    co_await settled;
+    co_return outcome->standing;
+}
+} // namespace
 
 AuthViewModel::AuthViewModel(AuthClient* auth, PromptHistoryStore* history,
                              AppleIdentityProvider* apple, RandomSource random, QObject* parent)
@@ -27,6 +69,8 @@ AuthViewModel::AuthViewModel(AuthClient* auth, PromptHistoryStore* history,
     , apple_(apple)
     , random_(std::move(random))
 {
+    if (auth_)
+        connect(auth_, &AuthClient::sessionEnded, this, &AuthViewModel::followServerEndedSession);
     QTimer::singleShot(0, this, [this] { checkSession(); });
 }
 
@@ -102,21 +146,42 @@ void AuthViewModel::followEndedSession()
     setAuthenticatedUserId(std::nullopt);
 }
 
+void AuthViewModel::followServerEndedSession()
+{
+    // Only the loss of the session held now counts (the start's own check tells its outcome
+    // itself).
+    if (!isAuthenticated_ || (auth_ && auth_->currentSession()))
+        return;
+    ++busyGeneration_;
+    setLoading(false);
+    clearHistory();
+    // Set first: the sign-in screen that comes shows it from its first frame.
+    setErrorMessage(sessionEndedMessage);
+    setAuthenticated(false);
+    setAuthenticatedUserId(std::nullopt);
+}
+
 QCoro::Task<void> AuthViewModel::checkSession()
 {
     QPointer<AuthViewModel> self(this);
     std::optional<QUuid> found;
+    bool ended = false;
     if (auth_) {
-        try {
-            const Session session = co_await auth_->session();
-            found = session.user.id;
-        } catch (const Error&) {
-            // No stored session, or one that could not be restored: signed out, silently.
-        }
+        // The stored session is only as good as the server says: one it has ended (a sign-out
+        // carried out late, or made elsewhere) ends here too. A server that cannot be reached
+        // leaves it as it is (an offline start stays signed in); one slow to say is not waited
+        // for past startCheckWait_, and its word, when it comes, is followed (sessionEnded).
+        const std::optional<AuthClient::Standing> standing =
+            co_await standingWithin(*auth_, startCheckWait_);
+        if (!self)
+            co_return;
+        ended = standing == AuthClient::Standing::Ended;
+        if (const std::optional<Session>& session = auth_->currentSession(); session && !ended)
+            found = session->user.id;
     }
-    if (!self)
-        co_return;
     if (!found) {
+        if (ended)
+            setErrorMessage(sessionEndedMessage);
         setAuthenticated(false);
         setAuthenticatedUserId(std::nullopt);
         setCheckingSession(false);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -38,6 +39,12 @@ public:
     // A sign-up whose address still has to be confirmed signs nobody in.
     static inline const QString confirmEmailMessage =
         QStringLiteral("Check your e-mail to confirm your account, then log in.");
+    // The server has ended the session (a sign-out carried out late, or made elsewhere).
+    static inline const QString sessionEndedMessage =
+        QStringLiteral("Your session has ended. Please sign in again.");
+    // How long the start waits for the server to say whether the stored session stands; without
+    // a word by then, the session is taken as it is, and a late word is followed all the same.
+    static constexpr std::chrono::milliseconds defaultStartCheckWait{5000};
 
     // `auth` and `history` are null when no backend is configured: the session check then ends
     // signed out and every operation reports that the backend settings are missing. `apple` may be
@@ -57,6 +64,8 @@ public:
     };
     // Without a backend client deleteAccount() fails and changes nothing.
     void setAccountRemoval(const AccountRemoval& removal) { removal_ = removal; }
+    // Set before the event loop runs (the session check starts then).
+    void setStartCheckWait(std::chrono::milliseconds wait) { startCheckWait_ = wait; }
 
     bool isAuthenticated() const { return isAuthenticated_; }
     bool isLoading() const { return isLoading_; }
@@ -106,6 +115,8 @@ private:
     // The client ends its local session even when the server cannot be told; whatever the
     // outcome, nobody is signed in here once it holds no session.
     void followEndedSession();
+    // The server ended the session of the signed-in user: the sign-in screen, saying so.
+    void followServerEndedSession();
 
     void setAuthenticated(bool value);
     void setLoading(bool value);
@@ -127,6 +138,7 @@ private:
     std::optional<QString> appleSignInEmail_;
     // Bumped by a sign-out: the operations begun before it no longer hold the busy state.
     quint64 busyGeneration_ = 0;
+    std::chrono::milliseconds startCheckWait_ = defaultStartCheckWait;
 };
 
 } // namespace zered

@@ -60,11 +60,10 @@ bool isBodyRedirect(int status)
     return status == 307 || status == 308;
 }
 
-// At most this much of an answer is copied out of the reply in one turn of the event loop. A
-// large answer arrives in many chunks, and when the GUI thread is busy Qt hands all that came
-// meanwhile over at once: copied in one go, tens of megabytes would hold it for a good part of a
-// second.
-constexpr qint64 sliceBytes = 256 * 1024;
+// At most this much of an answer is copied out of the reply in one turn of the event loop: all
+// that Qt may read ahead (see http::readAheadBytes), so that one turn empties the reply and Qt
+// reads on, yet never tens of megabytes at once on a GUI thread that was busy meanwhile.
+constexpr qint64 sliceBytes = http::readAheadBytes;
 
 // Moves up to `most` bytes of what the reply holds to the end of `body`, read straight into
 // place (no copy of its own per chunk). False when the body would pass `cap`; it is then dropped.
@@ -78,10 +77,16 @@ bool takeSome(QNetworkReply& reply, QByteArray& body, qint64 cap, qint64 most)
         body = QByteArray();
         return false;
     }
-    const qint64 wanted = std::min(available, most);
+    // Asking for a byte more than it holds lets the reply see that it was emptied: only then
+    // does Qt read on (see http::readAheadBytes).
+    const qint64 wanted = available < most ? available + 1 : most;
     body.resize(at + wanted);
     const qint64 read = reply.read(body.data() + at, wanted);
     body.resize(at + std::max<qint64>(read, 0));
+    if (body.size() > cap) {
+        body = QByteArray();
+        return false;
+    }
     return true;
 }
 } // namespace
@@ -115,6 +120,19 @@ QString redirectRefusedReason(const QUrl& target)
     return QStringLiteral("The server redirected the request to another address (%1); it was "
                           "not followed.")
         .arg(target.host().isEmpty() ? target.scheme() : target.host());
+}
+
+void boundReadAhead(QNetworkReply& reply)
+{
+    const auto bound = [reply = &reply] { reply->setReadBufferSize(readAheadBytes); };
+    // A request without a body starts within sendCustomRequest(), and takes the bound at once.
+    // One with a body (always one Qt can rewind, so never buffered first) starts on the next
+    // turn: the call queued here comes right after that, before any answer can arrive. A
+    // request that Qt sends anew for a redirect takes it when it goes out; it may have read some
+    // of the answer by then, but never more than it could read meanwhile.
+    bound();
+    QMetaObject::invokeMethod(&reply, bound, Qt::QueuedConnection);
+    QObject::connect(&reply, &QNetworkReply::requestSent, &reply, bound);
 }
 
 QIODevice* bodyFor(const HttpRequest& request, QObject* parent)
@@ -302,6 +320,8 @@ QCoro::Task<HttpOutcome> HttpClient::exchange(HttpRequest request, std::optional
         reply = network_->sendCustomRequest(netRequest, request.method, request.body);
     }
 
+    http::boundReadAhead(*reply);
+
     // Owned by the reply's signals and by this frame alike.
     auto progress = std::make_shared<Progress>();
     const auto stop = [reply, progress](HttpFailure failure, QString reason) {
@@ -327,14 +347,19 @@ QCoro::Task<HttpOutcome> HttpClient::exchange(HttpRequest request, std::optional
     QObject::connect(reply, &QNetworkReply::uploadProgress, idle, activity);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, idle, activity);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
-                     [reply, progress, cap = request.maxBodyBytes] {
-                         // Room for the whole announced body at once (a compressed answer
-                         // announces less and grows from there).
+                     [reply, progress, stop, cap = request.maxBodyBytes] {
                          bool known = false;
                          const qint64 length =
                              reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+                         // A body announced past the cap is not waited for.
+                         if (known && length > cap) {
+                             stop(HttpFailure::TooLarge, http::tooLargeReason(cap));
+                             return;
+                         }
+                         // Room for the whole announced body at once (a compressed answer
+                         // announces less and grows from there).
                          if (known && length > progress->body.capacity())
-                             progress->body.reserve(std::min(length, cap));
+                             progress->body.reserve(length);
                      });
     // What has come is taken a slice per turn; the rest waits for the next turn.
     auto collect = std::make_shared<std::function<void()>>();

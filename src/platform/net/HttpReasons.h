@@ -1,7 +1,7 @@
 #pragma once
 
-// How the request helper words and classifies its failures, shared by its whole-answer and
-// streaming forms so that both report alike.
+// How the request helper words and classifies its failures and how much of an answer it lets Qt
+// read ahead, shared by its whole-answer and streaming forms so that both behave alike.
 
 #include "platform/net/HttpClient.h"
 
@@ -11,6 +11,17 @@
 #include <chrono>
 
 namespace zered::http {
+
+// At most this much of an answer waits in Qt's hands for the helper to take it (the reply's read
+// buffer). Unbounded, Qt reads what the server sends as fast as it comes; when that outpaces the
+// GUI thread, Qt folds its deliveries together and holds back readyRead while its buffer grows
+// without end, so that the size cap, checked as the answer is taken, is never reached. Bounded,
+// Qt stops reading the connection until the helper has taken what it holds: the server sends no
+// faster than the answer is taken, whatever its speed, and the cap holds.
+constexpr qint64 readAheadBytes = 4 * 1024 * 1024;
+// Bounds the reply's read-ahead to readAheadBytes, for each request it sends (Qt hands the bound
+// only to a request already started).
+void boundReadAhead(QNetworkReply& reply);
 
 QString invalidUrlReason();
 QString idleTimeoutReason(std::chrono::milliseconds timeout);

@@ -44,6 +44,7 @@ StreamingReply::StreamingReply(QNetworkAccessManager& network, HttpRequest reque
     } else {
         reply_ = network.sendCustomRequest(netRequest, request.method, request.body);
     }
+    http::boundReadAhead(*reply_);
 
     const QUrl url = request.url;
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
@@ -219,7 +220,9 @@ QCoro::Task<int> StreamingReply::head()
 {
     while (!headArrived_ && !failed() && !ended_)
         co_await Wait{this};
-    co_return failed() ? 0 : status_;
+    // A head that came before the failure is told (a body past the cap can come in the same
+    // delivery as the head, before the reader has resumed).
+    co_return headArrived_ ? status_ : 0;
 }
 
 QCoro::Task<std::optional<QByteArray>> StreamingReply::nextLine()

@@ -187,12 +187,18 @@ QCoro::Task<Session> AuthClient::runRefresh(QString refreshToken)
     } catch (const Error& error) {
         failure = error;
     }
-    // A refused refresh token (spent, revoked) ends the session; a transport failure keeps it for
-    // a later attempt.
+    // A refused refresh token (spent, revoked: the server has ended the session) ends the session
+    // here too; a transport failure keeps it for a later attempt.
     const bool refused = failure->kind() == Error::Kind::Auth && failure->httpStatus() >= 400 &&
                          failure->httpStatus() < 500;
-    if (refused && generation == generation_)
+    if (refused && generation == generation_) {
+        const QPointer<AuthClient> self(this);
         co_await removeSession();
+        if (self) {
+            ++endings_;
+            Q_EMIT sessionEnded();
+        }
+    }
     throw *failure;
 }
 
@@ -263,6 +269,99 @@ QCoro::Task<void> AuthClient::settleServerSignOuts()
     }
 }
 
+QCoro::Task<AuthClient::Standing> AuthClient::verifySession()
+{
+    if (verifying_) {
+        const QFuture<Standing> inFlight = *verifying_;
+        co_return co_await inFlight;
+    }
+    const QPointer<AuthClient> self(this);
+    QPromise<Standing> promise;
+    verifying_ = promise.future();
+    promise.start();
+    const Standing standing = co_await runVerification();
+    promise.addResult(standing);
+    promise.finish();
+    if (self)
+        verifying_.reset();
+    co_return standing;
+}
+
+QCoro::Task<AuthClient::Standing> AuthClient::runVerification()
+{
+    const QPointer<AuthClient> self(this);
+    co_await restoreSession();
+    if (!self)
+        co_return Standing::Unknown;
+    if (!session_)
+        co_return Standing::None;
+    const QString held = session_->accessToken;
+    const quint64 endings = endings_;
+    std::optional<Session> current;
+    try {
+        Session fresh = co_await session();
+        current = fresh;
+    } catch (const Error&) {
+    }
+    if (!self)
+        co_return Standing::Unknown;
+    if (endings_ != endings)
+        co_return Standing::Ended;
+    if (!current)
+        co_return session_ ? Standing::Unknown : Standing::None;
+    // A refresh token the server honoured is a session that stands.
+    if (current->accessToken != held)
+        co_return Standing::Live;
+
+    HttpRequest req = request("GET", QStringLiteral("/user"));
+    req.setHeader("Authorization", "Bearer " + current->accessToken.toUtf8());
+    int status = 0;
+    try {
+        const HttpResponse response = co_await http_.sendRaw(std::move(req));
+        status = response.status;
+    } catch (const Error&) {
+        co_return Standing::Unknown;
+    }
+    if (!self)
+        co_return Standing::Unknown;
+    if (status >= 200 && status < 300)
+        co_return Standing::Live;
+    // A token refused may only be spoilt (expired early, signed with a key since changed): its
+    // refresh tells. A session replaced meanwhile is not the one in question.
+    if ((status != 401 && status != 403) || !session_ ||
+        session_->accessToken != current->accessToken)
+        co_return Standing::Unknown;
+    try {
+        co_await refreshSession();
+        co_return Standing::Live;
+    } catch (const Error&) {
+    }
+    if (!self)
+        co_return Standing::Unknown;
+    co_return endings_ != endings ? Standing::Ended : Standing::Unknown;
+}
+
+void AuthClient::tokenRefused(const QByteArray& authorization)
+{
+    if (!session_ || authorization != "Bearer " + session_->accessToken.toUtf8())
+        return;
+    verifySession();
+}
+
+void AuthClient::beganSession()
+{
+    ++signIns_;
+    if (!std::exchange(signOutUnconfirmed_, false))
+        return;
+    const quint64 signIns = signIns_;
+    for (const std::chrono::milliseconds delay : lateSignOutChecks_) {
+        QTimer::singleShot(delay, this, [this, signIns] {
+            if (signIns == signIns_ && session_)
+                verifySession();
+        });
+    }
+}
+
 QCoro::Task<AuthResponse> AuthClient::signUp(QString email, QString password, QJsonObject data)
 {
     co_await settleServerSignOuts();
@@ -282,6 +381,7 @@ QCoro::Task<AuthResponse> AuthClient::signUp(QString email, QString password, QJ
                         QStringLiteral("The sign-up answer could not be read."));
         result.user = result.session->user;
         co_await setSession(*result.session);
+        beganSession();
         co_return result;
     }
     // E-mail confirmation pending: the answer is the user alone (older servers nest it).
@@ -300,7 +400,9 @@ QCoro::Task<Session> AuthClient::signIn(QString email, QString password)
     body.insert(QLatin1String("email"), email);
     body.insert(QLatin1String("password"), password);
     const QString grant = QLatin1String("password");
-    co_return co_await postToken(grant, body);
+    Session session = co_await postToken(grant, body);
+    beganSession();
+    co_return session;
 }
 
 QCoro::Task<Session> AuthClient::signInWithIdToken(QString provider, QString idToken,
@@ -314,7 +416,9 @@ QCoro::Task<Session> AuthClient::signInWithIdToken(QString provider, QString idT
     if (accessToken)
         body.insert(QStringLiteral("access_token"), *accessToken);
     const QString grant = QLatin1String("id_token");
-    co_return co_await postToken(grant, body);
+    Session session = co_await postToken(grant, body);
+    beganSession();
+    co_return session;
 }
 
 HttpRequest AuthClient::logoutRequest(const Session& ended, SignOutScope scope) const
@@ -338,6 +442,7 @@ QCoro::Task<void> AuthClient::signOut(SignOutScope scope)
         co_await http_.send(std::move(others), HttpService::Auth);
         co_return;
     }
+    ++signIns_;
     co_await removeSession();
     if (!current)
         co_return;
@@ -346,25 +451,31 @@ QCoro::Task<void> AuthClient::signOut(SignOutScope scope)
     // network. The request carries only the ended session's token and touches no state when it
     // ends. But a global sign-out that the server acts on late ends the sessions of its user
     // made meanwhile too: the next sign-in waits for it (settleServerSignOuts), and at its
-    // deadline it is abandoned, its connection closed, so that it does not arrive after that.
+    // deadline it is abandoned, its connection closed. A server that had it by then may still
+    // carry it out: the session that follows is checked later (beganSession).
     HttpRequest req = logoutRequest(*current, scope);
     req.timeout = serverSignOutDeadline_;
     req.deadline = serverSignOutDeadline_;
     auto ended = std::make_shared<QPromise<void>>();
     ended->start();
     serverSignOuts_.append(ended->future());
-    [](QPointer<AuthClient> self, SupabaseHttp& http, HttpRequest logout,
+    [](QPointer<AuthClient> self, SupabaseHttp& http, HttpRequest logout, bool global,
        std::shared_ptr<QPromise<void>> ended) -> QCoro::Task<void> {
         try {
             co_await http.send(std::move(logout), HttpService::Auth);
         } catch (const Error& error) {
             zlog(QStringLiteral("[SupabaseAuth] Sign-out not confirmed by the server: ") +
                  error.description());
+            // Refused (4xx), it was not carried out; anything else may be, later.
+            const bool refused = error.httpStatus() >= 400 && error.httpStatus() < 500;
+            if (self && global && !refused)
+                self->signOutUnconfirmed_ = true;
         }
         ended->finish();
         if (self)
             self->serverSignOuts_.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
-    }(QPointer<AuthClient>(this), http_, std::move(req), std::move(ended));
+    }(QPointer<AuthClient>(this), http_, std::move(req), scope == SignOutScope::Global,
+                                              std::move(ended));
 }
 
 QCoro::Task<void> AuthClient::resetPasswordForEmail(QString email, std::optional<QUrl> redirectTo)

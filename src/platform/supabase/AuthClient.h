@@ -50,7 +50,8 @@ public:
     // when it expires). Its answer touches no state. A global sign-out ends every session of
     // its user when the server acts on it, so sign-up and the sign-ins wait until the server
     // has answered it or its deadline has passed (the request is then abandoned, its connection
-    // closed). Others: waits for the server and throws when it refuses.
+    // closed); the server may still act on one it received, so the next session is checked
+    // later (setLateSignOutChecks()). Others: waits for the server and throws when it refuses.
     QCoro::Task<void> signOut(SignOutScope scope = SignOutScope::Global);
     static constexpr std::chrono::seconds defaultServerSignOutDeadline{5};
     std::chrono::milliseconds serverSignOutDeadline() const { return serverSignOutDeadline_; }
@@ -60,6 +61,30 @@ public:
     }
     // A sign-out is still on its way to the server.
     bool isServerSignOutPending() const { return !serverSignOuts_.isEmpty(); }
+
+    // What the server says of the session held here.
+    enum class Standing {
+        Live,    // it stands
+        Ended,   // the server has ended it: it is removed here and sessionEnded() was emitted
+        Unknown, // no clear answer (no network, a time-out, a server error): it is kept
+        None,    // nobody is signed in here
+    };
+    // Asks the server whether the session held here still stands: its refresh when one is due,
+    // else the user its token stands for (GET /user); a token refused there is refreshed, and a
+    // refused refresh means the session has ended. Callers meanwhile share the check in flight.
+    QCoro::Task<Standing> verifySession();
+    // A global sign-out that the server received but did not answer may still be carried out,
+    // and would end the sessions of its user begun since. After such a sign-out, the next
+    // sign-in's session is checked this long after it began, once per delay.
+    static inline const QList<std::chrono::milliseconds> defaultLateSignOutChecks{
+        std::chrono::seconds(30), std::chrono::minutes(2)};
+    void setLateSignOutChecks(QList<std::chrono::milliseconds> delays)
+    {
+        lateSignOutChecks_ = std::move(delays);
+    }
+    // A request that carried this Authorization header was refused (401): when it was the
+    // session's own token, the session is checked (verifySession()).
+    void tokenRefused(const QByteArray& authorization);
     QCoro::Task<void> resetPasswordForEmail(QString email, std::optional<QUrl> redirectTo = {});
     // One refresh at a time: concurrent callers share the refresh in flight (refresh tokens
     // rotate, so a second request would use a spent token).
@@ -76,6 +101,9 @@ public:
 Q_SIGNALS:
     // The session was set, refreshed or removed.
     void sessionChanged();
+    // The server has ended the session held here (it refused its refresh token, so that it
+    // cannot go on): it has been removed. A sign-out made here does not emit it.
+    void sessionEnded();
 
 private:
     QUrl endpoint(const QString& path) const;
@@ -91,6 +119,9 @@ private:
     // Before a new session is asked for: the sign-outs still on their way are answered or
     // abandoned.
     QCoro::Task<void> settleServerSignOuts();
+    QCoro::Task<Standing> runVerification();
+    // A sign-in or sign-up began a session: checked later when a sign-out may still land.
+    void beganSession();
     void autoRefreshTick();
 
     QUrl projectUrl_;
@@ -106,6 +137,12 @@ private:
     QList<QFuture<void>> serverSignOuts_;
     std::chrono::milliseconds serverSignOutDeadline_ = defaultServerSignOutDeadline;
     quint64 generation_ = 0; // bumped by every set or removal of the session
+    quint64 signIns_ = 0;    // bumped by every sign-in, sign-up and sign-out, not by a refresh
+    quint64 endings_ = 0;    // sessions the server ended
+    // A global sign-out the server received but did not answer: it may still be carried out.
+    bool signOutUnconfirmed_ = false;
+    QList<std::chrono::milliseconds> lateSignOutChecks_ = defaultLateSignOutChecks;
+    std::optional<QFuture<Standing>> verifying_;
     QTimer autoRefresh_;
 };
 

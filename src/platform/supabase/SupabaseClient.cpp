@@ -32,6 +32,9 @@ SupabaseClient::SupabaseClient(QUrl projectUrl, QString anonKey,
     , functions_(*this)
 {
     realtime_->setAccessTokenProvider([this]() { return auth_->accessToken(); });
+    // A request refused with the session's token may mean the server has ended the session.
+    http_.setOnUnauthorized(
+        [this](const QByteArray& authorization) { auth_->tokenRefused(authorization); });
     connect(auth_.get(), &AuthClient::sessionChanged, this, [this]() {
         const auto& session = auth_->currentSession();
         realtime_->setAccessToken(session ? session->accessToken : QString());

@@ -22,7 +22,10 @@ QCoro::Task<HttpResponse> SupabaseHttp::sendRaw(HttpRequest request)
 
 QCoro::Task<HttpResponse> SupabaseHttp::send(HttpRequest request, HttpService service)
 {
+    const QByteArray authorization = request.header("Authorization");
     HttpResponse response = co_await sendRaw(std::move(request));
+    if (response.status == 401 && !authorization.isEmpty() && onUnauthorized_)
+        onUnauthorized_(authorization);
     if (response.status >= 400)
         throw errorFor(response, service);
     co_return response;

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <utility>
 
 class QNetworkAccessManager;
@@ -29,6 +30,12 @@ public:
     explicit SupabaseHttp(QNetworkAccessManager& network);
 
     QCoro::Task<HttpResponse> send(HttpRequest request, HttpService service = HttpService::Other);
+    // Told of each answer 401 that send() gets to a request with an Authorization header (the
+    // header as sent): whoever holds the session finds out whether it still stands.
+    void setOnUnauthorized(std::function<void(const QByteArray& authorization)> handler)
+    {
+        onUnauthorized_ = std::move(handler);
+    }
 
     // Same as send(), but hands back statuses of 400 and more instead of throwing.
     QCoro::Task<HttpResponse> sendRaw(HttpRequest request);
@@ -39,6 +46,7 @@ public:
 
 private:
     HttpClient client_;
+    std::function<void(const QByteArray&)> onUnauthorized_;
 };
 
 } // namespace zered

@@ -12,7 +12,9 @@
 #include "platform/supabase/SupabaseClient.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QtTest>
@@ -144,6 +146,52 @@ private Q_SLOTS:
         QVERIFY(model->isAuthenticated());
         QVERIFY(!model->errorMessage());
         QCOMPARE(model->authenticatedUserId(), user);
+    }
+
+    // A sign-out the server carries out after the same user has signed back in ends the new
+    // session too: the check that follows a sign-out left unanswered finds it, and the model
+    // says so; a start with that session stored does too. Here the sign-out is given up at
+    // once, and the server then receives it late (the old token, every session of the user).
+    void aSignOutCarriedOutLateEndsTheNextSession()
+    {
+        const QString email = GatewayClient::uniqueEmail("late");
+        const QString password = QStringLiteral("correct horse");
+        awaitTask(model->signUp(email, password));
+        QVERIFY2(model->isAuthenticated(), qPrintable(model->errorMessage().value_or("")));
+        const QByteArray oldToken = client->auth().currentSession()->accessToken.toUtf8();
+        client->auth().setServerSignOutDeadline(std::chrono::milliseconds(0));
+        client->auth().setLateSignOutChecks(
+            {std::chrono::milliseconds(500), std::chrono::milliseconds(1500)});
+        const auto restore = qScopeGuard([this] {
+            client->auth().setServerSignOutDeadline(AuthClient::defaultServerSignOutDeadline);
+            client->auth().setLateSignOutChecks(AuthClient::defaultLateSignOutChecks);
+        });
+        awaitTask(model->signOut());
+        awaitTask(model->signIn(email, password));
+        QVERIFY(model->isAuthenticated());
+        QVERIFY(!model->errorMessage());
+        const Session newer = *client->auth().currentSession();
+
+        const HttpResult late = gateway->send(
+            "POST", gateway->env().supabaseUrl() + QStringLiteral("/auth/v1/logout?scope=global"),
+            {}, {{"Authorization", "Bearer " + oldToken}});
+        QCOMPARE(late.status, 204);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->isAuthenticated(), 10000);
+        QCOMPARE(model->errorMessage(), std::optional<QString>(AuthViewModel::sessionEndedMessage));
+        QVERIFY(!client->auth().currentSession());
+        QVERIFY(!history->currentUserId());
+
+        // Started again with the ended session still stored.
+        auto store = std::make_unique<MemorySessionStore>();
+        awaitTask(store->save(client->auth().storageKey(),
+                              QJsonDocument(newer.toJson()).toJson(QJsonDocument::Compact)));
+        SupabaseClient restarted(QUrl(gateway->env().supabaseUrl()), gateway->env().anonKey(),
+                                 std::move(store));
+        AuthViewModel started(&restarted.auth(), nullptr, nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return !started.isCheckingSession(); }));
+        QVERIFY(!started.isAuthenticated());
+        QCOMPARE(started.errorMessage(),
+                 std::optional<QString>(AuthViewModel::sessionEndedMessage));
     }
 
     void resetWritesTheMail()

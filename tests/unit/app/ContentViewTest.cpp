@@ -37,6 +37,7 @@
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
@@ -763,6 +764,40 @@ private Q_SLOTS:
         backend->releaseHeld();
         QTest::qWait(50);
         QCOMPARE(backend->requestsTo("PATCH", documents).size(), 1);
+    }
+
+    // The server ends the session of the signed-in user (here: it refuses the session's
+    // refresh, as after a sign-out carried out late): the window goes to the sign-in screen,
+    // which says why, the bar hides and the permission listener stops, as at a sign-out.
+    void aSessionTheServerEndedBringsTheSignInScreen()
+    {
+        markOnboardingCompleted(*settings, ada);
+        signIn(ada);
+        QPointer<AuthenticatedRootView> root = qobject_cast<AuthenticatedRootView*>(view->screen());
+        QVERIFY(root);
+        QTRY_COMPARE(permissions->userId(), std::optional<QUuid>(ada));
+        QTRY_VERIFY(WindowManager::shared().panel() &&
+                    WindowManager::shared().panel()->isVisible());
+
+        backend->script("POST", "/auth/v1/token", 400,
+                        QJsonObject{{"msg", "Invalid Refresh Token: Refresh Token Not Found"}});
+        QVERIFY_THROWS_EXCEPTION(Error, awaitTask(client->auth().refreshSession()));
+        QCOMPARE(view->route(), Route::SignIn);
+        auto* signInScreen = qobject_cast<AuthView*>(view->screen());
+        QVERIFY(signInScreen);
+        QTRY_VERIFY(!Transition::holdsInput(signInScreen));
+        bool told = false;
+        for (const QLabel* label : signInScreen->findChildren<QLabel*>())
+            told =
+                told || (label->isVisible() && label->text() == AuthViewModel::sessionEndedMessage);
+        QVERIFY(told);
+        QVERIFY(!permissions->userId());
+        QVERIFY(!WindowManager::shared().panel()->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return root.isNull(); }));
+        // The next Login clears the word and signs in.
+        signIn(ada);
+        QVERIFY(!model().errorMessage());
+        QCOMPARE(view->route(), Route::AuthenticatedRoot);
     }
 
     // No screen needs the conversation list first: a server slow to give it (a read may wait

@@ -133,34 +133,139 @@ private Q_SLOTS:
         backend.reset();
     }
 
+    // The start asks the server whether the stored session stands. One the server has ended
+    // (its token and its refresh token refused) brings the sign-in screen with a word why; a
+    // server that cannot be reached leaves the session as it is.
     void sessionCheck_data()
     {
         QTest::addColumn<bool>("stored");
+        QTest::addColumn<int>("userStatus"); // 0: the server cannot be reached
         QTest::addColumn<QStringList>("expected");
         // Signed in before the check ends, and the check ends only after the history came back.
-        QTest::newRow("session found") << true
-                                       << QStringList{"authenticated=1", "user=" + adaId,
-                                                      "history=1", "history=0", "checking=0"};
-        QTest::newRow("no session: silently signed out") << false << QStringList{"checking=0"};
+        const QStringList signedIn{"authenticated=1", "user=" + adaId, "history=1", "history=0",
+                                   "checking=0"};
+        QTest::newRow("session found") << true << 200 << signedIn;
+        QTest::newRow("no session: silently signed out")
+            << false << 200 << QStringList{"checking=0"};
+        QTest::newRow("session ended by the server")
+            << true << 401
+            << QStringList{"error=" + AuthViewModel::sessionEndedMessage, "checking=0"};
+        QTest::newRow("server unreachable: offline start stays signed in") << true << 0 << signedIn;
     }
     void sessionCheck()
     {
         QFETCH(bool, stored);
+        QFETCH(int, userStatus);
         QFETCH(QStringList, expected);
-        LogCapture log;
+        const bool signedIn = expected.contains("authenticated=1");
+        backend->script("GET", "/auth/v1/user", userStatus,
+                        userStatus == 200
+                            ? QJsonObject{{"id", adaId}}
+                            : QJsonObject{{"error_code", "bad_jwt"}, {"msg", "invalid JWT"}});
+        backend->script("POST", "/auth/v1/token", 400,
+                        QJsonObject{{"error_code", "refresh_token_not_found"},
+                                    {"msg", "Invalid Refresh Token: Refresh Token Not Found"}});
+        if (!userStatus)
+            backend->stop();
         makeModel(stored, secureRandomBytes, false);
         QVERIFY(model->isCheckingSession());
         QVERIFY(QTest::qWaitFor([&] { return !model->isCheckingSession(); }));
         QCOMPARE(events, expected);
-        QCOMPARE(model->isAuthenticated(), stored);
-        QCOMPARE(history->currentUserId(), stored ? std::optional<QUuid>(ada) : std::nullopt);
-        QVERIFY(!model->errorMessage());
+        QCOMPARE(model->isAuthenticated(), signedIn);
+        QCOMPARE(history->currentUserId(), signedIn ? std::optional<QUuid>(ada) : std::nullopt);
+        QCOMPARE(model->errorMessage().value_or(QString()),
+                 userStatus == 401 ? AuthViewModel::sessionEndedMessage : QString());
+        QCOMPARE(bool(client->auth().currentSession()), signedIn);
         // Asking for the user writes nothing and logs nothing, whatever the answer.
         events.clear();
+        LogCapture log;
         QCOMPARE(awaitTask(model->currentUserId()),
-                 stored ? std::optional<QUuid>(ada) : std::nullopt);
+                 signedIn ? std::optional<QUuid>(ada) : std::nullopt);
         QVERIFY(events.isEmpty());
         QVERIFY(log.lines().isEmpty());
+    }
+
+    // A server slow to say whether the stored session stands does not hold the start; when it
+    // says at last that the session has ended, the window follows.
+    void aSlowStartCheckIsFollowedLate()
+    {
+        RecordingBackend::Reply refused{401, R"({"error_code":"bad_jwt","msg":"invalid JWT"})"};
+        refused.hold = true;
+        backend->script("GET", "/auth/v1/user", refused);
+        backend->script("POST", "/auth/v1/token", 400,
+                        QJsonObject{{"msg", "Invalid Refresh Token: Refresh Token Not Found"}});
+        makeModel(true, secureRandomBytes, false);
+        model->setStartCheckWait(std::chrono::milliseconds(300));
+        QVERIFY(QTest::qWaitFor([&] { return !model->isCheckingSession(); }));
+        QCOMPARE(events, (QStringList{"authenticated=1", "user=" + adaId, "history=1", "history=0",
+                                      "checking=0"}));
+        events.clear();
+        backend->releaseHeld();
+        QTRY_VERIFY(!model->isAuthenticated());
+        QCOMPARE(events, (QStringList{"error=" + AuthViewModel::sessionEndedMessage,
+                                      "authenticated=0", "user=none"}));
+        QVERIFY(!history->currentUserId());
+    }
+
+    // While signed in, the server ends the session: the window goes to the sign-in screen and
+    // says why, the user's history is let go. Found by whichever road: a read refused with the
+    // session's token, a refresh of it refused, or the check after a sign-out left unanswered.
+    void sessionEndedWhileSignedIn_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("a read refused") << "read";
+        QTest::newRow("its refresh refused") << "refresh";
+        QTest::newRow("late sign-out carried out") << "late sign-out";
+        QTest::newRow("late sign-out never carried out") << "late sign-out, none";
+    }
+    void sessionEndedWhileSignedIn()
+    {
+        QFETCH(QString, road);
+        const bool ends = road != "late sign-out, none";
+        backend->script("GET", "/auth/v1/user", 200, QJsonObject{{"id", adaId}});
+        makeModel(true);
+        client->auth().setLateSignOutChecks(
+            {std::chrono::milliseconds(300), std::chrono::milliseconds(700)});
+        if (road.startsWith("late sign-out")) {
+            // Sign out, the server takes the request and does not answer; the same user signs
+            // straight back in once the sign-out's deadline has passed.
+            client->auth().setServerSignOutDeadline(std::chrono::milliseconds(300));
+            backend->script("POST", "/auth/v1/logout", RecordingBackend::Reply{.hold = true});
+            backend->script("POST", "/auth/v1/token", 200, sessionJson(ada, "a1", "r1"));
+            awaitTask(model->signOut());
+            awaitTask(model->signIn("ada@example.com", "pw"));
+            QVERIFY(model->isAuthenticated());
+            QVERIFY(!model->errorMessage());
+        }
+        history->add("intent", "prompt", std::nullopt, {});
+        events.clear();
+        // From here on the server has ended every session of the user.
+        if (ends) {
+            backend->script("GET", "/auth/v1/user", 403,
+                            QJsonObject{{"error_code", "session_not_found"}});
+            backend->script("POST", "/auth/v1/token", 400,
+                            QJsonObject{{"msg", "Invalid Refresh Token: Refresh Token Not Found"}});
+        }
+        backend->script("GET", "/rest/v1/t", 401, QJsonObject{{"message", "JWT expired"}});
+        if (road == "read")
+            QVERIFY_THROWS_EXCEPTION(Error, awaitTask(client->from("t").select("*").execute()));
+        else if (road == "refresh")
+            QVERIFY_THROWS_EXCEPTION(Error, awaitTask(client->auth().refreshSession()));
+
+        if (ends) {
+            QTRY_VERIFY(!model->isAuthenticated());
+            QCOMPARE(events, (QStringList{"error=" + AuthViewModel::sessionEndedMessage,
+                                          "authenticated=0", "user=none"}));
+            QVERIFY(!history->currentUserId());
+            QVERIFY(history->history().isEmpty());
+            QVERIFY(!model->isLoading());
+        } else {
+            QTest::qWait(1000);
+            QVERIFY(events.isEmpty());
+            QVERIFY(model->isAuthenticated());
+            QCOMPARE(backend->requestsTo("GET", "/auth/v1/user").size(), 1 + 2);
+        }
+        backend->releaseHeld();
     }
 
     void operations_data()

@@ -1,5 +1,6 @@
 #include "platform/net/HttpClient.h"
 
+#include "support/EndlessServer.h"
 #include "support/RecordingBackend.h"
 
 #include <QTcpServer>
@@ -130,6 +131,8 @@ private Q_SLOTS:
     void droppedConnection();
     void largeAnswerArrivesWhole_data();
     void largeAnswerArrivesWhole();
+    void endlessAnswerIsCut_data();
+    void endlessAnswerIsCut();
 };
 
 void HttpClientTest::outcomes_data()
@@ -368,6 +371,71 @@ void HttpClientTest::largeAnswerArrivesWhole()
     QVERIFY2(result.ok(), qPrintable(result.reason));
     QCOMPARE(result.response.status, 200);
     QVERIFY(result.response.body == body);
+}
+
+// A server that floods one answer as fast as the client takes it: the cap cuts it however fast it
+// comes, the connection is let go at once (also when the answer stops short of the cap and the
+// request times out), and the other reads to the same host go on meanwhile.
+void HttpClientTest::endlessAnswerIsCut_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<qint64>("sentAtMost"); // then the server goes silent
+    QTest::addColumn<HttpFailure>("failure");
+    const qint64 endless = qint64(512) * 1024 * 1024;
+    QTest::newRow("chunked, never ending")
+        << "/endless" << QByteArray("GET") << endless << HttpFailure::TooLarge;
+    QTest::newRow("announced length past the cap")
+        << "/endless-announced" << QByteArray("GET") << endless << HttpFailure::TooLarge;
+    QTest::newRow("answer to a POST")
+        << "/endless" << QByteArray("POST") << endless << HttpFailure::TooLarge;
+    QTest::newRow("silent short of the cap")
+        << "/endless" << QByteArray("GET") << qint64(3 * 1024 * 1024) << HttpFailure::TimedOut;
+}
+
+void HttpClientTest::endlessAnswerIsCut()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, method);
+    QFETCH(qint64, sentAtMost);
+    QFETCH(HttpFailure, failure);
+    constexpr qint64 cap = 8 * 1024 * 1024;
+    testsupport::EndlessServer server(sentAtMost);
+    HttpClient client;
+    HttpRequest request;
+    request.method = method;
+    if (method == "POST")
+        request.body = R"({"p_user_id":"u1"})";
+    request.url = server.url(path);
+    request.maxBodyBytes = cap;
+    request.timeout = std::chrono::seconds(2);
+    request.deadline = std::chrono::seconds(10);
+    QCoro::Task<HttpOutcome> flood = client.send(request);
+    QTRY_VERIFY(server.endlessStarted() == 1);
+
+    std::vector<QCoro::Task<HttpOutcome>> others;
+    for (int i = 0; i < 8; ++i) {
+        HttpRequest other;
+        other.url = server.url(QStringLiteral("/rows-%1").arg(i));
+        other.timeout = std::chrono::seconds(5);
+        others.push_back(client.send(other));
+    }
+    for (auto& other : others) {
+        const HttpOutcome result = awaitTask(std::move(other));
+        QVERIFY2(result.ok(), qPrintable(result.reason));
+        QCOMPARE(result.response.body, QByteArray("ok"));
+    }
+
+    const HttpOutcome result = awaitTask(std::move(flood));
+    QCOMPARE(result.failure, failure);
+    QVERIFY(result.response.body.isEmpty());
+    if (failure == HttpFailure::TooLarge)
+        QCOMPARE(result.error().code(), HttpOutcome::tooLargeCode);
+    // Let go at once, not at some later time-out; and what was sent stayed near the cap: what
+    // the connection holds in flight, never what a fast sender could push.
+    QTRY_COMPARE_WITH_TIMEOUT(server.endlessOpen(), 0, 1000);
+    QVERIFY2(server.endlessBytesSent() < cap + 48 * 1024 * 1024,
+             qPrintable(QString::number(server.endlessBytesSent())));
 }
 
 QTEST_GUILESS_MAIN(HttpClientTest)

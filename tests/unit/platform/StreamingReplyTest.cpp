@@ -2,6 +2,7 @@
 // with LF or CR LF; an error status ends at the head; cut bodies, silence, trickling, oversized
 // bodies, unusable addresses and a vanished manager end the read as failures.
 
+#include "../../support/EndlessServer.h"
 #include "../../support/RecordingBackend.h"
 
 #include "platform/net/StreamingReply.h"
@@ -195,6 +196,24 @@ private Q_SLOTS:
             QVERIFY(!out.error.isEmpty());
         else
             QCOMPARE(out.error, error);
+    }
+
+    void endlessAnswerIsCut()
+    {
+        // Flooded as fast as it is taken, a line that never ends is cut at the cap, and the
+        // connection let go at once.
+        testsupport::EndlessServer server;
+        HttpRequest r;
+        r.url = server.url(QStringLiteral("/endless"));
+        r.timeout = std::chrono::seconds(5);
+        r.maxBodyBytes = 8 * 1024 * 1024;
+        const auto streaming = client->stream(r);
+        const Outcome out = awaitTask(readAll(*streaming), 20000);
+        QCOMPARE(out.status, 200);
+        QCOMPARE(streaming->failure(), HttpFailure::TooLarge);
+        QTRY_COMPARE_WITH_TIMEOUT(server.endlessOpen(), 0, 1000);
+        QVERIFY2(server.endlessBytesSent() < r.maxBodyBytes + 48 * 1024 * 1024,
+                 qPrintable(QString::number(server.endlessBytesSent())));
     }
 
     void unusableAddresses_data()

@@ -12,6 +12,9 @@ using namespace zered;
 using zered::testsupport::awaitTask;
 using zered::testsupport::RecordingBackend;
 using zered::testsupport::sessionJson;
+using Standing = zered::AuthClient::Standing;
+
+Q_DECLARE_METATYPE(zered::AuthClient::Standing)
 
 namespace {
 const QString anonKey = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl");
@@ -329,6 +332,186 @@ private Q_SLOTS:
         QVERIFY(store->values.isEmpty());
         QCOMPARE(changed.count(), 1);
         QVERIFY_THROWS_EXCEPTION(Error, awaitTask(client->auth().session()));
+    }
+
+    // Whether the session held here still stands, as the server says. Only a refused refresh
+    // ends it; no answer, or an unclear one, keeps it.
+    void verifySession_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<qint64>("expiresIn");
+        QTest::addColumn<int>("userStatus");    // 0: not asked
+        QTest::addColumn<int>("refreshStatus"); // 0: not asked; -1: the connection drops
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<Standing>("expected");
+        QTest::newRow("stands") << true << qint64(3600) << 200 << 0 << true << Standing::Live;
+        QTest::newRow("ended: token and refresh token refused")
+            << true << qint64(3600) << 401 << 400 << true << Standing::Ended;
+        QTest::newRow("ended: session not found")
+            << true << qint64(3600) << 403 << 400 << true << Standing::Ended;
+        QTest::newRow("ended: its due refresh refused")
+            << true << qint64(10) << 0 << 400 << true << Standing::Ended;
+        QTest::newRow("due refresh honoured")
+            << true << qint64(10) << 0 << 200 << true << Standing::Live;
+        QTest::newRow("token spoilt, refresh honoured")
+            << true << qint64(3600) << 401 << 200 << true << Standing::Live;
+        QTest::newRow("token refused, refresh lost in transit")
+            << true << qint64(3600) << 401 << -1 << true << Standing::Unknown;
+        QTest::newRow("server error")
+            << true << qint64(3600) << 500 << 0 << true << Standing::Unknown;
+        QTest::newRow("server unreachable")
+            << true << qint64(3600) << 0 << 0 << false << Standing::Unknown;
+        QTest::newRow("nobody signed in")
+            << false << qint64(3600) << 0 << 0 << true << Standing::None;
+    }
+    void verifySession()
+    {
+        QFETCH(bool, stored);
+        QFETCH(qint64, expiresIn);
+        QFETCH(int, userStatus);
+        QFETCH(int, refreshStatus);
+        QFETCH(bool, reachable);
+        QFETCH(Standing, expected);
+        if (stored)
+            makeClient(sessionJson(userId, "a0", "r0", expiresIn));
+        awaitTask(client->auth().restoreSession());
+        if (userStatus)
+            backend->script("GET", "/auth/v1/user", userStatus,
+                            userStatus == 200
+                                ? QJsonObject{{"id", userId.toString(QUuid::WithoutBraces)}}
+                                : QJsonObject{{"error_code", "session_not_found"},
+                                              {"msg", "Session from session_id claim in JWT does "
+                                                      "not exist"}});
+        if (refreshStatus == -1)
+            backend->script("POST", "/auth/v1/token", RecordingBackend::Reply{.drop = true});
+        else if (refreshStatus)
+            backend->script("POST", "/auth/v1/token", refreshStatus,
+                            refreshStatus == 200
+                                ? sessionJson(userId, "a1", "r1")
+                                : QJsonObject{{"error_code", "refresh_token_not_found"},
+                                              {"msg", "Invalid Refresh Token: Refresh Token Not "
+                                                      "Found"}});
+        if (!reachable)
+            backend->stop();
+        QSignalSpy ended(&client->auth(), &AuthClient::sessionEnded);
+        QSignalSpy changed(&client->auth(), &AuthClient::sessionChanged);
+        LogCapture log;
+
+        QCOMPARE(awaitTask(client->auth().verifySession()), expected);
+        QCOMPARE(ended.count(), expected == Standing::Ended ? 1 : 0);
+        QCOMPARE(bool(client->auth().currentSession()),
+                 expected == Standing::Live || expected == Standing::Unknown);
+        QCOMPARE(store->values.isEmpty(), !stored || expected == Standing::Ended);
+        if (expected == Standing::Live && refreshStatus == 200)
+            QCOMPARE(store->storedRefreshToken(), QString("r1"));
+        else if (expected != Standing::Ended && stored)
+            QCOMPARE(store->storedRefreshToken(), QString("r0"));
+        if (expected == Standing::Ended)
+            QCOMPARE(changed.count(), 1);
+        if (reachable) {
+            const auto users = backend->requestsTo("GET", "/auth/v1/user");
+            QCOMPARE(users.size(), userStatus ? 1 : 0);
+            if (userStatus)
+                QCOMPARE(users.constFirst().header("authorization"), QByteArray("Bearer a0"));
+            QCOMPARE(backend->requestsTo("POST", "/auth/v1/token").size(), refreshStatus ? 1 : 0);
+        }
+        for (const QString& line : log.lines())
+            QVERIFY2(!line.contains("a0") && !line.contains("r0"), qPrintable(line));
+    }
+
+    // A request refused (401) with the session's token has the session checked: a session the
+    // server ended is removed and told; one whose token only needed a refresh goes on. A refusal
+    // of what another token (or the anonymous key) asked checks nothing.
+    void refusedRequestChecksTheSession_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("refreshStatus");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("session ended") << true << 400 << true;
+        QTest::newRow("token refreshed") << true << 200 << false;
+        QTest::newRow("signed out: the anonymous key") << false << 0 << false;
+    }
+    void refusedRequestChecksTheSession()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(int, refreshStatus);
+        QFETCH(bool, ends);
+        if (signedIn)
+            makeClient(sessionJson(userId, "a0", "r0"));
+        awaitTask(client->auth().restoreSession());
+        backend->script("GET", "/rest/v1/t", 401,
+                        QJsonObject{{"code", "PGRST301"}, {"message", "JWT expired"}});
+        backend->script("GET", "/auth/v1/user", 401,
+                        QJsonObject{{"error_code", "bad_jwt"}, {"msg", "invalid JWT"}});
+        if (refreshStatus)
+            backend->script("POST", "/auth/v1/token", refreshStatus,
+                            refreshStatus == 200 ? sessionJson(userId, "a1", "r1")
+                                                 : QJsonObject{{"msg", "Invalid Refresh Token"}});
+        QSignalSpy ended(&client->auth(), &AuthClient::sessionEnded);
+
+        auto read = client->from("t").select("*").execute();
+        QVERIFY_THROWS_EXCEPTION(Error, awaitTask(std::move(read)));
+        if (ends)
+            QTRY_COMPARE(ended.count(), 1);
+        else
+            QTest::qWait(200);
+        QCOMPARE(ended.count(), ends ? 1 : 0);
+        QCOMPARE(backend->requestsTo("GET", "/auth/v1/user").size(), signedIn ? 1 : 0);
+        QCOMPARE(bool(client->auth().currentSession()), signedIn && !ends);
+        if (signedIn && !ends)
+            QCOMPARE(client->auth().currentSession()->accessToken, QString("a1"));
+    }
+
+    // A global sign-out that the server received and never answered may be carried out after
+    // the next sign-in, and end that session too: the new session is checked a few times, and
+    // only then; a sign-out the server answered, or refused, is not followed up.
+    void lateSignOutIsCheckedFor_data()
+    {
+        QTest::addColumn<QString>("signOut"); // "answered", "refused", "unanswered"
+        QTest::addColumn<bool>("carriedOut"); // the server ends the new session after the sign-in
+        QTest::addColumn<int>("checks");
+        QTest::newRow("unanswered, carried out late") << "unanswered" << true << 2;
+        QTest::newRow("unanswered, never carried out") << "unanswered" << false << 2;
+        QTest::newRow("answered") << "answered" << false << 0;
+        QTest::newRow("refused") << "refused" << false << 0;
+    }
+    void lateSignOutIsCheckedFor()
+    {
+        QFETCH(QString, signOut);
+        QFETCH(bool, carriedOut);
+        QFETCH(int, checks);
+        makeClient(sessionJson(userId, "a0", "r0"));
+        awaitTask(client->auth().restoreSession());
+        client->auth().setServerSignOutDeadline(std::chrono::milliseconds(300));
+        client->auth().setLateSignOutChecks(
+            {std::chrono::milliseconds(300), std::chrono::milliseconds(700)});
+        RecordingBackend::Reply logout{204, {}};
+        if (signOut == "refused")
+            logout = RecordingBackend::Reply{401, R"({"msg":"invalid JWT"})"};
+        logout.hold = signOut == "unanswered";
+        backend->script("POST", "/auth/v1/logout", logout);
+        backend->script("POST", "/auth/v1/token", 200, sessionJson(userId, "a1", "r1"));
+        awaitTask(client->auth().signOut());
+        awaitTask(client->auth().signIn("ada@example.com", "pw"));
+        QCOMPARE(client->auth().currentSession()->accessToken, QString("a1"));
+
+        // The server carries out the old sign-out now: every session of the user ends.
+        if (carriedOut) {
+            backend->script("GET", "/auth/v1/user", 403,
+                            QJsonObject{{"error_code", "session_not_found"}});
+            backend->script("POST", "/auth/v1/token", 400,
+                            QJsonObject{{"msg", "Invalid Refresh Token: Refresh Token Not Found"}});
+        } else {
+            backend->script("GET", "/auth/v1/user", 200,
+                            QJsonObject{{"id", userId.toString(QUuid::WithoutBraces)}});
+        }
+        QSignalSpy ended(&client->auth(), &AuthClient::sessionEnded);
+        QTest::qWait(1200);
+        // Two checks at most, and none once the session is gone.
+        QCOMPARE(backend->requestsTo("GET", "/auth/v1/user").size(), carriedOut ? 1 : checks);
+        QCOMPARE(ended.count(), carriedOut ? 1 : 0);
+        QCOMPARE(bool(client->auth().currentSession()), !carriedOut);
+        backend->releaseHeld();
     }
 
     void passwordResetAndUser()
