@@ -9,6 +9,9 @@
 #include "design/RoundedBox.h"
 #include "design/Shadow.h"
 #include "design/SheetHeader.h"
+#include "model/Error.h"
+#include "platform/Log.h"
+#include "vault/FailureNote.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -43,6 +46,7 @@ NewFolderView::NewFolderView(QUuid userId, std::function<void(const VaultFolder&
                  Shadow{Color::withOpacity(Color::zeredBlack(), 0.1), 20, QPointF(0, 6)});
 
     auto* column = new QVBoxLayout(card());
+    column_ = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
@@ -75,6 +79,11 @@ NewFolderView::NewFolderView(QUuid userId, std::function<void(const VaultFolder&
     field_->setPalette(fieldPalette);
     capsuleLayout->addWidget(field_);
     fieldRow->addWidget(capsule);
+    note_ = new FailureNote(card());
+    note_->setObjectName(QStringLiteral("newFolderNote"));
+    note_->hide();
+    fieldRow->addSpacing(12);
+    fieldRow->addWidget(note_);
     column->addLayout(fieldRow);
     column->addWidget(divider(card()));
 
@@ -101,19 +110,45 @@ NewFolderView::NewFolderView(QUuid userId, std::function<void(const VaultFolder&
     column->addLayout(footer);
 
     connect(field_, &QLineEdit::textChanged, this, &NewFolderView::refreshCreateButton);
+    // What was told was about the name sent: an edited name has not been tried yet.
+    connect(field_, &QLineEdit::textEdited, this, &NewFolderView::clearFailure);
     connect(field_, &QLineEdit::returnPressed, this, [this] { createFolder(); });
     connect(create_, &QAbstractButton::clicked, this, [this] { createFolder(); });
     connect(cancel_, &QAbstractButton::clicked, this, &ModalLayer::dismissRequested);
     connect(close_, &QAbstractButton::clicked, this, &ModalLayer::dismissRequested);
     refreshCreateButton();
 
-    setCardSize(QSizeF(width, column->sizeHint().height()));
+    fitCard();
     field_->setFocus(Qt::OtherFocusReason);
 }
 
 QString NewFolderView::name() const
 {
     return field_->text();
+}
+
+void NewFolderView::fitCard()
+{
+    // The note's wrapped lines make the height depend on the card's width.
+    column_->activate();
+    const int height = column_->hasHeightForWidth() ? column_->heightForWidth(int(width))
+                                                    : column_->sizeHint().height();
+    setCardSize(QSizeF(width, height));
+}
+
+void NewFolderView::tellFailure(const QString& heading, const QString& reason)
+{
+    note_->setTexts(heading, reason);
+    note_->show();
+    fitCard();
+}
+
+void NewFolderView::clearFailure()
+{
+    if (note_->isHidden())
+        return;
+    note_->hide();
+    fitCard();
 }
 
 void NewFolderView::setSaving(bool saving)
@@ -151,6 +186,7 @@ QCoro::Task<void> NewFolderView::createFolder()
 {
     if (field_->text().isEmpty() || isSaving_)
         co_return;
+    clearFailure();
     setSaving(true);
     const QPointer<NewFolderView> self(this);
     // Everything the rest needs: the sheet may be closed before the backend answers.
@@ -159,18 +195,35 @@ QCoro::Task<void> NewFolderView::createFolder()
     const QUuid userId = userId_;
     const QString name = field_->text();
     std::optional<VaultFolder> folder;
+    std::optional<Error> failure;
     try {
         folder = co_await vault.createFolder(userId, name, std::nullopt);
-    } catch (const std::exception&) {
-        // Nothing is shown: the name stays for another try.
+    } catch (const Error& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = Error(Error::Kind::Other, QString::fromUtf8(error.what()));
     }
     if (folder && onCreate)
         onCreate(*folder);
+    // Whether the folder is there could not be learnt: telling it as refused would invite a
+    // second one.
+    const bool unconfirmed = failure && failure->code() == VaultService::unconfirmedCode;
+    if (failure) {
+        zlog((unconfirmed ? QStringLiteral("[NewFolderView] Folder creation not confirmed: ")
+                          : QStringLiteral("[NewFolderView] Folder creation failed: ")) +
+             failure->description());
+    }
     if (!self)
         co_return;
-    if (folder)
-        Q_EMIT self->dismissRequested();
     self->setSaving(false);
+    if (folder) {
+        Q_EMIT self->dismissRequested();
+    } else if (failure) {
+        self->tellFailure(
+            unconfirmed ? QStringLiteral("Not confirmed: the folder may not have been created")
+                        : QStringLiteral("The folder was not created"),
+            failure->description());
+    }
 }
 
 } // namespace zered

@@ -9,16 +9,20 @@
 #include <functional>
 
 class QLineEdit;
+class QVBoxLayout;
 
 namespace zered {
 
 class ActivityIndicator;
+class FailureNote;
 class PillButton;
 class VaultService;
 
 // The small sheet that names a new top-level Vault folder, as a modal layer over its host. It
 // creates the folder itself and hands the stored folder to onCreate, then asks to be closed
-// (dismissRequested, as Escape, the close and cancel buttons do). English only.
+// (dismissRequested, as Escape, the close and cancel buttons do). A creation that fails, or
+// whose outcome could not be learnt, is told under the name, which stays as typed; the note goes
+// once the name is edited or sent again. English only.
 class NewFolderView : public ModalLayer
 {
     Q_OBJECT
@@ -38,10 +42,14 @@ public:
     PillButton* createButton() const { return create_; }
     PillButton* cancelButton() const { return cancel_; }
     PillButton* closeButton() const { return close_; }
+    FailureNote* failureNote() const { return note_; }
 
 private:
     void setSaving(bool saving);
     void refreshCreateButton();
+    void tellFailure(const QString& heading, const QString& reason);
+    void clearFailure();
+    void fitCard();
 
     QUuid userId_;
     std::function<void(const VaultFolder&)> onCreate_;
@@ -49,11 +57,13 @@ private:
     QColor accent_;
     bool isSaving_ = false;
 
+    QVBoxLayout* column_;
     QLineEdit* field_;
     PillButton* create_;
     PillButton* cancel_;
     PillButton* close_;
     ActivityIndicator* spinner_;
+    FailureNote* note_;
 };
 
 } // namespace zered

@@ -11,7 +11,9 @@
 // request (an access request), deny (the card's Deny), history <n> (the prompts from then on),
 // templates <n>, documents <n> (the Vault's documents from then on), open <n> (the Vault tab's
 // document n, from 0, in its panel), chart (the dashboard's prompts chart sheet), search <text>
-// (the Vault tab's search text; none for empty),
+// (the Vault tab's search text; none for empty), folder refused|lost <name> (the Vault tab's
+// new-folder sheet sends the name; the backend refuses it, or drops the answer and cannot be read
+// back),
 // expand <row> (a history row's button, from 0), tag <text> (typed into the new-template sheet's
 // tag field), cut (from then on the backend answers 3 rows a read at most and reads no paging
 // filter: the lists given after it, and the history read again at once from 12 prompts, stop
@@ -48,6 +50,7 @@
 #include "platform/update/UpdaterController.h"
 #include "promptbar/GlobalShortcutManager.h"
 #include "vault/AddVaultItemView.h"
+#include "vault/NewFolderView.h"
 #include "vault/VaultItemSaver.h"
 #include "vault/VaultView.h"
 #include "vault/VaultViewModel.h"
@@ -248,6 +251,27 @@ int main(int argc, char** argv)
         } else if (verb == QLatin1String("search")) {
             if (auto* vaultTab = qobject_cast<VaultView*>(view->destinationView()))
                 vaultTab->searchField()->setText(rest);
+        } else if (verb == QLatin1String("folder")) {
+            const QString how = rest.section(QLatin1Char(' '), 0, 0);
+            if (how == QLatin1String("lost")) {
+                testsupport::RecordingBackend::Reply dropped;
+                dropped.drop = true;
+                permissions.backend.script("POST", "/rest/v1/vault_folders", dropped);
+                permissions.backend.script("GET", "/rest/v1/vault_folders", 503,
+                                           QJsonObject{{"message", "Service unavailable"}});
+            } else {
+                permissions.backend.script(
+                    "POST", "/rest/v1/vault_folders", 500,
+                    QJsonObject{{"message", "Folders cannot be created right now"}});
+            }
+            if (auto* vaultTab = qobject_cast<VaultView*>(view->destinationView())) {
+                vaultTab->newFolderButton()->click();
+                if (NewFolderView* sheet = vaultTab->newFolderSheet()) {
+                    QTest::keyClicks(sheet->nameField(), rest.section(QLatin1Char(' '), 1));
+                    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+                }
+            }
+            delay = 500;
         } else if (verb == QLatin1String("open")) {
             if (auto* vaultTab = qobject_cast<VaultView*>(view->destinationView()))
                 vaultTab->setSelectedDocument(vaultTab->viewModel().items().value(rest.toInt()));

@@ -4,6 +4,8 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/PillButton.h"
+#include "platform/Log.h"
+#include "vault/FailureNote.h"
 #include "vault/NewFolderView.h"
 
 #include <QLineEdit>
@@ -103,16 +105,120 @@ private Q_SLOTS:
         QVERIFY(!sheet->isSaving());
     }
 
-    void refusalKeepsTheName()
+    // How the backend ends a creation, and what the sheet then says: a refusal, also a late one,
+    // is told with the backend's reason; an answer lost on the way is settled by reading the
+    // folder back, found (created, as if answered) or not readable (told as not known, never as
+    // refused: the folder may be there).
+    void tellsWhatBecameOfTheFolder_data()
     {
-        f->backend->script("POST", foldersPath, 409, QJsonObject{{"message", "duplicate"}});
+        QTest::addColumn<int>("postStatus"); // 0: the connection drops once the POST is in
+        QTest::addColumn<bool>("late");
+        QTest::addColumn<int>("readBackStatus");
+        QTest::addColumn<QString>("heading"); // empty: created
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("logLine");
+        const QString lostAndUnread = QStringLiteral(
+            "The connection was lost before the backend answered, and whether it was saved "
+            "could not be checked.");
+        QTest::newRow("refused") << 500 << false << 0 << "The folder was not created"
+                                 << "Folders are read-only for now"
+                                 << "[NewFolderView] Folder creation failed: Folders are read-only "
+                                    "for now";
+        QTest::newRow("refused late")
+            << 500 << true << 0 << "The folder was not created"
+            << "Folders are read-only for now"
+            << "[NewFolderView] Folder creation failed: Folders are read-only for now";
+        QTest::newRow("answer lost, folder there") << 0 << false << 200 << ""
+                                                   << ""
+                                                   << "";
+        QTest::newRow("answer lost, not readable")
+            << 0 << false << 503 << "Not confirmed: the folder may not have been created"
+            << lostAndUnread << "[NewFolderView] Folder creation not confirmed: " + lostAndUnread;
+    }
+    void tellsWhatBecameOfTheFolder()
+    {
+        QFETCH(int, postStatus);
+        QFETCH(bool, late);
+        QFETCH(int, readBackStatus);
+        QFETCH(QString, heading);
+        QFETCH(QString, reason);
+        QFETCH(QString, logLine);
+        const QUuid id = QUuid::createUuid();
+        if (postStatus == 0) {
+            RecordingBackend::Reply dropped;
+            dropped.drop = true;
+            f->backend->script("POST", foldersPath, dropped);
+            // The read-back finds the folder by the id the sheet's request gave it.
+            f->backend->script("GET", foldersPath,
+                               readBackStatus == 200
+                                   ? jsonReply(200, QJsonArray{folderRow(id, "Taken")})
+                                   : jsonReply(readBackStatus, QJsonObject{{"message", "down"}}));
+        } else {
+            f->backend->script("POST", foldersPath,
+                               jsonReply(postStatus,
+                                         QJsonObject{{"message", "Folders are read-only for now"}},
+                                         late));
+        }
+        LogCapture log;
         QTest::keyClicks(sheet->nameField(), "Taken");
         sheet->createButton()->click();
+        if (late) {
+            QTRY_COMPARE(f->backend->requestsTo("POST", foldersPath).size(), 1);
+            QTest::qWait(200);
+            QVERIFY(sheet->isSaving());
+            QVERIFY(sheet->failureNote()->isHidden());
+            f->backend->releaseHeld();
+        }
         QTRY_VERIFY(!sheet->isSaving());
+        if (heading.isEmpty()) {
+            QCOMPARE(events, (QStringList{"onCreate", "dismiss"}));
+            QCOMPARE(created.constFirst().id, id);
+            QVERIFY(sheet->failureNote()->isHidden());
+            return;
+        }
         QVERIFY(events.isEmpty());
+        QVERIFY(!sheet->failureNote()->isHidden());
+        QCOMPARE(sheet->failureNote()->heading(), heading);
+        QCOMPARE(sheet->failureNote()->reason(), reason);
+        QVERIFY2(log.contains(logLine), qPrintable(log.lines().join('\n')));
+        // Everything needed to try again is still there.
         QCOMPARE(sheet->nameField()->text(), QStringLiteral("Taken"));
         QCOMPARE(sheet->createButton()->text(), QStringLiteral("Create Folder"));
         QVERIFY(sheet->createButton()->isEnabled());
+        // The note fits inside the card, above the buttons.
+        const QRect note = sheet->failureNote()->geometry();
+        QVERIFY(sheet->card()->rect().contains(note));
+        QVERIFY(note.bottom() < sheet->createButton()->mapTo(sheet->card(), QPoint(0, 0)).y());
+    }
+
+    // The note speaks of the name that was sent: it goes once the name is edited or sent again.
+    void theNoteGoesWhenTheNameChangesOrIsSentAgain_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("edited") << true;
+        QTest::newRow("sent again") << false;
+    }
+    void theNoteGoesWhenTheNameChangesOrIsSentAgain()
+    {
+        QFETCH(bool, edit);
+        f->backend->script("POST", foldersPath, 500, QJsonObject{{"message", "busy"}});
+        QTest::keyClicks(sheet->nameField(), "Taken");
+        sheet->createButton()->click();
+        QTRY_VERIFY(!sheet->failureNote()->isHidden());
+        f->backend->script("POST", foldersPath,
+                           jsonReply(500, QJsonObject{{"message", "busy"}}, true));
+        if (edit) {
+            QTest::keyClick(sheet->nameField(), Qt::Key_Backspace);
+            QVERIFY(sheet->failureNote()->isHidden());
+            QCOMPARE(sheet->nameField()->text(), QStringLiteral("Take"));
+            return;
+        }
+        sheet->createButton()->click();
+        QVERIFY(sheet->isSaving());
+        QVERIFY(sheet->failureNote()->isHidden());
+        QTRY_COMPARE(f->backend->requestsTo("POST", foldersPath).size(), 2);
+        f->backend->releaseHeld();
+        QTRY_VERIFY(!sheet->failureNote()->isHidden());
     }
 
     void cancelCloseAndEscapeSendNothing()
