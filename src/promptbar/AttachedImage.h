@@ -11,7 +11,7 @@ namespace zered {
 // sent.
 struct AttachedImage
 {
-    QImage image;
+    QImage image; // in true colour, also when the file held a palette
     QString name;
     QByteArray jpegData;
 

@@ -5,7 +5,8 @@
 //   scripts/with-desktop build/tests/e2e/promptbar/zered-bar-gallery "backdrop light" text
 //       "type Draft @" "wait 600" "shot /tmp/at.png"
 //
-// Commands run in order: backdrop light|dark|plain, idle, text, voice, type <text>, chips, attach,
+// Commands run in order: backdrop light|dark|plain, idle, text, voice, type <text>, chips,
+// picture <file> (the file attached as a picked picture is), attach,
 // thinking, question, summary, toast, hover mic|keyboard|reset|none, send (the workflow holds its
 // answer until "reply question|summary|prompt|failure", the last one a reported failure),
 // continue and skip (the question card's buttons), reset, language en|fr, wait <ms>, shot <png>,
@@ -14,6 +15,7 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/ZeredStrings.h"
+#include "platform/ImagePicker.h"
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/FloatingQuestionCard.h"
@@ -216,6 +218,9 @@ int main(int argc, char* argv[])
             QImage image(64, 48, QImage::Format_RGB32);
             image.fill(QColor(0x56, 0x7E, 0xFC));
             model->setAttachedImage(AttachedImage::make(image, QStringLiteral("Screenshot")));
+        } else if (verb == QLatin1String("picture")) {
+            if (const std::optional<PickedImage> picked = FileDialogImagePicker::load(rest))
+                model->setAttachedImage(AttachedImage::make(picked->image, picked->name));
         } else if (verb == QLatin1String("attach")) {
             bar->toggleAttachMenu();
         } else if (verb == QLatin1String("thinking")) {
