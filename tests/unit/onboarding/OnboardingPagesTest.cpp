@@ -381,6 +381,43 @@ private Q_SLOTS:
         }
     }
 
+    // The header's texts stand as one column centred on the badge: the caption alone, or the
+    // caption over the detected name.
+    void contextCardHeaderCentredOnItsBadge_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("with a name") << "Acme" << true;
+        QTest::newRow("without a name") << "" << true;
+        QTest::newRow("still typing") << "Acme" << false;
+    }
+    void contextCardHeaderCentredOnItsBadge()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, complete);
+        OBContextCard card(Color::zeredTextPrimary());
+        card.setState(ExtractedContext{name, QStringLiteral("Retail"), {}, {}, {}},
+                      QStringLiteral("Detected"), complete);
+        card.resize(420, card.sizeHint().height());
+        card.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const auto inCard = [&card](const QWidget* w) {
+            return QRectF(w->mapTo(&card, QPoint()), QSizeF(w->size()));
+        };
+        const QRectF badge = inCard(card.badge());
+        const QRectF caption = inCard(card.caption());
+        QCOMPARE(card.nameView()->isVisible(), complete && !name.isEmpty());
+        const qreal bottom =
+            card.nameView()->isVisible() ? inCard(card.nameView()).bottom() : caption.bottom();
+        // The caption's box is no taller than its text, which stands at its top.
+        QCOMPARE(caption.height(), qreal(card.caption()->sizeHint().height()));
+        QVERIFY2(std::abs((caption.top() + bottom) / 2 - badge.center().y()) <= 1,
+                 qPrintable(QStringLiteral("texts %1 to %2, badge centre %3")
+                                .arg(caption.top())
+                                .arg(bottom)
+                                .arg(badge.center().y())));
+    }
+
     void calculatorFigures_data()
     {
         QTest::addColumn<std::optional<UserRole>>("role");
