@@ -56,6 +56,13 @@ const Traits* traitsOf(const QObject* object)
     return it == registry().constEnd() ? nullptr : &*it;
 }
 
+// The widgets set aside with setUnread, each with the connection that forgets it when it goes.
+QHash<const QObject*, QMetaObject::Connection>& unreadWidgets()
+{
+    static QHash<const QObject*, QMetaObject::Connection> unread;
+    return unread;
+}
+
 // The children Qt's own view of a widget lists (QAccessibleWidget). A modal parent with a layer
 // shown keeps what the pointer reaches: the topmost shown layer and whatever is shown stacked
 // over it (a toast raised above a sheet). A layer under another is covered like the rest.
@@ -65,7 +72,7 @@ QList<QWidget*> listedChildren(const QWidget* widget)
     for (QObject* o : widget->children()) {
         auto* w = qobject_cast<QWidget*>(o);
         if (!w || w->isWindow() || qobject_cast<QFocusFrame*>(w) || qobject_cast<QMenu*>(w) ||
-            w->objectName() == QLatin1String("qt_rubberband"))
+            w->objectName() == QLatin1String("qt_rubberband") || unreadWidgets().contains(w))
             continue;
         out.append(w);
     }
@@ -626,6 +633,22 @@ bool isCovered(const QWidget* widget)
             return true;
     }
     return false;
+}
+
+void setUnread(QWidget* widget, bool unread)
+{
+    QWidget* parent = widget->parentWidget();
+    if (!parent || unreadWidgets().contains(widget) == unread)
+        return;
+    // Only our own view of the parent leaves children out.
+    adopt(parent);
+    if (unread)
+        unreadWidgets().insert(widget, QObject::connect(widget, &QObject::destroyed, [widget] {
+                                   unreadWidgets().remove(widget);
+                               }));
+    else
+        QObject::disconnect(unreadWidgets().take(widget));
+    coveredSiblingsChanged(parent);
 }
 
 void installFactory(QAccessible::InterfaceFactory made)

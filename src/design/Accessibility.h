@@ -67,6 +67,11 @@ void coveredSiblingsChanged(QWidget* parent);
 // text, take focus), whatever kind of control it is, even through a reference it took before.
 bool isCovered(const QWidget* widget);
 
+// `widget` is shown to the eye only, or on its way out (a label fading away as another takes its
+// place): it leaves its parent's children on the accessibility bus at once, and comes back as
+// soon as it is to be read again.
+void setUnread(QWidget* widget, bool unread);
+
 // Installs a factory of accessible views beneath the one that keeps covered controls from
 // acting, so that the views it makes are kept from acting too.
 void installFactory(QAccessible::InterfaceFactory factory);

@@ -243,25 +243,28 @@ OBContextCard::OBContextCard(const QColor& accent, QWidget* parent)
     auto* header = new QWidget(this);
     auto* headerRow = hbox(header, 10);
     headerRow->setContentsMargins(16, 16, 16, 16);
-    auto* badge = new PaintedView(
+    badge_ = new PaintedView(
         [this](QPainter& p, const QRectF& r) {
             p.fillPath(Glass::roundedRect(r, 10), Color::withOpacity(accent_, 0.08));
             Symbols::drawCentered(p, QStringLiteral("doc.text.magnifyingglass"), r.center(), 14,
                                   accent_, QFont::Medium);
         },
         header);
-    badge->setFixedSize(34, 34);
-    headerRow->addWidget(badge);
+    badge_->setFixedSize(34, 34);
+    headerRow->addWidget(badge_);
     auto* titles = new QWidget(header);
     auto* titlesColumn = vbox(titles, 2);
-    titlesColumn->addWidget(new TextView(QStringLiteral("PROFILE DETECTED"),
-                                         ob::sans(9, QFont::DemiBold, 1.5), accent_, titles));
+    caption_ = new TextView(QStringLiteral("PROFILE DETECTED"), ob::sans(9, QFont::DemiBold, 1.5),
+                            accent_, titles);
+    titlesColumn->addWidget(caption_);
     name_ = new TextView(QString(), ob::bold(14), Color::charcoal(), titles);
     name_->setWrap(false);
     name_->setMaxLines(1);
     name_->hide();
     titlesColumn->addWidget(name_);
-    headerRow->addWidget(titles, 1);
+    // The column keeps its own height, centred on the badge: stretched to the badge's, a lone
+    // caption would sit at its top.
+    headerRow->addWidget(titles, 1, Qt::AlignVCenter);
     dots_ = new OBBouncingDots(Color::zeredTextPrimary(), header);
     headerRow->addWidget(dots_);
     column->addWidget(header);

@@ -82,6 +82,10 @@ public:
     QString shownName() const;
     QString shownText() const;
     QList<QWidget*> rows() const;
+    // The header's pieces: the badge, "PROFILE DETECTED" and the detected name under it.
+    QWidget* badge() const { return badge_; }
+    TextView* caption() const { return caption_; }
+    TextView* nameView() const { return name_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -90,6 +94,8 @@ private:
     void rebuildRows(const ExtractedContext& context);
 
     QColor accent_;
+    QWidget* badge_;
+    TextView* caption_;
     TextView* name_;
     OBBouncingDots* dots_;
     TextView* streamed_;

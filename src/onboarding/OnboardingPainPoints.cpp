@@ -214,6 +214,9 @@ void OnboardingPainPoints::updateSelection(bool animated)
     const bool empty = selected.isEmpty();
     if (!empty)
         counter_->setText(QStringLiteral("%1 selected").arg(selected.size()));
+    // The one going fades out, but a screen reader must not read it beside the one coming.
+    Accessibility::setUnread(counter_, empty);
+    Accessibility::setUnread(hint_, !empty);
     if (empty != wasEmpty_ || !animated) {
         if (animated)
             counterShown_->animateTo(empty ? 0 : 1, Curve::easeOut(0.2));

@@ -1,9 +1,11 @@
 #pragma once
 
 // The ways a user acts on a control: the mouse, or a screen reader's actions over the
-// accessibility bus. Each must lead to the same change. Header only.
+// accessibility bus. Each must lead to the same change; and what a screen reader hears. Header
+// only.
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QStringList>
 #include <QTest>
 
 namespace zered::testsupport {
@@ -36,6 +38,21 @@ inline void press(QAbstractButton* button, const QString& how, QPoint at = {})
 inline bool heardChecked(QAbstractButton* button)
 {
     return QAccessible::queryAccessibleInterface(button)->state().checked;
+}
+
+// Every text a screen reader can read in a node and below it: names, values and text contents.
+inline QStringList textsHeard(QAccessibleInterface* node)
+{
+    QStringList out;
+    if (!node)
+        return out;
+    out << node->text(QAccessible::Name) << node->text(QAccessible::Value);
+    if (QAccessibleTextInterface* text = node->textInterface())
+        out << text->text(0, text->characterCount());
+    for (int i = 0; i < node->childCount(); ++i)
+        out << textsHeard(node->child(i));
+    out.removeAll(QString());
+    return out;
 }
 
 } // namespace zered::testsupport

@@ -2,6 +2,7 @@
 // cards do and how they look under the pointer, the tools button, the pain-points counter, the
 // document question's two states, the calculator's figures and the guided page per tutorial step.
 #include "OnboardingScreenFixture.h"
+#include "support/UserActions.h"
 
 #include "design/BundledImages.h"
 #include "design/Color.h"
@@ -206,6 +207,39 @@ private Q_SLOTS:
         QCOMPARE(s.vm().step(), OnboardingStep::Branching3);
     }
 
+    // A screen reader reads the bar as the eye sees it: the counter or the hint, never both,
+    // though the one going is still there, faded out.
+    void painPointsCounterAsHeard_data()
+    {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<QString>("heard");
+        QTest::addColumn<QString>("unheard");
+        const QString hint = QStringLiteral("You can continue without selecting");
+        QTest::newRow("nothing ticked") << QList<int>{} << hint << QStringLiteral("selected");
+        QTest::newRow("one ticked") << QList<int>{2} << QStringLiteral("1 selected") << hint;
+        QTest::newRow("one ticked, then unticked") << QList<int>{2, 2} << hint << "1 selected";
+        QTest::newRow("three ticked, all unticked")
+            << QList<int>{0, 2, 4, 4, 0, 2} << hint << QStringLiteral("selected");
+        QTest::newRow("two ticked, one unticked")
+            << QList<int>{0, 2, 0} << QStringLiteral("1 selected") << hint;
+    }
+    void painPointsCounterAsHeard()
+    {
+        QFETCH(QList<int>, clicks);
+        QFETCH(QString, heard);
+        QFETCH(QString, unheard);
+        Screen s;
+        s.vm().goTo(OnboardingStep::PainPoints);
+        auto* page = s.page<OnboardingPainPoints>();
+        for (int i : clicks)
+            QTest::mouseClick(page->cards()[i], Qt::LeftButton);
+        const QStringList texts =
+            testsupport::textsHeard(QAccessible::queryAccessibleInterface(page));
+        QVERIFY2(texts.contains(heard), qPrintable(texts.join(QLatin1String(" | "))));
+        for (const QString& text : texts)
+            QVERIFY2(!text.contains(unheard), qPrintable(text));
+    }
+
     // A rising card is drawn below its place: the surface under it reaches that far, so the
     // last one is never cut while it rises.
     void painPointCardsRiseOnTheirSurface()
@@ -345,6 +379,43 @@ private Q_SLOTS:
             QVERIFY(topics);
             QCOMPARE(topics->tags(), context.topics);
         }
+    }
+
+    // The header's texts stand as one column centred on the badge: the caption alone, or the
+    // caption over the detected name.
+    void contextCardHeaderCentredOnItsBadge_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("with a name") << "Acme" << true;
+        QTest::newRow("without a name") << "" << true;
+        QTest::newRow("still typing") << "Acme" << false;
+    }
+    void contextCardHeaderCentredOnItsBadge()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, complete);
+        OBContextCard card(Color::zeredTextPrimary());
+        card.setState(ExtractedContext{name, QStringLiteral("Retail"), {}, {}, {}},
+                      QStringLiteral("Detected"), complete);
+        card.resize(420, card.sizeHint().height());
+        card.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const auto inCard = [&card](const QWidget* w) {
+            return QRectF(w->mapTo(&card, QPoint()), QSizeF(w->size()));
+        };
+        const QRectF badge = inCard(card.badge());
+        const QRectF caption = inCard(card.caption());
+        QCOMPARE(card.nameView()->isVisible(), complete && !name.isEmpty());
+        const qreal bottom =
+            card.nameView()->isVisible() ? inCard(card.nameView()).bottom() : caption.bottom();
+        // The caption's box is no taller than its text, which stands at its top.
+        QCOMPARE(caption.height(), qreal(card.caption()->sizeHint().height()));
+        QVERIFY2(std::abs((caption.top() + bottom) / 2 - badge.center().y()) <= 1,
+                 qPrintable(QStringLiteral("texts %1 to %2, badge centre %3")
+                                .arg(caption.top())
+                                .arg(bottom)
+                                .arg(badge.center().y())));
     }
 
     void calculatorFigures_data()

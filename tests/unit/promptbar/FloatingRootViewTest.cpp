@@ -1,6 +1,7 @@
 #include "promptbar/FloatingRootView.h"
 #include "../../support/FakePasteSink.h"
 #include "../../support/FixedBarUser.h"
+#include "../../support/UserActions.h"
 #include "design/AnimationActivity.h"
 #include "design/Motion.h"
 #include "design/ZeredStrings.h"
@@ -31,6 +32,7 @@
 
 using namespace zered;
 using zered::testsupport::FakePasteSink;
+using zered::testsupport::textsHeard;
 
 namespace {
 QWidget* fixedWidget(int w, int h, const QString& name = {})
@@ -39,21 +41,6 @@ QWidget* fixedWidget(int w, int h, const QString& name = {})
     widget->setFixedSize(w, h);
     widget->setObjectName(name);
     return widget;
-}
-
-// Every text a screen reader can read in a node and below it: names, values and text contents.
-QStringList textsHeard(QAccessibleInterface* node)
-{
-    QStringList out;
-    if (!node)
-        return out;
-    out << node->text(QAccessible::Name) << node->text(QAccessible::Value);
-    if (QAccessibleTextInterface* text = node->textInterface())
-        out << text->text(0, text->characterCount());
-    for (int i = 0; i < node->childCount(); ++i)
-        out << textsHeard(node->child(i));
-    out.removeAll(QString());
-    return out;
 }
 
 // Answers every request with the next scripted result, a moment later.
