@@ -115,6 +115,40 @@ bool compositingManagerRunning()
     return XGetSelectionOwner(dpy, atom(dpy, name.constData())) != 0;
 }
 
+QList<QWidget*> inStackingOrder(const QList<QWidget*>& windows)
+{
+    Display* dpy = x11::display();
+    if (!dpy || windows.size() < 2)
+        return windows;
+    x11::ErrorTrap trap(dpy);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read =
+        XGetWindowProperty(dpy, Window(x11::rootWindow()), atom(dpy, "_NET_CLIENT_LIST_STACKING"),
+                           0, 1L << 16, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success;
+    trap.finish();
+    QList<QWidget*> ordered;
+    if (read && data && format == 32) {
+        const auto* ids = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            for (QWidget* w : windows) {
+                if (w->testAttribute(Qt::WA_WState_Created) && Window(w->winId()) == ids[i])
+                    ordered.append(w);
+            }
+        }
+    }
+    if (data)
+        XFree(data);
+    for (QWidget* w : windows) {
+        if (!ordered.contains(w))
+            ordered.append(w);
+    }
+    return ordered;
+}
+
 void setWindowShape(QWidget* window, const QRegion& input, const QRegion& visible)
 {
     Display* dpy = x11::display();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QRegion>
 
 class QWidget;
@@ -45,6 +46,11 @@ void setWindowShape(QWidget* window, const QRegion& input, const QRegion& visibl
 void keepContentAtBottom(QWidget* window);
 
 bool compositingManagerRunning();
+
+// The given top-levels as the window manager stacks them, bottom first (its
+// _NET_CLIENT_LIST_STACKING). Those it does not list follow in the given order; without a window
+// manager that publishes the list, the given order stands.
+QList<QWidget*> inStackingOrder(const QList<QWidget*>& windows);
 
 } // namespace WindowHints
 

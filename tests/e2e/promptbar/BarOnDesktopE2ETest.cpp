@@ -25,6 +25,7 @@
 
 // Xlib's macros (Bool, None...) come after every Qt header.
 #include "../../support/FakePasteSink.h"
+#include "DesktopProbes.h"
 #include "E2eSupport.h"
 #include "PrivateDesktop.h"
 
@@ -38,19 +39,6 @@ struct Silent final : SoundPlayer
 {
     void play(const QString&) override {}
 };
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(5000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString windowId(const QWidget& window)
-{
-    return QString::number(window.winId());
-}
 
 // As the X server says, not as the toolkit believes.
 bool viewable(const QWidget& window)
@@ -84,33 +72,6 @@ bool goToDesktop(int desktop)
     });
 }
 
-bool windowManagerSupports(const char* state)
-{
-    return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")})
-        .contains(QLatin1String(state));
-}
-
-// What the window manager keeps of the panel's hints; empty when all are there.
-QString missingHints(const QWidget& panel)
-{
-    const QString props = run(QStringLiteral("xprop"),
-                              {QStringLiteral("-id"), windowId(panel),
-                               QStringLiteral("_NET_WM_DESKTOP"), QStringLiteral("_NET_WM_STATE")});
-    QStringList missing;
-    if (!props.contains(QLatin1String("_NET_WM_DESKTOP(CARDINAL) = 4294967295")))
-        missing << QStringLiteral("on every desktop");
-    QStringList states{QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"),
-                       QStringLiteral("_NET_WM_STATE_SKIP_PAGER"),
-                       QStringLiteral("_NET_WM_STATE_ABOVE")};
-    // Some managers (openbox) say "every desktop" by the desktop number alone.
-    if (windowManagerSupports("_NET_WM_STATE_STICKY"))
-        states << QStringLiteral("_NET_WM_STATE_STICKY");
-    for (const QString& state : std::as_const(states))
-        if (!props.contains(state))
-            missing << state;
-    return missing.isEmpty() ? QString() : missing.join(QLatin1String(", ")) + u'\n' + props;
-}
-
 // A user takes a moment between two windows, in which the application hears of each change.
 void userPause()
 {
@@ -126,15 +87,6 @@ void clickStartWriting(KeyablePanel& panel)
              QStringLiteral("click"), QStringLiteral("1")});
     QTest::qWait(50);
     panel.makeKeyAndOrderFront();
-}
-
-QWidget* paintedContent()
-{
-    auto* content = new QWidget;
-    content->setFixedSize(220, 60);
-    content->setAutoFillBackground(true);
-    content->setPalette(QPalette(QColor(0x56, 0x7E, 0xFC)));
-    return content;
 }
 
 // The application's own bar (its window manager's panel, as the bar knows it) with its view
