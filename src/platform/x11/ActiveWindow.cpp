@@ -11,29 +11,7 @@
 #include <X11/Xutil.h>
 #include <xcb/xcb.h>
 
-#include <optional>
-
 namespace zered {
-
-namespace {
-// The first 32-bit item of a window's property, when it has one of that type.
-std::optional<unsigned long> firstItem(Display* dpy, Window window, Atom property, Atom type)
-{
-    Atom actualType = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::optional<unsigned long> item;
-    if (XGetWindowProperty(dpy, window, property, 0, 1, False, type, &actualType, &format, &count,
-                           &after, &data) == Success) {
-        if (data && actualType == type && format == 32 && count == 1)
-            item = *reinterpret_cast<unsigned long*>(data);
-        if (data)
-            XFree(data);
-    }
-    return item;
-}
-} // namespace
 
 // Hears the window manager publish a new active window: a property change on the root window,
 // delivered with Qt's own events, so nothing is polled.
@@ -91,7 +69,8 @@ quint64 X11ActiveWindow::current()
     if (!dpy)
         return 0;
     const Atom netActive = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
-    if (const auto active = firstItem(dpy, DefaultRootWindow(dpy), netActive, XA_WINDOW);
+    if (const auto active =
+            x11::firstPropertyItem(dpy, DefaultRootWindow(dpy), netActive, XA_WINDOW);
         active && *active != 0)
         return *active;
 
@@ -134,7 +113,7 @@ bool X11ActiveWindow::isOpen(quint64 window)
     // Unmapped: minimised or on another desktop the window manager keeps it in the normal or
     // iconic state; a window its program closed is withdrawn (the state is gone or says so).
     const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
-    const auto state = firstItem(dpy, Window(window), wmState, wmState);
+    const auto state = x11::firstPropertyItem(dpy, Window(window), wmState, wmState);
     return state && (*state == NormalState || *state == IconicState);
 }
 

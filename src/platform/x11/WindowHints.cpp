@@ -83,16 +83,8 @@ bool isIconic(const QWidget* window)
         return false;
     const Atom wmState = atom(dpy, "WM_STATE");
     x11::ErrorTrap trap(dpy);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool read = XGetWindowProperty(dpy, Window(window->winId()), wmState, 0, 1, False,
-                                         wmState, &type, &format, &count, &after, &data) == Success;
-    const bool iconic = read && data && format == 32 && count == 1 &&
-                        reinterpret_cast<const long*>(data)[0] == IconicState;
-    if (data)
-        XFree(data);
+    const auto state = x11::firstPropertyItem(dpy, window->winId(), wmState, wmState);
+    const bool iconic = state && *state == IconicState;
     return trap.finish() == 0 && iconic;
 }
 

@@ -18,6 +18,24 @@ int trapHandler(Display*, XErrorEvent* event)
 }
 } // namespace
 
+std::optional<unsigned long> firstPropertyItem(Display* dpy, unsigned long window,
+                                               unsigned long property, unsigned long type)
+{
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> item;
+    if (XGetWindowProperty(dpy, Window(window), Atom(property), 0, 1, False, Atom(type),
+                           &actualType, &format, &count, &after, &data) == Success) {
+        if (data && actualType == type && format == 32 && count == 1)
+            item = *reinterpret_cast<unsigned long*>(data);
+        if (data)
+            XFree(data);
+    }
+    return item;
+}
+
 _XDisplay* display()
 {
     if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))

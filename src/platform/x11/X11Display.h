@@ -4,6 +4,7 @@
 // macros (None, Bool, Status, KeyPress...) collide with Qt's names.
 
 #include <initializer_list>
+#include <optional>
 
 struct _XDisplay;
 
@@ -13,6 +14,10 @@ namespace zered::x11 {
 // Wayland). Sharing Qt's connection is what lets the native event filter see our grabbed keys.
 _XDisplay* display();
 unsigned long rootWindow();
+
+// The first 32-bit item of a window's property, when it has one of that type.
+std::optional<unsigned long> firstPropertyItem(_XDisplay* display, unsigned long window,
+                                               unsigned long property, unsigned long type);
 
 // A request to the window manager about one of its windows (an EWMH client message of `type`
 // with up to five items of data, sent to the root window).
