@@ -23,13 +23,23 @@ function(zered_library name dir)
 endfunction()
 
 # One test executable per source file. The label is the tree it lives in (unit, integration,
-# e2e); unit and integration tests run offscreen.
+# e2e); unit and integration tests run offscreen. OWN_DESKTOP runs the test on an X server, session
+# bus and keyring of its own (scripts/with-desktop anew): what other tests do meanwhile on the
+# run's shared ones (windows mapped, the accessibility bus switched on by a screen-reader test)
+# cannot reach it, as a test that measures a screen at rest needs.
 function(zered_test source)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_DESKTOP" "LABEL;TIMEOUT" "LIBS;ENV" ${ARGN})
     get_filename_component(_name ${source} NAME_WE)
     add_executable(${_name} ${source})
     target_link_libraries(${_name} PRIVATE ${ARG_LIBS} Qt6::Test zered_testsupport)
-    add_test(NAME ${_name} COMMAND ${_name})
+    if(ARG_OWN_DESKTOP)
+        add_test(NAME ${_name}
+                 COMMAND env -u DISPLAY -u ZERED_IN_DESKTOP -u DBUS_SESSION_BUS_ADDRESS
+                         -u AT_SPI_BUS_ADDRESS ${CMAKE_SOURCE_DIR}/scripts/with-desktop
+                         $<TARGET_FILE:${_name}>)
+    else()
+        add_test(NAME ${_name} COMMAND ${_name})
+    endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()

@@ -39,7 +39,7 @@ struct DashboardServices
     ClipboardWriter* clipboard = nullptr;
     // The clock the history's "… ago" is written against, and how often it is written again
     // while the page shows.
-    std::function<QDateTime()> now;
+    std::function<QDateTime()> now = {};
     std::chrono::milliseconds timeRefresh = std::chrono::minutes(1);
 };
 

@@ -41,13 +41,13 @@ struct ChatViewServices
     Settings* settings = nullptr;
     AlertConfirmer* confirmer = nullptr;
     // The tabs and add-item views; absent: ChatViewPages::standard() on this window's services.
-    std::optional<ChatViewPages> pages;
+    std::optional<ChatViewPages> pages = {};
     // The first page is built by buildFirstPage() or at the first show, not with the window: a
     // window readied out of sight builds its frame in one turn and its page in the next.
     bool firstPageLater = false;
     // What the settings teach in place of Alt+Space (SettingsView); absent: what the running
     // shortcut manager says when the page is built.
-    std::optional<QString> toggleCommand;
+    std::optional<QString> toggleCommand = {};
 };
 
 // The signed-in main window's content: the collapsible sidebar beside a main area that shows

@@ -65,7 +65,7 @@ public:
     struct Reply
     {
         int status = 200;
-        QByteArray body;
+        QByteArray body = {};
         QByteArray contentType = "application/json";
         bool hold = false; // not answered until releaseHeld() (time-out and race tests)
         // When set, the body is these parts (chunked transfer; `body` unused): the head goes at

@@ -151,8 +151,9 @@ class MainWindowAccessibilityE2ETest : public QObject
         if (!QTest::qWaitFor([vault] { return vault->content() == VaultView::Content::Results; }))
             return {};
         vault->setSelectedDocument(vault->viewModel().items().value(0));
-        QTest::qWaitFor(
-            [vault] { return vault->detailPanel() && vault->detailPanel()->isVisible(); });
+        if (!QTest::qWaitFor(
+                [vault] { return vault->detailPanel() && vault->detailPanel()->isVisible(); }))
+            return {};
         return vault->detailPanel();
     }
 
