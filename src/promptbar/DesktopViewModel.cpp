@@ -517,14 +517,18 @@ void DesktopViewModel::applyReply(const PromptReply& reply, const std::optional<
         break;
     }
     case PromptReply::Kind::JsonText:
+        setLastBuiltPrompt(reply.text);
+        deliver(reply.text);
+        // Only a reply object that says "success" has made a prompt worth keeping: any other
+        // message may be the workflow's own words ("Error: quota exceeded").
+        if (reply.success)
+            record(intent.value_or(reply.text), reply.text, {});
+        break;
     case PromptReply::Kind::PlainText:
         setLastBuiltPrompt(reply.text);
         deliver(reply.text);
-        // A reply that says "success" is recorded even without an intent to file it under; one
-        // that says nothing of it only when it answers an intent, as bare text is.
-        if (reply.success)
-            record(intent.value_or(reply.text), reply.text, {});
-        else if (intent && !intent->isEmpty())
+        // Bare text is kept when it answers an intent typed for it.
+        if (intent && !intent->isEmpty())
             record(*intent, reply.text, {});
         break;
     }

@@ -55,6 +55,8 @@ CopiedToast::CopiedToast(QWidget* parent)
                                    14, Symbols::Weight::regular, devicePixelRatioF()));
     icon->setFixedSize(Symbols::boxSize(14), Symbols::boxSize(14));
     label_ = makeLabel(13, 1.0, this);
+    label_->setObjectName(QStringLiteral("copiedText"));
+    label_->setTextFormat(Qt::RichText);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     row->addWidget(label_, 0, Qt::AlignVCenter);
     refreshText();
@@ -62,19 +64,22 @@ CopiedToast::CopiedToast(QWidget* parent)
 
 QString CopiedToast::text() const
 {
-    return label_->text();
+    return words_;
 }
 
 void CopiedToast::refreshText()
 {
-    label_->setText(ZeredStrings::shared().isFrench()
-                        ? QStringLiteral("Prompt copié — **Ctrl+V** pour coller")
-                        : QStringLiteral("Prompt copied — **Ctrl+V** to paste"));
-    // The marks make the key bold on screen; a screen reader would read them out, on the toast
-    // and on the label in it.
-    const QString words = QString(label_->text()).remove(QLatin1String("**"));
-    setAccessibleName(words);
-    label_->setAccessibleName(words);
+    const bool fr = ZeredStrings::shared().isFrench();
+    const QString before =
+        fr ? QStringLiteral("Prompt copié — ") : QStringLiteral("Prompt copied — ");
+    const QString key = QStringLiteral("Ctrl+V");
+    const QString after = fr ? QStringLiteral(" pour coller") : QStringLiteral(" to paste");
+    // The key stands out in bold; a screen reader reads the plain sentence.
+    label_->setText(before.toHtmlEscaped() + QLatin1String("<b>") + key + QLatin1String("</b>") +
+                    after.toHtmlEscaped());
+    words_ = before + key + after;
+    setAccessibleName(words_);
+    label_->setAccessibleName(words_);
 }
 
 BouncingDotsView::BouncingDotsView(QWidget* parent)

@@ -29,18 +29,20 @@ private:
     qreal cornerRadius_ = 0;
 };
 
-// "Prompt copied — **Ctrl+V** to paste", asterisks and all.
+// "Prompt copied — Ctrl+V to paste", the key in bold.
 class CopiedToast : public GlassCapsule
 {
     Q_OBJECT
 public:
     explicit CopiedToast(QWidget* parent = nullptr);
+    // The sentence shown, without its styling.
     QString text() const;
     // Picks the language again (the setting may have changed since the last toast).
     void refreshText();
 
 private:
     QLabel* label_;
+    QString words_;
 };
 
 // Three dots; the highlight walks 0, 1, 2, 0... every 0.38 s while the dots are shown.

@@ -5,6 +5,7 @@
 #include "promptbar/FloatingPromptSummaryCard.h"
 #include "promptbar/FloatingQuestionCard.h"
 #include "promptbar/FloatingRootParts.h"
+#include "promptbar/InputCapsule.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/PromptBarView.h"
 #include "promptbar/PromptFailureLine.h"
@@ -19,6 +20,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zered {
 
@@ -155,6 +158,18 @@ void FloatingRootView::reportLaidOutSize(bool force)
         return;
     lastReported_ = size;
     Q_EMIT sizeReported(size);
+}
+
+void FloatingRootView::fitToScreenWidth(int width)
+{
+    if (width == fittedWidth_)
+        return;
+    fittedWidth_ = width;
+    const int room = width - 2 * kSideInset;
+    if (auto* bar = qobject_cast<PromptBarView*>(bar_))
+        bar->setWidthLimit(room);
+    failure_->setMaximumWidth(std::clamp(room, 0, int(PromptInput::capsuleWidth)));
+    reportSize();
 }
 
 void FloatingRootView::paintEvent(QPaintEvent*)

@@ -71,6 +71,10 @@ public:
     // reported.
     void reportSize(bool force = false);
 
+    // The width of the screen the panel is on: the bar and the failure line narrow so that the
+    // panel fits it.
+    void fitToScreenWidth(int width);
+
     QWidget* copiedToast() const;
     QWidget* thinkingRow() const;
     PromptFailureLine* failureLine() const;
@@ -100,6 +104,7 @@ private:
     AutoPasteService& pasteService_;
     Components components_;
     bool isVoiceMode_ = false;
+    int fittedWidth_ = 0;
     QVBoxLayout* stack_;
     CopiedToast* toast_;
     ShadowHost* shadows_;

@@ -293,6 +293,18 @@ InputCapsule::InputCapsule(DesktopViewModel& viewModel, QWidget* parent)
     refresh();
 }
 
+void InputCapsule::setWidthLimit(int width)
+{
+    const int capsule =
+        std::clamp(width, PromptInput::minimumCapsuleWidth, PromptInput::capsuleWidth);
+    if (capsule == this->width() && capsule == minimumWidth())
+        return;
+    setFixedWidth(capsule);
+    input_->setFixedWidth(capsule - PromptInput::clipWidth - PromptInput::rightWidth - 10);
+    // The text wraps anew at its new width; the collapsed field's height follows its lines.
+    input_->updateGeometry();
+}
+
 void InputCapsule::applyLanguage()
 {
     const bool fr = ZeredStrings::shared().isFrench();

@@ -19,6 +19,8 @@ class DesktopViewModel;
 // Rules of the bar's text input, kept apart from the widgets so they can be checked alone.
 namespace PromptInput {
 inline constexpr int capsuleWidth = 700;
+// The narrowest the capsule gets on a small screen: the text keeps the room of a short sentence.
+inline constexpr int minimumCapsuleWidth = 320;
 inline constexpr int clipWidth = 40;
 inline constexpr int rightWidth = 84;
 inline constexpr int textWidth = capsuleWidth - clipWidth - rightWidth; // 576
@@ -69,6 +71,9 @@ public:
 
     void setExpanded(bool expanded);
     bool isExpanded() const { return expanded_; }
+    // At most `width` wide (700 when there is room, never under 320); the text input takes what
+    // the paperclip and the buttons leave.
+    void setWidthLimit(int width);
     void setAttachMenuOpen(bool open);
     void focusInput();
 

@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -200,6 +201,13 @@ PromptBarView::PromptBarView(DesktopViewModel& viewModel, QWidget* parent)
     resetSpin_ = new Tween(
         0, [this](qreal degrees) { reset_->setSymbolRotation(degrees); }, this);
 
+    for (const auto& [keys, action] :
+         {std::pair{startWritingKeys(), &PromptBarView::startWriting},
+          std::pair{startSpeakingKeys(), &PromptBarView::startSpeaking}}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    }
     connect(mic_, &GlassButton::clicked, this, &PromptBarView::toggleVoiceMode);
     connect(keyboard_, &GlassButton::clicked, this, &PromptBarView::switchToTextMode);
     connect(reset_, &GlassButton::clicked, this, &PromptBarView::resetAction);
@@ -406,6 +414,29 @@ void PromptBarView::switchToTextModeNow()
     pressed(FloatingBtnID::keyboard);
 }
 
+void PromptBarView::setWidthLimit(int width)
+{
+    const QMargins insets = layout()->contentsMargins();
+    widthLimit_ = width - insets.left() - insets.right();
+    capsule_->setWidthLimit(widthLimit_);
+    if (tagsRow_)
+        tagsRow_->setMaximumWidth(std::min(SelectedTagsRow::maxWidth, widthLimit_));
+}
+
+void PromptBarView::startWriting()
+{
+    if (uiState_ == FloatingUIState::textMode)
+        capsule_->focusInput();
+    else
+        switchToTextMode();
+}
+
+void PromptBarView::startSpeaking()
+{
+    if (uiState_ != FloatingUIState::voiceMode)
+        toggleVoiceMode();
+}
+
 void PromptBarView::resetAction()
 {
     Motion::withAnimation(kResetSpring, [this] { resetActionNow(); });
@@ -566,6 +597,7 @@ void PromptBarView::updateTextColumn()
     const bool wantsTags = SelectedTagsRow::hasContent(viewModel_);
     if (wantsTags && !tagsRow_) {
         tagsRow_ = new SelectedTagsRow(viewModel_, textColumn_);
+        tagsRow_->setMaximumWidth(std::min(SelectedTagsRow::maxWidth, widthLimit_));
         ControlFeedback::keepTabOrder(tagsRow_, capsule_);
         textLayout_->insertWidget(textLayout_->indexOf(capsule_) - 1, tagsRow_, 0,
                                   Qt::AlignHCenter);
@@ -690,12 +722,16 @@ bool PromptBarView::menuKey(QKeyEvent* key)
                                  static_cast<SuggestionMenu*>(templateMenu_.data())})
         if (menu && !menu->isEmpty())
             menus.append(menu);
-    // The row lit now, counted through both menus, the "@" menu's first.
+    // The row lit now, and the one the keys lit, counted through both menus, the "@" menu's
+    // first.
     int current = -1;
+    int chosen = -1;
     int offset = 0;
     for (SuggestionMenu* menu : std::as_const(menus)) {
         if (menu->currentRow() >= 0)
             current = offset + menu->currentRow();
+        if (menu->keyboardRow() >= 0)
+            chosen = offset + menu->keyboardRow();
         offset += int(menu->rows().size());
     }
     const auto light = [&](int index) {
@@ -719,10 +755,11 @@ bool PromptBarView::menuKey(QKeyEvent* key)
     }
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // Shift+Return still breaks the line.
-        if (mods & Qt::ShiftModifier)
+        // A menu opens on its own as "@" or "#" is typed ("in C#"): Return sends then, unless
+        // the user chose a row with Up or Down. Shift+Return still breaks the line.
+        if ((mods & Qt::ShiftModifier) || chosen < 0)
             return false;
-        rows.at(std::max(current, 0))->click();
+        rows.at(chosen)->click();
         return true;
     case Qt::Key_Escape:
         light(-1);
@@ -753,10 +790,10 @@ void PromptBarView::updateTooltip()
     std::optional<std::pair<QString, std::optional<QString>>> content;
     if (hoveredBtn_ == FloatingBtnID::mic && uiState_ != FloatingUIState::voiceMode)
         content = {{fr ? QStringLiteral("Commencer à parler") : QStringLiteral("Start speaking"),
-                    QStringLiteral("Ctrl+T")}};
+                    startSpeakingKeys().toString(QKeySequence::NativeText)}};
     else if (hoveredBtn_ == FloatingBtnID::keyboard && uiState_ != FloatingUIState::textMode)
         content = {{fr ? QStringLiteral("Commencer à écrire") : QStringLiteral("Start writing"),
-                    QStringLiteral("Ctrl+K")}};
+                    startWritingKeys().toString(QKeySequence::NativeText)}};
     else if (hoveredBtn_ == FloatingBtnID::reset)
         content = {
             {fr ? QStringLiteral("Réinitialiser le contexte") : QStringLiteral("Reset context"),
@@ -827,6 +864,13 @@ bool PromptBarView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == capsule_->input() && event->type() == QEvent::KeyPress)
         return menuKey(static_cast<QKeyEvent*>(event));
+    // The field would take Ctrl+K for a line edit of its own: the bar's shortcuts come first.
+    if (watched == capsule_->input() && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence typed(key->keyCombination());
+        if (typed == startWritingKeys() || typed == startSpeakingKeys())
+            return true;
+    }
     if (watched == controlRow_ &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         placeTooltip();

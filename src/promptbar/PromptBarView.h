@@ -3,9 +3,11 @@
 #include "design/GlassButton.h"
 #include "design/PaintedButton.h"
 #include "promptbar/AttachmentMenu.h"
+#include "promptbar/InputCapsule.h"
 #include "promptbar/SelectedTagsRow.h"
 #include "promptbar/SuggestionMenus.h"
 
+#include <QKeySequence>
 #include <QPointer>
 #include <QWidget>
 
@@ -33,6 +35,10 @@ class PromptBarView : public QWidget
 {
     Q_OBJECT
 public:
+    // The keys the buttons' tooltips (and Settings) teach: the keyboard button's and the mic's.
+    static QKeySequence startWritingKeys() { return QKeySequence(Qt::CTRL | Qt::Key_K); }
+    static QKeySequence startSpeakingKeys() { return QKeySequence(Qt::CTRL | Qt::Key_T); }
+
     explicit PromptBarView(DesktopViewModel& viewModel, QWidget* parent = nullptr);
     ~PromptBarView() override;
 
@@ -60,11 +66,16 @@ public:
     // The button actions, as the buttons run them.
     void toggleVoiceMode();
     void switchToTextMode();
+    // The shortcuts' actions: into text mode (or back to its field), into voice mode.
+    void startWriting();
+    void startSpeaking();
     void resetAction();
     void stopVoiceMode();
     void sendAction();
     void toggleExpanded();
     void toggleAttachMenu();
+    // The widest the bar may be (the screen's room): the capsule and the chips narrow to fit.
+    void setWidthLimit(int width);
     // Where the keyboard goes when the bar shows, or when a card that had it goes: the field in
     // text mode, the stop button in voice mode, else the keyboard button.
     void placeFocus();
@@ -114,6 +125,7 @@ private:
     // The button last pressed, until the pointer leaves it: its tooltip stays away meanwhile.
     std::optional<FloatingBtnID> pressedBtn_;
     bool isExpanded_ = false;
+    int widthLimit_ = PromptInput::capsuleWidth; // of the text column
     bool showAttachMenu_ = false;
     bool tooltipShown_ = false;
     // Escape put the menus away for this text: they come back once it changes.

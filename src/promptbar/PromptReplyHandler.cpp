@@ -6,70 +6,137 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringDecoder>
-#include <algorithm>
-#include <iterator>
+#include <cmath>
 
 namespace zered::PromptReplyHandler {
 
 namespace {
 
-// A key the workflow's replies are read by.
-bool carriesReplyKey(const QJsonObject& object)
+// The text inside one code fence that wraps the whole text ("```json\n…\n```"), trimmed; the
+// text itself when no fence wraps it.
+QStringView withoutFence(QStringView text)
 {
-    static const char* const keys[] = {"status",  "message", "render_type",
-                                       "success", "error",   "code"};
-    return std::any_of(std::begin(keys), std::end(keys),
-                       [&](const char* key) { return object.contains(QLatin1String(key)); });
+    const QLatin1String fence("```");
+    if (text.size() < 2 * fence.size() || !text.startsWith(fence) || !text.endsWith(fence))
+        return text;
+    // The opening fence's line may name the language; the content starts on the next line.
+    const qsizetype lineEnd = text.indexOf(u'\n');
+    if (lineEnd < 0 || lineEnd > text.size() - fence.size())
+        return text;
+    return text.sliced(lineEnd + 1, text.size() - fence.size() - lineEnd - 1).trimmed();
 }
 
-// The first object cut out of a text, when the text is essentially that object: a reply that a
-// code fence or a short lead-in wraps. A prompt that quotes a JSON example is a text, read whole.
-std::optional<QJsonObject> replyObjectIn(const QString& text)
+// The one JSON value a text is, whatever its type; none when the text is not one JSON value.
+std::optional<QJsonValue> jsonValue(QStringView text)
 {
-    StreamingParserService::Scan scan;
-    std::optional<StreamingParserService::Found> found =
-        StreamingParserService::resumeScan(text, scan);
-    if (!found || !carriesReplyKey(found->object))
+    if (text.isEmpty())
         return std::nullopt;
-    const qsizetype span = found->close - found->open + 1;
-    const qsizetype around = QStringView(text).trimmed().size() - span;
-    if (around >= span)
+    // Wrapped in an array, a text of one value of any type parses; two values or trailing text
+    // do not.
+    QByteArray wrapped = text.toUtf8();
+    wrapped.prepend('[').append(']');
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
+    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
         return std::nullopt;
-    return std::move(found->object);
+    return document.array().first();
+}
+
+// Whether a value is an HTTP error code (400 to 599), as a number or as text.
+bool httpErrorCode(const QJsonValue& value)
+{
+    double code = 0;
+    if (value.isDouble()) {
+        code = value.toDouble();
+    } else if (value.isString()) {
+        bool number = false;
+        code = value.toString().trimmed().toDouble(&number);
+        if (!number)
+            return false;
+    } else {
+        return false;
+    }
+    return code >= 400 && code < 600 && code == std::trunc(code);
+}
+
+// The reply's status as compared: trimmed, in lower case; an empty text when it gives none or
+// one that is no text (a number, a flag).
+QString normalizedStatus(const QJsonObject& reply)
+{
+    const QJsonValue status = reply.value(QLatin1String("status"));
+    return status.isString() ? status.toString().trimmed().toLower() : QString();
+}
+
+bool failureStatus(const QString& status)
+{
+    return status == QLatin1String("error") || status == QLatin1String("failure") ||
+           status == QLatin1String("failed") || status == QLatin1String("fail");
 }
 
 } // namespace
 
-std::optional<QJsonObject> parseJSONObjectLeniently(const QString& text)
+bool workflowShaped(const QJsonObject& object)
 {
-    if (auto object = json::parseObject(text.toUtf8()))
-        return object;
+    const QString status = normalizedStatus(object);
+    if (status == QLatin1String("success") || status == QLatin1String("question") ||
+        failureStatus(status))
+        return true;
+    const QJsonValue renderType = object.value(QLatin1String("render_type"));
+    return renderType == QJsonValue(QLatin1String("interactive_form")) ||
+           renderType == QJsonValue(QLatin1String("prompt_summary")) ||
+           renderType == QJsonValue(QLatin1String("text"));
+}
 
-    // A JSON object written as a string literal: strip the quotes around it and undo the escapes
-    // that matter for an object.
+std::optional<QJsonObject> parseJSONObjectLeniently(const QString& text,
+                                                    std::optional<QString>* textInside)
+{
+    const QStringView body = withoutFence(QStringView(text).trimmed());
+    if (const std::optional<QJsonValue> value = jsonValue(body)) {
+        if (value->isObject())
+            return value->toObject();
+        if (value->isArray()) {
+            const QJsonArray array = value->toArray();
+            for (const QJsonValue& element : array)
+                if (element.isObject())
+                    return element.toObject();
+            return std::nullopt;
+        }
+        if (value->isString()) {
+            // A reply written as one JSON string: the object its text is, or that text.
+            const QString inside = value->toString();
+            if (auto object = parseJSONObjectLeniently(inside))
+                return object;
+            if (textInside)
+                *textInside = inside.trimmed();
+        }
+        return std::nullopt;
+    }
+
+    // A JSON object written as a string literal whose inner quotes were left as they are: strip
+    // the quotes around it and undo the escapes that matter for an object.
     qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == QLatin1Char('"'))
+    qsizetype end = body.size();
+    while (begin < end && body[begin] == QLatin1Char('"'))
         ++begin;
-    while (end > begin && text[end - 1] == QLatin1Char('"'))
+    while (end > begin && body[end - 1] == QLatin1Char('"'))
         --end;
-    QString unwrapped = text.mid(begin, end - begin);
+    QString unwrapped = body.sliced(begin, end - begin).toString();
     unwrapped.replace(QLatin1String("\\n"), QLatin1String("\n"));
     unwrapped.replace(QLatin1String("\\\""), QLatin1String("\""));
     unwrapped.replace(QLatin1String("\\/"), QLatin1String("/"));
-    if (auto object = json::parseObject(unwrapped.toUtf8()))
-        return object;
-
-    // An array is JSON through and through: its first object is the reply, whatever it holds.
-    if (QJsonDocument::fromJson(text.toUtf8()).isArray())
-        return extractFirstJSONObject(text);
-    return replyObjectIn(text);
+    return json::parseObject(unwrapped.toUtf8());
 }
 
-std::optional<QJsonObject> extractFirstJSONObject(const QString& text)
+std::optional<QJsonObject> extractReplyObject(const QString& text)
 {
-    if (auto extraction = StreamingParserService::extractFirstJSONObject(text))
-        return std::move(extraction->object);
+    StreamingParserService::Scan scan;
+    while (std::optional<StreamingParserService::Found> found =
+               StreamingParserService::resumeScan(text, scan)) {
+        if (workflowShaped(found->object))
+            return std::move(found->object);
+        // An object of another shape is part of the text; the search goes on after it.
+        scan = StreamingParserService::Scan{found->close + 1};
+    }
     return std::nullopt;
 }
 
@@ -134,63 +201,18 @@ std::optional<PromptSummary> decodePromptSummary(const QJsonObject& reply)
     return std::nullopt;
 }
 
-namespace {
-
-// An HTTP-like error code given inside a 200 answer ("code": 500, "status": "404").
-bool errorCode(const QJsonValue& value)
-{
-    if (value.isDouble())
-        return value.toDouble() >= 400;
-    if (!value.isString())
-        return false;
-    bool number = false;
-    const double code = value.toString().trimmed().toDouble(&number);
-    return number && code >= 400;
-}
-
-// The reply's status as compared: trimmed, in lower case; none when it gives none. A status
-// that is no text (a number, a flag) reads as an empty one: given, and not "success".
-std::optional<QString> normalizedStatus(const QJsonObject& reply)
-{
-    const QJsonValue status = reply.value(QLatin1String("status"));
-    if (status.isUndefined() || status.isNull())
-        return std::nullopt;
-    return status.isString() ? status.toString().trimmed().toLower() : QString();
-}
-
-// A JSON body that is one string, written as JSON: its text, unescaped.
-std::optional<QString> stringLiteral(const QString& raw)
-{
-    if (raw.size() < 2 || !raw.startsWith(QLatin1Char('"')) || !raw.endsWith(QLatin1Char('"')))
-        return std::nullopt;
-    const QJsonDocument wrapped =
-        QJsonDocument::fromJson(QByteArray("[") + raw.toUtf8() + QByteArray("]"));
-    const QJsonArray array = wrapped.array();
-    if (array.size() != 1 || !array.first().isString())
-        return std::nullopt;
-    return array.first().toString();
-}
-
-} // namespace
-
 std::optional<QString> reportedFailure(const QJsonObject& reply)
 {
-    const std::optional<QString> status = normalizedStatus(reply);
-    const bool successStatus = status == QLatin1String("success");
     const QJsonValue error = reply.value(QLatin1String("error"));
-    // "error": null, false or "" is a reply saying nothing went wrong, and so is any "error"
-    // beside a "success" status.
+    // "error": null, false or "" says that nothing went wrong.
     const bool errorGiven = !error.isUndefined() && !error.isNull() && error != QJsonValue(false) &&
-                            !(error.isString() && error.toString().trimmed().isEmpty()) &&
-                            !successStatus;
-    // Only "success" says a prompt was made, and "question" asks for more; any other status
-    // reports that it was not.
-    const bool otherStatus = status && !successStatus && status != QLatin1String("question");
-    const bool unsuccessful = reply.value(QLatin1String("success")) == QJsonValue(false);
-    const bool coded = errorCode(reply.value(QLatin1String("code"))) ||
-                       errorCode(reply.value(QLatin1String("status"))) ||
-                       errorCode(reply.value(QLatin1String("statusCode")));
-    if (!otherStatus && !errorGiven && !unsuccessful && !coded)
+                            !(error.isString() && error.toString().trimmed().isEmpty());
+    const bool failed = failureStatus(normalizedStatus(reply)) || errorGiven ||
+                        reply.value(QLatin1String("success")) == QJsonValue(false) ||
+                        httpErrorCode(reply.value(QLatin1String("status"))) ||
+                        httpErrorCode(reply.value(QLatin1String("code"))) ||
+                        httpErrorCode(reply.value(QLatin1String("statusCode")));
+    if (!failed)
         return std::nullopt;
     return failureWords(reply);
 }
@@ -213,34 +235,30 @@ PromptReply interpret(const QByteArray& body)
     const QString decoded = decoder.decode(body);
     if (decoder.hasError())
         return reply;
-    QString raw = decoded.trimmed();
+    const QString raw = decoded.trimmed();
 
-    std::optional<QJsonObject> object = parseJSONObjectLeniently(raw);
+    // The text a JSON string holds stands for the body, quotes and escapes undone.
+    std::optional<QString> inside;
+    std::optional<QJsonObject> object = parseJSONObjectLeniently(raw, &inside);
+    const QString text = inside.value_or(raw);
+    if (!object)
+        object = extractReplyObject(text);
     if (!object) {
-        // A body written as one JSON string reads as the text it holds, quotes and escapes
-        // undone: a prompt, or an object the lenient reading could not unwrap.
-        if (auto literal = stringLiteral(raw)) {
-            raw = literal->trimmed();
-            object = parseJSONObjectLeniently(raw);
-        }
-    }
-    if (!object) {
-        if (raw.isEmpty())
+        if (text.isEmpty())
             return reply;
         reply.kind = PromptReply::Kind::PlainText;
-        reply.text = raw;
+        reply.text = text;
         return reply;
     }
 
-    // An object is a prompt only when it says it succeeded (or says nothing of it) and carries
-    // one; anything else must never reach the clipboard.
+    // An object that reports a failure is never a prompt, whatever else it carries.
     if (auto failure = reportedFailure(*object)) {
         reply.kind = PromptReply::Kind::Failure;
         reply.text = std::move(*failure);
         return reply;
     }
     const json::Lenient read(*object);
-    const std::optional<QString> status = normalizedStatus(*object);
+    const QString status = normalizedStatus(*object);
     const QString message = read.string("message").value_or(QString());
     const QString renderType = read.string("render_type").value_or(QStringLiteral("text"));
 
@@ -265,11 +283,15 @@ PromptReply interpret(const QByteArray& body)
             return reply;
         }
     }
-    // Past the failures and the questions, a status can only be "success" or none.
     reply.text = message.trimmed();
     if (reply.text.isEmpty()) {
-        reply.kind = PromptReply::Kind::NoPrompt;
-        return reply;
+        // The workflow's own reply without a message made no prompt; JSON of any other shape
+        // is the prompt itself, as the workflow wrote it.
+        if (workflowShaped(*object) || object->isEmpty()) {
+            reply.kind = PromptReply::Kind::NoPrompt;
+            return reply;
+        }
+        reply.text = raw;
     }
     reply.kind = PromptReply::Kind::JsonText;
     reply.success = status == QLatin1String("success");

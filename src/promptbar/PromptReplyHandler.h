@@ -18,40 +18,49 @@ struct PromptReply
         Nothing,   // unreadable body or empty text
         Questions, // show `elements` with `message`
         Summary,   // show `summary`; its prompt (never blank) is the final prompt
-        JsonText,  // a JSON object's message is the final prompt
-        PlainText, // not a JSON object: the trimmed text (a JSON string's own) is the final prompt
-        Failure,   // the workflow says it did not make a prompt (a status other than "success"
-                   // or "question", "success": false, an error code of 400 or more, or an
-                   // "error" without a "success" status): `text` is what it said
-        NoPrompt,  // a JSON object that carries no prompt: no message, a blank summary prompt,
-                   // or a question form without usable fields
+        JsonText,  // a reply object's message is the final prompt, or the whole body when the
+                   // object has neither the workflow's shape nor a message
+        PlainText, // not the workflow's reply: the trimmed text (a JSON string's own) is the
+                   // final prompt, whole
+        Failure,   // the workflow says it did not make a prompt (a failure status, an HTTP
+                   // error code, an "error", "success": false): `text` is what it said
+        NoPrompt,  // a reply object that carries no prompt: the workflow's shape without a
+                   // message, an empty object, a blank summary prompt, or a question form
+                   // without usable fields
     };
     Kind kind = Kind::Nothing;
     QList<InteractiveElement> elements;
     QString message;
     PromptSummary summary;
     QString text;
-    bool success = false; // JsonText whose status reads "success"; without one it has none
+    bool success = false; // JsonText whose status reads "success"; only such a reply is recorded
 };
 
-// Reads the workflow's replies leniently: clean JSON, JSON written as a string literal, a reply
-// object in a code fence or after a short lead-in, or bare text. Pure functions: no state, never
-// throws.
+// Reads the workflow's replies. A body that is JSON throughout (an object, a JSON string holding
+// one, an array's first object; in a code fence or not) is the workflow's reply object. In any
+// other text an object is the reply only when it has the workflow's own shape (see
+// workflowShaped): a prompt that quotes or asks for JSON is delivered whole. Pure functions: no
+// state, never throws.
 namespace PromptReplyHandler {
 
 PromptReply interpret(const QByteArray& body);
 
-// What a reply object says went wrong, when it reports a failure or a status that is neither
-// "success" nor "question" (an empty text when it says nothing more); none for any other reply.
+// A reply object's "status" of success, question or failure, or a "render_type" the bar shows.
+bool workflowShaped(const QJsonObject& object);
+// What a reply object says went wrong when it reports a failure (an empty text when it says
+// nothing more); none for any other reply.
 std::optional<QString> reportedFailure(const QJsonObject& reply);
 // What a reply object says went wrong, in its own words ("error", its "message", or the reply's
 // "message"), trimmed; empty when it says nothing.
 QString failureWords(const QJsonObject& reply);
-// The object a reply body holds: the body itself, a JSON string literal of one, the first object
-// of an array, or an object with a reply's keys that a code fence or a short lead-in wraps (the
-// text around it shorter than it). Nothing for a text that merely quotes JSON.
-std::optional<QJsonObject> parseJSONObjectLeniently(const QString& text);
-std::optional<QJsonObject> extractFirstJSONObject(const QString& text);
+// The object a body that is JSON throughout holds: the body itself (one code fence around it
+// taken off), a JSON string holding one, an array's first object, or a JSON object written as a
+// string literal with its quotes unescaped. `textInside` receives the text of a JSON string that
+// holds no object.
+std::optional<QJsonObject> parseJSONObjectLeniently(const QString& text,
+                                                    std::optional<QString>* textInside = nullptr);
+// The first object of the workflow's shape that a text holds, wherever it stands.
+std::optional<QJsonObject> extractReplyObject(const QString& text);
 QList<InteractiveElement> parseInteractiveElements(const QJsonObject& reply);
 std::optional<InteractiveElement> interactiveElement(const QJsonObject& field);
 std::optional<InteractiveElementType> interactiveElementType(const QString& raw);

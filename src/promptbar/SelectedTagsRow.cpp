@@ -26,7 +26,7 @@ namespace zered {
 namespace {
 
 constexpr int kRowHeight = 30;
-constexpr int kMaxWidth = 600;
+constexpr int kMaxWidth = SelectedTagsRow::maxWidth;
 constexpr Spring kRemoveSpring{0.3, 0.825};
 
 class TagChip final : public QWidget

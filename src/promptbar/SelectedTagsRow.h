@@ -15,6 +15,8 @@ class SelectedTagsRow : public QScrollArea
 {
     Q_OBJECT
 public:
+    static constexpr int maxWidth = 600;
+
     explicit SelectedTagsRow(DesktopViewModel& viewModel, QWidget* parent = nullptr);
     // Whether the bar shows the row at all.
     static bool hasContent(const DesktopViewModel& viewModel);

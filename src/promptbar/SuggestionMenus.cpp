@@ -132,6 +132,7 @@ void SuggestionMenu::rebuild()
         });
         connect(row, &PaintedButton::hovered, this, [this, id](bool inside) {
             hoveredItem_ = inside ? std::optional<QUuid>(id) : std::nullopt;
+            keyboardLit_ = false;
             for (PaintedButton* r : rows_)
                 r->update();
         });
@@ -143,8 +144,10 @@ void SuggestionMenu::rebuild()
         rows_.append(row);
         hoveredStillListed = hoveredStillListed || hoveredItem_ == id;
     }
-    if (!hoveredStillListed)
+    if (!hoveredStillListed) {
         hoveredItem_.reset();
+        keyboardLit_ = false;
+    }
 
     setVisible(!items_.isEmpty());
     updateGeometry();
@@ -167,6 +170,7 @@ void SuggestionMenu::setCurrentRow(int row)
 {
     hoveredItem_ =
         row >= 0 && row < items_.size() ? std::optional<QUuid>(items_.at(row).id) : std::nullopt;
+    keyboardLit_ = hoveredItem_.has_value();
     for (int i = 0; i < rows_.size(); ++i) {
         Accessibility::setSelected(rows_.at(i), i == row);
         rows_.at(i)->update();

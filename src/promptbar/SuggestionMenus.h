@@ -33,10 +33,14 @@ public:
     std::optional<QUuid> hoveredItem() const { return hoveredItem_; }
     // The row buttons, in list order.
     QList<PaintedButton*> rows() const { return rows_; }
-    // The row the keyboard points at (Up and Down in the bar's field), -1 for none. It wears
-    // the pointer's highlight: one row is lit at a time, whichever moved last.
+    // The lit row, -1 for none: the pointer's or the keyboard's (Up and Down in the bar's
+    // field), whichever moved last; both wear the same highlight.
     int currentRow() const;
+    // Lights a row from the keyboard (-1: none).
     void setCurrentRow(int row);
+    // The row the keyboard lit, -1 when none is lit or the pointer moved since: Return picks
+    // only what the user chose with the keys.
+    int keyboardRow() const { return keyboardLit_ ? currentRow() : -1; }
     bool isEmpty() const { return items_.isEmpty(); }
     QPainterPath shadowShape() const override;
     Shadow castShadow() const override;
@@ -65,6 +69,7 @@ private:
     QList<VaultDocument> items_;
     QList<PaintedButton*> rows_;
     std::optional<QUuid> hoveredItem_;
+    bool keyboardLit_ = false; // hoveredItem_ was lit by Up or Down, not by the pointer
     QVBoxLayout* layout_;
     QWidget* header_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "promptbar/OutsideWindowTracker.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
@@ -135,6 +136,7 @@ void WindowManager::setupPanel(QWidget* content)
         bottomCenterPoint_ = *anchor;
         placeAroundAnchor(QSizeF(250, 100));
     }
+    fitContentToScreen();
     // Size reports made while the panel did not exist yet found nothing to resize.
     if (auto* root = qobject_cast<FloatingRootView*>(content))
         root->reportSize(true);
@@ -189,10 +191,24 @@ void WindowManager::moveBy(qreal dx, qreal dy)
     placeAroundAnchor(panel_->size());
 }
 
+void WindowManager::fitContentToScreen()
+{
+    auto* root = panel_ ? qobject_cast<FloatingRootView*>(panel_->contentView()) : nullptr;
+    if (!root)
+        return;
+    const QScreen* screen = QGuiApplication::screenAt(bottomCenterPoint_.toPoint());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        root->fitToScreenWidth(screen->availableGeometry().width());
+}
+
 void WindowManager::keepOnScreen()
 {
     if (!panel_)
         return;
+    // Whichever screen the anchor ends on, the content fits it.
+    const auto fit = qScopeGuard([this] { fitContentToScreen(); });
     const QSizeF size = panel_->size();
     const QRectF frame(bottomCenterPoint_.x() - size.width() / 2,
                        bottomCenterPoint_.y() - size.height(), size.width(), size.height());

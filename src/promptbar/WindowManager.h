@@ -67,6 +67,8 @@ public:
     void keepOnScreen();
 
 private:
+    // Narrows the content to the screen the anchor is on.
+    void fitContentToScreen();
     void placeFrame(const QPointF& origin, const QSizeF& size);
     void placeAroundAnchor(const QSizeF& size);
     void watchScreens();

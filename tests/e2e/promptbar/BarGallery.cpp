@@ -8,7 +8,9 @@
 // Commands run in order: backdrop light|dark|plain, idle, text, voice, type <text>, chips,
 // picture <file> (the file attached as a picked picture is), attach,
 // thinking, question, summary, toast, hover mic|keyboard|reset|none, send (the workflow holds its
-// answer until "reply question|summary|prompt|failure", the last one a reported failure),
+// answer until "reply question|summary|prompt|failure", the last one a reported failure, or
+// "reply file <path>" with that file's bytes as the body), copied (prints the clipboard's text),
+// keys <xdotool arguments> (real input through the X server, e.g. "keys key Return"),
 // continue and skip (the question card's buttons), reset, language en|fr, wait <ms>, shot <png>,
 // frame (prints the panel's frame),
 // strip <prefix> <frames> <ms between> (captures while the next commands run), quit.
@@ -26,12 +28,15 @@
 #include "promptbar/WindowManager.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -245,6 +250,15 @@ int main(int argc, char* argv[])
             delay = 300;
         } else if (verb == QLatin1String("send")) {
             bar->sendAction();
+        } else if (verb == QLatin1String("reply") && rest.startsWith(QLatin1String("file "))) {
+            QFile body(rest.section(QLatin1Char(' '), 1));
+            workflow->answer(body.open(QIODevice::ReadOnly) ? body.readAll() : QByteArray());
+        } else if (verb == QLatin1String("copied")) {
+            std::printf("copied: %s\n", qPrintable(QGuiApplication::clipboard()->text()));
+            std::fflush(stdout);
+        } else if (verb == QLatin1String("keys")) {
+            QProcess::execute(QStringLiteral("xdotool"), rest.split(QLatin1Char(' ')));
+            delay = 200;
         } else if (verb == QLatin1String("reply")) {
             workflow->answer(rest == QLatin1String("question")  ? questionReply()
                              : rest == QLatin1String("summary") ? summaryReply()

@@ -14,6 +14,7 @@
 #include "promptbar/InputCapsule.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/PromptBarView.h"
+#include "promptbar/PromptFailureLine.h"
 #include "promptbar/PromptTransport.h"
 #include "promptbar/WindowManager.h"
 
@@ -263,6 +264,43 @@ private Q_SLOTS:
         QCOMPARE(glass.top() - b.in(b.root.copiedToast()).bottom() - 1, 6);
         QCOMPARE(b.in(b.root.thinkingRow()).top() - glass.bottom() - 1, 12 + 6);
         QCOMPARE(b.in(b.bar).top() - b.in(b.root.thinkingRow()).bottom() - 1, 6);
+    }
+
+    // On a small screen the text-mode bar narrows to fit it (the capsule, the chips and the
+    // failure line), never below a field of a short sentence; on a large one it is the design's.
+    void textModeFitsTheScreenWidth_data()
+    {
+        QTest::addColumn<int>("screenWidth");
+        QTest::addColumn<int>("capsuleWidth");
+        QTest::newRow("640") << 640 << 640 - 40 - 20;
+        QTest::newRow("800") << 800 << 700;
+        QTest::newRow("1920") << 1920 << 700;
+        QTest::newRow("narrower than any bar") << 300 << 320;
+    }
+    void textModeFitsTheScreenWidth()
+    {
+        QFETCH(int, screenWidth);
+        QFETCH(int, capsuleWidth);
+        Bar b;
+        b.root.fitToScreenWidth(screenWidth);
+        b.bar->switchToTextMode();
+        b.model.setSelectedDocuments(b.model.allVaultItems());
+        b.model.setInputText(QString(300, QLatin1Char('w')) + QStringLiteral(" @"));
+        b.model.setPromptFailure(
+            PromptFailure{PromptFailure::Cause::Reported, QString(400, QLatin1Char('x')), 0});
+        b.settle();
+        QCOMPARE(b.bar->capsule()->width(), capsuleWidth);
+        const int panelWidth = b.root.sizeHint().width();
+        QCOMPARE(panelWidth, capsuleWidth + 20 + 40);
+        for (QWidget* piece :
+             {b.bar->capsule()->input()->parentWidget(), static_cast<QWidget*>(b.bar->tagsRow()),
+              static_cast<QWidget*>(b.root.failureLine())}) {
+            QVERIFY(piece);
+            QVERIFY2(b.in(piece).left() >= 0 && b.in(piece).right() < panelWidth,
+                     qPrintable(piece->metaObject()->className()));
+        }
+        // The field keeps its place inside the capsule.
+        QVERIFY(b.in(b.bar->textInput()).right() < b.in(b.bar->capsule()->sendButton()).left());
     }
 
     // Every frame the panel paints after Send or Reset shows the bar laid out as that change

@@ -1,4 +1,5 @@
 #include "../../support/FixedBarUser.h"
+#include "../../support/PromptsQuotingJson.h"
 #include "../../support/RecordingBackend.h"
 
 #include "model/Error.h"
@@ -411,9 +412,12 @@ void DesktopViewModelTest::replyStateTable_data()
                                          R"("{\"status\":\"success\",\"message\":\"Wrapped\"}")")
                                   << true << 0 << "" << false << "Wrapped"
                                   << "intent" << false;
-    QTest::newRow("JSON other status")
-        << QByteArray(R"(Sure! {"status":"done","message":"Embedded"} bye)") << true << 0 << ""
-        << false << ""
+    QTest::newRow("JSON other status") << QByteArray(R"({"status":"done","message":"Embedded"})")
+                                       << true << 0 << "" << false << "Embedded"
+                                       << "" << true;
+    QTest::newRow("JSON without a status, intent held")
+        << QByteArray(R"({"message":"Error: quota exceeded"})") << true << 0 << "" << false
+        << "Error: quota exceeded"
         << "" << true;
     QTest::newRow("invalid braces then an object")
         << QByteArray(R"({nope} {"status":"success","message":"Later"})") << true << 0 << ""
@@ -421,7 +425,7 @@ void DesktopViewModelTest::replyStateTable_data()
         << "intent" << false;
     QTest::newRow("array of objects")
         << QByteArray(R"([{"message":"First"}])") << true << 0 << "" << false << "First"
-        << "intent" << false;
+        << "" << true;
     QTest::newRow("JSON without a status, no intent")
         << QByteArray(R"({"message":"P"})") << false << 0 << "" << false << "P"
         << "" << false;
@@ -486,62 +490,63 @@ void DesktopViewModelTest::replyShapesAndTheNextRecord_data()
     failure("error code", R"({"code":500,"message":"Workflow could not be started"})");
     failure("numeric status", R"({"status":404,"message":"Webhook not registered"})");
     failure("error beside another status", R"({"status":"done","error":"timeout"})");
-    failure("status without a message", R"({"status":"done"})");
+    failure("error beside a success status",
+            R"({"status":"success","error":"cache cold","message":"P"})");
     failure("success with an empty message", R"({"status":"success","message":" "})");
-    failure("success flag without a message", R"({"success":true})");
     failure("fail status", R"({"status":"fail","message":"Workflow failed: quota exceeded"})");
     failure("status as numeric text", R"({"status":"500","message":"Internal server error"})");
     failure("code as numeric text", R"({"code":"500","message":"x"})");
-    failure("other status with a message", R"({"status":"done","message":"P"})");
     failure("empty object", "{}");
-    failure("empty error alone", R"({"error":""})");
-    failure("prompt under another key", R"({"prompt":"Act as a chef."})");
-    failure("JSON without a message", R"({"role":"reviewer","code":7})");
     failure("summary with an empty prompt",
             R"({"render_type":"prompt_summary","data":{"response":"Here you go","prompt":""}})");
     failure("question form without fields",
             R"({"status":"question","message":"Tell me more","data":{}})");
+    failure("failure after a short lead-in", R"(Sorry: {"status":"error","message":"quota"})");
 
-    QTest::newRow("success, error null")
-        << QByteArray(R"({"status":"success","error":null,"message":"P"})") << "P"
-        << "X" << false;
-    QTest::newRow("success with an error beside it")
-        << QByteArray(R"({"status":"success","error":"cache cold","message":"P"})") << "P"
-        << "X" << false;
-    QTest::newRow("success in capitals")
-        << QByteArray(R"({"status":"Success","message":"P"})") << "P"
-        << "X" << false;
-    QTest::newRow("message without a status") << QByteArray(R"({"message":"P"})") << "P"
-                                              << "X" << false;
-    QTest::newRow("summary") << QByteArray(
-                                    R"({"render_type":"prompt_summary","data":{"prompt":"P"}})")
-                             << "P"
-                             << "X" << false;
-    QTest::newRow("plain text") << QByteArray("P") << "P"
-                                << "X" << false;
-    QTest::newRow("JSON string literal") << QByteArray(R"("P")") << "P"
-                                         << "X" << false;
+    // Delivered; recorded under X only when `recorded`.
+    const auto delivered = [](const char* name, const char* body, const char* text, bool recorded) {
+        QTest::newRow(name) << QByteArray(body) << QString::fromUtf8(text) << (recorded ? "X" : "")
+                            << false;
+    };
+    delivered("success, error null", R"({"status":"success","error":null,"message":"P"})", "P",
+              true);
+    delivered("success in capitals", R"({"status":"Success","message":"P"})", "P", true);
+    delivered("summary", R"({"render_type":"prompt_summary","data":{"prompt":"P"}})", "P", true);
+    delivered("plain text", "P", "P", true);
+    delivered("JSON string literal", R"("P")", "P", true);
+    delivered("reply after a short lead-in", R"(Here you go: {"status":"success","message":"P"})",
+              "P", true);
+    delivered("reply in a code fence", "```json\n{\"status\":\"success\",\"message\":\"P\"}\n```",
+              "P", true);
+    delivered("reply inside long prose",
+              R"(Sure! I have thought carefully about your request and weighed a few ways to )"
+              R"(phrase it; here it is: {"status":"success","message":"P"} Let me know if you )"
+              R"(need anything else.)",
+              "P", true);
+    // Any other status, or none, with a message: the prompt is delivered, not kept.
+    delivered("status ok", R"({"status": "ok", "message": "P"})", "P", false);
+    delivered("status 200", R"({"status": 200, "message": "P"})", "P", false);
+    delivered("message without a status", R"({"message": "Error: quota exceeded"})",
+              "Error: quota exceeded", false);
+    // JSON of another shape without a message is delivered as the workflow wrote it.
+    const auto raw = [&delivered](const char* name, const char* body) {
+        delivered(name, body, body, false);
+    };
+    raw("prompt under another key", R"({"prompt": "P"})");
+    raw("output key", R"({"output": "P"})");
+    raw("array of chat messages",
+        R"([{"role": "user", "content": "Plan a menu."}, {"role": "assistant", "content": "Sure"}])");
+    raw("status without a message", R"({"status":"done"})");
+    raw("success flag without a message", R"({"success":true})");
+    raw("empty error alone", R"({"error":""})");
+    raw("JSON without a message", R"({"role":"reviewer","code":7})");
     QTest::newRow("question form") << QByteArray(R"({"status":"question","data":{"fields":[
                {"id":"a","type":"text","label":"A"}]}})")
                                    << ""
                                    << "" << false;
-    // A plain-text prompt that quotes JSON is delivered and recorded whole.
-    const auto whole = [](const char* name, const char* text) {
-        QTest::newRow(name) << QByteArray(text) << QString::fromUtf8(text) << "X" << false;
-    };
-    whole("prompt quoting an example object",
-          R"(Act as an API designer. Return each item as {"id": 1, "name": "…"}.)");
-    whole("prompt quoting an object with a status",
-          R"(Write a jq filter that turns {"status": "open"} into a CSV row.)");
-    whole("prompt quoting an object with a message",
-          R"(You are a greeter bot. Answer {"message":"hi"} to every hello.)");
-    QTest::newRow("reply after a short lead-in")
-        << QByteArray(R"(Here you go: {"status":"success","message":"P"})") << "P"
-        << "X" << false;
-    QTest::newRow("reply in a code fence")
-        << QByteArray("```json\n{\"status\":\"success\",\"message\":\"P\"}\n```") << "P"
-        << "X" << false;
-    failure("failure after a short lead-in", R"(Sorry: {"status":"error","message":"quota"})");
+    // A prompt that quotes or asks for JSON is delivered and recorded whole.
+    for (const auto& [name, text] : testsupport::kPromptsQuotingJson)
+        delivered(name, text, text, true);
 }
 
 void DesktopViewModelTest::replyShapesAndTheNextRecord()

@@ -29,6 +29,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
 using namespace zered;
 using zered::testsupport::FakePasteSink;
@@ -421,9 +423,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<QString>("thinking");
-        const QString enToast = QStringLiteral("Prompt copied — **Ctrl+V** to paste");
+        const QString enToast = QStringLiteral("Prompt copied — Ctrl+V to paste");
         const QString enThinking = QStringLiteral("Zered is thinking…");
-        QTest::newRow("fr") << "fr" << QStringLiteral("Prompt copié — **Ctrl+V** pour coller")
+        QTest::newRow("fr") << "fr" << QStringLiteral("Prompt copié — Ctrl+V pour coller")
                             << QStringLiteral("Zered réfléchit…");
         QTest::newRow("en") << "en" << enToast << enThinking;
         QTest::newRow("other") << "de" << enToast << enThinking;
@@ -446,9 +448,16 @@ private Q_SLOTS:
         f.model.setIsThinking(true);
         QTRY_VERIFY(f.root->copiedToast());
         QCOMPARE(static_cast<CopiedToast*>(f.root->copiedToast())->text(), toast);
-        // A screen reader reads the words, not the marks that make the key bold: neither the
-        // toast nor anything in it.
-        const QString words = QString(toast).remove(QLatin1String("**"));
+        // The sentence is shown as it reads, the key in bold, no marks around it.
+        auto* label = f.root->copiedToast()->findChild<QLabel*>(QStringLiteral("copiedText"));
+        QVERIFY(label && label->textFormat() == Qt::RichText);
+        QTextDocument shown;
+        shown.setHtml(label->text());
+        QCOMPARE(shown.toPlainText(), toast);
+        QVERIFY(shown.find(QStringLiteral("Ctrl+V")).charFormat().fontWeight() >= QFont::Bold);
+        QVERIFY(shown.find(QStringLiteral("to paste")).charFormat().fontWeight() < QFont::Bold);
+        // A screen reader reads the words: neither the toast nor anything in it says more.
+        const QString& words = toast;
         QCOMPARE(f.root->copiedToast()->accessibleName(), words);
         const QStringList heard =
             textsHeard(QAccessible::queryAccessibleInterface(f.root->copiedToast()));

@@ -330,6 +330,37 @@ private Q_SLOTS:
         QCOMPARE(b.model.inputText(), QStringLiteral("abc defg"));
     }
 
+    // The keys the tooltips and Settings teach do what they say, from any control of the bar,
+    // the field included (which would otherwise take Ctrl+K for a line edit of its own).
+    void tooltipShortcutsWork()
+    {
+        ActiveBar b;
+        QVERIFY(b.show(QStringLiteral("reset")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(b.bar->uiState(), FloatingUIState::textMode);
+        QCOMPARE(QApplication::focusWidget(), b.bar->textInput());
+        typeAtFocus(QStringLiteral("abc"));
+        b.bar->capsule()->input()->moveCursor(QTextCursor::Start);
+        // Again in the field: the field stays, with its text and the keyboard.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(b.bar->uiState(), FloatingUIState::textMode);
+        QCOMPARE(b.model.inputText(), QStringLiteral("abc"));
+        QCOMPARE(QApplication::focusWidget(), b.bar->textInput());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(b.bar->uiState(), FloatingUIState::voiceMode);
+        QTest::keyClick(b.bar->stopButton(), Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(b.bar->uiState(), FloatingUIState::voiceMode);
+        QTest::keyClick(b.bar->stopButton(), Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(b.bar->uiState(), FloatingUIState::textMode);
+
+        // What the tooltips name is what works.
+        QCOMPARE(PromptBarView::startWritingKeys().toString(QKeySequence::NativeText),
+                 QStringLiteral("Ctrl+K"));
+        QCOMPARE(PromptBarView::startSpeakingKeys().toString(QKeySequence::NativeText),
+                 QStringLiteral("Ctrl+T"));
+    }
+
     void typingAtTheIdleBarOpensTheFieldWithTheKey_data()
     {
         QTest::addColumn<QString>("control");
@@ -364,7 +395,7 @@ private Q_SLOTS:
     {
         ActiveBar b;
         QVERIFY(b.show(QStringLiteral("keyboard")));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
         QCOMPARE(b.bar->uiState(), FloatingUIState::idle);

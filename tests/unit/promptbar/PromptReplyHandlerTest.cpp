@@ -1,4 +1,5 @@
 #include "promptbar/PromptReplyHandler.h"
+#include "../../support/PromptsQuotingJson.h"
 
 #include <QtTest>
 
@@ -22,128 +23,157 @@ void PromptReplyHandlerTest::interpret_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("text"); // the final prompt, or the questions' message
+    QTest::addColumn<QString>("text"); // the final prompt, the failure's words, or the questions'
     QTest::addColumn<bool>("success");
 
+    // A prompt that quotes or asks for JSON is a prompt, whole: an object inside a text is the
+    // workflow's reply only when it has the workflow's shape, whatever keys it shares with one.
+    const auto whole = [](const char* name, const char* body) {
+        QTest::newRow(name) << QByteArray(body) << int(Kind::PlainText) << QString::fromUtf8(body)
+                            << false;
+    };
+    for (const auto& [name, text] : testsupport::kPromptsQuotingJson)
+        whole(name, text);
+    whole("unbalanced brace", R"({"message": "half)");
+    whole("array without objects", "[1, 2, 3]");
+    whole("plain text", "Write a haiku about rain.");
+
+    // The workflow's own reply inside a text: the text around it is ignored, whatever its length.
+    QTest::newRow("reply inside long prose")
+        << QByteArray(
+               R"(Sure! I have thought carefully about your request and weighed a few ways to )"
+               R"(phrase it; here it is: {"status":"success","message":"P"} Let me know if )"
+               R"(you need anything else.)")
+        << int(Kind::JsonText) << "P" << true;
+    QTest::newRow("reply after a short lead-in")
+        << QByteArray(R"(Here you go: {"status":"SUCCESS","message":"P"})") << int(Kind::JsonText)
+        << "P" << true;
+    QTest::newRow("reply after an object of another shape")
+        << QByteArray(R"(From {"id": 1} I made {"render_type":"text","message":"P"})")
+        << int(Kind::JsonText) << "P" << false;
+    QTest::newRow("reply after invalid braces")
+        << QByteArray(R"(see {oops} and {"status":"success","message":"second"})")
+        << int(Kind::JsonText) << "second" << true;
+    QTest::newRow("failure inside prose")
+        << QByteArray(R"(Sorry: {"status":"error","message":"quota"})") << int(Kind::Failure)
+        << "quota" << false;
+    QTest::newRow("questions inside prose")
+        << QByteArray(R"(A few things first: {"status":"question","data":{"fields":[
+                      {"id":"t","type":"toggle","label":"Examples?"}]}} thanks)")
+        << int(Kind::Questions) << "" << false;
+
+    // A body that is JSON throughout is the workflow's reply object.
     QTest::newRow("clean success object")
         << QByteArray(R"({"status":"success","message":"  Final prompt \n"})")
         << int(Kind::JsonText) << "Final prompt" << true;
-    QTest::newRow("string-wrapped object")
-        << QByteArray(R"("{\"status\":\"success\",\"message\":\"line1\nline2 a\/b\"}")")
-        << int(Kind::JsonText) << "line1\nline2 a/b" << true;
-    QTest::newRow("prose around an object")
-        << QByteArray(R"(Here you go: {"message":"P {not a brace} \"q\""} thanks!)")
-        << int(Kind::JsonText) << "P {not a brace} \"q\"" << false;
-    // A prompt is often text that quotes a JSON example: it is the prompt, whole. An object cut
-    // out of a text is the reply only when the text is essentially that object.
-    QTest::newRow("prompt quoting an example object")
-        << QByteArray(R"(Act as an API designer. Return each item as {"id": 1, "name": "…"}.)")
-        << int(Kind::PlainText)
-        << R"(Act as an API designer. Return each item as {"id": 1, "name": "…"}.)" << false;
-    QTest::newRow("prompt quoting an object with a status")
-        << QByteArray(R"(Write a jq filter that turns {"status": "open"} into a CSV row.)")
-        << int(Kind::PlainText)
-        << R"(Write a jq filter that turns {"status": "open"} into a CSV row.)" << false;
-    QTest::newRow("prompt quoting an object with a message")
-        << QByteArray(R"(You are a greeter bot. Answer {"message":"hi"} to every hello.)")
-        << int(Kind::PlainText)
-        << R"(You are a greeter bot. Answer {"message":"hi"} to every hello.)" << false;
-    QTest::newRow("reply object after a long explanation is text")
-        << QByteArray(R"(Below is the reply object our service sends back: {"message":"P"})")
-        << int(Kind::PlainText)
-        << R"(Below is the reply object our service sends back: {"message":"P"})" << false;
-    QTest::newRow("reply after a short lead-in")
-        << QByteArray(R"(Here you go: {"status":"success","message":"P"})") << int(Kind::JsonText)
-        << "P" << true;
-    QTest::newRow("failure after a short lead-in")
-        << QByteArray(R"(Sorry: {"status":"error","message":"quota"})") << int(Kind::Failure)
-        << "quota" << false;
-    QTest::newRow("reply in a code fence")
-        << QByteArray("```json\n{\"status\":\"success\",\"message\":\"P\"}\n```")
-        << int(Kind::JsonText) << "P" << true;
-    QTest::newRow("array holding an object without a reply's keys")
-        << QByteArray(R"([{"prompt":"Act as a chef."}])") << int(Kind::NoPrompt) << "" << false;
-    QTest::newRow("invalid braces then a valid object")
-        << QByteArray(R"(see {oops} and {"message":"second"})") << int(Kind::JsonText) << "second"
-        << false;
-    QTest::newRow("array of objects gives its first object")
-        << QByteArray(R"([{"message":"first"},{"message":"second"}])") << int(Kind::JsonText)
-        << "first" << false;
-    QTest::newRow("array without objects is plain text")
-        << QByteArray(R"([1, 2, 3])") << int(Kind::PlainText) << "[1, 2, 3]" << false;
-    QTest::newRow("unbalanced brace is plain text")
-        << QByteArray("  {\"message\": \"half  ") << int(Kind::PlainText) << "{\"message\": \"half"
-        << false;
-    QTest::newRow("plain text trimmed")
-        << QByteArray("\n  Write a haiku about rain.\t\n") << int(Kind::PlainText)
-        << "Write a haiku about rain." << false;
-    QTest::newRow("JSON string literal gives its text")
-        << QByteArray(R"( "Act as a \"chef\".\n" )") << int(Kind::PlainText) << "Act as a \"chef\"."
-        << false;
-    QTest::newRow("JSON string literal holding a failure")
-        << QByteArray(R"("{\"status\":\"fail\",\"message\":\"say \\\"no\\\"\"}")")
-        << int(Kind::Failure) << "say \"no\"" << false;
-    // A JSON object is a prompt only through its message (or a summary's prompt), under a
-    // "success" status or none; its own JSON is never one.
-    QTest::newRow("status reply without message")
-        << QByteArray(R"({"status":"success"})") << int(Kind::NoPrompt) << "" << false;
-    QTest::newRow("non-string status and message")
-        << QByteArray(R"({"status":true,"message":["x"]})") << int(Kind::Failure) << "" << false;
-    QTest::newRow("object without a message")
-        << QByteArray(R"({"tone":"warm"})") << int(Kind::NoPrompt) << "" << false;
-    QTest::newRow("empty object") << QByteArray("{}") << int(Kind::NoPrompt) << "" << false;
-    QTest::newRow("empty error alone")
-        << QByteArray(R"({"error":""})") << int(Kind::NoPrompt) << "" << false;
-    QTest::newRow("prompt under another key")
-        << QByteArray(R"({"prompt":"Act as a chef."})") << int(Kind::NoPrompt) << "" << false;
-    QTest::newRow("message without a status")
-        << QByteArray(R"({"message":"P","code":7})") << int(Kind::JsonText) << "P" << false;
     QTest::newRow("success in capitals, padded")
         << QByteArray(R"({"status":" Success ","message":"p"})") << int(Kind::JsonText) << "p"
         << true;
-    // A failure the workflow reports is no prompt; `text` is what it said.
-    QTest::newRow("status error")
-        << QByteArray(R"({"status":"error","message":"Workflow failed: quota exceeded"})")
-        << int(Kind::Failure) << "Workflow failed: quota exceeded" << false;
-    QTest::newRow("status fail")
-        << QByteArray(R"({"status":"fail","message":"Workflow failed: quota exceeded"})")
-        << int(Kind::Failure) << "Workflow failed: quota exceeded" << false;
-    QTest::newRow("status as numeric text")
-        << QByteArray(R"({"status":"500","message":"Internal server error"})") << int(Kind::Failure)
-        << "Internal server error" << false;
-    QTest::newRow("code as numeric text")
-        << QByteArray(R"({"code":" 500 ","message":"x"})") << int(Kind::Failure) << "x" << false;
-    QTest::newRow("error code beside a success status")
-        << QByteArray(R"({"status":"success","statusCode":"502","message":"P"})")
-        << int(Kind::Failure) << "P" << false;
-    QTest::newRow("numeric status below 400")
-        << QByteArray(R"({"status":200,"message":"P"})") << int(Kind::Failure) << "P" << false;
-    QTest::newRow("status failed, in capitals")
-        << QByteArray(R"({"status":"FAILED","message":" timed out "})") << int(Kind::Failure)
-        << "timed out" << false;
-    QTest::newRow("error text beside a message")
-        << QByteArray(R"({"error":"quota exceeded","message":"Here is your prompt"})")
-        << int(Kind::Failure) << "quota exceeded" << false;
-    QTest::newRow("error object") << QByteArray(
-                                         R"({"error":{"code":429,"message":"Too many requests"}})")
-                                  << int(Kind::Failure) << "Too many requests" << false;
-    QTest::newRow("error that says nothing")
-        << QByteArray(R"({"error":true})") << int(Kind::Failure) << "" << false;
-    QTest::newRow("error in a string literal")
+    QTest::newRow("reply in a code fence")
+        << QByteArray("```json\n{\"status\":\"success\",\"message\":\"P\"}\n```")
+        << int(Kind::JsonText) << "P" << true;
+    QTest::newRow("array in a code fence")
+        << QByteArray("```\n[{\"status\":\"success\",\"message\":\"P\"}]\n```")
+        << int(Kind::JsonText) << "P" << true;
+    QTest::newRow("object written as a JSON string")
+        << QByteArray(R"("{\"status\":\"success\",\"message\":\"line1\nline2 a\/b\"}")")
+        << int(Kind::JsonText) << "line1\nline2 a/b" << true;
+    QTest::newRow("object in a string literal, quotes left as they are")
         << QByteArray(R"("{"status":"error","message":"down"}")") << int(Kind::Failure) << "down"
         << false;
-    QTest::newRow("error inside prose")
-        << QByteArray(R"(Sorry: {"status":"error","message":"down"})") << int(Kind::Failure)
-        << "down" << false;
+    QTest::newRow("JSON string holding a failure")
+        << QByteArray(R"("{\"status\":\"fail\",\"message\":\"say \\\"no\\\"\"}")")
+        << int(Kind::Failure) << "say \"no\"" << false;
+    QTest::newRow("JSON string holding text")
+        << QByteArray(R"( "Act as a \"chef\".\n" )") << int(Kind::PlainText) << "Act as a \"chef\"."
+        << false;
+    QTest::newRow("array gives its first object")
+        << QByteArray(R"([{"message":"first"},{"message":"second"}])") << int(Kind::JsonText)
+        << "first" << false;
+    // Any other status with a message is a prompt, recorded only under "success".
+    QTest::newRow("status ok") << QByteArray(R"({"status": "ok", "message": "P"})")
+                               << int(Kind::JsonText) << "P" << false;
+    QTest::newRow("status 200") << QByteArray(R"({"status": 200, "message": "P"})")
+                                << int(Kind::JsonText) << "P" << false;
+    QTest::newRow("status done") << QByteArray(R"({"status":"done","message":"P"})")
+                                 << int(Kind::JsonText) << "P" << false;
+    QTest::newRow("status 600 is no HTTP error")
+        << QByteArray(R"({"status":"600","message":"P"})") << int(Kind::JsonText) << "P" << false;
+    QTest::newRow("message without a status")
+        << QByteArray(R"({"message": "Error: quota exceeded"})") << int(Kind::JsonText)
+        << "Error: quota exceeded" << false;
     QTest::newRow("null error is no failure")
         << QByteArray(R"({"status":"success","error":null,"message":"P"})") << int(Kind::JsonText)
         << "P" << true;
     QTest::newRow("false error is no failure")
         << QByteArray(R"({"error":false,"message":"P"})") << int(Kind::JsonText) << "P" << false;
-    QTest::newRow("empty error is no failure")
+    QTest::newRow("blank error is no failure")
         << QByteArray(R"({"error":" ","message":"P"})") << int(Kind::JsonText) << "P" << false;
-    QTest::newRow("another status is no prompt")
-        << QByteArray(R"({"status":"done","message":"P"})") << int(Kind::Failure) << "P" << false;
+    // JSON of another shape without a message is the prompt as written.
+    const auto raw = [](const char* name, const char* body) {
+        QTest::newRow(name) << QByteArray(body) << int(Kind::JsonText) << QString::fromUtf8(body)
+                            << false;
+    };
+    raw("prompt under another key", R"({"prompt": "P"})");
+    raw("output key", R"({"output": "P"})");
+    raw("array of chat messages", R"([{"role": "system", "content": "You are a chef."}, )"
+                                  R"({"role": "user", "content": "Plan a menu."}])");
+    raw("another status without a message", R"({"status":"done"})");
+    raw("non-string status and message", R"({"status":true,"message":["x"]})");
+    raw("fenced object of another shape", "```json\n{\"prompt\":\"P\"}\n```");
+
+    // A failure the workflow reports is no prompt; `text` is what it said.
+    const auto failure = [](const char* name, const char* body, const char* said) {
+        QTest::newRow(name) << QByteArray(body) << int(Kind::Failure) << QString::fromUtf8(said)
+                            << false;
+    };
+    failure("status error", R"({"status":"error","message":"Workflow failed: quota exceeded"})",
+            "Workflow failed: quota exceeded");
+    failure("status failure", R"({"status":"Failure","message":"m"})", "m");
+    failure("status failed, padded", R"({"status":"FAILED","message":" timed out "})", "timed out");
+    failure("status fail", R"({"status":"fail"})", "");
+    failure("numeric status 404", R"({"status":404,"message":"Webhook not registered"})",
+            "Webhook not registered");
+    failure("status as numeric text", R"({"status":"500","message":"Internal server error"})",
+            "Internal server error");
+    failure("code as a number", R"({"code":599,"message":"x"})", "x");
+    failure("code as numeric text", R"({"code":" 500 ","message":"x"})", "x");
+    failure("error code beside a success status",
+            R"({"status":"success","statusCode":"502","message":"P"})", "P");
+    failure("error text beside a message",
+            R"({"error":"quota exceeded","message":"Here is your prompt"})", "quota exceeded");
+    failure("error beside a success status",
+            R"({"status":"success","error":"cache cold","message":"P"})", "cache cold");
+    failure("error object", R"({"error":{"code":429,"message":"Too many requests"}})",
+            "Too many requests");
+    failure("error that says nothing", R"({"error":true})", "");
+    failure("success false", R"({"success":false,"message":"Workflow failed"})", "Workflow failed");
+    failure("question form beside a failure", R"({"status":"question","success":false,"data":{
+            "fields":[{"id":"t","type":"toggle","label":"L"}]}})",
+            "");
+    failure("form render type under a failed status",
+            R"({"render_type":"interactive_form","status":"fail","data":{"fields":[
+            {"id":"t","type":"toggle","label":"L"}]}})",
+            "");
+
+    // The workflow's shape, or nothing at all, without a prompt: no prompt was made.
+    const auto none = [](const char* name, const char* body) {
+        QTest::newRow(name) << QByteArray(body) << int(Kind::NoPrompt) << "" << false;
+    };
+    none("empty object", "{}");
+    none("success without a message", R"({"status":"success"})");
+    none("success with an empty message", R"({"status":"success","message":" "})");
+    none("summary render type, no data, no message",
+         R"({"render_type":"prompt_summary","data":3})");
+    none("summary with an empty prompt",
+         R"({"render_type":"prompt_summary","data":{"response":"Here you go","prompt":" "}})");
+    none("question form without usable fields", R"({"status":"question","message":"m","data":{
+         "fields":[{"id":"x","type":"dropdown","label":"L"}]}})");
+    none("question form whose fields are not all objects",
+         R"({"status":"question","data":{"fields":[{"id":"t","type":"toggle","label":"L"},3]}})");
+    none("question form without fields",
+         R"({"status":"Question","message":"Tell me more","data":{}})");
+
     QTest::newRow("question form")
         << QByteArray(R"({"status":"question","message":"A few details","data":{"fields":[
                       {"id":"tone","type":"single_choice","label":"Tone","options":["Warm","Dry"]}]}})")
@@ -152,41 +182,16 @@ void PromptReplyHandlerTest::interpret_data()
         << QByteArray(R"({"render_type":"interactive_form","data":{"fields":[
                       {"id":"t","type":"toggle","label":"Examples?"}]}})")
         << int(Kind::Questions) << "" << false;
-    QTest::newRow("question form without usable fields")
-        << QByteArray(R"({"status":"question","message":"m","data":{"fields":[
-                      {"id":"x","type":"dropdown","label":"L"}]}})")
-        << int(Kind::NoPrompt) << "" << false;
-    QTest::newRow("question form whose fields are not all objects")
-        << QByteArray(
-               R"({"status":"question","data":{"fields":[{"id":"t","type":"toggle","label":"L"},3]}})")
-        << int(Kind::NoPrompt) << "" << false;
-    QTest::newRow("question form without fields")
-        << QByteArray(R"({"status":"Question","message":"Tell me more","data":{}})")
-        << int(Kind::NoPrompt) << "" << false;
-    QTest::newRow("question form beside a failure")
-        << QByteArray(R"({"status":"question","success":false,"data":{"fields":[
-                      {"id":"t","type":"toggle","label":"L"}]}})")
-        << int(Kind::Failure) << "" << false;
-    QTest::newRow("form render type under a failed status")
-        << QByteArray(R"({"render_type":"interactive_form","status":"fail","data":{"fields":[
-                      {"id":"t","type":"toggle","label":"L"}]}})")
-        << int(Kind::Failure) << "" << false;
     QTest::newRow("summary without data is a JSON reply")
         << QByteArray(R"({"render_type":"prompt_summary","status":"success","message":"fallback"})")
         << int(Kind::JsonText) << "fallback" << true;
-    QTest::newRow("summary with data as a number and no message")
-        << QByteArray(R"({"render_type":"prompt_summary","data":3})") << int(Kind::NoPrompt) << ""
-        << false;
-    QTest::newRow("summary with an empty prompt")
-        << QByteArray(
-               R"({"render_type":"prompt_summary","data":{"response":"Here you go","prompt":" "}})")
-        << int(Kind::NoPrompt) << "" << false;
     QTest::newRow("summary under another status")
         << QByteArray(
                R"({"render_type":"prompt_summary","status":"partial","data":{"prompt":"P"}})")
-        << int(Kind::Failure) << "" << false;
-    QTest::newRow("empty message and empty raw text")
-        << QByteArray("  \n ") << int(Kind::Nothing) << "" << false;
+        << int(Kind::Summary) << "" << false;
+    QTest::newRow("empty text") << QByteArray("  \n ") << int(Kind::Nothing) << "" << false;
+    QTest::newRow("JSON string of white space")
+        << QByteArray(R"(" \n ")") << int(Kind::Nothing) << "" << false;
     QTest::newRow("invalid UTF-8")
         << QByteArray("prompt \xC3\x28 text") << int(Kind::Nothing) << "" << false;
 }

@@ -4,6 +4,7 @@
 #include "promptbar/SelectedTagsRow.h"
 #include "promptbar/SuggestionMenus.h"
 
+#include <QEnterEvent>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -29,6 +30,9 @@ QList<VaultDocument> threeItems()
     return {doc("Quarterly report"), doc("Weekly report", VaultCategory::Template, "manual"),
             doc("Retro", VaultCategory::Template, "saved_from_history")};
 }
+
+// In a list of keys: the pointer comes onto the "@" menu's second row.
+constexpr int kPointerOnSecondRow = -1;
 
 QStringList titles(const QList<VaultDocument>& docs)
 {
@@ -106,18 +110,25 @@ private Q_SLOTS:
     }
 
     // The menus answer the keyboard from the field: Up and Down light a row (wrapping), Return
-    // picks it (the first when none is lit) instead of sending, Escape puts the menus away until
-    // the text changes, and Shift+Return still breaks the line.
+    // picks the row the keys lit instead of sending and sends when they lit none (a menu opens on
+    // its own as "@" or "#" is typed), Escape puts the menus away until the text changes.
     void menusAnswerTheKeyboard_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<QStringList>("attached");
-        QTest::addColumn<QString>("textAfter");
+        QTest::addColumn<QString>("textAfter"); // when sent, the text sent
         QTest::addColumn<int>("sends");
         const QList<int> ret{Qt::Key_Return};
-        QTest::newRow("Return picks the first row")
-            << "see @" << ret << QStringList{"Quarterly report"} << "see " << 0;
+        QTest::newRow("no row lit: Return sends")
+            << "see @" << ret << QStringList{} << "see @" << 1;
+        QTest::newRow("a # ending a word: Return sends")
+            << "Write hello world in C#" << ret << QStringList{} << "Write hello world in C#" << 1;
+        QTest::newRow("an @ ending the text: Return sends")
+            << "Draft a reply to ping @" << ret << QStringList{} << "Draft a reply to ping @" << 1;
+        QTest::newRow("Down Return picks the first row")
+            << "see @" << QList<int>{Qt::Key_Down, Qt::Key_Return}
+            << QStringList{"Quarterly report"} << "see " << 0;
         QTest::newRow("Down Down Return")
             << "see @" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}
             << QStringList{"Weekly report"} << "see " << 0;
@@ -127,14 +138,19 @@ private Q_SLOTS:
             << "@" << QList<int>{Qt::Key_Up, Qt::Key_Down, Qt::Key_Return}
             << QStringList{"Quarterly report"} << "" << 0;
         QTest::newRow("a template from the # menu")
-            << "use #ret" << ret << QStringList{"Retro"} << "use " << 0;
-        QTest::newRow("Enter on the keypad")
-            << "@qua" << QList<int>{Qt::Key_Enter} << QStringList{"Quarterly report"} << "" << 0;
+            << "use #ret" << QList<int>{Qt::Key_Down, Qt::Key_Return} << QStringList{"Retro"}
+            << "use " << 0;
+        QTest::newRow("Enter on the keypad") << "@qua" << QList<int>{Qt::Key_Down, Qt::Key_Enter}
+                                             << QStringList{"Quarterly report"} << "" << 0;
         QTest::newRow("Escape, then Return sends")
-            << "mail me@" << QList<int>{Qt::Key_Escape, Qt::Key_Return} << QStringList{}
-            << "mail me@" << 1;
+            << "mail me@" << QList<int>{Qt::Key_Down, Qt::Key_Escape, Qt::Key_Return}
+            << QStringList{} << "mail me@" << 1;
         QTest::newRow("no menu: Return sends")
             << "plain text" << ret << QStringList{} << "plain text" << 1;
+        // The pointer's highlight is no choice of the keyboard's (a click still picks).
+        QTest::newRow("the pointer lit a row after the keys: Return sends")
+            << "see @" << QList<int>{Qt::Key_Down, kPointerOnSecondRow, Qt::Key_Return}
+            << QStringList{} << "see @" << 1;
     }
     void menusAnswerTheKeyboard()
     {
@@ -153,9 +169,18 @@ private Q_SLOTS:
         QCOMPARE(vm.inputText(), typed);
         QString textWhenSent;
         connect(&bar, &PromptBarView::sendRequested, this, [&] { textWhenSent = vm.inputText(); });
-        for (int key : keys)
+        for (int key : keys) {
+            if (key == kPointerOnSecondRow) {
+                QWidget* row = bar.vaultMenu()->rows().at(1);
+                const QPointF at = row->mapToGlobal(QPointF(5, 5));
+                QEnterEvent enter(QPointF(5, 5), at, at);
+                QCoreApplication::sendEvent(row, &enter);
+                QCOMPARE(bar.vaultMenu()->currentRow(), 1);
+                continue;
+            }
             QTest::keyClick(bar.textInput(), Qt::Key(key),
                             key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        }
         QCOMPARE(titles(vm.selectedDocuments()), attached);
         QCOMPARE(sent.count(), sends);
         QCOMPARE(sends ? textWhenSent : vm.inputText(), textAfter);
