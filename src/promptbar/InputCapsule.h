@@ -71,6 +71,9 @@ public:
     bool isExpanded() const { return expanded_; }
     void setAttachMenuOpen(bool open);
     void focusInput();
+    // For the next user: the field keeps no undo history of the last one's typing, even when
+    // it was already empty.
+    void forgetEditHistory();
 
     PromptTextEdit* input() const { return input_; }
     PaintedButton* attachButton() const { return attach_; }
