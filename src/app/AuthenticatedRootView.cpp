@@ -81,9 +81,15 @@ QCoro::Task<void> AuthenticatedRootView::loadCurrentUser()
     QPointer<AuthenticatedRootView> self(this);
     const quint64 generation = generation_;
     PermissionRequestService& permissions = permissions_;
-    const auto current = [&self] { return self && self->isCurrent(); };
+    AuthViewModel& auth = authViewModel_;
+    const SignInTicket asked = auth.signInTicket();
+    const auto current = [&self, &auth, &asked] {
+        return self && self->isCurrent() &&
+               auth.holds(asked, QStringLiteral("AuthenticatedRootView"),
+                          QStringLiteral("The signed-in start-up"));
+    };
 
-    const std::optional<QUuid> userId = co_await authViewModel_.currentUserId();
+    const std::optional<QUuid> userId = co_await auth.currentUserId();
     if (!current())
         co_return;
     if (userId) {

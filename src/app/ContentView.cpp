@@ -21,8 +21,10 @@
 #include "mainwindow/VaultSavedToast.h"
 #include "platform/AppConfig.h"
 #include "platform/LocaleDates.h"
+#include "platform/Log.h"
 #include "platform/OnboardingFlag.h"
 #include "platform/Settings.h"
+#include "platform/x11/ClipboardWriter.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
 
@@ -78,6 +80,8 @@ ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
 {
     setObjectName(QStringLiteral("contentView"));
     authViewModel_->setParent(this);
+    // The services' late answers are checked against this window's sign-ins.
+    SignedInSession::setWindow(authViewModel_);
     // Screens that set no font of their own get the window's body face.
     setFont(Fonts::instrumentSans(14));
 
@@ -117,7 +121,10 @@ ContentView::ContentView(QWidget* parent)
     : ContentView(AuthViewModel::create(), Settings::shared(), {}, parent)
 {}
 
-ContentView::~ContentView() = default;
+ContentView::~ContentView()
+{
+    SignedInSession::clearWindow(authViewModel_);
+}
 
 ContentView::Route ContentView::routeFor(bool isCheckingSession, bool isAuthenticated,
                                          bool hasCompletedOnboarding)
@@ -169,6 +176,10 @@ void ContentView::onAuthenticatedUserChange(const std::optional<QUuid>& userId)
     updateRoute(false);
     if (KeyablePanel* panel = WindowManager::shared().panel())
         panel->orderOut();
+    // The prompt last put on the clipboard was the leaving user's: the next one's Ctrl+V must
+    // not paste it. What was copied since, here or elsewhere, stays.
+    if (QtClipboardWriter::takeBackOwnText())
+        zlog(QStringLiteral("[ContentView] The leaving user's prompt was taken off the clipboard"));
 }
 
 void ContentView::forgetEarlierUser()

@@ -70,10 +70,15 @@ QCoro::Task<void> OnboardingGateView::askForUserId()
         co_return;
     asking_ = true;
     QPointer<OnboardingGateView> self(this);
-    const std::optional<QUuid> id = co_await authViewModel_.currentUserId();
+    AuthViewModel& auth = authViewModel_;
+    const SignInTicket asked = auth.signInTicket();
+    const std::optional<QUuid> id = co_await auth.currentUserId();
     if (!self)
         co_return;
     asking_ = false;
+    // Another sign-in's id would start the onboarding of a user who is not the gate's.
+    if (!auth.holds(asked, QStringLiteral("OnboardingGateView"), QStringLiteral("The user id")))
+        co_return;
     if (!id) {
         // A user without a session yet: keep asking while the gate is on screen.
         if (isVisible())

@@ -7,6 +7,7 @@
 #include "model/Uuids.h"
 #include "platform/AppConfig.h"
 #include "platform/Log.h"
+#include "platform/SignInTicket.h"
 #include "platform/secrets/CoffreFortStore.h"
 #include "platform/supabase/SupabaseClient.h"
 
@@ -190,6 +191,13 @@ QCoro::Task<std::optional<QString>> PermissionRequestService::respond(Permission
         co_return std::nullopt;
     const QPointer<PermissionRequestService> self(this);
     const QUuid user = *userId_;
+    const SignInTicket asked = signInNow();
+    // The user who answered is still signed in, in the same sign-in: a secret read (or sent)
+    // for them goes nowhere else, and the next sign-in's card is not touched.
+    const auto stillTheirs = [&](const QString& answer) {
+        return self && self->userId_ == user &&
+               stillSignedIn(asked, QStringLiteral("PermissionRequestService"), answer);
+    };
 
     // The secret is read before anything is written: a row marked "granted" with nothing sent
     // would tell the workflow the user allowed what it never receives. A locked keyring, no
@@ -204,7 +212,7 @@ QCoro::Task<std::optional<QString>> PermissionRequestService::respond(Permission
             }
         }
         // The read may wait on an unlock prompt: the user may have signed out meanwhile.
-        if (!self || self->userId_ != user)
+        if (!stillTheirs(QStringLiteral("A keyring read")))
             co_return std::nullopt;
         if (!value)
             throw MissingSecret(request.keyName);
@@ -218,7 +226,7 @@ QCoro::Task<std::optional<QString>> PermissionRequestService::respond(Permission
             if (failure)
                 throw NotDelivered(failure->reason, failure->mayHaveArrived);
             self->delivered_.insert(request.id);
-            if (self->userId_ != user)
+            if (!stillTheirs(QStringLiteral("A secret's delivery")))
                 co_return std::nullopt;
         }
     }
@@ -228,7 +236,7 @@ QCoro::Task<std::optional<QString>> PermissionRequestService::respond(Permission
     query.update(update.toJson()).eq(QStringLiteral("id"), request.id);
     co_await query.execute();
 
-    if (self && self->userId_ == user) {
+    if (stillTheirs(QStringLiteral("A request's answer"))) {
         self->answered_.insert(request.id);
         self->delivered_.remove(request.id);
         if (self->activeRequest_ && self->activeRequest_->id == request.id) {

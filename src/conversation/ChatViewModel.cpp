@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/NamedTimer.h"
 #include "platform/Settings.h"
+#include "platform/SignInTicket.h"
 #include "platform/net/StreamingReply.h"
 
 #include <QJsonArray>
@@ -24,6 +25,11 @@
 namespace zered {
 
 namespace {
+
+QString where()
+{
+    return QStringLiteral("ChatViewModel");
+}
 
 // Stores the value; true when it differs from the one held. Values without equality (Vault
 // documents) always count as a change.
@@ -167,6 +173,7 @@ QCoro::Task<void> ChatViewModel::fetchVaultDocumentsForMentions()
     if (!userId_)
         co_return;
     const QUuid user = *userId_;
+    const SignInTicket asked = signInNow();
     const quint64 fetch = ++vaultFetchStarted_;
     const QPointer<ChatViewModel> self(this);
     ListRead<VaultDocument> documents;
@@ -176,7 +183,7 @@ QCoro::Task<void> ChatViewModel::fetchVaultDocumentsForMentions()
     } catch (const std::exception& error) {
         failure = describe(error);
     }
-    if (!self || userId_ != user)
+    if (!self || userId_ != user || !stillSignedIn(asked, where(), "The mentions' documents"))
         co_return;
     if (failure) {
         zlog(QStringLiteral("[ChatViewModel] Failed to fetch vault documents for mentions: ") +
@@ -239,6 +246,7 @@ void ChatViewModel::openConversation(const QUuid& id, const QList<ChatMessage>& 
 QCoro::Task<void> ChatViewModel::loadConversations()
 {
     const std::optional<QUuid> user = userId_;
+    const SignInTicket asked = signInNow();
     QList<ConversationRecord> records;
     if (!user) {
         records = localStore_.loadAll(std::nullopt);
@@ -250,7 +258,7 @@ QCoro::Task<void> ChatViewModel::loadConversations()
         } catch (const std::exception& error) {
             failure = describe(error);
         }
-        if (!self || userId_ != user)
+        if (!self || userId_ != user || !stillSignedIn(asked, where(), "The conversation list"))
             co_return;
         if (failure) {
             zlog(QStringLiteral("[ChatViewModel] Supabase load failed, falling back to local: ") +
@@ -279,6 +287,7 @@ QCoro::Task<void> ChatViewModel::startNewConversation()
                                     {},
                                     std::nullopt};
     const std::optional<QUuid> user = userId_;
+    const SignInTicket asked = signInNow();
     localStore_.save(record, user);
     if (user) {
         const QPointer<ChatViewModel> self(this);
@@ -288,7 +297,7 @@ QCoro::Task<void> ChatViewModel::startNewConversation()
         } catch (const std::exception&) {
             // It stays local until a later write of the conversation reaches the backend.
         }
-        if (!self || userId_ != user)
+        if (!self || userId_ != user || !stillSignedIn(asked, where(), "A new conversation"))
             co_return;
     }
     setHistory(
@@ -318,6 +327,7 @@ QCoro::Task<void> ChatViewModel::syncConversationRemote(ChatMessage message, QUu
         co_return;
     // Nothing of the model is read after the first wait: the writes finish without it.
     const QUuid user = *userId_;
+    const SignInTicket asked = signInNow();
     SupabaseConversationService& remote = remoteService_;
     const auto it =
         std::find_if(history_.cbegin(), history_.cend(),
@@ -330,6 +340,9 @@ QCoro::Task<void> ChatViewModel::syncConversationRemote(ChatMessage message, QUu
         } catch (const std::exception&) {
             // The message goes in all the same.
         }
+        // Not under the next user's session.
+        if (!stillSignedIn(asked, where(), "A conversation's write"))
+            co_return;
     }
     try {
         co_await remote.insertMessage(std::move(message), conversationId);
@@ -354,6 +367,7 @@ QCoro::Task<bool> ChatViewModel::saveHistoryItemAsTemplate(PromptHistoryItem ite
     document.updatedAt = QDateTime::currentDateTimeUtc();
 
     const QPointer<ChatViewModel> self(this);
+    const SignInTicket asked = signInNow();
     PromptHistoryStore& promptHistory = promptHistory_;
     VaultService& vault = vault_;
     std::optional<QString> failure;
@@ -366,7 +380,10 @@ QCoro::Task<bool> ChatViewModel::saveHistoryItemAsTemplate(PromptHistoryItem ite
         zlog(QStringLiteral("Failed to save history item as template: ") + *failure);
         co_return false;
     }
-    // The template exists: the history records it even when the window has gone meanwhile.
+    // The template exists: the history records it even when the window has gone meanwhile, but
+    // not in the next user's history.
+    if (!stillSignedIn(asked, where(), "A saved template"))
+        co_return true;
     promptHistory.markAsTemplate(item.id);
     if (!self || userId_ != user)
         co_return true;
@@ -545,12 +562,16 @@ void ChatViewModel::finishWithError(const QString& text, const QUuid& conversati
 QCoro::Task<void> ChatViewModel::streamResponse(HttpRequest request, QUuid conversationId)
 {
     const QPointer<ChatViewModel> self(this);
+    const SignInTicket asked = signInNow();
+    // A reply that comes after its user left goes nowhere: not on screen, not into their
+    // stored conversation under the next session, not onto the clipboard.
+    const auto gone = [&] { return !self || !stillSignedIn(asked, where(), "A chat reply"); };
     const auto networkError = [](const QString& description) {
         return QStringLiteral("⚠️ Network error: ") + description;
     };
     const std::unique_ptr<StreamingReply> reply = streamingSession().stream(std::move(request));
     const int status = co_await reply->head();
-    if (!self)
+    if (gone())
         co_return;
     if (status <= 0) {
         finishWithError(networkError(reply->error().description()), conversationId);
@@ -566,7 +587,7 @@ QCoro::Task<void> ChatViewModel::streamResponse(HttpRequest request, QUuid conve
     ChatReplyState state;
     while (true) {
         const std::optional<QByteArray> line = co_await reply->nextLine();
-        if (!self)
+        if (gone())
             co_return;
         if (!line)
             break;
@@ -597,7 +618,7 @@ QCoro::Task<void> ChatViewModel::streamResponse(HttpRequest request, QUuid conve
     setMessages(QList<ChatMessage>(messages_) << answer);
     persistConversationLocally(conversationId);
     co_await syncConversationRemote(answer, conversationId);
-    if (!self)
+    if (gone())
         co_return;
     // A component is shown, not copied; an empty or blank text would only empty the clipboard.
     const std::optional<QString>& text = state.replyText();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SignInTicket.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <optional>
@@ -9,8 +11,9 @@ namespace zered {
 class PermissionRequestService;
 
 // What the main window and the account page ask of the sign-in model. The sign-in model answers
-// it; tests pass a fake. None of the operations throws.
-class AccountSession
+// it; tests pass a fake. None of the operations throws. What a page does with an answer it
+// waited for, it does only while the sign-in it asked under holds (SignedInSession::holds()).
+class AccountSession : public SignedInSession
 {
 public:
     virtual ~AccountSession() = default;

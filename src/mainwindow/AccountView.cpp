@@ -26,6 +26,11 @@ namespace {
 
 using PageParts::choose;
 
+QString where()
+{
+    return QStringLiteral("AccountView");
+}
+
 const Shadow& cardShadow()
 {
     static const Shadow shadow{Color::withOpacity(Qt::black, 0.04), 12, QPointF(0, 4)};
@@ -359,8 +364,9 @@ QCoro::Task<void> AccountView::loadUserEmail()
 {
     QPointer<AccountView> self(this);
     AccountSession& auth = auth_;
+    const SignInTicket asked = auth.signInTicket();
     const std::optional<QString> email = co_await auth.currentUserEmail();
-    if (self && email)
+    if (self && email && auth.holds(asked, where(), QStringLiteral("The e-mail")))
         self->setUserEmail(*email);
 }
 
@@ -368,8 +374,9 @@ QCoro::Task<void> AccountView::sendResetLink()
 {
     QPointer<AccountView> self(this);
     AccountSession& auth = auth_;
+    const SignInTicket asked = auth.signInTicket();
     const bool sent = co_await auth.resetPassword(userEmail_);
-    if (self && sent)
+    if (self && sent && auth.holds(asked, where(), QStringLiteral("The reset e-mail's answer")))
         self->setShowResetSentAlert(true);
 }
 
@@ -383,13 +390,16 @@ QCoro::Task<void> AccountView::confirmDeleteAccount()
     QPointer<AccountView> self(this);
     AccountSession& auth = auth_;
     PermissionRequestService& permissions = permissions_;
+    const SignInTicket asked = auth.signInTicket();
     // As at sign-out, the user's secure-data requests stop first, without waiting for the
     // channel's leave; a deletion that fails leaves the user signed in, so their requests are
     // followed again.
     const std::optional<QUuid> listened = permissions.userId();
     permissions.stopListening();
     const bool deleted = co_await auth.deleteAccount();
-    if (deleted)
+    // Refused after the user left: neither the error nor the listener is theirs to bring back
+    // on whoever is here now.
+    if (deleted || !auth.holds(asked, where(), QStringLiteral("An account deletion's refusal")))
         co_return;
     if (self)
         self->setShowDeleteError(true);

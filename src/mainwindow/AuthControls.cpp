@@ -274,6 +274,25 @@ QString ErrorRow::message() const
 
 // ---------------------------------------------------------------------------------------------
 
+BrowserWaitRow::BrowserWaitRow(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("authBrowserWait"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(8);
+    line_ = Labels::text(waitingText, Fonts::instrumentSans(13), Color::zeredTextSecondary(), this);
+    line_->setWordWrap(true);
+    line_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    cancel_ = new LinkButton(QStringLiteral("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("authAppleCancel"));
+    row->addWidget(line_, 1);
+    row->addWidget(cancel_, 0, Qt::AlignVCenter);
+    setAccessibleName(waitingText);
+}
+
+// ---------------------------------------------------------------------------------------------
+
 OrDivider::OrDivider(QWidget* parent)
     : QWidget(parent)
 {

@@ -129,6 +129,21 @@ private:
     QLabel* message_;
 };
 
+// While Sign in with Apple waits for the browser: a line saying so, and "Cancel".
+class BrowserWaitRow : public QWidget
+{
+public:
+    explicit BrowserWaitRow(QWidget* parent);
+    static inline const QString waitingText =
+        QStringLiteral("Waiting for Sign in with Apple in your browser…");
+    QLabel* line() const { return line_; }
+    LinkButton* cancelButton() const { return cancel_; }
+
+private:
+    QLabel* line_;
+    LinkButton* cancel_;
+};
+
 // "──── or ────"
 class OrDivider : public QWidget
 {

@@ -132,9 +132,12 @@ AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
     appleButton_ = new AppleButton(card);
     appleButton_->setObjectName(QStringLiteral("authAppleButton"));
     cardLayout->addWidget(appleButton_);
+    browserWait_ = new BrowserWaitRow(card);
+    cardLayout->addWidget(browserWait_);
     card->setDecorated(modeSwitch_, primaryButton_);
-    QWidget* order[] = {modeSwitch_->login(), modeSwitch_->signUp(), emailField_,    passwordField_,
-                        confirmField_,        forgotButton_,         primaryButton_, appleButton_};
+    QWidget* order[] = {modeSwitch_->login(), modeSwitch_->signUp(), emailField_,
+                        passwordField_,       confirmField_,         forgotButton_,
+                        primaryButton_,       appleButton_,          browserWait_->cancelButton()};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -162,7 +165,10 @@ AuthView::AuthView(AuthViewModel& authViewModel, QWidget* parent)
     connect(primaryButton_, &QAbstractButton::clicked, this, &AuthView::submitCredentials);
     connect(forgotButton_, &QAbstractButton::clicked, this, &AuthView::requestPasswordReset);
     connect(appleButton_, &QAbstractButton::clicked, this, [this] { model_.signInWithApple(); });
+    connect(browserWait_->cancelButton(), &QAbstractButton::clicked, &model_,
+            &AuthViewModel::cancelAppleSignIn);
     connect(&model_, &AuthViewModel::isLoadingChanged, this, &AuthView::refresh);
+    connect(&model_, &AuthViewModel::isWaitingForBrowserChanged, this, &AuthView::refresh);
     connect(&model_, &AuthViewModel::errorMessageChanged, this, &AuthView::refresh);
     refresh();
 }
@@ -225,8 +231,19 @@ void AuthView::refresh()
     const bool loading = model_.isLoading();
     primaryButton_->setState(isSignUp_ ? QStringLiteral("Create Account") : QStringLiteral("Login"),
                              isReady(loading, email_, password_), loading);
-    appleButton_->setEnabled(!loading);
+    const bool waiting = model_.isWaitingForBrowser();
+    // The Apple button waits with its flow; everything else stays usable. The keyboard goes
+    // from the Apple button to Cancel and back as they take turns.
+    QAbstractButton* leaving =
+        waiting ? static_cast<QAbstractButton*>(appleButton_) : browserWait_->cancelButton();
+    QAbstractButton* coming =
+        waiting ? browserWait_->cancelButton() : static_cast<QAbstractButton*>(appleButton_);
+    const bool handOver = leaving->hasFocus();
+    browserWait_->setVisible(waiting);
+    appleButton_->setEnabled(!loading && !waiting);
     appleButton_->update();
+    if (handOver && coming->isEnabled())
+        coming->setFocus(Qt::OtherFocusReason);
     forgotButton_->setEnabled(!email_.isEmpty());
     errorRow_->setMessage(model_.errorMessage());
     if (QWidget* card = primaryButton_->parentWidget())

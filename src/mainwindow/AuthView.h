@@ -21,6 +21,7 @@ class PrimaryButton;
 class AppleButton;
 class LinkButton;
 class ErrorRow;
+class BrowserWaitRow;
 } // namespace authview
 
 // The sign-in screen: the brand header over a card with the Login / Sign Up switch, the fields,
@@ -72,6 +73,7 @@ private:
     authview::ErrorRow* errorRow_;
     authview::PrimaryButton* primaryButton_;
     authview::AppleButton* appleButton_;
+    authview::BrowserWaitRow* browserWait_;
     // The backdrop as bundled, held only while the window is being resized: at rest the screen
     // keeps the picture at the size it shows.
     FittedPicture* backdrop_;

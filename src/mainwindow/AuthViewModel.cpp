@@ -221,6 +221,8 @@ QCoro::Task<std::optional<QString>> AuthViewModel::currentUserEmail()
 QCoro::Task<void> AuthViewModel::signUp(QString email, QString password)
 {
     QPointer<AuthViewModel> self(this);
+    // One sign-in at a time: the browser's answer would otherwise sign in over this one.
+    cancelAppleSignIn();
     const quint64 operation = beginOperation();
     std::optional<QUuid> signedIn;
     try {
@@ -242,6 +244,7 @@ QCoro::Task<void> AuthViewModel::signUp(QString email, QString password)
 QCoro::Task<void> AuthViewModel::signIn(QString email, QString password)
 {
     QPointer<AuthViewModel> self(this);
+    cancelAppleSignIn();
     const quint64 operation = beginOperation();
     std::optional<QUuid> signedIn;
     try {
@@ -271,15 +274,29 @@ QCoro::Task<std::pair<QString, QString>> AuthViewModel::performAppleSignIn()
 QCoro::Task<void> AuthViewModel::signInWithApple()
 {
     QPointer<AuthViewModel> self(this);
-    const quint64 operation = beginOperation();
+    // A flow already waiting gives way to this one (the provider ends it as a cancel).
+    const quint64 flow = ++appleFlows_;
+    setErrorMessage(std::nullopt);
+    setWaitingForBrowser(true);
+    const auto ended = [&] {
+        if (!self)
+            return true;
+        if (flow == appleFlows_)
+            return false;
+        zlog(QStringLiteral("[AuthViewModel] A cancelled Sign in with Apple answered: ignored"));
+        return true;
+    };
+    std::optional<quint64> operation;
     std::optional<QUuid> signedIn;
     QString email;
     try {
         // Checked before the browser opens: without a backend the token could not be used.
         AuthClient& auth = requireAuth();
         const std::pair<QString, QString> authorization = co_await performAppleSignIn();
-        if (!self)
+        if (ended())
             co_return;
+        setWaitingForBrowser(false);
+        operation = beginOperation();
         const QString provider = QStringLiteral("apple");
         const Session session =
             co_await auth.signInWithIdToken(provider, authorization.first, authorization.second);
@@ -288,20 +305,37 @@ QCoro::Task<void> AuthViewModel::signInWithApple()
     } catch (const Error& error) {
         if (!self)
             co_return;
+        // Ended here (cancelled or replaced): the provider's cancel is that end, not news.
+        if (!operation && flow != appleFlows_) {
+            if (error.kind() != Error::Kind::Cancelled)
+                ended();
+            co_return;
+        }
+        setWaitingForBrowser(false);
         // A cancel (the user's, or a newer flow's) shows nothing.
         if (error.kind() != Error::Kind::Cancelled) {
             setErrorMessage(appleFailureMessage);
             zlog(QStringLiteral("[AuthViewModel] Apple Sign-In error: ") + error.description());
         }
     }
-    if (!self)
+    if (!self || !operation)
         co_return;
-    co_await endOperation(signedIn, operation);
+    co_await endOperation(signedIn, *operation);
     // Whoever answers the browser's page decides the account: the window says which it is.
     if (self && signedIn && authenticatedUserId_ == signedIn) {
         appleSignInEmail_ = email;
         Q_EMIT appleSignInEmailChanged();
     }
+}
+
+void AuthViewModel::cancelAppleSignIn()
+{
+    if (!isWaitingForBrowser_)
+        return;
+    ++appleFlows_;
+    setWaitingForBrowser(false);
+    if (apple_)
+        apple_->cancel();
 }
 
 QCoro::Task<void> AuthViewModel::signOut()
@@ -331,6 +365,7 @@ QCoro::Task<bool> AuthViewModel::resetPassword(QString email)
 {
     QPointer<AuthViewModel> self(this);
     const quint64 operation = beginOperation();
+    const SignInTicket asked = signInTicket();
     bool sent = false;
     try {
         co_await requireAuth().resetPasswordForEmail(email);
@@ -338,7 +373,10 @@ QCoro::Task<bool> AuthViewModel::resetPassword(QString email)
     } catch (const Error& error) {
         if (!self)
             co_return false;
-        setErrorMessage(error.description());
+        // The failure is told on the screen it was asked from, not on the next user's.
+        if (holds(asked, QStringLiteral("AuthViewModel"),
+                  QStringLiteral("A reset e-mail's failure")))
+            setErrorMessage(error.description());
     }
     if (self)
         endBusy(operation);
@@ -349,8 +387,10 @@ QCoro::Task<bool> AuthViewModel::deleteAccount()
 {
     QPointer<AuthViewModel> self(this);
     const quint64 operation = beginOperation();
-    const std::optional<QUuid> userId = authenticatedUserId_;
+    const SignInTicket asked = signInTicket();
+    const std::optional<QUuid> userId = asked.user;
     const AccountRemoval removal = removal_;
+    const QString where = QStringLiteral("AuthViewModel");
     try {
         if (!removal.db || !userId)
             throw Error(Error::Kind::Config,
@@ -362,12 +402,30 @@ QCoro::Task<bool> AuthViewModel::deleteAccount()
     } catch (const Error& error) {
         if (!self)
             co_return false;
-        setErrorMessage(error.description());
+        if (holds(asked, where, QStringLiteral("An account deletion's refusal")))
+            setErrorMessage(error.description());
         endBusy(operation);
         co_return false;
     }
-    if (!self)
+    // The user is gone from the server whoever is here now; what this machine kept of them
+    // goes too. Nobody else's is touched: the keys are the deleted user's own.
+    const auto removeTraces = [&removal, &userId] {
+        if (removal.settings)
+            removal.settings->remove(onboardingFlagKey(*userId));
+        if (removal.conversations)
+            QDir(removal.conversations->folderFor(*userId)).removeRecursively();
+    };
+    if (!self) {
+        removeTraces();
         co_return true;
+    }
+    // Signed out meanwhile (and maybe somebody else signed in): their session is not this
+    // user's to end, nor their history to clear.
+    if (!holds(asked, where, QStringLiteral("An account deletion"))) {
+        removeTraces();
+        endBusy(operation);
+        co_return true;
+    }
     clearHistory();
     // The user is gone: only the local session is waited for. The server, which may refuse to
     // end a session it no longer knows, is told meanwhile.
@@ -375,12 +433,9 @@ QCoro::Task<bool> AuthViewModel::deleteAccount()
         co_await requireAuth().signOut(SignOutScope::Global);
     } catch (const Error&) {
     }
+    removeTraces();
     if (!self)
         co_return true;
-    if (removal.settings)
-        removal.settings->remove(onboardingFlagKey(*userId));
-    if (removal.conversations)
-        QDir(removal.conversations->folderFor(*userId)).removeRecursively();
     followEndedSession();
     endBusy(operation);
     co_return true;
@@ -418,11 +473,20 @@ void AuthViewModel::setCheckingSession(bool value)
     Q_EMIT isCheckingSessionChanged(value);
 }
 
+void AuthViewModel::setWaitingForBrowser(bool value)
+{
+    if (isWaitingForBrowser_ == value)
+        return;
+    isWaitingForBrowser_ = value;
+    Q_EMIT isWaitingForBrowserChanged(value);
+}
+
 void AuthViewModel::setAuthenticatedUserId(std::optional<QUuid> value)
 {
     if (authenticatedUserId_ == value)
         return;
     authenticatedUserId_ = value;
+    ++signIns_;
     if (appleSignInEmail_) {
         appleSignInEmail_.reset();
         Q_EMIT appleSignInEmailChanged();

@@ -33,6 +33,7 @@ class AuthViewModel : public QObject, public AccountSession
     Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool isCheckingSession READ isCheckingSession NOTIFY isCheckingSessionChanged)
+    Q_PROPERTY(bool isWaitingForBrowser READ isWaitingForBrowser NOTIFY isWaitingForBrowserChanged)
 public:
     static inline const QString appleFailureMessage =
         QStringLiteral("Sign in with Apple failed. Please try again.");
@@ -71,6 +72,11 @@ public:
     bool isLoading() const { return isLoading_; }
     const std::optional<QString>& errorMessage() const override { return errorMessage_; }
     bool isCheckingSession() const { return isCheckingSession_; }
+    // A Sign in with Apple waits for the user's browser. Meanwhile the screen stays usable:
+    // cancelAppleSignIn() ends the wait, and an e-mail sign-in or sign-up ends it too.
+    bool isWaitingForBrowser() const { return isWaitingForBrowser_; }
+    // The window's sign-in now: changes with every sign-in and sign-out.
+    SignInTicket signInTicket() const override { return {authenticatedUserId_, signIns_}; }
     const std::optional<QUuid>& authenticatedUserId() const { return authenticatedUserId_; }
     // The e-mail of the account the last Sign in with Apple signed into (empty when Apple shared
     // none); nothing once the signed-in user changes.
@@ -82,7 +88,11 @@ public:
     QCoro::Task<std::optional<QString>> currentUserEmail() override;
     QCoro::Task<void> signUp(QString email, QString password);
     QCoro::Task<void> signIn(QString email, QString password);
+    // Waits for the browser (isWaitingForBrowser), then signs in with Apple's token (isLoading).
     QCoro::Task<void> signInWithApple();
+    // Ends the Sign in with Apple that waits for the browser, at once and without a word: the
+    // browser's answer, should one still come, is not taken.
+    void cancelAppleSignIn();
     // (identity token, raw nonce) of one Apple authorization.
     QCoro::Task<std::pair<QString, QString>> performAppleSignIn();
     QCoro::Task<void> signOut() override;
@@ -91,6 +101,8 @@ public:
     // has: the history is emptied and forgets its user, the session ends (globally), and the
     // user's onboarding flag and conversation files on this machine are removed; answers true.
     // When the backend refuses, errorMessage says why, nothing else changes, and it answers false.
+    // An answer that comes after the user left touches nobody's session, screen or listener; a
+    // deletion carried out then still removes the deleted user's traces on this machine.
     QCoro::Task<bool> deleteAccount() override;
 
 Q_SIGNALS:
@@ -98,6 +110,7 @@ Q_SIGNALS:
     void isLoadingChanged(bool loading);
     void errorMessageChanged();
     void isCheckingSessionChanged(bool checking);
+    void isWaitingForBrowserChanged(bool waiting);
     void authenticatedUserIdChanged(std::optional<QUuid> userId);
     void appleSignInEmailChanged();
 
@@ -122,6 +135,7 @@ private:
     void setLoading(bool value);
     void setErrorMessage(std::optional<QString> value);
     void setCheckingSession(bool value);
+    void setWaitingForBrowser(bool value);
     void setAuthenticatedUserId(std::optional<QUuid> value);
 
     AuthClient* auth_;
@@ -134,6 +148,12 @@ private:
     bool isLoading_ = false;
     std::optional<QString> errorMessage_;
     bool isCheckingSession_ = true;
+    bool isWaitingForBrowser_ = false;
+    // Bumped by every change of the signed-in user (signInTicket()).
+    quint64 signIns_ = 0;
+    // Bumped by every Sign in with Apple and by its cancel: a flow that no longer matches it
+    // was cancelled or replaced.
+    quint64 appleFlows_ = 0;
     std::optional<QUuid> authenticatedUserId_;
     std::optional<QString> appleSignInEmail_;
     // Bumped by a sign-out: the operations begun before it no longer hold the busy state.

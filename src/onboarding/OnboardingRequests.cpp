@@ -6,6 +6,7 @@
 #include "model/Uuids.h"
 #include "platform/Log.h"
 #include "platform/PdfText.h"
+#include "platform/SignInTicket.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "platform/supabase/SupabaseJson.h"
 
@@ -108,6 +109,7 @@ QCoro::Task<void> saveProfile(SupabaseClient& client, ProfileUpsert record,
 {
     const QString savedLine = profileSavedLine(record.userRole, record.preferredTools);
     const QJsonObject row = record.toJson();
+    const SignInTicket asked = signInNow();
     for (qsizetype attempt = 0;; ++attempt) {
         QString failure;
         bool retry = false;
@@ -126,6 +128,8 @@ QCoro::Task<void> saveProfile(SupabaseClient& client, ProfileUpsert record,
             co_return;
         co_await QCoro::sleepFor(retryDelays.at(attempt));
         // A row written now would carry answers to another account's session, or none at all.
+        if (!stillSignedIn(asked, QStringLiteral("Onboarding"), QStringLiteral("A profile retry")))
+            co_return;
         const bool sameUser = co_await signedInAs(client, record.id);
         if (!sameUser)
             co_return;

@@ -8,6 +8,7 @@
 #include "platform/OnboardingFlag.h"
 #include "platform/PdfChooser.h"
 #include "platform/Settings.h"
+#include "platform/SignInTicket.h"
 #include "promptbar/GlobalShortcutManager.h"
 
 #include <QApplication>
@@ -20,6 +21,11 @@ namespace zered {
 
 namespace {
 const QString kVaultUploadError = QStringLiteral("[Onboarding] Vault upload error: ");
+
+QString where()
+{
+    return QStringLiteral("Onboarding");
+}
 } // namespace
 
 OnboardingServices OnboardingServices::live()
@@ -331,11 +337,12 @@ void OnboardingViewModel::ingestDroppedFile(QUrl url)
 QCoro::Task<void> OnboardingViewModel::runIngestion(QUrl url)
 {
     QPointer<OnboardingViewModel> self(this);
+    const SignInTicket asked = signInNow();
     co_await uploadToVault(url);
     if (!self)
         co_return;
     const ExtractedContext context = co_await analyzeDocument(url);
-    if (!self)
+    if (!self || !stillSignedIn(asked, where(), QStringLiteral("A document's analysis")))
         co_return;
     co_await streamContext(context);
 }
@@ -353,6 +360,7 @@ QCoro::Task<void> OnboardingViewModel::uploadToVault(QUrl url)
     VaultService& vault = *services_.vault;
     const QUuid user = *userId;
     const QUuid documentId = newDocumentId();
+    const SignInTicket asked = signInNow();
     setVaultPhase(VaultPhase::Saving);
 
     std::optional<VaultUploadResult> uploaded;
@@ -362,7 +370,8 @@ QCoro::Task<void> OnboardingViewModel::uploadToVault(QUrl url)
     } catch (const Error& error) {
         failure = error.description();
     }
-    if (!self)
+    // The row would go in under the next user's session.
+    if (!self || !stillSignedIn(asked, where(), QStringLiteral("A document's upload")))
         co_return;
     if (!uploaded) {
         zlog(kVaultUploadError + failure);
@@ -390,6 +399,7 @@ QCoro::Task<void> OnboardingViewModel::uploadToVault(QUrl url)
 QCoro::Task<void> OnboardingViewModel::recordDocument(VaultDocument document)
 {
     QPointer<OnboardingViewModel> self(this);
+    const SignInTicket asked = signInNow();
     VaultService& vault = *services_.vault;
     bool inserted = false;
     // Published as soon as the row is in, before the service's tree-index call.
@@ -414,7 +424,7 @@ QCoro::Task<void> OnboardingViewModel::recordDocument(VaultDocument document)
     zlog(kVaultUploadError + failure);
     // A file without its row is invisible in the Vault and would stay in the bucket for ever;
     // but a row whose insert lost its answer may be stored, and would then point to nothing.
-    if (!mayBeStored) {
+    if (!mayBeStored && stillSignedIn(asked, where(), QStringLiteral("A refused document row"))) {
         try {
             co_await vault.removeFile(*document.filePath);
         } catch (const Error&) {

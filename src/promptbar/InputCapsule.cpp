@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -317,6 +318,11 @@ void InputCapsule::applyLanguage()
     input_->setAccessibleName(input_->placeholderText());
     send_->setAccessibleName(fr ? QStringLiteral("Envoyer") : QStringLiteral("Send"));
     refresh();
+}
+
+void InputCapsule::forgetEditHistory()
+{
+    input_->document()->clearUndoRedoStacks();
 }
 
 void InputCapsule::syncFromModel()

@@ -76,6 +76,9 @@ public:
     void setWidthLimit(int width);
     void setAttachMenuOpen(bool open);
     void focusInput();
+    // For the next user: the field keeps no undo history of the last one's typing, even when
+    // it was already empty.
+    void forgetEditHistory();
 
     PromptTextEdit* input() const { return input_; }
     PaintedButton* attachButton() const { return attach_; }

@@ -524,7 +524,9 @@ void PromptBarView::reopenAfterFailure()
 
 void PromptBarView::foldForNewUser()
 {
-    // Someone else's bar: folded, with nothing open of what the earlier user had.
+    // Someone else's bar: folded, with nothing open of what the earlier user had, nor any of
+    // their words left for Ctrl+Z to bring back.
+    capsule_->forgetEditHistory();
     if (showAttachMenu_)
         setAttachMenu(false);
     menusDismissedFor_.reset();

@@ -4,6 +4,7 @@
 #include "backend/VaultUploadProgressService.h"
 #include "model/Error.h"
 #include "platform/Log.h"
+#include "platform/SignInTicket.h"
 
 #include <QDateTime>
 
@@ -61,8 +62,10 @@ QCoro::Task<void> VaultItemSaver::run(VaultItemDraft draft, QPointer<QObject> re
     nextId_.reset();
     // The user who saved has signed out since: what is left to do would go out under whoever is
     // signed in now.
-    const auto userLeft = [this, userGeneration, documentId] {
-        if (progress_.userGeneration() == userGeneration)
+    const SignInTicket asked = signInNow();
+    const auto userLeft = [this, userGeneration, documentId, asked] {
+        if (progress_.userGeneration() == userGeneration &&
+            stillSignedIn(asked, QStringLiteral("AddVaultItemView"), QStringLiteral("A save")))
             return false;
         zlog(QStringLiteral("[AddVaultItemView] Save abandoned: the user signed out"));
         Q_EMIT finished(documentId, false);

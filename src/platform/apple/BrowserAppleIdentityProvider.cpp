@@ -284,6 +284,14 @@ QCoro::Task<QString> BrowserAppleIdentityProvider::authorize(QString hashedNonce
     co_return co_await answered;
 }
 
+void BrowserAppleIdentityProvider::cancel()
+{
+    if (!flow_)
+        return;
+    const Error cancelledHere = cancelled(QStringLiteral("Sign in with Apple was cancelled."));
+    finish(flow_.get(), nullptr, &cancelledHere);
+}
+
 void BrowserAppleIdentityProvider::acceptConnections(Flow* flow)
 {
     while (QTcpSocket* socket = flow->listener.nextPendingConnection()) {

@@ -31,8 +31,8 @@ class Error;
 // (at the cap a newcomer takes the place of the oldest one that has not sent a whole head) and
 // drops those that have not sent their request in time.
 //
-// Apple's "user_cancelled_authorize", a newer authorization, and five minutes without an answer
-// (the tab was closed) are cancels.
+// Apple's "user_cancelled_authorize", cancel(), a newer authorization, and five minutes without an
+// answer (the tab was closed) are cancels.
 class BrowserAppleIdentityProvider final : public QObject, public AppleIdentityProvider
 {
     Q_OBJECT
@@ -62,6 +62,8 @@ public:
     static BrowserAppleIdentityProvider& shared();
 
     QCoro::Task<QString> authorize(QString hashedNonce, QStringList scopes) override;
+    // The loopback listener closes at once: a browser that answers later reaches nobody.
+    void cancel() override;
 
     // Where the running authorization waits for its callback; empty when none runs.
     QUrl callbackUrl() const;

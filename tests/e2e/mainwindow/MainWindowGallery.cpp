@@ -96,6 +96,7 @@ public:
         co_return false;
     }
     const std::optional<QString>& errorMessage() const override { return error_; }
+    SignInTicket signInTicket() const override { return {}; }
 
 private:
     std::optional<QString> error_;

@@ -31,11 +31,13 @@
 #include "platform/secrets/CoffreFortStore.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
+#include "platform/x11/ClipboardWriter.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
 #include "vault/VaultUploadProgressBanner.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
@@ -66,6 +68,7 @@ public:
     {
         co_return QStringLiteral("apple.id.token");
     }
+    void cancel() override {}
 };
 
 // Tells of every widget painted in the application while installed, and of every frame asked of
@@ -707,12 +710,17 @@ private Q_SLOTS:
     void theNextUserFindsNothingOfTheLastOnes_data()
     {
         QTest::addColumn<bool>("deletesAccount");
-        QTest::newRow("signed out") << false;
-        QTest::newRow("deleted the account") << true;
+        // Something of the user's own copied after Zered's prompt: theirs stays.
+        QTest::addColumn<bool>("copiedSince");
+        QTest::newRow("signed out") << false << false;
+        QTest::newRow("deleted the account") << true << false;
+        QTest::newRow("signed out, own copy since") << false << true;
     }
     void theNextUserFindsNothingOfTheLastOnes()
     {
         QFETCH(bool, deletesAccount);
+        QFETCH(bool, copiedSince);
+        QClipboard* clipboard = QGuiApplication::clipboard();
         markOnboardingCompleted(*settings, ada);
         markOnboardingCompleted(*settings, bob);
         signIn(bob);
@@ -734,6 +742,9 @@ private Q_SLOTS:
         answers.save(form, first);
         answers.save(form, second);
         QTRY_COMPARE(backend->requestsTo("PATCH", documents).size(), 1);
+        QtClipboardWriter().setText(QStringLiteral("Bob's prompt"));
+        if (copiedSince)
+            clipboard->setText(QStringLiteral("Bob's own words"));
 
         if (deletesAccount) {
             model().setAccountRemoval({client.get(), settings.get(), conversations.get()});
@@ -745,6 +756,7 @@ private Q_SLOTS:
         QCOMPARE(view->route(), Route::SignIn);
         QVERIFY(!uploads->isVisible());
         QCOMPARE(uploads->documentTitle(), QString());
+        QCOMPARE(clipboard->text(), copiedSince ? QStringLiteral("Bob's own words") : QString());
         // The write under way ends; the one waiting never goes out, and its document tells so.
         backend->releaseHeld();
         QVERIFY(settled.wait(5000));

@@ -5,11 +5,14 @@
 #include "ChatModelFixture.h"
 
 #include "model/Uuids.h"
+#include "platform/Log.h"
+#include "platform/SignInTicket.h"
 #include "platform/supabase/RealtimeChannel.h"
 #include "platform/supabase/RealtimeClient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -537,8 +540,26 @@ private Q_SLOTS:
         QCOMPARE(model->thinkingPhase(), std::nullopt);
     }
 
-    void modelGoneWhileTheReplyStreams()
+    // The reply ends after the model has gone, or after its user left (the model of the window
+    // that goes with them still there): nothing is shown, written or copied, and the status
+    // channel the reply followed is left all the same.
+    void replyEndsAfterItsUserLeft_data()
     {
+        QTest::addColumn<bool>("modelGone");
+        QTest::newRow("model gone") << true;
+        QTest::newRow("user signed out") << false;
+    }
+    void replyEndsAfterItsUserLeft()
+    {
+        QFETCH(bool, modelGone);
+        // The window's sign-in, as the sign-in model tells it.
+        struct WindowSignIn final : SignedInSession
+        {
+            SignInTicket now{QUuid::createUuid(), 1};
+            SignInTicket signInTicket() const override { return now; }
+        } window;
+        SignedInSession::setWindow(&window);
+        const auto unregister = qScopeGuard([&] { SignedInSession::clearWindow(&window); });
         signIn();
         RecordingBackend::Reply slow = streamed({R"({"clarity_score":40})"
                                                  "\n"},
@@ -551,16 +572,22 @@ private Q_SLOTS:
         QTRY_COMPARE(model->clarityScore(), 0.4);
         QTRY_VERIFY(remote->statusChannel() &&
                     remote->statusChannel()->status() == RealtimeChannel::Status::Subscribed);
-        model.reset();
+        if (modelGone)
+            model.reset();
+        else
+            window.now = SignInTicket{std::nullopt, 2};
+        LogCapture log;
         backend->releaseHeld();
-        // The reply's end finds no model: nothing is written, nothing is copied, and the status
-        // channel the reply followed is left all the same.
         QTRY_VERIFY(!backend->realtimeMessages("phx_leave").isEmpty());
         QCOMPARE(backend->realtimeMessages("phx_leave").last().value("topic").toString(),
                  topic(conversation));
         QTRY_VERIFY(!remote->statusChannel() && client->realtime().channels().isEmpty());
         QVERIFY(copies.isEmpty());
         QCOMPARE(storedLast()->sender, MessageSender::User);
+        if (modelGone)
+            return;
+        QCOMPARE(model->messages().last().sender, MessageSender::User);
+        QCOMPARE(log.countStartingWith("[ChatViewModel] A chat reply came after its user left"), 1);
     }
 
     // A reply that ends while a newer one streams leaves the newer one's phases and channel

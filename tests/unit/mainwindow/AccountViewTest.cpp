@@ -227,22 +227,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("deleted");
         QTest::addColumn<QString>("error"); // the model's message; "none" for none
-        QTest::newRow("deleted") << true << "";
-        QTest::newRow("refused") << false << "permission denied";
-        QTest::newRow("refused without a word") << false << "none";
+        // The user signed out (and another signed in) while the answer was on its way.
+        QTest::addColumn<bool>("leftMeanwhile");
+        QTest::newRow("deleted") << true << "" << false;
+        QTest::newRow("refused") << false << "permission denied" << false;
+        QTest::newRow("refused without a word") << false << "none" << false;
+        QTest::newRow("refused after the user left") << false << "permission denied" << true;
     }
     void deleteAccount()
     {
         QFETCH(bool, deleted);
         QFETCH(QString, error);
+        QFETCH(bool, leftMeanwhile);
         PermissionRequestService& permissions = *world->permissions.service;
         awaitTask(permissions.startListening(userA));
         world->session.deleteAnswer = deleted;
         world->session.deleteError = error == "none" ? std::nullopt : std::optional<QString>(error);
         std::optional<std::optional<QUuid>> listenedAtDeletion;
         world->session.onCall = [&](const QString& call) {
-            if (call == "deleteAccount")
-                listenedAtDeletion = permissions.userId();
+            if (call != "deleteAccount")
+                return;
+            listenedAtDeletion = permissions.userId();
+            if (leftMeanwhile)
+                world->session.ticket = {QUuid::createUuid(), world->session.ticket.signIn + 2};
         };
         makePage();
         page->deleteAccountRow()->click();
@@ -258,9 +265,12 @@ private Q_SLOTS:
         QTRY_VERIFY(world->session.calls.contains("deleteAccount"));
         // The requests stop before the deletion is asked for...
         QCOMPARE(*listenedAtDeletion, std::optional<QUuid>());
-        if (deleted) {
+        if (deleted || leftMeanwhile) {
+            // ...and a refusal that comes after the user left neither tells the next user nor
+            // brings the leaver's requests back.
             QTest::qWait(50);
             QVERIFY(world->confirmer.shown.isEmpty());
+            QVERIFY(!page->showDeleteError());
             QVERIFY(!permissions.userId());
             return;
         }

@@ -12,7 +12,9 @@
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
 
+#include <QCoro/QCoroFuture>
 #include <QJsonDocument>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -30,6 +32,8 @@ const QString adaId = ada.toString(QUuid::WithoutBraces);
 const QString storageKey = QStringLiteral("sb-127-auth-token");
 
 // Apple as the model sees it: answers what the test scripted, remembers what it was asked.
+// While `waits`, the browser answers only when the test says (answerLate()), whatever was
+// cancelled meanwhile: the model must not take that answer.
 class FakeApple final : public AppleIdentityProvider
 {
 public:
@@ -39,10 +43,24 @@ public:
         lastScopes = scopes;
         if (failure)
             throw *failure;
-        co_return QString(token);
+        if (!waits)
+            co_return QString(token);
+        browser = std::make_shared<QPromise<QString>>();
+        browser->start();
+        const QFuture<QString> answered = browser->future();
+        co_return co_await answered;
+    }
+    void cancel() override { ++cancels; }
+    void answerLate()
+    {
+        browser->addResult(token);
+        browser->finish();
     }
     QString token = QStringLiteral("apple.id.token");
     std::optional<Error> failure;
+    bool waits = false;
+    std::shared_ptr<QPromise<QString>> browser;
+    int cancels = 0;
     QStringList hashedNonces;
     QStringList lastScopes;
 };
@@ -605,6 +623,69 @@ private Q_SLOTS:
         QVERIFY(backend->requestsTo("POST", "/auth/v1/logout").isEmpty());
     }
 
+    // A deletes their account; the answer comes late, after A signed out and somebody signed
+    // in (another user, or A again: another sign-in). The answer touches neither that session
+    // (no global sign-out with its token) nor the screen; a deletion carried out still takes
+    // A's traces off this machine.
+    void aLateDeletionAnswerActsOnNobodyElse_data()
+    {
+        QTest::addColumn<int>("deletionStatus");
+        QTest::addColumn<bool>("sameUserBack");
+        QTest::newRow("deleted, another user in") << 204 << false;
+        QTest::newRow("refused, another user in") << 500 << false;
+        QTest::newRow("deleted, the same user back in") << 204 << true;
+        QTest::newRow("refused, the same user back in") << 500 << true;
+    }
+    void aLateDeletionAnswerActsOnNobodyElse()
+    {
+        QFETCH(int, deletionStatus);
+        QFETCH(bool, sameUserBack);
+        QTemporaryDir dir;
+        Settings settings(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat));
+        ConversationStore conversations(dir.filePath("conversations"));
+        const QUuid next = sameUserBack ? ada : QUuid::createUuid();
+        markOnboardingCompleted(settings, ada);
+        markOnboardingCompleted(settings, next);
+        makeModel(true);
+        model->setAccountRemoval({client.get(), &settings, &conversations});
+        RecordingBackend::Reply deletion;
+        deletion.status = deletionStatus;
+        if (deletionStatus >= 400)
+            deletion.body = R"({"message":"deletion failed"})";
+        deletion.hold = true;
+        backend->script("POST", "/rest/v1/rpc/delete_own_account", deletion);
+        backend->script("POST", "/auth/v1/logout", 204, QJsonObject{});
+        backend->script("POST", "/auth/v1/token", 200, sessionJson(next, "n1", "nr1"));
+
+        QCoro::Task<bool> deleting = model->deleteAccount();
+        QTRY_COMPARE(backend->requestsTo("POST", "/rest/v1/rpc/delete_own_account").size(), 1);
+        awaitTask(model->signOut());
+        awaitTask(model->signIn("next@example.com", "pw"));
+        QCOMPARE(model->authenticatedUserId(), std::optional<QUuid>(next));
+        events.clear();
+        LogCapture log;
+        backend->releaseHeld();
+        QCOMPARE(awaitTask(std::move(deleting)), deletionStatus < 400);
+
+        QVERIFY(events.isEmpty());
+        QVERIFY(!model->errorMessage());
+        QVERIFY(!model->isLoading());
+        QVERIFY(model->isAuthenticated());
+        QCOMPARE(model->authenticatedUserId(), std::optional<QUuid>(next));
+        QCOMPARE(client->auth().currentSession()->accessToken, QString("n1"));
+        QCOMPARE(history->currentUserId(), std::optional<QUuid>(next));
+        QTest::qWait(50);
+        const QList<RecordingBackend::Request> logouts =
+            backend->requestsTo("POST", "/auth/v1/logout");
+        QCOMPARE(logouts.size(), 1);
+        QCOMPARE(logouts.constFirst().header("authorization"), QByteArray("Bearer a0"));
+        QCOMPARE(log.countStartingWith("[AuthViewModel] An account deletion"), 1);
+        // The deleted user's traces go (theirs alone, whoever is signed in now).
+        QCOMPARE(hasCompletedOnboarding(settings, ada), deletionStatus >= 400);
+        if (!sameUserBack)
+            QVERIFY(hasCompletedOnboarding(settings, next));
+    }
+
     void nonceAndHash()
     {
         const QString raw = randomNonceString(32);
@@ -689,6 +770,54 @@ private Q_SLOTS:
         const QString raw = body.value("nonce").toString();
         QVERIFY(QRegularExpression("^[0-9a-f]{64}$").match(raw).hasMatch());
         QCOMPARE(apple.hashedNonces, QStringList{sha256Hex(raw)});
+    }
+
+    // "Continue with Apple", then the browser is closed: the screen waits for it, without
+    // blocking the e-mail sign-in, until Cancel (or an e-mail sign-in) ends the wait at once.
+    // The browser's answer afterwards is not taken.
+    void appleWaitEndsAtOnce_data()
+    {
+        QTest::addColumn<QString>("endedBy");
+        QTest::newRow("cancel") << "cancel";
+        QTest::newRow("an e-mail sign-in") << "email";
+    }
+    void appleWaitEndsAtOnce()
+    {
+        QFETCH(QString, endedBy);
+        const bool byEmail = endedBy == QLatin1String("email");
+        makeModel(false);
+        apple.waits = true;
+        const QUuid grace = QUuid::createUuid();
+        backend->script("POST", "/auth/v1/token", 200, sessionJson(grace, "g1", "gr1"));
+        QCoro::Task<void> flow = model->signInWithApple();
+        QTRY_VERIFY(apple.browser);
+        QVERIFY(model->isWaitingForBrowser());
+        QVERIFY(!model->isLoading());
+        if (byEmail)
+            awaitTask(model->signIn("grace@example.com", "pw"));
+        else
+            model->cancelAppleSignIn();
+        QCOMPARE(apple.cancels, 1);
+        QVERIFY(!model->isWaitingForBrowser());
+        QVERIFY(!model->isLoading());
+        QVERIFY(!model->errorMessage());
+        QCOMPARE(model->isAuthenticated(), byEmail);
+
+        LogCapture log;
+        apple.answerLate();
+        awaitTask(std::move(flow));
+        QCOMPARE(log.lines(),
+                 QStringList{"[AuthViewModel] A cancelled Sign in with Apple answered: ignored"});
+        // Only the e-mail sign-in reached the backend; the late Apple token never did.
+        const QList<RecordingBackend::Request> grants =
+            backend->requestsTo("POST", "/auth/v1/token");
+        QCOMPARE(grants.size(), byEmail ? 1 : 0);
+        for (const RecordingBackend::Request& grant : grants)
+            QVERIFY(!grant.json().toObject().contains("id_token"));
+        QCOMPARE(model->isAuthenticated(), byEmail);
+        QVERIFY(!model->isLoading());
+        QVERIFY(!model->errorMessage());
+        QVERIFY(!model->appleSignInEmail());
     }
 
     void withoutBackend()

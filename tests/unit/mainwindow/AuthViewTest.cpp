@@ -8,15 +8,19 @@
 #include "mainwindow/AuthTextField.h"
 #include "mainwindow/AuthView.h"
 #include "mainwindow/AuthViewModel.h"
+#include "model/Error.h"
+#include "platform/apple/AppleIdentityProvider.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoro/QCoroFuture>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPromise>
 #include <QSignalSpy>
 #include <QVariantAnimation>
 #include <QtTest>
@@ -30,7 +34,29 @@ using zered::testsupport::sessionJson;
 
 namespace {
 const QString anonKey = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl");
-}
+
+// A browser that never answers (its tab was closed): only a cancel ends the wait.
+class SilentBrowserApple final : public AppleIdentityProvider
+{
+public:
+    QCoro::Task<QString> authorize(QString, QStringList) override
+    {
+        waiting = std::make_shared<QPromise<QString>>();
+        waiting->start();
+        const QFuture<QString> answered = waiting->future();
+        co_return co_await answered;
+    }
+    void cancel() override
+    {
+        if (!waiting || waiting->future().isFinished())
+            return;
+        waiting->setException(std::make_exception_ptr(
+            Error(Error::Kind::Cancelled, QStringLiteral("Sign in with Apple was cancelled."))));
+        waiting->finish();
+    }
+    std::shared_ptr<QPromise<QString>> waiting;
+};
+} // namespace
 
 class AuthViewTest : public QObject
 {
@@ -106,6 +132,50 @@ private Q_SLOTS:
         model.reset();
         client.reset();
         backend.reset();
+    }
+
+    // "Continue with Apple" while the browser says nothing: the screen says it waits, offers
+    // Cancel (the keyboard goes there), keeps the e-mail sign-in usable, and Cancel ends the wait
+    // at once with no word of failure.
+    void appleWaitCanBeCancelled()
+    {
+        SilentBrowserApple apple;
+        view.reset();
+        model = std::make_unique<AuthViewModel>(&client->auth(), nullptr, &apple);
+        QVERIFY(QTest::qWaitFor([&] { return !model->isCheckingSession(); }));
+        view = std::make_unique<AuthView>(*model);
+        view->resize(900, 760);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QWidget* wait = view->findChild<QWidget*>("authBrowserWait");
+        QVERIFY(wait && !wait->isVisibleTo(view.get()));
+
+        appleButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(appleButton(), Qt::Key_Space);
+        QVERIFY(model->isWaitingForBrowser());
+        QVERIFY(wait->isVisibleTo(view.get()));
+        QCOMPARE(wait->accessibleName(),
+                 QString("Waiting for Sign in with Apple in your browser…"));
+        QAbstractButton* cancel = button("Cancel");
+        QVERIFY(cancel && cancel->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), cancel);
+        QVERIFY(!appleButton()->isEnabled());
+        type("Email", "ada@example.com");
+        type("Password", "pw");
+        QVERIFY(primary()->isEnabled());
+
+        cancel->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(cancel, Qt::Key_Space);
+        QVERIFY(!model->isWaitingForBrowser());
+        QVERIFY(!wait->isVisibleTo(view.get()));
+        QVERIFY(appleButton()->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), appleButton());
+        QTRY_VERIFY(apple.waiting->future().isFinished());
+        QTest::qWait(20);
+        QVERIFY(!errorShown());
+        QVERIFY(!model->isLoading());
+        QVERIFY(primary()->isEnabled());
     }
 
     void freshScreen()

@@ -36,6 +36,8 @@ public:
     QStringList resetAddresses;
     // Called at the start of signOut() and deleteAccount(), to look at the world at that moment.
     std::function<void(const QString& call)> onCall;
+    // Who is signed in: a test changes it to play a sign-out, or another user's sign-in.
+    SignInTicket ticket{QUuid::fromString(u"0f8fad5b-d9cb-469f-a165-70867728950e"), 1};
 
     QCoro::Task<std::optional<QString>> currentUserEmail() override
     {
@@ -60,6 +62,7 @@ public:
         co_return deleteAnswer;
     }
     const std::optional<QString>& errorMessage() const override { return errorMessage_; }
+    SignInTicket signInTicket() const override { return ticket; }
 
 private:
     void record(const QString& call)

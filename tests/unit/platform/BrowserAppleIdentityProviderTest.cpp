@@ -411,6 +411,25 @@ private Q_SLOTS:
         QCOMPARE(broughtToFront, 0);
     }
 
+    // The user gives up on the browser: the flow ends at once as a cancel, its page goes, and
+    // the browser's answer afterwards reaches nobody.
+    void cancelEndsTheFlowAtOnce()
+    {
+        BrowserAppleIdentityProvider provider(options());
+        provider.cancel(); // none runs: nothing happens
+        auto outcome = run(provider, QStringLiteral("h"));
+        const QUrl callback = provider.callbackUrl();
+        const QString state = param(forwarded.first(), "state");
+        provider.cancel();
+        QVERIFY(QTest::qWaitFor([&] { return outcome->done; }, 1000));
+        QCOMPARE(outcome->error->kind(), Error::Kind::Cancelled);
+        QVERIFY(provider.callbackUrl().isEmpty());
+        QVERIFY(!QFile::exists(opened.first().toLocalFile()));
+        QCOMPARE(deliver(callback, "POST", QUrlQuery("id_token=late&state=" + state)).status, 0);
+        QVERIFY(!outcome->token);
+        QCOMPARE(broughtToFront, 0);
+    }
+
     void secondFlowEndsTheFirstAsCancel()
     {
         BrowserAppleIdentityProvider provider(options());

@@ -1,5 +1,7 @@
 #include "promptbar/PromptBarView.h"
 
+#include "../../support/FixedBarUser.h"
+
 #include "design/AnimationActivity.h"
 #include "design/Fonts.h"
 #include "design/Motion.h"
@@ -15,6 +17,7 @@
 #include <QCursor>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -76,6 +79,42 @@ private Q_SLOTS:
         qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
         Fonts::registerBundledFonts();
         QCursor::setPos(5000, 5000);
+    }
+
+    // The next user's Ctrl+Z brings back nothing the last one typed, whether the field still
+    // held it at the change, or it had been typed and deleted already.
+    void aNewUserGetsNoUndoHistory_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("typed and deleted") << true;
+        QTest::newRow("still in the field") << false;
+    }
+    void aNewUserGetsNoUndoHistory()
+    {
+        QFETCH(bool, deleted);
+        testsupport::SwitchableBarUser user;
+        user.id = QUuid::createUuid();
+        DesktopViewModelServices services;
+        services.user = &user;
+        DesktopViewModel vm(services);
+        PromptBarView bar(vm);
+        bar.show();
+        QTRY_COMPARE(vm.userId(), user.id);
+        QTest::mouseClick(bar.keyboardButton(), Qt::LeftButton);
+        QPlainTextEdit* input = bar.capsule()->input();
+        input->setFocus();
+        QTest::keyClicks(input, "secret words");
+        if (deleted) {
+            input->selectAll();
+            QTest::keyClick(input, Qt::Key_Backspace);
+        }
+        QVERIFY(input->document()->isUndoAvailable());
+
+        user.change(QUuid::createUuid());
+        QVERIFY(!input->document()->isUndoAvailable());
+        input->setFocus();
+        QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(input->toPlainText(), QString());
     }
 
     void modes()
