@@ -5,7 +5,6 @@
 #include "mainwindow/AccountSession.h"
 #include "mainwindow/AuthViewModel.h"
 #include "promptbar/AutoPasteService.h"
-#include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
 #include "vault/VaultUploadProgressBanner.h"
 
@@ -82,6 +81,12 @@ QCoro::Task<void> AuthenticatedRootView::loadCurrentUser()
     const quint64 generation = generation_;
     PermissionRequestService& permissions = permissions_;
     const auto current = [&self] { return self && self->isCurrent(); };
+    if (!current())
+        co_return;
+    // The bar first: it needs nothing of the network, and a session's refresh or a realtime
+    // server slow to let the listener join would keep it away (and bring it, seconds later,
+    // into whatever the user has turned to).
+    WindowManager::shared().bringPanelForwardAtStart();
 
     const std::optional<QUuid> userId = co_await authViewModel_.currentUserId();
     if (!current())
@@ -98,10 +103,6 @@ QCoro::Task<void> AuthenticatedRootView::loadCurrentUser()
             co_return;
         }
     }
-    // The bar needs nothing of the conversation list: a slow read of it must not keep the bar
-    // away (it would wait up to the request's whole time-out).
-    if (KeyablePanel* panel = WindowManager::shared().ensurePanel())
-        panel->makeKeyAndOrderFront();
     // With or without a user: without one, the conversations kept on this machine.
     co_await chatViewModel_->loadConversations();
     if (!current())
