@@ -6,6 +6,7 @@
 // also while a busy window manager takes seconds to show it, and the keyboard is held only while
 // the bar does not have it. At a start the bar comes up without taking the keyboard from a window
 // the user has moved on to.
+#include "app/AppDelegate.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/Sound.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
@@ -574,6 +576,28 @@ private Q_SLOTS:
             QTRY_VERIFY(!showingDesktop());
             userPause();
         }
+    }
+
+    // Starting Zered again while the window manager shows the desktop brings its main window
+    // where the user looks.
+    void startingZeredAgainBringsItsWindowBackFromShowDesktop()
+    {
+        QTemporaryDir dir;
+        Settings settings(std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")),
+                                                      QSettings::IniFormat));
+        AppDelegate delegate(settings);
+        QMainWindow main;
+        main.setWindowTitle(QStringLiteral("Zered"));
+        main.resize(600, 400);
+        main.show();
+        QTRY_VERIFY(viewable(main));
+        const auto leave = qScopeGuard([] { showDesktop(false); });
+        showDesktop(true);
+        QTRY_VERIFY(showingDesktop());
+        QTRY_VERIFY(!viewable(main));
+        userPause();
+        delegate.handleInstanceMessage("reopen");
+        QTRY_VERIFY(viewable(main));
     }
 
     // Shown, but held on another desktop (as a window manager that lost the hints would): the
