@@ -6,6 +6,7 @@
 #include "platform/Settings.h"
 #include "platform/update/UpdateService.h"
 #include "platform/update/UpdaterController.h"
+#include "platform/x11/WindowHints.h"
 #include "promptbar/GlobalShortcutManager.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
@@ -49,6 +50,10 @@ void bringForward(QWidget* window)
     // screen, unless it says where it goes.
     if (window->isHidden() && window->windowHandle())
         window->setGeometry(window->geometry());
+    // The window manager's "show desktop" keeps it out of sight whatever it is asked (openbox
+    // lets no request to activate it end that): starting Zered again is asking to see it.
+    if (!WindowHints::isViewable(window) && WindowHints::isShowingDesktop())
+        WindowHints::stopShowingDesktop();
     window->show();
     window->raise();
     window->activateWindow();

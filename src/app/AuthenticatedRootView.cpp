@@ -5,7 +5,6 @@
 #include "mainwindow/AccountSession.h"
 #include "mainwindow/AuthViewModel.h"
 #include "promptbar/AutoPasteService.h"
-#include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
 #include "vault/VaultUploadProgressBanner.h"
 
@@ -88,6 +87,12 @@ QCoro::Task<void> AuthenticatedRootView::loadCurrentUser()
                auth.holds(asked, QStringLiteral("AuthenticatedRootView"),
                           QStringLiteral("The signed-in start-up"));
     };
+    if (!current())
+        co_return;
+    // The bar first: it needs nothing of the network, and a session's refresh or a realtime
+    // server slow to let the listener join would keep it away (and bring it, seconds later,
+    // into whatever the user has turned to).
+    WindowManager::shared().bringPanelForwardAtStart();
 
     const std::optional<QUuid> userId = co_await auth.currentUserId();
     if (!current())
@@ -104,10 +109,6 @@ QCoro::Task<void> AuthenticatedRootView::loadCurrentUser()
             co_return;
         }
     }
-    // The bar needs nothing of the conversation list: a slow read of it must not keep the bar
-    // away (it would wait up to the request's whole time-out).
-    if (KeyablePanel* panel = WindowManager::shared().ensurePanel())
-        panel->makeKeyAndOrderFront();
     // With or without a user: without one, the conversations kept on this machine.
     co_await chatViewModel_->loadConversations();
     if (!current())

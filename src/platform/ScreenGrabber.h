@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 #include <chrono>
+#include <functional>
 
 namespace zered {
 
@@ -19,27 +20,32 @@ struct ScreenGrabResult
     QString error;
 };
 
-// A one-shot screenshot of the first screen without the program's own windows.
+// A one-shot screenshot of the first screen.
 class ScreenGrabber
 {
 public:
     virtual ~ScreenGrabber() = default;
-    // Our windows disappear before the call returns and come back before the result is handed
-    // over, in every outcome.
+    // What was taken out of the picture is back before the result is handed over, in every
+    // outcome.
     virtual QCoro::Task<ScreenGrabResult> grabFirstScreen() = 0;
 };
 
-// QScreen::grabWindow(0) of the first screen. Our visible windows are hidden (unmapped) rather
-// than made transparent: without a compositor a transparent window still shows in the grab, and
-// even a main window that stays open must not appear in it.
+// QScreen::grabWindow(0) of the first screen, which takes whatever is shown. Only what
+// `stepAside` takes out of the picture (the floating bar) is left out of it; every other window
+// stays where it is and is in the picture.
 class QtScreenGrabber final : public ScreenGrabber
 {
 public:
-    explicit QtScreenGrabber(
-        std::chrono::milliseconds settleDelay = std::chrono::milliseconds(350));
+    // Takes its windows out of the picture and returns what brings them back (empty when it
+    // took nothing).
+    using StepAside = std::function<std::function<void()>()>;
+
+    explicit QtScreenGrabber(StepAside stepAside = {}, std::chrono::milliseconds settleDelay =
+                                                           std::chrono::milliseconds(350));
     QCoro::Task<ScreenGrabResult> grabFirstScreen() override;
 
 private:
+    StepAside stepAside_;
     std::chrono::milliseconds settleDelay_;
 };
 

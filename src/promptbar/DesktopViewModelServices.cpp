@@ -10,6 +10,7 @@
 #include "platform/net/HttpClient.h"
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/PromptTransport.h"
+#include "promptbar/WindowManager.h"
 
 namespace zered {
 
@@ -90,7 +91,8 @@ DesktopViewModelServices DesktopViewModelServices::live()
     static SharedVault vault;
     static SharedPaster paster;
     static SharedHistory history;
-    static QtScreenGrabber grabber;
+    // Only the floating bar leaves the picture.
+    static QtScreenGrabber grabber([] { return WindowManager::shared().stepPanelAside(); });
     static FileDialogImagePicker picker;
 
     DesktopViewModelServices services;

@@ -299,7 +299,25 @@ void KeyablePanel::applyShape(const QRegion& input, const QRegion& visible)
         return;
     lastInputRegion_ = input;
     lastVisibleRegion_ = visible;
-    WindowHints::setWindowShape(this, input, visible);
+    // Stepped aside, the outline is kept for its return.
+    if (steppedAside_ == 0)
+        WindowHints::setWindowShape(this, input, visible);
+}
+
+void KeyablePanel::stepAside()
+{
+    // An empty outline rather than an unmapped window: the window manager hears of nothing, so
+    // it neither places, restacks nor refocuses anything when the panel comes back; and, unlike
+    // a transparent window, it is absent with or without a compositor.
+    if (steppedAside_++ == 0)
+        WindowHints::setWindowShape(this, QRegion(), QRegion(), true);
+}
+
+void KeyablePanel::reappear()
+{
+    if (steppedAside_ == 0 || --steppedAside_ > 0)
+        return;
+    WindowHints::setWindowShape(this, lastInputRegion_, lastVisibleRegion_);
 }
 
 void KeyablePanel::scheduleShapeUpdate()
@@ -337,6 +355,11 @@ void KeyablePanel::orderOut()
 void KeyablePanel::orderFront()
 {
     Q_EMIT aboutToComeForward();
+    // The window manager's "show desktop" keeps every ordinary window out of sight, this one
+    // too, shown or about to be (openbox maps none while it lasts, and lets no request to
+    // activate one end it): the user who asks for the bar is done looking at the desktop.
+    if (!isOnScreen() && WindowHints::isShowingDesktop())
+        WindowHints::stopShowingDesktop();
     if (isVisible() && !isOnScreen()) {
         // Minimised by the window manager (its window menu, a key binding, a script): the toolkit
         // still counts it as shown, and only mapping it again brings it back.
@@ -362,8 +385,8 @@ void KeyablePanel::orderFront()
             nativeSetUp_ = true;
         }
         // Nothing shows until the first picture is painted and its outline known.
-        if (lastInputRegion_.isEmpty())
-            WindowHints::setWindowShape(this, QRegion(), QRegion());
+        if (lastInputRegion_.isEmpty() || steppedAside_ > 0)
+            WindowHints::setWindowShape(this, QRegion(), QRegion(), steppedAside_ > 0);
         // What changed while hidden was never painted: look at all of it once.
         repainted_ = rect();
         awaitingMap_ = true;

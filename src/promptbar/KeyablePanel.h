@@ -42,6 +42,14 @@ public:
     // shown counts as on screen while the window manager has yet to map it.
     bool isOnScreen() const;
 
+    // Takes the panel out of what the screen shows, for a screenshot, and puts it back: it stays
+    // mapped, so it keeps its place, its hints, its stacking and the keyboard if it had it, and
+    // nothing else on the desktop moves. Calls nest; the panel shows again after the last
+    // reappear().
+    void stepAside();
+    void reappear();
+    bool isSteppedAside() const { return steppedAside_ > 0; }
+
     // Recomputes which parts of the panel take clicks, and (without a compositor) which show:
     // only the content's painted pieces.
     void updateInputShape();
@@ -85,6 +93,7 @@ private:
     QElapsedTimer mapAsked_;
     QRegion lastInputRegion_;
     QRegion lastVisibleRegion_;
+    int steppedAside_ = 0;
     // Window coordinates repainted since the outline was last recut there.
     QRegion repainted_;
     bool shapePending_ = false;

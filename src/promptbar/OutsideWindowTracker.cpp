@@ -17,6 +17,7 @@ OutsideWindowTracker::OutsideWindowTracker(ActiveWindow& activeWindow,
 {
     // The window in front when Zered started counts: the user may turn to the bar from there.
     noteActiveWindow();
+    startedFrom_ = lastOutside_;
     // The source may outlive the tracker.
     activeWindow_.watch([self = QPointer<OutsideWindowTracker>(this)] {
         if (self)
@@ -29,8 +30,21 @@ OutsideWindowTracker::~OutsideWindowTracker() = default;
 void OutsideWindowTracker::noteActiveWindow()
 {
     const quint64 active = activeWindow_.current();
-    if (active != 0 && !isOwn_(active))
+    if (active == 0)
+        return;
+    if (isOwn_(active))
+        ownWasActive_ = true;
+    else
         lastOutside_ = active;
+}
+
+bool OutsideWindowTracker::userHasMovedOn()
+{
+    noteActiveWindow();
+    const quint64 active = activeWindow_.current();
+    if (active == 0 || isOwn_(active))
+        return false;
+    return ownWasActive_ || active != startedFrom_;
 }
 
 bool OutsideWindowTracker::isOwnWindow(quint64 window)

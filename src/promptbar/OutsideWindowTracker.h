@@ -23,6 +23,10 @@ public:
 
     // The last outside window seen active, 0 when none was; it may have closed since.
     quint64 lastOutsideWindow() const { return lastOutside_; }
+    // Whether the user is now in another application's window than the one Zered was started
+    // from, or went back to any after being in one of ours: a window of ours that comes up now
+    // comes after the user moved on, and is no place for their typing.
+    bool userHasMovedOn();
     // Looks at the active window now: where no window manager tells of changes, the moments
     // the bar comes forward are all there is to go by.
     void noteActiveWindow();
@@ -34,6 +38,9 @@ private:
     ActiveWindow& activeWindow_;
     std::function<bool(quint64)> isOwn_;
     quint64 lastOutside_ = 0;
+    // The window active when Zered started, when it was not ours.
+    quint64 startedFrom_ = 0;
+    bool ownWasActive_ = false;
 };
 
 } // namespace zered

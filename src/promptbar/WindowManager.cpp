@@ -163,6 +163,29 @@ KeyablePanel* WindowManager::ensurePanel()
     return panel_;
 }
 
+KeyablePanel* WindowManager::bringPanelForwardAtStart()
+{
+    KeyablePanel* panel = ensurePanel();
+    if (!panel)
+        return nullptr;
+    if (outsideWindows_ && outsideWindows_->userHasMovedOn())
+        panel->orderFront();
+    else
+        panel->makeKeyAndOrderFront();
+    return panel;
+}
+
+std::function<void()> WindowManager::stepPanelAside()
+{
+    if (!panel_ || !panel_->isVisible() || panel_->isMinimized())
+        return {};
+    panel_->stepAside();
+    return [panel = QPointer<KeyablePanel>(panel_)] {
+        if (panel)
+            panel->reappear();
+    };
+}
+
 void WindowManager::placeFrame(const QPointF& origin, const QSizeF& size)
 {
     isUpdatingFrame_ = true;

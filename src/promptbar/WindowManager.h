@@ -54,6 +54,15 @@ public:
     // nullptr when none was set up.
     KeyablePanel* ensurePanel();
 
+    // Brings the panel forward as a start-up does: with the keyboard, unless the user has moved
+    // on to another application's window meanwhile (they are typing there). Creates the panel
+    // when its creation was deferred; nullptr when none was set up.
+    KeyablePanel* bringPanelForwardAtStart();
+
+    // Takes the panel out of the picture for a screenshot when it is on screen (shown and not
+    // minimised) and returns what brings it back; empty when there was nothing to take.
+    std::function<void()> stepPanelAside();
+
     // A drag translation in view coordinates (x right, y down).
     void moveBy(qreal dx, qreal dy);
     // Asks for a new size, applied later; a newer request replaces one not yet applied.

@@ -16,7 +16,6 @@ KeyboardHold::KeyboardHold(QObject* parent)
     : QObject(parent)
     , limit_(new QTimer(this))
 {
-    // A window manager that never hands the window the keyboard gets the keys back soon.
     limit_->setSingleShot(true);
     limit_->setInterval(kLimitMs);
     connect(limit_, &QTimer::timeout, this, &KeyboardHold::end);
@@ -53,7 +52,22 @@ void KeyboardHold::begin()
         filterInstalled_ = true;
     }
     limit_->start();
+    Q_EMIT holdingChanged(true);
 }
+
+namespace {
+// Whether the X server has given the window the keyboard (the toolkit may learn it later).
+bool hasInputFocus(QWidget* window)
+{
+    Display* dpy = x11::display();
+    if (!dpy || !window || !window->testAttribute(Qt::WA_WState_Created))
+        return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    return focus == Window(window->winId());
+}
+} // namespace
 
 void KeyboardHold::holdFor(QWidget* window)
 {
@@ -62,6 +76,12 @@ void KeyboardHold::holdFor(QWidget* window)
     target_ = window;
     if (target_)
         target_->installEventFilter(this);
+    // Nothing is on its way elsewhere: keys reach it by themselves, and a hold would only keep
+    // the window manager's own keys from it until the limit.
+    if (hasInputFocus(window)) {
+        end();
+        return;
+    }
     begin();
 }
 
@@ -79,6 +99,7 @@ void KeyboardHold::end()
         XUngrabKeyboard(dpy, CurrentTime);
         XFlush(dpy);
     }
+    Q_EMIT holdingChanged(false);
 }
 
 bool KeyboardHold::eventFilter(QObject* watched, QEvent* event)

@@ -88,6 +88,27 @@ bool isIconic(const QWidget* window)
     return trap.finish() == 0 && iconic;
 }
 
+bool isShowingDesktop()
+{
+    Display* dpy = x11::display();
+    if (!dpy)
+        return false;
+    x11::ErrorTrap trap(dpy);
+    const auto showing = x11::firstPropertyItem(dpy, x11::rootWindow(),
+                                                atom(dpy, "_NET_SHOWING_DESKTOP"), XA_CARDINAL);
+    return trap.finish() == 0 && showing && *showing != 0;
+}
+
+void stopShowingDesktop()
+{
+    Display* dpy = x11::display();
+    if (!dpy)
+        return;
+    x11::ErrorTrap trap(dpy);
+    x11::askWindowManager(dpy, x11::rootWindow(), "_NET_SHOWING_DESKTOP", {0});
+    trap.finish();
+}
+
 void deiconify(QWidget* window)
 {
     Display* dpy = x11::display();
@@ -107,41 +128,7 @@ bool compositingManagerRunning()
     return XGetSelectionOwner(dpy, atom(dpy, name.constData())) != 0;
 }
 
-QList<QWidget*> inStackingOrder(const QList<QWidget*>& windows)
-{
-    Display* dpy = x11::display();
-    if (!dpy || windows.size() < 2)
-        return windows;
-    x11::ErrorTrap trap(dpy);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool read =
-        XGetWindowProperty(dpy, Window(x11::rootWindow()), atom(dpy, "_NET_CLIENT_LIST_STACKING"),
-                           0, 1L << 16, False, XA_WINDOW, &type, &format, &count, &after,
-                           &data) == Success;
-    trap.finish();
-    QList<QWidget*> ordered;
-    if (read && data && format == 32) {
-        const auto* ids = reinterpret_cast<const unsigned long*>(data);
-        for (unsigned long i = 0; i < count; ++i) {
-            for (QWidget* w : windows) {
-                if (w->testAttribute(Qt::WA_WState_Created) && Window(w->winId()) == ids[i])
-                    ordered.append(w);
-            }
-        }
-    }
-    if (data)
-        XFree(data);
-    for (QWidget* w : windows) {
-        if (!ordered.contains(w))
-            ordered.append(w);
-    }
-    return ordered;
-}
-
-void setWindowShape(QWidget* window, const QRegion& input, const QRegion& visible)
+void setWindowShape(QWidget* window, const QRegion& input, const QRegion& visible, bool cutAlways)
 {
     Display* dpy = x11::display();
     if (!dpy || !window || !window->testAttribute(Qt::WA_WState_Created))
@@ -165,7 +152,7 @@ void setWindowShape(QWidget* window, const QRegion& input, const QRegion& visibl
     QVector<XRectangle> rects = toX(input);
     XShapeCombineRectangles(dpy, w, ShapeInput, 0, 0, rects.data(), int(rects.size()), ShapeSet,
                             YXBanded);
-    if (compositingManagerRunning()) {
+    if (!cutAlways && compositingManagerRunning()) {
         XShapeCombineMask(dpy, w, ShapeBounding, 0, 0, 0 /* None */, ShapeSet);
     } else {
         rects = toX(visible);

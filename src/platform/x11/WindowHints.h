@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QRegion>
 
 class QWidget;
@@ -27,6 +26,13 @@ bool isViewable(const QWidget* window);
 // Whether the window manager keeps the window minimised (iconic, by ICCCM's WM_STATE).
 bool isIconic(const QWidget* window);
 
+// Whether the window manager is showing the desktop (_NET_SHOWING_DESKTOP): it keeps ordinary
+// windows out of sight, ours too, until it is asked to stop.
+bool isShowingDesktop();
+
+// Asks the window manager to stop showing the desktop: the windows it kept out of sight come back.
+void stopShowingDesktop();
+
 // Brings a minimised window back: mapped again, as ICCCM has a client leave the iconic state,
 // and raised.
 void deiconify(QWidget* window);
@@ -37,8 +43,10 @@ bool isMapNotify(const QByteArray& eventType, void* message, quint64 window);
 // Only `input` receives pointer input (an empty region: none); clicks on the rest fall through
 // to the windows below. Without a compositing manager translucent pixels would be painted
 // black, so the window is cut to `visible` there (an empty region: nothing shows); with one the
-// whole window shows and its own transparency does the cutting.
-void setWindowShape(QWidget* window, const QRegion& input, const QRegion& visible);
+// whole window shows and its own transparency does the cutting, unless `cutAlways` asks for the
+// cut there too.
+void setWindowShape(QWidget* window, const QRegion& input, const QRegion& visible,
+                    bool cutAlways = false);
 
 // When the window is resized, what the X server keeps of its old picture stays at the bottom
 // centre (where the content sits) instead of the top left, so the frame before the repaint
@@ -46,11 +54,6 @@ void setWindowShape(QWidget* window, const QRegion& input, const QRegion& visibl
 void keepContentAtBottom(QWidget* window);
 
 bool compositingManagerRunning();
-
-// The given top-levels as the window manager stacks them, bottom first (its
-// _NET_CLIENT_LIST_STACKING). Those it does not list follow in the given order; without a window
-// manager that publishes the list, the given order stands.
-QList<QWidget*> inStackingOrder(const QList<QWidget*>& windows);
 
 } // namespace WindowHints
 

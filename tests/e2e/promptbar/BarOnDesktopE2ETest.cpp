@@ -1,14 +1,19 @@
 // The bar on a desktop with a window manager (the one ZERED_E2E_WM names; openbox by default) and
 // several desktops, on an X server of its own: it stays on every desktop after each show, the hot
-// key shows it wherever it is not seen, and the paste goes back to the application the user was
-// in before turning to it, however long it has been up. What the user types right after the hot
-// key reaches the bar, and a minimised bar comes back with it.
+// key shows it wherever it is not seen (on another desktop, minimised, behind the window manager's
+// "show desktop"), and the paste goes back to the application the user was in before turning to
+// it, however long it has been up. What the user types right after the hot key reaches the bar,
+// also while a busy window manager takes seconds to show it, and the keyboard is held only while
+// the bar does not have it. At a start the bar comes up without taking the keyboard from a window
+// the user has moved on to.
+#include "app/AppDelegate.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/Sound.h"
 #include "platform/x11/ActiveWindow.h"
 #include "platform/x11/ClipboardWriter.h"
 #include "platform/x11/KeySender.h"
+#include "platform/x11/KeyboardHold.h"
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/FloatingRootView.h"
@@ -19,9 +24,11 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimer>
 
 // Xlib's macros (Bool, None...) come after every Qt header.
 #include "../../support/FakePasteSink.h"
@@ -72,6 +79,48 @@ bool goToDesktop(int desktop)
     });
 }
 
+// The window manager's "show desktop", asked as a pager or a desktop's button does.
+void showDesktop(bool show)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = DefaultRootWindow(dpy);
+    event.xclient.message_type = XInternAtom(dpy, "_NET_SHOWING_DESKTOP", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = show ? 1 : 0;
+    XSendEvent(dpy, DefaultRootWindow(dpy), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XCloseDisplay(dpy);
+}
+
+bool showingDesktop()
+{
+    return run(QStringLiteral("xprop"),
+               {QStringLiteral("-root"), QStringLiteral("_NET_SHOWING_DESKTOP")})
+        .contains(QLatin1String("= 1"));
+}
+
+QString startEditor(QProcess& editor, QByteArray& out)
+{
+    return startPasteTarget(editor, out, QStringLiteral(PASTE_TARGET));
+}
+
+// How many holds of the keyboard began, from its creation on.
+struct HoldCount
+{
+    QSignalSpy spy{&KeyboardHold::shared(), &KeyboardHold::holdingChanged};
+    int begun() const
+    {
+        int count = 0;
+        for (const QList<QVariant>& change : spy)
+            count += change.at(0).toBool() ? 1 : 0;
+        return count;
+    }
+};
+
 // A user takes a moment between two windows, in which the application hears of each change.
 void userPause()
 {
@@ -110,12 +159,29 @@ struct TheBar
         });
     }
     KeyablePanel* panel() const { return WindowManager::shared().panel(); }
+    // Back at rest, hidden, for the next case.
+    void putAway()
+    {
+        if (PromptBarView* view = bar())
+            view->resetAction();
+        if (KeyablePanel* shown = panel()) {
+            shown->orderOut();
+            QTRY_VERIFY(!viewable(*shown));
+        }
+    }
     PromptBarView* bar() const
     {
         auto* root = panel() ? qobject_cast<FloatingRootView*>(panel()->contentView()) : nullptr;
         return root ? qobject_cast<PromptBarView*>(root->barView()) : nullptr;
     }
 };
+
+// One for the whole test: the first press of the first case that shows it builds the bar.
+TheBar& theBar()
+{
+    static TheBar world;
+    return world;
+}
 
 // The bar as Alt+Space toggles it, on the first desktop.
 struct BarWithHotKey
@@ -175,16 +241,9 @@ private Q_SLOTS:
         QTRY_COMPARE(active.current(), quint64(panel->winId()));
 
         QProcess editor;
-        editor.start(QStringLiteral(PASTE_TARGET));
         QByteArray out;
-        QVERIFY2(waitForLine(editor, out, "ready"), out.constData());
-        const QString editorId = run(QStringLiteral("xdotool"),
-                                     {QStringLiteral("search"), QStringLiteral("--pid"),
-                                      QString::number(editor.processId()), QStringLiteral("--name"),
-                                      QStringLiteral("^paste target$")})
-                                     .trimmed();
-        QVERIFY(!editorId.isEmpty());
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), editorId});
+        const QString editorId = startEditor(editor, out);
+        QVERIFY2(!editorId.isEmpty(), out.constData());
         QTRY_COMPARE(active.current(), editorId.toULongLong());
         userPause();
         // Back to Zered's window for a moment, then to the bar: neither counts.
@@ -240,32 +299,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, from);
         QFETCH(QString, first);
-        static TheBar world;
+        TheBar& world = theBar();
         const QString intent = QStringLiteral("abcdefghij hotkey intent");
         // Each case starts from the bar at rest, hidden.
-        const auto putAway = qScopeGuard([] {
-            if (PromptBarView* bar = world.bar())
-                bar->resetAction();
-            if (KeyablePanel* panel = world.panel()) {
-                panel->orderOut();
-                QTRY_VERIFY(!viewable(*panel));
-            }
-        });
+        const auto putAway = qScopeGuard([&world] { world.putAway(); });
 
         QProcess editor;
         QLineEdit ownWindow;
         QByteArray editorOut;
         if (from == QLatin1String("editor")) {
-            editor.start(QStringLiteral(PASTE_TARGET));
-            QVERIFY2(waitForLine(editor, editorOut, "ready"), editorOut.constData());
-            const QString editorId =
-                run(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--pid"),
-                     QString::number(editor.processId()), QStringLiteral("--name"),
-                     QStringLiteral("^paste target$")})
-                    .trimmed();
-            QVERIFY(!editorId.isEmpty());
-            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), editorId});
+            QVERIFY2(!startEditor(editor, editorOut).isEmpty(), editorOut.constData());
         } else {
             ownWindow.setWindowTitle(QStringLiteral("Zered"));
             ownWindow.resize(500, 40);
@@ -277,6 +320,7 @@ private Q_SLOTS:
         }
         userPause();
 
+        HoldCount holds;
         world.grabber.press();
         PromptBarView* bar = world.bar();
         QVERIFY(bar);
@@ -308,7 +352,118 @@ private Q_SLOTS:
         editorOut += editor.readAllStandardOutput();
         QVERIFY2(!editorOut.contains("text:"), editorOut.constData());
         QCOMPARE(ownWindow.text(), QString());
+        // One hold, for the hot key: none once the bar has the keyboard (where it would only keep
+        // the window manager's own keys from it).
+        QCOMPARE(holds.begun(), 1);
+        QVERIFY(!KeyboardHold::shared().isHolding());
 
+        editor.kill();
+        editor.waitForFinished(5000);
+    }
+
+    // A busy window manager (here: frozen for two and a half seconds) is slow to show the bar:
+    // what the user types meanwhile, a key every tenth of a second, is held for the bar and
+    // handed to it in order; nothing reaches the editor the user was in.
+    void typingReachesTheBarThatABusyWindowManagerShowsLate()
+    {
+        const pid_t windowManager = privateWindowManager();
+        QVERIFY(windowManager > 0);
+        TheBar& world = theBar();
+        const auto putAway = qScopeGuard([&world, windowManager] {
+            kill(windowManager, SIGCONT);
+            world.putAway();
+        });
+        QProcess editor;
+        QByteArray editorOut;
+        QVERIFY(!startEditor(editor, editorOut).isEmpty());
+        userPause();
+
+        const QString intent = QStringLiteral("a busy desktop holds the keys");
+        QVERIFY(kill(windowManager, SIGSTOP) == 0);
+        QTimer::singleShot(2500, this, [windowManager] { kill(windowManager, SIGCONT); });
+        world.grabber.press();
+        QProcess typist;
+        typist.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                 QStringLiteral("100"), intent});
+        QTRY_COMPARE_WITH_TIMEOUT(typist.state(), QProcess::NotRunning, 15000);
+        QTRY_COMPARE(world.model.inputText(), intent);
+        QTRY_VERIFY(viewable(*world.panel()));
+        QTest::qWait(200);
+        editorOut += editor.readAllStandardOutput();
+        QVERIFY2(!editorOut.contains("text:"), editorOut.constData());
+        QTRY_VERIFY(!KeyboardHold::shared().isHolding());
+        editor.kill();
+        editor.waitForFinished(5000);
+    }
+
+    // A bar that has the keyboard already holds nothing when asked for it again (by the bar's
+    // own field, say, before the toolkit has heard that it is active).
+    void noHoldWhileTheBarHasTheKeyboard()
+    {
+        BarWithHotKey bar;
+        KeyablePanel* panel = bar.panel();
+        bar.grabber.press();
+        QTRY_VERIFY(viewable(*panel));
+        QTRY_VERIFY(panel->isActiveWindow());
+        QTRY_VERIFY(!KeyboardHold::shared().isHolding());
+        HoldCount holds;
+        KeyboardHold::shared().holdFor(panel);
+        QVERIFY(!KeyboardHold::shared().isHolding());
+        panel->makeKeyAndOrderFront();
+        QVERIFY(!KeyboardHold::shared().isHolding());
+        QCOMPARE(holds.begun(), 0);
+        bar.grabber.press();
+        QTRY_VERIFY(!viewable(*panel));
+    }
+
+    void theBarAtAStartLeavesTheKeyboardWhereTheUserIs_data()
+    {
+        QTest::addColumn<bool>("movedOn"); // to an editor, before the bar came
+        QTest::newRow("still in Zered") << false;
+        QTest::newRow("moved on to an editor") << true;
+    }
+
+    // Zered starts signed in: its main window comes up, and then the bar. A user still in
+    // Zered's window gets the bar with the keyboard; one who has gone on to type in an editor
+    // keeps typing there, with the bar shown.
+    void theBarAtAStartLeavesTheKeyboardWhereTheUserIs()
+    {
+        QFETCH(bool, movedOn);
+        X11ActiveWindow active;
+        QLineEdit main;
+        main.setWindowTitle(QStringLiteral("Zered"));
+        main.resize(500, 40);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowId(main)});
+        QTRY_COMPARE(active.current(), quint64(main.winId()));
+        WindowManager windows(&active);
+        windows.setupPanelOnFirstShow([] { return paintedContent(); });
+        QTRY_VERIFY(main.isActiveWindow());
+
+        QProcess editor;
+        QByteArray editorOut;
+        QString editorId;
+        if (movedOn) {
+            editorId = startEditor(editor, editorOut);
+            QVERIFY(!editorId.isEmpty());
+            QTRY_COMPARE(active.current(), editorId.toULongLong());
+            userPause();
+        }
+        KeyablePanel* panel = windows.bringPanelForwardAtStart();
+        QVERIFY(panel);
+        const auto putAway = qScopeGuard([panel] { panel->orderOut(); });
+        QTRY_VERIFY(viewable(*panel));
+        if (!movedOn) {
+            QTRY_COMPARE(active.current(), quint64(panel->winId()));
+            return;
+        }
+        QTest::qWait(300);
+        QCOMPARE(active.current(), editorId.toULongLong());
+        QVERIFY(!KeyboardHold::shared().isHolding());
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"),
+                 QStringLiteral("still here")});
+        QVERIFY2(waitForLine(editor, editorOut, "text:still here"), editorOut.constData());
         editor.kill();
         editor.waitForFinished(5000);
     }
@@ -364,6 +519,85 @@ private Q_SLOTS:
         QTRY_VERIFY(viewable(*panel));
         grabber.press();
         QTRY_VERIFY(!viewable(*panel));
+    }
+
+    void theHotKeyBringsTheBarBackFromShowDesktop_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("asked as a pager does") << "message";
+        // openbox's own binding (Super+D): its ToggleShowDesktop.
+        QTest::newRow("openbox's key") << "key";
+    }
+
+    // The window manager shows the desktop (every window out of sight, the bar's too), with the
+    // bar up or hidden: the hot key brings the bar back where the user looks, and the next press
+    // hides it.
+    void theHotKeyBringsTheBarBackFromShowDesktop()
+    {
+        QFETCH(QString, how);
+        if (how == QLatin1String("key") &&
+            qEnvironmentVariable("ZERED_E2E_WM", QStringLiteral("openbox")) !=
+                QLatin1String("openbox"))
+            QSKIP("Super+D shows the desktop under openbox only");
+        BarWithHotKey bar;
+        FakeHotKeyGrabber& grabber = bar.grabber;
+        KeyablePanel* panel = bar.panel();
+        const auto leave = qScopeGuard([] { showDesktop(false); });
+        for (const bool barUp : {true, false}) {
+            if (barUp) {
+                grabber.press();
+                QTRY_VERIFY(viewable(*panel));
+                userPause();
+            }
+            if (how == QLatin1String("key"))
+                xdotool({QStringLiteral("key"), QStringLiteral("super+d")});
+            else
+                showDesktop(true);
+            QTRY_VERIFY(showingDesktop());
+            userPause();
+            if (barUp && viewable(*panel)) {
+                // Left in sight (xfwm4 keeps a window above the others on every desktop): the
+                // hot key hides it, as any other time.
+                grabber.press();
+                QTRY_VERIFY(!viewable(*panel));
+                showDesktop(false);
+                QTRY_VERIFY(!showingDesktop());
+                continue;
+            }
+            QVERIFY(!viewable(*panel));
+            grabber.press();
+            QTRY_VERIFY(viewable(*panel));
+            QTRY_COMPARE(missingHints(*panel), QString());
+            QTRY_VERIFY(panel->isActiveWindow());
+            userPause();
+            grabber.press();
+            QTRY_VERIFY(!viewable(*panel));
+            showDesktop(false);
+            QTRY_VERIFY(!showingDesktop());
+            userPause();
+        }
+    }
+
+    // Starting Zered again while the window manager shows the desktop brings its main window
+    // where the user looks.
+    void startingZeredAgainBringsItsWindowBackFromShowDesktop()
+    {
+        QTemporaryDir dir;
+        Settings settings(std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")),
+                                                      QSettings::IniFormat));
+        AppDelegate delegate(settings);
+        QMainWindow main;
+        main.setWindowTitle(QStringLiteral("Zered"));
+        main.resize(600, 400);
+        main.show();
+        QTRY_VERIFY(viewable(main));
+        const auto leave = qScopeGuard([] { showDesktop(false); });
+        showDesktop(true);
+        QTRY_VERIFY(showingDesktop());
+        QTRY_VERIFY(!viewable(main));
+        userPause();
+        delegate.handleInstanceMessage("reopen");
+        QTRY_VERIFY(viewable(main));
     }
 
     // Shown, but held on another desktop (as a window manager that lost the hints would): the

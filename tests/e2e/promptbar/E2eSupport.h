@@ -85,6 +85,25 @@ inline bool waitForLine(QProcess& process, QByteArray& seen, const QByteArray& p
     return false;
 }
 
+// Starts the paste target (`program`, a stand-in editor in a process of its own) and brings it in
+// front; its window's id, empty when it did not come up.
+inline QString startPasteTarget(QProcess& editor, QByteArray& out, const QString& program)
+{
+    editor.start(program);
+    if (!waitForLine(editor, out, "ready"))
+        return {};
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--pid"),
+                  QString::number(editor.processId()), QStringLiteral("--name"),
+                  QStringLiteral("^paste target$")});
+    search.waitForFinished(5000);
+    const QString id = QString::fromUtf8(search.readAllStandardOutput()).trimmed();
+    if (!id.isEmpty())
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+    return id;
+}
+
 // Waits for `needle` in the process's output while this process's own events are served (the
 // other program may be asking this one for the clipboard).
 inline bool waitForOutputServingEvents(QProcess& process, QByteArray& seen,

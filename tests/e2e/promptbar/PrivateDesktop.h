@@ -69,7 +69,8 @@ public:
             // Compositing would put a second picture between the test and what it looks at.
             if (options.windowManager == QLatin1String("xfwm4"))
                 command.push_back("--compositor=off");
-            if (spawn(command, display_, -1) <= 0)
+            windowManager_ = spawn(command, display_, -1);
+            if (windowManager_ <= 0)
                 return fail(QStringLiteral("%1 could not be started").arg(options.windowManager));
             if (!waitForWindowManager())
                 return fail(QStringLiteral("%1 did not start managing the display")
@@ -82,6 +83,8 @@ public:
 
     QString error() const { return error_; }
     QByteArray display() const { return display_; }
+    // The window manager's process, 0 when none runs.
+    pid_t windowManager() const { return windowManager_ > 0 ? windowManager_ : 0; }
 
 private:
     bool fail(const QString& error)
@@ -168,6 +171,7 @@ private:
     std::vector<pid_t> children_;
     QByteArray display_;
     QString error_;
+    pid_t windowManager_ = 0;
 };
 
 // Why the test's own desktop could not be made; empty when it was.
@@ -175,6 +179,13 @@ inline QString& privateDesktopError()
 {
     static QString error;
     return error;
+}
+
+// The test's own desktop's window manager (to freeze it, as a busy one is), 0 when none runs.
+inline pid_t& privateWindowManager()
+{
+    static pid_t pid = 0;
+    return pid;
 }
 
 // The test's main(): its QApplication on a desktop of its own. Without one it runs on no display,
@@ -187,6 +198,7 @@ int runOnPrivateDesktop(int argc, char* argv[], const PrivateDesktop::Options& o
         privateDesktopError() = desktop.error();
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    privateWindowManager() = desktop.windowManager();
     QApplication app(argc, argv);
     Test test;
     return QTest::qExec(&test, argc, argv);

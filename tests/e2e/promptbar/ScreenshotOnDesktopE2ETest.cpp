@@ -1,8 +1,8 @@
 // The bar's screenshot on a desktop with a window manager (the one ZERED_E2E_WM names; openbox by
-// default), on an X server of its own. Our windows leave the screen for the grab; afterwards each
-// is back where the user had put it, with its size, in the same stacking order, and the window
-// that had the keyboard has it again. The floating bar stays the floating bar: on every desktop,
-// above the others, and without the keyboard unless it had it.
+// default), on an X server of its own. Only the bar leaves the picture, and only for the grab: it
+// comes back where it was, with its hints and the keyboard if it had it. No other window is
+// touched: Zered's main window keeps its place, size, maximised state, desktop and place in the
+// stack, an editor over it stays over it, and the window that had the keyboard keeps it.
 #include "platform/ScreenGrabber.h"
 #include "platform/x11/ActiveWindow.h"
 #include "promptbar/KeyablePanel.h"
@@ -24,23 +24,51 @@ using namespace e2e;
 
 namespace {
 
-// Where the window's inside is on the screen and how large, as the X server says.
-QRect placeOnScreen(const QWidget& window)
+const QColor kMainColour(0xF2, 0x3F, 0xC9);
+const QColor kBarColour(0x56, 0x7E, 0xFC);
+
+// Where the window's inside is on the screen and how large, as the X server says, shown or not.
+QRect placeOf(const QString& id)
 {
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId(window)});
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
     const auto field = [&info](QLatin1String name) {
         const qsizetype at = info.indexOf(name);
         return at < 0 ? -1 : info.mid(at + name.size()).section(u'\n', 0, 0).trimmed().toInt();
     };
-    if (!info.contains(QLatin1String("Map State: IsViewable")))
-        return {};
     return QRect(field(QLatin1String("Absolute upper-left X:")),
                  field(QLatin1String("Absolute upper-left Y:")), field(QLatin1String("Width:")),
                  field(QLatin1String("Height:")));
 }
 
+bool viewable(const QString& id)
+{
+    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id})
+        .contains(QLatin1String("Map State: IsViewable"));
+}
+
+// What the window manager keeps of a window: its desktop and its states, sorted.
+QString managedState(const QString& id)
+{
+    const QString props =
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_DESKTOP"),
+                                      QStringLiteral("_NET_WM_STATE"), QStringLiteral("WM_STATE")});
+    QStringList lines = props.split(u'\n', Qt::SkipEmptyParts);
+    for (QString& line : lines) {
+        if (line.startsWith(QLatin1String("_NET_WM_STATE"))) {
+            QStringList states = line.section(u'=', 1).split(u',', Qt::SkipEmptyParts);
+            for (QString& state : states)
+                state = state.trimmed();
+            // Whether it has the keyboard is told apart.
+            states.removeAll(QStringLiteral("_NET_WM_STATE_FOCUSED"));
+            states.sort();
+            line = QStringLiteral("states: ") + states.join(u' ');
+        }
+    }
+    return lines.join(u'\n');
+}
+
 // The given windows in the window manager's stacking order, bottom first, by their names.
-QStringList stacking(const QList<QWidget*>& windows)
+QStringList stacking(const QList<QPair<QString, QString>>& windows)
 {
     const QString list =
         run(QStringLiteral("xprop"),
@@ -48,53 +76,59 @@ QStringList stacking(const QList<QWidget*>& windows)
     QStringList order;
     for (const QString& id : list.section(u'#', 1).split(u',', Qt::SkipEmptyParts)) {
         const quint64 value = id.trimmed().toULongLong(nullptr, 16);
-        for (QWidget* w : windows)
-            if (quint64(w->winId()) == value)
-                order << w->objectName();
+        for (const auto& [name, windowId] : windows)
+            if (windowId.toULongLong() == value)
+                order << name;
     }
     return order;
 }
 
-QString activeName(ActiveWindow& active, const QList<QWidget*>& windows)
+// Everything a user could see change about the desktop, one line a window.
+QString desktopAsSeen(const QList<QPair<QString, QString>>& windows, ActiveWindow& active)
 {
-    const quint64 current = active.current();
-    for (QWidget* w : windows)
-        if (quint64(w->winId()) == current)
-            return w->objectName();
-    return QStringLiteral("none (0x%1)").arg(current, 0, 16);
+    QStringList seen;
+    for (const auto& [name, id] : windows) {
+        const QRect place = placeOf(id);
+        seen << QStringLiteral("%1 at %2,%3 %4x%5, %6 %7")
+                    .arg(name)
+                    .arg(place.x())
+                    .arg(place.y())
+                    .arg(place.width())
+                    .arg(place.height())
+                    .arg(viewable(id) ? QStringLiteral("shown") : QStringLiteral("not shown"),
+                         managedState(id).replace(u'\n', QLatin1String("; ")));
+    }
+    seen << QStringLiteral("stacked: ") + stacking(windows).join(QLatin1String(" < "));
+    QString activeName = QStringLiteral("none");
+    for (const auto& [name, id] : windows)
+        if (id.toULongLong() == active.current())
+            activeName = name;
+    seen << QStringLiteral("active: ") + activeName;
+    seen << QStringLiteral("desktop: ") +
+                run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")}).trimmed();
+    return seen.join(u'\n');
 }
 
-bool iconic(const QWidget& window)
+bool goToDesktop(int desktop)
 {
-    return run(QStringLiteral("xprop"),
-               {QStringLiteral("-id"), windowId(window), QStringLiteral("WM_STATE")})
-        .contains(QLatin1String("window state: Iconic"));
+    xdotool({QStringLiteral("set_desktop"), QString::number(desktop)});
+    return QTest::qWaitFor([desktop] {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")}).trimmed().toInt() ==
+               desktop;
+    });
 }
 
-// A top-level as the application shows one: sized, placed by the window manager, then moved
-// and sized by the user (the window manager does it, as with a drag).
-void showAsTheUserLeftIt(QWidget& window, const QRect& place, const QColor& colour)
-{
-    window.setAutoFillBackground(true);
-    window.setPalette(QPalette(colour));
-    window.resize(320, 200);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), windowId(window),
-             QString::number(place.width()), QString::number(place.height())});
-    xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), windowId(window),
-             QString::number(place.x()), QString::number(place.y())});
-    QTRY_COMPARE(window.size(), place.size());
-}
-
-void saveScreenshot(const QString& name)
+void saveScreenshot(const QString& name, const QImage& picture = {})
 {
     const QString folder = qEnvironmentVariable("ZERED_E2E_SHOTS");
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);
-    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                   folder + u'/' + name + QLatin1String(".png")});
+    const QString file = folder + u'/' + name + QLatin1String(".png");
+    if (!picture.isNull())
+        picture.save(file);
+    else
+        run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
 }
 
 } // namespace
@@ -110,115 +144,116 @@ private Q_SLOTS:
             QSKIP(qPrintable(QStringLiteral("no desktop of its own: ") + privateDesktopError()));
     }
 
-    void windowsComeBackAsTheyWere_data()
+    void onlyTheBarLeavesThePicture_data()
     {
-        QTest::addColumn<QString>("top");    // the ordinary window above the other
-        QTest::addColumn<QString>("active"); // the window that has the keyboard
+        QTest::addColumn<QString>("mainWindow"); // "behind the editor", "on another desktop"
+        QTest::addColumn<QString>("active");     // the window that has the keyboard
         // From the bar's attachment menu: the bar has the keyboard.
-        QTest::newRow("from the bar") << "main"
-                                      << "panel";
-        QTest::newRow("main window active") << "main"
-                                            << "main";
-        QTest::newRow("second window active, above") << "second"
-                                                     << "second";
-        QTest::newRow("main window active, below") << "second"
-                                                   << "main";
+        QTest::newRow("behind an editor, from the bar") << "behind the editor"
+                                                        << "bar";
+        QTest::newRow("behind an editor, the editor active") << "behind the editor"
+                                                             << "editor";
+        QTest::newRow("on another desktop, from the bar") << "on another desktop"
+                                                          << "bar";
+        QTest::newRow("on another desktop, the editor active") << "on another desktop"
+                                                               << "editor";
     }
 
-    // Signed in, the main window moved away from the corner, another window of ours beside it
-    // and the bar up: a screenshot leaves every one of them as it was.
-    void windowsComeBackAsTheyWere()
+    // Signed in, Zered's main window maximised, an editor over it or the main window on another
+    // desktop, and the bar up: a screenshot leaves the desktop as it was.
+    void onlyTheBarLeavesThePicture()
     {
-        QFETCH(QString, top);
+        QFETCH(QString, mainWindow);
         QFETCH(QString, active);
         X11ActiveWindow activeWindow;
+        const bool elsewhere = mainWindow == QLatin1String("on another desktop");
+        const auto backHome = qScopeGuard([] { goToDesktop(0); });
 
         QWidget main;
-        main.setObjectName(QStringLiteral("main"));
         main.setWindowTitle(QStringLiteral("Zered"));
-        showAsTheUserLeftIt(main, QRect(250, 140, 900, 620), QColor(0xF2, 0x3F, 0xC9));
-        QWidget second;
-        second.setObjectName(QStringLiteral("second"));
-        second.setWindowTitle(QStringLiteral("Vault item"));
-        showAsTheUserLeftIt(second, QRect(820, 420, 520, 380), QColor(0xD4, 0xFF, 0x3A));
-        // Minimised: out of the picture already, and it stays minimised.
-        QWidget minimised;
-        minimised.setObjectName(QStringLiteral("minimised"));
-        showAsTheUserLeftIt(minimised, QRect(60, 600, 300, 200), QColor(0xFF, 0xB0, 0x82));
-        minimised.showMinimized();
-        QTRY_VERIFY(iconic(minimised));
+        main.setAutoFillBackground(true);
+        main.setPalette(QPalette(kMainColour));
+        main.resize(900, 620);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.showMaximized();
+        QTRY_VERIFY(managedState(windowId(main)).contains(QLatin1String("MAXIMIZED_HORZ")));
+        if (elsewhere) {
+            xdotool(
+                {QStringLiteral("set_desktop_for_window"), windowId(main), QStringLiteral("1")});
+            QTRY_VERIFY(!viewable(windowId(main)));
+        }
+
+        QProcess editor;
+        QByteArray out;
+        const auto closeEditor = qScopeGuard([&editor] {
+            editor.kill();
+            editor.waitForFinished(5000);
+        });
+        const QString editorId = startPasteTarget(editor, out, QStringLiteral(PASTE_TARGET));
+        QVERIFY2(!editorId.isEmpty(), out.constData());
+        xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), editorId,
+                 QStringLiteral("700"), QStringLiteral("400")});
+        xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), editorId,
+                 QStringLiteral("150"), QStringLiteral("120")});
+        QTRY_COMPARE(activeWindow.current(), editorId.toULongLong());
 
         WindowManager windows(&activeWindow);
         windows.setupPanel(paintedContent());
         KeyablePanel* panel = windows.panel();
-        panel->setObjectName(QStringLiteral("panel"));
         const auto putAway = qScopeGuard([panel] { panel->orderOut(); });
         panel->setAllowsExternalFrameChanges(true);
         panel->setFrame(QRect(600, 860, 400, 100));
         panel->setAllowsExternalFrameChanges(false);
-
-        // The stacking first, then the keyboard: as the user clicks into a window, the bar
-        // (whose window manager may let it have the keyboard only after a click on it) or a
-        // lower window that a focus-follows-mouse desktop hands the keyboard without raising it.
-        QWidget& lower = top == QLatin1String("main") ? second : main;
-        QWidget& upper = top == QLatin1String("main") ? main : second;
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowId(lower)});
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowId(upper)});
         panel->orderFront();
-        QTRY_VERIFY(placeOnScreen(*panel).isValid());
-        if (active == QLatin1String("panel")) {
-            const QPoint centre =
-                panel->contentView()->mapToGlobal(panel->contentView()->rect().center());
+        QTRY_VERIFY(viewable(windowId(*panel)));
+        if (active == QLatin1String("bar")) {
+            // Once the bar takes clicks there (before, a click goes through to the window below).
+            const QPoint inPanel =
+                panel->contentView()->mapTo(panel, panel->contentView()->rect().center());
+            QTRY_VERIFY(panel->inputRegion().contains(inPanel));
+            const QPoint centre = panel->mapToGlobal(inPanel);
             xdotool({QStringLiteral("mousemove"), QString::number(centre.x()),
                      QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")});
             panel->makeKeyAndOrderFront();
-        } else if (active != top) {
-            xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                     windowId(active == QLatin1String("main") ? main : second)});
+            QTRY_COMPARE(activeWindow.current(), quint64(panel->winId()));
         }
-        const QList<QWidget*> ours{&main, &second, &minimised, panel};
-        // A minimised window's place in the stack shows nowhere.
-        const QList<QWidget*> shown{&main, &second, panel};
-        QTRY_COMPARE(activeName(activeWindow, ours), active);
         QTRY_COMPARE(missingHints(*panel), QString());
-        QTest::qWait(200);
+        QTest::qWait(300);
 
-        const QRect mainBefore = placeOnScreen(main);
-        const QRect secondBefore = placeOnScreen(second);
-        const QRect panelBefore = placeOnScreen(*panel);
-        const QStringList stackedBefore = stacking(shown);
-        QCOMPARE(stackedBefore, (QStringList{top == QLatin1String("main") ? QStringLiteral("second")
-                                                                          : QStringLiteral("main"),
-                                             top, QStringLiteral("panel")}));
+        const QList<QPair<QString, QString>> seen{{QStringLiteral("main"), windowId(main)},
+                                                  {QStringLiteral("editor"), editorId},
+                                                  {QStringLiteral("bar"), windowId(*panel)}};
+        const QString before = desktopAsSeen(seen, activeWindow);
+        QVERIFY2(before.contains(QLatin1String("active: ") + active), qPrintable(before));
+        if (!elsewhere)
+            QVERIFY2(before.contains(QLatin1String("stacked: main < editor < bar")),
+                     qPrintable(before));
         const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
         saveScreenshot(tag + QLatin1String("-before"));
 
-        QtScreenGrabber grabber;
+        QtScreenGrabber grabber([&windows] { return windows.stepPanelAside(); });
         const ScreenGrabResult result = QCoro::waitFor(grabber.grabFirstScreen());
         QCOMPARE(result.kind, ScreenGrabResult::Kind::Captured);
+        saveScreenshot(tag + QLatin1String("-picture"), result.image);
 
-        // The window manager answers the re-mapping a moment later; what it does then holds.
-        QTRY_VERIFY(placeOnScreen(main).isValid() && placeOnScreen(second).isValid() &&
-                    placeOnScreen(*panel).isValid());
-        QTest::qWait(500);
+        // The bar is not in the picture; what is behind it is, Zered's main window included.
+        const QRect barPainted =
+            QRect(panel->contentView()->mapToGlobal(QPoint()), panel->contentView()->size());
+        QVERIFY(result.image.pixelColor(barPainted.center()) != kBarColour);
+        const QPoint mainOnly(1400, 300); // right of the editor, over the main window
+        QCOMPARE(result.image.pixelColor(mainOnly) == kMainColour, !elsewhere);
+
+        // Anything the window manager might do in answer has had its time.
+        QTest::qWait(600);
         saveScreenshot(tag + QLatin1String("-after"));
-        QCOMPARE(placeOnScreen(main), mainBefore);
-        QCOMPARE(placeOnScreen(second), secondBefore);
-        QCOMPARE(placeOnScreen(*panel), panelBefore);
-        // Window managers raise the window they activate: one that had the keyboard under
-        // another comes back on top of ours (and xfwm4 would hand the keyboard to any window
-        // raised over it).
-        QStringList stackedAfter = stackedBefore;
-        if (active != QLatin1String("panel"))
-            stackedAfter.move(stackedAfter.indexOf(active), stackedAfter.size() - 2);
-        QCOMPARE(stacking(shown), stackedAfter);
-        QCOMPARE(activeName(activeWindow, ours), active);
-        QCOMPARE(QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
-                                              : QString(),
-                 active);
+        QCOMPARE(desktopAsSeen(seen, activeWindow), before);
         QCOMPARE(missingHints(*panel), QString());
-        QVERIFY(iconic(minimised));
-        QVERIFY(!minimised.isVisible() || minimised.isMinimized());
+        QVERIFY(!panel->isSteppedAside());
+        QCOMPARE(panel->isActiveWindow(), active == QLatin1String("bar"));
+        // And it shows again: its painted block is on the screen.
+        const QImage shown = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        QCOMPARE(shown.pixelColor(barPainted.center()), kBarColour);
     }
 };
 

@@ -674,9 +674,9 @@ private Q_SLOTS:
             return WindowManager::shared().panel() && WindowManager::shared().panel()->isVisible();
         }));
         KeyablePanel* panel = WindowManager::shared().panel();
-        QCOMPARE(root->chatViewModel().userId(), std::optional<QUuid>(ada));
-        QCOMPARE(permissions->userId(), std::optional<QUuid>(ada));
-        QVERIFY(backend->lastJoin(QStringLiteral("realtime:public:permission_requests")));
+        QTRY_COMPARE(root->chatViewModel().userId(), std::optional<QUuid>(ada));
+        QTRY_COMPARE(permissions->userId(), std::optional<QUuid>(ada));
+        QTRY_VERIFY(backend->lastJoin(QStringLiteral("realtime:public:permission_requests")));
         // The start-up's end: the list read, and a first conversation made.
         QTRY_VERIFY(!root->chatViewModel().history().isEmpty());
         QCOMPARE(conversationListReads(), 1);
@@ -812,6 +812,22 @@ private Q_SLOTS:
         QCOMPARE(view->route(), Route::AuthenticatedRoot);
     }
 
+    // The bar waits for nothing on the network: a realtime server slow to let the permission
+    // listener join (it has two seconds here) does not keep it away.
+    void theBarComesForwardWhileTheListenerJoins()
+    {
+        KeyablePanel* panel = WindowManager::shared().ensurePanel();
+        panel->orderOut();
+        backend->setDelayJoinReplies(true);
+        markOnboardingCompleted(*settings, ada);
+        signIn(ada);
+        QVERIFY(qobject_cast<AuthenticatedRootView*>(view->screen()));
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 1000);
+        QTRY_VERIFY(backend->lastJoin(QStringLiteral("realtime:public:permission_requests")));
+        backend->releaseJoinReplies();
+        QTRY_COMPARE(conversationListReads(), 1);
+    }
+
     // No screen needs the conversation list first: a server slow to give it (a read may wait
     // its whole time-out) does not keep the bar away. The list still loads after the listener.
     void theBarComesForwardWhileTheConversationsLoad()
@@ -827,7 +843,7 @@ private Q_SLOTS:
         QVERIFY(root);
         QSignalSpy finished(root, &AuthenticatedRootView::startUpFinished);
         QTRY_VERIFY(panel->isVisible());
-        QVERIFY(backend->lastJoin(QStringLiteral("realtime:public:permission_requests")));
+        QTRY_VERIFY(backend->lastJoin(QStringLiteral("realtime:public:permission_requests")));
         QTRY_COMPARE(conversationListReads(), 1);
         QVERIFY(root->chatViewModel().history().isEmpty());
         QCOMPARE(finished.count(), 0);

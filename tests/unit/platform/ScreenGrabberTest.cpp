@@ -13,44 +13,53 @@ class ScreenGrabberTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    // Our own windows are off the screen while the grab happens and come back afterwards; a
-    // window that was hidden before stays hidden.
-    void hidesOurWindowsOnlyDuringTheGrab()
+    // Only what steps aside leaves the picture, for the grab alone; every other window of ours
+    // stays shown, and is in the picture.
+    void onlyWhatStepsAsideLeavesThePicture()
     {
         QWidget main;
         main.setAutoFillBackground(true);
         main.setPalette(QPalette(QColor(255, 0, 255)));
         main.setGeometry(100, 100, 200, 120);
         main.show();
-        QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-        panel.resize(100, 40);
-        panel.show();
-        QWidget closed;
         QVERIFY(QTest::qWaitForWindowExposed(&main));
 
-        QtScreenGrabber grabber(std::chrono::milliseconds(20));
-        bool hiddenDuringGrab = false;
-        QTimer::singleShot(5, this,
-                           [&] { hiddenDuringGrab = !main.isVisible() && !panel.isVisible(); });
+        int aside = 0, back = 0;
+        bool asideDuringGrab = false, mainShownDuringGrab = false;
+        QtScreenGrabber grabber(
+            [&]() -> std::function<void()> {
+                ++aside;
+                return [&] { ++back; };
+            },
+            std::chrono::milliseconds(20));
+        QTimer::singleShot(5, this, [&] {
+            asideDuringGrab = aside == 1 && back == 0;
+            mainShownDuringGrab = main.isVisible();
+        });
         const ScreenGrabResult result = QCoro::waitFor(grabber.grabFirstScreen());
 
-        QVERIFY(hiddenDuringGrab);
+        QVERIFY(asideDuringGrab);
+        QVERIFY(mainShownDuringGrab);
+        QCOMPARE(aside, 1);
+        QCOMPARE(back, 1);
         QVERIFY(main.isVisible());
-        QVERIFY(panel.isVisible());
-        QVERIFY(!closed.isVisible());
-        if (QGuiApplication::screens().isEmpty())
+        if (QGuiApplication::screens().isEmpty()) {
             QCOMPARE(result.kind, ScreenGrabResult::Kind::NoScreen);
-        else if (result.kind == ScreenGrabResult::Kind::Captured) {
+        } else if (result.kind == ScreenGrabResult::Kind::Captured) {
             QCOMPARE(result.image.size(),
                      QGuiApplication::screens().first()->geometry().size() *
                          QGuiApplication::screens().first()->devicePixelRatio());
-            // On a real X server the grab shows what is behind our window, not the window.
-            if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-                const QPoint centre = main.geometry().center();
-                QVERIFY(result.image.pixelColor(centre) != QColor(255, 0, 255));
-            }
-        } else
+            // On a real X server the main window is in the picture.
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                QCOMPARE(result.image.pixelColor(main.geometry().center()), QColor(255, 0, 255));
+        } else {
             QVERIFY(!result.error.isEmpty());
+        }
+
+        // Nothing stepped aside: nothing to bring back.
+        QtScreenGrabber nothingAside([]() -> std::function<void()> { return {}; },
+                                     std::chrono::milliseconds(1));
+        QCoro::waitFor(nothingAside.grabFirstScreen());
     }
 };
 
