@@ -652,12 +652,21 @@ void TemplatesView::refreshDeleteNote()
         return;
     }
     const QString& title = failedDelete_->title;
-    const QString heading = title.trimmed().isEmpty()
-                                ? text(strings_, QStringLiteral("The template was not deleted"),
-                                       QStringLiteral("Le template n'a pas été supprimé"))
-                                : text(strings_, QStringLiteral("“%1” was not deleted"),
-                                       QStringLiteral("« %1 » n'a pas été supprimé"))
-                                      .arg(title);
+    QString heading = title.trimmed().isEmpty()
+                          ? text(strings_, QStringLiteral("The template was not deleted"),
+                                 QStringLiteral("Le template n'a pas été supprimé"))
+                          : text(strings_, QStringLiteral("“%1” was not deleted"),
+                                 QStringLiteral("« %1 » n'a pas été supprimé"))
+                                .arg(title);
+    // Its answer was lost and the row could not be read: it may be gone already.
+    if (VaultService::isUnconfirmed(failedDelete_->reason))
+        heading =
+            title.trimmed().isEmpty()
+                ? text(strings_, QStringLiteral("The delete of the template was not confirmed"),
+                       QStringLiteral("La suppression du template n'est pas confirmée"))
+                : text(strings_, QStringLiteral("The delete of “%1” was not confirmed"),
+                       QStringLiteral("La suppression de « %1 » n'est pas confirmée"))
+                      .arg(title);
     deleteNote_->setTexts(heading, failedDelete_->reason);
     deleteNote_->show();
 }
