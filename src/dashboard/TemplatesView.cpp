@@ -336,8 +336,12 @@ void TemplatesView::build()
         bodyLayout->addSpacing(60);
         bodyLayout->addLayout(row);
     } else if (list.isEmpty()) {
-        empty_ = new TemplatesEmptyState([this] { newTemplate(); }, strings_, body_);
-        bodyLayout->addWidget(empty_);
+        // A list read that stopped short says so above; that none of its first rows is a
+        // template is no "No templates yet".
+        if (!chatViewModel_ || !chatViewModel_->allVaultDocumentsShortRead()) {
+            empty_ = new TemplatesEmptyState([this] { newTemplate(); }, strings_, body_);
+            bodyLayout->addWidget(empty_);
+        }
     } else {
         grid_ = new QGridLayout;
         grid_->setHorizontalSpacing(gridSpacing);
