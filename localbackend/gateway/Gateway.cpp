@@ -161,9 +161,11 @@ Reply Gateway::withFault(const Request& request)
         if (who.failure == AuthFailure::None && who.caller.isUser())
             fault = context_.scripts.nextFault(request.method, request.path, who.caller.userId());
     }
-    if (fault && !fault->drop)
+    if (fault && !fault->drop && !fault->carriedOut)
         return fault->reply;
     Reply reply = dispatch(request);
+    if (fault && fault->carriedOut)
+        return fault->reply;
     if (fault)
         reply.dropConnection = true;
     return reply;

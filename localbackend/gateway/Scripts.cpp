@@ -114,13 +114,15 @@ Reply Scripts::addFault(const Request& request)
     const QString userId = body.value("user_id").toString();
     const QString method = body.value("method").toString();
     const QString target = body.value("path").toString();
-    if ((fault != QLatin1String("drop") && fault != QLatin1String("refuse")) || userId.isEmpty() ||
-        method.isEmpty() || !target.startsWith(QLatin1Char('/')))
-        return badRequest(QStringLiteral(
-            "body must be {\"user_id\", \"method\", \"path\", \"fault\": \"drop\" or "
-            "\"refuse\", \"reply\"}"));
+    if ((fault != QLatin1String("drop") && fault != QLatin1String("refuse") &&
+         fault != QLatin1String("replace")) ||
+        userId.isEmpty() || method.isEmpty() || !target.startsWith(QLatin1Char('/')))
+        return badRequest(
+            QStringLiteral("body must be {\"user_id\", \"method\", \"path\", \"fault\": \"drop\", "
+                           "\"refuse\" or \"replace\", \"reply\"}"));
     Fault scripted;
     scripted.drop = fault == QLatin1String("drop");
+    scripted.carriedOut = fault == QLatin1String("replace");
     if (!scripted.drop) {
         QString error;
         const std::optional<Reply> reply = scriptedReply(body.value("reply"), &error);

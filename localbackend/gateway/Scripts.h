@@ -27,18 +27,21 @@ namespace zered::localbackend {
 // Faults of any other request, for one user's next request of that method and path:
 //
 //   POST /admin/faults {"user_id": "…", "method": "POST", "path": "/rest/v1/vault_documents",
-//                       "fault": "drop" | "refuse", "reply": reply}
+//                       "fault": "drop" | "refuse" | "replace", "reply": reply}
 //
 // "drop": the request is carried out, then the connection is closed without a word of answer
 // (the client cannot tell whether it was). "refuse": the request is not carried out and is
-// answered with `reply` instead (its delay included).
+// answered with `reply` instead (its delay included). "replace": the request is carried out,
+// then answered with `reply` instead of its own answer (a 409 for an insert that was stored, as
+// when an intermediary sent it twice).
 class Scripts
 {
 public:
     struct Fault
     {
         bool drop = false;
-        Reply reply; // for a refusal
+        bool carriedOut = false; // "replace": `reply` answers a request that was carried out
+        Reply reply;             // for a refusal or a replacement
     };
 
     // Handles the paths above; nothing for any other path.

@@ -22,6 +22,7 @@
 #include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <utility>
 
 namespace zered {
@@ -134,12 +135,28 @@ bool answerLost(const Error& error)
     return error.kind() == Error::Kind::Timeout || error.code() == HttpOutcome::connectionLostCode;
 }
 
-Error unconfirmedError()
+QString unconfirmedText(const QString& done)
 {
-    return Error(Error::Kind::Network,
-                 QString::fromUtf8("The connection was lost before the backend answered, and "
-                                   "whether it was saved could not be checked."),
-                 0, VaultService::unconfirmedCode);
+    return QString::fromUtf8("The connection was lost before the backend answered, and whether "
+                             "it was %1 could not be checked.")
+        .arg(done);
+}
+
+Error unconfirmedError(const QString& done = QString::fromUtf8("saved"))
+{
+    return Error(Error::Kind::Network, unconfirmedText(done), 0, VaultService::unconfirmedCode);
+}
+
+// A value read back against the one written: ids are written in capitals and read in lower
+// case.
+bool sameValue(const QJsonValue& read, const QJsonValue& written)
+{
+    if (read == written)
+        return true;
+    if (!read.isString() || !written.isString())
+        return false;
+    const QUuid id(read.toString());
+    return !id.isNull() && id == QUuid(written.toString());
 }
 
 Error goneError()
@@ -395,6 +412,7 @@ QCoro::Task<ListRead<VaultDocument>> VaultService::readDocuments(QUuid userId, q
     } else {
         documents = decodeDocuments(rows, now);
     }
+    indexSettledAdds(documents);
     // A write that started while this read was in flight may not be in `documents`; a read
     // that stopped short is no list to serve again.
     if (generation == cacheGeneration_ && !shortRead)
@@ -477,8 +495,27 @@ QCoro::Task<void> VaultService::addDocument(VaultDocument document,
     const quint64 generation = cacheGeneration_;
     const WriteEnd writeEnd(cacheGeneration_);
 
-    const PostgrestQuery query = db_.from(documentsTable).insert(insertBody(document));
-    co_await create(query, documentsTable, document.id, QString::fromUtf8("id"));
+    // An earlier add of this very document was not confirmed: it may be stored, and a second
+    // insert would only meet it. Its row says.
+    bool stored = false;
+    if (unconfirmedAdds_.contains(document.id)) {
+        const ReadBack back = co_await readBack(documentsTable, document.id, QString());
+        if (back.unreadable)
+            throw unconfirmedError();
+        stored = back.row.has_value();
+        unconfirmedAdds_.remove(document.id);
+    }
+    if (!stored) {
+        try {
+            const PostgrestQuery query = db_.from(documentsTable).insert(insertBody(document));
+            co_await create(query, documentsTable, document.id, QString::fromUtf8("id"));
+        } catch (const Error& error) {
+            // Settled when it can be: by the next list that holds it, or the next add of it.
+            if (error.code() == unconfirmedCode)
+                unconfirmedAdds_.insert(document.id, document);
+            throw;
+        }
+    }
 
     if (auto it = cachedItems_.find(document.userId); it != cachedItems_.end()) {
         // A read that overlapped the insert may have stored a list that already holds it.
@@ -516,10 +553,39 @@ QCoro::Task<void> VaultService::updateRow(QUuid id, QJsonObject values)
     const WriteEnd writeEnd(cacheGeneration_);
     // The rows changed come back (their ids only): none means the document is gone.
     const PostgrestQuery query = db_.from(documentsTable)
-                                     .update(std::move(values), Returning::Representation)
+                                     .update(values, Returning::Representation)
                                      .select(QString::fromUtf8("id"))
                                      .eq(QString::fromUtf8("id"), id);
-    const QJsonValue changed = co_await query.execute();
+    std::optional<Error> lost;
+    QJsonValue changed;
+    try {
+        changed = co_await query.execute();
+    } catch (const Error& error) {
+        if (!answerLost(error))
+            throw;
+        lost = error;
+    }
+    if (lost) {
+        // The server may have made the change before the connection went: the row says. The
+        // time of the change is the server's own business; the values asked for are compared.
+        QStringList asked = values.keys();
+        asked.removeAll(QString::fromUtf8("updated_at"));
+        const ReadBack back = co_await readBack(documentsTable, id, asked.join(QLatin1Char(',')));
+        const Settled settled = back.settle(
+            QString::fromUtf8("update"), documentsTable, id, *lost, [&](const QJsonObject& row) {
+                return std::all_of(asked.cbegin(), asked.cend(), [&](const QString& key) {
+                    return sameValue(row.value(key), values.value(key));
+                });
+            });
+        if (settled == Settled::Done)
+            co_return;
+        if (settled == Settled::Unknown)
+            throw unconfirmedError();
+        if (back.row)
+            throw *lost;
+        // Not there at all: gone, as an answer without rows says.
+        changed = QJsonArray();
+    }
     // A server that answers without the rows says nothing either way: taken as stored, as before.
     if (!changed.isArray() || !changed.toArray().isEmpty())
         co_return;
@@ -530,54 +596,135 @@ QCoro::Task<void> VaultService::updateRow(QUuid id, QJsonObject values)
     throw goneError();
 }
 
+void VaultService::indexSettledAdds(const QList<VaultDocument>& listed)
+{
+    if (unconfirmedAdds_.isEmpty())
+        return;
+    for (const VaultDocument& document : listed) {
+        const auto it = unconfirmedAdds_.constFind(document.id);
+        if (it == unconfirmedAdds_.cend())
+            continue;
+        const VaultDocument added = *it;
+        unconfirmedAdds_.erase(it);
+        zlog(QString::fromUtf8("[VaultService] Document %1, whose add was not confirmed, is "
+                               "stored")
+                 .arg(Uuids::lower(added.id)));
+        std::optional<QString> content;
+        if (added.contentText)
+            content = added.contentText->toString();
+        fireTreeRAGWebhook(added.id, added.userId, added.title, added.mimeType, added.fileUrl,
+                           std::move(content), added.folderId);
+    }
+}
+
+bool VaultService::isUnconfirmed(const QString& failure)
+{
+    return failure.endsWith(unconfirmedText(QString::fromUtf8("saved"))) ||
+           failure.endsWith(unconfirmedText(QString::fromUtf8("deleted")));
+}
+
 bool VaultService::mayHaveStored(const Error& error)
 {
     return error.code() == unconfirmedCode || answerLost(error);
 }
 
+QCoro::Task<VaultService::ReadBack> VaultService::readBack(QString table, QUuid id, QString columns)
+{
+    ReadBack back;
+    // The id is asked for with the others: only the row that has it settles anything (a server
+    // that ignored the filter must not answer for another row).
+    QStringList asked = columns.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (!asked.contains(QString::fromUtf8("id")))
+        asked.prepend(QString::fromUtf8("id"));
+    try {
+        const PostgrestQuery read =
+            db_.from(table).select(asked.join(QLatin1Char(','))).eq(QString::fromUtf8("id"), id);
+        const QJsonValue rows = co_await read.execute();
+        if (!rows.isArray())
+            throw malformedReply(QString::fromUtf8("expected a list of rows"));
+        for (const QJsonValue& row : rows.toArray()) {
+            if (row.isObject() && QUuid(row[QLatin1String("id")].toString()) == id) {
+                back.row = row.toObject();
+                break;
+            }
+        }
+    } catch (const Error& error) {
+        back.unreadable = error;
+    }
+    co_return back;
+}
+
+VaultService::Settled
+VaultService::ReadBack::settle(const QString& write, const QString& table, const QUuid& id,
+                               const Error& answer,
+                               const std::function<bool(const QJsonObject&)>& done) const
+{
+    const QString what = QString::fromUtf8("The %1 of %2 %3 was not answered (%4)")
+                             .arg(write, table, Uuids::lower(id), answer.description());
+    if (unreadable) {
+        zlog(QString::fromUtf8("[VaultService] %1, and the row could not be read back: %2")
+                 .arg(what, unreadable->description()));
+        return Settled::Unknown;
+    }
+    const bool isDone = done(row.value_or(QJsonObject()));
+    if (!row)
+        zlog(QString::fromUtf8("[VaultService] %1, and the row is not there").arg(what));
+    else if (isDone)
+        zlog(QString::fromUtf8("[VaultService] %1, and the row is there as asked").arg(what));
+    else
+        zlog(QString::fromUtf8("[VaultService] %1, and the row is there unchanged").arg(what));
+    return isDone ? Settled::Done : Settled::NotDone;
+}
+
 QCoro::Task<QJsonValue> VaultService::create(PostgrestQuery insert, QString table, QUuid id,
                                              QString columns)
 {
-    std::optional<Error> lost;
+    std::optional<Error> unsettled;
     try {
         const QJsonValue reply = co_await insert.execute();
         co_return reply;
     } catch (const Error& error) {
-        // Refused (an answer came), or never sent: told as it is.
-        if (!answerLost(error))
+        // Refused (an answer came), or never sent: told as it is. A conflict may be the row
+        // itself, stored by an earlier try an intermediary made of this very insert.
+        if (!answerLost(error) && error.httpStatus() != 409)
             throw;
+        unsettled = error;
+    }
+    const ReadBack back = co_await readBack(table, id, columns);
+    const Settled settled = back.settle(QString::fromUtf8("insert"), table, id, *unsettled,
+                                        [](const QJsonObject& row) { return !row.isEmpty(); });
+    if (settled == Settled::Unknown)
+        throw unconfirmedError();
+    if (settled == Settled::NotDone)
+        throw *unsettled;
+    co_return QJsonValue(*back.row);
+}
+
+QCoro::Task<void> VaultService::removeRow(QString table, QUuid id)
+{
+    invalidateCache();
+    const WriteEnd writeEnd(cacheGeneration_);
+    std::optional<Error> lost;
+    try {
+        const PostgrestQuery query = db_.from(table).remove().eq(QString::fromUtf8("id"), id);
+        co_await query.execute();
+        co_return;
+    } catch (const Error& error) {
+        if (!answerLost(error)) {
+            zlog(QString::fromUtf8("[VaultService] The delete of %1 %2 failed: %3")
+                     .arg(table, Uuids::lower(id), error.description()));
+            throw;
+        }
         lost = error;
     }
-    // The server may have stored the row before the connection went: the id says.
-    const QString what = table + QLatin1Char(' ') + Uuids::lower(id);
-    std::optional<QJsonValue> found;
-    std::optional<Error> unreadable;
-    try {
-        const PostgrestQuery read = db_.from(table).select(columns).eq(QString::fromUtf8("id"), id);
-        const QJsonValue rows = co_await read.execute();
-        if (!rows.isArray())
-            throw malformedReply(QString::fromUtf8("expected a list of rows"));
-        if (!rows.toArray().isEmpty())
-            found = rows.toArray().first();
-    } catch (const Error& error) {
-        unreadable = error;
-    }
-    if (unreadable) {
-        zlog(QString::fromUtf8("[VaultService] The answer to the insert of %1 was lost (%2), and "
-                               "the row could not be read back: %3")
-                 .arg(what, lost->description(), unreadable->description()));
-        throw unconfirmedError();
-    }
-    if (!found) {
-        zlog(QString::fromUtf8("[VaultService] The answer to the insert of %1 was lost (%2), and "
-                               "the row is not there")
-                 .arg(what, lost->description()));
+    // Deleted before the connection went, or not: whether the row is still there says.
+    const ReadBack back = co_await readBack(table, id, QString::fromUtf8("id"));
+    const Settled settled = back.settle(QString::fromUtf8("delete"), table, id, *lost,
+                                        [](const QJsonObject& row) { return row.isEmpty(); });
+    if (settled == Settled::Unknown)
+        throw unconfirmedError(QString::fromUtf8("deleted"));
+    if (settled == Settled::NotDone)
         throw *lost;
-    }
-    zlog(QString::fromUtf8("[VaultService] The answer to the insert of %1 was lost (%2), and the "
-                           "row is there: stored")
-             .arg(what, lost->description()));
-    co_return *found;
 }
 
 QCoro::Task<void> VaultService::updateInteractiveResponses(QUuid documentId,
@@ -615,10 +762,7 @@ QCoro::Task<void> VaultService::updateTags(QUuid documentId, QStringList tags)
 
 QCoro::Task<void> VaultService::deleteDocument(QUuid id, std::optional<QString> filePath)
 {
-    invalidateCache();
-    const WriteEnd writeEnd(cacheGeneration_);
-    const PostgrestQuery query = db_.from(documentsTable).remove().eq(QString::fromUtf8("id"), id);
-    co_await query.execute();
+    co_await removeRow(documentsTable, id);
     if (!filePath)
         co_return;
     try {
@@ -675,17 +819,39 @@ QCoro::Task<ListRead<VaultFolder>> VaultService::fetchFolderList(QUuid userId)
 QCoro::Task<VaultFolder> VaultService::createFolder(QUuid userId, QString name,
                                                     std::optional<QUuid> parentId)
 {
-    const QUuid id = QUuid::createUuid();
-    const PostgrestQuery query =
-        db_.from(foldersTable)
-            .insert(folderInsertBody(id, userId, name, parentId), Returning::Representation)
-            .select(QString::fromUtf8("*"))
-            .single();
-    const QJsonValue reply = co_await create(query, foldersTable, id, folderColumns);
+    const QString key = Uuids::lower(userId) + QLatin1Char('/') +
+                        (parentId ? Uuids::lower(*parentId) : QString()) + QLatin1Char('/') + name;
+    // The same folder asked for again after a create that was not confirmed: the same id, read
+    // back first, so that it is not made twice.
+    const auto earlier = unconfirmedFolders_.constFind(key);
+    const QUuid id = earlier != unconfirmedFolders_.cend() ? *earlier : QUuid::createUuid();
+    std::optional<QJsonValue> reply;
+    if (earlier != unconfirmedFolders_.cend()) {
+        const ReadBack back = co_await readBack(foldersTable, id, folderColumns);
+        if (back.unreadable)
+            throw unconfirmedError();
+        unconfirmedFolders_.remove(key);
+        if (back.row)
+            reply = *back.row;
+    }
+    if (!reply) {
+        try {
+            const PostgrestQuery query =
+                db_.from(foldersTable)
+                    .insert(folderInsertBody(id, userId, name, parentId), Returning::Representation)
+                    .select(QString::fromUtf8("*"))
+                    .single();
+            reply = co_await create(query, foldersTable, id, folderColumns);
+        } catch (const Error& error) {
+            if (error.code() == unconfirmedCode)
+                unconfirmedFolders_.insert(key, id);
+            throw;
+        }
+    }
     QString why = QString::fromUtf8("expected one folder");
     std::optional<VaultFolder> folder;
-    if (reply.isObject())
-        folder = VaultFolder::fromJson(reply.toObject(), DateCoding::Backend, &why);
+    if (reply->isObject())
+        folder = VaultFolder::fromJson(reply->toObject(), DateCoding::Backend, &why);
     if (!folder)
         throw malformedReply(why);
     co_return *folder;
@@ -693,10 +859,7 @@ QCoro::Task<VaultFolder> VaultService::createFolder(QUuid userId, QString name,
 
 QCoro::Task<void> VaultService::deleteFolder(QUuid id)
 {
-    invalidateCache();
-    const WriteEnd writeEnd(cacheGeneration_);
-    const PostgrestQuery query = db_.from(foldersTable).remove().eq(QString::fromUtf8("id"), id);
-    co_await query.execute();
+    co_await removeRow(foldersTable, id);
 }
 
 // ---- storage ------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Error.h"
 #include "model/InteractiveResponse.h"
 #include "model/ListRead.h"
 #include "model/VaultDocument.h"
@@ -24,7 +25,6 @@ class QNetworkAccessManager;
 
 namespace zered {
 
-class Error;
 class PostgrestQuery;
 class SupabaseClient;
 
@@ -145,6 +145,9 @@ public:
     // Whether a failed add may have left its row all the same (its answer was lost): nothing
     // that row could point to, such as its uploaded file, may be removed.
     static bool mayHaveStored(const Error& error);
+    // Whether a failure as a screen tells it (its description, after any prefix) is that of an
+    // Error with unconfirmedCode: the write may have been done.
+    static bool isUnconfirmed(const QString& failure);
 
     // Tells the tree-index workflow about a new document. Never throws; the outcome is logged.
     QCoro::Task<void> fireTreeRAGWebhook(QUuid documentId, QUuid userId, QString title,
@@ -187,10 +190,31 @@ private:
     // Every write starts here: no cached list is trusted any more, and reads already in flight
     // can no longer make theirs trusted either.
     void invalidateCache();
+    // A write whose answer was lost (or, for an insert, a conflict) is settled by reading its
+    // row back by its id: an update is done when the row holds the values asked for, a delete
+    // when the row is gone, an insert when it is there. Done is told as done; not done, the
+    // write's own failure; not readable, an Error with unconfirmedCode. A refusal is told as
+    // it came.
     QCoro::Task<void> updateRow(QUuid id, QJsonObject values);
+    QCoro::Task<void> removeRow(QString table, QUuid id);
+    enum class Settled {
+        Done,
+        NotDone,
+        Unknown,
+    };
+    struct ReadBack
+    {
+        std::optional<QJsonObject> row; // only a row with the id asked for
+        std::optional<Error> unreadable;
+        // Logs and answers what the row says of a write whose answer was `answer`.
+        Settled settle(const QString& write, const QString& table, const QUuid& id,
+                       const Error& answer,
+                       const std::function<bool(const QJsonObject&)>& done) const;
+    };
+    QCoro::Task<ReadBack> readBack(QString table, QUuid id, QString columns);
     QCoro::Task<ListRead<VaultDocument>> readDocuments(QUuid userId, quint64 generation);
-    // Sends the insert of a row whose id is `id` and answers its reply; a lost answer is settled
-    // by reading the row back (its `columns`), whose first row is answered then.
+    // Sends the insert of a row whose id is `id` and answers its reply; a lost answer, or a
+    // conflict, is settled by reading the row back (its `columns`), which is answered then.
     QCoro::Task<QJsonValue> create(PostgrestQuery insert, QString table, QUuid id, QString columns);
 
     SupabaseClient& db_;
@@ -200,6 +224,14 @@ private:
     // Bumped when a write starts and when it ends; a list read stores its result only when no
     // write started or ended while it was in flight.
     quint64 cacheGeneration_ = 0;
+    // Adds whose outcome is not known (answer lost, row unreadable), by id: settled by the next
+    // list that holds the document (which is then indexed), or by the next add of it (which
+    // reads it back before inserting again).
+    QHash<QUuid, VaultDocument> unconfirmedAdds_;
+    void indexSettledAdds(const QList<VaultDocument>& listed);
+    // Folders whose create was not confirmed, by user, parent and name: the next create of the
+    // same folder sends the same id, read back first.
+    QHash<QString, QUuid> unconfirmedFolders_;
     // List reads in flight, by user and generation.
     InFlightReads<ListRead<VaultDocument>> documentReads_;
 };

@@ -371,13 +371,18 @@ QCoro::Task<bool> ChatViewModel::saveHistoryItemAsTemplate(PromptHistoryItem ite
     PromptHistoryStore& promptHistory = promptHistory_;
     VaultService& vault = vault_;
     std::optional<QString> failure;
+    bool unconfirmed = false;
     try {
         co_await vault.addDocument(document);
     } catch (const std::exception& error) {
         failure = describe(error);
+        const auto* ours = dynamic_cast<const Error*>(&error);
+        unconfirmed = ours && ours->code() == VaultService::unconfirmedCode;
     }
     if (failure) {
         zlog(QStringLiteral("Failed to save history item as template: ") + *failure);
+        if (self && userId_ == user)
+            Q_EMIT self->templateNotSaved(title, *failure, unconfirmed);
         co_return false;
     }
     // The template exists: the history records it even when the window has gone meanwhile, but

@@ -226,6 +226,9 @@ Q_SIGNALS:
     void allVaultDocumentsChanged();
     void allVaultDocumentsShortReadChanged();
     void userIdChanged();
+    // A history item's "Save as template" did not store the template (refused, or its outcome
+    // not known: `unconfirmed`); told where the user is, for the user who asked.
+    void templateNotSaved(const QString& title, const QString& reason, bool unconfirmed);
 
 private:
     void openConversation(const QUuid& id, const QList<ChatMessage>& messages);

@@ -513,7 +513,7 @@ void AddTemplateView::saveTemplate()
     refreshSaveButton();
 
     VaultDocument document;
-    document.id = QUuid::createUuid();
+    document.id = documentId_;
     document.userId = userId_;
     document.title = title();
     document.contentText = content();
@@ -541,6 +541,7 @@ void AddTemplateView::saveFailed(const QString& description, bool unconfirmed)
 
 void AddTemplateView::fill(const VaultDocument& document)
 {
+    documentId_ = document.id.isNull() ? QUuid::createUuid() : document.id;
     titleField_->setText(document.title);
     contentEditor_->setPlainText(document.contentText ? document.contentText->toString()
                                                       : QString());

@@ -81,6 +81,10 @@ private:
     SaveAction onSave_;
     std::function<void()> onDismiss_;
     QStringList tags_;
+    // The id the template is saved under, kept from one Save to the next (and from the template
+    // a sheet is filled with): a save whose outcome was not known is then read back by it, not
+    // stored a second time.
+    QUuid documentId_ = QUuid::createUuid();
     bool isSaving_ = false;
 
     RoundedBox* titleBox_;

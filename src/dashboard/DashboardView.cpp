@@ -134,6 +134,20 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
     readNote_->setObjectName(QStringLiteral("historyReadNote"));
     readNote_->hide();
     historyColumn_->addWidget(readNote_);
+    saveNote_ = new FailureNote(content);
+    saveNote_->setObjectName(QStringLiteral("historySaveNote"));
+    saveNote_->hide();
+    historyColumn_->addWidget(saveNote_);
+    connect(&chatViewModel_, &ChatViewModel::templateNotSaved, this,
+            [this](const QString& title, const QString& reason, bool unconfirmed) {
+                const QString heading =
+                    unconfirmed ? text("“%1” may not have been saved as a template",
+                                       "« %1 » n'a peut-être pas été enregistré comme template")
+                                : text("“%1” was not saved as a template",
+                                       "« %1 » n'a pas été enregistré comme template");
+                saveNote_->setTexts(heading.arg(title), reason);
+                saveNote_->show();
+            });
     rowsBox_ = new QWidget(content);
     rowsColumn_ = new QVBoxLayout(rowsBox_);
     rowsColumn_->setContentsMargins(0, 0, 0, 0);
@@ -483,6 +497,8 @@ void DashboardView::saveSelectedItemAsTemplate()
 {
     if (!selectedItem_)
         return;
+    // The note tells of the save asked for last.
+    saveNote_->hide();
     storeTemplate(QPointer<ChatViewModel>(&chatViewModel_), *selectedItem_, templateTitle_);
 }
 

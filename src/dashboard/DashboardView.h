@@ -92,6 +92,7 @@ public:
     QWidget* emptyState() const { return empty_; }
     // Over the history's rows: its read stopped short; hidden otherwise.
     FailureNote* readNote() const { return readNote_; }
+    FailureNote* saveNote() const { return saveNote_; }
     // The history could not be read and none is shown: the page says so instead of "nothing yet".
     bool showsLoadError() const;
     ModalLayer* sheet() const { return sheet_; }
@@ -157,6 +158,8 @@ private:
     QVBoxLayout* historyColumn_;
     QWidget* empty_ = nullptr;
     FailureNote* readNote_ = nullptr;
+    // Above the history: the last "Save as template" that did not store its template.
+    FailureNote* saveNote_ = nullptr;
     QWidget* rowsBox_;
     QVBoxLayout* rowsColumn_;
     qsizetype builtRows_ = 0;

@@ -336,8 +336,12 @@ void TemplatesView::build()
         bodyLayout->addSpacing(60);
         bodyLayout->addLayout(row);
     } else if (list.isEmpty()) {
-        empty_ = new TemplatesEmptyState([this] { newTemplate(); }, strings_, body_);
-        bodyLayout->addWidget(empty_);
+        // A list read that stopped short says so above; that none of its first rows is a
+        // template is no "No templates yet".
+        if (!chatViewModel_ || !chatViewModel_->allVaultDocumentsShortRead()) {
+            empty_ = new TemplatesEmptyState([this] { newTemplate(); }, strings_, body_);
+            bodyLayout->addWidget(empty_);
+        }
     } else {
         grid_ = new QGridLayout;
         grid_->setHorizontalSpacing(gridSpacing);
@@ -652,12 +656,21 @@ void TemplatesView::refreshDeleteNote()
         return;
     }
     const QString& title = failedDelete_->title;
-    const QString heading = title.trimmed().isEmpty()
-                                ? text(strings_, QStringLiteral("The template was not deleted"),
-                                       QStringLiteral("Le template n'a pas été supprimé"))
-                                : text(strings_, QStringLiteral("“%1” was not deleted"),
-                                       QStringLiteral("« %1 » n'a pas été supprimé"))
-                                      .arg(title);
+    QString heading = title.trimmed().isEmpty()
+                          ? text(strings_, QStringLiteral("The template was not deleted"),
+                                 QStringLiteral("Le template n'a pas été supprimé"))
+                          : text(strings_, QStringLiteral("“%1” was not deleted"),
+                                 QStringLiteral("« %1 » n'a pas été supprimé"))
+                                .arg(title);
+    // Its answer was lost and the row could not be read: it may be gone already.
+    if (VaultService::isUnconfirmed(failedDelete_->reason))
+        heading =
+            title.trimmed().isEmpty()
+                ? text(strings_, QStringLiteral("The delete of the template was not confirmed"),
+                       QStringLiteral("La suppression du template n'est pas confirmée"))
+                : text(strings_, QStringLiteral("The delete of “%1” was not confirmed"),
+                       QStringLiteral("La suppression de « %1 » n'est pas confirmée"))
+                      .arg(title);
     deleteNote_->setTexts(heading, failedDelete_->reason);
     deleteNote_->show();
 }

@@ -348,6 +348,9 @@ DesktopViewModel::Unusable DesktopViewModel::failedRequest(const PromptRunOutcom
     case PromptTransportResult::Outcome::ConnectionLost:
         failed.failure.cause = Cause::ConnectionLost;
         break;
+    case PromptTransportResult::Outcome::TooLarge:
+        failed.failure.cause = Cause::TooLarge;
+        break;
     case PromptTransportResult::Outcome::Response:
     case PromptTransportResult::Outcome::Failed:
         failed.failure.cause = Cause::Unreachable;

@@ -16,7 +16,8 @@ struct PromptFailure
         HttpError,      // it answered with an HTTP error (`httpStatus`)
         TimedOut,       // no answer came in time, retry included
         ConnectionLost, // the connection dropped before the answer
-        Unreachable,    // the request could not be made (no network, refused, too large)
+        TooLarge,       // its answer grew past the most the bar reads
+        Unreachable,    // the request could not be made (no network, refused)
     };
     Cause cause = Cause::Reported;
     QString said;

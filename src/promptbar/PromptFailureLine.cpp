@@ -53,6 +53,9 @@ QString why(const PromptFailure& failure, bool fr)
     case Cause::ConnectionLost:
         return fr ? QStringLiteral("la connexion a été interrompue")
                   : QStringLiteral("the connection was lost");
+    case Cause::TooLarge:
+        return fr ? QStringLiteral("la réponse était trop volumineuse")
+                  : QStringLiteral("the answer was too large");
     case Cause::Unreachable:
         break;
     }

@@ -33,6 +33,7 @@ QCoro::Task<PromptRunOutcome> run(PromptTransport& transport, PreparedPromptRequ
             if (attempt <= 0)
                 break;
             [[fallthrough]];
+        case Outcome::TooLarge:
         case Outcome::Failed:
             co_return PromptRunOutcome{PromptRunOutcome::Kind::TransportFailure,
                                        0,

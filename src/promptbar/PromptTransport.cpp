@@ -48,6 +48,9 @@ QCoro::Task<PromptTransportResult> NetworkPromptTransport::send(PreparedPromptRe
     case HttpFailure::ConnectionLost:
         result.outcome = PromptTransportResult::Outcome::ConnectionLost;
         break;
+    case HttpFailure::TooLarge:
+        result.outcome = PromptTransportResult::Outcome::TooLarge;
+        break;
     default:
         result.outcome = PromptTransportResult::Outcome::Failed;
         break;

@@ -18,6 +18,7 @@ struct PromptTransportResult
         Response,       // an answer arrived; httpStatus is 0 when it was not HTTP
         TimedOut,       // the 60 s transfer time-out ran out
         ConnectionLost, // the connection closed under the request
+        TooLarge,       // the answer grew past its cap: cut, and not asked again
         Failed,         // any other transport failure
     };
     Outcome outcome = Outcome::Failed;

@@ -68,6 +68,9 @@ QString shortReadReason(const ShortRead& shortRead, List list, bool french)
                                          "sending the same ones again); there may be more.")
                               .arg(read, QLatin1String(noun.many));
     }
+    if (list == List::Prompts)
+        reason += french ? QStringLiteral(" Les chiffres ne comptent que les prompts lus.")
+                         : QStringLiteral(" The figures count only the prompts read.");
     if (list == List::Templates)
         reason += french ? QStringLiteral(" Les templates parmi les autres ne sont pas affichés.")
                          : QStringLiteral(" Templates among the others are not shown.");

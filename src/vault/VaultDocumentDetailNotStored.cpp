@@ -1,5 +1,6 @@
 #include "vault/VaultDocumentDetailView.h"
 
+#include "backend/VaultService.h"
 #include "design/ZeredStrings.h"
 #include "vault/FailureNote.h"
 
@@ -45,9 +46,15 @@ QString VaultDocumentDetailView::notStoredText() const
 void VaultDocumentDetailView::setNotStored(const QString& text)
 {
     notStored_ = text;
-    notStoredBox_->setTexts(strings_.isFrench() ? QStringLiteral("Modification non enregistrée")
-                                                : QStringLiteral("Your change was not saved"),
-                            text);
+    // A change whose answer was lost and whose row could not be read either may be stored: it
+    // is kept here all the same, to send again.
+    const bool french = strings_.isFrench();
+    const QString heading = VaultService::isUnconfirmed(text)
+                                ? (french ? QStringLiteral("Modification non confirmée")
+                                          : QStringLiteral("Your change was not confirmed"))
+                                : (french ? QStringLiteral("Modification non enregistrée")
+                                          : QStringLiteral("Your change was not saved"));
+    notStoredBox_->setTexts(heading, text);
     notStoredNote_->setVisible(!text.isEmpty());
 }
 

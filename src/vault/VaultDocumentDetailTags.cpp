@@ -135,6 +135,9 @@ QList<QWidget*> VaultDocumentDetailView::tagChips() const
 void VaultDocumentDetailView::toggleTagEditing()
 {
     isEditingTags_ = !isEditingTags_;
+    // Closed without Save: the tags shown are the stored ones again, as any cancel does.
+    if (!isEditingTags_)
+        draftTags_ = document_.tags;
     Motion::withAnimation(kTagEditing, [this] { refreshTags(); });
     if (isEditingTags_)
         tagField_->setFocus();

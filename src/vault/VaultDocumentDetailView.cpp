@@ -677,12 +677,18 @@ void VaultDocumentDetailView::startTitleEdit()
     titleField_->setFocus();
 }
 
+namespace {
+// A title of spaces and tabs only names nothing; a line break is not trimmed.
+bool isBlankTitle(const QString& title)
+{
+    static const QRegularExpression edges(QStringLiteral("^[ \\t]+|[ \\t]+$"));
+    return QString(title).remove(edges).isEmpty();
+}
+} // namespace
+
 void VaultDocumentDetailView::commitTitleEdit()
 {
-    // Spaces and tabs only: a line break is not trimmed.
-    static const QRegularExpression edges(QStringLiteral("^[ \\t]+|[ \\t]+$"));
-    const QString trimmed = QString(editedTitle_).remove(edges);
-    if (!trimmed.isEmpty() && editedTitle_ != document_.title && onRename_) {
+    if (!isBlankTitle(editedTitle_) && editedTitle_ != document_.title && onRename_) {
         setNotStored(QString());
         onRename_(editedTitle_);
     }
@@ -692,6 +698,12 @@ void VaultDocumentDetailView::commitTitleEdit()
 
 void VaultDocumentDetailView::saveChanges()
 {
+    // As Return in the title field does: a blank title leaves the stored one.
+    if (isBlankTitle(editedTitle_)) {
+        editedTitle_ = document_.title;
+        isEditingTitle_ = false;
+        refreshHeader();
+    }
     isSaving_ = true;
     refreshSaveButton();
     setNotStored(QString());

@@ -124,6 +124,10 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
     folderNote_->setObjectName(QStringLiteral("vaultFolderNote"));
     folderNote_->hide();
     column->addWidget(folderNote_);
+    deleteNote_ = new FailureNote(page);
+    deleteNote_->setObjectName(QStringLiteral("vaultDeleteNote"));
+    deleteNote_->hide();
+    column->addWidget(deleteNote_);
     column->addWidget(buildContent(page));
     column->addStretch(1);
     scroll_->setWidget(page);

@@ -118,6 +118,9 @@ public:
     void deleteSelectedDocument();
     // The folder leaves the row (and the filter) once the backend has deleted it.
     QCoro::Task<void> deleteFolder(VaultFolder folder);
+    // Tells that the delete of `name` (a folder's, or a document's title) was not done, or hides
+    // the note for none.
+    void tellDeleteFailure(const QString& name, bool folder, const std::optional<QString>& failure);
     void appendFolder(const VaultFolder& folder);
     void openAddItemSheet();
 
@@ -137,6 +140,8 @@ public:
     VaultDocumentDetailView* detailPanel() const;
     // Under the folder row: the folders could not be read, or not all of them; hidden otherwise.
     FailureNote* folderNote() const { return folderNote_; }
+    // Above the grid: the last delete asked for (a document or a folder) that was not done.
+    FailureNote* deleteNote() const { return deleteNote_; }
     // Above the documents: not all of them could be read; hidden otherwise.
     FailureNote* readNote() const { return readNote_; }
 
@@ -226,6 +231,7 @@ private:
     PillButton* clear_ = nullptr;
     HorizontalScrollRow* folderRow_ = nullptr;
     FailureNote* folderNote_ = nullptr;
+    FailureNote* deleteNote_ = nullptr;
     FailureNote* readNote_ = nullptr;
     FolderFilterPill* allPill_ = nullptr;
     PillButton* newFolder_ = nullptr;

@@ -3,6 +3,10 @@
 #include "backend/VaultService.h"
 #include "conversation/ChatViewModel.h"
 #include "conversation/VaultAnswerWriter.h"
+#include "design/ZeredStrings.h"
+#include "model/Uuids.h"
+#include "platform/Log.h"
+#include "vault/FailureNote.h"
 #include "vault/VaultViewModel.h"
 
 namespace zered {
@@ -103,7 +107,15 @@ QCoro::Task<void> VaultView::openPendingDocument()
 
 QCoro::Task<void> VaultView::deleteDocument(VaultDocument document)
 {
-    co_await viewModel_->deleteDocument(document);
+    const QPointer<VaultView> self(this);
+    // The note tells of the delete asked for last.
+    tellDeleteFailure(document.title, false, std::nullopt);
+    const VaultViewModel::Outcome failure = co_await viewModel_->deleteDocument(document);
+    if (self && failure) {
+        zlog(QStringLiteral("[VaultView] Document %1 not deleted: %2")
+                 .arg(Uuids::lower(document.id), *failure));
+        self->tellDeleteFailure(document.title, false, failure);
+    }
 }
 
 void VaultView::deleteSelectedDocument()
@@ -112,8 +124,34 @@ void VaultView::deleteSelectedDocument()
         return;
     if (panel_)
         drafts_.dismiss(*panel_);
-    viewModel_->deleteDocument(*selectedDocument_);
+    deleteDocument(*selectedDocument_);
     setSelectedDocument(std::nullopt);
+}
+
+void VaultView::tellDeleteFailure(const QString& name, bool folder,
+                                  const std::optional<QString>& failure)
+{
+    if (!failure) {
+        deleteNote_->hide();
+        return;
+    }
+    const bool french = strings_.isFrench();
+    const bool unconfirmed = VaultService::isUnconfirmed(*failure);
+    QString heading;
+    if (folder && unconfirmed)
+        heading = french ? QStringLiteral("La suppression du dossier « %1 » n'est pas confirmée")
+                         : QStringLiteral("The delete of the folder “%1” was not confirmed");
+    else if (folder)
+        heading = french ? QStringLiteral("Le dossier « %1 » n'a pas été supprimé")
+                         : QStringLiteral("The folder “%1” was not deleted");
+    else if (unconfirmed)
+        heading = french ? QStringLiteral("La suppression de « %1 » n'est pas confirmée")
+                         : QStringLiteral("The delete of “%1” was not confirmed");
+    else
+        heading = french ? QStringLiteral("« %1 » n'a pas été supprimé")
+                         : QStringLiteral("“%1” was not deleted");
+    deleteNote_->setTexts(heading.arg(name), *failure);
+    deleteNote_->show();
 }
 
 QCoro::Task<void> VaultView::renameDocument(VaultDocument document, QString title)
@@ -193,15 +231,22 @@ QCoro::Task<void> VaultView::deleteFolder(VaultFolder folder)
 {
     const QPointer<VaultView> self(this);
     VaultService& vault = vault_;
-    bool deleted = true;
+    std::optional<QString> failure;
+    tellDeleteFailure(folder.name, true, std::nullopt);
     try {
         co_await vault.deleteFolder(folder.id);
-    } catch (const std::exception&) {
-        // Refused: the folder stays, without a word.
-        deleted = false;
+    } catch (const std::exception& error) {
+        failure = QStringLiteral("Failed to delete: ") + VaultViewModel::description(error);
+        zlog(QStringLiteral("[VaultView] Folder %1 not deleted: %2")
+                 .arg(Uuids::lower(folder.id), *failure));
     }
-    if (!deleted || !self)
+    if (!self)
         co_return;
+    if (failure) {
+        // The folder stays, its pill with it.
+        self->tellDeleteFailure(folder.name, true, failure);
+        co_return;
+    }
     const QUuid id = folder.id;
     ++self->folderChanges_;
     if (self->folders_.removeIf([&id](const VaultFolder& f) { return f.id == id; }) > 0) {

@@ -169,26 +169,22 @@ QCoro::Task<VaultViewModel::Outcome> VaultViewModel::act(QUuid id, QString failu
     co_return failure;
 }
 
-QCoro::Task<void> VaultViewModel::deleteDocument(VaultDocument document)
+QCoro::Task<VaultViewModel::Outcome> VaultViewModel::deleteDocument(VaultDocument document)
 {
     const QPointer<VaultViewModel> self(this);
-    setErrorMessage(std::nullopt);
     VaultService& vault = vault_;
-    std::optional<QString> failure;
+    Outcome failure;
     try {
         co_await vault.deleteDocument(document.id, document.filePath);
     } catch (const std::exception& error) {
-        failure = description(error);
+        failure = QStringLiteral("Failed to delete: ") + description(error);
     }
-    if (!self)
-        co_return;
-    if (failure) {
-        setErrorMessage(QStringLiteral("Failed to delete: ") + *failure);
-        co_return;
-    }
+    if (!self || failure)
+        co_return failure;
     const QUuid id = document.id;
     if (items_.removeIf([&id](const VaultDocument& item) { return item.id == id; }) > 0)
         Q_EMIT itemsChanged();
+    co_return failure;
 }
 
 QCoro::Task<VaultViewModel::Outcome> VaultViewModel::renameDocument(VaultDocument document,

@@ -38,8 +38,10 @@ public:
     const std::optional<ShortRead>& shortRead() const { return shortRead_; }
 
     QCoro::Task<void> load(QUuid userId);
-    QCoro::Task<void> deleteDocument(VaultDocument document);
     using Outcome = std::optional<QString>;
+    // The document leaves the list once the backend has deleted it; the failure is answered
+    // (the tab tells it where the user looks) and the document stays.
+    QCoro::Task<Outcome> deleteDocument(VaultDocument document);
     QCoro::Task<Outcome> renameDocument(VaultDocument document, QString title);
     // The title and the text; the stored answers stay as they are.
     QCoro::Task<Outcome> saveDocument(VaultDocument document, QString title, QString content);

@@ -2,7 +2,8 @@
 
 // The local gateway's faults (localbackend/gateway/Scripts.h), for the hosts that show the app
 // against it: one user's next request of a method and path carried out and left without an
-// answer ("drop"), or refused with a scripted reply ("refuse"). Header only.
+// answer ("drop"), refused with a scripted reply ("refuse"), or carried out and answered with a
+// scripted reply ("replace": a 409 for an insert that was stored). Header only.
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>

@@ -284,19 +284,13 @@ QByteArray uniqueValue(const JsonRow& row, const SortKey& key, const QByteArray&
 }
 
 // The number of rows a request matches, asked for with a limit of 0 so that no row comes; none when
-// the server does not count, or answers rows after all and too many of them.
+// the server does not count. An answer to it past the size cap is thrown: it holds no row, so
+// the server answers without regard to the rows asked for.
 QCoro::Task<std::optional<qint64>> countRows(SupabaseClient* client, QUrl url)
 {
     PageAnswer answer;
-    bool tooLarge = false;
-    try {
-        co_await readRows(client, url, QByteArrayLiteral("count=exact"), &answer);
-    } catch (const Error& error) {
-        if (error.code() != HttpOutcome::tooLargeCode)
-            throw;
-        tooLarge = true;
-    }
-    co_return tooLarge ? std::nullopt : countedRows(answer.contentRange);
+    co_await readRows(client, url, QByteArrayLiteral("count=exact"), &answer);
+    co_return countedRows(answer.contentRange);
 }
 
 QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
@@ -355,8 +349,21 @@ QCoro::Task<JsonRows> readPages(SupabaseClient* client, QUrl url, QString query,
             // worth again at each step down to them. The rows still unread, once a page has
             // counted them, say how many it held; before that, a count of its own tells.
             qint64 held = size;
-            const std::optional<qint64> matching =
-                unread ? unread : co_await countRows(client, pageUrl(0));
+            std::optional<qint64> matching = unread;
+            if (!matching) {
+                bool endless = false;
+                try {
+                    matching = co_await countRows(client, pageUrl(0));
+                } catch (const Error& error) {
+                    if (error.code() != HttpOutcome::tooLargeCode)
+                        throw;
+                    endless = true;
+                }
+                // Asked for no row, it answered past the cap all the same: a page of fewer rows
+                // would be cut there too, each after the cap's worth of bytes.
+                if (endless)
+                    throw *refused;
+            }
             if (matching && *matching > 0)
                 held = std::min(held, *matching);
             if (serverCap)

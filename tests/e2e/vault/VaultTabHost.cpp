@@ -395,6 +395,55 @@ int main(int argc, char** argv)
                            QJsonObject{{"fault", "drop"}}))
         import("import-answer-lost", false);
 
+    // Writes whose answer the gateway loses, replaces or refuses, each told where the user looks.
+    const QString documentsPath = QStringLiteral("/rest/v1/vault_documents");
+    const QJsonObject drop{{"fault", "drop"}};
+    // Stored, and answered 409 all the same (as when an intermediary sent it twice): read back,
+    // it is added.
+    if (scriptGatewayFault(
+            user, "POST", documentsPath,
+            QJsonObject{{"fault", "replace"},
+                        {"reply", QJsonObject{{"status", 409},
+                                              {"body", QJsonObject{{"code", "23505"},
+                                                                   {"message",
+                                                                    "duplicate key value violates "
+                                                                    "unique constraint"}}}}}}))
+        import("import-conflict-stored", false);
+    if (!tab.viewModel().items().isEmpty() &&
+        scriptGatewayFault(
+            user, "DELETE", documentsPath,
+            QJsonObject{
+                {"fault", "refuse"},
+                {"reply", QJsonObject{{"status", 503},
+                                      {"body", QJsonObject{{"message", "Service "
+                                                                       "Unavailable"}}}}}})) {
+        const VaultDocument first = tab.viewModel().items().constFirst();
+        awaitTask(tab.deleteDocument(first));
+        shoot("delete-refused");
+        // Lost once the server deleted it: read back, gone, and told as any delete.
+        scriptGatewayFault(user, "DELETE", documentsPath, drop);
+        awaitTask(tab.deleteDocument(first));
+        say(QStringLiteral("delete-answer-lost: listed %1").arg(tab.viewModel().items().size()));
+        shoot("delete-answer-lost");
+    }
+    if (!tab.viewModel().items().isEmpty()) {
+        // A rename whose answer is lost and whose row cannot be read either: not confirmed, the
+        // typed title kept to send again.
+        tab.setSelectedDocument(tab.viewModel().items().constFirst());
+        if (VaultDocumentDetailView* panel = tab.detailPanel()) {
+            scriptGatewayFault(user, "PATCH", documentsPath, drop);
+            scriptGatewayFault(user, "GET", documentsPath, drop);
+            panel->startTitleEdit();
+            panel->setEditedTitle(panel->document().title + QStringLiteral(" (renamed offline)"));
+            panel->commitTitleEdit();
+            settle([&] { return !panel->notStoredText().isEmpty(); });
+            QTest::qWait(300);
+            shoot("rename-not-confirmed");
+            panel->closeButton()->click();
+            settle([&] { return !tab.detailPanel(); });
+        }
+    }
+
     // Another user with an empty Vault, then a backend that fails and one that is slow.
     {
         const std::optional<VaultSeed> empty =

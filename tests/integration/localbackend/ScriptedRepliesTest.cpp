@@ -226,6 +226,16 @@ void ScriptedRepliesTest::aFaultDropsTheAnswerOrRefusesTheRequest()
     QCOMPARE(refused.status, 503);
     QCOMPARE(refused.object().value("message").toString(), QStringLiteral("busy"));
     QCOMPARE(named(user, "refused"), 0);
+    // Carried out, then answered with the scripted reply: a conflict for a row that is stored.
+    QCOMPARE(fault(user, {{"fault", "replace"},
+                          {"reply",
+                           QJsonObject{{"status", 409}, {"body", QJsonObject{{"code", "23505"}}}}}})
+                 .status,
+             200);
+    const HttpResult replaced = create(user, "replaced");
+    QCOMPARE(replaced.status, 409);
+    QCOMPARE(replaced.object().value("code").toString(), QStringLiteral("23505"));
+    QCOMPARE(named(user, "replaced"), 1);
     // Used up: the next request is carried out and answered.
     QCOMPARE(create(user, "answered").status, 201);
     QCOMPARE(named(user, "answered"), 1);

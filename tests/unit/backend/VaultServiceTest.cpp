@@ -549,8 +549,7 @@ private Q_SLOTS:
     {
         backend->script("GET", docs, 200, rows(1));
         cacheUserA();
-        backend->script("POST", docs, 409,
-                        QJsonObject{{"message", "duplicate"}, {"code", "23505"}});
+        backend->script("POST", docs, 503, QJsonObject{{"message", "down"}});
         bool told = false;
         std::optional<Error> failure;
         try {
@@ -626,6 +625,228 @@ private Q_SLOTS:
         QCOMPARE(failure->code(), readBack == "none" ? HttpOutcome::connectionLostCode
                                                      : VaultService::unconfirmedCode);
         QVERIFY(!vault->isCacheValid(userA));
+    }
+
+    // Every write whose answer did not settle it (lost once the server had it, or for an insert
+    // a conflict on its own id) reads its row back by its id before anything is told: the row
+    // as asked → done; as before → the write's own failure; unreadable → not confirmed. Only a
+    // row with the asked id counts. A refusal is told as it came, with nothing read back.
+    void unsettledWriteIsReadBack_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("readBack");
+        QTest::addColumn<QString>("told");
+        const auto add = [](const QString& write, const QString& answer, const QString& readBack,
+                            const QString& told) {
+            QTest::addRow("%s, %s, %s", qPrintable(write), qPrintable(answer), qPrintable(readBack))
+                << write << answer << readBack << told;
+        };
+        for (const char* write :
+             {"insert", "title", "folder", "tags", "answers", "text", "delete", "folder delete"}) {
+            add(write, "lost", "done", "done");
+            add(write, "lost", "not done", "connection_lost");
+            add(write, "lost", "unreadable", "write_unconfirmed");
+            add(write, "refused", "-", "503");
+        }
+        add("insert", "409", "done", "done");
+        add("insert", "409", "not done", "409");
+        add("insert", "409", "unreadable", "write_unconfirmed");
+        add("insert", "lost", "another", "connection_lost");
+        add("title", "lost", "another", "document_gone");
+        add("title", "lost", "gone", "document_gone");
+        add("delete", "lost", "another", "done");
+    }
+    void unsettledWriteIsReadBack()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, answer);
+        QFETCH(QString, readBack);
+        QFETCH(QString, told);
+        InteractiveResponse given;
+        given.textValues = QMap<QString, QString>{{"q1", "yes"}};
+        const QJsonObject answers = given.toJson();
+        const bool isDelete = write.endsWith("delete");
+        const QString path = write == "folder delete" ? folders : docs;
+        const QByteArray method = write == "insert" ? "POST" : isDelete ? "DELETE" : "PATCH";
+        // The row as the write asked for it, and as it was before.
+        QJsonObject asked{{"id", lower(docId)}};
+        QJsonObject before = asked;
+        if (write == "title" || write == "text") {
+            asked.insert("title", "New");
+            before.insert("title", "Old");
+        }
+        if (write == "text") {
+            asked.insert("content_text", "body");
+            before.insert("content_text", "body");
+        }
+        if (write == "folder") {
+            asked.insert("folder_id", lower(folderId));
+            before.insert("folder_id", QJsonValue());
+        }
+        if (write == "tags") {
+            asked.insert("tags", QJsonArray{"x", "y"});
+            before.insert("tags", QJsonArray{"x"});
+        }
+        if (write == "answers") {
+            asked.insert("interactive_responses", answers);
+            before.insert("interactive_responses", QJsonObject());
+        }
+        const QJsonArray doneRows = isDelete ? QJsonArray{} : QJsonArray{asked};
+        const QJsonArray notDoneRows = write == "insert" ? QJsonArray{} : QJsonArray{before};
+        QJsonObject other = asked;
+        other.insert("id", lower(QUuid::createUuid()));
+
+        RecordingBackend::Reply dropped;
+        dropped.drop = true;
+        if (answer == "lost")
+            backend->script(method, path, dropped);
+        else if (answer == "409")
+            backend->script(method, path, 409,
+                            QJsonObject{{"message", "duplicate key"}, {"code", "23505"}});
+        else
+            backend->script(method, path, 503, QJsonObject{{"message", "down"}});
+        if (readBack == "done")
+            backend->script("GET", path, 200, doneRows);
+        else if (readBack == "not done")
+            backend->script("GET", path, 200, notDoneRows);
+        else if (readBack == "another")
+            backend->script("GET", path, 200, QJsonArray{other});
+        else if (readBack == "gone")
+            backend->script("GET", path, 200, QJsonArray{});
+        else
+            backend->script("GET", path, dropped);
+
+        auto run = [&]() -> QCoro::Task<void> {
+            if (write == "insert")
+                return vault->addDocument(note("New"));
+            if (write == "title")
+                return vault->renameDocument(docId, "New");
+            if (write == "text")
+                return vault->updateDocument(docId, "New", QStringLiteral("body"), std::nullopt);
+            if (write == "folder")
+                return vault->moveDocument(docId, folderId);
+            if (write == "tags")
+                return vault->updateTags(docId, {"x", "y"});
+            if (write == "answers")
+                return vault->updateInteractiveResponses(docId, given);
+            if (write == "delete")
+                return vault->deleteDocument(docId, std::nullopt);
+            return vault->deleteFolder(docId);
+        };
+        std::optional<Error> failure;
+        try {
+            awaitTask(run());
+        } catch (const Error& error) {
+            failure = error;
+        }
+        // Sent once (the network layer may send a dropped delete or read once more: those do
+        // the same thing twice).
+        if (method != "DELETE")
+            QCOMPARE(backend->requestsTo(method, path).size(), 1);
+        const auto reads = backend->requestsTo("GET", path);
+        if (answer == "refused") {
+            QVERIFY(reads.isEmpty());
+        } else {
+            QVERIFY(!reads.isEmpty());
+            for (const auto& read : reads)
+                QCOMPARE(read.queryValue("id"), "eq." + upper(docId));
+        }
+        if (told == "done") {
+            QVERIFY2(!failure, qPrintable(failure ? failure->description() : QString()));
+            return;
+        }
+        QVERIFY(failure);
+        if (told == "503" || told == "409")
+            QCOMPARE(QString::number(failure->httpStatus()), told);
+        else
+            QCOMPARE(failure->code(), told);
+    }
+
+    // An add told "not confirmed" is settled when it can be: the next add of the same document
+    // reads it back before inserting again, and the next list that holds it makes it a stored
+    // document; either way it is indexed once.
+    void unconfirmedAddIsSettledLater_data()
+    {
+        QTest::addColumn<QString>("settledBy");
+        QTest::newRow("the next list") << QStringLiteral("list");
+        QTest::newRow("the next add, stored") << QStringLiteral("add, stored");
+        QTest::newRow("the next add, not stored") << QStringLiteral("add, not stored");
+    }
+    void unconfirmedAddIsSettledLater()
+    {
+        QFETCH(QString, settledBy);
+        RecordingBackend::Reply dropped;
+        dropped.drop = true;
+        backend->script("POST", docs, dropped);
+        backend->script("GET", docs, dropped);
+        std::optional<Error> failure;
+        try {
+            awaitTask(vault->addDocument(note("Plan")));
+        } catch (const Error& error) {
+            failure = error;
+        }
+        QVERIFY(failure);
+        QCOMPARE(failure->code(), VaultService::unconfirmedCode);
+        backend->clear();
+
+        QJsonArray listed = rows(2);
+        listed.append(row(docId, "Plan"));
+        if (settledBy == "list") {
+            backend->script("GET", docs, 200, listed);
+            QCOMPARE(awaitTask(vault->fetchDocuments(userA)).size(), 3);
+            QVERIFY(QTest::qWaitFor(
+                [&] { return backend->requestsTo("POST", webhookPath).size() == 1; }));
+            // Settled: the next lists and adds leave it alone.
+            awaitTask(vault->fetchDocuments(userA));
+        } else {
+            const bool stored = settledBy == "add, stored";
+            backend->script("GET", docs, 200,
+                            stored ? QJsonArray{QJsonObject{{"id", lower(docId)}}} : QJsonArray{});
+            backend->script("POST", docs, empty(201));
+            bool told = false;
+            awaitTask(vault->addDocument(note("Plan"), [&] { told = true; }));
+            QVERIFY(told);
+            QCOMPARE(backend->requestsTo("GET", docs).size(), 1);
+            QCOMPARE(backend->requestsTo("GET", docs)[0].queryValue("id"), "eq." + upper(docId));
+            QCOMPARE(backend->requestsTo("POST", docs).size(), stored ? 0 : 1);
+            backend->script("GET", docs, 200, listed);
+            awaitTask(vault->fetchDocuments(userA));
+        }
+        QTest::qWait(50);
+        QCOMPARE(backend->requestsTo("POST", webhookPath).size(), 1);
+    }
+
+    // The same folder asked for again after a create that was not confirmed goes with the same
+    // id, read back first: found, it is that folder, and no second one is made.
+    void unconfirmedFolderIsNotMadeTwice()
+    {
+        RecordingBackend::Reply dropped;
+        dropped.drop = true;
+        backend->script("POST", folders, dropped);
+        backend->script("GET", folders, dropped);
+        std::optional<Error> failure;
+        try {
+            awaitTask(vault->createFolder(userA, "Clients", std::nullopt));
+        } catch (const Error& error) {
+            failure = error;
+        }
+        QVERIFY(failure);
+        QCOMPARE(failure->code(), VaultService::unconfirmedCode);
+        QCOMPARE(backend->requestsTo("POST", folders).size(), 1);
+        const QString sentId =
+            backend->requestsTo("POST", folders)[0].json().toObject().value("id").toString();
+        backend->clear();
+        const QJsonObject stored{{"id", sentId.toLower()},
+                                 {"user_id", lower(userA)},
+                                 {"name", "Clients"},
+                                 {"parent_id", QJsonValue()},
+                                 {"created_at", "2026-01-01T00:00:00+00:00"}};
+        backend->script("GET", folders, 200, QJsonArray{stored});
+        const VaultFolder made = awaitTask(vault->createFolder(userA, "Clients", std::nullopt));
+        QCOMPARE(made.id, QUuid::fromString(sentId));
+        QVERIFY(backend->requestsTo("POST", folders).isEmpty());
+        QCOMPARE(backend->requestsTo("GET", folders)[0].queryValue("id"), "eq." + sentId);
     }
 
     void webhookBody_data()
@@ -744,31 +965,19 @@ private Q_SLOTS:
         QVERIFY(!vault->isCacheValid(userA));
     }
 
-    // A folder whose answer is lost is read back by the id it was sent with: there, it is the
-    // folder made; not there, the create's own failure.
+    // A folder whose answer is lost is read back by the id it was sent with; a row of another
+    // folder (a server that ignored the filter) is no answer: the create's own failure is told.
     void lostFolderAnswerIsSettledByItsId()
     {
         RecordingBackend::Reply dropped;
         dropped.drop = true;
         backend->script("POST", folders, dropped);
-        const QJsonObject stored{{"id", lower(folderId)},
-                                 {"user_id", lower(userA)},
-                                 {"name", "Clients"},
-                                 {"parent_id", QJsonValue()},
-                                 {"created_at", "2026-01-01T00:00:00+00:00"}};
-        backend->script("GET", folders, 200, QJsonArray{stored});
-        backend->script("GET", folders, 200, QJsonArray{});
-        const VaultFolder made = awaitTask(vault->createFolder(userA, "Clients", std::nullopt));
-        QCOMPARE(made.id, folderId);
-        QCOMPARE(made.name, QStringLiteral("Clients"));
-        const auto sent = backend->requestsTo("POST", folders);
-        const auto reads = backend->requestsTo("GET", folders);
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(reads.size(), 1);
-        QCOMPARE(reads[0].queryValue("id"),
-                 "eq." + sent[0].json().toObject().value("id").toString());
-        QCOMPARE(reads[0].queryValue("select"), VaultService::folderColumns);
-
+        const QJsonObject another{{"id", lower(folderId)},
+                                  {"user_id", lower(userA)},
+                                  {"name", "Clients"},
+                                  {"parent_id", QJsonValue()},
+                                  {"created_at", "2026-01-01T00:00:00+00:00"}};
+        backend->script("GET", folders, 200, QJsonArray{another});
         std::optional<Error> failure;
         try {
             awaitTask(vault->createFolder(userA, "Clients", std::nullopt));
@@ -777,7 +986,13 @@ private Q_SLOTS:
         }
         QVERIFY(failure);
         QCOMPARE(failure->code(), HttpOutcome::connectionLostCode);
-        QCOMPARE(backend->requestsTo("POST", folders).size(), 2);
+        const auto sent = backend->requestsTo("POST", folders);
+        const auto reads = backend->requestsTo("GET", folders);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(reads[0].queryValue("id"),
+                 "eq." + sent[0].json().toObject().value("id").toString());
+        QCOMPARE(reads[0].queryValue("select"), VaultService::folderColumns);
     }
 
     // Behind a row cap the folders are read whole, oldest first, as the documents are.

@@ -483,8 +483,16 @@ private Q_SLOTS:
             QTRY_COMPARE(backend->requestsTo("GET", documents).size(), 1);
         }
         LogCapture log;
+        QSignalSpy told(model.get(), &ChatViewModel::templateNotSaved);
         QVERIFY(!awaitTask(model->saveHistoryItemAsTemplate(item, "T")));
         QCOMPARE(log.countStartingWith("Failed to save history item as template: "), logLines);
+        // Told where the user is (the dashboard shows it), when there was a save to tell of.
+        QCOMPARE(told.size(), logLines);
+        if (!told.isEmpty()) {
+            QCOMPARE(told[0][0].toString(), QStringLiteral("T"));
+            QVERIFY(told[0][1].toString().contains("full"));
+            QCOMPARE(told[0][2].toBool(), false);
+        }
         QCOMPARE(backend->requestsTo("POST", documents).size(), signedIn ? 1 : 0);
         QTest::qWait(50);
         QVERIFY(backend->requestsTo("PATCH", history).isEmpty());

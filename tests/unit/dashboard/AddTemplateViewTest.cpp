@@ -204,10 +204,11 @@ private Q_SLOTS:
         QCOMPARE(sheet->content(), QStringLiteral("Text"));
         QVERIFY(sheet->saveButton()->isEnabled());
 
-        // The next try hides the old failure and hands a new document over.
+        // The next try hides the old failure and hands the document over again, under the same
+        // id: a first save that did store it is found by it, not stored twice.
         QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
         QCOMPARE(saved.size(), 2);
-        QVERIFY(saved[1].id != saved[0].id);
+        QCOMPARE(saved[1].id, saved[0].id);
         QCOMPARE(saved[1].source, std::optional<QString>(QStringLiteral("Fridays")));
         QCOMPARE(sheet->errorText(), QString());
         QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
@@ -338,6 +339,7 @@ private Q_SLOTS:
         QVERIFY(sheet->saveButton()->isEnabled());
         QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
         QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved[0].id, d.id);
         QCOMPARE(saved[0].tags, d.tags);
         QCOMPARE(saved[0].source, std::optional<QString>(source));
     }

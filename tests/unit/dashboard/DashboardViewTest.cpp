@@ -287,7 +287,8 @@ private Q_SLOTS:
         QCOMPARE(view->readNote()->heading(), QStringLiteral("The list is incomplete"));
         QCOMPARE(view->readNote()->reason(),
                  QStringLiteral("Only 3 of your 10 prompts could be read (the server kept sending "
-                                "the same ones again)."));
+                                "the same ones again). The figures count only the prompts "
+                                "read."));
         QTRY_COMPARE(view->rows().size(), 3);
         const auto top = [this](QWidget* w) { return w->mapTo(view.get(), QPoint()).y(); };
         QVERIFY(top(view->readNote()) < top(view->rows()[0]));

@@ -1061,9 +1061,17 @@ private Q_SLOTS:
 
     // The documents' read ends early (the server ignores the paging filter): the grid shows the
     // templates among the documents read, and a note above it says that others may be missing;
-    // a reload that reads the whole list takes it away.
+    // a reload that reads the whole list takes it away. With no template among the documents
+    // read, the note says it alone: not also "No templates yet".
+    void aShortReadIsToldAboveTheGrid_data()
+    {
+        QTest::addColumn<int>("notesFirst");
+        QTest::newRow("templates among those read") << 0;
+        QTest::newRow("none among those read") << 3;
+    }
     void aShortReadIsToldAboveTheGrid()
     {
+        QFETCH(int, notesFirst);
         f->backend.setPagesLists(true);
         f->backend.setRowCap(3);
         f->backend.setIgnoresFilters(true);
@@ -1073,12 +1081,14 @@ private Q_SLOTS:
         ids.sort();
         QJsonArray rows;
         for (const QString& id : std::as_const(ids))
-            rows.append(Fixture::documentRow(QUuid::fromString(id), id, "template"));
+            rows.append(Fixture::documentRow(QUuid::fromString(id), id,
+                                             rows.size() < notesFirst ? "note" : "template"));
         f->backend.script("GET", Fixture::documents, Fixture::reply(200, rows));
         f->model.setUserId(Fixture::user);
         QTRY_COMPARE(f->model.allVaultDocuments().size(), 3);
         makeView();
-        QCOMPARE(view->cards().size(), 3);
+        QCOMPARE(view->cards().size(), 3 - notesFirst);
+        QCOMPARE(view->emptyState() != nullptr, false);
         QVERIFY(view->readNote()->isVisible());
         QCOMPARE(view->readNote()->heading(), QStringLiteral("The list is incomplete"));
         QCOMPARE(
@@ -1086,14 +1096,15 @@ private Q_SLOTS:
             QStringLiteral("Only 3 of your 10 documents could be read (the server kept sending "
                            "the same ones again). Templates among the others are not shown."));
         const auto top = [this](QWidget* w) { return w->mapTo(view.get(), QPoint()).y(); };
-        QVERIFY(top(view->readNote()) < top(view->cards()[0]));
+        if (!view->cards().isEmpty())
+            QVERIFY(top(view->readNote()) < top(view->cards()[0]));
 
         f->backend.setIgnoresFilters(false);
         QCoro::Task<void> reload = view->reloadTemplates();
         // Not told over the reload's spinner.
         QVERIFY(view->readNote()->isHidden());
         awaitTask(std::move(reload));
-        QCOMPARE(view->cards().size(), 10);
+        QCOMPARE(view->cards().size(), 10 - notesFirst);
         QVERIFY(view->readNote()->isHidden());
     }
 

@@ -517,6 +517,8 @@ private Q_SLOTS:
     {
         Fixture f;
         f.scriptVault(409);
+        // A conflict on the document's own id is read back first: not there, it was refused.
+        f.backend.script("GET", docs, 200, QJsonArray{});
         LogCapture log;
         f.drop(f.pdf(QStringLiteral("plan.pdf")));
         f.waitForReveal();

@@ -1,3 +1,4 @@
+#include "../../support/EndlessServer.h"
 #include "../../support/RecordingBackend.h"
 
 #include "platform/Log.h"
@@ -143,6 +144,27 @@ private Q_SLOTS:
         QCOMPARE(r.header("authorization"), "Bearer " + anonKey.toUtf8());
         QCOMPARE(r.header("accept"), QByteArray("application/json"));
         QVERIFY(r.body.isEmpty());
+    }
+
+    // A server whose answers never end, even to a request for no row: the page cut at the size
+    // cap is not asked again in smaller pages, each of which would be cut after as many bytes.
+    void anEndlessAnswerIsNotAskedAgain()
+    {
+        testsupport::EndlessServer server;
+        SupabaseClient endless(server.url(QStringLiteral("/endless")), anonKey,
+                               std::make_unique<MemorySessionStore>());
+        endless.setMaxResponseBytes(256 * 1024);
+        const PostgrestQuery query = endless.from("t").select("id").order("id", Order::Ascending);
+        std::optional<Error> failure;
+        try {
+            awaitTask(query.executeAllRows(QStringLiteral("id"), 1000), 60000);
+        } catch (const Error& error) {
+            failure = error;
+        }
+        QVERIFY(failure);
+        QCOMPARE(failure->code(), HttpOutcome::tooLargeCode);
+        // The page, and the count that says the server does not page.
+        QCOMPARE(server.endlessStarted(), 2);
     }
 
     void pagesStartAfterTheLastRowRead()

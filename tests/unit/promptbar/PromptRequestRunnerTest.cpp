@@ -205,6 +205,12 @@ void PromptRequestRunnerTest::networkTransportOutcomes_data()
                                              << int(Outcome::TimedOut) << 0 << QByteArray();
     QTest::newRow("dropped connection") << int(RawServer::Mode::Drop) << QByteArray()
                                         << int(Outcome::ConnectionLost) << 0 << QByteArray();
+    // Past the transport's cap (1 KB here): too large, not "could not be reached".
+    QTest::newRow("answer past the cap")
+        << int(RawServer::Mode::Answer)
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 4096\r\nConnection: close\r\n\r\n") +
+               QByteArray(4096, 'x')
+        << int(Outcome::TooLarge) << 0 << QByteArray();
     QTest::newRow("trickling server past the deadline")
         << int(RawServer::Mode::Trickle) << QByteArray() << int(Outcome::TimedOut) << 0
         << QByteArray();
@@ -222,7 +228,7 @@ void PromptRequestRunnerTest::networkTransportOutcomes()
     server.mode = RawServer::Mode(mode);
     server.answer = answer;
     HttpClient network;
-    NetworkPromptTransport transport(network);
+    NetworkPromptTransport transport(network, 1024);
     PreparedPromptRequest request;
     request.url = server.url();
     request.timeoutMs = 400;

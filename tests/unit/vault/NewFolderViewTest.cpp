@@ -128,9 +128,10 @@ private Q_SLOTS:
             << 500 << true << 0 << "The folder was not created"
             << "Folders are read-only for now"
             << "[NewFolderView] Folder creation failed: Folders are read-only for now";
-        QTest::newRow("answer lost, folder there") << 0 << false << 200 << ""
-                                                   << ""
-                                                   << "";
+        // Not confirmed first; Create again reads the same id back, and finds the folder.
+        QTest::newRow("answer lost, folder there when asked again") << 0 << false << 200 << ""
+                                                                    << ""
+                                                                    << "";
         QTest::newRow("answer lost, not readable")
             << 0 << false << 503 << "Not confirmed: the folder may not have been created"
             << lostAndUnread << "[NewFolderView] Folder creation not confirmed: " + lostAndUnread;
@@ -143,16 +144,13 @@ private Q_SLOTS:
         QFETCH(QString, heading);
         QFETCH(QString, reason);
         QFETCH(QString, logLine);
-        const QUuid id = QUuid::createUuid();
+        QUuid id;
         if (postStatus == 0) {
             RecordingBackend::Reply dropped;
             dropped.drop = true;
             f->backend->script("POST", foldersPath, dropped);
-            // The read-back finds the folder by the id the sheet's request gave it.
             f->backend->script("GET", foldersPath,
-                               readBackStatus == 200
-                                   ? jsonReply(200, QJsonArray{folderRow(id, "Taken")})
-                                   : jsonReply(readBackStatus, QJsonObject{{"message", "down"}}));
+                               jsonReply(503, QJsonObject{{"message", "down"}}));
         } else {
             f->backend->script("POST", foldersPath,
                                jsonReply(postStatus,
@@ -170,6 +168,21 @@ private Q_SLOTS:
             f->backend->releaseHeld();
         }
         QTRY_VERIFY(!sheet->isSaving());
+        if (postStatus == 0 && readBackStatus == 200) {
+            // The read-back finds the folder by the id the sheet's first request gave it.
+            QVERIFY(!sheet->failureNote()->isHidden());
+            id = QUuid::fromString(f->backend->requestsTo("POST", foldersPath)
+                                       .constFirst()
+                                       .json()
+                                       .toObject()
+                                       .value("id")
+                                       .toString());
+            f->backend->script("GET", foldersPath,
+                               jsonReply(200, QJsonArray{folderRow(id, "Taken")}));
+            sheet->createButton()->click();
+            QTRY_VERIFY(!sheet->isSaving());
+            QCOMPARE(f->backend->requestsTo("POST", foldersPath).size(), 1);
+        }
         if (heading.isEmpty()) {
             QCOMPARE(events, (QStringList{"onCreate", "dismiss"}));
             QCOMPARE(created.constFirst().id, id);

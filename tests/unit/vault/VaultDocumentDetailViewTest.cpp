@@ -237,11 +237,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("renamed");
         QTest::addColumn<bool>("saveShown");
-        QTest::newRow("two spaces") << "  " << QStringList{} << true;
-        QTest::newRow("spaces kept") << " Weekly " << QStringList{" Weekly "} << true;
-        QTest::newRow("unchanged") << "Meeting" << QStringList{} << false;
-        QTest::newRow("tabs only") << "\t\t" << QStringList{} << true;
-        QTest::newRow("line break is not trimmed") << "\n" << QStringList{"\n"} << true;
+        // What Save then stores: a blank title leaves the stored one, as Return does.
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("two spaces") << "  " << QStringList{} << true << "Meeting";
+        QTest::newRow("spaces kept") << " Weekly " << QStringList{" Weekly "} << true << " Weekly ";
+        QTest::newRow("unchanged") << "Meeting" << QStringList{} << false << "Meeting";
+        QTest::newRow("tabs only") << "\t\t" << QStringList{} << true << "Meeting";
+        QTest::newRow("line break is not trimmed") << "\n" << QStringList{"\n"} << true << "\n";
     }
     void commitTitleEdit()
     {
@@ -259,8 +261,10 @@ private Q_SLOTS:
         QCOMPARE(view->editedTitle(), typed);
         QCOMPARE(view->saveButton()->isVisible(), saveShown);
         if (saveShown) {
+            QFETCH(QString, saved);
             view->saveButton()->click();
-            QCOMPARE(std::get<0>(saves.last()), typed);
+            QCOMPARE(std::get<0>(saves.last()), saved);
+            QCOMPARE(view->editedTitle(), saved);
         }
     }
 
@@ -748,12 +752,18 @@ private Q_SLOTS:
         view->setNewTagText(QStringLiteral("Work"));
         view->commitNewTag(); // lower-cased: "work"
         QVERIFY(view->tagsSaveButton()->isVisible());
-        // Closing with the toggle reports nothing and keeps the edit.
+        // Closing with the toggle (its ×) reports nothing and shows the stored tags again: the
+        // unsaved list is not shown as the document's.
         view->toggleTagEditing();
         QVERIFY(tagUpdates.isEmpty());
-        QCOMPARE(view->draftTags(), (QStringList{"q3", "work"}));
+        QCOMPARE(view->draftTags(), (QStringList{"Work", "q3"}));
+        QCOMPARE(view->tagChips().size(), 2);
         QVERIFY(!view->tagsSaveButton()->isVisible());
+        QVERIFY(!view->hasUnsavedChanges());
         view->toggleTagEditing();
+        view->removeTag(QStringLiteral("Work"));
+        view->setNewTagText(QStringLiteral("Work"));
+        view->commitNewTag();
         view->tagsSaveButton()->click();
         QCOMPARE(tagUpdates, QList<QStringList>{(QStringList{"q3", "work"})});
         QVERIFY(!view->isEditingTags());

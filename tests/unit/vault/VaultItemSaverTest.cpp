@@ -201,7 +201,8 @@ private Q_SLOTS:
         QFETCH(int, removalStatus);
         QFETCH(QStringList, expectedLog);
         backend->script("POST", objectPath, 200, QJsonObject{{"Key", "vault-files/x"}});
-        backend->script("POST", docs, 409,
+        // Refused (a conflict on the document's own id would be read back first).
+        backend->script("POST", docs, 400,
                         QJsonObject{{"message", "duplicate"}, {"code", "23505"}});
         backend->script("DELETE", bucketPath, removalStatus,
                         removalStatus == 200

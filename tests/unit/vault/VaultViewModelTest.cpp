@@ -153,10 +153,8 @@ private Q_SLOTS:
                                  })
                               << "Failed to save: ";
         QTest::newRow("delete") << QByteArray("DELETE")
-                                << Action([](VaultViewModel& m, const VaultDocument& d)
-                                              -> QCoro::Task<VaultViewModel::Outcome> {
-                                       co_await m.deleteDocument(d);
-                                       co_return m.errorMessage();
+                                << Action([](VaultViewModel& m, const VaultDocument& d) {
+                                       return m.deleteDocument(d);
                                    })
                                 << QJsonObject{} << Check() << "Failed to delete: ";
     }
@@ -197,7 +195,8 @@ private Q_SLOTS:
         const VaultViewModel::Outcome refused =
             awaitTask(action(*model, changed ? before[2] : before[0]));
         QCOMPARE(refused, std::optional(failure + QStringLiteral("refused")));
-        QCOMPARE(model->errorMessage(), refused);
+        // A delete's failure is the tab's to tell, above its grid.
+        QCOMPARE(model->errorMessage(), method == "DELETE" ? std::nullopt : refused);
         QCOMPARE(model->items().size(), before.size());
         for (qsizetype i = 0; i < before.size(); ++i) {
             QCOMPARE(model->items()[i].title, before[i].title);

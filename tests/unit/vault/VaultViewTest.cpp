@@ -312,6 +312,50 @@ private Q_SLOTS:
         QCOMPARE(view->content(), Content::Results);
     }
 
+    // A document's delete that was not done is told above the grid and the document stays; one
+    // whose answer was lost is read back first: gone, it leaves the grid as any delete does.
+    void aDocumentDeleteIsToldAboveTheGrid_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("heading"); // empty: deleted
+        QTest::newRow("refused") << "refused"
+                                 << "“A” was not deleted";
+        QTest::newRow("lost, deleted") << "lost, gone" << QString();
+        QTest::newRow("lost, still there") << "lost, there"
+                                           << "“A” was not deleted";
+        QTest::newRow("lost, unreadable") << "lost, unreadable"
+                                          << "The delete of “A” was not confirmed";
+    }
+    void aDocumentDeleteIsToldAboveTheGrid()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, heading);
+        open({vaultDocument("A"), vaultDocument("B")});
+        QTRY_COMPARE(view->content(), Content::Results);
+        RecordingBackend::Reply dropped;
+        dropped.drop = true;
+        if (answer == "refused")
+            f->backend->script("DELETE", documentsPath, 503, QJsonObject{{"message", "down"}});
+        else
+            f->backend->script("DELETE", documentsPath, dropped);
+        if (answer == "lost, gone")
+            f->backend->script("GET", documentsPath, 200, QJsonArray{});
+        else if (answer == "lost, there")
+            f->backend->script("GET", documentsPath, 200, documentRows({docs[0]}));
+        else
+            f->backend->script("GET", documentsPath, dropped);
+        awaitTask(view->deleteDocument(docs[0]));
+        if (heading.isEmpty()) {
+            QCOMPARE(titles(view->viewModel().items()), QStringList{"B"});
+            QVERIFY(!view->deleteNote()->isVisibleTo(view.get()));
+            return;
+        }
+        QCOMPARE(titles(view->viewModel().items()), (QStringList{"A", "B"}));
+        QVERIFY(view->deleteNote()->isVisibleTo(view.get()));
+        QCOMPARE(view->deleteNote()->heading(), heading);
+        QVERIFY(view->deleteNote()->reason().startsWith("Failed to delete: "));
+    }
+
     void errorOnlyWithoutItems()
     {
         open({}, 500);
@@ -831,7 +875,7 @@ private Q_SLOTS:
                            jsonReply(500, QJsonObject{{"message", "locked"}}));
         view->detailPanel()->deleteButton()->click();
         QVERIFY(!view->selectedDocument());
-        QTRY_VERIFY(view->viewModel().errorMessage().has_value());
+        QTRY_VERIFY(view->deleteNote()->isVisibleTo(view.get()));
         QTRY_VERIFY(!view->detailPanel());
         view->setSelectedDocument(view->viewModel().items().constFirst());
         verifyEditBack(view->detailPanel(), "title");
@@ -848,7 +892,8 @@ private Q_SLOTS:
         view->setSelectedDocument(a);
         view->deleteSelectedDocument();
         QVERIFY(!view->selectedDocument());
-        QTRY_VERIFY(view->viewModel().errorMessage().has_value());
+        QTRY_VERIFY(view->deleteNote()->isVisibleTo(view.get()));
+        QCOMPARE(view->deleteNote()->heading(), QStringLiteral("“A” was not deleted"));
         QCOMPARE(view->filteredCount(), 2);
         // From a card: the open document stays open.
         f->backend->script("DELETE", documentsPath, jsonReply(204));
@@ -1240,9 +1285,15 @@ private Q_SLOTS:
         awaitTask(view->deleteFolder(view->folders()[0]));
         QCOMPARE(view->folders().size(), 3);
         QCOMPARE(view->selectedFolderId(), std::optional(work));
+        // Told above the grid, where the user looks; the next delete asked for takes it away.
+        QVERIFY(view->deleteNote()->isVisibleTo(view.get()));
+        QCOMPARE(view->deleteNote()->heading(),
+                 "The folder “" + view->folders()[0].name + "” was not deleted");
+        QCOMPARE(view->deleteNote()->reason(), QStringLiteral("Failed to delete: no"));
         // Deleting another folder keeps the filter; deleting the selected one clears it.
         f->backend->script("DELETE", foldersPath, jsonReply(204));
         awaitTask(view->deleteFolder(view->folders()[1]));
+        QVERIFY(!view->deleteNote()->isVisibleTo(view.get()));
         QCOMPARE(view->folders().size(), 2);
         QCOMPARE(view->selectedFolderId(), std::optional(work));
         awaitTask(view->deleteFolder(view->folders()[0]));
