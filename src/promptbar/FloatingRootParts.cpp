@@ -1,5 +1,6 @@
 #include "promptbar/FloatingRootParts.h"
 
+#include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
@@ -57,6 +58,7 @@ CopiedToast::CopiedToast(QWidget* parent)
     label_ = makeLabel(13, 1.0, this);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     row->addWidget(label_, 0, Qt::AlignVCenter);
+    Accessibility::setOutcomeLine(this);
     refreshText();
 }
 
@@ -70,11 +72,8 @@ void CopiedToast::refreshText()
     label_->setText(ZeredStrings::shared().isFrench()
                         ? QStringLiteral("Prompt copié — **Ctrl+V** pour coller")
                         : QStringLiteral("Prompt copied — **Ctrl+V** to paste"));
-    // The marks make the key bold on screen; a screen reader would read them out, on the toast
-    // and on the label in it.
-    const QString words = QString(label_->text()).remove(QLatin1String("**"));
-    setAccessibleName(words);
-    label_->setAccessibleName(words);
+    // The marks make the key bold on screen; a screen reader would read them out.
+    Accessibility::setOutcomeText(this, QString(label_->text()).remove(QLatin1String("**")));
 }
 
 BouncingDotsView::BouncingDotsView(QWidget* parent)
@@ -155,6 +154,7 @@ ThinkingRow::ThinkingRow(QWidget* parent)
     label_ = makeLabel(12, 0.85, this);
     row->addWidget(dots_, 0, Qt::AlignVCenter);
     row->addWidget(label_, 0, Qt::AlignVCenter);
+    Accessibility::setOutcomeLine(this);
     refreshText();
 }
 

@@ -45,9 +45,11 @@ QString VaultDocumentDetailView::notStoredText() const
 void VaultDocumentDetailView::setNotStored(const QString& text)
 {
     notStored_ = text;
-    notStoredBox_->setTexts(strings_.isFrench() ? QStringLiteral("Modification non enregistrée")
-                                                : QStringLiteral("Your change was not saved"),
-                            text);
+    // A note that goes keeps its words: none is told as it leaves.
+    if (!text.isEmpty())
+        notStoredBox_->setTexts(strings_.isFrench() ? QStringLiteral("Modification non enregistrée")
+                                                    : QStringLiteral("Your change was not saved"),
+                                text);
     notStoredNote_->setVisible(!text.isEmpty());
 }
 
