@@ -19,8 +19,6 @@ ChoiceChip::ChoiceChip(const QString& option, QWidget* parent)
     , selection_(new Tween(0, this))
 {
     setAccessibleName(option);
-    // One answer among the options: read as a radio button, checked when it is the answer.
-    Accessibility::setPressable(this, QAccessible::RadioButton);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(selection_, &Tween::changed, this, qOverload<>(&QWidget::update));
 }
@@ -81,16 +79,17 @@ SingleChoiceElementView::SingleChoiceElementView(const InteractiveElement& eleme
     if (!options.isEmpty()) {
         auto* holder = new QWidget(this);
         holder->setObjectName(QStringLiteral("chipFlow"));
-        // The options are read as one choice, under the question.
-        Accessibility::setRole(holder, QAccessible::Grouping);
-        holder->setAccessibleName(element.label);
         auto* flow = new FlowLayout(8, holder);
+        QList<QWidget*> read;
         for (const QString& option : options) {
             auto* chip = new ChoiceChip(option, holder);
             flow->addWidget(chip);
             chips_.append(chip);
+            read.append(chip);
             connect(chip, &ChoiceChip::clicked, this, [this, option] { select(option); });
         }
+        // The options are read as one choice, under the question.
+        Accessibility::setSingleChoice(holder, element.label, read);
         column->addWidget(holder);
     }
     showAnswer(false);

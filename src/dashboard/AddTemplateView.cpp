@@ -1,9 +1,12 @@
 #include "dashboard/AddTemplateView.h"
 
+#include "design/Accessibility.h"
+
 #include "backend/VaultService.h"
 #include "conversation/ChatViewModel.h"
 #include "dashboard/DashboardParts.h"
 #include "dashboard/TemplatesViewMemory.h"
+#include "design/Accessibility.h"
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
@@ -302,6 +305,7 @@ AddTemplateView::AddTemplateView(QUuid userId, SaveAction onSave, std::function<
     errorPalette.setColor(QPalette::WindowText, errorColor());
     error_->setPalette(errorPalette);
     error_->setObjectName(QStringLiteral("saveError"));
+    Accessibility::setOutcomeLine(error_);
     // A line of its own over the buttons, as wide as the footer: the reason must be readable.
     error_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     error_->hide();
@@ -535,6 +539,7 @@ void AddTemplateView::saveFailed(const QString& description, bool unconfirmed)
                             description;
     error_->setText(message);
     error_->setToolTip(message);
+    Accessibility::setOutcomeText(error_, message);
     error_->show();
     refreshSaveButton();
 }

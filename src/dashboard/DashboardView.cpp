@@ -331,7 +331,14 @@ void DashboardView::rebuildHistory()
         delete item;
     }
     builtRows_ = 0;
-    if (empty_) {
+    const QString failedTitle = text("Failed to load history", "Échec du chargement");
+    const QString failedReason =
+        showsLoadError() ? QStringLiteral("Failed to load: ") + *historyStore_.loadError()
+                         : QString();
+    // A failure already told stays as it is, not told again.
+    const bool sameFailure = showsLoadError() && empty_ && empty_->title() == failedTitle &&
+                             empty_->subtitle() == failedReason;
+    if (empty_ && !sameFailure) {
         empty_->hide();
         empty_->deleteLater();
         empty_ = nullptr;
@@ -339,12 +346,12 @@ void DashboardView::rebuildHistory()
     ReadNotes::tell(*readNote_, showsLoadError() ? std::nullopt : historyStore_.shortRead(),
                     ReadNotes::List::Prompts, L_.isFrench());
     if (showsLoadError()) {
-        empty_ =
-            new ZeredEmptyState(QStringLiteral("exclamationmark.triangle"),
-                                text("Failed to load history", "Échec du chargement"),
-                                QStringLiteral("Failed to load: ") + *historyStore_.loadError(),
-                                rowsBox_->parentWidget());
-        historyColumn_->addWidget(empty_);
+        if (!sameFailure) {
+            empty_ = new ZeredEmptyState(QStringLiteral("exclamationmark.triangle"), failedTitle,
+                                         failedReason, rowsBox_->parentWidget());
+            empty_->tellAsOutcome();
+            historyColumn_->addWidget(empty_);
+        }
         updateTimeRefresh();
         return;
     }

@@ -4,6 +4,7 @@
 #include "dashboard/DashboardStatistics.h"
 #include "dashboard/PromptHistoryListRow.h"
 #include "design/ModalLayer.h"
+#include "design/SharedViews.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -156,7 +157,7 @@ private:
     QLabel* historyTitle_;
     QLabel* pill_;
     QVBoxLayout* historyColumn_;
-    QWidget* empty_ = nullptr;
+    ZeredEmptyState* empty_ = nullptr;
     FailureNote* readNote_ = nullptr;
     // Above the history: the last "Save as template" that did not store its template.
     FailureNote* saveNote_ = nullptr;

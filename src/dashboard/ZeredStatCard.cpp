@@ -35,7 +35,6 @@ ZeredStatCard::ZeredStatCard(const QString& label, const QString& value, const Q
     , onTap_(std::move(onTap))
     , hover_(new Tween(0, this))
 {
-    setAccessibleName(label);
     setMinimumHeight(120);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     if (onTap_) {
@@ -73,17 +72,27 @@ ZeredStatCard::ZeredStatCard(const QString& label, const QString& value, const Q
     figures->addLayout(legend);
     column->addLayout(figures);
     column->addStretch(1);
+    // The card is read as its label and figure together, once: the labels in it say no more.
+    Accessibility::setUnread(value_, true);
+    Accessibility::setUnread(label_, true);
+    nameAfterFigure();
 }
 
 void ZeredStatCard::setLabel(const QString& label)
 {
     label_->setText(label);
-    setAccessibleName(label);
+    nameAfterFigure();
 }
 
 void ZeredStatCard::setValue(const QString& value)
 {
     value_->setText(value);
+    nameAfterFigure();
+}
+
+void ZeredStatCard::nameAfterFigure()
+{
+    setAccessibleName(label_->text() + QStringLiteral(": ") + value_->text());
 }
 
 QString ZeredStatCard::label() const

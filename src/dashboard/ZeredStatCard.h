@@ -44,6 +44,7 @@ protected:
 
 private:
     void setHovered(bool hovered);
+    void nameAfterFigure();
 
     QColor accent_;
     std::function<void()> onTap_;

@@ -42,6 +42,8 @@ struct Traits
     int states = 0;
     std::function<bool(const QWidget*)> isLayer;
     std::optional<ShownValue> shown;
+    // An outcome line: its name says it all, so only the controls in it are read beside it.
+    bool readAsOne = false;
 };
 
 QHash<const QObject*, Traits>& registry()
@@ -77,6 +79,10 @@ QList<QWidget*> listedChildren(const QWidget* widget)
         out.append(w);
     }
     const Traits* traits = traitsOf(widget);
+    if (traits && traits->readAsOne)
+        out.removeIf([](const QWidget* w) {
+            return w->focusPolicy() == Qt::NoFocus && !qobject_cast<const QAbstractButton*>(w);
+        });
     if (!traits || !traits->isLayer)
         return out;
     // Children come in stacking order, the topmost last.
@@ -131,6 +137,11 @@ public:
     {
         if (t == QAccessible::Value && shown())
             return shown()->text(shownAt(slider()->value()));
+        // A line's tooltip shows its words in full where they are cut short: said once.
+        if (t == QAccessible::Description && readAsOne()) {
+            const QString said = widget()->accessibleDescription();
+            return said == widget()->accessibleName() ? QString() : said;
+        }
         QString out = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && out.isEmpty())
             if (const auto* button = qobject_cast<const QAbstractButton*>(widget()))
@@ -228,6 +239,11 @@ public:
     }
 
 private:
+    bool readAsOne() const
+    {
+        const Traits* t = traitsOf(widget());
+        return t && t->readAsOne;
+    }
     bool pressable() const
     {
         const Traits* t = traitsOf(widget());
@@ -569,6 +585,40 @@ void setStaticText(QWidget* widget)
 void setRole(QWidget* widget, QAccessible::Role role)
 {
     adopt(widget).role = role;
+}
+
+void setSingleChoice(QWidget* group, const QString& question, const QList<QWidget*>& options)
+{
+    setRole(group, QAccessible::Grouping);
+    group->setAccessibleName(QString(question).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    for (QWidget* option : options) {
+        Traits& traits = adopt(option);
+        traits.role = QAccessible::RadioButton;
+        traits.states |= checkable;
+        if (!qobject_cast<QAbstractButton*>(option))
+            setPressable(option, QAccessible::RadioButton);
+    }
+}
+
+void setOutcomeLine(QWidget* line)
+{
+    Traits& traits = adopt(line);
+    traits.role = QAccessible::Notification;
+    traits.inert = true;
+    traits.readAsOne = true;
+}
+
+void setOutcomeText(QWidget* line, const QString& text)
+{
+    if (line->accessibleName() == text)
+        return;
+    line->setAccessibleName(text);
+    // Shown already, the line now tells another outcome: it is announced as if it came anew.
+    // Hidden, it is announced when it shows (Qt tells every widget that shows).
+    if (line->isVisible() && !text.isEmpty() && QAccessible::isActive()) {
+        QAccessibleEvent event(line, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void setChecked(QWidget* widget, bool on)

@@ -3,6 +3,7 @@
 #include "model/SliderRange.h"
 
 #include <QAccessible>
+#include <QList>
 
 #include <functional>
 
@@ -29,6 +30,20 @@ void setStaticText(QWidget* widget);
 // `widget` is read as a `role` that Qt's own reading does not know it for (a card that asks and
 // waits for an answer, a group of choices); its name and description are the widget's own.
 void setRole(QWidget* widget, QAccessible::Role role);
+
+// One answer among options (chips, cards): `group`, which holds them, is read as a group named by
+// `question` (its line breaks read as spaces), each option as a radio button in it, checked with
+// setChecked while it is the answer. A button is pressed as it is clicked.
+void setSingleChoice(QWidget* group, const QString& question, const QList<QWidget*>& options);
+
+// `line` tells the outcome of something the user did or waits for (a failure, a list read only
+// in part): a screen reader hears it as a notification, once, as it appears, in the words given
+// to setOutcomeText. Those words are its name alone (not also its description or the labels in
+// it); only the controls in it (Try again) are read beside it.
+void setOutcomeLine(QWidget* line);
+// The line's words. Changed while the line shows, they are announced again; the same words are
+// not.
+void setOutcomeText(QWidget* line, const QString& text);
 
 // A choice that is on or off (a chip, a card among others): checkable, checked when on.
 void setChecked(QWidget* widget, bool checked);

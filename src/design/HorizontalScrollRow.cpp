@@ -32,6 +32,8 @@ void HorizontalScrollRow::addWidget(QWidget* widget)
 {
     // Before the trailing stretch, which keeps the pieces at the leading edge.
     row_->insertWidget(row_->count() - 1, widget);
+    if (fitsPieces_)
+        fitToRow(widget);
     // Shown now, not on the layout's later turn: the row's height is asked for at once.
     widget->show();
     updateGeometry();
@@ -59,6 +61,27 @@ void HorizontalScrollRow::clear()
         delete item;
     }
     updateGeometry();
+}
+
+void HorizontalScrollRow::setFitsPieces(bool fits)
+{
+    fitsPieces_ = fits;
+    for (QWidget* piece : pieces())
+        fits ? fitToRow(piece) : piece->setMaximumWidth(QWIDGETSIZE_MAX);
+}
+
+void HorizontalScrollRow::fitToRow(QWidget* piece) const
+{
+    const QMargins margins = row_->contentsMargins();
+    piece->setMaximumWidth(std::max(0, viewport()->width() - margins.left() - margins.right()));
+}
+
+void HorizontalScrollRow::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    if (fitsPieces_)
+        for (QWidget* piece : pieces())
+            fitToRow(piece);
 }
 
 QSize HorizontalScrollRow::sizeHint() const

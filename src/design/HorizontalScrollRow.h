@@ -21,15 +21,23 @@ public:
     QList<QWidget*> pieces() const;
     // Removes every piece (deleted once the event loop runs).
     void clear();
+    // No piece is given more width than the row shows (a long tag): one wider shortens its words
+    // to fit, where it can, and keeps its far end (a remove button) in reach. For a row whose
+    // width its parent sets, not one that takes its pieces' width.
+    void setFitsPieces(bool fits);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitToRow(QWidget* piece) const;
+
     QHBoxLayout* row_;
+    bool fitsPieces_ = false;
 };
 
 } // namespace zered

@@ -1,5 +1,7 @@
 #include "design/SharedViews.h"
 
+#include "design/Accessibility.h"
+
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Symbols.h"
@@ -194,6 +196,23 @@ ZeredEmptyState::ZeredEmptyState(const QString& icon, const QString& title, cons
     layout->addWidget(titleLabel_, 0, Qt::AlignHCenter);
     layout->addWidget(subtitleLabel_);
     layout->addStretch(1);
+}
+
+void ZeredEmptyState::tellAsOutcome()
+{
+    Accessibility::setOutcomeLine(this);
+    Accessibility::setOutcomeText(this, titleLabel_->text() + QStringLiteral(". ") +
+                                            subtitleLabel_->text());
+}
+
+QString ZeredEmptyState::title() const
+{
+    return titleLabel_->text();
+}
+
+QString ZeredEmptyState::subtitle() const
+{
+    return subtitleLabel_->text();
 }
 
 void ZeredEmptyState::paintEvent(QPaintEvent*)

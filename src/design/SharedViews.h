@@ -48,6 +48,11 @@ class ZeredEmptyState : public QWidget
 public:
     ZeredEmptyState(const QString& icon, const QString& title, const QString& subtitle,
                     QWidget* parent = nullptr);
+    // The state tells the outcome of a request (a load that failed): announced as it appears,
+    // title and subtitle together.
+    void tellAsOutcome();
+    QString title() const;
+    QString subtitle() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

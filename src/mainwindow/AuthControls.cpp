@@ -258,12 +258,15 @@ ErrorRow::ErrorRow(QWidget* parent)
     message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(icon_, 0, Qt::AlignVCenter);
     row->addWidget(message_, 1);
+    Accessibility::setOutcomeLine(this);
 }
 
 void ErrorRow::setMessage(const std::optional<QString>& message)
 {
     message_->setText(message.value_or(QString()));
-    setAccessibleName(message_->text());
+    // A row that goes keeps its words: none is told as it leaves.
+    if (message)
+        Accessibility::setOutcomeText(this, *message);
     setVisible(message.has_value());
 }
 

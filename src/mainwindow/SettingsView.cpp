@@ -237,10 +237,14 @@ QWidget* SettingsView::buildGeneralCard()
                                              Symbols::Weight::semibold, language,
                                              {.pixelRatio = 0, .columnWidth = kIconWidth}));
     languageLayout->addLayout(textColumn(languageTitle_, languageSubtitle_), 1);
-    auto* chipRow = new QHBoxLayout;
+    // The chips are read as one choice, named by the row's title.
+    languageChoice_ = new QWidget(language);
+    languageChoice_->setObjectName(QStringLiteral("languageChoice"));
+    auto* chipRow = new QHBoxLayout(languageChoice_);
+    chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(2);
     for (const auto& [code, label] : languages()) {
-        Chip chip{code, new PillButton(language), new Tween(0, this)};
+        Chip chip{code, new PillButton(languageChoice_), new Tween(0, this)};
         chip.button->setText(label);
         chip.button->setObjectName(QStringLiteral("languageChip_") + code);
         connect(chip.button, &QAbstractButton::clicked, this,
@@ -250,7 +254,7 @@ QWidget* SettingsView::buildGeneralCard()
         chipRow->addWidget(chip.button);
         chips_.append(chip);
     }
-    languageLayout->addLayout(chipRow);
+    languageLayout->addWidget(languageChoice_);
 
     updatesRow_ = toggleRow(QStringLiteral("arrow.triangle.2.circlepath"), card);
     connect(updatesRow_.toggle, &QAbstractButton::clicked, this,
@@ -422,6 +426,10 @@ void SettingsView::retranslate()
     sound_.subtitle->setText(choose(fr, "Play sounds on prompt generation",
                                     "Jouer un son lors de la génération de prompts"));
     languageTitle_->setText(choose(fr, "Language", "Langue"));
+    QList<QWidget*> languageChips;
+    for (const Chip& chip : std::as_const(chips_))
+        languageChips.append(chip.button);
+    Accessibility::setSingleChoice(languageChoice_, languageTitle_->text(), languageChips);
     languageSubtitle_->setText(choose(fr, "Interface language", "Langue de l\u2019interface"));
     updatesRow_.title->setText(choose(fr, "Automatic updates", "Mises à jour automatiques"));
     updatesRow_.subtitle->setText(

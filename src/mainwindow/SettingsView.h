@@ -98,6 +98,7 @@ private:
     QLabel* languageTitle_ = nullptr;
     QLabel* languageSubtitle_ = nullptr;
     QList<Chip> chips_;
+    QWidget* languageChoice_ = nullptr;
     PaintedButton* checkRow_ = nullptr;
     QLabel* checkIcon_ = nullptr;
     QLabel* checkTitle_ = nullptr;

@@ -55,6 +55,7 @@ VaultSavedToast::VaultSavedToast(std::function<void()> onClose, ZeredStrings& st
     });
     row->addWidget(close);
     close_ = close;
+    Accessibility::setOutcomeLine(this);
     nameClose();
     connect(&strings_, &ZeredStrings::languageChanged, this, &VaultSavedToast::nameClose);
 }
@@ -73,7 +74,7 @@ QMargins VaultSavedToast::shadowMargins()
 void VaultSavedToast::setMessage(const QString& message)
 {
     message_->setText(message);
-    setAccessibleName(message);
+    Accessibility::setOutcomeText(this, message);
 }
 
 QString VaultSavedToast::message() const

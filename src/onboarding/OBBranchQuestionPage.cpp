@@ -1,5 +1,6 @@
 #include "onboarding/OBBranchQuestionPage.h"
 
+#include "design/Accessibility.h"
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
@@ -30,6 +31,10 @@ OBBranchQuestionPage::OBBranchQuestionPage(const QString& step, const QString& q
     areaLayout->setContentsMargins(44, 0, 44, 44);
     cards->setParent(area);
     areaLayout->addWidget(cards);
+    // One answer among the cards: radio buttons under the question.
+    const QList<BranchCard*> options =
+        cards->findChildren<BranchCard*>(QString(), Qt::FindDirectChildrenOnly);
+    Accessibility::setSingleChoice(cards, question, {options.cbegin(), options.cend()});
     column->addWidget(area, 1);
 }
 

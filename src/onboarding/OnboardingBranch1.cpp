@@ -1,5 +1,6 @@
 #include "onboarding/OnboardingBranch1.h"
 
+#include "design/Accessibility.h"
 #include "design/BoxLayouts.h"
 #include "design/Surface.h"
 #include "onboarding/OBBranchQuestionPage.h"
@@ -31,6 +32,12 @@ OnboardingBranch1::OnboardingBranch1(OnboardingViewModel& vm, QWidget* parent)
                 [this, branch = answers[i]] { vm_.selectBranch(branch); });
         cards_.append(card);
     }
+    const auto showAnswer = [this] {
+        for (int i = 0; i < cards_.size(); ++i)
+            Accessibility::setChecked(cards_.at(i), vm_.branch() == answers[i]);
+    };
+    showAnswer();
+    connect(&vm_, &OnboardingViewModel::branchChanged, this, showAnswer);
     auto* content = new Surface(Qt::white, this);
     auto* contentLayout = vbox(content);
     contentLayout->addWidget(new OBBranchQuestionPage(

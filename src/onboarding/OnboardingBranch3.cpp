@@ -1,5 +1,6 @@
 #include "onboarding/OnboardingBranch3.h"
 
+#include "design/Accessibility.h"
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
@@ -146,6 +147,14 @@ OnboardingBranch3::OnboardingBranch3(OnboardingViewModel& vm, QWidget* parent)
             cards_.append(card);
         }
         rows->addLayout(cardRow, 1);
+    }
+    // Several cards give the same kind of file: the one pressed is the answer.
+    for (BranchCard* card : std::as_const(cards_)) {
+        Accessibility::setChecked(card, false);
+        connect(card, &QAbstractButton::clicked, this, [this, card] {
+            for (BranchCard* other : std::as_const(cards_))
+                Accessibility::setChecked(other, other == card);
+        });
     }
     const auto [question, subtitle] = texts(role);
     question_ =

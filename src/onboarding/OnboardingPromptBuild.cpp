@@ -1,5 +1,6 @@
 #include "onboarding/OnboardingPromptBuild.h"
 
+#include "design/Accessibility.h"
 #include "design/BoxLayouts.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
@@ -129,7 +130,8 @@ QWidget* OnboardingPromptBuild::buildGuided()
     column->setContentsMargins(24, 0, 24, 0);
 
     copied_ = accentCapsule(16, 10, 12, 3, column_);
-    copied_->setAccessibleName(QStringLiteral("Prompt copied"));
+    Accessibility::setOutcomeLine(copied_);
+    Accessibility::setOutcomeText(copied_, QStringLiteral("Prompt copied"));
     auto* copiedRow = static_cast<QBoxLayout*>(copied_->layout());
     const int check = int(Symbols::boxSize(14));
     copiedRow->addWidget(new PaintedView(

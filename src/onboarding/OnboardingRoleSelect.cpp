@@ -111,17 +111,18 @@ OnboardingRoleSelect::OnboardingRoleSelect(OnboardingViewModel& vm, QWidget* par
     row->addWidget(new OBSidebar(1, OBSidebar::standardSteps(), this));
     auto* content = new Surface(Qt::white, this);
     auto* column = vbox(content);
-    column->addWidget(ob::pageHeader(QStringLiteral("STEP 1 OF 6"),
-                                     QStringLiteral("What's\nyour job?"),
+    const QString question = QStringLiteral("What's\nyour job?");
+    column->addWidget(ob::pageHeader(QStringLiteral("STEP 1 OF 6"), question,
                                      QStringLiteral("Zered adapts the experience to your context."),
                                      QMargins(44, 48, 44, 32), content));
-    auto* grid = new QGridLayout;
+    auto* choices = new QWidget(content);
+    auto* grid = new QGridLayout(choices);
     grid->setContentsMargins(44, 0, 44, 44);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(12);
     const QList<UserRole> roles = allCases<UserRole>();
     for (int i = 0; i < roles.size(); ++i) {
-        auto* card = new RoleCard(roles[i], content);
+        auto* card = new RoleCard(roles[i], choices);
         card->setSelected(vm_.userRole() == roles[i]);
         grid->addWidget(card, i / 3, i % 3);
         connect(card, &QAbstractButton::clicked, this,
@@ -130,7 +131,8 @@ OnboardingRoleSelect::OnboardingRoleSelect(OnboardingViewModel& vm, QWidget* par
     }
     for (int c = 0; c < 3; ++c)
         grid->setColumnStretch(c, 1);
-    column->addLayout(grid);
+    Accessibility::setSingleChoice(choices, question, {cards_.cbegin(), cards_.cend()});
+    column->addWidget(choices);
     column->addStretch(1);
     row->addWidget(content, 1);
 

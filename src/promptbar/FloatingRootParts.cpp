@@ -1,5 +1,6 @@
 #include "promptbar/FloatingRootParts.h"
 
+#include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
@@ -59,6 +60,7 @@ CopiedToast::CopiedToast(QWidget* parent)
     label_->setTextFormat(Qt::RichText);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     row->addWidget(label_, 0, Qt::AlignVCenter);
+    Accessibility::setOutcomeLine(this);
     refreshText();
 }
 
@@ -74,12 +76,11 @@ void CopiedToast::refreshText()
         fr ? QStringLiteral("Prompt copié — ") : QStringLiteral("Prompt copied — ");
     const QString key = QStringLiteral("Ctrl+V");
     const QString after = fr ? QStringLiteral(" pour coller") : QStringLiteral(" to paste");
-    // The key stands out in bold; a screen reader reads the plain sentence.
+    // The key stands out in bold; a screen reader hears the plain sentence, once.
     label_->setText(before.toHtmlEscaped() + QLatin1String("<b>") + key + QLatin1String("</b>") +
                     after.toHtmlEscaped());
     words_ = before + key + after;
-    setAccessibleName(words_);
-    label_->setAccessibleName(words_);
+    Accessibility::setOutcomeText(this, words_);
 }
 
 BouncingDotsView::BouncingDotsView(QWidget* parent)
@@ -160,6 +161,7 @@ ThinkingRow::ThinkingRow(QWidget* parent)
     label_ = makeLabel(12, 0.85, this);
     row->addWidget(dots_, 0, Qt::AlignVCenter);
     row->addWidget(label_, 0, Qt::AlignVCenter);
+    Accessibility::setOutcomeLine(this);
     refreshText();
 }
 

@@ -7,21 +7,11 @@
 #include "design/ZeredStrings.h"
 #include "promptbar/InputCapsule.h"
 
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
 
 namespace zered {
 
 namespace {
-
-// Read as a notification: a screen reader speaks it when it shows, without taking the keyboard
-// from the field the user goes on typing in.
-QAccessibleInterface* lineFactory(const QString&, QObject* object)
-{
-    if (auto* line = qobject_cast<PromptFailureLine*>(object))
-        return new QAccessibleWidget(line, QAccessible::Notification);
-    return nullptr;
-}
 
 QString why(const PromptFailure& failure, bool fr)
 {
@@ -68,8 +58,8 @@ QString why(const PromptFailure& failure, bool fr)
 PromptFailureLine::PromptFailureLine(QWidget* parent)
     : GlassCapsule(parent)
 {
-    static const bool described = (Accessibility::installFactory(lineFactory), true);
-    Q_UNUSED(described);
+    // Heard as it appears, without taking the keyboard from the field the user goes on typing in.
+    Accessibility::setOutcomeLine(this);
     setObjectName(QStringLiteral("PromptFailureLine"));
     // As wide as the field at most: a long reason is shortened, never a wider panel.
     setMaximumWidth(PromptInput::capsuleWidth);
@@ -113,10 +103,8 @@ void PromptFailureLine::refreshText()
     if (line == label_->fullText())
         return;
     label_->setFullText(line);
-    // The line is the notification's name; the label in it says it again, shortened maybe.
-    setAccessibleName(line);
-    label_->setAccessibleName(line);
     setToolTip(line);
+    Accessibility::setOutcomeText(this, line);
 }
 
 } // namespace zered

@@ -240,9 +240,11 @@ QChoiceRow::QChoiceRow(const InteractiveElement& element, InteractiveResponse& r
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(questionLabel(element.label, 13, this));
-    column->addWidget(chipFlow(this, element.options.value_or(QStringList()), false, chips_));
+    QWidget* flow = chipFlow(this, element.options.value_or(QStringList()), false, chips_);
+    column->addWidget(flow);
     for (QuestionChip* chip : chips_)
         connect(chip, &QuestionChip::clicked, this, [this, chip] { choose(chip->option()); });
+    Accessibility::setSingleChoice(flow, element.label, {chips_.cbegin(), chips_.cend()});
 }
 
 void QChoiceRow::choose(const QString& option)

@@ -1,6 +1,7 @@
 #include "vault/AddVaultItemView.h"
 
 #include "backend/VaultService.h"
+#include "design/Accessibility.h"
 #include "design/Color.h"
 #include "design/Divider.h"
 #include "design/Fonts.h"
@@ -180,6 +181,8 @@ QWidget* AddVaultItemView::buildSections()
         chips_.append(chip);
         chipRow->addWidget(chip);
     }
+    Accessibility::setSingleChoice(chipRow->widget(), QStringLiteral("Category"),
+                                   {chips_.cbegin(), chips_.cend()});
     category->addWidget(chipRow);
 
     // Drop zone, then the chosen file.
@@ -231,6 +234,7 @@ QWidget* AddVaultItemView::buildSections()
     auto* tagsStack = section(stack, 8);
     tagsStack->addWidget(caption(QStringLiteral("TAGS"), content));
     tagChipRow_ = new HorizontalScrollRow(6, QMargins(), content);
+    tagChipRow_->setFitsPieces(true);
     tagChipRow_->hide();
     tagsStack->addWidget(tagChipRow_);
     auto* inputBox = new RoundedBox(content);

@@ -27,7 +27,7 @@ void CategoryChip::setSelected(bool selected)
     if (isSelected_ == selected)
         return;
     isSelected_ = selected;
-    Accessibility::setSelected(this, selected);
+    Accessibility::setChecked(this, selected);
     const QColor colour = Color::hex(category_.colorHex());
     Look look;
     look.emoji = category_.emoji();

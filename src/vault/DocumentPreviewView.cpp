@@ -1,6 +1,7 @@
 #include "vault/DocumentPreviewView.h"
 
 #include "backend/DocumentPreviewLoader.h"
+#include "design/Accessibility.h"
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
@@ -61,7 +62,8 @@ DocumentPreviewView::DocumentPreviewView(const QUrl& url, const QString& mimeTyp
     failedText_ = Labels::text(QStringLiteral("The preview could not be loaded."),
                                Fonts::system(13, QFont::Medium), Color::charcoal(), failedPane_);
     failedColumn->addWidget(failedText_, 0, Qt::AlignHCenter);
-    failedPane_->setAccessibleName(failedText_->text());
+    Accessibility::setOutcomeLine(failedPane_);
+    Accessibility::setOutcomeText(failedPane_, failedText_->text());
     auto* retry = new PillButton(failedPane_);
     retry->setText(QStringLiteral("Try again"));
     PillButton::Look retryLook;

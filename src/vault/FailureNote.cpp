@@ -36,14 +36,14 @@ FailureNote::FailureNote(QWidget* parent)
     reason_->setTextFormat(Qt::PlainText);
     texts->addWidget(reason_);
     row->addLayout(texts, 1);
-    Accessibility::setStaticText(this);
+    Accessibility::setOutcomeLine(this);
 }
 
 void FailureNote::setTexts(const QString& heading, const QString& reason)
 {
     heading_->setText(heading);
     reason_->setText(reason);
-    setAccessibleName(heading + QStringLiteral(". ") + reason);
+    Accessibility::setOutcomeText(this, heading + QStringLiteral(". ") + reason);
 }
 
 QString FailureNote::heading() const

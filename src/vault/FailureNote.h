@@ -11,7 +11,7 @@ class PillButton;
 
 // A red-tinted box with a warning sign, a heading and the reason under it: what a screen shows
 // when something the user asked for was not done. The reason is the backend's words, never
-// markup; a screen reader hears both as the box's name.
+// markup; a screen reader hears both once, as the box's name, when the box appears.
 class FailureNote : public RoundedBox
 {
     Q_OBJECT

@@ -47,14 +47,17 @@ void VaultDocumentDetailView::setNotStored(const QString& text)
 {
     notStored_ = text;
     // A change whose answer was lost and whose row could not be read either may be stored: it
-    // is kept here all the same, to send again.
-    const bool french = strings_.isFrench();
-    const QString heading = VaultService::isUnconfirmed(text)
-                                ? (french ? QStringLiteral("Modification non confirmée")
-                                          : QStringLiteral("Your change was not confirmed"))
-                                : (french ? QStringLiteral("Modification non enregistrée")
-                                          : QStringLiteral("Your change was not saved"));
-    notStoredBox_->setTexts(heading, text);
+    // is kept here all the same, to send again. A note that goes keeps its words: none is told
+    // as it leaves.
+    if (!text.isEmpty()) {
+        const bool french = strings_.isFrench();
+        const QString heading = VaultService::isUnconfirmed(text)
+                                    ? (french ? QStringLiteral("Modification non confirmée")
+                                              : QStringLiteral("Your change was not confirmed"))
+                                    : (french ? QStringLiteral("Modification non enregistrée")
+                                              : QStringLiteral("Your change was not saved"));
+        notStoredBox_->setTexts(heading, text);
+    }
     notStoredNote_->setVisible(!text.isEmpty());
 }
 

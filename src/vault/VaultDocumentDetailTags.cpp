@@ -53,6 +53,7 @@ QWidget* VaultDocumentDetailView::buildTagsBlock(QWidget* parent)
                            Color::withOpacity(Color::systemGray(), 0.6), block);
     column->addWidget(noTags_);
     tagChipRow_ = new HorizontalScrollRow(6, QMargins(), block);
+    tagChipRow_->setFitsPieces(true);
     column->addWidget(tagChipRow_);
 
     tagInputRow_ = new RoundedBox(block);

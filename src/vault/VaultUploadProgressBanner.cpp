@@ -1,5 +1,6 @@
 #include "vault/VaultUploadProgressBanner.h"
 
+#include "design/Accessibility.h"
 #include "design/ActivityIndicator.h"
 #include "design/Color.h"
 #include "design/Fonts.h"
@@ -183,6 +184,7 @@ VaultUploadProgressBanner::VaultUploadProgressBanner(VaultUploadProgressService*
 
     if (parent)
         parent->installEventFilter(this);
+    Accessibility::setOutcomeLine(this);
     followStep(shownStep_);
     followVisibility();
     followName();
@@ -202,8 +204,8 @@ QString VaultUploadProgressBanner::spokenText() const
 
 void VaultUploadProgressBanner::followName()
 {
-    // A screen reader hears each change of the card as a change of its name.
-    setAccessibleName(spokenText());
+    // A screen reader hears each step of the import as it comes, and how it ended.
+    Accessibility::setOutcomeText(this, spokenText());
 }
 
 qreal VaultUploadProgressBanner::presence() const

@@ -509,30 +509,36 @@ void VaultView::refreshContent()
                         : std::nullopt,
                     ReadNotes::List::Documents, strings_.isFrench());
     const bool message = content == Content::Error || content == Content::NoResults;
-    while (QLayoutItem* item = messageLayout_->takeAt(0)) {
+    const bool french = strings_.isFrench();
+    QString icon, title, subtitle;
+    if (content == Content::Error) {
+        icon = QStringLiteral("exclamationmark.triangle");
+        title =
+            french ? QStringLiteral("Échec du chargement") : QStringLiteral("Failed to load Vault");
+        subtitle = viewModel_->errorMessage().value_or(QString());
+    } else if (content == Content::NoResults) {
+        icon = QStringLiteral("magnifyingglass");
+        title = french ? QStringLiteral("Aucun résultat") : QStringLiteral("No results");
+        subtitle = QStringLiteral("Nothing matched \"") + searchText_ +
+                   QStringLiteral("\" — try a different keyword.");
+    }
+    // The same words stay the same state: a failure already told is not told again.
+    auto* shown = messageLayout_->count() > 0
+                      ? qobject_cast<ZeredEmptyState*>(messageLayout_->itemAt(0)->widget())
+                      : nullptr;
+    const bool same = message && shown && shown->title() == title && shown->subtitle() == subtitle;
+    while (!same && messageLayout_->count() > 0) {
+        QLayoutItem* item = messageLayout_->takeAt(0);
         if (QWidget* old = item->widget()) {
             old->hide();
             old->deleteLater();
         }
         delete item;
     }
-    if (message) {
-        const bool french = strings_.isFrench();
-        ZeredEmptyState* state;
-        if (content == Content::Error) {
-            state =
-                new ZeredEmptyState(QStringLiteral("exclamationmark.triangle"),
-                                    french ? QStringLiteral("Échec du chargement")
-                                           : QStringLiteral("Failed to load Vault"),
-                                    viewModel_->errorMessage().value_or(QString()), messageSlot_);
-        } else {
-            state = new ZeredEmptyState(QStringLiteral("magnifyingglass"),
-                                        french ? QStringLiteral("Aucun résultat")
-                                               : QStringLiteral("No results"),
-                                        QStringLiteral("Nothing matched \"") + searchText_ +
-                                            QStringLiteral("\" — try a different keyword."),
-                                        messageSlot_);
-        }
+    if (message && !same) {
+        auto* state = new ZeredEmptyState(icon, title, subtitle, messageSlot_);
+        if (content == Content::Error)
+            state->tellAsOutcome();
         messageLayout_->addWidget(state);
     }
     messageSlot_->setVisible(message);

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QStringList>
 #include <QTest>
+#include <QWidget>
 
 namespace zered::testsupport {
 
@@ -53,6 +54,56 @@ inline QStringList textsHeard(QAccessibleInterface* node)
         out << textsHeard(node->child(i));
     out.removeAll(QString());
     return out;
+}
+
+// How many times, from `node` down, `words` are read (in a name, a description, or a value or
+// text that is not the name again): a line that tells an outcome says its words once.
+inline int timesRead(QAccessibleInterface* node, const QString& words)
+{
+    if (!node)
+        return 0;
+    const QString name = node->text(QAccessible::Name);
+    int times =
+        int(name.contains(words)) + int(node->text(QAccessible::Description).contains(words));
+    QString content = node->text(QAccessible::Value);
+    if (QAccessibleTextInterface* text = node->textInterface())
+        content = text->text(0, text->characterCount());
+    if (content != name && content.contains(words))
+        ++times;
+    for (int i = 0; i < node->childCount(); ++i)
+        times += timesRead(node->child(i), words);
+    return times;
+}
+
+// `line` is read as a notification (which a screen reader announces as it appears) that says
+// `words` once.
+inline bool heardAsOutcome(QWidget* line, const QString& words)
+{
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(line);
+    return node && node->role() == QAccessible::Notification &&
+           node->text(QAccessible::Name).contains(words) && timesRead(node, words) == 1;
+}
+
+// What is wrong with how a screen reader reads `options` as one answer among them: radio buttons
+// in a group named `question`, only the one at `chosen` checked (none when -1). Empty when right.
+template <typename Option>
+QString singleChoiceMisread(const QList<Option*>& options, const QString& question, int chosen)
+{
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(options.at(i));
+        const QString which = QStringLiteral("option %1: ").arg(i);
+        if (!node || node->role() != QAccessible::RadioButton)
+            return which + QStringLiteral("not a radio button");
+        if (!node->state().checkable || bool(node->state().checked) != (i == chosen))
+            return which + QStringLiteral("checked wrong");
+        if (!node->parent() || node->parent()->role() != QAccessible::Grouping ||
+            node->parent()->text(QAccessible::Name) != question)
+            return which + QStringLiteral("not in a group named \"%1\" but \"%2\"")
+                               .arg(question, node->parent()
+                                                  ? node->parent()->text(QAccessible::Name)
+                                                  : QString());
+    }
+    return {};
 }
 
 } // namespace zered::testsupport

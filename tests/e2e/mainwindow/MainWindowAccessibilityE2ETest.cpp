@@ -3,7 +3,7 @@
 // a layer or an alert covers refuses to act until it goes, however the reader holds it, and what
 // lies over a sheet (the saved-to-Vault toast) is read and acts. The access request is heard as
 // it comes and the keyboard is heard back where it was after it; a form's single choice is read
-// as radio buttons.
+// as radio buttons; a line that tells an outcome is heard once, as it appears.
 #include "../../support/VaultSeed.h"
 #include "../../unit/mainwindow/MainWindowFakes.h"
 #include "../support/AtSpiSupport.h"
@@ -16,6 +16,7 @@
 #include "design/PaintedButton.h"
 #include "mainwindow/AccountView.h"
 #include "mainwindow/VaultSavedToast.h"
+#include "vault/FailureNote.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultView.h"
 #include "vault/VaultViewModel.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QtTest>
 
@@ -71,6 +73,22 @@ public:
     void act(const QJsonObject& request) { session_.ask(request); }
     // From now on, which node takes the focus is heard, as the bus tells a screen reader.
     bool listenToFocus() { return session_.ask({{"listen", "focus"}}).value("listening").toBool(); }
+    // From now on, which nodes show is heard (a screen reader announces a notification then).
+    bool listenToShowing()
+    {
+        return session_.ask({{"listen", "showing"}}).value("listening").toBool();
+    }
+    // After `seconds`, how often a node whose name holds `words` was heard showing, and as
+    // what: {"times", "roles"}.
+    QJsonObject heardShowing(const QString& words, int seconds = 3)
+    {
+        return session_.ask({{"heard showing", words}, {"seconds", seconds}});
+    }
+    // How many names and descriptions in the whole program hold `words`.
+    int timesRead(const QString& words)
+    {
+        return session_.ask({{"times read", words}}).value("times").toInt();
+    }
     // The node named `name` that was heard taking the focus: {"heard", "role", "description",
     // "within": [[name, role] of what is around it]}.
     QJsonObject heardFocus(const QString& name)
@@ -391,6 +409,73 @@ private Q_SLOTS:
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
                 box->reject();
         QTRY_COMPARE(alerts(), 0);
+    }
+
+    // The Vault's folders cannot be read: the note that says so is heard as it appears, once,
+    // as a notification, and its words are read once (not again by the labels in it).
+    void aFailureIsHeardOnceAsItAppears()
+    {
+        world->permissions.backend.unscript("GET", "/rest/v1/vault_folders");
+        world->permissions.backend.script("GET", "/rest/v1/vault_folders", 500,
+                                          QJsonObject{{"message", "offline"}});
+        ScreenReader reader;
+        QVERIFY2(reader.greeting().value("app").toBool(), "the program is not on the bus");
+        QVERIFY(reader.listenToShowing());
+        makeView(ChatTab::vault);
+        auto* vault = qobject_cast<VaultView*>(view->destinationView());
+        QVERIFY(vault);
+        QTRY_VERIFY(vault->folderNote()->isVisible());
+        const QString heading = QStringLiteral("Your folders could not be loaded");
+        // (Qt tells the labels in it showing too: a screen reader announces none of those.)
+        const QJsonArray heard = reader.heardShowing(heading).value("roles").toArray();
+        QCOMPARE(std::count(heard.begin(), heard.end(), QJsonValue(QStringLiteral("notification"))),
+                 1);
+        QCOMPARE(reader.timesRead(heading), 1);
+        QCOMPARE(reader.timesRead(QStringLiteral("Failed to load: offline")), 1);
+    }
+
+    // Each time a line that tells an outcome appears, or tells another outcome while it shows,
+    // one announcement is made; its words told again, or changed while it is hidden, make none.
+    void anOutcomeIsAnnouncedOncePerAppearance_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // "tell WORDS", "show", "hide"
+        QTest::addColumn<int>("announced");
+        QTest::newRow("appears") << QStringList{"tell A", "show"} << 1;
+        QTest::newRow("the same words again") << QStringList{"tell A", "show", "tell A"} << 1;
+        QTest::newRow("other words while shown") << QStringList{"tell A", "show", "tell B"} << 2;
+        QTest::newRow("words changed while hidden") << QStringList{"tell A", "tell B", "show"} << 1;
+        QTest::newRow("goes and comes back") << QStringList{"tell A", "show", "hide", "show"} << 2;
+    }
+    void anOutcomeIsAnnouncedOncePerAppearance()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, announced);
+        // (The program hears of the bus, and so tells anything, once a reader started it.)
+        ScreenReader reader;
+        QVERIFY2(reader.greeting().value("app").toBool(), "the program is not on the bus");
+        QTRY_VERIFY(QAccessible::isActive());
+        QWidget window;
+        window.resize(400, 200);
+        auto* note = new FailureNote(&window);
+        note->hide();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        static int announcements = 0;
+        announcements = 0;
+        QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            QAccessibleInterface* node = event->accessibleInterface();
+            announcements += event->type() == QAccessible::ObjectShow && node &&
+                             node->role() == QAccessible::Notification;
+        });
+        const auto restore = qScopeGuard([] { QAccessible::installUpdateHandler(nullptr); });
+        for (const QString& step : steps) {
+            if (step.startsWith("tell "))
+                note->setTexts(step.mid(5), QStringLiteral("Failed to load: offline"));
+            else
+                note->setVisible(step == "show");
+        }
+        QCOMPARE(announcements, announced);
     }
 
     // The toast raised over a chart sheet is read with the sheet, and its close button closes

@@ -17,6 +17,12 @@ one JSON object on a line of its own:
         the focus -> {"heard": true|false, "role": R, "description": D,
         "within": [[name, role] of each node around it, nearest first]}; what was heard up to
         it is forgotten
+    {"listen": "showing"}           from now on hears which nodes show, as a screen reader is
+        told (it announces a notification then) -> {"listening": true}
+    {"heard showing": N, "seconds": S}  waits S seconds, then tells how often a node whose name
+        holds N was heard showing -> {"times": T, "roles": [the role of each]}
+    {"times read": N}               how many texts in the whole program (names and descriptions)
+        hold N, as a reader going through it meets them -> {"times": T}
     {"press": KEY}                  runs the held node's press (or click) action
     {"focus": KEY}                  asks the held node to take the focus (grabFocus)
     {"value": KEY, "to": V}         sets the held node's current value
@@ -105,6 +111,44 @@ class FocusEar:
             time.sleep(0.02)
 
 
+class ShowingEar:
+    """The nodes heard showing, in order, as the bus told them."""
+
+    def __init__(self):
+        self.heard = []
+        pyatspi.Registry.registerEventListener(self.hear, "object:state-changed:showing")
+
+    def hear(self, event):
+        if event.detail1 != 1:
+            return
+        try:
+            self.heard.append({"name": event.source.name, "role": event.source.getRoleName()})
+        except Exception:
+            pass
+
+    def count(self, name, seconds):
+        context = GLib.MainContext.default()
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            while context.pending():
+                context.iteration(False)
+            time.sleep(0.02)
+        roles = [e["role"] for e in self.heard if name in (e["name"] or "")]
+        return {"times": len(roles), "roles": roles}
+
+
+def times_read(node, words, depth=0):
+    if node is None or depth > 60:
+        return 0
+    try:
+        times = int(words in (node.name or "")) + int(words in (node.description or ""))
+        for i in range(node.childCount):
+            times += times_read(node.getChildAtIndex(i), words, depth + 1)
+        return times
+    except Exception:
+        return 0
+
+
 def act(node, request):
     if "press" in request:
         return press(node)
@@ -125,6 +169,7 @@ def main():
     print(json.dumps({"app": app is not None}), flush=True)
     held = {}
     ear = None
+    shown = None
     for line in sys.stdin:
         if not line.strip():
             continue
@@ -144,10 +189,17 @@ def main():
                       "states": [] if node is None else
                       sorted(pyatspi.stateToString(s) for s in node.getState().getStates())}
         elif "listen" in request:
-            ear = FocusEar()
+            if request["listen"] == "showing":
+                shown = ShowingEar()
+            else:
+                ear = FocusEar()
             answer = {"listening": True}
         elif "heard focus" in request:
             answer = ear.wait_for(request["heard focus"], float(request.get("seconds", 10)))
+        elif "heard showing" in request:
+            answer = shown.count(request["heard showing"], float(request.get("seconds", 3)))
+        elif "times read" in request:
+            answer = {"times": times_read(app, request["times read"])}
         else:
             key = next(request[k] for k in ("press", "focus", "value", "text") if k in request)
             try:

@@ -1,3 +1,4 @@
+#include "../../support/UserActions.h"
 #include "DashboardFixture.h"
 
 #include "../../support/IdleProbe.h"
@@ -200,6 +201,9 @@ private Q_SLOTS:
         QVERIFY(!sheet->isSaving());
         QCOMPARE(sheet->errorText(),
                  QStringLiteral("Failed to save template: The network connection was lost."));
+        // Its tooltip shows the whole line where it is cut short; a screen reader hears it once.
+        QVERIFY(testsupport::heardAsOutcome(sheet->findChild<QWidget*>(QStringLiteral("saveError")),
+                                            sheet->errorText()));
         QCOMPARE(sheet->title(), QStringLiteral("Reviewer"));
         QCOMPARE(sheet->content(), QStringLiteral("Text"));
         QVERIFY(sheet->saveButton()->isEnabled());

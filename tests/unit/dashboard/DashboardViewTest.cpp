@@ -397,8 +397,12 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             reached << QApplication::focusWidget()->accessibleName();
         }
-        QCOMPARE(reached, (QStringList{"Prompts generated", "Words added", "Time saved", "Deck",
-                                       "Expand: with a document"}));
+        // Each card is read with its figure.
+        QCOMPARE(reached.first(), QStringLiteral("Prompts generated: 1"));
+        QVERIFY2(reached.at(1).startsWith("Words added: ") &&
+                     reached.at(2).startsWith("Time saved: "),
+                 qPrintable(reached.join(" | ")));
+        QCOMPARE(reached.mid(3), (QStringList{"Deck", "Expand: with a document"}));
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);

@@ -1,3 +1,4 @@
+#include "../../support/UserActions.h"
 #include "DashboardFixture.h"
 
 #include "../../support/DocumentPanelEdits.h"
@@ -728,9 +729,14 @@ private Q_SLOTS:
                 view->emptyState()->mapTo(view.get(), QPoint()).y());
         QVERIFY(note->mapTo(view.get(), QPoint()).y() >
                 view->newTemplateButton()->mapTo(view.get(), QPoint()).y());
+        QVERIFY(testsupport::heardAsOutcome(note,
+                                            QStringLiteral("\u201CReviewer\u201D was not saved")));
         auto* again = note->findChild<PillButton*>();
         QVERIFY(again && again->isVisible());
         QCOMPARE(again->accessibleName(), QStringLiteral("Try again"));
+        // Read beside the line, as the one thing in it to act on.
+        QCOMPARE(QAccessible::queryAccessibleInterface(note)->childCount(), 1);
+        QCOMPARE(QAccessible::queryAccessibleInterface(note)->child(0)->object(), again);
         f->language.strings.setLanguage(QStringLiteral("fr"));
         QTRY_VERIFY(note->accessibleName().startsWith(
             QStringLiteral("\u00AB\u00A0Reviewer\u00A0\u00BB n'a pas été enregistré. ")));

@@ -1,4 +1,5 @@
 #include "../../support/RecordingBackend.h"
+#include "../../support/UserActions.h"
 
 #include "design/Accessibility.h"
 #include "design/AnimationActivity.h"
@@ -257,6 +258,8 @@ private Q_SLOTS:
         QCOMPARE(field("Password")->text(), QString("secret"));
         QVERIFY(errorShown());
         QCOMPARE(errorLabel()->text(), QString("Invalid login credentials"));
+        QVERIFY(testsupport::heardAsOutcome(errorLabel()->parentWidget(),
+                                            QStringLiteral("Invalid login credentials")));
     }
 
     // While the mode switch moves, a row that comes or goes is drawn whole, fading, never cut

@@ -47,7 +47,8 @@ private:
     {
         QStringList keys;
         for (QWidget* w : page->findChildren<QWidget*>())
-            if (w->metaObject() == &QWidget::staticMetaObject && !w->accessibleName().isEmpty())
+            if (w->metaObject() == &QWidget::staticMetaObject && !w->accessibleName().isEmpty() &&
+                w->objectName() != QLatin1String("languageChoice"))
                 keys.append(w->accessibleName());
         return keys;
     }
@@ -131,7 +132,13 @@ private Q_SLOTS:
         QCOMPARE(page->languageChip("en")->look().fill, Color::hex("#F2F2F7"));
         QVERIFY(labelTexts().contains("Préférences"));
         QVERIFY(labelTexts().contains("Coller automatiquement"));
+        // Read as one answer of two, under the row's title in the language shown.
+        const QList<PillButton*> both{page->languageChip("fr"), page->languageChip("en")};
+        QString misread = testsupport::singleChoiceMisread(both, "Langue", 0);
+        QVERIFY2(misread.isEmpty(), qPrintable(misread));
         page->languageChip("en")->click();
+        misread = testsupport::singleChoiceMisread(both, "Language", 1);
+        QVERIFY2(misread.isEmpty(), qPrintable(misread));
         QCOMPARE(written.stringValue(QLatin1String(SettingsKey::language)), QStringLiteral("en"));
         QVERIFY(labelTexts().contains("Preferences"));
         QVERIFY(labelTexts().contains("Use a template"));

@@ -109,6 +109,39 @@ private Q_SLOTS:
         QVERIFY2(near(pixel(card, probe), rest), qPrintable(pixel(card, probe).name()));
     }
 
+    // The pages that take one answer among cards read them as radio buttons under their
+    // question, the answer checked once given.
+    void oneAnswerCardsReadAsRadioButtons_data()
+    {
+        QTest::addColumn<OnboardingStep>("step");
+        QTest::addColumn<QString>("question");
+        const UserRole role = UserRole::Solopreneur; // no role chosen reads as this one
+        QTest::newRow("role") << OnboardingStep::RoleSelect << QStringLiteral("What's\nyour job?");
+        QTest::newRow("whom for") << OnboardingStep::Branching1
+                                  << OnboardingViewModel::branchQuestion(role).question;
+        QTest::newRow("document") << OnboardingStep::Branching3
+                                  << OnboardingBranch3::texts(role).first;
+    }
+    void oneAnswerCardsReadAsRadioButtons()
+    {
+        QFETCH(OnboardingStep, step);
+        QFETCH(QString, question);
+        Screen s;
+        s.vm().goTo(step);
+        QList<QAbstractButton*> cards;
+        for (auto* card : s.view->currentPage()->findChildren<RoleCard*>())
+            cards.append(card);
+        for (auto* card : s.view->currentPage()->findChildren<BranchCard*>())
+            cards.append(card);
+        QVERIFY(cards.size() >= 3);
+        const QString heard = QString(question).replace('\n', ' ');
+        QString misread = testsupport::singleChoiceMisread(cards, heard, -1);
+        QVERIFY2(misread.isEmpty(), qPrintable(misread));
+        testsupport::press(cards[1], QAccessibleActionInterface::pressAction());
+        misread = testsupport::singleChoiceMisread(cards, heard, 1);
+        QVERIFY2(misread.isEmpty(), qPrintable(misread));
+    }
+
     void whomForCardsGiveTheThreeBranches_data()
     {
         QTest::addColumn<int>("card");

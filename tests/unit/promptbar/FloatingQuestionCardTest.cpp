@@ -1,4 +1,5 @@
 #include "../../support/ButtonShortcut.h"
+#include "../../support/UserActions.h"
 
 #include "design/Fonts.h"
 #include "promptbar/FloatingQuestionCard.h"
@@ -152,6 +153,9 @@ private Q_SLOTS:
         QVERIFY(chip(single, "Short")->isSelected());
         QTest::mouseClick(chip(single, "Long"), Qt::LeftButton);
         QVERIFY(!chip(single, "Short")->isSelected());
+        // Heard as radio buttons under the question, the answer checked.
+        const QString misread = testsupport::singleChoiceMisread(single->chips(), "Pick", 1);
+        QVERIFY2(misread.isEmpty(), qPrintable(misread));
 
         // Picked out of order, the choices are stored in the form's order.
         auto* multi = rowFor<QMultiChoiceRow>(*card, "m");

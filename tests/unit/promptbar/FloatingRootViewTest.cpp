@@ -267,6 +267,8 @@ private Q_SLOTS:
         QVERIFY(node);
         QCOMPARE(node->role(), QAccessible::Notification);
         QCOMPARE(node->text(QAccessible::Name), line);
+        // Once: not again as its description, nor by the label in it.
+        QCOMPARE(testsupport::timesRead(node, line), 1);
 
         // Typing moves on: the line goes.
         QTest::keyClick(live.bar()->capsule()->input(), '!');

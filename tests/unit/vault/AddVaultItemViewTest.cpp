@@ -1,5 +1,6 @@
 // The add-to-Vault sheet: its file rule, tags, folders, MIME table, drop zone and what Save
 // hands over (the save road itself is VaultItemSaverTest's).
+#include "../../support/UserActions.h"
 #include "VaultFixture.h"
 
 #include "design/Accessibility.h"
@@ -221,6 +222,30 @@ private Q_SLOTS:
         QCOMPARE(view->tags(), QStringList{"b"});
     }
 
+    // A tag far wider than the sheet: its chip fits the row, the tag shortened on screen, and its
+    // remove button stays in sight and works; a screen reader reads the whole tag once.
+    void aLongTagKeepsItsRemoveButtonInSight()
+    {
+        AddVaultItemView* view = sheet();
+        const QString tag = QString(120, QLatin1Char('w'));
+        QTest::keyClicks(view->tagField(), tag);
+        QTest::keyClick(view->tagField(), Qt::Key_Return);
+        QCOMPARE(view->tags(), QStringList{tag});
+        QWidget* chip = view->tagChips().constFirst();
+        auto* remove = chip->findChild<QAbstractButton*>();
+        QVERIFY(remove);
+        // The row's viewport: what of the row shows.
+        QWidget* shown = chip->parentWidget()->parentWidget();
+        const auto inSight = [&] {
+            return QRect(QPoint(), shown->size())
+                .contains(QRect(remove->mapTo(shown, QPoint()), remove->size()));
+        };
+        QTRY_VERIFY(inSight());
+        QCOMPARE(testsupport::timesRead(QAccessible::queryAccessibleInterface(chip), "#" + tag), 1);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QVERIFY(view->tags().isEmpty());
+    }
+
     void mimeTypes_data()
     {
         QTest::addColumn<QString>("name");
@@ -279,13 +304,17 @@ private Q_SLOTS:
         for (int i = 0; i < view->categoryChips().size(); ++i) {
             CategoryChip* chip = view->categoryChips().at(i);
             QCOMPARE(chip->isSelected(), i == selectedChip);
-            // A screen reader hears which one is chosen, and that the others can be.
-            QVERIFY(Accessibility::statesOf(chip).selectable);
-            QCOMPARE(bool(Accessibility::statesOf(chip).selected), i == selectedChip);
+            // A screen reader hears radio buttons under "Category", the chosen one checked.
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(chip);
+            QCOMPARE(node->role(), QAccessible::RadioButton);
+            QCOMPARE(node->parent()->role(), QAccessible::Grouping);
+            QCOMPARE(node->parent()->text(QAccessible::Name), QStringLiteral("Category"));
+            QVERIFY(Accessibility::statesOf(chip).checkable);
+            QCOMPARE(bool(Accessibility::statesOf(chip).checked), i == selectedChip);
         }
         view->categoryChips().at(3)->click();
         for (int i = 0; i < view->categoryChips().size(); ++i)
-            QCOMPARE(bool(Accessibility::statesOf(view->categoryChips().at(i)).selected), i == 3);
+            QCOMPARE(bool(Accessibility::statesOf(view->categoryChips().at(i)).checked), i == 3);
     }
 
     void saveNeedsTitleAsTyped()

@@ -1,4 +1,5 @@
 // The new-folder sheet: when it may create, what it sends, and how it ends.
+#include "../../support/UserActions.h"
 #include "VaultTabFixture.h"
 
 #include "design/Color.h"
@@ -193,6 +194,7 @@ private Q_SLOTS:
         QVERIFY(!sheet->failureNote()->isHidden());
         QCOMPARE(sheet->failureNote()->heading(), heading);
         QCOMPARE(sheet->failureNote()->reason(), reason);
+        QVERIFY(testsupport::heardAsOutcome(sheet->failureNote(), heading));
         QVERIFY2(log.contains(logLine), qPrintable(log.lines().join('\n')));
         // Everything needed to try again is still there.
         QCOMPARE(sheet->nameField()->text(), QStringLiteral("Taken"));

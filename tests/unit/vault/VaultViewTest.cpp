@@ -1,4 +1,5 @@
 // The Vault tab as the user drives it, on the recording backend: what the content area shows,
+#include "../../support/UserActions.h"
 // searching and filtering, the open document, pending documents from other tabs, folders.
 #include "VaultTabFixture.h"
 
@@ -1318,6 +1319,8 @@ private Q_SLOTS:
         QTRY_VERIFY(view->folderNote()->isVisible());
         QCOMPARE(view->folderNote()->heading(), QStringLiteral("Your folders could not be loaded"));
         QCOMPARE(view->folderNote()->reason(), QStringLiteral("Failed to load: offline"));
+        QVERIFY(testsupport::heardAsOutcome(view->folderNote(),
+                                            QStringLiteral("Your folders could not be loaded")));
         QCOMPARE(view->folderPills().size(), 1);
         QCOMPARE(view->content(), VaultView::Content::Results);
         QVERIFY(view->readNote()->isHidden());
