@@ -2,10 +2,12 @@
 
 #include "app/ContentView.h"
 #include "design/Fonts.h"
+#include "design/WhenShown.h"
 #include "design/ZeredStrings.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdateService.h"
 #include "platform/update/UpdaterController.h"
+#include "platform/x11/ActiveWindow.h"
 #include "platform/x11/WindowHints.h"
 #include "promptbar/GlobalShortcutManager.h"
 #include "promptbar/KeyablePanel.h"
@@ -186,21 +188,29 @@ void AppDelegate::explainToggleCommand(const QString& reason)
     box->setText(french ? QStringLiteral("Le raccourci Alt+Espace n’a pas pu être enregistré.")
                         : QStringLiteral("The Alt+Space shortcut could not be registered."));
     // The program by its whole path: a shortcut runs it from anywhere, and nothing puts it on
-    // the PATH.
+    // the PATH. The command stays on one line, whatever the box's width, to be copied whole.
+    const QString command =
+        GlobalShortcutManager::toggleCommand(QCoreApplication::applicationFilePath());
     box->setInformativeText(
-        (french ? QStringLiteral("Raison : %1.\n\nPour ouvrir la barre Zered, associez un "
-                                 "raccourci clavier de votre bureau à la commande :\n\n"
-                                 "    %2")
-                : QStringLiteral("Reason: %1.\n\nTo open the Zered bar, bind a keyboard "
-                                 "shortcut of your desktop to the command:\n\n"
-                                 "    %2"))
-            .arg(reason,
-                 GlobalShortcutManager::toggleCommand(QCoreApplication::applicationFilePath())));
-    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        (french ? QStringLiteral("<p>Raison : %1.</p><p>Pour ouvrir la barre Zered, associez un "
+                                 "raccourci clavier de votre bureau à la commande :</p>")
+                : QStringLiteral("<p>Reason: %1.</p><p>To open the Zered bar, bind a keyboard "
+                                 "shortcut of your desktop to the command:</p>"))
+            .arg(reason.toHtmlEscaped()) +
+        QStringLiteral("<p style=\"white-space:pre\"><code>%1</code></p>")
+            .arg(command.toHtmlEscaped()));
+    box->setTextFormat(Qt::RichText);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("hotKeyHint"));
     box->show();
+    // It is told once: it takes the keyboard, asked for as a pager asks once the box is on
+    // screen (xfwm4 keeps a window shown right after another of the same program from it).
+    onFirstExposed(box, [box] {
+        box->raise();
+        X11ActiveWindow().activate(box->winId());
+    });
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)

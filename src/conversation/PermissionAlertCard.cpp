@@ -174,6 +174,9 @@ PermissionAlertCard::PermissionAlertCard(QWidget* parent)
     problem_ =
         textView(Fonts::system(13, QFont::Medium), Color::systemRed(), Qt::AlignHCenter, this);
     problem_->setObjectName(QStringLiteral("problem"));
+    // Read as a notification: a screen reader speaks it as it appears, the keyboard staying on
+    // the answer that was pressed.
+    Accessibility::setRole(problem_, QAccessible::Notification);
     problem_->hide();
     column->addWidget(problem_);
 
@@ -210,8 +213,9 @@ void PermissionAlertCard::setRequest(const PermissionRequest& request)
     detailsScroll_->verticalScrollBar()->setValue(0);
 }
 
-void PermissionAlertCard::setAllowReady(bool ready)
+void PermissionAlertCard::setAnswersReady(bool ready)
 {
+    deny_->setEnabled(ready);
     allow_->setEnabled(ready);
     if (ready)
         highlight_->moveTo(0, Motion::isEnabled() ? std::optional(kHighlightSpring) : std::nullopt);
@@ -238,7 +242,11 @@ void PermissionAlertCard::setLine(const QString& text, bool problem)
 {
     lineIsProblem_ = problem;
     problem_->setTextColor(problem ? Color::systemRed() : Color::white(0.6));
+    const bool changed = text != problem_->text();
     problem_->setPlainText(text);
+    // Another line in place of one shown is one that appears: it is shown anew to be heard.
+    if (changed && !problem_->isHidden())
+        problem_->hide();
     problem_->setVisible(!text.isEmpty());
     layout()->invalidate();
     updateGeometry();

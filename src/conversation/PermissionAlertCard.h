@@ -29,7 +29,7 @@ public:
     void setRequest(const PermissionRequest& request);
 
     // A line over the buttons saying why the last answer did not go through; empty hides it.
-    // A new request clears it.
+    // A new request clears it. A screen reader hears each line as it appears.
     void setProblem(const QString& text);
     // Empty unless the line tells a problem.
     QString problemText() const;
@@ -47,9 +47,9 @@ public:
     // when the window is short: whatever they hold, the buttons stay on the card.
     int fitToCardWidth(int cardWidth, int maxHeight);
 
-    // While not ready Allow takes no press and the request's texts are lit: a request that has
-    // only just taken the card over is not allowed by a click meant for the one before.
-    void setAllowReady(bool ready);
+    // While not ready the buttons take no press and the request's texts are lit: a request that
+    // has only just taken the card over is not answered by a press meant for the one before.
+    void setAnswersReady(bool ready);
     // How lit the request's texts are, from 0 (at rest) to 1.
     qreal requestHighlight() const;
 

@@ -6,10 +6,14 @@
 #include "design/FocusTrap.h"
 #include "design/Transition.h"
 #include "platform/secrets/CoffreFortStore.h"
+#include "platform/x11/WindowHints.h"
 
+#include <QApplication>
+#include <QChildEvent>
 #include <QEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 
 namespace zered {
 
@@ -37,18 +41,25 @@ protected:
 
 PermissionAlertModifier::PermissionAlertModifier(QWidget* content,
                                                  PermissionRequestService& service)
-    : QWidget(content)
+    : QWidget(content->window())
+    , content_(content)
     , service_(service)
 {
     setObjectName(QStringLiteral("permissionAlert"));
-    // Every click over the content ends here, the dimmed part beside the card included.
+    // Every click over the window ends here, the dimmed part beside the card included.
     setAttribute(Qt::WA_NoMousePropagation);
     trap_ = new FocusTrap(this);
+    trap_->setAboveAll(true);
     dim_ = new DimmingLayer(this);
     dim_->hide();
     hide();
-    setGeometry(content->rect());
     content->installEventFilter(this);
+    // A child of the window, not of the content: it goes when the content goes.
+    connect(content, &QObject::destroyed, this, [this] {
+        if (parentWidget() != content_)
+            delete this;
+    });
+    cover();
 
     allowDelay_ = new QTimer(this);
     allowDelay_->setObjectName(QStringLiteral("allowDelay"));
@@ -56,7 +67,7 @@ PermissionAlertModifier::PermissionAlertModifier(QWidget* content,
     allowDelay_->setInterval(allowDelayMs);
     connect(allowDelay_, &QTimer::timeout, this, [this] {
         allowDelay_->stop();
-        card()->setAllowReady(true);
+        card()->setAnswersReady(true);
     });
 
     connect(&service_, &PermissionRequestService::activeRequestChanged, this,
@@ -77,25 +88,97 @@ PermissionAlertCard* PermissionAlertModifier::card() const
     return card_;
 }
 
+void PermissionAlertModifier::cover()
+{
+    // The content's window may have changed since (a page put into the main window).
+    QWidget* window = content_->window();
+    if (parentWidget() != window) {
+        if (QWidget* old = parentWidget()) {
+            old->removeEventFilter(this);
+            for (QObject* sibling : old->children())
+                sibling->removeEventFilter(this);
+        }
+        setParent(window);
+    }
+    window->installEventFilter(this);
+    // Any layer of the window raised over the overlay is put back under it.
+    for (QObject* sibling : window->children())
+        if (sibling != this && sibling->isWidgetType())
+            sibling->installEventFilter(this);
+    setGeometry(window->rect());
+}
+
+void PermissionAlertModifier::showOverlay()
+{
+    cover();
+    // Shown with the content: a window showing another page (the onboarding) has no card yet.
+    if (!contentInWindow())
+        return;
+    const QScopedValueRollback restacking(restacking_, true);
+    show();
+    raise();
+}
+
+bool PermissionAlertModifier::contentInWindow() const
+{
+    // (Whether the window itself is shown or not.)
+    const QWidget* window = content_->window();
+    return content_ == window || content_->isVisibleTo(window);
+}
+
+void PermissionAlertModifier::keepOnTop(QObject* sibling)
+{
+    if (restacking_ || !shown_ || isHidden() || sibling == this)
+        return;
+    const QScopedValueRollback restacking(restacking_, true);
+    raise();
+}
+
+void PermissionAlertModifier::closeMenus()
+{
+    // A menu of this window open as the card comes would keep the keys: it closes first. (One
+    // of another window, the bar's, is left to the user in it.)
+    QWidget* window = content_->window();
+    const auto ownerWindow = [](const QWidget* popup) {
+        const QWidget* owner = popup->parentWidget();
+        while (owner && owner->window()->windowType() == Qt::Popup)
+            owner = owner->window()->parentWidget();
+        return owner ? owner->window() : nullptr;
+    };
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        const QWidget* owner = ownerWindow(popup);
+        if (owner && owner != window)
+            break;
+        popup->close();
+        if (QApplication::activePopupWidget() == popup)
+            break;
+    }
+}
+
 void PermissionAlertModifier::follow()
 {
     const std::optional<PermissionRequest>& active = service_.activeRequest();
     const bool wasShown = shown_.has_value();
     if (active) {
-        // A newer request takes the card's texts over without another entrance.
+        // A newer request takes the card's texts over without another entrance, yet it is a new
+        // card to the user: heard as one, and answered only after a moment, as one.
         const bool isNew = !shown_ || shown_->id != active->id;
         shown_ = active;
         card()->setRequest(*active);
         placeCard();
         if (isNew) {
-            card_->setAllowReady(false);
+            card_->setAnswersReady(false);
             allowDelay_->start();
+            callAttention();
         }
-        if (wasShown)
+        if (wasShown) {
+            if (isNew)
+                trap_->announce();
             return;
+        }
+        closeMenus();
         setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        show();
-        raise();
+        showOverlay();
         Transition::show(dim_, TransitionStyle::fadeOnly(), spring);
         Transition::show(card_, TransitionStyle::scaleAndFade(0.9, cardAnchor_), spring);
         // (Back while it was leaving: it takes the keyboard again.)
@@ -117,6 +200,19 @@ void PermissionAlertModifier::follow()
     });
 }
 
+void PermissionAlertModifier::callAttention()
+{
+    // The workflow waits on the user: a window they cannot see comes where they look, behind
+    // the one they are in, which keeps the keyboard; the card takes it when they come to it.
+    QWidget* window = content_->window();
+    if (!contentInWindow())
+        return;
+    if (window->isHidden() || window->isMinimized() || !WindowHints::isViewable(window))
+        WindowHints::showBehindActive(window);
+    else if (!window->isActiveWindow())
+        QApplication::alert(window);
+}
+
 void PermissionAlertModifier::placeCard()
 {
     const QMargins m = PermissionAlertCard::shadowMargins();
@@ -136,7 +232,7 @@ void PermissionAlertModifier::decide(bool granted)
 {
     if (!shown_ || deciding_.contains(shown_->id))
         return;
-    if (granted && allowDelay_->isActive())
+    if (allowDelay_->isActive())
         return;
     const PermissionRequest request = *shown_;
     deciding_.insert(request.id);
@@ -204,8 +300,26 @@ QCoro::Task<void> PermissionAlertModifier::answer(QPointer<PermissionAlertModifi
 
 bool PermissionAlertModifier::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
+    const QEvent::Type type = event->type();
+    if (watched == parentWidget()) {
+        if (type == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        else if (type == QEvent::ChildAdded)
+            if (QObject* child = static_cast<QChildEvent*>(event)->child();
+                child->isWidgetType() && child != this)
+                child->installEventFilter(this);
+    } else if (watched->parent() == parentWidget() &&
+               (type == QEvent::ZOrderChange || type == QEvent::Show)) {
+        keepOnTop(watched);
+    }
+    if (watched == content_ && (type == QEvent::Show || type == QEvent::Hide) &&
+        content_ != parentWidget()) {
+        // The card is up with its content: the page it covers came or went in the window.
+        if (type == QEvent::Hide && !contentInWindow())
+            hide();
+        else if (type == QEvent::Show && shown_ && isHidden())
+            showOverlay();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -9,6 +9,7 @@
 #include "dashboard/ZeredStatCard.h"
 #include "design/AnimationActivity.h"
 #include "design/Color.h"
+#include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Labels.h"
 #include "design/RoundedBox.h"
@@ -21,6 +22,7 @@
 #include "vault/FailureNote.h"
 #include "vault/ReadNotes.h"
 
+#include <QAbstractButton>
 #include <QCoro/QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -323,6 +325,20 @@ QList<PromptHistoryListRow*> DashboardView::rows() const
 void DashboardView::rebuildHistory()
 {
     const qsizetype keep = builtRows_;
+    // The keyboard stays on the row it was on (a prompt just saved as a template, whose row no
+    // longer offers to save it): on the control of the same name when the new row has one, else
+    // on the row's first.
+    std::optional<QUuid> focusRow;
+    QString focusName;
+    if (QWidget* focus = window()->focusWidget())
+        for (PromptHistoryListRow* row : rows())
+            if (row->isAncestorOf(focus)) {
+                focusRow = row->item().id;
+                focusName =
+                    focus->accessibleName().isEmpty() && qobject_cast<QAbstractButton*>(focus)
+                        ? static_cast<QAbstractButton*>(focus)->text()
+                        : focus->accessibleName();
+            }
     while (QLayoutItem* item = rowsColumn_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -371,7 +387,25 @@ void DashboardView::rebuildHistory()
     // one entry) would keep queueing one turn after another for ever.
     firstRows_ = std::min(historyStore_.history().size(), std::max(keep, rowBatch));
     buildMoreRows(std::max(keep, rowsPerTurn));
+    if (focusRow)
+        for (PromptHistoryListRow* row : rows())
+            if (row->item().id == *focusRow) {
+                refocusRow(row, focusName);
+                break;
+            }
     queueRows();
+}
+
+void DashboardView::refocusRow(PromptHistoryListRow* row, const QString& name)
+{
+    const QList<QAbstractButton*> buttons = row->findChildren<QAbstractButton*>();
+    for (QAbstractButton* button : buttons)
+        if (!name.isEmpty() && (button->accessibleName() == name || button->text() == name) &&
+            (button->focusPolicy() & Qt::TabFocus) && button->isVisibleTo(row)) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    ControlFeedback::focusFirstControl(row);
 }
 
 void DashboardView::queueRows()

@@ -111,6 +111,7 @@ protected:
     void hideEvent(QHideEvent*) override;
 
 private:
+    void refocusRow(PromptHistoryListRow* row, const QString& name);
     void retranslate();
     void refreshFigures();
     void recomputeFigures();

@@ -675,6 +675,11 @@ bool isCovered(const QWidget* widget)
     if (const QWindow* window = widget->window()->windowHandle();
         window && ModalWatcher::instance().blocks(window))
         return true;
+    // An open popup (a menu) is the top layer of all: what the pointer cannot reach while it is
+    // up, the keyboard and a reader's press cannot either.
+    if (const QWidget* popup = QApplication::activePopupWidget();
+        popup && widget->window() != popup)
+        return true;
     for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
         const QWidget* parent = w->parentWidget();
         if (!parent || !traitsOf(parent) || !traitsOf(parent)->isLayer)

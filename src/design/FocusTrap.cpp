@@ -3,6 +3,7 @@
 #include "design/Accessibility.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QPlainTextEdit>
@@ -67,6 +68,16 @@ QWidget* heldIn(QWidget* window)
     return focus && focus->window() == window ? focus : window->focusWidget();
 }
 
+// The layers among `parent`'s children are those whose trap holds the keyboard.
+void coverSiblings(QWidget* parent)
+{
+    if (parent)
+        Accessibility::hideCoveredSiblings(parent, [](const QWidget* w) {
+            const auto* trap = w->findChild<FocusTrap*>(QString(), Qt::FindDirectChildrenOnly);
+            return trap && trap->isHolding();
+        });
+}
+
 } // namespace
 
 FocusTrap::FocusTrap(QWidget* layer)
@@ -78,11 +89,7 @@ FocusTrap::FocusTrap(QWidget* layer)
     // What the layer covers leaves the accessibility tree while it holds the keyboard, as it
     // leaves the pointer's and the keyboard's reach: a screen reader reads and presses the layer
     // alone. A layer that let go as it leaves covers nothing any more.
-    if (QWidget* covered = layer->parentWidget())
-        Accessibility::hideCoveredSiblings(covered, [](const QWidget* w) {
-            const auto* trap = w->findChild<FocusTrap*>(QString(), Qt::FindDirectChildrenOnly);
-            return trap && trap->isHolding();
-        });
+    coverSiblings(layer->parentWidget());
     if (layer->isVisible())
         engage();
 }
@@ -120,14 +127,28 @@ void FocusTrap::followFocus(QWidget* old, QWidget* now)
     if (!now) {
         // Focus gone from the window the layer holds (the control that had it went, a toast's
         // close button with its toast): keys would reach nothing, and Escape would not close
-        // the layer. Unless another control takes it meanwhile, it goes into the layer.
-        if (engaged_ && holding(layer_->window()) == this)
-            QTimer::singleShot(0, this, [this] {
-                if (engaged_ && holding(layer_->window()) == this &&
-                    QApplication::activeWindow() == layer_->window() &&
-                    !QApplication::focusWidget())
+        // the layer. Unless another control takes it meanwhile, it goes into the layer, to the
+        // control nearest to the one that had it when that one is still there.
+        if (engaged_ && holding(layer_->window()) == this) {
+            const QPointer<QWidget> gone(reaches(old) ? old : nullptr);
+            QTimer::singleShot(0, this, [this, gone] {
+                if (!engaged_ || holding(layer_->window()) != this ||
+                    QApplication::activeWindow() != layer_->window() || QApplication::focusWidget())
+                    return;
+                if (QWidget* near = gone ? nearestTo(gone) : nullptr)
+                    near->setFocus(Qt::OtherFocusReason);
+                else
                     enter();
             });
+        }
+        return;
+    }
+    // Nothing under a layer above all takes the keyboard while it is up, not even a sheet that
+    // opens under it and gives its own field the keyboard: the field has it when the layer goes.
+    if (engaged_ && aboveAll_ && now->window() == layer_->window() &&
+        holding(layer_->window()) == this && !reaches(now)) {
+        setBefore(now);
+        enter();
         return;
     }
     if (!old || old->window() != layer_->window() || now->window() != layer_->window())
@@ -136,11 +157,40 @@ void FocusTrap::followFocus(QWidget* old, QWidget* now)
     // field as it is built) finds focus inside when it shows: where it came from is kept here.
     if (!before_ && layer_->isAncestorOf(now) && old != layer_ && !layer_->isAncestorOf(old))
         setBefore(old);
-    // A control that had the keyboard hid (a toast's close button, an answer of a card leaving)
-    // and Qt moved focus on to the next control of the window, one the layer covers: it comes
-    // back into the layer.
-    if (engaged_ && !old->isVisible() && holding(layer_->window()) == this && !reaches(now))
-        enter();
+    // A control that had the keyboard hid or was disabled (a toast's close button, a sheet's
+    // button busy saving) and Qt moved focus on to the next control of the window, one the
+    // layer covers: it comes back to the layer's control nearest to it.
+    if (engaged_ && (!old->isVisible() || !old->isEnabled()) && holding(layer_->window()) == this &&
+        !reaches(now)) {
+        if (QWidget* near = reaches(old) ? nearestTo(old) : nullptr)
+            near->setFocus(Qt::OtherFocusReason);
+        else
+            enter();
+    }
+}
+
+QWidget* FocusTrap::nearestTo(QWidget* gone) const
+{
+    const QList<QWidget*> chain = tabChain();
+    if (chain.isEmpty())
+        return nullptr;
+    // Step by step along the window's focus order, both ways at once; of two at the same
+    // distance the one before wins (the sheet's Cancel beside its busy Save).
+    QWidget* before = gone->previousInFocusChain();
+    QWidget* after = gone->nextInFocusChain();
+    while (before != gone || after != gone) {
+        if (before != gone) {
+            if (chain.contains(before))
+                return before;
+            before = before->previousInFocusChain();
+        }
+        if (after != gone) {
+            if (chain.contains(after))
+                return after;
+            after = after->nextInFocusChain();
+        }
+    }
+    return nullptr;
 }
 
 void FocusTrap::setBefore(QWidget* widget)
@@ -180,10 +230,16 @@ QWidget* FocusTrap::returnTarget(const FocusTrap* onTop) const
 FocusTrap* FocusTrap::holding(const QWidget* window)
 {
     const QList<FocusTrap*>& traps = engagedTraps();
-    for (auto it = traps.rbegin(); it != traps.rend(); ++it)
-        if ((*it)->layer_->window() == window && (*it)->layer_->isVisible())
+    FocusTrap* newest = nullptr;
+    for (auto it = traps.rbegin(); it != traps.rend(); ++it) {
+        if ((*it)->layer_->window() != window || !(*it)->layer_->isVisible())
+            continue;
+        if ((*it)->aboveAll_)
             return *it;
-    return nullptr;
+        if (!newest)
+            newest = *it;
+    }
+    return newest;
 }
 
 QList<QWidget*> FocusTrap::stackedOver() const
@@ -253,6 +309,20 @@ void FocusTrap::moveFocus(QWidget* from, bool forward)
     chain.at(at)->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
+void FocusTrap::announce()
+{
+    if (!engaged_ || holding(layer_->window()) != this)
+        return;
+    QWidget* before = QApplication::focusWidget();
+    enter();
+    // Already where the keyboard goes: the reader is told it anew, as a focus that came there.
+    QWidget* now = QApplication::focusWidget();
+    if (now && now == before && QAccessible::isActive()) {
+        QAccessibleEvent event(now, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void FocusTrap::enter()
 {
     QWidget* target = entry_ && entry_->isVisible() && entry_->isEnabled() ? entry_.data() : layer_;
@@ -269,6 +339,9 @@ void FocusTrap::engage()
     Accessibility::coveredSiblingsChanged(layer_->parentWidget());
     QWidget* held = heldIn(layer_->window());
     if (held && layer_->isAncestorOf(held))
+        return;
+    // A layer above all keeps the keyboard: this one takes it when that one goes.
+    if (holding(layer_->window()) != this)
         return;
     if (held && held != layer_)
         setBefore(held);
@@ -306,7 +379,10 @@ void FocusTrap::release()
 bool FocusTrap::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == layer_) {
-        if (event->type() == QEvent::Show)
+        if (event->type() == QEvent::ParentChange)
+            // (A layer moved over a larger part of its window, the whole of it.)
+            coverSiblings(layer_->parentWidget());
+        else if (event->type() == QEvent::Show)
             engage();
         else if (event->type() == QEvent::Hide)
             release();

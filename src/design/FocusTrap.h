@@ -14,7 +14,9 @@ namespace zered {
 // Tab pressed while focus is still outside brings it in. When the layer shows, focus leaves what
 // it covers (keys no longer go there) for the layer's entry; when it goes, focus returns to the
 // control that had it before, or, when that one is gone, into what is now on top. Of two layers
-// up in one window, the newer holds the keyboard. Escape is the layer's own business.
+// up in one window, the newer holds the keyboard, unless the older is above all. A control of the
+// layer that is disabled or hidden while it has the keyboard hands it to the nearest control of
+// the layer. Escape is the layer's own business.
 class FocusTrap : public QObject
 {
     Q_OBJECT
@@ -32,6 +34,13 @@ public:
     // Whether `widget` is within the keyboard's reach while the layer holds it.
     bool reaches(const QWidget* widget) const;
     bool isHolding() const { return engaged_; }
+    // The layer stays over every other layer of its window (the access request), whichever came
+    // later: it keeps the keyboard while it is up, and a layer shown under it waits its turn.
+    void setAboveAll(bool above) { aboveAll_ = above; }
+    bool isAboveAll() const { return aboveAll_; }
+    // Gives the keyboard to the layer's entry (a screen reader hears it come again): a layer that
+    // shows something new in place (another request) is announced as it was when it came.
+    void announce();
 
     // The layer holds the keyboard from now on, or no longer: a layer still on screen as it
     // leaves gives it back when it begins to leave. Showing and hiding the layer do the same.
@@ -54,6 +63,9 @@ private:
     void followFocus(QWidget* old, QWidget* now);
     void moveFocus(QWidget* from, bool forward);
     void setBefore(QWidget* widget);
+    // The control of the layer nearest to `gone` in the focus order (it was disabled or hidden
+    // while it had the keyboard), or none.
+    QWidget* nearestTo(QWidget* gone) const;
     QWidget* returnTarget(const FocusTrap* onTop) const;
     QList<QWidget*> stackedOver() const;
 
@@ -65,6 +77,7 @@ private:
     QString beforeName_;
     const QMetaObject* beforeKind_ = nullptr;
     bool engaged_ = false;
+    bool aboveAll_ = false;
 };
 
 } // namespace zered

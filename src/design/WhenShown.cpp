@@ -1,25 +1,30 @@
 #include "design/WhenShown.h"
 
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace zered {
 
 namespace {
-class FirstShow : public QObject
+// Runs its action once, at the first event of the watched object that `arrived` accepts, and goes.
+class FirstEvent : public QObject
 {
 public:
-    FirstShow(QWidget* widget, std::function<void()> action)
-        : QObject(widget)
+    FirstEvent(QObject* watched, std::function<bool(QObject*, QEvent*)> arrived,
+               std::function<void()> action)
+        : QObject(watched)
+        , arrived_(std::move(arrived))
         , action_(std::move(action))
     {
-        widget->installEventFilter(this);
+        watched->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show) {
+        if (arrived_(watched, event)) {
             watched->removeEventFilter(this);
             auto action = std::move(action_);
             deleteLater();
@@ -30,6 +35,7 @@ protected:
     }
 
 private:
+    std::function<bool(QObject*, QEvent*)> arrived_;
     std::function<void()> action_;
 };
 } // namespace
@@ -40,7 +46,23 @@ void onFirstShow(QWidget* widget, std::function<void()> action)
         action();
         return;
     }
-    new FirstShow(widget, std::move(action));
+    new FirstEvent(
+        widget, [](QObject*, QEvent* event) { return event->type() == QEvent::Show; },
+        std::move(action));
+}
+
+void onFirstExposed(QWidget* window, std::function<void()> action)
+{
+    QWindow* handle = window->windowHandle();
+    if (!handle)
+        return;
+    // Run a turn after the event: Qt has handled it, and the window is mapped by then.
+    new FirstEvent(
+        handle,
+        [](QObject* watched, QEvent* event) {
+            return event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed();
+        },
+        [handle, action = std::move(action)] { QTimer::singleShot(0, handle, action); });
 }
 
 namespace {

@@ -339,8 +339,8 @@ void ChatView::layoutMainArea()
 
 void ChatView::keepCardOnTop()
 {
-    // Over the page: the top bar, the sheets the page opens (they dim the bar too), the toast,
-    // the add-item layer, and the access-request card over everything.
+    // Over the page: the top bar, the sheets the page opens (they dim the bar too), the toast
+    // and the add-item layer. (The access-request card keeps itself over the whole window.)
     const QScopedValueRollback restacking(restacking_, true);
     topBar_->raise();
     for (ModalLayer* sheet : pageSheets(destination_))
@@ -349,7 +349,6 @@ void ChatView::keepCardOnTop()
         toast_->raise();
     if (addItemLayer_)
         addItemLayer_->raise();
-    permissionCard_->raise();
 }
 
 QList<ModalLayer*> ChatView::pageSheets(const QWidget* page) const
@@ -656,7 +655,11 @@ void ChatView::followAddItem()
     addItemLayer_->setGeometry(mainArea_->rect());
     addItemLayer_->show();
     keepCardOnTop();
-    addItemLayer_->setFocus();
+    // A sheet that gave its first field the keyboard keeps it there: letters typed as it opens
+    // are the title's.
+    if (!addItemLayer_->isAncestorOf(QApplication::focusWidget()) &&
+        !addItemLayer_->isAncestorOf(addItemLayer_->window()->focusWidget()))
+        addItemLayer_->setFocus();
 }
 
 QWidget* ChatView::buildAddItemLayer()

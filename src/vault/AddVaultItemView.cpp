@@ -143,6 +143,9 @@ AddVaultItemView::AddVaultItemView(const QUuid& userId,
     column->addWidget(buildFooter());
     refreshTitleLook();
     refreshFileRow();
+    // The sheet opens with the keyboard in its first field: letters typed as it comes name the
+    // item.
+    titleField_->setFocus(Qt::OtherFocusReason);
 }
 
 AddVaultItemView::~AddVaultItemView() = default;

@@ -2,6 +2,7 @@
 
 #include "platform/x11/X11Display.h"
 
+#include <QApplication>
 #include <QVector>
 #include <QWidget>
 #include <iterator>
@@ -117,6 +118,41 @@ void deiconify(QWidget* window)
     x11::ErrorTrap trap(dpy);
     XMapRaised(dpy, Window(window->winId()));
     trap.finish();
+}
+
+void showBehindActive(QWidget* window)
+{
+    if (!window)
+        return;
+    // Qt tells the window manager not to give it the keyboard as it maps it (a user time of 0).
+    const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    if (window->isHidden())
+        window->show();
+    Display* dpy = x11::display();
+    if (dpy && window->testAttribute(Qt::WA_WState_Created)) {
+        const Window w = Window(window->winId());
+        const Window root = Window(x11::rootWindow());
+        x11::ErrorTrap trap(dpy);
+        constexpr long sourceApplication = 1, below = Below;
+        if (const auto desktop =
+                x11::firstPropertyItem(dpy, root, atom(dpy, "_NET_CURRENT_DESKTOP"), XA_CARDINAL))
+            x11::askWindowManager(dpy, w, "_NET_WM_DESKTOP", {long(*desktop), sourceApplication});
+        // Out of the minimised state as ICCCM has a client ask, without the raise.
+        if (isIconic(window) || window->isMinimized())
+            XMapWindow(dpy, w);
+        const auto active =
+            x11::firstPropertyItem(dpy, root, atom(dpy, "_NET_ACTIVE_WINDOW"), XA_WINDOW);
+        if (active && *active && *active != w)
+            x11::askWindowManager(dpy, w, "_NET_RESTACK_WINDOW",
+                                  {sourceApplication, long(*active), below});
+        XFlush(dpy);
+        trap.finish();
+    }
+    window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+    if (window->isMinimized())
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowNoState);
+    QApplication::alert(window);
 }
 
 bool compositingManagerRunning()

@@ -37,6 +37,12 @@ void stopShowingDesktop();
 // and raised.
 void deiconify(QWidget* window);
 
+// Brings `window` where the user looks without taking the keyboard from the window they are in:
+// shown (out of the minimised state) on the current desktop, just under the active window, and
+// marked as asking for attention (_NET_WM_STATE_DEMANDS_ATTENTION), so that the taskbar tells.
+// Off X11 it is shown and marked only.
+void showBehindActive(QWidget* window);
+
 // Whether a native event (as Qt hands it to QWidget::nativeEvent) tells that `window` was mapped.
 bool isMapNotify(const QByteArray& eventType, void* message, quint64 window);
 

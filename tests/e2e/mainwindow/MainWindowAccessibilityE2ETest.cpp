@@ -17,6 +17,7 @@
 #include "mainwindow/AccountView.h"
 #include "mainwindow/VaultSavedToast.h"
 #include "vault/FailureNote.h"
+#include "vault/NewFolderView.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultView.h"
 #include "vault/VaultViewModel.h"
@@ -27,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
@@ -320,7 +322,8 @@ private Q_SLOTS:
         QVERIFY(heard.value("description").toString().contains(QLatin1String("To call the API")));
 
         // (With a screen reader on the bus, Qt hands each key to it first and delivers it once
-        // the reader let it through.)
+        // the reader let it through.) The answers take the keyboard once they take a press.
+        QTRY_VERIFY(request->card()->denyButton()->isEnabled());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), request->card()->denyButton());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -339,6 +342,94 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), change);
         QTest::keyClick(change, Qt::Key_Escape);
         QTRY_VERIFY(!panel || !panel->isVisible());
+    }
+
+    // The access request comes over the New-folder sheet (a layer of the whole window): the card
+    // is read alone, and the sheet's Create Folder and the window's sidebar toggle, held by the
+    // reader from before, press nothing. A newer request in its place is heard as a new card.
+    // Denied, the keyboard is back in the folder's name.
+    void theCardOverTheNewFolderSheetIsAllThatActs()
+    {
+        makeView(ChatTab::vault);
+        auto* vault = qobject_cast<VaultView*>(view->destinationView());
+        QVERIFY(vault);
+        QTRY_COMPARE(vault->content(), VaultView::Content::Results);
+        vault->setShowNewFolderSheet(true);
+        QTRY_VERIFY(vault->newFolderSheet() && vault->newFolderSheet()->isVisible());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Plans"));
+        QCOMPARE(vault->newFolderSheet()->name(), QStringLiteral("Plans"));
+
+        ScreenReader reader;
+        QVERIFY2(reader.greeting().value("app").toBool(), "the program is not on the bus");
+        QVERIFY(reader.hold("create", "Create Folder", "push button", "New folder"));
+        QVERIFY(reader.hold("name", "Folder name", "text", "New folder"));
+        QVERIFY(reader.listenToFocus());
+
+        PermissionAlertModifier* request = requestAccess();
+        QVERIFY(request);
+        QVERIFY(reader.heardFocus(QStringLiteral("Vodude Rure Access Request"))
+                    .value("heard")
+                    .toBool());
+        QVERIFY(reader.find("Deny", "push button"));
+        QVERIFY(!reader.find("Create Folder", "push button"));
+        QVERIFY(!reader.find("Sidebar", "push button"));
+        // Drawn over the sheet: the card is what lies at the window's centre.
+        QWidget* atCentre = view->childAt(view->rect().center());
+        QVERIFY(atCentre && request->isAncestorOf(atCentre));
+
+        reader.act({{"press", "create"}});
+        reader.act({{"text", "name"}, {"insert", "x"}});
+        reader.act({{"focus", "name"}});
+        QTest::qWait(300);
+        QCOMPARE(world->permissions.backend.requestsTo("POST", "/rest/v1/vault_folders").size(), 0);
+        QCOMPARE(vault->newFolderSheet()->name(), QStringLiteral("Plans"));
+        QVERIFY(request->isAncestorOf(QApplication::focusWidget()));
+
+        // A newer request takes the card over: heard as a new one.
+        world->permissions.push(PermissionRequestFixture::row("GITHUB_TOKEN", "pending", user));
+        QTRY_COMPARE(request->card()->keyNameText(), QStringLiteral("GITHUB_TOKEN"));
+        const QJsonObject again = reader.heardFocus(QStringLiteral("Vodude Rure Access Request"));
+        QVERIFY2(again.value("heard").toBool(),
+                 QJsonDocument(again).toJson(QJsonDocument::Compact).constData());
+        QVERIFY(again.value("description").toString().contains(QLatin1String("GITHUB_TOKEN")));
+
+        QTRY_VERIFY(request->card()->denyButton()->isEnabled());
+        request->card()->denyButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(!request->isVisible());
+        QCOMPARE(QApplication::focusWidget(), vault->newFolderSheet()->nameField());
+        QCOMPARE(world->permissions.backend.requestsTo("POST", "/rest/v1/vault_folders").size(), 0);
+    }
+
+    // A menu open over the window is a layer of its own: the New folder button, held by the
+    // reader, presses nothing while it is up. The access request closes it as it comes.
+    void anOpenMenuKeepsTheReaderFromWhatItCovers()
+    {
+        makeView(ChatTab::vault);
+        auto* vault = qobject_cast<VaultView*>(view->destinationView());
+        QVERIFY(vault);
+        QTRY_COMPARE(vault->content(), VaultView::Content::Results);
+
+        ScreenReader reader;
+        QVERIFY2(reader.greeting().value("app").toBool(), "the program is not on the bus");
+        const QString newFolder = QAccessible::queryAccessibleInterface(vault->newFolderButton())
+                                      ->text(QAccessible::Name);
+        QVERIFY(reader.hold("new folder", newFolder, "push button"));
+        auto* menu = new QMenu(vault);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        QSignalSpy chosen(menu->addAction(QStringLiteral("Delete folder")), &QAction::triggered);
+        menu->popup(vault->mapToGlobal(QPoint(300, 300)));
+        QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+        reader.act({{"press", "new folder"}});
+        QTest::qWait(300);
+        QVERIFY(!vault->showNewFolderSheet());
+
+        PermissionAlertModifier* request = requestAccess();
+        QVERIFY(request);
+        QVERIFY(!QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(chosen.count(), 0);
+        QVERIFY(request->isVisible());
     }
 
     // A single choice of the document's form is read as radio buttons in a group named by the

@@ -13,7 +13,8 @@
 // document n, from 0, in its panel), chart (the dashboard's prompts chart sheet), search <text>
 // (the Vault tab's search text; none for empty), folder refused|lost <name> (the Vault tab's
 // new-folder sheet sends the name; the backend refuses it, or drops the answer and cannot be read
-// back),
+// back), newfolder (the Vault tab's new-folder sheet, open), menu (a folder's menu, open over the
+// Vault tab),
 // expand <row> (a history row's button, from 0), tag <text> (typed into the new-template sheet's
 // tag field), cut (from then on the backend answers 3 rows a read at most and reads no paging
 // filter: the lists given after it, and the history read again at once from 12 prompts, stop
@@ -50,6 +51,7 @@
 #include "platform/update/UpdaterController.h"
 #include "promptbar/GlobalShortcutManager.h"
 #include "vault/AddVaultItemView.h"
+#include "vault/DeleteMenu.h"
 #include "vault/NewFolderView.h"
 #include "vault/VaultItemSaver.h"
 #include "vault/VaultView.h"
@@ -273,6 +275,15 @@ int main(int argc, char** argv)
                 }
             }
             delay = 500;
+        } else if (verb == QLatin1String("newfolder")) {
+            if (auto* vaultTab = qobject_cast<VaultView*>(view->destinationView()))
+                vaultTab->newFolderButton()->click();
+        } else if (verb == QLatin1String("menu")) {
+            if (auto* vaultTab = qobject_cast<VaultView*>(view->destinationView())) {
+                QWidget* at = vaultTab->newFolderButton();
+                popUpDeleteMenu(at, at->mapToGlobal(QPoint(0, at->height() + 4)),
+                                QStringLiteral("Delete folder"), [] {});
+            }
         } else if (verb == QLatin1String("open")) {
             if (auto* vaultTab = qobject_cast<VaultView*>(view->destinationView()))
                 vaultTab->setSelectedDocument(vaultTab->viewModel().items().value(rest.toInt()));

@@ -3,6 +3,7 @@
 #include "backend/SecureValueCallback.h"
 #include "conversation/PermissionAlertCard.h"
 #include "conversation/PermissionAlertModifier.h"
+#include "design/Accessibility.h"
 #include "design/Glass.h"
 #include "design/ModalLayer.h"
 #include "design/Motion.h"
@@ -12,6 +13,8 @@
 
 #include <QAccessible>
 #include <QFontDatabase>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -251,27 +254,39 @@ private Q_SLOTS:
     // A newer request takes the card over under the pointer: a click at once, meant for the
     // request read before, allows nothing; once it has been on the card a moment, Allow answers
     // the newer request.
-    void swappedRequestIsNotAllowedAtOnce_data()
+    void swappedRequestIsNotAnsweredAtOnce_data()
     {
         QTest::addColumn<bool>("thenAllow");
         QTest::newRow("then denied") << false;
         QTest::newRow("then allowed") << true;
     }
 
-    void swappedRequestIsNotAllowedAtOnce()
+    // A newer request takes the card over in place while the keyboard is on Deny: it is a new
+    // card to the user, the keyboard back on the card (heard anew), and neither answer takes a
+    // press for a moment.
+    void swappedRequestIsNotAnsweredAtOnce()
     {
         QFETCH(bool, thenAllow);
+        QApplication::setActiveWindow(content.get());
+        QVERIFY(QTest::qWaitForWindowActive(content.get()));
         f->keyring.add("HARMLESS", "h");
         f->keyring.add("GITHUB_TOKEN", "ghp-secret");
         f->acceptUpdates();
         request("HARMLESS", "to say hello");
         QVERIFY(card()->allowButton()->isEnabled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), card()->denyButton());
         const PermissionRequest newer = request("GITHUB_TOKEN", QJsonValue::Null, false);
         QCOMPARE(card()->keyNameText(), QString("GITHUB_TOKEN"));
-        // The swap shows: the newer request's pill is lit and Allow is dimmed.
+        // The swap shows: the newer request's pill is lit and both answers are dimmed.
         QVERIFY(card()->requestHighlight() > 0);
         QVERIFY(!card()->allowButton()->isEnabled());
+        QVERIFY(!card()->denyButton()->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), card());
 
+        QTest::mouseClick(card()->denyButton(), Qt::LeftButton);
+        QTest::keyClick(card()->denyButton(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
         QTest::keyClick(card()->allowButton(), Qt::Key_Space);
         QVERIFY(cardShown());
@@ -435,6 +450,11 @@ private Q_SLOTS:
 
         QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
         QTRY_COMPARE(card()->problemText(), problem);
+        // Read as a notification: a screen reader hears it as it appears.
+        QAccessibleInterface* line = QAccessible::queryAccessibleInterface(
+            card()->findChild<QWidget*>(QStringLiteral("problem")));
+        QCOMPARE(line->role(), QAccessible::Notification);
+        QCOMPARE(line->text(QAccessible::Name), problem);
         QCOMPARE(f->keyring.reads, 1);
         QVERIFY(cardShown());
         QVERIFY(card()->height() > height);
@@ -565,7 +585,7 @@ private Q_SLOTS:
 
     // A screen reader hears the card as it comes: the keyboard is on it, named by its title and
     // told as an alert with what it asks for. Keys typed as it comes answer nothing; Tab goes to
-    // its first answer.
+    // its first answer once its answers take a press.
     void theCardIsAnnouncedAsItComes()
     {
         QApplication::setActiveWindow(content.get());
@@ -590,6 +610,10 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(cardShown());
         QCOMPARE(backend->requestsTo("PATCH", table).size(), 0);
+        // Its answers take the keyboard once they take a press.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), card());
+        endAllowDelay();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), card()->denyButton());
     }
@@ -643,6 +667,143 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), closeButton);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QCOMPARE(dismissed.count(), 1);
+    }
+
+    // The content is one part of its window, beside a sidebar, under a sheet of the whole window
+    // (New folder) shown before the card and another shown while it is up: the card lies over
+    // all of it, centred on the window, and only the card is within reach of the pointer, the
+    // keyboard and a screen reader. Gone, the keyboard is in the field of the sheet now on top.
+    void theCardIsAboveEveryLayerOfTheWindow()
+    {
+        QWidget window;
+        window.resize(1000, 700);
+        auto* sidebar = new QPushButton(QStringLiteral("Sidebar"), &window);
+        sidebar->setGeometry(0, 0, 200, 700);
+        auto* area = new QWidget(&window);
+        area->setGeometry(200, 0, 800, 700);
+        auto* nested = new PermissionAlertModifier(area, *f->service);
+        const auto sheetWithField = [&window](const QString& name) {
+            auto* sheet = new ModalLayer(&window);
+            sheet->setCardSize(QSizeF(360, 200));
+            auto* column = new QVBoxLayout(sheet->card());
+            auto* field = new QLineEdit(sheet->card());
+            field->setAccessibleName(name);
+            column->addWidget(field);
+            column->addWidget(new QPushButton(QStringLiteral("Create Folder"), sheet->card()));
+            return std::pair{sheet, field};
+        };
+        auto [before, beforeField] = sheetWithField(QStringLiteral("Folder name"));
+        window.show();
+        before->show();
+        beforeField->setFocus();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(QApplication::focusWidget(), beforeField);
+
+        f->acceptUpdates();
+        overlay = nested;
+        request("OPENAI_KEY");
+        QCOMPARE(nested->parentWidget(), &window);
+        QCOMPARE(nested->geometry(), window.rect());
+        const auto onTop = [&](QPoint at) {
+            QWidget* hit = window.childAt(at);
+            return hit && (hit == nested || nested->isAncestorOf(hit));
+        };
+        const QRect cardOnWindow(card()->mapTo(&window, card()->cardRect().topLeft()),
+                                 card()->cardRect().size());
+        QVERIFY(qAbs(cardOnWindow.center().x() - window.rect().center().x()) <= 1);
+        for (QPoint at : {cardOnWindow.center(), QPoint(100, 350), QPoint(500, 100)})
+            QVERIFY(onTop(at));
+        QCOMPARE(QApplication::focusWidget(), card());
+
+        // A sheet that opens meanwhile, its field given the keyboard as it is built, waits under
+        // it.
+        auto [later, laterField] = sheetWithField(QStringLiteral("Title"));
+        laterField->setFocus();
+        later->show();
+        QVERIFY(onTop(cardOnWindow.center()));
+        QCOMPARE(QApplication::focusWidget(), card());
+        for (QWidget* covered : {static_cast<QWidget*>(sidebar), static_cast<QWidget*>(beforeField),
+                                 static_cast<QWidget*>(laterField)})
+            QVERIFY2(Accessibility::isCovered(covered), qPrintable(covered->accessibleName()));
+        QVERIFY(!Accessibility::isCovered(card()->denyButton()));
+        QList<QWidget*> visited;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited.append(QApplication::focusWidget());
+        }
+        QCOMPARE(visited, (QList<QWidget*>{card()->denyButton(), card()->allowButton(),
+                                           card()->denyButton()}));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(!nested->isVisible());
+        QCOMPARE(QApplication::focusWidget(), laterField);
+        overlay = nullptr;
+    }
+
+    // A menu open as the card comes closes first: the keys it would have taken reach the card.
+    // While a menu is open, what lies under it takes no press from a screen reader either.
+    void anOpenMenuClosesAsTheCardComes()
+    {
+        QApplication::setActiveWindow(content.get());
+        QVERIFY(QTest::qWaitForWindowActive(content.get()));
+        auto* menu = new QMenu(behind);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const QPointer<QAction> move = menu->addAction(QStringLiteral("Move to Folder"));
+        QSignalSpy chosen(move.data(), &QAction::triggered);
+        menu->popup(behind->mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(QApplication::activePopupWidget() == menu);
+        QVERIFY(Accessibility::isCovered(behind));
+
+        f->acceptUpdates();
+        request("OPENAI_KEY", QJsonValue::Null, false);
+        QVERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(QApplication::focusWidget(), card());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(chosen.count(), 0);
+        QVERIFY(cardShown());
+    }
+
+    // In a window the user is not in (the bar has the keyboard), the card takes no keyboard from
+    // them; it has it once they come to the window.
+    void aCardInAnotherWindowWaitsForTheUser()
+    {
+        QWidget bar;
+        auto* field = new QLineEdit(&bar);
+        bar.show();
+        QApplication::setActiveWindow(&bar);
+        QVERIFY(QTest::qWaitForWindowActive(&bar));
+        field->setFocus();
+        f->acceptUpdates();
+        request("OPENAI_KEY");
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(content->focusWidget(), card());
+
+        QApplication::setActiveWindow(content.get());
+        QVERIFY(QTest::qWaitForWindowActive(content.get()));
+        QCOMPARE(QApplication::focusWidget(), card());
+    }
+
+    // While its window is closed, a request brings it back for the user to see, without the
+    // keyboard: they stay where they were typing until they go to it.
+    void aRequestBringsAClosedWindowBackWithoutTheKeyboard()
+    {
+        QWidget bar;
+        auto* field = new QLineEdit(&bar);
+        bar.show();
+        QApplication::setActiveWindow(&bar);
+        QVERIFY(QTest::qWaitForWindowActive(&bar));
+        field->setFocus();
+        content->close();
+        QVERIFY(!content->isVisible());
+        f->acceptUpdates();
+        request("OPENAI_KEY");
+        QVERIFY(content->isVisible());
+        QVERIFY(cardShown());
+        QVERIFY(!content->testAttribute(Qt::WA_ShowWithoutActivating));
+        QCOMPARE(QApplication::activeWindow(), &bar);
+        QCOMPARE(QApplication::focusWidget(), field);
     }
 
     void followsTheContentsSize()

@@ -349,6 +349,40 @@ private Q_SLOTS:
         QCOMPARE(listChanges.size(), 1);
     }
 
+    // "Save as template" pressed from the keyboard on the second of three rows, then Save in
+    // the sheet: once the row is marked (and no longer offers to save it), the keyboard is still
+    // on that row, not at the top of the window nor on another row's button.
+    void savedFromTheKeyboardTheKeyboardStaysOnTheRow()
+    {
+        const QList<PromptHistoryItem> items{item(QStringLiteral("first")),
+                                             item(QStringLiteral("second")),
+                                             item(QStringLiteral("third"))};
+        f->promptHistory.setHistory(items);
+        signIn();
+        f->backend.script("POST", DashboardFixture::documents, DashboardFixture::reply(201));
+        f->backend.script("PATCH", DashboardFixture::history, DashboardFixture::reply(204));
+        makeView();
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QTRY_COMPARE(view->rows().size(), 3);
+        for (PromptHistoryListRow* row : view->rows())
+            row->toggleExpanded();
+        PromptHistoryListRow* second = view->rows()[1];
+        QTRY_VERIFY(second->saveTemplateButton() && second->saveTemplateButton()->isVisible());
+        second->saveTemplateButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(view->activeSheet());
+        auto* sheet = static_cast<SaveTemplateSheet*>(view->sheet());
+        sheet->saveButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(!view->activeSheet());
+        QTRY_VERIFY(f->promptHistory.history()[1].isSavedAsTemplate);
+        QTRY_VERIFY(view->rows().size() == 3 && view->rows()[1]->templateBadge());
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY2(view->rows()[1]->isAncestorOf(focus), qPrintable(focus->objectName()));
+    }
+
     void failedSaveLeavesTheRowUnmarked()
     {
         const PromptHistoryItem i = item(QStringLiteral("report"));

@@ -1,6 +1,7 @@
 // Where the keyboard is around modal layers: what lies over a sheet (a toast) is in its Tab
 // round while it shows, and when a layer over a sheet goes, the keyboard is back where it was in
-// the sheet, however focus was moved while the layer was up, and Escape closes the sheet.
+// the sheet, however focus was moved while the layer was up, and Escape closes the sheet; a
+// control of the sheet that stops taking the keyboard hands it to its neighbour in the sheet.
 #include "design/FocusTrap.h"
 #include "design/ModalLayer.h"
 #include "design/Motion.h"
@@ -191,6 +192,51 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QCOMPARE(dismissed.count(), 1);
         delete layer;
+    }
+
+    // The sheet's focused control stops taking the keyboard (a Save that disables itself while
+    // it saves, one that hides): Qt would move focus on to the next control of the window, under
+    // the sheet. It goes to the sheet's nearest control instead, so that Escape still closes the
+    // sheet and Space presses nothing under it.
+    void aControlThatStopsTakingTheKeyboardHandsItToItsNeighbour_data()
+    {
+        QTest::addColumn<bool>("disabled"); // else hidden
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("last, disabled") << true << "Close"
+                                        << "Change";
+        QTest::newRow("last, hidden") << false << "Close"
+                                      << "Change";
+        QTest::newRow("middle, disabled") << true << "Change"
+                                          << "Close";
+        QTest::newRow("first, hidden") << false << "Edit title"
+                                       << "Change";
+    }
+    void aControlThatStopsTakingTheKeyboardHandsItToItsNeighbour()
+    {
+        QFETCH(bool, disabled);
+        QFETCH(QString, focused);
+        QFETCH(QString, expected);
+        Screen screen;
+        QVERIFY(screen.show());
+        // After the sheet in the window's focus order: where Qt sends the keyboard next.
+        button(QStringLiteral("Sidebar"), &screen.window);
+        QSignalSpy dismissed(screen.sheet, &ModalLayer::dismissRequested);
+        QPushButton* going = nullptr;
+        for (QPushButton* b : {screen.editTitle, screen.change, screen.close})
+            if (b->text() == focused)
+                going = b;
+        going->setFocus(Qt::TabFocusReason);
+        QVERIFY(going->hasFocus());
+        if (disabled)
+            going->setEnabled(false);
+        else
+            going->hide();
+        const auto* now = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        QVERIFY(now);
+        QCOMPARE(now->text(), expected);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(dismissed.count(), 1);
     }
 };
 

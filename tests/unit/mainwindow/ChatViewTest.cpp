@@ -647,9 +647,8 @@ private Q_SLOTS:
         QCOMPARE(makes, QStringList{made});
         QVERIFY(view->addItemLayer());
         QCOMPARE(view->addItemLayer()->geometry(), view->mainArea()->rect());
-        // The access-request card still lies above it.
-        QVERIFY(view->mainArea()->children().indexOf(view->permissionCard()) >
-                view->mainArea()->children().indexOf(view->addItemLayer()));
+        // The access-request card still lies above it, over the whole window.
+        QCOMPARE(view->permissionCard()->parentWidget(), view.get());
         dismiss();
         QVERIFY(!model().isShowingAddVaultItem());
         QTRY_VERIFY(!view->addItemLayer());
@@ -875,6 +874,27 @@ private Q_SLOTS:
             QTRY_VERIFY(!model().isShowingAddVaultItem());
             QTRY_VERIFY(!second);
         }
+    }
+
+    // The new-template sheet opens with the keyboard in its first field: letters typed as the
+    // sheet comes are the title's, not lost on the sheet.
+    void theTemplateSheetOpensInItsTitle()
+    {
+        ChatViewPages pages;
+        pages.addTemplate = ChatViewPages::standard(*world->vault, *world->strings).addTemplate;
+        view = std::make_unique<ChatView>(model(), world->session, ChatTab::templates,
+                                          SidebarPage::none, world->services(pages));
+        view->resize(1000, 700);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        model().setPreferredVaultCategory(VaultCategory::Template);
+        model().setIsShowingAddVaultItem(true);
+        auto* sheet = qobject_cast<AddTemplateView*>(view->addItemLayer());
+        QVERIFY(sheet);
+        QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Weekly"));
+        QCOMPARE(sheet->title(), QStringLiteral("Weekly"));
     }
 
     // A new template not stored after its sheet closed fills the next new-template sheet, once:

@@ -317,11 +317,13 @@ private Q_SLOTS:
             QCOMPARE(bool(Accessibility::statesOf(view->categoryChips().at(i)).checked), i == 3);
     }
 
+    // The sheet opens with the keyboard in its title: what is typed at once names the item.
     void saveNeedsTitleAsTyped()
     {
         AddVaultItemView* view = sheet();
+        QCOMPARE(QApplication::focusWidget(), view->titleField());
         QVERIFY(!view->saveButton()->isEnabled());
-        QTest::keyClicks(view->titleField(), QStringLiteral("   "));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("   "));
         QVERIFY(view->saveButton()->isEnabled());
         view->titleField()->clear();
         QVERIFY(!view->saveButton()->isEnabled());

@@ -10,6 +10,7 @@
 #include "vault/NewFolderView.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -104,6 +105,31 @@ private Q_SLOTS:
         QCOMPARE(f->backend->requestsTo("POST", foldersPath).size(), 1);
         QCOMPARE(created.constFirst().id, id);
         QVERIFY(!sheet->isSaving());
+    }
+
+    // Created from the keyboard: the sheet opens with it in the name, Tab reaches Create Folder,
+    // Space creates. The button is busy while the folder is made, and the keyboard stays in the
+    // sheet rather than going to the window's sidebar toggle under it: Escape still closes it.
+    void createdFromTheKeyboardTheKeyboardStaysInTheSheet()
+    {
+        // Under the sheet, next after it in the window's focus order.
+        auto* sidebar = new QPushButton(QStringLiteral("Sidebar"), host.get());
+        sidebar->show();
+        sheet->raise();
+        QApplication::setActiveWindow(host.get());
+        QVERIFY(QTest::qWaitForWindowActive(host.get()));
+        QCOMPARE(QApplication::focusWidget(), sheet->nameField());
+        QTest::keyClicks(QApplication::focusWidget(), "Plans");
+        while (QApplication::focusWidget() != sheet->createButton()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(sheet->isSaving());
+        QVERIFY(!sheet->createButton()->isEnabled());
+        QVERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(events, QStringList{"dismiss"});
     }
 
     // How the backend ends a creation, and what the sheet then says: a refusal, also a late one,
