@@ -45,10 +45,26 @@ QString VaultDocumentDetailView::notStoredText() const
 void VaultDocumentDetailView::setNotStored(const QString& text)
 {
     notStored_ = text;
-    notStoredBox_->setTexts(strings_.isFrench() ? QStringLiteral("Modification non enregistrée")
-                                                : QStringLiteral("Your change was not saved"),
-                            text);
-    notStoredNote_->setVisible(!text.isEmpty());
+    // Whatever the user does next with the document tells its own outcome.
+    keptEdit_ = false;
+    refreshNote();
+}
+
+void VaultDocumentDetailView::refreshNote()
+{
+    const bool french = strings_.isFrench();
+    if (!notStored_.isEmpty()) {
+        notStoredBox_->setTexts(french ? QStringLiteral("Modification non enregistrée")
+                                       : QStringLiteral("Your change was not saved"),
+                                notStored_);
+    } else if (keptEdit_) {
+        notStoredBox_->setTexts(
+            french ? QStringLiteral("Pas encore enregistré") : QStringLiteral("Not saved yet"),
+            french ? QStringLiteral("Tes modifications de tout à l’heure sont là ; Enregistrer "
+                                    "les garde.")
+                   : QStringLiteral("Your edits from earlier are kept here; Save stores them."));
+    }
+    notStoredNote_->setVisible(!notStored_.isEmpty() || keptEdit_);
 }
 
 QWidget* VaultDocumentDetailView::buildNotStoredNote()
