@@ -4,6 +4,7 @@
 #include "design/Fonts.h"
 #include "design/WhenShown.h"
 #include "design/ZeredStrings.h"
+#include "mainwindow/UnsavedEditsDialog.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdateService.h"
 #include "platform/update/UpdaterController.h"
@@ -12,14 +13,17 @@
 #include "promptbar/GlobalShortcutManager.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
+#include "vault/UnsavedEdits.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCoro/QCoroTask>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProxyStyle>
+#include <QSessionManager>
 #include <QTimer>
 #include <QWidget>
 
@@ -61,7 +65,48 @@ void bringForward(QWidget* window)
     window->activateWindow();
 }
 
+QCoro::Task<bool> askAboutUnsavedEdits(QPointer<QWidget> window)
+{
+    // The question needs a window to be asked over: the main window, back on screen.
+    if (window && UnsavedEdits::shared().any())
+        bringForward(window);
+    QCoro::Task<bool> asked = UnsavedEditsDialog::confirmLeaving(
+        window, UnsavedEditsDialog::Leaving::Quit, UnsavedEdits::shared(),
+        ZeredStrings::shared().isFrench());
+    co_return co_await std::move(asked);
+}
+
 } // namespace
+
+QCoro::Task<void> AppDelegate::quitAskingFirst(QPointer<QWidget> window, std::function<void()> quit)
+{
+    QCoro::Task<bool> asked = askAboutUnsavedEdits(window);
+    if (!co_await std::move(asked))
+        co_return;
+    if (quit)
+        quit();
+    else
+        QCoreApplication::quit();
+}
+
+void AppDelegate::commitData(QSessionManager& manager)
+{
+    UnsavedEdits& edits = UnsavedEdits::shared();
+    if (!edits.any())
+        return;
+    // The desktop's session is ending (a log-out or a shut-down): asked when the session manager
+    // lets us, else stored as Save would. Until the answer the session waits; a Cancel, or edits
+    // that could not be stored, ask it to stop.
+    bool goOn = false;
+    if (manager.allowsInteraction()) {
+        goOn = QCoro::waitFor(askAboutUnsavedEdits(mainWindow_));
+        manager.release();
+    } else {
+        goOn = !QCoro::waitFor(edits.storeAll()).has_value();
+    }
+    if (!goOn)
+        manager.cancel();
+}
 
 AppDelegate::AppDelegate(Settings& settings, QObject* parent)
     : QObject(parent)
@@ -101,6 +146,9 @@ void AppDelegate::applicationDidFinishLaunching()
     UpdateService::shared();
 
     // The window scene: one main window showing the root view.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::commitData,
+                     Qt::DirectConnection);
+
     auto* window = new QMainWindow();
     window->setWindowTitle(QStringLiteral("Zered"));
     window->setCentralWidget(new ContentView(window));
@@ -113,7 +161,7 @@ void AppDelegate::applicationDidFinishLaunching()
         explainToggleCommand(shortcuts.failureReason(ZeredStrings::shared().isFrench()));
 }
 
-void AppDelegate::addApplicationMenu(QMainWindow* window)
+void AppDelegate::addApplicationMenu(QMainWindow* window, std::function<void()> quit)
 {
     QMenuBar* bar = window->menuBar();
     if (!dynamic_cast<NoAltNavigationStyle*>(bar->style())) {
@@ -163,15 +211,18 @@ void AppDelegate::addApplicationMenu(QMainWindow* window)
 
     // The desktop gives no application menu of its own to quit from, and closing the main window
     // keeps the bar alive: this is the way out.
-    auto* quit = new QAction(QStringLiteral("Quit Zered"), menu);
-    quit->setObjectName(QStringLiteral("quitAction"));
-    quit->setMenuRole(QAction::QuitRole);
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setShortcutContext(Qt::ApplicationShortcut);
-    QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    auto* quitAction = new QAction(QStringLiteral("Quit Zered"), menu);
+    quitAction->setObjectName(QStringLiteral("quitAction"));
+    quitAction->setMenuRole(QAction::QuitRole);
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitAction->setShortcutContext(Qt::ApplicationShortcut);
+    // An edit not stored is asked about first.
+    QObject::connect(
+        quitAction, &QAction::triggered, qApp,
+        [window = QPointer<QWidget>(window), quit] { quitAskingFirst(window, quit); },
+        Qt::QueuedConnection);
     const QList<QAction*> after = menu->actions();
-    menu->insertAction(after.value(after.indexOf(check) + 1), quit);
+    menu->insertAction(after.value(after.indexOf(check) + 1), quitAction);
 }
 
 void AppDelegate::explainToggleCommand(const QString& reason)

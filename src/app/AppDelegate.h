@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QMainWindow;
+class QSessionManager;
 class QWidget;
 
 namespace zered {
@@ -32,10 +36,17 @@ public:
     static void registerBundledFonts();
 
     // The application menu of a main window: "About Zered", "Check for Updates…", then
-    // "Quit Zered" (Ctrl+Q).
-    static void addApplicationMenu(QMainWindow* window);
+    // "Quit Zered" (Ctrl+Q), which runs `quit` (QCoreApplication::quit when empty) once the
+    // user may go (quitAskingFirst).
+    static void addApplicationMenu(QMainWindow* window, std::function<void()> quit = {});
 
     static constexpr auto kHotKeyHintShownKey = "zered_hotkey_hint_shown";
+
+    // "Quit Zered": while an edit is not stored, asked first over `window` (save, discard or
+    // cancel); the application quits only when the user goes on.
+    static QCoro::Task<void> quitAskingFirst(QPointer<QWidget> window, std::function<void()> quit);
+    // The desktop's session manager asks before the session ends.
+    void commitData(QSessionManager& manager);
 
 private:
     void explainToggleCommand(const QString& reason);

@@ -2,6 +2,7 @@
 
 #include "backend/PermissionRequestService.h"
 #include "conversation/ChatViewModel.h"
+#include "design/ZeredStrings.h"
 #include "mainwindow/AccountSession.h"
 #include "mainwindow/AuthViewModel.h"
 #include "promptbar/AutoPasteService.h"
@@ -118,7 +119,8 @@ QCoro::Task<void> AuthenticatedRootView::loadCurrentUser()
 
 QCoro::Task<void> AuthenticatedRootView::performSignOut()
 {
-    co_await signOutStoppingRequests(authViewModel_, permissions_);
+    co_await signOutAskingFirst(this, ZeredStrings::shared().isFrench(), authViewModel_,
+                                permissions_);
 }
 
 } // namespace zered

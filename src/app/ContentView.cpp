@@ -165,8 +165,7 @@ void ContentView::onAuthenticatedUserChange(const std::optional<QUuid>& userId)
 {
     forgetEarlierUser();
     if (userId) {
-        // A restored session's history is still loading behind the splash meanwhile. A
-        // signed-out start never needs them.
+        // Readied before the window that follows is built. A signed-out start never needs them.
         prepareSignedInFrame();
         hasCompletedOnboarding_ = zered::hasCompletedOnboarding(settings_, *userId);
         updateRoute(false);

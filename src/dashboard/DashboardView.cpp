@@ -7,6 +7,7 @@
 #include "dashboard/DashboardParts.h"
 #include "dashboard/SaveTemplateSheet.h"
 #include "dashboard/ZeredStatCard.h"
+#include "design/ActivityIndicator.h"
 #include "design/AnimationActivity.h"
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
@@ -179,6 +180,14 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
         refreshFigures();
         rebuildHistory();
     });
+    // A start does not wait for the history: the page tells it is on its way, then shows it.
+    connect(&historyStore_, &PromptHistoryStore::isLoadingChanged, this, [this] {
+        // Rows shown stay as they are: only an empty page changes with it.
+        if (!historyStore_.history().isEmpty())
+            return;
+        refreshFigures();
+        rebuildHistory();
+    });
     connect(&L_, &ZeredStrings::languageChanged, this, [this] {
         retranslate();
         rebuildHistory();
@@ -297,10 +306,15 @@ bool DashboardView::showsLoadError() const
     return historyStore_.history().isEmpty() && historyStore_.loadError().has_value();
 }
 
+bool DashboardView::showsLoading() const
+{
+    return historyStore_.history().isEmpty() && historyStore_.isLoading() && !showsLoadError();
+}
+
 void DashboardView::refreshFigures()
 {
-    if (showsLoadError()) {
-        // Figures of a history that could not be read are unknown, not zero.
+    if (showsLoadError() || showsLoading()) {
+        // Figures of a history that could not be read, or is not read yet, are unknown, not zero.
         for (ZeredStatCard* card : std::as_const(cards_))
             card->setValue(QStringLiteral("—"));
         pill_->setVisible(false);
@@ -371,6 +385,12 @@ void DashboardView::rebuildHistory()
         updateTimeRefresh();
         return;
     }
+    if (showsLoading()) {
+        empty_ = loadingState();
+        historyColumn_->addWidget(empty_);
+        updateTimeRefresh();
+        return;
+    }
     if (historyStore_.history().isEmpty()) {
         empty_ = new ZeredEmptyState(
             QStringLiteral("text.bubble"), text("No prompts yet", "Aucun prompt pour l’instant"),
@@ -406,6 +426,22 @@ void DashboardView::refocusRow(PromptHistoryListRow* row, const QString& name)
             return;
         }
     ControlFeedback::focusFirstControl(row);
+}
+
+QWidget* DashboardView::loadingState()
+{
+    auto* box = new QWidget(rowsBox_->parentWidget());
+    box->setObjectName(QStringLiteral("historyLoading"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 40, 0, 40);
+    column->setSpacing(12);
+    column->addWidget(new ActivityIndicator(24, box), 0, Qt::AlignHCenter);
+    QLabel* label = Labels::text(
+        text("Loading your prompt history…", "Chargement de l’historique des prompts…"),
+        Fonts::instrumentSans(13), Color::zeredTextSecondary(), box, Labels::Clicks::PassThrough);
+    column->addWidget(label, 0, Qt::AlignHCenter);
+    box->setAccessibleName(label->text());
+    return box;
 }
 
 void DashboardView::queueRows()

@@ -96,6 +96,8 @@ public:
     FailureNote* saveNote() const { return saveNote_; }
     // The history could not be read and none is shown: the page says so instead of "nothing yet".
     bool showsLoadError() const;
+    // The history is being read and none is shown yet: the page says it is loading.
+    bool showsLoading() const;
     ModalLayer* sheet() const { return sheet_; }
     QScrollArea* scrollArea() const { return scroll_; }
     // The history's times are written again now and then: only while the page shows rows.
@@ -119,6 +121,8 @@ private:
     // The figures of the current history: those computed, or computed now when still on a worker.
     DashboardStatistics::Figures currentFigures() const;
     void rebuildHistory();
+    // What stands in for the rows while the history is read.
+    QWidget* loadingState();
     void buildMoreRows(qsizetype count);
     void buildRowsInView();
     // The bottom of what the page shows, in the coordinates of its content.

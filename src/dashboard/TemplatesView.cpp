@@ -120,6 +120,8 @@ TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
                                      : vaultDocumentDetail(strings_, services.previewLoader))
     , memory_(&TemplatesViewMemory::of(chatViewModel))
 {
+    memory_->view = this;
+    memory_->vault = &vault_;
     setObjectName(QStringLiteral("templatesView"));
     background_ = new ZeredPageBackground(this);
     auto* scroll = new QScrollArea(this);
@@ -574,6 +576,19 @@ QCoro::Task<Outcome> writeThenReload(Write write, QString failurePrefix,
         co_await model->fetchVaultDocumentsForMentions();
     co_return failure;
 }
+
+// A template's Save: the title and the text (no responses: the stored ones stay as they are).
+Write contentWrite(VaultService& vault, QUuid id, QString title, QString content)
+{
+    return [&vault, id, title, content] {
+        return vault.updateDocument(id, title, content, std::nullopt);
+    };
+}
+
+Write tagsWrite(VaultService& vault, QUuid id, QStringList tags)
+{
+    return [&vault, id, tags] { return vault.updateTags(id, tags); };
+}
 } // namespace
 
 QCoro::Task<void> TemplatesView::reloadTemplates()
@@ -733,26 +748,76 @@ void TemplatesView::retryUnsaved()
 QCoro::Task<void> TemplatesView::change(VaultDocument templateDocument, QString failurePrefix,
                                         Write write, PanelChange edit)
 {
-    const QPointer<TemplatesView> self(this);
-    const QPointer<TemplatesViewMemory> memory = memory_;
-    const QPointer<ChatViewModel> model = chatViewModel_;
-    const QUuid user = userId_;
+    QCoro::Task<Outcome> settled =
+        settleChange(Context{this, memory_, chatViewModel_, userId_}, std::move(templateDocument),
+                     std::move(failurePrefix), std::move(write), std::move(edit));
+    co_await std::move(settled);
+}
+
+QCoro::Task<TemplatesView::Outcome> TemplatesView::settleChange(Context context,
+                                                                VaultDocument templateDocument,
+                                                                QString failurePrefix, Write write,
+                                                                PanelChange edit)
+{
+    const QPointer<TemplatesView> self = context.view;
+    const QPointer<TemplatesViewMemory> memory = context.memory;
+    const QPointer<ChatViewModel> model = context.model;
     QCoro::Task<Outcome> written = writeThenReload(std::move(write), failurePrefix, model);
     const Outcome failure = co_await std::move(written);
     // Gone with the model: nothing is left to tell.
     if (!memory || !model)
-        co_return;
+        co_return failure;
     const VaultDocument newest = newestIn(model, templateDocument.id).value_or(templateDocument);
     if (self) {
         memory->drafts.settle(failure, self->detailView(), newest, edit, [&] {
             self->patchSelected(newest.id, [&edit](VaultDocument& d) { edit.applyTo(d); });
         });
-        co_return;
+        co_return failure;
     }
     // The tab went meanwhile (the user is on another page): a refusal is told at the template's
     // next opening, to the same user only.
-    if (model->userId() == user)
+    if (model->userId() == context.user)
         memory->drafts.settle(failure, nullptr, newest, edit, [] {});
+    co_return failure;
+}
+
+QList<DocumentDrafts::UnsavedEdit> TemplatesView::unsavedEdits(const TemplatesViewMemory& memory)
+{
+    QList<DocumentDrafts::UnsavedEdit> edits = memory.drafts.edits();
+    if (const VaultDocumentDetailView* open = memory.view ? memory.view->detailView() : nullptr) {
+        DocumentDrafts::UnsavedEdit edit{open->document(), open->draft()};
+        if (!DocumentDrafts::changesFor(edit.document, edit.draft).isEmpty())
+            edits.prepend(edit);
+    }
+    return edits;
+}
+
+QCoro::Task<TemplatesView::Outcome>
+TemplatesView::storeUnsavedEdits(QPointer<TemplatesViewMemory> memory)
+{
+    const auto* model = memory ? qobject_cast<ChatViewModel*>(memory->parent()) : nullptr;
+    if (!model || !memory->vault)
+        co_return std::nullopt;
+    VaultService& vault = *memory->vault;
+    const Context context{memory->view, memory, const_cast<ChatViewModel*>(model),
+                          model->userId().value_or(QUuid())};
+    QCoro::Task<Outcome> stored = DocumentDrafts::storeEdits(
+        unsavedEdits(*memory),
+        [context, &vault](VaultDocument document, PanelChange edit) {
+            const QUuid id = document.id;
+            const bool text = edit.kind == PanelChange::Change::Content;
+            Write write = text ? contentWrite(vault, id, edit.title, edit.content)
+                               : tagsWrite(vault, id, edit.tags);
+            return settleChange(context, std::move(document),
+                                text ? QStringLiteral("Failed to save: ")
+                                     : QStringLiteral("Failed to update tags: "),
+                                std::move(write), std::move(edit));
+        },
+        [memory](const QUuid& id) {
+            if (memory)
+                memory->drafts.forget(id);
+        });
+    co_return co_await std::move(stored);
 }
 
 // The operations below start their change and hand back its task: nothing of theirs lives across
@@ -771,25 +836,17 @@ QCoro::Task<void> TemplatesView::renameTemplate(VaultDocument templateDocument, 
 QCoro::Task<void> TemplatesView::updateTemplateDocument(VaultDocument templateDocument,
                                                         QString title, QString content)
 {
-    VaultService& vault = vault_;
     const QUuid id = templateDocument.id;
-    // No responses: the stored ones stay as they are.
-    return change(
-        templateDocument, QStringLiteral("Failed to save: "),
-        [&vault, id, title, content] {
-            return vault.updateDocument(id, title, content, std::nullopt);
-        },
-        PanelChange::saved(title, content));
+    return change(templateDocument, QStringLiteral("Failed to save: "),
+                  contentWrite(vault_, id, title, content), PanelChange::saved(title, content));
 }
 
 QCoro::Task<void> TemplatesView::updateTemplateTags(VaultDocument templateDocument,
                                                     QStringList tags)
 {
-    VaultService& vault = vault_;
     const QUuid id = templateDocument.id;
-    return change(
-        templateDocument, QStringLiteral("Failed to update tags: "),
-        [&vault, id, tags] { return vault.updateTags(id, tags); }, PanelChange::tagged(tags));
+    return change(templateDocument, QStringLiteral("Failed to update tags: "),
+                  tagsWrite(vault_, id, tags), PanelChange::tagged(tags));
 }
 
 QCoro::Task<void> TemplatesView::moveTemplate(VaultDocument templateDocument,

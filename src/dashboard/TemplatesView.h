@@ -3,6 +3,7 @@
 #include "model/InteractiveResponse.h"
 #include "model/VaultDocument.h"
 #include "model/VaultFolder.h"
+#include "vault/DocumentDrafts.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -28,7 +29,6 @@ class ClipboardWriter;
 class DocumentPreviewLoader;
 class FailureNote;
 class PillButton;
-struct PanelChange;
 class TemplateCard;
 class TemplatesEmptyState;
 class TemplatesViewMemory;
@@ -155,6 +155,13 @@ public:
     FailureNote* unsavedNote() const { return unsavedNote_; }
     void retryUnsaved();
 
+    // The edits typed in templates and not stored: in the open panel of the tab that `memory`
+    // serves, and kept from panels left earlier.
+    static QList<DocumentDrafts::UnsavedEdit> unsavedEdits(const TemplatesViewMemory& memory);
+    // Stores them all, as the panel's Save and its tags' Save would, also while no tab is there:
+    // why the first refused one was not stored, or nothing.
+    static QCoro::Task<Outcome> storeUnsavedEdits(QPointer<TemplatesViewMemory> memory);
+
 protected:
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
@@ -177,6 +184,17 @@ private:
     // for its next panel (also when the tab went meanwhile).
     QCoro::Task<void> change(VaultDocument templateDocument, QString failurePrefix, Write write,
                              PanelChange edit);
+    // The same, for the tab (when there is one), the memory and the model it names; answers
+    // the outcome.
+    struct Context
+    {
+        QPointer<TemplatesView> view;
+        QPointer<TemplatesViewMemory> memory;
+        QPointer<ChatViewModel> model;
+        QUuid user;
+    };
+    static QCoro::Task<Outcome> settleChange(Context context, VaultDocument templateDocument,
+                                             QString failurePrefix, Write write, PanelChange edit);
     QCoro::Task<void> deleteTemplate(VaultDocument templateDocument, bool fromPanel);
     // The writes of a template's answers are done: `failure` says why the newest were not stored.
     void settleAnswers(const QUuid& id, const Outcome& failure);

@@ -1,6 +1,7 @@
 #include "dashboard/TemplatesViewMemory.h"
 
 #include "conversation/ChatViewModel.h"
+#include "vault/UnsavedEdits.h"
 
 namespace zered {
 
@@ -14,6 +15,10 @@ TemplatesViewMemory& TemplatesViewMemory::of(ChatViewModel& model)
 TemplatesViewMemory::TemplatesViewMemory(ChatViewModel& model)
     : QObject(&model)
 {
+    // Quitting and signing out ask about the templates' edits, and can have them stored.
+    UnsavedEdits::shared().add(
+        this, {[this] { return DocumentDrafts::titlesOf(TemplatesView::unsavedEdits(*this)); },
+               [this] { return TemplatesView::storeUnsavedEdits(this); }});
     connect(&model, &ChatViewModel::userIdChanged, this, [this] {
         drafts.clear();
         failedDelete.reset();

@@ -5,6 +5,7 @@
 #include "vault/DocumentDrafts.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -12,6 +13,7 @@
 namespace zered {
 
 class ChatViewModel;
+class VaultService;
 
 // What the Templates tab keeps between visits, with the window's model: the main window makes
 // the tab anew at each visit, and the new-template sheet anew at each opening. It goes when
@@ -26,6 +28,10 @@ public:
 
     // What was typed in a template's panel and not stored.
     DocumentDrafts drafts;
+    // The tab shown now, if any, and the service its changes go through: the edits it and the
+    // drafts hold are stored through them at a quit or a sign-out.
+    QPointer<TemplatesView> view;
+    VaultService* vault = nullptr;
     // A delete refused while no tab was there to tell it, told by the next.
     std::optional<TemplatesView::DeleteFailure> failedDelete;
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+class QWidget;
+
 namespace zered {
 
 class PermissionRequestService;
@@ -36,5 +38,9 @@ public:
 // given, which must outlive it (the window that started it goes away with the sign-out).
 QCoro::Task<void> signOutStoppingRequests(AccountSession& session,
                                           PermissionRequestService& permissions);
+// The sign-out a user asks for: while an edit is not stored, the user is asked first over `over`
+// (save, discard or cancel); signed out only when they go on.
+QCoro::Task<void> signOutAskingFirst(QWidget* over, bool french, AccountSession& session,
+                                     PermissionRequestService& permissions);
 
 } // namespace zered

@@ -382,7 +382,7 @@ QCoro::Task<void> AccountView::sendResetLink()
 
 QCoro::Task<void> AccountView::performSignOut()
 {
-    co_await signOutStoppingRequests(auth_, permissions_);
+    co_await signOutAskingFirst(this, L_.isFrench(), auth_, permissions_);
 }
 
 QCoro::Task<void> AccountView::confirmDeleteAccount()

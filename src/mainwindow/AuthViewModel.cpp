@@ -189,7 +189,9 @@ QCoro::Task<void> AuthViewModel::checkSession()
     }
     setAuthenticated(true);
     setAuthenticatedUserId(*found);
-    co_await loadHistory(*found);
+    // The window comes as soon as the session is known: the history loads behind it (the
+    // dashboard tells it is loading), however slow its read, and the other reads need not wait.
+    loadHistory(*found);
     if (self)
         setCheckingSession(false);
 }

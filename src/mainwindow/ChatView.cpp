@@ -753,7 +753,7 @@ void ChatView::hideToast()
 QCoro::Task<void> ChatView::performSignOut()
 {
     // This view goes away with the sign-out: only the two objects that outlive it are touched.
-    co_await signOutStoppingRequests(authViewModel_, permissions_);
+    co_await signOutAskingFirst(this, L_.isFrench(), authViewModel_, permissions_);
 }
 
 } // namespace zered

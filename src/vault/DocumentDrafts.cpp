@@ -90,19 +90,19 @@ void PanelChange::applyTo(VaultDocumentDetailView::Draft& draft) const
 void DocumentDrafts::keep(const VaultDocumentDetailView& panel)
 {
     if (panel.holdsDraft())
-        drafts_.insert(panel.document().id, panel.draft());
+        drafts_.insert(panel.document().id, Kept{panel.draft(), panel.document()});
 }
 
 void DocumentDrafts::dismiss(const VaultDocumentDetailView& panel)
 {
     if (panel.holdsEdit())
-        drafts_.insert(panel.document().id, panel.draft());
+        drafts_.insert(panel.document().id, Kept{panel.draft(), panel.document()});
 }
 
 void DocumentDrafts::restore(VaultDocumentDetailView& panel)
 {
     if (const auto kept = drafts_.find(panel.document().id); kept != drafts_.end()) {
-        const Draft draft = *kept;
+        const Draft draft = kept->draft;
         drafts_.erase(kept);
         panel.restoreDraft(draft);
     }
@@ -128,6 +128,70 @@ void DocumentDrafts::clear()
     reopen_.reset();
 }
 
+QList<DocumentDrafts::UnsavedEdit> DocumentDrafts::edits() const
+{
+    QList<UnsavedEdit> out;
+    for (const Kept& kept : drafts_) {
+        if (!changesFor(kept.document, kept.draft).isEmpty())
+            out.append(UnsavedEdit{kept.document, kept.draft});
+    }
+    return out;
+}
+
+QStringList DocumentDrafts::titlesOf(const QList<UnsavedEdit>& edits)
+{
+    QStringList titles;
+    for (const UnsavedEdit& edit : edits)
+        titles.append(edit.document.title);
+    return titles;
+}
+
+QList<PanelChange> DocumentDrafts::changesFor(const VaultDocument& document, const Draft& draft)
+{
+    QList<PanelChange> changes;
+    const QString storedText = document.contentText ? document.contentText->toString() : QString();
+    if (draft.editedTitle != document.title || draft.content != storedText)
+        changes.append(PanelChange::saved(draft.editedTitle, draft.content));
+    QStringList tags = draft.tags;
+    if (const QString typed = VaultDocumentDetailView::normalizedTag(draft.newTag);
+        !typed.isEmpty() && !tags.contains(typed))
+        tags.append(typed);
+    if (tags != document.tags)
+        changes.append(PanelChange::tagged(tags));
+    return changes;
+}
+
+void DocumentDrafts::forget(const QUuid& id)
+{
+    drafts_.remove(id);
+}
+
+QCoro::Task<DocumentDrafts::Outcome> DocumentDrafts::nothingToStore()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<DocumentDrafts::Outcome>
+DocumentDrafts::storeEdits(QList<UnsavedEdit> edits, Store store,
+                           std::function<void(const QUuid&)> stored)
+{
+    Outcome first;
+    for (const UnsavedEdit& edit : edits) {
+        Outcome failure;
+        for (const PanelChange& change : changesFor(edit.document, edit.draft)) {
+            QCoro::Task<Outcome> written = store(edit.document, change);
+            failure = co_await std::move(written);
+            if (failure)
+                break;
+        }
+        if (!failure)
+            stored(edit.document.id);
+        else if (!first)
+            first = failure;
+    }
+    co_return first;
+}
+
 void DocumentDrafts::settle(const Outcome& failure, VaultDocumentDetailView* panel,
                             const VaultDocument& newest, const PanelChange& change,
                             const std::function<void()>& stored)
@@ -145,9 +209,10 @@ void DocumentDrafts::settle(const Outcome& failure, VaultDocumentDetailView* pan
     // No panel shows the document (closed, or showing another by now): its next panel tells.
     auto kept = drafts_.find(newest.id);
     if (kept == drafts_.end())
-        kept = drafts_.insert(newest.id, VaultDocumentDetailView::draftOf(newest));
-    change.applyTo(*kept);
-    kept->notStored = *failure;
+        kept = drafts_.insert(newest.id, Kept{VaultDocumentDetailView::draftOf(newest), newest});
+    kept->document = newest;
+    change.applyTo(kept->draft);
+    kept->draft.notStored = *failure;
 }
 
 } // namespace zered

@@ -3,7 +3,9 @@
 #include "model/VaultDocument.h"
 #include "vault/VaultDocumentDetailView.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
+#include <QList>
 #include <QStringList>
 #include <QUuid>
 
@@ -62,6 +64,32 @@ public:
     std::optional<VaultDocument> takeReopen();
     void clear();
 
+    // An edit not stored: the document as it was when the edit was kept, and what was typed.
+    struct UnsavedEdit
+    {
+        VaultDocument document;
+        Draft draft;
+    };
+    // The drafts kept with an edit in them (a note alone holds none).
+    QList<UnsavedEdit> edits() const;
+    // The titles of the documents the edits are of.
+    static QStringList titlesOf(const QList<UnsavedEdit>& edits);
+    // The changes that store what `draft` holds of `document`: its title and text together, then
+    // its tags (with a tag still in the field). None when it holds no edit.
+    static QList<PanelChange> changesFor(const VaultDocument& document, const Draft& draft);
+    // The document's edit is stored: nothing is kept of it any more.
+    void forget(const QUuid& id);
+
+    // Stores each edit through `store` (the host's own way of storing a change of its panel, which
+    // settles it as for a change the panel reported), a document's changes one after the other,
+    // the first refused one ending that document's; `stored` runs for each document whose edit
+    // is all stored. Why the first refused change was not stored, or nothing once all were.
+    using Store = std::function<QCoro::Task<Outcome>(VaultDocument, PanelChange)>;
+    // For a host that went: nothing of it is left to store.
+    static QCoro::Task<Outcome> nothingToStore();
+    static QCoro::Task<Outcome> storeEdits(QList<UnsavedEdit> edits, Store store,
+                                           std::function<void(const QUuid&)> stored);
+
     // What the answer to `change` of `document` does. Stored: `stored` runs (the open document
     // takes it). Refused: the panel showing the document says so and keeps what was typed;
     // without one, the document's kept draft (made from `newest`, the tab's copy of it) takes
@@ -70,7 +98,13 @@ public:
                 const PanelChange& change, const std::function<void()>& stored);
 
 private:
-    QHash<QUuid, Draft> drafts_;
+    struct Kept
+    {
+        Draft draft;
+        // The document the draft was typed for, as it was then.
+        VaultDocument document;
+    };
+    QHash<QUuid, Kept> drafts_;
     std::optional<VaultDocument> reopen_;
 };
 

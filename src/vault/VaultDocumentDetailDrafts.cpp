@@ -16,6 +16,7 @@ void VaultDocumentDetailView::fillWorkingCopies()
     isEditingTitle_ = false;
     isEditingTags_ = false;
     notStored_.clear();
+    keptEdit_ = false;
 }
 
 VaultDocumentDetailView::Draft VaultDocumentDetailView::draftOf(const VaultDocument& document)
@@ -54,6 +55,11 @@ void VaultDocumentDetailView::restoreDraft(const Draft& draft)
     if (note_)
         note_->setContent(draftContent_);
     setNotStored(draft.notStored);
+    // An edit from a panel left earlier is told, so that it is not taken for the stored document.
+    if (draft.notStored.isEmpty() && holdsEdit()) {
+        keptEdit_ = true;
+        refreshNote();
+    }
     refreshHeader();
     refreshTags();
     rebuildContent();

@@ -46,19 +46,32 @@ QString VaultDocumentDetailView::notStoredText() const
 void VaultDocumentDetailView::setNotStored(const QString& text)
 {
     notStored_ = text;
+    // Whatever the user does next with the document tells its own outcome.
+    keptEdit_ = false;
+    refreshNote();
+}
+
+void VaultDocumentDetailView::refreshNote()
+{
     // A change whose answer was lost and whose row could not be read either may be stored: it
     // is kept here all the same, to send again. A note that goes keeps its words: none is told
     // as it leaves.
-    if (!text.isEmpty()) {
-        const bool french = strings_.isFrench();
-        const QString heading = VaultService::isUnconfirmed(text)
+    const bool french = strings_.isFrench();
+    if (!notStored_.isEmpty()) {
+        const QString heading = VaultService::isUnconfirmed(notStored_)
                                     ? (french ? QStringLiteral("Modification non confirmée")
                                               : QStringLiteral("Your change was not confirmed"))
                                     : (french ? QStringLiteral("Modification non enregistrée")
                                               : QStringLiteral("Your change was not saved"));
-        notStoredBox_->setTexts(heading, text);
+        notStoredBox_->setTexts(heading, notStored_);
+    } else if (keptEdit_) {
+        notStoredBox_->setTexts(
+            french ? QStringLiteral("Pas encore enregistré") : QStringLiteral("Not saved yet"),
+            french ? QStringLiteral("Tes modifications de tout à l’heure sont là ; Enregistrer "
+                                    "les garde.")
+                   : QStringLiteral("Your edits from earlier are kept here; Save stores them."));
     }
-    notStoredNote_->setVisible(!text.isEmpty());
+    notStoredNote_->setVisible(!notStored_.isEmpty() || keptEdit_);
 }
 
 QWidget* VaultDocumentDetailView::buildNotStoredNote()

@@ -154,12 +154,17 @@ void VaultDocumentDetailView::setNewTagText(const QString& text)
 
 void VaultDocumentDetailView::commitNewTag()
 {
-    const QString tag = newTagText_.trimmed().remove(QLatin1Char('#')).toLower();
+    const QString tag = normalizedTag(newTagText_);
     if (tag.isEmpty() || draftTags_.contains(tag))
         return;
     draftTags_.append(tag);
     newTagText_.clear();
     Motion::withAnimation(kTagList, [this] { refreshTags(); });
+}
+
+QString VaultDocumentDetailView::normalizedTag(const QString& typed)
+{
+    return typed.trimmed().remove(QLatin1Char('#')).toLower();
 }
 
 void VaultDocumentDetailView::removeTag(const QString& tag)

@@ -481,7 +481,7 @@ void VaultDocumentDetailView::refreshTexts()
                french ? QStringLiteral("Modifier le titre") : QStringLiteral("Edit title"));
     change_->setAccessibleDescription(french ? QStringLiteral("Choisir le dossier")
                                              : QStringLiteral("Choose the folder"));
-    setNotStored(notStored_);
+    refreshNote();
     if (preview_)
         preview_->setName(previewName());
     refreshFolderRow();

@@ -123,6 +123,8 @@ public:
     void moveToFolder(const VaultFolder& folder);
     void toggleTagEditing();
     void commitNewTag();
+    // A tag as the tag field adds it: trimmed, without "#", in lower case.
+    static QString normalizedTag(const QString& typed);
     void removeTag(const QString& tag);
     void saveTags();
     void updateDraftContent(const QString& content);
@@ -175,6 +177,7 @@ private:
     QWidget* buildTagsBlock(QWidget* parent);
     QWidget* buildNotStoredNote();
     void setNotStored(const QString& text);
+    void refreshNote();
     void refreshHeader();
     void refreshBadges();
     void refreshSaveButton();
@@ -214,6 +217,9 @@ private:
     std::optional<QList<InteractiveElement>> parsedElements_;
 
     QString notStored_;
+    // The panel opened with an edit kept from an earlier one: the note says it is not saved yet
+    // (while no failure is to be told).
+    bool keptEdit_ = false;
     QWidget* notStoredNote_ = nullptr;
     FailureNote* notStoredBox_ = nullptr;
 

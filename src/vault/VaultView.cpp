@@ -27,6 +27,7 @@
 #include "vault/FolderFilterPill.h"
 #include "vault/NewFolderView.h"
 #include "vault/ReadNotes.h"
+#include "vault/UnsavedEdits.h"
 #include "vault/VaultCard.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultEmptyState.h"
@@ -138,6 +139,9 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
     addShadow_ = new FloatingShadow(addButton_, this);
     connect(addButton_, &QAbstractButton::clicked, this, &VaultView::openAddItemSheet);
     searchFade_ = new VaultSearchFade(this, addShadow_, clear_);
+    // Quitting and signing out ask about the edits the tab holds, and can have them stored.
+    UnsavedEdits::shared().add(this, {[this] { return DocumentDrafts::titlesOf(unsavedEdits()); },
+                                      [this] { return storeUnsavedEdits(); }});
     // The picture of the content before a search stays where it was: the page moving under it
     // ends the fade.
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, searchFade_,

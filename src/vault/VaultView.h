@@ -110,6 +110,11 @@ public:
     QCoro::Task<void> saveDocument(VaultDocument document, QString title, QString content);
     QCoro::Task<void> moveDocument(VaultDocument document, std::optional<QUuid> folderId);
     QCoro::Task<void> updateTags(VaultDocument document, QStringList tags);
+    // The edits typed and not stored: in the open panel, and kept from panels left earlier.
+    QList<DocumentDrafts::UnsavedEdit> unsavedEdits() const;
+    // Stores them all as the panel's Save and its tags' Save would: why the first refused one
+    // was not stored, or nothing. A refused one stays, told in its panel (or its next one).
+    QCoro::Task<DocumentDrafts::Outcome> storeUnsavedEdits();
     // Closes the panel: what was typed in it and not stored comes back at the document's next
     // opening.
     void closeDocument();
@@ -182,6 +187,8 @@ private:
     // goes to the panel that shows the document, or into the draft kept for it.
     void settle(const VaultDocument& document, const DocumentDrafts::Outcome& failure,
                 const PanelChange& change);
+    // Stores a change of a panel, and settles it (see settle()).
+    QCoro::Task<DocumentDrafts::Outcome> store(VaultDocument document, PanelChange change);
     // The writes of a document's answers are done: `failure` says why the newest were not stored.
     void settleAnswers(const QUuid& id, const std::optional<QString>& failure);
 

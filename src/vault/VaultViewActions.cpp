@@ -196,11 +196,56 @@ void VaultView::settleAnswers(const QUuid& id, const std::optional<QString>& fai
 
 QCoro::Task<void> VaultView::saveDocument(VaultDocument document, QString title, QString content)
 {
+    co_await store(std::move(document), PanelChange::saved(title, content));
+}
+
+QCoro::Task<DocumentDrafts::Outcome> VaultView::store(VaultDocument document, PanelChange change)
+{
     const QPointer<VaultView> self(this);
-    const VaultViewModel::Outcome failure =
-        co_await viewModel_->saveDocument(document, title, content);
+    VaultViewModel::Outcome failure;
+    switch (change.kind) {
+    case PanelChange::Change::Content:
+        failure = co_await viewModel_->saveDocument(document, change.title, change.content);
+        break;
+    case PanelChange::Change::Tags:
+        failure = co_await viewModel_->updateTags(document, change.tags);
+        break;
+    case PanelChange::Change::Title:
+    case PanelChange::Change::Folder:
+    case PanelChange::Change::Answers:
+        // Stored by their own actions as they are made.
+        co_return std::nullopt;
+    }
     if (self)
-        self->settle(document, failure, PanelChange::saved(title, content));
+        self->settle(document, failure, change);
+    co_return failure;
+}
+
+QList<DocumentDrafts::UnsavedEdit> VaultView::unsavedEdits() const
+{
+    QList<DocumentDrafts::UnsavedEdit> edits = drafts_.edits();
+    if (panel_) {
+        DocumentDrafts::UnsavedEdit open{panel_->document(), panel_->draft()};
+        if (!DocumentDrafts::changesFor(open.document, open.draft).isEmpty())
+            edits.prepend(open);
+    }
+    return edits;
+}
+
+QCoro::Task<DocumentDrafts::Outcome> VaultView::storeUnsavedEdits()
+{
+    const QPointer<VaultView> self(this);
+    QCoro::Task<DocumentDrafts::Outcome> stored = DocumentDrafts::storeEdits(
+        unsavedEdits(),
+        [self](VaultDocument document, PanelChange change) {
+            return self ? self->store(std::move(document), std::move(change))
+                        : DocumentDrafts::nothingToStore();
+        },
+        [self](const QUuid& id) {
+            if (self)
+                self->drafts_.forget(id);
+        });
+    co_return co_await std::move(stored);
 }
 
 QCoro::Task<void> VaultView::moveDocument(VaultDocument document, std::optional<QUuid> folderId)
@@ -213,10 +258,7 @@ QCoro::Task<void> VaultView::moveDocument(VaultDocument document, std::optional<
 
 QCoro::Task<void> VaultView::updateTags(VaultDocument document, QStringList tags)
 {
-    const QPointer<VaultView> self(this);
-    const VaultViewModel::Outcome failure = co_await viewModel_->updateTags(document, tags);
-    if (self)
-        self->settle(document, failure, PanelChange::tagged(tags));
+    co_await store(std::move(document), PanelChange::tagged(tags));
 }
 
 void VaultView::settle(const VaultDocument& document, const DocumentDrafts::Outcome& failure,

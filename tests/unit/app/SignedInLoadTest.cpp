@@ -114,6 +114,54 @@ private Q_SLOTS:
         QCOMPARE(window.world.backend.requestsTo("GET", documentsPath).size(), 1);
     }
 
+    // A history read that does not answer holds nothing up: the window comes once the session is
+    // known, the dashboard says the history is loading, and the Vault, folders and conversations
+    // are read meanwhile. When the answer comes at last, the page shows the list or why not.
+    void theStartDoesNotWaitForTheHistory_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("answered at last") << 200;
+        QTest::newRow("refused at last") << 500;
+    }
+    void theStartDoesNotWaitForTheHistory()
+    {
+        QFETCH(int, status);
+        Window window;
+        SignedInWorld& world = window.world;
+        RecordingBackend::Reply held =
+            status == 200 ? jsonReply(historyRows(3, SignedInWorld::user), true)
+                          : RecordingBackend::Reply{status, R"({"message":"database unavailable"})",
+                                                    "application/json", true};
+        world.historyReply = held;
+        QVERIFY(window.open());
+        DashboardView* dashboard = nullptr;
+        QTRY_VERIFY((dashboard = qobject_cast<DashboardView*>(window.chat().destinationView())));
+        QVERIFY(world.history->isLoading());
+        QVERIFY(dashboard->showsLoading());
+        QVERIFY(labelTexts(*dashboard).contains(QStringLiteral("Loading your prompt history…")));
+        QVERIFY(!labelTexts(*dashboard).contains(QStringLiteral("No prompts yet")));
+        for (ZeredStatCard* card : dashboard->statCards())
+            QCOMPARE(card->value(), QStringLiteral("—"));
+        // The other reads went out, and came back, while the history is still unanswered.
+        QTRY_COMPARE(window.root().chatViewModel().allVaultDocuments().size(), 40);
+        QTRY_VERIFY(!world.backend.requestsTo("GET", "/rest/v1/conversations").isEmpty());
+        window.chat().selectTab(ChatTab::vault);
+        VaultView* vault = nullptr;
+        QTRY_VERIFY((vault = qobject_cast<VaultView*>(window.chat().destinationView())) &&
+                    vault->content() == VaultView::Content::Results);
+        QTRY_VERIFY(!world.backend.requestsTo("GET", foldersPath).isEmpty());
+        QVERIFY(world.history->isLoading());
+
+        window.chat().selectTab(ChatTab::dashboard);
+        QTRY_VERIFY((dashboard = qobject_cast<DashboardView*>(window.chat().destinationView())));
+        world.backend.releaseHeld();
+        QTRY_VERIFY(!world.history->isLoading());
+        QVERIFY(!dashboard->showsLoading());
+        QCOMPARE(dashboard->showsLoadError(), status != 200);
+        QCOMPARE(dashboard->rows().size(), status == 200 ? 3 : 0);
+        QVERIFY(!labelTexts(*dashboard).contains(QStringLiteral("Loading your prompt history…")));
+    }
+
     void aFailedLoadIsShownAsAnError_data()
     {
         QTest::addColumn<QString>("table");
@@ -158,9 +206,15 @@ private Q_SLOTS:
             DashboardView* dashboard = nullptr;
             QTRY_VERIFY(
                 (dashboard = qobject_cast<DashboardView*>(window.chat().destinationView())));
-            // The start waits for the history's load, so its outcome is in.
-            QVERIFY(!world.history->isLoading());
+            // The start does not wait for the history: its outcome comes behind the window.
+            QTRY_VERIFY(!world.history->isLoading());
             QCOMPARE(dashboard->showsLoadError(), fails);
+            // What the page shows now comes in with the layout's next pass.
+            QTRY_VERIFY(
+                !labelTexts(*dashboard).contains(QStringLiteral("Loading your prompt history…")));
+            QTRY_VERIFY(labelTexts(*dashboard)
+                            .contains(fails ? QStringLiteral("Failed to load history")
+                                            : QStringLiteral("Prompt history")));
             const QStringList texts = labelTexts(*dashboard);
             QVERIFY2(!texts.contains(QStringLiteral("No prompts yet")),
                      qPrintable(texts.join('|')));

@@ -126,7 +126,9 @@ private:
         record();
         if (!waitForCheck)
             return;
-        QVERIFY(QTest::qWaitFor([&] { return !model->isCheckingSession(); }));
+        // The history loads behind the check's end: its outcome is in too before a test begins.
+        QVERIFY(
+            QTest::qWaitFor([&] { return !model->isCheckingSession() && !history->isLoading(); }));
         events.clear();
     }
 
@@ -159,9 +161,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("stored");
         QTest::addColumn<int>("userStatus"); // 0: the server cannot be reached
         QTest::addColumn<QStringList>("expected");
-        // Signed in before the check ends, and the check ends only after the history came back.
-        const QStringList signedIn{"authenticated=1", "user=" + adaId, "history=1", "history=0",
-                                   "checking=0"};
+        // Signed in before the check ends; the check ends as the history starts loading, and
+        // does not wait for it.
+        const QStringList signedIn{"authenticated=1", "user=" + adaId, "history=1", "checking=0",
+                                   "history=0"};
         QTest::newRow("session found") << true << 200 << signedIn;
         QTest::newRow("no session: silently signed out")
             << false << 200 << QStringList{"checking=0"};
@@ -187,7 +190,8 @@ private Q_SLOTS:
             backend->stop();
         makeModel(stored, secureRandomBytes, false);
         QVERIFY(model->isCheckingSession());
-        QVERIFY(QTest::qWaitFor([&] { return !model->isCheckingSession(); }));
+        QVERIFY(
+            QTest::qWaitFor([&] { return !model->isCheckingSession() && !history->isLoading(); }));
         QCOMPARE(events, expected);
         QCOMPARE(model->isAuthenticated(), signedIn);
         QCOMPARE(history->currentUserId(), signedIn ? std::optional<QUuid>(ada) : std::nullopt);
@@ -214,9 +218,10 @@ private Q_SLOTS:
                         QJsonObject{{"msg", "Invalid Refresh Token: Refresh Token Not Found"}});
         makeModel(true, secureRandomBytes, false);
         model->setStartCheckWait(std::chrono::milliseconds(300));
-        QVERIFY(QTest::qWaitFor([&] { return !model->isCheckingSession(); }));
-        QCOMPARE(events, (QStringList{"authenticated=1", "user=" + adaId, "history=1", "history=0",
-                                      "checking=0"}));
+        QVERIFY(
+            QTest::qWaitFor([&] { return !model->isCheckingSession() && !history->isLoading(); }));
+        QCOMPARE(events, (QStringList{"authenticated=1", "user=" + adaId, "history=1", "checking=0",
+                                      "history=0"}));
         events.clear();
         backend->releaseHeld();
         QTRY_VERIFY(!model->isAuthenticated());
