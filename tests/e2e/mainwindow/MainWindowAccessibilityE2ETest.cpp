@@ -16,6 +16,7 @@
 #include "design/PaintedButton.h"
 #include "mainwindow/AccountView.h"
 #include "mainwindow/VaultSavedToast.h"
+#include "support/RecordPrinters.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultView.h"
 #include "vault/VaultViewModel.h"

@@ -33,6 +33,7 @@
 #include "platform/supabase/SupabaseClient.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
+#include "support/RecordPrinters.h"
 #include "vault/VaultUploadProgressBanner.h"
 
 #include <QAbstractButton>

@@ -9,6 +9,7 @@
 #include "design/PillButton.h"
 #include "platform/Workers.h"
 #include "vault/FailureNote.h"
+#include "support/RecordPrinters.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -29,6 +29,8 @@
 #include "promptbar/BarPills.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/PromptBarView.h"
+#include "promptbar/PromptFailureLine.h"
+#include "support/RecordPrinters.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

@@ -11,6 +11,7 @@
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/PromptTransport.h"
 
+#include "support/RecordPrinters.h"
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>

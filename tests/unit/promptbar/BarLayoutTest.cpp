@@ -16,6 +16,7 @@
 #include "promptbar/PromptBarView.h"
 #include "promptbar/PromptTransport.h"
 #include "promptbar/WindowManager.h"
+#include "support/RecordPrinters.h"
 
 #include <QBackingStore>
 #include <QCoro/QCoroTimer>
