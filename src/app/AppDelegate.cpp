@@ -5,6 +5,7 @@
 #include "design/WhenShown.h"
 #include "design/ZeredStrings.h"
 #include "mainwindow/UnsavedEditsDialog.h"
+#include "mainwindow/AuthViewModel.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdateService.h"
 #include "platform/update/UpdaterController.h"
@@ -74,6 +75,26 @@ QCoro::Task<bool> askAboutUnsavedEdits(QPointer<QWidget> window)
         window, UnsavedEditsDialog::Leaving::Quit, UnsavedEdits::shared(),
         ZeredStrings::shared().isFrench());
     co_return co_await std::move(asked);
+}
+
+// Beside the application, never over it: the bar keeps taking keys while it is open. Asked for
+// again, the one already open comes forward.
+void showAbout(QWidget* window)
+{
+    static QPointer<QMessageBox> shown;
+    if (!shown) {
+        shown = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Zered"),
+                                QStringLiteral("Zered %1\nThe desktop prompt assistant.")
+                                    .arg(UpdateService::installedVersion()),
+                                QMessageBox::Ok, window);
+        shown->setObjectName(QStringLiteral("aboutZered"));
+        shown->setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
+        shown->setWindowModality(Qt::NonModal);
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    shown->show();
+    shown->raise();
+    shown->activateWindow();
 }
 
 } // namespace
@@ -151,7 +172,8 @@ void AppDelegate::applicationDidFinishLaunching()
 
     auto* window = new QMainWindow();
     window->setWindowTitle(QStringLiteral("Zered"));
-    window->setCentralWidget(new ContentView(window));
+    contentView_ = new ContentView(window);
+    window->setCentralWidget(contentView_);
     window->resize(1100, 720);
     mainWindow_ = window;
     addApplicationMenu(window);
@@ -188,11 +210,7 @@ void AppDelegate::addApplicationMenu(QMainWindow* window, std::function<void()> 
     if (!about) {
         about = new QAction(QStringLiteral("About Zered"), menu);
         about->setMenuRole(QAction::AboutRole);
-        QObject::connect(about, &QAction::triggered, window, [window] {
-            QMessageBox::about(window, QStringLiteral("About Zered"),
-                               QStringLiteral("Zered %1\nThe desktop prompt assistant.")
-                                   .arg(UpdateService::installedVersion()));
-        });
+        QObject::connect(about, &QAction::triggered, window, [window] { showAbout(window); });
         menu->insertAction(menu->actions().value(0), about);
     }
 
@@ -307,6 +325,39 @@ void AppDelegate::handleInstanceMessage(const QByteArray& message)
         // The desktop-shortcut path to the same toggle as Alt+Space.
         GlobalShortcutManager::shared().togglePanel();
     }
+}
+
+void AppDelegate::showBarWhenSignedIn()
+{
+    if (contentView_)
+        showBarWhenSignedIn(contentView_->authViewModel());
+}
+
+void AppDelegate::showBarWhenSignedIn(AuthViewModel& auth)
+{
+    dropBarRequest();
+    const auto answer = [this, &auth] {
+        if (auth.isCheckingSession())
+            return;
+        const bool signedIn = auth.isAuthenticated();
+        dropBarRequest();
+        if (signedIn)
+            GlobalShortcutManager::shared().togglePanel();
+    };
+    if (!auth.isCheckingSession()) {
+        answer();
+        return;
+    }
+    barRequest_ = new QObject(this);
+    connect(&auth, &AuthViewModel::isCheckingSessionChanged, barRequest_, answer);
+    // Alt+Space or another `--toggle` during the start is the user's latest word on the bar.
+    connect(&GlobalShortcutManager::shared(), &GlobalShortcutManager::panelToggled, barRequest_,
+            [this] { dropBarRequest(); });
+}
+
+void AppDelegate::dropBarRequest()
+{
+    delete barRequest_.data();
 }
 
 } // namespace zered

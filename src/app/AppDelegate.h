@@ -12,6 +12,8 @@ class QWidget;
 
 namespace zered {
 
+class AuthViewModel;
+class ContentView;
 class Settings;
 
 // Runs the launch sequence once and answers reopen requests from a second launch.
@@ -32,6 +34,13 @@ public:
     // Requests from another process through the single-instance channel.
     void handleInstanceMessage(const QByteArray& message);
 
+    // `zered --toggle` found no Zered running and started this one: the bar it asked for shows
+    // once the stored session is checked and a user is signed in. A start that ends signed out
+    // shows the sign-in screen alone; a toggle that comes meanwhile replaces the request.
+    void showBarWhenSignedIn(AuthViewModel& auth);
+    // The same over the main window's sign-in model (after applicationDidFinishLaunching()).
+    void showBarWhenSignedIn();
+
     static void registerDefaults(Settings& settings, const QString& language);
     static void registerBundledFonts();
 
@@ -50,9 +59,13 @@ public:
 
 private:
     void explainToggleCommand(const QString& reason);
+    void dropBarRequest();
 
     Settings& settings_;
     QPointer<QWidget> mainWindow_;
+    QPointer<ContentView> contentView_;
+    // Lives while a bar asked for by `--toggle` waits for the start: its connections go with it.
+    QPointer<QObject> barRequest_;
 };
 
 } // namespace zered

@@ -15,6 +15,9 @@ namespace {
 void describe(QCommandLineParser& parser)
 {
     parser.setApplicationDescription(QStringLiteral("Zered, the desktop prompt assistant"));
+    // Qt's own options take one dash and whole words (-style, -reverse): a word after one dash
+    // is one option, so that a mistyped one is named as typed, not letter by letter.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
     parser.addOption({QStringLiteral("toggle"),
                       QStringLiteral("Show or hide the prompt bar of the running Zered.")});
@@ -43,7 +46,6 @@ QString unknownArgument()
 {
     QCommandLineParser parser;
     describe(parser);
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     // The options QGuiApplication and QApplication take for themselves (one dash or two).
     const char* const withValue[] = {"platform",
                                      "platformpluginpath",
@@ -202,5 +204,7 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &zered::SingleInstance::messageReceived, &delegate,
                      &zered::AppDelegate::handleInstanceMessage);
     delegate.applicationDidFinishLaunching();
+    if (request == "toggle")
+        delegate.showBarWhenSignedIn();
     return app.exec();
 }

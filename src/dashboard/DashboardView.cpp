@@ -13,6 +13,7 @@
 #include "design/ControlFeedback.h"
 #include "design/Fonts.h"
 #include "design/Labels.h"
+#include "design/RelativeTimes.h"
 #include "design/RoundedBox.h"
 #include "design/ScrollStyle.h"
 #include "design/SharedViews.h"
@@ -71,7 +72,9 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
     , vault_(services.vault ? *services.vault : VaultService::shared())
     , clipboard_(services.clipboard ? *services.clipboard
                                     : *(ownClipboard_ = std::make_unique<QtClipboardWriter>()))
-    , now_(services.now ? std::move(services.now) : [] { return QDateTime::currentDateTime(); })
+    , times_(services.times ? *services.times : RelativeTimes::shared())
+    , now_(services.now ? std::move(services.now) : [this] { return times_.now(); })
+    , toggleCommand_(services.toggleCommand)
 {
     setObjectName(QStringLiteral("dashboardView"));
     background_ = new ZeredPageBackground(this);
@@ -165,12 +168,6 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
             &DashboardView::buildRowsInView);
     connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &DashboardView::buildRowsInView);
-
-    // "0 sec. ago" turns into minutes and hours while the page is looked at; a coarse timer, as
-    // nothing finer than a minute is asked of it.
-    timeRefresh_.setInterval(services.timeRefresh);
-    timeRefresh_.setTimerType(Qt::VeryCoarseTimer);
-    connect(&timeRefresh_, &QTimer::timeout, this, &DashboardView::refreshTimes);
 
     connect(&historyStore_, &PromptHistoryStore::historyChanged, this, [this] {
         recomputeFigures();
@@ -388,17 +385,25 @@ void DashboardView::rebuildHistory()
     if (showsLoading()) {
         empty_ = loadingState();
         historyColumn_->addWidget(empty_);
-        updateTimeRefresh();
         return;
     }
     if (historyStore_.history().isEmpty()) {
-        empty_ = new ZeredEmptyState(
-            QStringLiteral("text.bubble"), text("No prompts yet", "Aucun prompt pour l’instant"),
-            text("Use the floating bar (Alt+Space) to generate your first prompt.",
-                 "Utilise la barre flottante (Alt+Space) pour générer ton premier prompt."),
-            rowsBox_->parentWidget());
+        // The way to the bar that works here: Alt+Space, or the desktop's own shortcut where
+        // the desktop kept Alt+Space.
+        const QString howTo =
+            toggleCommand_.isEmpty()
+                ? text("Use the floating bar (Alt+Space) to generate your first prompt.",
+                       "Utilise la barre flottante (Alt+Space) pour générer ton premier prompt.")
+                : text("Alt+Space is taken on this desktop. Bind a shortcut of your desktop to "
+                       "%1, then use the floating bar to generate your first prompt.",
+                       "Alt+Espace est pris sur ce bureau. Associe un raccourci de ton bureau "
+                       "à %1, puis utilise la barre flottante pour générer ton "
+                       "premier prompt.")
+                      .arg(toggleCommand_);
+        empty_ = new ZeredEmptyState(QStringLiteral("text.bubble"),
+                                     text("No prompts yet", "Aucun prompt pour l’instant"), howTo,
+                                     rowsBox_->parentWidget());
         historyColumn_->addWidget(empty_);
-        updateTimeRefresh();
         return;
     }
     // A list rebuilt (an entry added, the language changed) gets its rows back at once, so that
@@ -474,8 +479,6 @@ void DashboardView::buildMoreRows(qsizetype count)
     const qsizetype end = std::min(history.size(), builtRows_ + count);
     if (builtRows_ >= end)
         return;
-    if (builtRows_ == 0)
-        timesWritten_.start();
     // Showing a widget lays out its parent's layout at once: the list is laid out once for the
     // whole batch rather than once a row, over every row built so far.
     rowsColumn_->setEnabled(false);
@@ -493,10 +496,11 @@ void DashboardView::buildMoreRows(qsizetype count)
         // next layout pass must find its new rows where the old ones were, or the list would
         // shrink for that pass and its scroll position fall back to the top.
         row->show();
+        // "0 sec. ago" turns into seconds, minutes and hours while it is looked at.
+        times_.follow(row, item.timestamp, [row] { row->refreshTime(); });
     }
     rowsColumn_->setEnabled(true);
     rowsColumn_->activate();
-    updateTimeRefresh();
 }
 
 int DashboardView::visibleBottom() const
@@ -529,38 +533,6 @@ void DashboardView::resizeEvent(QResizeEvent*)
     scroll_->setGeometry(rect());
     if (sheet_)
         sheet_->setGeometry(rect());
-}
-
-void DashboardView::showEvent(QShowEvent*)
-{
-    shown_ = true;
-    // Times written before the page was left are as old as the time it stayed away.
-    if (timesWritten_.isValid() && timesWritten_.elapsed() >= timeRefresh_.interval())
-        refreshTimes();
-    updateTimeRefresh();
-}
-
-void DashboardView::hideEvent(QHideEvent*)
-{
-    shown_ = false;
-    updateTimeRefresh();
-}
-
-void DashboardView::updateTimeRefresh()
-{
-    if (shown_ && builtRows_ > 0) {
-        if (!timeRefresh_.isActive())
-            timeRefresh_.start();
-    } else {
-        timeRefresh_.stop();
-    }
-}
-
-void DashboardView::refreshTimes()
-{
-    for (PromptHistoryListRow* row : rows())
-        row->refreshTime();
-    timesWritten_.start();
 }
 
 void DashboardView::beginSaveTemplate(const PromptHistoryItem& item)

@@ -7,7 +7,6 @@
 #include "design/SharedViews.h"
 
 #include <QCoro/QCoroTask>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
@@ -29,6 +28,7 @@ class ClipboardWriter;
 class FailureNote;
 class PillButton;
 class PromptHistoryStore;
+class RelativeTimes;
 class VaultService;
 class ZeredStatCard;
 class ZeredStrings;
@@ -38,10 +38,13 @@ struct DashboardServices
 {
     VaultService* vault = nullptr;
     ClipboardWriter* clipboard = nullptr;
-    // The clock the history's "… ago" is written against, and how often it is written again
-    // while the page shows.
+    // What keeps the history's "… ago" following the clock while it shows (the shared one
+    // unless given), and the clock it is written against (the follower's unless given).
+    RelativeTimes* times = nullptr;
     std::function<QDateTime()> now = {};
-    std::chrono::milliseconds timeRefresh = std::chrono::minutes(1);
+    // What reaches the floating bar in place of Alt+Space, which the empty history names; empty
+    // while Alt+Space does.
+    QString toggleCommand = {};
 };
 
 // The Dashboard tab: header, three stat cards that open their chart sheets, and the prompt
@@ -100,8 +103,6 @@ public:
     bool showsLoading() const;
     ModalLayer* sheet() const { return sheet_; }
     QScrollArea* scrollArea() const { return scroll_; }
-    // The history's times are written again now and then: only while the page shows rows.
-    bool refreshesTimes() const { return timeRefresh_.isActive(); }
 
 Q_SIGNALS:
     // The stat cards show the figures of another history (computed at once or on a worker).
@@ -109,8 +110,6 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
-    void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
 
 private:
     void refocusRow(PromptHistoryListRow* row, const QString& name);
@@ -129,9 +128,6 @@ private:
     int visibleBottom() const;
     // buildRowsInView() in the next turn of the event loop, once however often it is asked.
     void queueRows();
-    // Runs the refresh of the rows' times while they can be seen, and stops it otherwise.
-    void updateTimeRefresh();
-    void refreshTimes();
     QString text(const char* english, const char* french) const;
 
     ChatViewModel& chatViewModel_;
@@ -142,7 +138,9 @@ private:
     // Made when no clipboard is given; declared before the reference that may point at it.
     std::unique_ptr<ClipboardWriter> ownClipboard_;
     ClipboardWriter& clipboard_;
+    RelativeTimes& times_;
     std::function<QDateTime()> now_;
+    const QString toggleCommand_;
 
     std::optional<PromptHistoryItem> selectedItem_;
     QString templateTitle_;
@@ -174,12 +172,6 @@ private:
     qsizetype firstRows_ = 0;
     bool rowsQueued_ = false;
     QPointer<ModalLayer> sheet_;
-    // Shown or hidden as the page's own events tell: a minimised window hides its pages without
-    // their being hidden.
-    bool shown_ = false;
-    QTimer timeRefresh_;
-    // Since the rows' times were last written.
-    QElapsedTimer timesWritten_;
 };
 
 } // namespace zered

@@ -534,6 +534,12 @@ void ChatView::retire(QWidget* page)
     page->setGraphicsEffect(nullptr);
 }
 
+QString ChatView::barToggleCommand() const
+{
+    return toggleCommand_ ? *toggleCommand_
+                          : GlobalShortcutManager::shared().toggleCommandToTeach();
+}
+
 QWidget* ChatView::buildDestination()
 {
     switch (sidebarPage_) {
@@ -543,9 +549,7 @@ QWidget* ChatView::buildDestination()
             AccountViewServices{&permissions_, &confirmer_, {}});
     case SidebarPage::settings:
         return new SettingsView([this] { closePage(); }, L_, updates_, settings_,
-                                toggleCommand_
-                                    ? *toggleCommand_
-                                    : GlobalShortcutManager::shared().toggleCommandToTeach());
+                                barToggleCommand());
     case SidebarPage::none:
         break;
     }
@@ -559,7 +563,7 @@ QWidget* ChatView::buildTab(ChatTab tab)
     case ChatTab::dashboard:
         if (pages_.dashboard)
             return pages_.dashboard(
-                viewModel_, [this] { requestVaultTab(); }, history_, L_);
+                viewModel_, [this] { requestVaultTab(); }, history_, L_, barToggleCommand());
         return placeholderPage(QStringLiteral("chart.bar.xaxis.ascending"),
                                ChatTabs::title(tab, L_.isFrench()), nullptr);
     case ChatTab::vault:

@@ -45,7 +45,7 @@ struct ChatViewServices
     // The first page is built by buildFirstPage() or at the first show, not with the window: a
     // window readied out of sight builds its frame in one turn and its page in the next.
     bool firstPageLater = false;
-    // What the settings teach in place of Alt+Space (SettingsView); absent: what the running
+    // What the settings and the dashboard teach in place of Alt+Space; absent: what the running
     // shortcut manager says when the page is built.
     std::optional<QString> toggleCommand = {};
 };
@@ -124,6 +124,8 @@ private:
     // A page that leaves: deleted later, or only hidden when it is the kept Vault tab.
     void retire(QWidget* page);
     void forgetKeptVault();
+    // What the pages teach in place of Alt+Space: empty while Alt+Space reaches the bar.
+    QString barToggleCommand() const;
     QWidget* buildDestination();
     QWidget* buildTab(ChatTab tab);
     QWidget* signInPlaceholder(const QString& english, const QString& french);

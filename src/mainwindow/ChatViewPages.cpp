@@ -18,13 +18,16 @@ ChatViewPages ChatViewPages::standard(VaultService& vault, ZeredStrings& strings
 {
     ChatViewPages pages;
     pages.dashboard = [&vault](ChatViewModel& model, RequestVaultTab onRequestVaultTab,
-                               PromptHistoryStore& history, ZeredStrings& L) -> QWidget* {
+                               PromptHistoryStore& history, ZeredStrings& L,
+                               const QString& toggleCommand) -> QWidget* {
         // The Vault and templates tabs are a click away from the dashboard: their fonts are
         // loaded meanwhile.
         VaultView::readyFirstFrame();
         Fonts::prepareAtRest(TemplatesView::firstFrameFonts());
-        return new DashboardView(model, std::move(onRequestVaultTab), history, L,
-                                 {&vault, nullptr});
+        DashboardServices services;
+        services.vault = &vault;
+        services.toggleCommand = toggleCommand;
+        return new DashboardView(model, std::move(onRequestVaultTab), history, L, services);
     };
     pages.vault = [&vault, &strings](QUuid userId, ChatViewModel& model) -> QWidget* {
         return new VaultView(userId, model, {&vault, &strings, nullptr});

@@ -28,9 +28,11 @@ struct ChatViewPages
     using Dismiss = std::function<void()>;
     using SaveDocument = std::function<void(const VaultDocument&)>;
 
-    // The dashboard tab, with or without a user.
+    // The dashboard tab, with or without a user. `toggleCommand` is what reaches the bar in place
+    // of Alt+Space (empty while Alt+Space does), as the settings page tells it.
     std::function<QWidget*(ChatViewModel& chatViewModel, RequestVaultTab onRequestVaultTab,
-                           PromptHistoryStore& historyStore, ZeredStrings& L)>
+                           PromptHistoryStore& historyStore, ZeredStrings& L,
+                           const QString& toggleCommand)>
         dashboard;
     // The Vault and templates tabs, only for a signed-in user.
     std::function<QWidget*(QUuid userId, ChatViewModel& chatViewModel)> vault;

@@ -433,8 +433,9 @@ void SettingsView::retranslate()
     languageSubtitle_->setText(choose(fr, "Interface language", "Langue de l\u2019interface"));
     updatesRow_.title->setText(choose(fr, "Automatic updates", "Mises à jour automatiques"));
     updatesRow_.subtitle->setText(
-        choose(fr, "Check for and install new versions in the background",
-               "Vérifier et installer les nouvelles versions en arrière-plan"));
+        // This build installs nothing itself: the daily check offers the new release's page.
+        choose(fr, "Check daily for a new version and offer to open its page",
+               "Chercher chaque jour une nouvelle version et proposer d\u2019ouvrir sa page"));
     checkTitle_->setText(choose(fr, "Check for updates now", "Vérifier maintenant"));
     checkSubtitle_->setText(
         choose(fr, "Manually look for an update", "Rechercher manuellement une mise à jour"));

@@ -27,6 +27,7 @@
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/FloatingQuestionCard.h"
 #include "promptbar/PromptBarView.h"
+#include "promptbar/PromptFailureLine.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -81,6 +82,8 @@ OnboardingPromptBuild::OnboardingPromptBuild(OnboardingViewModel& vm, const Flow
     DesktopViewModel& bar = flow_->desktopViewModel();
     connect(flow_, &OnboardingPromptFlow::tutorialStepChanged, this,
             [this] { updateLayoutForStep(true); });
+    connect(flow_, &OnboardingPromptFlow::failureChanged, this,
+            &OnboardingPromptBuild::updateFailure);
     connect(flow_, &OnboardingPromptFlow::builtPromptChanged, this,
             [this] { prompt_->setText(shownPrompt()); });
     connect(&bar, &DesktopViewModel::lastBuiltPromptChanged, this,
@@ -161,6 +164,11 @@ QWidget* OnboardingPromptBuild::buildGuided()
     hintSlot_ = new QWidget(column_);
     vbox(hintSlot_);
     column->addWidget(hintSlot_, 0, Qt::AlignHCenter);
+
+    // The bar's own line, where the bar shows it: over the field.
+    failureLine_ = new PromptFailureLine(column_);
+    failureLine_->hide();
+    column->addWidget(failureLine_, 0, Qt::AlignHCenter);
 
     bar_ = new PromptBarView(flow_->desktopViewModel(), column_);
     bar_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -335,7 +343,8 @@ void OnboardingPromptBuild::updateLayoutForStep(bool animated)
 void OnboardingPromptBuild::updateHint(bool animated)
 {
     const Step step = flow_->tutorialStep();
-    const bool wanted = step == Step::TypeHere || step == Step::SendIt;
+    // The failure line speaks for the page while it shows.
+    const bool wanted = (step == Step::TypeHere || step == Step::SendIt) && !flow_->failure();
     const std::optional<Curve> curve = animated ? std::optional(Curve::easeOut(0.3)) : std::nullopt;
     if (!wanted) {
         if (hint_)
@@ -353,6 +362,16 @@ void OnboardingPromptBuild::updateHint(bool animated)
         Entrance::setShown(hintSlot_, true, 0, curve);
     else if (curve)
         (new Entrance(hint_, 0))->run(*curve);
+}
+
+void OnboardingPromptBuild::updateFailure()
+{
+    const std::optional<PromptFailure>& failure = flow_->failure();
+    // Its words are set before it shows: a screen reader announces it with them.
+    if (failure)
+        failureLine_->setFailure(*failure);
+    failureLine_->setVisible(failure.has_value());
+    updateHint(true);
 }
 
 void OnboardingPromptBuild::updateQuestions()

@@ -14,6 +14,7 @@ namespace zered {
 class AutoPasteService;
 class OnboardingViewModel;
 class PromptBarView;
+class PromptFailureLine;
 class ShadowHost;
 class TutorialArrow;
 class TextView;
@@ -45,6 +46,8 @@ public:
     QWidget* questionCard() const { return questionCard_; }
     QWidget* progressCapsule() const { return progress_; }
     QWidget* copiedCapsule() const { return copied_; }
+    // The line that says no prompt was made and why, once the page gave up resending.
+    PromptFailureLine* failureLine() const { return failureLine_; }
     QString shownPrompt() const;
     PillButton* continueButton() const { return continue_; }
     bool isVoiceMode() const { return isVoiceMode_; }
@@ -60,6 +63,7 @@ private:
     void updateQuestions();
     void updateThinking(bool animated);
     void updateCopied(bool animated);
+    void updateFailure();
 
     OnboardingViewModel& vm_;
     OnboardingPromptFlow* flow_;
@@ -73,6 +77,7 @@ private:
     QWidget* copied_;
     QWidget* progress_;
     QWidget* hintSlot_;
+    PromptFailureLine* failureLine_;
     QPointer<QWidget> leaving_;
     QPointer<TutorialArrow> hint_;
     QPointer<QWidget> questionCard_;

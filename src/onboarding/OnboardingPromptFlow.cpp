@@ -134,6 +134,8 @@ void OnboardingPromptFlow::sendFromPage(Send send)
 
 void OnboardingPromptFlow::onIntentTextChange(const QString& text)
 {
+    if (text != textAtFailure_)
+        setFailure(std::nullopt);
     if (!text.isEmpty() && tutorialStep_ == PromptTutorialStep::TypeHere)
         setTutorialStep(PromptTutorialStep::SendIt);
     else if (text.isEmpty() && tutorialStep_ == PromptTutorialStep::SendIt)
@@ -143,6 +145,7 @@ void OnboardingPromptFlow::onIntentTextChange(const QString& text)
 void OnboardingPromptFlow::onThinkingChange(bool thinking)
 {
     if (thinking) {
+        setFailure(std::nullopt);
         setTutorialStep(PromptTutorialStep::Thinking);
         wasThinking_ = true;
         // What ends this thinking decides whether a prompt came back: not a prompt that a
@@ -190,6 +193,7 @@ void OnboardingPromptFlow::onSessionReset()
     wasThinking_ = false;
     dropPendingResend();
     autoRetryCount_ = 0;
+    setFailure(std::nullopt);
     if (tutorialStep_ == PromptTutorialStep::Thinking)
         setTutorialStep(PromptTutorialStep::TypeHere);
 }
@@ -246,6 +250,9 @@ void OnboardingPromptFlow::autoSkip()
 
 void OnboardingPromptFlow::giveUp()
 {
+    // Taken before the intent goes back: the bar's model drops its failure at any new text.
+    const PromptFailure why =
+        bar_->promptFailure().value_or(PromptFailure{PromptFailure::Cause::NoPrompt, {}, 0});
     setTutorialStep(PromptTutorialStep::TypeHere);
     autoRetryCount_ = 0;
     // The user's intent goes back into the bar, in place of an empty bar or of the text of the
@@ -253,6 +260,16 @@ void OnboardingPromptFlow::giveUp()
     const QString shown = bar_->inputText();
     if (!intent_.isEmpty() && (shown.isEmpty() || shown == bar_->lastSubmittedText))
         bar_->setInputText(intent_);
+    textAtFailure_ = bar_->inputText();
+    setFailure(why);
+}
+
+void OnboardingPromptFlow::setFailure(std::optional<PromptFailure> failure)
+{
+    if (failure_ == failure)
+        return;
+    failure_ = std::move(failure);
+    Q_EMIT failureChanged();
 }
 
 void OnboardingPromptFlow::submitAnswers(const InteractiveResponse& response)

@@ -9,12 +9,14 @@
 #include "model/InteractiveElement.h"
 #include "model/InteractiveResponse.h"
 #include "promptbar/DesktopViewModelServices.h"
+#include "promptbar/PromptFailure.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace zered {
 
@@ -49,6 +51,9 @@ public:
     bool questionsRoundDone() const { return questionsRoundDone_; }
     int autoRetryCount() const { return autoRetryCount_; }
     bool isResendPending() const { return resendTimer_.isActive(); }
+    // Why the last try made no prompt, once the page has given up resending: told to the user
+    // until they type, send or start over.
+    const std::optional<PromptFailure>& failure() const { return failure_; }
 
     // The question card's buttons.
     void submitAnswers(const InteractiveResponse& response);
@@ -63,6 +68,7 @@ public:
 Q_SIGNALS:
     void tutorialStepChanged();
     void builtPromptChanged();
+    void failureChanged();
 
 private:
     void onIntentTextChange(const QString& text);
@@ -78,6 +84,7 @@ private:
     void autoSkip();
     void dropPendingResend();
     void giveUp();
+    void setFailure(std::optional<PromptFailure> failure);
     void attachLateDocument();
     // Runs a request the page starts itself and notes that it was not the user's.
     template <typename Send>
@@ -99,6 +106,9 @@ private:
     bool pageStartedRequest_ = false;
     QString intent_; // the text of the user's own last send
     QString resendText_;
+    std::optional<PromptFailure> failure_;
+    // What the bar held when the page gave up: typing anything else moves on from the failure.
+    QString textAtFailure_;
     QTimer resendTimer_;
     QTimer skipTimer_;
     QTimer advanceTimer_;

@@ -98,6 +98,7 @@ QString GlobalShortcutManager::failureReason(bool french) const
 
 void GlobalShortcutManager::togglePanel()
 {
+    Q_EMIT panelToggled();
     KeyablePanel* panel = windowManager_.panel();
     // By what the user sees: a bar the window manager keeps on another desktop or minimised is
     // shown here.

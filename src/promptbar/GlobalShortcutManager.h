@@ -45,6 +45,8 @@ public:
 Q_SIGNALS:
     // The grab failed; the reason is in words a user can act on.
     void registrationFailed(const QString& reason);
+    // togglePanel() is about to show or hide the bar.
+    void panelToggled();
 
 private:
     HotKeyGrabber& grabber_;

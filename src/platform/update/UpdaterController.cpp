@@ -17,7 +17,7 @@ void DialogUpdateUserDriver::showUpToDate(const QString& installedVersion)
     box->setInformativeText(
         QStringLiteral("Zered %1 is the newest version available.").arg(installedVersion));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->show();
+    present(box);
 }
 
 void DialogUpdateUserDriver::showUpdateFound(const UpdateItem& item,
@@ -37,7 +37,7 @@ void DialogUpdateUserDriver::showUpdateFound(const UpdateItem& item,
         if (b == open && UpdateFeed::isSafeToOpen(page))
             QDesktopServices::openUrl(page);
     });
-    box->show();
+    present(box);
 }
 
 void DialogUpdateUserDriver::showError(const QString& message)
@@ -46,6 +46,21 @@ void DialogUpdateUserDriver::showError(const QString& message)
                                 QStringLiteral("Update Error!"), QMessageBox::Ok);
     box->setInformativeText(message);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    present(box);
+}
+
+void DialogUpdateUserDriver::present(QMessageBox* box)
+{
+    if (shown_ && shown_->text() == box->text() &&
+        shown_->informativeText() == box->informativeText()) {
+        delete box;
+        shown_->raise();
+        shown_->activateWindow();
+        return;
+    }
+    if (shown_)
+        shown_->close();
+    shown_ = box;
     box->show();
 }
 

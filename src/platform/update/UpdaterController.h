@@ -4,6 +4,7 @@
 #include "platform/update/UpdateFeed.h"
 
 #include <QCoro/QCoroTask>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -25,12 +26,22 @@ public:
     virtual void showError(const QString& message) = 0;
 };
 
+// One dialog at a time: a check the user asks for while the background one's offer is still
+// open raises that offer rather than stacking a second one like it; another outcome replaces it.
 class DialogUpdateUserDriver final : public UpdateUserDriver
 {
 public:
     void showUpToDate(const QString& installedVersion) override;
     void showUpdateFound(const UpdateItem& item, const QString& installedVersion) override;
     void showError(const QString& message) override;
+
+    // The dialog on screen, if any.
+    QMessageBox* shownDialog() const { return shown_; }
+
+private:
+    void present(QMessageBox* box);
+
+    QPointer<QMessageBox> shown_;
 };
 
 // The updater behind the "Check for Updates…" command: reads the update feed, compares its

@@ -121,15 +121,21 @@ private Q_SLOTS:
     void unknownOptionIsNamed_data()
     {
         QTest::addColumn<QString>("display");
-        QTest::newRow("no DISPLAY") << QString();
-        QTest::newRow("unreachable DISPLAY") << QStringLiteral(":65123");
-        // Where Zered could start: the display this test runs under.
-        QTest::newRow("a display") << QStringLiteral("session");
+        QTest::addColumn<QString>("option");
+        // One dash or two, the option is named as typed, never letter by letter.
+        for (const char* option : {"--bogus", "-bogus"}) {
+            const QString typed = QString::fromLatin1(option);
+            QTest::addRow("%s, no DISPLAY", option) << QString() << typed;
+            QTest::addRow("%s, unreachable DISPLAY", option) << QStringLiteral(":65123") << typed;
+            // Where Zered could start: the display this test runs under.
+            QTest::addRow("%s, a display", option) << QStringLiteral("session") << typed;
+        }
     }
 
     void unknownOptionIsNamed()
     {
         QFETCH(QString, display);
+        QFETCH(QString, option);
         if (display == QLatin1String("session")) {
             display = qEnvironmentVariable("DISPLAY");
             if (display.isEmpty())
@@ -138,7 +144,7 @@ private Q_SLOTS:
         QProcessEnvironment env = environment();
         if (!display.isEmpty())
             env.insert(QStringLiteral("DISPLAY"), display);
-        const Run start = run({QStringLiteral("--bogus")}, env);
+        const Run start = run({option}, env);
         QVERIFY2(start.status == QProcess::NormalExit, start.err.constData());
         QCOMPARE(start.code, 1);
         QVERIFY2(start.err.contains("zered: Unknown option 'bogus'."), start.err.constData());

@@ -5,6 +5,7 @@
 #include "conversation/SliderElementView.h"
 #include "conversation/TextElementView.h"
 #include "conversation/ToggleElementView.h"
+#include "support/RecordPrinters.h"
 
 #include <QAbstractButton>
 #include <QCursor>

@@ -18,6 +18,7 @@
 #include "mainwindow/VaultSavedToast.h"
 #include "vault/FailureNote.h"
 #include "vault/NewFolderView.h"
+#include "support/RecordPrinters.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultView.h"
 #include "vault/VaultViewModel.h"

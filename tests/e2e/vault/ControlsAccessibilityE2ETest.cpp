@@ -14,6 +14,7 @@
 #include "design/StyledTextView.h"
 #include "design/Transition.h"
 #include "platform/DocumentFilePicker.h"
+#include "support/RecordPrinters.h"
 #include "vault/AddVaultItemView.h"
 #include "vault/FolderPill.h"
 #include "vault/VaultDocumentDetailView.h"

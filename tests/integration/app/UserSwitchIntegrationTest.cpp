@@ -22,6 +22,7 @@
 #include "platform/OnboardingFlag.h"
 #include "platform/secrets/CoffreFortStore.h"
 #include "platform/secrets/MemorySessionStore.h"
+#include "support/RecordPrinters.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultUploadProgressBanner.h"
 #include "vault/VaultView.h"

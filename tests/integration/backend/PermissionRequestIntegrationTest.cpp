@@ -9,6 +9,7 @@
 #include "backend/SecureValueCallback.h"
 #include "platform/Log.h"
 #include "platform/secrets/CoffreFortStore.h"
+#include "support/RecordPrinters.h"
 
 #include <QCryptographicHash>
 #include <QProcess>

@@ -8,6 +8,7 @@
 #include "backend/PromptHistoryStore.h"
 #include "backend/VaultService.h"
 #include "platform/Log.h"
+#include "support/RecordPrinters.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

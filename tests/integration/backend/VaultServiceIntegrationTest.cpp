@@ -6,6 +6,7 @@
 #include "backend/PromptHistoryStore.h"
 #include "backend/VaultService.h"
 #include "model/Error.h"
+#include "support/RecordPrinters.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>

@@ -16,6 +16,7 @@
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/RealtimeClient.h"
 #include "platform/supabase/SupabaseClient.h"
+#include "support/RecordPrinters.h"
 
 #include <QDir>
 #include <QSettings>

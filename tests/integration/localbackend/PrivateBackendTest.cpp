@@ -49,6 +49,18 @@ public:
                           {"stop", "--remove", "--data-dir", dataDir()});
     }
 
+    // What `scripts/localbackend stop` prints for this folder (or another one), and its code.
+    QByteArray stopOutput(const QString& folder, int* code) const
+    {
+        QProcess script;
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start(QStringLiteral(ZERED_SOURCE_DIR "/scripts/localbackend"),
+                     {"stop", "--data-dir", folder});
+        script.waitForFinished(60000);
+        *code = script.exitCode();
+        return script.readAll();
+    }
+
     QString dataDir() const { return folder_.filePath(QStringLiteral("data")); }
     QString envFile() const { return folder_.filePath(QStringLiteral("env")); }
 
@@ -203,6 +215,8 @@ private Q_SLOTS:
     void aRefusedCommitIsNoSuccess();
     void aKilledDatabaseLosesNoAnsweredWrite();
     void guessesLockOnlyTheGuessedAccount();
+    // Last: it stops the backend.
+    void stopSaysWhatItStopped();
 
 private:
     GatewayClient& client() { return *client_; }
@@ -775,6 +789,23 @@ void PrivateBackendTest::aRefusedCommitIsNoSuccess()
     QCOMPARE(client().rest("POST", "private_ledger", &user_, root).status, 201);
     QCOMPARE(client().rest("GET", "private_ledger?select=id", &user_).array().size(), 1);
     QVERIFY(backend_.psql("drop table public.private_ledger"));
+}
+
+// A stop that printed nothing left the user guessing whether anything had run at all.
+void PrivateBackendTest::stopSaysWhatItStopped()
+{
+    int code = -1;
+    const QByteArray first = backend_.stopOutput(backend_.dataDir(), &code);
+    QCOMPARE(code, 0);
+    QVERIFY2(first.startsWith("localbackend: stopped the gateway (pid "), first.constData());
+    QVERIFY2(first.contains(" and PostgreSQL ("), first.constData());
+    const QByteArray again = backend_.stopOutput(backend_.dataDir(), &code);
+    QCOMPARE(code, 0);
+    QCOMPARE(again, "localbackend: nothing was running (" + backend_.dataDir().toUtf8() + ")\n");
+    const QString never = backend_.dataDir() + QStringLiteral("-never-started");
+    QCOMPARE(backend_.stopOutput(never, &code),
+             "localbackend: nothing was running (no " + never.toUtf8() + ")\n");
+    QCOMPARE(code, 0);
 }
 
 QTEST_GUILESS_MAIN(PrivateBackendTest)

@@ -14,6 +14,7 @@
 #include "platform/supabase/SupabaseClient.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/PromptTransport.h"
+#include "support/RecordPrinters.h"
 
 #include <QNetworkAccessManager>
 #include <QPainter>

@@ -12,6 +12,7 @@
 #include "promptbar/PromptTransport.h"
 
 #include "platform/net/HttpClient.h"
+#include "support/RecordPrinters.h"
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>

@@ -9,6 +9,7 @@
 #include "backend/VaultService.h"
 #include "backend/VaultUploadProgressService.h"
 #include "platform/supabase/SupabaseClient.h"
+#include "support/RecordPrinters.h"
 #include "vault/VaultItemSaver.h"
 
 #include <QJsonArray>

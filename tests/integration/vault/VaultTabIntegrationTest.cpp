@@ -12,6 +12,7 @@
 #include "design/Fonts.h"
 #include "design/PillButton.h"
 #include "design/Transition.h"
+#include "support/RecordPrinters.h"
 #include "vault/DocumentFolderMenu.h"
 #include "vault/FolderFilterPill.h"
 #include "vault/NewFolderView.h"

@@ -1,13 +1,23 @@
+#include "../../support/RecordingBackend.h"
+
 #include "app/AppDelegate.h"
+#include "backend/PromptHistoryStore.h"
+#include "mainwindow/AuthViewModel.h"
 #include "platform/Settings.h"
+#include "platform/secrets/MemorySessionStore.h"
+#include "platform/supabase/SupabaseClient.h"
+#include "promptbar/GlobalShortcutManager.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QJsonDocument>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -84,6 +94,107 @@ private Q_SLOTS:
         connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
         watchdog.start(5000);
         QCOMPARE(QCoreApplication::exec(), 0);
+    }
+
+    // "About Zered" stands beside the application: nothing else stops taking input (the bar
+    // among them), and asking again brings the same one forward.
+    void aboutIsOneNonModalWindow()
+    {
+        QMainWindow window;
+        AppDelegate::addApplicationMenu(&window);
+        window.show();
+        QAction* about = window.menuBar()->actions().value(0)->menu()->actions().value(0);
+        QCOMPARE(about->text(), QStringLiteral("About Zered"));
+        const auto shownAbouts = [&window] {
+            QList<QMessageBox*> out;
+            for (QMessageBox* box : window.findChildren<QMessageBox*>())
+                if (box->isVisible())
+                    out.append(box);
+            return out;
+        };
+        // A modal loop would hold the test here: the watchdog ends it, and the test fails.
+        bool wasModal = false;
+        QTimer watchdog;
+        connect(&watchdog, &QTimer::timeout, &window, [&wasModal] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                wasModal = true;
+                modal->close();
+            }
+        });
+        watchdog.start(500);
+        about->trigger();
+        about->trigger();
+        QVERIFY(!wasModal);
+        QCOMPARE(shownAbouts().size(), 1);
+        QMessageBox* box = shownAbouts().first();
+        QCOMPARE(box->windowModality(), Qt::NonModal);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(box->text().startsWith(QStringLiteral("Zered ")));
+        QPointer<QMessageBox> closed(box);
+        box->close();
+        QTRY_VERIFY(!closed);
+        about->trigger();
+        QCOMPARE(shownAbouts().size(), 1);
+        shownAbouts().first()->close();
+    }
+
+    // `zered --toggle` that started Zered: the bar comes once the stored session is checked and
+    // a user is signed in, and only then; a start that ends signed out leaves it hidden, and the
+    // user's own toggle meanwhile is the last word.
+    void toggleThatStartedZeredShowsTheBarOnceSignedIn_data()
+    {
+        QTest::addColumn<bool>("storedSession");
+        QTest::addColumn<bool>("toggledMeanwhile");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("signed in") << true << false << true;
+        QTest::newRow("signed out") << false << false << false;
+        // Shown by the user during the start, then hidden again: it stays hidden.
+        QTest::newRow("toggled twice during the start") << true << true << false;
+    }
+    void toggleThatStartedZeredShowsTheBarOnceSignedIn()
+    {
+        QFETCH(bool, storedSession);
+        QFETCH(bool, toggledMeanwhile);
+        QFETCH(bool, shown);
+        const QUuid ada = QUuid::createUuid();
+        testsupport::RecordingBackend backend;
+        QVERIFY(backend.start());
+        backend.script("GET", "/rest/v1/prompt_history", 200, QJsonArray{});
+        backend.script("GET", "/auth/v1/user", 200,
+                       QJsonObject{{"id", ada.toString(QUuid::WithoutBraces)}});
+        auto store = std::make_unique<MemorySessionStore>();
+        if (storedSession)
+            testsupport::awaitTask(
+                store->save(QStringLiteral("sb-127-auth-token"),
+                            QJsonDocument(testsupport::sessionJson(ada, "a0", "r0")).toJson()));
+        SupabaseClient client(backend.url(), QStringLiteral("anon"), std::move(store));
+        PromptHistoryStore history(client);
+        AuthViewModel auth(&client.auth(), &history, nullptr);
+
+        WindowManager::shared().setupPanelOnFirstShow([] { return new QWidget; });
+        if (KeyablePanel* panel = WindowManager::shared().panel())
+            panel->hide();
+        const auto barShown = [] {
+            const KeyablePanel* panel = WindowManager::shared().panel();
+            return panel && panel->isVisible();
+        };
+        auto settings = freshSettings(QStringLiteral("toggle-start.ini"));
+        AppDelegate delegate(*settings);
+        QVERIFY(auth.isCheckingSession());
+        delegate.showBarWhenSignedIn(auth);
+        QVERIFY(!barShown());
+        if (toggledMeanwhile) {
+            delegate.handleInstanceMessage("toggle");
+            QVERIFY(barShown());
+            delegate.handleInstanceMessage("toggle");
+            QVERIFY(!barShown());
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !auth.isCheckingSession(); }));
+        QCOMPARE(auth.isAuthenticated(), storedSession);
+        QCoreApplication::processEvents();
+        QCOMPARE(barShown(), shown);
+        if (KeyablePanel* panel = WindowManager::shared().panel())
+            panel->hide();
     }
 
     // What a second launch asks for through the single-instance channel: the hidden main window

@@ -34,6 +34,7 @@
 #include "platform/x11/ClipboardWriter.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
+#include "support/RecordPrinters.h"
 #include "vault/VaultUploadProgressBanner.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,7 @@
 #include "../../support/PermissionRequestFixture.h"
 
 #include "platform/Log.h"
+#include "support/RecordPrinters.h"
 
 #include <QJsonArray>
 #include <QtTest>

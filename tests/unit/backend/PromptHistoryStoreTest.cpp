@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
+#include "support/RecordPrinters.h"
 
 #include <QJsonArray>
 #include <QtTest>

@@ -1,4 +1,5 @@
 #include "backend/PromptPrecision.h"
+#include "support/RecordPrinters.h"
 
 #include <QTest>
 #include <bit>

@@ -2,6 +2,7 @@
 
 #include "backend/SecureValueCallback.h"
 #include "platform/Log.h"
+#include "support/RecordPrinters.h"
 
 #include <QJsonDocument>
 #include <QTcpServer>

@@ -1,4 +1,5 @@
 #include "backend/VaultUploadProgressService.h"
+#include "support/RecordPrinters.h"
 
 #include <QSignalSpy>
 #include <QTest>

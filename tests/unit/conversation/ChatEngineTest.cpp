@@ -9,6 +9,7 @@
 #include "platform/SignInTicket.h"
 #include "platform/supabase/RealtimeChannel.h"
 #include "platform/supabase/RealtimeClient.h"
+#include "support/RecordPrinters.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -9,6 +9,7 @@
 #include "platform/Settings.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
+#include "support/RecordPrinters.h"
 
 #include <QDir>
 #include <QJsonArray>

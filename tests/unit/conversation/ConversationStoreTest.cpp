@@ -1,4 +1,5 @@
 #include "conversation/ConversationStore.h"
+#include "support/RecordPrinters.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,6 +6,7 @@
 #include "design/Motion.h"
 #include "design/StyledTextView.h"
 #include "design/Transition.h"
+#include "support/RecordPrinters.h"
 #include "support/UserActions.h"
 
 #include <QAccessible>

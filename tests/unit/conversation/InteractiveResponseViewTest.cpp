@@ -11,6 +11,7 @@
 #include "design/Transition.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
+#include "support/RecordPrinters.h"
 
 #include <QAbstractButton>
 #include <QJsonObject>

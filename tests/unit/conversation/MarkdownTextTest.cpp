@@ -1,4 +1,5 @@
 #include "conversation/MarkdownText.h"
+#include "support/RecordPrinters.h"
 #include "support/RegexInlineStyler.h"
 
 #include <QRandomGenerator>

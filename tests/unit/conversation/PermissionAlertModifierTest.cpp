@@ -10,6 +10,7 @@
 #include "design/StyledTextView.h"
 #include "design/Transition.h"
 #include "platform/Log.h"
+#include "support/RecordPrinters.h"
 
 #include <QAccessible>
 #include <QFontDatabase>

@@ -2,6 +2,7 @@
 #include "design/Motion.h"
 #include "design/StyledTextView.h"
 #include "design/Transition.h"
+#include "support/RecordPrinters.h"
 #include "support/UserActions.h"
 
 #include <QAbstractButton>

@@ -2,6 +2,7 @@
 #include "backend/PromptHistoryStore.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
+#include "support/RecordPrinters.h"
 
 #include <QTest>
 

@@ -7,7 +7,9 @@
 #include "design/Motion.h"
 #include "design/PacedAnimation.h"
 #include "design/PillButton.h"
+#include "design/RelativeTimes.h"
 #include "platform/Workers.h"
+#include "support/RecordPrinters.h"
 #include "vault/FailureNote.h"
 
 #include <QApplication>
@@ -448,42 +450,46 @@ private Q_SLOTS:
         QCOMPARE(view->activeSheet(), std::optional(DashboardView::DashboardSheet::words));
     }
 
-    // "Just now" does not stay so while the page is looked at: the times are written again now
-    // and then, and not at all while the page is hidden (they are caught up as it shows again)
-    // or has no row to show.
-    void historyTimesMoveOnWhileShown()
+    // "Just now" does not stay so while the page is looked at: each time follows the clock at
+    // the pace of its unit (a second at a time under a minute), on one timer that runs only
+    // while a time shows; hidden, nothing runs, and shown again the times are caught up at once.
+    void historyTimesFollowTheClockWhileShown()
     {
         QDateTime now(QDate(2026, 3, 29), QTime(12, 0));
+        RelativeTimes times([&now] { return now; });
         PromptHistoryItem i = item(QStringLiteral("just made"));
         i.timestamp = now;
         f->promptHistory.setHistory({i});
         DashboardServices services{&f->vault, &f->clipboard};
-        services.now = [&now] { return now; };
-        services.timeRefresh = std::chrono::milliseconds(20);
+        services.times = &times;
         view = std::make_unique<DashboardView>(
             f->model, [] {}, f->promptHistory, f->language.strings, services);
-        QVERIFY(!view->refreshesTimes());
+        QCoreApplication::processEvents();
+        QVERIFY(!times.isTicking());
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         QLabel* time = view->rows().first()->timeLabel();
         QCOMPARE(time->text(), QStringLiteral("0 sec. ago"));
-        QVERIFY(view->refreshesTimes());
+        QTRY_VERIFY(times.isTicking());
 
-        now = now.addSecs(120);
-        QTRY_COMPARE(time->text(), QStringLiteral("2 min. ago"));
+        // Within a second or so of the clock, not at the next whole minute.
+        now = now.addSecs(27);
+        QTRY_COMPARE_WITH_TIMEOUT(time->text(), QStringLiteral("27 sec. ago"), 2500);
+        now = now.addSecs(93);
+        QTRY_COMPARE_WITH_TIMEOUT(time->text(), QStringLiteral("2 min. ago"), 2500);
 
         view->hide();
-        QVERIFY(!view->refreshesTimes());
+        QTRY_VERIFY(!times.isTicking());
         now = now.addSecs(3600);
         QTest::qWait(100);
         QCOMPARE(time->text(), QStringLiteral("2 min. ago"));
         view->show();
         QCOMPARE(time->text(), QStringLiteral("1 hr. ago"));
-        QVERIFY(view->refreshesTimes());
+        QTRY_VERIFY(times.isTicking());
 
         f->promptHistory.setHistory({});
         QVERIFY(view->rows().isEmpty());
-        QVERIFY(!view->refreshesTimes());
+        QTRY_VERIFY(!times.isTicking());
     }
 };
 

@@ -6,6 +6,7 @@
 #include "StringsFixture.h"
 
 #include "../../support/ButtonShortcut.h"
+#include "support/RecordPrinters.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -11,6 +11,7 @@
 #include "design/Fonts.h"
 #include "design/PillButton.h"
 #include "design/Transition.h"
+#include "support/RecordPrinters.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultView.h"
 #include "vault/VaultViewModel.h"

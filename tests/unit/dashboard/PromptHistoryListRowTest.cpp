@@ -7,6 +7,7 @@
 #include "design/Accessibility.h"
 #include "design/AnimationActivity.h"
 #include "design/PillButton.h"
+#include "support/RecordPrinters.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>

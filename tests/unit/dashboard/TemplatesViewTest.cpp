@@ -18,6 +18,7 @@
 #include "design/PillButton.h"
 #include "design/StyledTextView.h"
 #include "platform/Log.h"
+#include "support/RecordPrinters.h"
 #include "vault/FailureNote.h"
 #include "vault/VaultDocumentDetailView.h"
 

@@ -4,6 +4,7 @@
 #include "mainwindow/AccountView.h"
 #include "platform/supabase/RealtimeChannel.h"
 #include "platform/supabase/RealtimeClient.h"
+#include "support/RecordPrinters.h"
 
 #include <QAbstractButton>
 #include <QtTest>

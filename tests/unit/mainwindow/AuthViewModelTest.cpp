@@ -11,6 +11,7 @@
 #include "platform/apple/AppleIdentityProvider.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
+#include "support/RecordPrinters.h"
 
 #include <QCoro/QCoroFuture>
 #include <QJsonDocument>

@@ -161,6 +161,57 @@ private Q_SLOTS:
         QCOMPARE(command->text(), QStringLiteral("/opt/zered/zered --toggle"));
     }
 
+    // The empty history names the way to the bar that works, from the same source as the
+    // settings page: Alt+Space, or the command to bind where the desktop kept Alt+Space.
+    void emptyHistoryNamesTheBindingThatWorks_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("command"); // empty: Alt+Space reaches the bar
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("grab held")
+            << "en"
+            << ""
+            << "Use the floating bar (Alt+Space) to generate your first prompt.";
+        QTest::newRow("grab refused")
+            << "en"
+            << "/opt/zered/zered --toggle"
+            << "Alt+Space is taken on this desktop. Bind a shortcut of your desktop to "
+               "/opt/zered/zered --toggle, then use the floating bar to generate your first "
+               "prompt.";
+        QTest::newRow("grab refused, French")
+            << "fr"
+            << "/opt/zered/zered --toggle"
+            << "Alt+Espace est pris sur ce bureau. Associe un raccourci de ton bureau à "
+               "/opt/zered/zered --toggle, puis utilise la barre flottante pour générer ton "
+               "premier prompt.";
+    }
+    void emptyHistoryNamesTheBindingThatWorks()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, command);
+        QFETCH(QString, expected);
+        world->strings->setLanguage(language);
+        ChatViewServices services =
+            world->services(ChatViewPages::standard(*world->vault, *world->strings));
+        services.toggleCommand = command;
+        view = std::make_unique<ChatView>(model(), world->session, ChatTab::dashboard,
+                                          SidebarPage::none, std::move(services));
+        view->resize(1000, 700);
+        view->show();
+        QStringList texts;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                texts.clear();
+                for (QLabel* label : view->findChildren<QLabel*>())
+                    if (label->isVisibleTo(view.get()))
+                        texts.append(label->text());
+                return texts.contains(expected);
+            }(),
+            5000);
+        QVERIFY2(command.isEmpty() || !texts.join('|').contains(QLatin1String("(Alt+Space)")),
+                 qPrintable(texts.join('|')));
+    }
+
     void tabsInOrderWithTheirTitles()
     {
         QCOMPARE(ChatTabs::allCases(),
@@ -676,7 +727,7 @@ private Q_SLOTS:
         ChatViewPages::RequestVaultTab requestVault;
         ChatViewPages pages;
         pages.dashboard = [&](ChatViewModel& m, ChatViewPages::RequestVaultTab onRequest,
-                              PromptHistoryStore& h, ZeredStrings& L) -> QWidget* {
+                              PromptHistoryStore& h, ZeredStrings& L, const QString&) -> QWidget* {
             makes.append("dashboard");
             [&] {
                 QCOMPARE(&m, &model());

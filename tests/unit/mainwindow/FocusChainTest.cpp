@@ -26,6 +26,7 @@
 #include "promptbar/InputCapsule.h"
 #include "promptbar/PromptBarView.h"
 #include "promptbar/QuestionRows.h"
+#include "support/RecordPrinters.h"
 #include "vault/AddVaultItemView.h"
 #include "vault/FolderPill.h"
 

@@ -283,16 +283,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("fr") << "fr"
-                            << QStringList{
-                                   "Préférences",          "Retour",
-                                   "Effets sonores",       "Langue de l\u2019interface",
-                                   "Vérifier maintenant",  "Ouvrir / fermer l\u2019overlay Zered",
-                                   "Utiliser un template", "Confidentialité"};
+                            << QStringList{"Préférences",
+                                           "Retour",
+                                           "Effets sonores",
+                                           "Langue de l\u2019interface",
+                                           "Vérifier maintenant",
+                                           "Ouvrir / fermer l\u2019overlay Zered",
+                                           "Utiliser un template",
+                                           "Confidentialité",
+                                           "Chercher chaque jour une nouvelle version et proposer "
+                                           "d\u2019ouvrir sa page"};
         QTest::newRow("en") << "en"
-                            << QStringList{"Preferences",           "Back",
-                                           "Sound effects",         "Interface language",
-                                           "Check for updates now", "Open / close Zered overlay",
-                                           "Use a template",        "Privacy"};
+                            << QStringList{"Preferences",
+                                           "Back",
+                                           "Sound effects",
+                                           "Interface language",
+                                           "Check for updates now",
+                                           "Open / close Zered overlay",
+                                           "Use a template",
+                                           "Privacy",
+                                           "Check daily for a new version and offer to open "
+                                           "its page"};
     }
     void texts()
     {
@@ -305,6 +316,9 @@ private Q_SLOTS:
         seen.append(page->linkButtons().at(0)->text());
         for (const QString& text : expected)
             QVERIFY2(seen.contains(text), qPrintable(text));
+        // The updater only offers a release's page: nothing says it installs one.
+        for (const QString& text : std::as_const(seen))
+            QVERIFY2(!text.contains(QLatin1String("install")), qPrintable(text));
         // The shortcuts in this desktop's terms; "#" picks a template.
         QCOMPARE(keyCaps(),
                  (QStringList{"Alt+Space", "Ctrl+K", "Ctrl+T", "Ctrl+\u21A9", "@", "#"}));

@@ -1,6 +1,7 @@
 #include "model/ChatHistoryItem.h"
 #include "model/ChatMessage.h"
 #include "model/ThinkingPhase.h"
+#include "support/RecordPrinters.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

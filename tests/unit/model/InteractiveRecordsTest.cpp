@@ -1,4 +1,5 @@
 #include "model/InteractiveResponse.h"
+#include "support/RecordPrinters.h"
 
 #include <QFile>
 #include <QJsonArray>

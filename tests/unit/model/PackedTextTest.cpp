@@ -1,4 +1,5 @@
 #include "model/PackedText.h"
+#include "support/RecordPrinters.h"
 
 #include <QTest>
 

@@ -1,4 +1,5 @@
 #include "model/PromptSummary.h"
+#include "support/RecordPrinters.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

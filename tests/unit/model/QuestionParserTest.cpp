@@ -1,4 +1,5 @@
 #include "model/QuestionParser.h"
+#include "support/RecordPrinters.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

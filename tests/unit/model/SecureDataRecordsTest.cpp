@@ -1,5 +1,6 @@
 #include "model/PermissionRequest.h"
 #include "model/SensitiveMemoryItem.h"
+#include "support/RecordPrinters.h"
 
 #include <QJsonDocument>
 #include <QTest>

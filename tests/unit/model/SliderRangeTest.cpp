@@ -1,4 +1,5 @@
 #include "model/SliderRange.h"
+#include "support/RecordPrinters.h"
 
 #include <QTest>
 

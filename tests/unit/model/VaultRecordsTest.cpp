@@ -1,5 +1,6 @@
 #include "model/VaultDocument.h"
 #include "model/VaultFolder.h"
+#include "support/RecordPrinters.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -11,6 +11,7 @@
 #include "platform/PdfChooser.h"
 #include "platform/PdfText.h"
 #include "platform/supabase/SupabaseClient.h"
+#include "support/RecordPrinters.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -29,6 +29,8 @@
 #include "promptbar/BarPills.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/PromptBarView.h"
+#include "promptbar/PromptFailureLine.h"
+#include "support/RecordPrinters.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -581,6 +583,36 @@ private Q_SLOTS:
         QVERIFY(!page->showsResult());
         QTRY_COMPARE(hintText(), QString());
         QTRY_COMPARE(s.vm().step(), OnboardingStep::Calculator);
+    }
+
+    // Once the page stops resending, it says in the bar's one line that no prompt was made and
+    // why, in place of the hint; typing moves on from it and the hint comes back.
+    void guidedPageSaysWhyNoPromptCame()
+    {
+        Screen s; // nothing scripted: every request is refused
+        s.vm().goTo(OnboardingStep::PromptBuild);
+        auto* page = s.page<OnboardingPromptBuild>();
+        QVERIFY(page);
+        page->bar()->switchToTextMode();
+        QTest::keyClicks(page->bar()->textInput(), QStringLiteral("launch mail"));
+        QTRY_COMPARE(page->flow().tutorialStep(), Step::SendIt);
+        QVERIFY(page->failureLine()->isHidden());
+        QTest::keyClick(page->bar()->textInput(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(page->flow().tutorialStep(), Step::Thinking);
+        // The tries before the last say nothing.
+        QTRY_COMPARE(s.transport.sent, 2);
+        QVERIFY(page->failureLine()->isHidden());
+        QTRY_COMPARE_WITH_TIMEOUT(page->flow().tutorialStep(), Step::SendIt, 5000);
+        QCOMPARE(s.transport.sent, 3);
+        QVERIFY(page->failureLine()->isVisible());
+        QCOMPARE(page->failureLine()->text(),
+                 QStringLiteral("No prompt was made: the workflow could not be reached"));
+        QVERIFY(!page->hint() || !page->hint()->isVisible());
+        QCOMPARE(page->flow().desktopViewModel().inputText(), QStringLiteral("launch mail"));
+
+        QTest::keyClicks(page->bar()->textInput(), QStringLiteral(" now"));
+        QTRY_VERIFY(page->failureLine()->isHidden());
+        QTRY_VERIFY(page->hint() && page->hint()->isVisible());
     }
 
     // The result comes in from the bottom edge and takes no click until it is in place; after

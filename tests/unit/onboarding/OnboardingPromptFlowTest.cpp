@@ -9,7 +9,9 @@
 #include "platform/Log.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "promptbar/DesktopViewModel.h"
+#include "promptbar/PromptFailureLine.h"
 #include "promptbar/PromptTransport.h"
+#include "support/RecordPrinters.h"
 
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
@@ -200,13 +202,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>(
             "kind"); // 0: HTTP 500, 1: reply without a prompt, 2: transport failure
-        QTest::newRow("HTTP 500") << 0;
-        QTest::newRow("no prompt in the reply") << 1;
-        QTest::newRow("transport failure") << 2;
+        // What the page says once it gives up, in the bar's words.
+        QTest::addColumn<QString>("line");
+        QTest::newRow("HTTP 500") << 0 << "No prompt was made: the server answered with error 500";
+        QTest::newRow("no prompt in the reply") << 1 << "No prompt was made: the answer was empty";
+        QTest::newRow("transport failure")
+            << 2 << "No prompt was made: the workflow could not be reached";
     }
     void twoResendsThenTheIntentIsBack()
     {
         QFETCH(int, kind);
+        QFETCH(QString, line);
         const PromptTransportResult failure = kind == 0   ? ScriptedTransport::status(500)
                                               : kind == 1 ? ScriptedTransport::ok("")
                                                           : ScriptedTransport::failed();
@@ -235,6 +241,12 @@ private Q_SLOTS:
         f.settle();
         QCOMPARE(f.transport.sent.size(), 3);
         QVERIFY(f.paster.delivered.isEmpty());
+        // Only the last try is told, and only once the page gave up.
+        QVERIFY(f.flow->failure());
+        QCOMPARE(PromptFailureLine::textFor(*f.flow->failure(), false), line);
+        // Typing moves on from it.
+        f.bar().setInputText(QStringLiteral("plan my weekend"));
+        QTRY_VERIFY(!f.flow->failure());
 
         // The next intent gets its two resends again.
         f.transport.script = {{failure}, {failure}, {ScriptedTransport::prompt("P")}};

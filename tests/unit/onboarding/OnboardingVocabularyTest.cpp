@@ -2,6 +2,7 @@
 // the pages show.
 #include "onboarding/OnboardingVocabulary.h"
 #include "onboarding/OnboardingRoleContent.h"
+#include "support/RecordPrinters.h"
 
 #include <QSet>
 #include <QtTest>

@@ -8,6 +8,7 @@
 #include "design/Motion.h"
 #include "onboarding/OnboardingCalculator.h"
 #include "promptbar/QuestionRows.h"
+#include "support/RecordPrinters.h"
 
 #include <QAccessible>
 #include <QSlider>

@@ -3,8 +3,10 @@
 #include "platform/update/UpdateFeed.h"
 #include "platform/update/UpdaterController.h"
 
+#include <QApplication>
 #include <QHttpServer>
 #include <QHttpServerResponse>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -188,6 +190,40 @@ private Q_SLOTS:
         if (f.driver.offered)
             QCOMPARE(f.driver.offered->pageToOpen().host(),
                      QStringLiteral("downloads.example.test"));
+    }
+
+    // The background check's offer is still open when the user asks for a check: the same offer
+    // is raised, not a second dialog like it; an outcome of another kind takes its place.
+    void oneUpdateDialogAtATime()
+    {
+        feed_ = appcast({{QStringLiteral("1.1.0"), QString()}});
+        status_ = 200;
+        Fixture f;
+        DialogUpdateUserDriver dialogs;
+        UpdaterController controller(f.settings, feedUrl(), QStringLiteral("1.0.0"), dialogs);
+        QSignalSpy done(&controller, &UpdaterController::checkFinished);
+        const auto shownBoxes = [] {
+            int n = 0;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                n += qobject_cast<QMessageBox*>(w) && w->isVisible();
+            return n;
+        };
+        controller.checkForUpdatesInBackground();
+        QTRY_COMPARE(done.size(), 1);
+        QPointer<QMessageBox> offer = dialogs.shownDialog();
+        QVERIFY(offer);
+        controller.checkForUpdates();
+        QTRY_COMPARE(done.size(), 2);
+        QCOMPARE(shownBoxes(), 1);
+        QCOMPARE(dialogs.shownDialog(), offer.data());
+
+        feed_ = appcast({{QStringLiteral("1.0.0"), QString()}});
+        controller.checkForUpdates();
+        QTRY_COMPARE(done.size(), 3);
+        QTRY_VERIFY(!offer);
+        QCOMPARE(shownBoxes(), 1);
+        QCOMPARE(dialogs.shownDialog()->text(), QStringLiteral("You’re up to date!"));
+        dialogs.shownDialog()->close();
     }
 
     void backgroundCheckStaysQuietWithoutNews()

@@ -17,6 +17,7 @@
 #include "promptbar/PromptFailureLine.h"
 #include "promptbar/PromptTransport.h"
 #include "promptbar/WindowManager.h"
+#include "support/RecordPrinters.h"
 
 #include <QBackingStore>
 #include <QCoro/QCoroTimer>

@@ -9,6 +9,7 @@
 #include "platform/Settings.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/PromptTransport.h"
+#include "support/RecordPrinters.h"
 
 #include <QCoro/QCoroTimer>
 #include <QJsonArray>
@@ -22,19 +23,6 @@ using namespace zered;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(zered::PromptFailure)
-
-namespace QTest {
-template <>
-char* toString(const zered::PromptFailure& failure)
-{
-    return qstrdup(QStringLiteral("PromptFailure(%1, \"%2\", %3)")
-                       .arg(int(failure.cause))
-                       .arg(failure.said)
-                       .arg(failure.httpStatus)
-                       .toUtf8()
-                       .constData());
-}
-} // namespace QTest
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "design/Fonts.h"
 #include "design/Labels.h"
 #include "design/ZeredStrings.h"
+#include "support/RecordPrinters.h"
 
 #include <QCursor>
 #include <QEnterEvent>

@@ -4,6 +4,7 @@
 #include "design/Fonts.h"
 #include "promptbar/FloatingQuestionCard.h"
 #include "promptbar/QuestionRows.h"
+#include "support/RecordPrinters.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -17,6 +17,7 @@
 #include "promptbar/PromptTransport.h"
 #include "promptbar/QuestionRows.h"
 #include "promptbar/WindowManager.h"
+#include "support/RecordPrinters.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -8,6 +8,7 @@
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/PromptBarView.h"
 #include "promptbar/WindowManager.h"
+#include "support/RecordPrinters.h"
 
 #include <QApplication>
 #include <QFile>

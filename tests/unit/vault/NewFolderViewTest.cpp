@@ -6,6 +6,7 @@
 #include "design/Fonts.h"
 #include "design/PillButton.h"
 #include "platform/Log.h"
+#include "support/RecordPrinters.h"
 #include "vault/FailureNote.h"
 #include "vault/NewFolderView.h"
 

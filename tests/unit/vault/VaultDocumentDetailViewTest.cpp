@@ -12,6 +12,7 @@
 #include "platform/Settings.h"
 #include "platform/secrets/MemorySessionStore.h"
 #include "platform/supabase/SupabaseClient.h"
+#include "support/RecordPrinters.h"
 #include "vault/DocumentFolderMenu.h"
 #include "vault/DocumentPreviewView.h"
 #include "vault/MetaBadge.h"

@@ -3,6 +3,7 @@
 #include "VaultFixture.h"
 
 #include "platform/Log.h"
+#include "support/RecordPrinters.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>

@@ -5,6 +5,7 @@
 #include "design/Color.h"
 #include "design/Fonts.h"
 #include "design/Transition.h"
+#include "support/RecordPrinters.h"
 
 #include <QtTest>
 

@@ -3,6 +3,7 @@
 #include "VaultTabFixture.h"
 
 #include "platform/Log.h"
+#include "support/RecordPrinters.h"
 #include "vault/VaultViewModel.h"
 
 #include <QSignalSpy>

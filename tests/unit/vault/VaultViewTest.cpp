@@ -22,6 +22,7 @@
 #include "design/PillButton.h"
 #include "design/Transition.h"
 #include "platform/Log.h"
+#include "support/RecordPrinters.h"
 #include "vault/DocumentFolderMenu.h"
 #include "vault/FailureNote.h"
 #include "vault/FolderFilterPill.h"
