@@ -363,8 +363,9 @@ void DashboardView::rebuildHistory()
         showsLoadError() ? QStringLiteral("Failed to load: ") + *historyStore_.loadError()
                          : QString();
     // A failure already told stays as it is, not told again.
-    const bool sameFailure = showsLoadError() && empty_ && empty_->title() == failedTitle &&
-                             empty_->subtitle() == failedReason;
+    const auto* told = qobject_cast<ZeredEmptyState*>(empty_);
+    const bool sameFailure = showsLoadError() && told && told->title() == failedTitle &&
+                             told->subtitle() == failedReason;
     if (empty_ && !sameFailure) {
         empty_->hide();
         empty_->deleteLater();
@@ -374,12 +375,13 @@ void DashboardView::rebuildHistory()
                     ReadNotes::List::Prompts, L_.isFrench());
     if (showsLoadError()) {
         if (!sameFailure) {
-            empty_ = new ZeredEmptyState(QStringLiteral("exclamationmark.triangle"), failedTitle,
-                                         failedReason, rowsBox_->parentWidget());
-            empty_->tellAsOutcome();
+            auto* failure =
+                new ZeredEmptyState(QStringLiteral("exclamationmark.triangle"), failedTitle,
+                                    failedReason, rowsBox_->parentWidget());
+            failure->tellAsOutcome();
+            empty_ = failure;
             historyColumn_->addWidget(empty_);
         }
-        updateTimeRefresh();
         return;
     }
     if (showsLoading()) {

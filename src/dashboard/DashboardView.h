@@ -160,7 +160,8 @@ private:
     QLabel* historyTitle_;
     QLabel* pill_;
     QVBoxLayout* historyColumn_;
-    ZeredEmptyState* empty_ = nullptr;
+    // The empty history, its failure or its loading state.
+    QWidget* empty_ = nullptr;
     FailureNote* readNote_ = nullptr;
     // Above the history: the last "Save as template" that did not store its template.
     FailureNote* saveNote_ = nullptr;
