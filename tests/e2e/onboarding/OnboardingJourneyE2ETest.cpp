@@ -37,6 +37,7 @@
 #include "platform/Settings.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/PromptBarView.h"
+#include "promptbar/PromptFailureLine.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -379,14 +380,16 @@ private Q_SLOTS:
                      OnboardingPromptFlow::PromptTutorialStep::Thinking);
         j.shot(QStringLiteral("21-thinking"));
         // Two resends, 1.5 s after each failure, then the intent is back in the bar, ready to be
-        // sent again (so the hint is the one about sending).
+        // sent again, and the bar's one line says why no prompt was made, in place of the hint.
         QTRY_COMPARE_WITH_TIMEOUT(guided->flow().desktopViewModel().inputText(), intent, 20000);
         QTRY_COMPARE(guided->flow().tutorialStep(),
                      OnboardingPromptFlow::PromptTutorialStep::SendIt);
         QVERIFY(!guided->flow().desktopViewModel().isThinking());
         QTRY_VERIFY(guided->bar()->textInput()->isVisible());
         QVERIFY(!guided->showsResult());
-        QTRY_VERIFY(guided->hint() && guided->hint()->isVisible());
+        QTRY_VERIFY(guided->failureLine() && guided->failureLine()->isVisible());
+        QVERIFY(guided->failureLine()->text().startsWith(QLatin1String("No prompt was made")));
+        QVERIFY(!guided->hint() || !guided->hint()->isVisible());
         const QJsonArray calls = gateway->admin("GET", "webhook-calls?kind=prompt").array();
         int mine = 0;
         for (const QJsonValue& call : calls)

@@ -11,6 +11,7 @@
 #include "backend/VaultUploadProgressService.h"
 #include "conversation/ChatViewModel.h"
 #include "conversation/ConversationStore.h"
+#include "conversation/PermissionAlertModifier.h"
 #include "conversation/VaultAnswerWriter.h"
 #include "dashboard/DashboardView.h"
 #include "design/Fonts.h"
@@ -522,7 +523,15 @@ private Q_SLOTS:
         QVERIFY(root);
         QTRY_VERIFY(root && root->isVisible() && !root->graphicsEffect());
         QVERIFY(qobject_cast<DashboardView*>(root->chatView().destinationView()));
-        QTRY_COMPARE(view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1);
+        // One screen is left: the window's other child is the access card's layer, which lies
+        // over whatever screen shows.
+        const auto screens = [this] {
+            int count = 0;
+            for (QWidget* child : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                count += qobject_cast<PermissionAlertModifier*>(child) ? 0 : 1;
+            return count;
+        };
+        QTRY_COMPARE(screens(), 1);
         QCOMPARE(view->route(), Route::AuthenticatedRoot);
         QVERIFY(!drawnWithoutPage);
     }

@@ -138,6 +138,9 @@ private Q_SLOTS:
         IdleProbe probe;
         Window window;
         window.world.historySize = entries;
+        // "… ago" follows the clock while it shows: an entry of a few seconds is rewritten each
+        // second, as it should be. Two days old, its words stay for the test's second.
+        window.world.historyAgeSecs = 2 * 24 * 3600;
         window.world.noteCount = notes;
         window.world.templateCount = templates;
         std::unique_ptr<QWidget> piece;

@@ -26,10 +26,11 @@
 
 namespace zered::testsupport {
 
-inline QJsonArray historyRows(int count, const QUuid& user)
+// The newest entry is `newestAgeSecs` old, each next one 90 minutes older.
+inline QJsonArray historyRows(int count, const QUuid& user, qint64 newestAgeSecs = 0)
 {
     QJsonArray rows;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(-newestAgeSecs);
     for (int i = 0; i < count; ++i) {
         PromptHistoryItem item;
         item.id = QUuid::createUuid();
@@ -52,6 +53,8 @@ struct SignedInWorld
     RecordingBackend backend;
     // How many history entries, notes and templates the backend holds, when set before start().
     int historySize = 120;
+    // How old the newest history entry is: a few seconds' entry reads anew each second.
+    qint64 historyAgeSecs = 0;
     int noteCount = 40;
     int templateCount = 0;
     // Replies in place of the usual history and Vault documents, when set before start().
@@ -84,7 +87,7 @@ struct SignedInWorld
         if (historyReply)
             backend.script("GET", "/rest/v1/prompt_history", *historyReply);
         else
-            backend.script("GET", "/rest/v1/prompt_history", 200, historyRows(historySize, user));
+            backend.script("GET", "/rest/v1/prompt_history", 200, historyRows(historySize, user, historyAgeSecs));
         QList<VaultDocument> documents;
         for (int i = 0; i < noteCount; ++i)
             documents.append(vaultDocument(QStringLiteral("Meeting notes %1").arg(i),

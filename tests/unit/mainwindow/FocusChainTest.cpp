@@ -183,7 +183,8 @@ private Q_SLOTS:
         // The top bar, then the tab's own controls.
         const QStringList bar{"Sidebar", "Dashboard", "Vault", "Templates", "Sign out"};
         QTest::newRow("dashboard tab")
-            << "dashboard" << bar + QStringList{"Prompts generated", "Words added", "Time saved"}
+            << "dashboard"
+            << bar + QStringList{"Prompts generated: 0", "Words added: 0", "Time saved: 0 min"}
             << "Vault";
         QTest::newRow("Vault tab")
             << "vault"
@@ -375,12 +376,23 @@ private Q_SLOTS:
             window->setFocus();
         }
 
+        // A sheet with a text field opens with the keyboard in its first field, so that the
+        // first letters typed land there: the round starts from that field.
+        QStringList round = order;
+        if (screen == QLatin1String("new template") || screen == QLatin1String("add to Vault")) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus && (qobject_cast<QLineEdit*>(focus) || focus->inherits("QTextEdit") ||
+                              qobject_cast<QPlainTextEdit*>(focus)));
+            const qsizetype at = order.indexOf(focus->accessibleName());
+            QVERIFY2(at >= 0, qPrintable(focus->accessibleName()));
+            round = order.mid(at + 1) + order.mid(0, at + 1);
+        }
         // Round once and back to the first (compared as one line: a failure shows it whole).
-        const QStringList reached = tabThrough(order.size() + 1, window.get());
+        const QStringList reached = tabThrough(round.size() + 1, window.get());
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(reached.join(QLatin1String(" | ")),
-                 (QStringList(order) << order.first()).join(QLatin1String(" | ")));
+                 (QStringList(round) << round.first()).join(QLatin1String(" | ")));
 
         // Space on a control reached by Tab is a click on it.
         while (QApplication::focusWidget()->accessibleName() != press)
