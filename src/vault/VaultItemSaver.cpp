@@ -49,6 +49,26 @@ std::optional<VaultItemDraft> VaultItemSaver::failedDraft() const
     return failedDraft_;
 }
 
+void VaultItemSaver::tryAgain()
+{
+    std::optional<VaultItemDraft> draft = failedDraft();
+    if (!draft)
+        return;
+    retryDraft_ = std::move(draft);
+    setFailedDraft(std::nullopt);
+    Q_EMIT tryAgainAsked();
+}
+
+std::optional<VaultItemDraft> VaultItemSaver::takeRetryDraft(const QUuid& userId)
+{
+    std::optional<VaultItemDraft> draft;
+    if (retryDraft_ && retryDraft_->userId == userId &&
+        failedGeneration_ == progress_.userGeneration())
+        draft = retryDraft_;
+    retryDraft_.reset();
+    return draft;
+}
+
 namespace {
 VaultDocument document(const VaultItemDraft& draft, const QUuid& id,
                        const std::optional<VaultUploadResult>& uploaded)

@@ -55,6 +55,10 @@ public:
     // The last save that stored nothing, as it was typed, to try again; its documentId is kept
     // when the document may have been stored. None once another save begins or the user goes.
     std::optional<VaultItemDraft> failedDraft() const;
+    // "Try again": the failed save goes to the next add sheet of its user, which opens filled in
+    // with it (tryAgainAsked asks the host to open one).
+    void tryAgain();
+    std::optional<VaultItemDraft> takeRetryDraft(const QUuid& userId);
 
     // Tests: the next document id instead of a random one.
     void setNextDocumentId(const QUuid& id) { nextId_ = id; }
@@ -63,6 +67,7 @@ Q_SIGNALS:
     // The save has ended: stored (true) or not.
     void finished(const QUuid& documentId, bool stored);
     void failedDraftChanged();
+    void tryAgainAsked();
 
 private:
     QCoro::Task<void> run(VaultItemDraft draft, QPointer<QObject> receiver, SaveCallback onSave,
@@ -74,6 +79,7 @@ private:
     std::optional<QUuid> nextId_;
     std::optional<VaultItemDraft> failedDraft_;
     quint64 failedGeneration_ = 0;
+    std::optional<VaultItemDraft> retryDraft_;
 };
 
 } // namespace zered

@@ -333,14 +333,7 @@ private Q_SLOTS:
         QFETCH(bool, sameId);
         backend->script("POST", objectPath, failure == "upload" ? 503 : 200,
                         QJsonObject{{"Key", "vault-files/x"}});
-        if (failure == "unconfirmed") {
-            RecordingBackend::Reply dropped;
-            dropped.drop = true;
-            backend->script("POST", docs, dropped);
-            backend->script("GET", docs, 503, QJsonObject{{"message", "down"}});
-        } else {
-            backend->script("POST", docs, 503, QJsonObject{{"message", "down"}});
-        }
+        fixture->scriptFailedInsert(failure == "unconfirmed");
         backend->script("DELETE", bucketPath, 200, QJsonArray{});
         const VaultItemDraft typed = draft(pdfFile());
         bool stored = true;
