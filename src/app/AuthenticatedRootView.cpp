@@ -7,6 +7,7 @@
 #include "mainwindow/AuthViewModel.h"
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/WindowManager.h"
+#include "vault/VaultItemSaver.h"
 #include "vault/VaultUploadProgressBanner.h"
 
 #include <QVBoxLayout>
@@ -47,6 +48,17 @@ AuthenticatedRootView::AuthenticatedRootView(AuthViewModel& authViewModel,
     layout->addWidget(chatView_);
     // Over everything in the window, at the top centre.
     uploadBanner_ = new VaultUploadProgressBanner(services.uploadProgress, this);
+    // A failed import's "Try again" opens the add-to-Vault sheet again, filled in.
+    VaultItemSaver* saver = services.saver;
+    if (!saver && !services.uploadProgress)
+        saver = &VaultItemSaver::shared();
+    if (saver) {
+        uploadBanner_->offerTryAgain(*saver);
+        connect(saver, &VaultItemSaver::tryAgainAsked, this, [this] {
+            chatViewModel_->setPreferredVaultCategory(std::nullopt);
+            chatViewModel_->setIsShowingAddVaultItem(true);
+        });
+    }
     // A session the server ended takes the user out with no sign-out of theirs, which would
     // have stopped the listener first.
     connect(&authViewModel_, &AuthViewModel::isAuthenticatedChanged, this, [this](bool signedIn) {

@@ -14,6 +14,7 @@ class AuthViewModel;
 class ChatViewModel;
 class PermissionRequestService;
 class VaultUploadProgressBanner;
+class VaultItemSaver;
 class VaultUploadProgressService;
 
 // What a signed-in root works with; tests aim both at a fake backend.
@@ -30,6 +31,9 @@ struct SignedInServices
         makeOnboarding;
     // Null: VaultUploadProgressService::shared().
     VaultUploadProgressService* uploadProgress = nullptr;
+    // Whose failed imports the banner offers to try again. Null: VaultItemSaver::shared() when
+    // the banner shows the process-wide progress, none otherwise.
+    VaultItemSaver* saver = nullptr;
 };
 
 // The signed-in route: the main window with the upload banner above it. When first shown it

@@ -1,6 +1,7 @@
 #include "backend/PromptHistoryStore.h"
 
 #include "backend/PromptPrecision.h"
+#include "backend/RowReadBack.h"
 #include "backend/SupabaseManager.h"
 #include "model/Dates.h"
 #include "model/JsonDecoder.h"
@@ -480,13 +481,48 @@ void PromptHistoryStore::markAsTemplate(const QUuid& id)
 
 QCoro::Task<void> PromptHistoryStore::sendMark(QUuid id)
 {
+    const QPointer<PromptHistoryStore> self(this);
+    SupabaseClient& db = db_;
+    std::optional<Error> failure;
     try {
         const PostgrestQuery query =
-            db_.from(table).update(markBody()).eq(QString::fromLatin1("id"), id);
+            db.from(table).update(markBody()).eq(QString::fromLatin1("id"), id);
         co_await query.execute();
-    } catch (const Error&) {
-        // The next load brings back what the table holds.
+        co_return;
+    } catch (const Error& error) {
+        failure = error;
     }
+    bool unconfirmed = false;
+    if (answerLost(*failure)) {
+        // The table may have taken the mark before the answer went missing: the row says.
+        const QString column = QString::fromLatin1("is_saved_as_template");
+        const RowReadBack back = co_await readRowBack(db, table, id, column);
+        const Settled settled = back.settle(
+            QString::fromLatin1("PromptHistoryStore"), QString::fromLatin1("update"), table, id,
+            *failure, [&](const QJsonObject& row) { return row.value(column).toBool(); });
+        if (settled == Settled::Done)
+            co_return;
+        // No row: its insert is still owed, and carries the mark.
+        if (settled == Settled::NotDone && !back.row)
+            co_return;
+        unconfirmed = settled == Settled::Unknown;
+        if (unconfirmed)
+            failure = unconfirmedError();
+    }
+    zlog(QString::fromLatin1("[PromptHistoryStore] Failed to mark as template: ") +
+         failure->description());
+    if (!self || pendingFor(id))
+        co_return;
+    const auto it = std::find_if(history_.begin(), history_.end(),
+                                 [&](const PromptHistoryItem& item) { return item.id == id; });
+    if (it == history_.end())
+        co_return;
+    // Not marked: the list shows what the table holds. Not confirmed: the next load says.
+    if (!unconfirmed) {
+        it->isSavedAsTemplate = false;
+        Q_EMIT historyChanged();
+    }
+    Q_EMIT markNotSaved(id, failure->description(), unconfirmed);
 }
 
 } // namespace zered

@@ -79,6 +79,10 @@ Q_SIGNALS:
     void historyChanged();
     void isLoadingChanged(bool loading);
     void loadErrorChanged();
+    // The mark of entry `id` as saved as a template was refused or found not made (the entry
+    // shows unmarked again), or its outcome is not known (`unconfirmed`): told where the user
+    // looks.
+    void markNotSaved(const QUuid& id, const QString& reason, bool unconfirmed);
 
 private:
     struct PendingInsert

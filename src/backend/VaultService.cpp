@@ -1,6 +1,7 @@
 #include "backend/VaultService.h"
 
 #include "backend/JsonPost.h"
+#include "backend/RowReadBack.h"
 #include "backend/SupabaseManager.h"
 #include "model/Dates.h"
 #include "model/JsonDecoder.h"
@@ -31,6 +32,7 @@ namespace {
 
 const QString documentsTable = QStringLiteral("vault_documents");
 const QString foldersTable = QStringLiteral("vault_folders");
+const QString logTag = QStringLiteral("VaultService");
 // Lists at least this long are decoded off the GUI thread.
 constexpr qsizetype offThreadRows = 500;
 
@@ -126,25 +128,6 @@ Error malformedReply(const QString& what)
         Error::Kind::Decoding,
         QStringLiteral("The data couldn’t be read because it isn’t in the correct format. (%1)")
             .arg(what));
-}
-
-// The answer to a write that was sent is lost: the connection closed or the time ran out before
-// it came, so the server may have acted on the request.
-bool answerLost(const Error& error)
-{
-    return error.kind() == Error::Kind::Timeout || error.code() == HttpOutcome::connectionLostCode;
-}
-
-QString unconfirmedText(const QString& done)
-{
-    return QString::fromUtf8("The connection was lost before the backend answered, and whether "
-                             "it was %1 could not be checked.")
-        .arg(done);
-}
-
-Error unconfirmedError(const QString& done = QString::fromUtf8("saved"))
-{
-    return Error(Error::Kind::Network, unconfirmedText(done), 0, VaultService::unconfirmedCode);
 }
 
 // A value read back against the one written: ids are written in capitals and read in lower
@@ -499,7 +482,7 @@ QCoro::Task<void> VaultService::addDocument(VaultDocument document,
     // insert would only meet it. Its row says.
     bool stored = false;
     if (unconfirmedAdds_.contains(document.id)) {
-        const ReadBack back = co_await readBack(documentsTable, document.id, QString());
+        const RowReadBack back = co_await readRowBack(db_, documentsTable, document.id, QString());
         if (back.unreadable)
             throw unconfirmedError();
         stored = back.row.has_value();
@@ -570,9 +553,11 @@ QCoro::Task<void> VaultService::updateRow(QUuid id, QJsonObject values)
         // time of the change is the server's own business; the values asked for are compared.
         QStringList asked = values.keys();
         asked.removeAll(QString::fromUtf8("updated_at"));
-        const ReadBack back = co_await readBack(documentsTable, id, asked.join(QLatin1Char(',')));
+        const RowReadBack back =
+            co_await readRowBack(db_, documentsTable, id, asked.join(QLatin1Char(',')));
         const Settled settled = back.settle(
-            QString::fromUtf8("update"), documentsTable, id, *lost, [&](const QJsonObject& row) {
+            logTag, QString::fromUtf8("update"), documentsTable, id, *lost,
+            [&](const QJsonObject& row) {
                 return std::all_of(asked.cbegin(), asked.cend(), [&](const QString& key) {
                     return sameValue(row.value(key), values.value(key));
                 });
@@ -628,54 +613,6 @@ bool VaultService::mayHaveStored(const Error& error)
     return error.code() == unconfirmedCode || answerLost(error);
 }
 
-QCoro::Task<VaultService::ReadBack> VaultService::readBack(QString table, QUuid id, QString columns)
-{
-    ReadBack back;
-    // The id is asked for with the others: only the row that has it settles anything (a server
-    // that ignored the filter must not answer for another row).
-    QStringList asked = columns.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (!asked.contains(QString::fromUtf8("id")))
-        asked.prepend(QString::fromUtf8("id"));
-    try {
-        const PostgrestQuery read =
-            db_.from(table).select(asked.join(QLatin1Char(','))).eq(QString::fromUtf8("id"), id);
-        const QJsonValue rows = co_await read.execute();
-        if (!rows.isArray())
-            throw malformedReply(QString::fromUtf8("expected a list of rows"));
-        for (const QJsonValue& row : rows.toArray()) {
-            if (row.isObject() && QUuid(row[QLatin1String("id")].toString()) == id) {
-                back.row = row.toObject();
-                break;
-            }
-        }
-    } catch (const Error& error) {
-        back.unreadable = error;
-    }
-    co_return back;
-}
-
-VaultService::Settled
-VaultService::ReadBack::settle(const QString& write, const QString& table, const QUuid& id,
-                               const Error& answer,
-                               const std::function<bool(const QJsonObject&)>& done) const
-{
-    const QString what = QString::fromUtf8("The %1 of %2 %3 was not answered (%4)")
-                             .arg(write, table, Uuids::lower(id), answer.description());
-    if (unreadable) {
-        zlog(QString::fromUtf8("[VaultService] %1, and the row could not be read back: %2")
-                 .arg(what, unreadable->description()));
-        return Settled::Unknown;
-    }
-    const bool isDone = done(row.value_or(QJsonObject()));
-    if (!row)
-        zlog(QString::fromUtf8("[VaultService] %1, and the row is not there").arg(what));
-    else if (isDone)
-        zlog(QString::fromUtf8("[VaultService] %1, and the row is there as asked").arg(what));
-    else
-        zlog(QString::fromUtf8("[VaultService] %1, and the row is there unchanged").arg(what));
-    return isDone ? Settled::Done : Settled::NotDone;
-}
-
 QCoro::Task<QJsonValue> VaultService::create(PostgrestQuery insert, QString table, QUuid id,
                                              QString columns)
 {
@@ -690,8 +627,8 @@ QCoro::Task<QJsonValue> VaultService::create(PostgrestQuery insert, QString tabl
             throw;
         unsettled = error;
     }
-    const ReadBack back = co_await readBack(table, id, columns);
-    const Settled settled = back.settle(QString::fromUtf8("insert"), table, id, *unsettled,
+    const RowReadBack back = co_await readRowBack(db_, table, id, columns);
+    const Settled settled = back.settle(logTag, QString::fromUtf8("insert"), table, id, *unsettled,
                                         [](const QJsonObject& row) { return !row.isEmpty(); });
     if (settled == Settled::Unknown)
         throw unconfirmedError();
@@ -718,8 +655,8 @@ QCoro::Task<void> VaultService::removeRow(QString table, QUuid id)
         lost = error;
     }
     // Deleted before the connection went, or not: whether the row is still there says.
-    const ReadBack back = co_await readBack(table, id, QString::fromUtf8("id"));
-    const Settled settled = back.settle(QString::fromUtf8("delete"), table, id, *lost,
+    const RowReadBack back = co_await readRowBack(db_, table, id, QString::fromUtf8("id"));
+    const Settled settled = back.settle(logTag, QString::fromUtf8("delete"), table, id, *lost,
                                         [](const QJsonObject& row) { return row.isEmpty(); });
     if (settled == Settled::Unknown)
         throw unconfirmedError(QString::fromUtf8("deleted"));
@@ -827,7 +764,7 @@ QCoro::Task<VaultFolder> VaultService::createFolder(QUuid userId, QString name,
     const QUuid id = earlier != unconfirmedFolders_.cend() ? *earlier : QUuid::createUuid();
     std::optional<QJsonValue> reply;
     if (earlier != unconfirmedFolders_.cend()) {
-        const ReadBack back = co_await readBack(foldersTable, id, folderColumns);
+        const RowReadBack back = co_await readRowBack(db_, foldersTable, id, folderColumns);
         if (back.unreadable)
             throw unconfirmedError();
         unconfirmedFolders_.remove(key);

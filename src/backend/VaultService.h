@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/RowReadBack.h"
 #include "model/Error.h"
 #include "model/InteractiveResponse.h"
 #include "model/ListRead.h"
@@ -139,7 +140,7 @@ public:
 
     // A create whose answer was lost and whose row could not be read back either: it may or may
     // not be stored.
-    static inline const QString unconfirmedCode = QStringLiteral("write_unconfirmed");
+    static inline const QString unconfirmedCode = writeUnconfirmedCode;
     // An update that found no row.
     static inline const QString documentGoneCode = QStringLiteral("document_gone");
     // Whether a failed add may have left its row all the same (its answer was lost): nothing
@@ -197,21 +198,6 @@ private:
     // it came.
     QCoro::Task<void> updateRow(QUuid id, QJsonObject values);
     QCoro::Task<void> removeRow(QString table, QUuid id);
-    enum class Settled {
-        Done,
-        NotDone,
-        Unknown,
-    };
-    struct ReadBack
-    {
-        std::optional<QJsonObject> row; // only a row with the id asked for
-        std::optional<Error> unreadable;
-        // Logs and answers what the row says of a write whose answer was `answer`.
-        Settled settle(const QString& write, const QString& table, const QUuid& id,
-                       const Error& answer,
-                       const std::function<bool(const QJsonObject&)>& done) const;
-    };
-    QCoro::Task<ReadBack> readBack(QString table, QUuid id, QString columns);
     QCoro::Task<ListRead<VaultDocument>> readDocuments(QUuid userId, quint64 generation);
     // Sends the insert of a row whose id is `id` and answers its reply; a lost answer, or a
     // conflict, is settled by reading the row back (its `columns`), which is answered then.

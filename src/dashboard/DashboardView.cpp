@@ -154,6 +154,26 @@ DashboardView::DashboardView(ChatViewModel& chatViewModel, std::function<void()>
                 saveNote_->setTexts(heading.arg(title), reason);
                 saveNote_->show();
             });
+    connect(&historyStore_, &PromptHistoryStore::markNotSaved, this,
+            [this](const QUuid& id, const QString& reason, bool unconfirmed) {
+                const auto& history = historyStore_.history();
+                const auto it =
+                    std::find_if(history.cbegin(), history.cend(),
+                                 [&](const PromptHistoryItem& item) { return item.id == id; });
+                if (it == history.cend())
+                    return;
+                const QString heading =
+                    unconfirmed
+                        ? text("“%1” was saved as a template; its history entry may not be marked",
+                               "« %1 » a été enregistré comme template ; son entrée d'historique "
+                               "n'est peut-être pas marquée")
+                        : text("“%1” was saved as a template, but its history entry was not marked",
+                               "« %1 » a été enregistré comme template, mais son entrée "
+                               "d'historique n'a pas été marquée");
+                saveNote_->setTexts(heading.arg(unicode::leftCharacters(it->originalIntent, 60)),
+                                    reason);
+                saveNote_->show();
+            });
     rowsBox_ = new QWidget(content);
     rowsColumn_ = new QVBoxLayout(rowsBox_);
     rowsColumn_->setContentsMargins(0, 0, 0, 0);

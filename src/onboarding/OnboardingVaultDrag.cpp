@@ -169,6 +169,8 @@ QString OnboardingVaultDrag::vaultCaption(OnboardingViewModel::VaultPhase phase)
         return QStringLiteral("PDF \u00B7 loaded into Vault");
     case OnboardingViewModel::VaultPhase::Failed:
         return QStringLiteral("PDF \u00B7 not saved to Vault");
+    case OnboardingViewModel::VaultPhase::Unconfirmed:
+        return QStringLiteral("PDF \u00B7 may not have been saved to Vault");
     case OnboardingViewModel::VaultPhase::Idle:
     case OnboardingViewModel::VaultPhase::Saving:
         break;

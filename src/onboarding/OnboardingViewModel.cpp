@@ -413,11 +413,13 @@ QCoro::Task<void> OnboardingViewModel::recordDocument(VaultDocument document)
     };
     QString failure;
     bool mayBeStored = false;
+    bool unconfirmed = false;
     try {
         co_await vault.addDocument(document, onInserted);
     } catch (const Error& error) {
         failure = error.description();
         mayBeStored = VaultService::mayHaveStored(error);
+        unconfirmed = error.code() == VaultService::unconfirmedCode;
     }
     if (inserted)
         co_return;
@@ -430,8 +432,9 @@ QCoro::Task<void> OnboardingViewModel::recordDocument(VaultDocument document)
         } catch (const Error&) {
         }
     }
+    // Not known either way: saying it failed would be as wrong as saying it is there.
     if (self)
-        self->setVaultPhase(VaultPhase::Failed);
+        self->setVaultPhase(unconfirmed ? VaultPhase::Unconfirmed : VaultPhase::Failed);
 }
 
 QCoro::Task<ExtractedContext> OnboardingViewModel::analyzeDocument(QUrl url)

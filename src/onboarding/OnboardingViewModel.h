@@ -80,8 +80,9 @@ class OnboardingViewModel : public QObject
     Q_PROPERTY(bool showNoDocumentWarning READ showNoDocumentWarning WRITE setShowNoDocumentWarning
                    NOTIFY showNoDocumentWarningChanged)
 public:
-    // Where the first document stands in the Vault: Saved only once its row is in.
-    enum class VaultPhase { Idle, Saving, Saved, Failed };
+    // Where the first document stands in the Vault: Saved only once its row is in; Unconfirmed
+    // when the answer to its insert was lost and its row could not be read back either.
+    enum class VaultPhase { Idle, Saving, Saved, Failed, Unconfirmed };
     using PainPointOption = zered::PainPointOption;
     using ProfileUpsert = zered::ProfileUpsert;
     using ContextJSON = zered::ContextJSON;

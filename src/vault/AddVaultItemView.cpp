@@ -141,6 +141,19 @@ AddVaultItemView::AddVaultItemView(const QUuid& userId,
     column->addWidget(new Divider(card(), Color::zeredLightGray()));
     column->addSpacing(4);
     column->addWidget(buildFooter());
+    // Opened by "Try again": what was typed comes back.
+    if (std::optional<VaultItemDraft> again = saver_.takeRetryDraft(userId_)) {
+        titleField_->setText(again->title);
+        if (again->localFile) {
+            selectedFileURL_ = QUrl::fromLocalFile(*again->localFile);
+            selectedFileName_ = selectedFileURL_->fileName();
+        }
+        setSelectedCategory(again->category);
+        tags_ = again->tags;
+        rebuildTagChips();
+        setSelectedFolder(again->folderId);
+        retryDocumentId_ = again->documentId;
+    }
     refreshTitleLook();
     refreshFileRow();
     // The sheet opens with the keyboard in its first field: letters typed as it comes name the
@@ -488,6 +501,7 @@ void AddVaultItemView::saveItem()
     draft.category = selectedCategory_;
     draft.tags = tags_;
     draft.folderId = selectedFolderId_;
+    draft.documentId = retryDocumentId_;
 
     // The host may remove the sheet in onDismiss: everything the save needs is copied first.
     VaultItemSaver& saver = saver_;

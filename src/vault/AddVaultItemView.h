@@ -126,6 +126,8 @@ private:
     QStringList tags_;
     QList<VaultFolder> folders_;
     std::optional<QUuid> selectedFolderId_;
+    // Opened to try a failed save again: the id of a document that may already be stored.
+    std::optional<QUuid> retryDocumentId_;
     quint64 folderLoads_ = 0;
 
     QAbstractButton* closeButton_ = nullptr;

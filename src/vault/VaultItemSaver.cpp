@@ -27,8 +27,46 @@ VaultItemSaver& VaultItemSaver::shared()
 void VaultItemSaver::save(VaultItemDraft draft, QObject* receiver, SaveCallback onSave)
 {
     progress_.begin(draft.title);
+    setFailedDraft(std::nullopt);
     run(std::move(draft), QPointer<QObject>(receiver), std::move(onSave),
         progress_.userGeneration());
+}
+
+void VaultItemSaver::setFailedDraft(std::optional<VaultItemDraft> draft)
+{
+    if (!draft && !failedDraft_)
+        return;
+    failedDraft_ = std::move(draft);
+    failedGeneration_ = progress_.userGeneration();
+    Q_EMIT failedDraftChanged();
+}
+
+std::optional<VaultItemDraft> VaultItemSaver::failedDraft() const
+{
+    // Never offered to the next user.
+    if (failedGeneration_ != progress_.userGeneration())
+        return std::nullopt;
+    return failedDraft_;
+}
+
+void VaultItemSaver::tryAgain()
+{
+    std::optional<VaultItemDraft> draft = failedDraft();
+    if (!draft)
+        return;
+    retryDraft_ = std::move(draft);
+    setFailedDraft(std::nullopt);
+    Q_EMIT tryAgainAsked();
+}
+
+std::optional<VaultItemDraft> VaultItemSaver::takeRetryDraft(const QUuid& userId)
+{
+    std::optional<VaultItemDraft> draft;
+    if (retryDraft_ && retryDraft_->userId == userId &&
+        failedGeneration_ == progress_.userGeneration())
+        draft = retryDraft_;
+    retryDraft_.reset();
+    return draft;
 }
 
 namespace {
@@ -58,7 +96,7 @@ VaultDocument document(const VaultItemDraft& draft, const QUuid& id,
 QCoro::Task<void> VaultItemSaver::run(VaultItemDraft draft, QPointer<QObject> receiver,
                                       SaveCallback onSave, quint64 userGeneration)
 {
-    const QUuid documentId = nextId_.value_or(QUuid::createUuid());
+    const QUuid documentId = draft.documentId.value_or(nextId_.value_or(QUuid::createUuid()));
     nextId_.reset();
     // The user who saved has signed out since: what is left to do would go out under whoever is
     // signed in now.
@@ -89,6 +127,8 @@ QCoro::Task<void> VaultItemSaver::run(VaultItemDraft draft, QPointer<QObject> re
             zlog(QStringLiteral("[AddVaultItemView] File upload failed: ") + failure);
             progress_.setStep(VaultUploadStep::failed(QStringLiteral("Upload failed"), reason));
             progress_.scheduleAutoDismiss(5);
+            draft.documentId.reset();
+            setFailedDraft(draft);
             Q_EMIT finished(documentId, false);
             co_return;
         }
@@ -136,6 +176,10 @@ QCoro::Task<void> VaultItemSaver::run(VaultItemDraft draft, QPointer<QObject> re
         progress_.setStep(VaultUploadStep::failed(QStringLiteral("Processing failed")));
     }
     progress_.scheduleAutoDismiss(5);
+    // Tried again, a document that may be stored keeps its id: read back, not stored twice.
+    VaultItemDraft again = draft;
+    again.documentId = mayBeStored ? std::optional<QUuid>(documentId) : std::nullopt;
+    setFailedDraft(again);
     // Without its row the file would be invisible in the Vault and stay in the bucket for ever;
     // but a row that may be stored (or still be on its way) would point to nothing.
     if (uploaded && mayBeStored) {

@@ -6,10 +6,12 @@
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/PacedAnimation.h"
+#include "design/PillButton.h"
 #include "design/Shadow.h"
 #include "design/Symbols.h"
 #include "design/Transition.h"
 #include "design/Tween.h"
+#include "vault/VaultItemSaver.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -328,7 +330,46 @@ void VaultUploadProgressBanner::place()
     const QRect card = cardRect();
     spinner_->move(card.left() + 16 + (iconBlock - spinnerDiameter) / 2,
                    card.top() + (card.height() - spinnerDiameter) / 2);
+    followTryAgain();
     followStep(shownStep_);
+}
+
+void VaultUploadProgressBanner::offerTryAgain(VaultItemSaver& saver)
+{
+    saver_ = &saver;
+    tryAgain_ = new PillButton(this);
+    tryAgain_->setText(QStringLiteral("Try again"));
+    tryAgain_->setObjectName(QStringLiteral("vaultUploadTryAgain"));
+    PillButton::Look look;
+    look.font = Fonts::system(12, QFont::DemiBold);
+    look.textColor = Color::zeredTextPrimary();
+    look.padding = QMargins(10, 5, 10, 5);
+    look.fill = Color::withOpacity(Color::zeredBlack(), 0.08);
+    tryAgain_->setLook(look);
+    tryAgain_->hide();
+    connect(tryAgain_, &QAbstractButton::clicked, this, [this] {
+        if (saver_)
+            saver_->tryAgain();
+    });
+    connect(&saver, &VaultItemSaver::failedDraftChanged, this, &VaultUploadProgressBanner::place);
+    place();
+}
+
+void VaultUploadProgressBanner::followTryAgain()
+{
+    if (!tryAgain_)
+        return;
+    const bool failed = shownStep_.kind() == VaultUploadStep::Kind::Failed ||
+                        shownStep_.kind() == VaultUploadStep::Kind::Unconfirmed;
+    const bool offered = failed && progress_.isVisible() && saver_ && saver_->failedDraft();
+    if (offered) {
+        tryAgain_->adjustSize();
+        const QRect card = cardRect();
+        tryAgain_->move(card.right() - 16 - tryAgain_->width(),
+                        card.top() + (card.height() - tryAgain_->height()) / 2);
+    }
+    if (tryAgain_->isVisible() != offered)
+        tryAgain_->setVisible(offered);
 }
 
 bool VaultUploadProgressBanner::eventFilter(QObject* watched, QEvent* event)
@@ -387,7 +428,8 @@ void VaultUploadProgressBanner::paintEvent(QPaintEvent*)
     paintIconBlock(p, block, shownStep_, stepBlend_);
 
     // Trailing element.
-    const qreal right = card.right() - 16;
+    const qreal right =
+        card.right() - 16 - (tryAgain_ && tryAgain_->isVisible() ? tryAgain_->width() + 10 : 0);
     qreal trailingWidth;
     if (shownStep_.kind() == VaultUploadStep::Kind::Failed ||
         shownStep_.kind() == VaultUploadStep::Kind::Unconfirmed) {

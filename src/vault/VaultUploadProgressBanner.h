@@ -15,7 +15,9 @@ class QVariantAnimation;
 namespace zered {
 
 class ActivityIndicator;
+class PillButton;
 class Tween;
+class VaultItemSaver;
 
 // The card that shows the progress of a Vault import: uploading, processing, added, or failed
 // with the reason on a line of its own. It only displays the progress service. It sits at the top
@@ -57,6 +59,10 @@ public:
     QRect cardRect() const;
     ActivityIndicator* spinner() const { return spinner_; }
 
+    // A failed import offers "Try again" with what was typed (the saver keeps it).
+    void offerTryAgain(VaultItemSaver& saver);
+    PillButton* tryAgainButton() const { return tryAgain_; }
+
     QSize sizeHint() const override;
 
 protected:
@@ -87,7 +93,11 @@ private:
     std::array<QColor, 3> dotsTo_;
     QPixmap previousSpinner_;
 
+    void followTryAgain();
+
     ActivityIndicator* spinner_;
+    PillButton* tryAgain_ = nullptr;
+    VaultItemSaver* saver_ = nullptr;
     Tween* presence_;
     Tween* iconScale_;
     QVariantAnimation* stepAnimation_;

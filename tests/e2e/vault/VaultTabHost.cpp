@@ -88,7 +88,10 @@ struct Window
             VaultViewServices{session.vault.get(), &strings, session.previewLoader.get()}, &root);
         layout->addWidget(tab);
         banner = new VaultUploadProgressBanner(&progress, &root);
+        banner->offerTryAgain(saver);
         ChatViewModel* chat = session.chat.get();
+        QObject::connect(&saver, &VaultItemSaver::tryAgainAsked, &root,
+                         [chat] { chat->setIsShowingAddVaultItem(true); });
         VaultService* vault = session.vault.get();
         QObject::connect(chat, &ChatViewModel::isShowingAddVaultItemChanged, &root,
                          [this, user, chat, vault, picker] {
@@ -281,6 +284,37 @@ int main(int argc, char** argv)
     shoot("banner-unconfirmed");
     progress.scheduleAutoDismiss(0);
     settle([&] { return window.banner->isHidden(); });
+
+    // A refused import (a file over the size limit) offers "Try again", which opens the sheet
+    // again with what was typed.
+    {
+        const QString big = dir.filePath(QStringLiteral("Scanned archive.pdf"));
+        QFile file(big);
+        file.open(QIODevice::WriteOnly);
+        file.write("%PDF-1.4\n");
+        file.resize(qint64(51) * 1024 * 1024);
+        file.close();
+        const QString small = picker.path;
+        picker.path = big;
+        session.chat->setIsShowingAddVaultItem(true);
+        settle([&] { return !window.sheet.isNull(); });
+        window.sheet->openFilePanel();
+        QTest::keyClicks(window.sheet->tagField(), "scans");
+        window.sheet->commitTagInput();
+        window.sheet->saveItem();
+        settle([&] {
+            return window.banner->tryAgainButton() && window.banner->tryAgainButton()->isVisible();
+        });
+        shoot("banner-refused-try-again");
+        window.banner->tryAgainButton()->click();
+        settle([&] { return !window.sheet.isNull(); });
+        shoot("sheet-filled-again");
+        window.sheet->cancelButton()->click();
+        settle([&] { return window.sheet.isNull(); });
+        picker.path = small;
+        progress.scheduleAutoDismiss(0);
+        settle([&] { return window.banner->isHidden(); });
+    }
 
     // French.
     strings.setLanguage("fr");

@@ -330,6 +330,71 @@ private Q_SLOTS:
         QCOMPARE(patches[0].json().toObject(), (QJsonObject{{"is_saved_as_template", true}}));
     }
 
+    // The mark's answer settles it; a lost answer is settled by the row read back: marked as
+    // asked → marked; unmarked → shown unmarked again and told; unreadable → kept, told as not
+    // confirmed. A refusal is told as it came.
+    void markOutcome_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("readBack");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<QString>("told"); // "", "refused" or "unconfirmed"
+        QTest::newRow("stored") << "204"
+                                << "" << true << "";
+        QTest::newRow("refused") << "503"
+                                 << "" << false << "refused";
+        QTest::newRow("lost, then marked") << "drop"
+                                           << "true" << true << "";
+        QTest::newRow("lost, then unmarked") << "drop"
+                                             << "false" << false << "refused";
+        QTest::newRow("lost, then unreadable") << "drop"
+                                               << "503" << true << "unconfirmed";
+    }
+    void markOutcome()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, readBack);
+        QFETCH(bool, marked);
+        QFETCH(QString, told);
+        backend->script("POST", path, empty(201));
+        store->setCurrentUserId(userA);
+        store->add("i", "p", std::nullopt, {});
+        QTRY_COMPARE(store->unsavedCount(), 0);
+        const QUuid id = store->history()[0].id;
+        if (answer == "drop") {
+            RecordingBackend::Reply dropped;
+            dropped.drop = true;
+            backend->script("PATCH", path, dropped);
+        } else {
+            backend->script("PATCH", path, empty(answer.toInt()));
+        }
+        if (readBack == "503")
+            backend->script("GET", path, 503, QJsonObject{{"message", "down"}});
+        else if (!readBack.isEmpty())
+            backend->script("GET", path, 200,
+                            QJsonArray{QJsonObject{{"id", id.toString(QUuid::WithoutBraces)},
+                                                   {"is_saved_as_template", readBack == "true"}}});
+        QSignalSpy notSaved(store.get(), &PromptHistoryStore::markNotSaved);
+        store->markAsTemplate(id);
+        QVERIFY(store->history()[0].isSavedAsTemplate);
+        if (!readBack.isEmpty())
+            QTRY_COMPARE(backend->requestsTo("GET", path).size(), 1);
+        else
+            QTRY_COMPARE(backend->requestsTo("PATCH", path).size(), 1);
+        if (told.isEmpty()) {
+            QTest::qWait(50);
+            QCOMPARE(notSaved.size(), 0);
+        } else {
+            QTRY_COMPARE(notSaved.size(), 1);
+            QCOMPARE(notSaved[0][0].toUuid(), id);
+            QCOMPARE(notSaved[0][2].toBool(), told == "unconfirmed");
+        }
+        QCOMPARE(store->history()[0].isSavedAsTemplate, marked);
+        if (!readBack.isEmpty())
+            QCOMPARE(backend->requestsTo("GET", path)[0].queryValue("id"),
+                     "eq." + id.toString(QUuid::WithoutBraces).toUpper());
+    }
+
     void statistics()
     {
         QList<PromptHistoryItem> items;

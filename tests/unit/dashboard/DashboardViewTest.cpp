@@ -491,6 +491,27 @@ private Q_SLOTS:
         QVERIFY(view->rows().isEmpty());
         QTRY_VERIFY(!times.isTicking());
     }
+
+    // The history's mark of a saved template that the table refused is told above the history,
+    // naming the entry, and the entry shows unmarked again.
+    void aRefusedMarkIsToldAboveTheHistory()
+    {
+        f->backend.script("POST", DashboardFixture::history, DashboardFixture::reply(201));
+        f->backend.script("PATCH", DashboardFixture::history,
+                          DashboardFixture::reply(503, QJsonObject{{"message", "down"}}));
+        makeView();
+        signIn();
+        f->promptHistory.setCurrentUserId(DashboardFixture::user);
+        f->promptHistory.add(QStringLiteral("Weekly status mail"), QStringLiteral("p"),
+                             std::nullopt, {});
+        QTRY_COMPARE(f->promptHistory.unsavedCount(), 0);
+        QVERIFY(view->saveNote()->isHidden());
+        f->promptHistory.markAsTemplate(f->promptHistory.history().first().id);
+        QTRY_VERIFY(view->saveNote()->isVisible());
+        QVERIFY(view->saveNote()->heading().contains(QStringLiteral("“Weekly status mail”")));
+        QVERIFY(view->saveNote()->heading().contains(QStringLiteral("was not marked")));
+        QVERIFY(!f->promptHistory.history().first().isSavedAsTemplate);
+    }
 };
 
 QTEST_MAIN(DashboardViewTest)

@@ -180,17 +180,27 @@ private Q_SLOTS:
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<int>("insertStatus");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("stored") << true << 201 << QStringLiteral("PDF \u00B7 loaded into Vault");
+        QTest::addColumn<bool>("readable"); // the row read back after a conflict on its id
+        QTest::newRow("stored") << true << 201 << QStringLiteral("PDF \u00B7 loaded into Vault")
+                                << true;
         QTest::newRow("row refused")
-            << true << 409 << QStringLiteral("PDF \u00B7 not saved to Vault");
-        QTest::newRow("no user") << false << 201 << QStringLiteral("PDF");
+            << true << 409 << QStringLiteral("PDF \u00B7 not saved to Vault") << true;
+        QTest::newRow("row not confirmed")
+            << true << 409 << QStringLiteral("PDF \u00B7 may not have been saved to Vault")
+            << false;
+        QTest::newRow("no user") << false << 201 << QStringLiteral("PDF") << true;
     }
     void vaultLine()
     {
         QFETCH(bool, signedIn);
         QFETCH(int, insertStatus);
         QFETCH(QString, caption);
+        QFETCH(bool, readable);
         Backend b;
+        if (readable)
+            b.backend.script("GET", docs, 200, QJsonArray{});
+        else
+            b.backend.script("GET", docs, 503, QJsonObject{{"message", "down"}});
         b.backend.script("POST", upload, 200, QJsonObject{{"Key", "x"}});
         b.backend.script(
             "POST", docs,

@@ -532,6 +532,37 @@ private Q_SLOTS:
         QVERIFY(f.backend.requestsTo("POST", treeIndex).isEmpty());
     }
 
+    // The insert of the first document loses its answer: its row read back tells the phase;
+    // unreadable too, it is told as not known, never as failed.
+    void lostInsertAnswerIsToldAsTheRowSays_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<int>("phase");
+        QTest::newRow("not stored") << true << int(OnboardingViewModel::VaultPhase::Failed);
+        QTest::newRow("unreadable") << false << int(OnboardingViewModel::VaultPhase::Unconfirmed);
+    }
+    void lostInsertAnswerIsToldAsTheRowSays()
+    {
+        QFETCH(bool, readable);
+        QFETCH(int, phase);
+        Fixture f;
+        f.scriptVault();
+        RecordingBackend::Reply dropped;
+        dropped.drop = true;
+        f.backend.unscript("POST", docs);
+        f.backend.script("POST", docs, dropped);
+        if (readable)
+            f.backend.script("GET", docs, 200, QJsonArray{});
+        else
+            f.backend.script("GET", docs, 503, QJsonObject{{"message", "down"}});
+        f.drop(f.pdf(QStringLiteral("plan.pdf")));
+        f.waitForReveal();
+        QTRY_VERIFY(f.vm->vaultPhase() != OnboardingViewModel::VaultPhase::Saving);
+        QCOMPARE(int(f.vm->vaultPhase()), phase);
+        QCOMPARE(f.backend.requestsTo("POST", docs).size(), 1);
+        QVERIFY(!f.vm->createdVaultDocument());
+    }
+
     void withoutUserNothingIsUploaded()
     {
         Fixture f(false);

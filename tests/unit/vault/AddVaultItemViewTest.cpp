@@ -9,6 +9,8 @@
 #include "vault/AddVaultItemView.h"
 #include "vault/CategoryChip.h"
 #include "vault/FolderPill.h"
+#include "vault/VaultItemSaver.h"
+#include "vault/VaultUploadProgressBanner.h"
 #include "vault/ZeredDropZone.h"
 
 #include <QAccessible>
@@ -555,6 +557,73 @@ private Q_SLOTS:
         QCOMPARE(saved.first().folderId,
                  std::optional<QUuid>(QUuid("f0f0f0f0-1111-4222-8333-444444444444")));
         QCOMPARE(saved.first().mimeType, std::optional<QString>(QStringLiteral("text/plain")));
+    }
+
+    // A save that stored nothing: the banner offers "Try again", which opens a sheet filled with
+    // what was typed; a save whose outcome was not known keeps its document id, so that trying
+    // again reads it back first and does not store it twice.
+    void aFailedSaveIsOfferedAgainFilledIn_data()
+    {
+        QTest::addColumn<bool>("unconfirmed");
+        QTest::newRow("refused") << false;
+        QTest::newRow("not confirmed") << true;
+    }
+    void aFailedSaveIsOfferedAgainFilledIn()
+    {
+        QFETCH(bool, unconfirmed);
+        const QString docs = QStringLiteral("/rest/v1/vault_documents");
+        backend->script("GET", folders, 200, QJsonArray{});
+        fixture->scriptFailedInsert(unconfirmed);
+        VaultItemSaver& saver = *fixture->saver;
+        VaultUploadProgressBanner banner(progress, host.get());
+        banner.offerTryAgain(saver);
+        int asked = 0;
+        connect(&saver, &VaultItemSaver::tryAgainAsked, this, [&asked] { ++asked; });
+
+        AddVaultItemView* first = sheet();
+        QTest::keyClicks(first->titleField(), "Launch notes");
+        QTest::keyClicks(first->tagField(), "launch");
+        first->commitTagInput();
+        first->saveItem();
+        delete first;
+        QTRY_VERIFY(banner.tryAgainButton()->isVisible());
+        QCOMPARE(banner.tryAgainButton()->text(), QStringLiteral("Try again"));
+        const QUuid firstId = QUuid(backend->requestsTo("POST", docs)
+                                        .constFirst()
+                                        .json()
+                                        .toObject()
+                                        .value("id")
+                                        .toString());
+
+        banner.tryAgainButton()->click();
+        QCOMPARE(asked, 1);
+        QVERIFY(!banner.tryAgainButton()->isVisible());
+        AddVaultItemView* again = sheet();
+        QCOMPARE(again->titleField()->text(), QStringLiteral("Launch notes"));
+        QCOMPARE(again->tags(), QStringList{"launch"});
+        // Only the sheet asked for by "Try again" is filled in.
+        AddVaultItemView* later = sheet();
+        QVERIFY(later->titleField()->text().isEmpty());
+        delete later;
+
+        backend->clear();
+        backend->unscript("POST", docs);
+        backend->unscript("GET", docs);
+        backend->script("POST", docs, RecordingBackend::Reply{201, {}, {}, false});
+        backend->script("GET", docs, 200,
+                        QJsonArray{QJsonObject{{"id", firstId.toString(QUuid::WithoutBraces)}}});
+        QSignalSpy finished(&saver, &VaultItemSaver::finished);
+        again->saveItem();
+        delete again;
+        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.first().at(1).toBool());
+        if (unconfirmed) {
+            // Found stored under the same id: not inserted a second time.
+            QCOMPARE(finished.first().at(0).toUuid(), firstId);
+            QVERIFY(backend->requestsTo("POST", docs).isEmpty());
+        } else {
+            QCOMPARE(backend->requestsTo("POST", docs).size(), 1);
+        }
     }
 };
 

@@ -36,6 +36,22 @@ struct VaultFixture
         saver = std::make_unique<VaultItemSaver>(*vault, *progress);
         return true;
     }
+
+    // The insert of a document fails: refused, or (`unconfirmed`) its answer lost and its row
+    // not readable either.
+    void scriptFailedInsert(bool unconfirmed)
+    {
+        const QString docs = QStringLiteral("/rest/v1/vault_documents");
+        const QJsonObject down{{QStringLiteral("message"), QStringLiteral("down")}};
+        if (!unconfirmed) {
+            backend->script("POST", docs, 503, down);
+            return;
+        }
+        RecordingBackend::Reply dropped;
+        dropped.drop = true;
+        backend->script("POST", docs, dropped);
+        backend->script("GET", docs, 503, down);
+    }
 };
 
 } // namespace zered::testsupport

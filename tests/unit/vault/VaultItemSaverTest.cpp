@@ -318,6 +318,53 @@ private Q_SLOTS:
         QVERIFY(backend->requestsTo("DELETE", bucketPath).isEmpty());
     }
 
+    // A save that stored nothing is kept as it was typed, to try again; one that may be stored
+    // keeps its id, so that trying again reads it back instead of storing it twice.
+    void aFailedSaveIsKeptToTryAgain_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("sameId");
+        QTest::newRow("upload refused") << QStringLiteral("upload") << false;
+        QTest::newRow("insert refused") << QStringLiteral("insert") << false;
+        QTest::newRow("not confirmed") << QStringLiteral("unconfirmed") << true;
+    }
+    void aFailedSaveIsKeptToTryAgain()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, sameId);
+        backend->script("POST", objectPath, failure == "upload" ? 503 : 200,
+                        QJsonObject{{"Key", "vault-files/x"}});
+        fixture->scriptFailedInsert(failure == "unconfirmed");
+        backend->script("DELETE", bucketPath, 200, QJsonArray{});
+        const VaultItemDraft typed = draft(pdfFile());
+        bool stored = true;
+        save(typed, nullptr, &stored);
+        QVERIFY(!stored);
+        const std::optional<VaultItemDraft> kept = saver->failedDraft();
+        QVERIFY(kept);
+        QCOMPARE(kept->title, typed.title);
+        QCOMPARE(kept->tags, typed.tags);
+        QCOMPARE(kept->folderId, typed.folderId);
+        QCOMPARE(kept->category, typed.category);
+        QCOMPARE(kept->localFile, typed.localFile);
+        QCOMPARE(kept->documentId, sameId ? std::optional<QUuid>(docId) : std::nullopt);
+
+        // Tried again: the same document is read back and found stored, not inserted again.
+        if (!sameId)
+            return;
+        backend->clear();
+        backend->unscript("GET", docs);
+        backend->script("GET", docs, 200,
+                        QJsonArray{QJsonObject{{"id", docId.toString(QUuid::WithoutBraces)}}});
+        QSignalSpy finished(saver, &VaultItemSaver::finished);
+        saver->save(*kept, nullptr, {});
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().at(0).toUuid(), docId);
+        QVERIFY(finished.first().at(1).toBool());
+        QVERIFY(backend->requestsTo("POST", docs).isEmpty());
+        QVERIFY(!saver->failedDraft());
+    }
+
     void onSaveOnlyWhileItsReceiverExists()
     {
         backend->script("POST", docs,
