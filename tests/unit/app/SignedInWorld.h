@@ -87,7 +87,8 @@ struct SignedInWorld
         if (historyReply)
             backend.script("GET", "/rest/v1/prompt_history", *historyReply);
         else
-            backend.script("GET", "/rest/v1/prompt_history", 200, historyRows(historySize, user, historyAgeSecs));
+            backend.script("GET", "/rest/v1/prompt_history", 200,
+                           historyRows(historySize, user, historyAgeSecs));
         QList<VaultDocument> documents;
         for (int i = 0; i < noteCount; ++i)
             documents.append(vaultDocument(QStringLiteral("Meeting notes %1").arg(i),
