@@ -50,7 +50,9 @@ AuthenticatedRootView::AuthenticatedRootView(AuthViewModel& authViewModel,
     uploadBanner_ = new VaultUploadProgressBanner(services.uploadProgress, this);
     // A failed import's "Try again" opens the add-to-Vault sheet again, filled in.
     VaultItemSaver* saver = services.saver;
-    if (!saver && !services.uploadProgress)
+    // The process-wide saver goes with the process-wide services only: a window given models of
+    // its own (another backend) must not reach for the process-wide backend through it.
+    if (!saver && !services.uploadProgress && !services.makeChatViewModel)
         saver = &VaultItemSaver::shared();
     if (saver) {
         uploadBanner_->offerTryAgain(*saver);

@@ -32,7 +32,8 @@ struct SignedInServices
     // Null: VaultUploadProgressService::shared().
     VaultUploadProgressService* uploadProgress = nullptr;
     // Whose failed imports the banner offers to try again. Null: VaultItemSaver::shared() when
-    // the banner shows the process-wide progress, none otherwise.
+    // the banner shows the process-wide progress and the chat model is the process-wide kind,
+    // none otherwise.
     VaultItemSaver* saver = nullptr;
 };
 

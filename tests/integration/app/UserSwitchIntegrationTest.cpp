@@ -18,6 +18,7 @@
 #include "design/Fonts.h"
 #include "design/PillButton.h"
 #include "mainwindow/AuthViewModel.h"
+#include "mainwindow/UnsavedEditsDialog.h"
 #include "mainwindow/VaultSavedToast.h"
 #include "platform/OnboardingFlag.h"
 #include "platform/secrets/CoffreFortStore.h"
@@ -29,6 +30,7 @@
 #include "vault/VaultViewModel.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
 #include <QtTest>
 
@@ -186,8 +188,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(root->chatView().permissionCard()->shownRequest(), 15000);
         uploads.begin(QStringLiteral("Bob's lease.pdf"));
 
-        // Signed out from the window's top bar; Ada signs in.
-        awaitTask(root->chatView().performSignOut());
+        // Signed out from the window's top bar, Bob's unsaved titles discarded when asked; Ada
+        // signs in.
+        QCoro::Task<void> signingOut = root->chatView().performSignOut();
+        QTRY_VERIFY(UnsavedEditsDialog::current() && UnsavedEditsDialog::current()->isVisible());
+        UnsavedEditsDialog::current()->discardButton()->click();
+        awaitTask(std::move(signingOut));
         QTRY_COMPARE(window.route(), ContentView::Route::SignIn);
         QTRY_VERIFY(root.isNull());
         awaitTask(model->signIn(ada->email, ada->password));
