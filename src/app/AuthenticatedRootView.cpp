@@ -49,12 +49,9 @@ AuthenticatedRootView::AuthenticatedRootView(AuthViewModel& authViewModel,
     // Over everything in the window, at the top centre.
     uploadBanner_ = new VaultUploadProgressBanner(services.uploadProgress, this);
     // A failed import's "Try again" opens the add-to-Vault sheet again, filled in.
-    VaultItemSaver* saver = services.saver;
-    // The process-wide saver goes with the process-wide services only: a window given models of
-    // its own (another backend) must not reach for the process-wide backend through it.
-    if (!saver && !services.uploadProgress && !services.makeChatViewModel)
-        saver = &VaultItemSaver::shared();
-    if (saver) {
+    // Only a saver the window is given: one taken from the process here would reach for the
+    // process-wide backend from a window given models of its own.
+    if (VaultItemSaver* saver = services.saver) {
         uploadBanner_->offerTryAgain(*saver);
         connect(saver, &VaultItemSaver::tryAgainAsked, this, [this] {
             chatViewModel_->setPreferredVaultCategory(std::nullopt);

@@ -31,9 +31,8 @@ struct SignedInServices
         makeOnboarding;
     // Null: VaultUploadProgressService::shared().
     VaultUploadProgressService* uploadProgress = nullptr;
-    // Whose failed imports the banner offers to try again. Null: VaultItemSaver::shared() when
-    // the banner shows the process-wide progress and the chat model is the process-wide kind,
-    // none otherwise.
+    // Whose failed imports the banner offers to try again. Null: the banner offers none (the
+    // running app's window is given the process-wide saver).
     VaultItemSaver* saver = nullptr;
 };
 

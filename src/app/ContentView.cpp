@@ -27,6 +27,7 @@
 #include "platform/x11/ClipboardWriter.h"
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
+#include "vault/VaultItemSaver.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QTimer>
@@ -119,7 +120,9 @@ ContentView::ContentView(AuthViewModel* authViewModel, Settings& settings,
 
 ContentView::ContentView(QWidget* parent)
     : ContentView(AuthViewModel::create(), Settings::shared(), {}, parent)
-{}
+{
+    processWide_ = true;
+}
 
 ContentView::~ContentView()
 {
@@ -222,6 +225,10 @@ QWidget* ContentView::makeScreen(Route route, bool shown)
         // Readied out of sight, the window's page comes in a turn after its frame (arrive()).
         SignedInServices services = services_;
         services.mainWindow.firstPageLater = !shown;
+        // The running app's window offers its failed imports again. Taken only now: the
+        // process-wide saver needs the backend, which a signed-in user has.
+        if (processWide_ && !services.saver)
+            services.saver = &VaultItemSaver::shared();
         screen = new AuthenticatedRootView(*authViewModel_, services, this);
         break;
     }

@@ -88,6 +88,8 @@ private:
     AuthViewModel* authViewModel_;
     Settings& settings_;
     SignedInServices services_;
+    // Built by the running app on the process-wide services (not a window given its own).
+    bool processWide_ = false;
     bool hasCompletedOnboarding_ = false;
     Route route_ = Route::Splash;
     QPointer<QWidget> screen_;
