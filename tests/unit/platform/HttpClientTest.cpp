@@ -288,22 +288,24 @@ void HttpClientTest::headersAndBodyGoOut()
 }
 
 // The server reads the whole request and closes the connection without a word: it may have
-// acted on it. Qt sends a request again on its own then; only what is safe to repeat goes twice.
+// acted on it. Qt sends a request again on its own then; only what is safe to repeat goes again.
 void HttpClientTest::droppedConnection_data()
 {
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<std::optional<bool>>("repeatable");
     QTest::addColumn<bool>("keptAlive"); // over a connection an earlier answer left open
-    QTest::addColumn<int>("received");
-    QTest::newRow("POST") << QByteArray("POST") << std::optional<bool>() << false << 1;
+    // Whether it may go out more than once. How often Qt sends it again is its own and depends on
+    // when it sees the connection close (two or three times were both seen): only "once" is ours.
+    QTest::addColumn<bool>("sentAgain");
+    QTest::newRow("POST") << QByteArray("POST") << std::optional<bool>() << false << false;
     QTest::newRow("POST over a kept-alive connection")
-        << QByteArray("POST") << std::optional<bool>() << true << 1;
+        << QByteArray("POST") << std::optional<bool>() << true << false;
     QTest::newRow("POST of a large body")
-        << QByteArray("POST") << std::optional<bool>() << false << 1;
-    QTest::newRow("PATCH") << QByteArray("PATCH") << std::optional<bool>() << false << 1;
+        << QByteArray("POST") << std::optional<bool>() << false << false;
+    QTest::newRow("PATCH") << QByteArray("PATCH") << std::optional<bool>() << false << false;
     QTest::newRow("POST marked repeatable")
-        << QByteArray("POST") << std::optional<bool>(true) << false << 2;
-    QTest::newRow("PUT") << QByteArray("PUT") << std::optional<bool>() << false << 2;
+        << QByteArray("POST") << std::optional<bool>(true) << false << true;
+    QTest::newRow("PUT") << QByteArray("PUT") << std::optional<bool>() << false << true;
 }
 
 void HttpClientTest::droppedConnection()
@@ -311,7 +313,7 @@ void HttpClientTest::droppedConnection()
     QFETCH(QByteArray, method);
     QFETCH(std::optional<bool>, repeatable);
     QFETCH(bool, keptAlive);
-    QFETCH(int, received);
+    QFETCH(bool, sentAgain);
     RawServer server;
     server.routes["/ok"] = [](QTcpSocket* s) { RawServer::answer(s, ok("hello")); };
     server.routes["/drop"] = [](QTcpSocket* s) { s->abort(); };
@@ -333,7 +335,11 @@ void HttpClientTest::droppedConnection()
     QCOMPARE(result.failure, HttpFailure::ConnectionLost);
     QVERIFY(!result.reason.isEmpty());
     QTest::qWait(100);
-    QCOMPARE(server.paths.count("/drop"), received);
+    const int received = server.paths.count("/drop");
+    if (sentAgain)
+        QVERIFY2(received >= 2 && received <= 4, qPrintable(QString::number(received)));
+    else
+        QCOMPARE(received, 1);
 }
 
 void HttpClientTest::largeAnswerArrivesWhole_data()
