@@ -12,6 +12,7 @@
 #include "promptbar/WindowManager.h"
 
 #include "design/ControlFeedback.h"
+#include "design/HeightFitting.h"
 #include "design/ShadowHost.h"
 #include "design/Transition.h"
 
@@ -153,6 +154,7 @@ void FloatingRootView::reportSize(bool force)
 
 void FloatingRootView::reportLaidOutSize(bool force)
 {
+    fitHeight();
     const QSize size = stack_->sizeHint();
     if (size.isEmpty() || (!force && size == lastReported_))
         return;
@@ -170,6 +172,50 @@ void FloatingRootView::fitToScreenWidth(int width)
         bar->setWidthLimit(room);
     failure_->setMaximumWidth(std::clamp(room, 0, int(PromptInput::capsuleWidth)));
     reportSize();
+}
+
+void FloatingRootView::fitToScreenHeight(int height)
+{
+    if (height == fittedHeight_)
+        return;
+    fittedHeight_ = height;
+    reportSize();
+}
+
+void FloatingRootView::fitHeight()
+{
+    // Top to bottom, which is also the order in which they give up room: the cards, then the
+    // bar's menus and its tall editor (where the user is typing).
+    QList<std::pair<QWidget*, HeightFitting*>> pieces;
+    const auto consider = [&](QWidget* w) {
+        if (auto* piece = dynamic_cast<HeightFitting*>(w); piece && w->isVisibleTo(this))
+            pieces.append({w, piece});
+    };
+    consider(questionCard_);
+    consider(summaryCard_);
+    if (auto* bar = qobject_cast<PromptBarView*>(bar_))
+        for (QWidget* w : bar->heightFittingPieces())
+            consider(w);
+
+    const QMargins margins = stack_->contentsMargins();
+    // What the pieces would take, each at its own height, and what the rest takes.
+    int natural = stack_->sizeHint().height() - margins.top() - margins.bottom();
+    for (const auto& [w, piece] : std::as_const(pieces))
+        natural += piece->naturalHeight() - w->sizeHint().height();
+    int shown = natural;
+    int excess = fittedHeight_ > 0 ? natural - (fittedHeight_ - kLeastTopInset - kBottomInset) : 0;
+    for (const auto& [w, piece] : std::as_const(pieces)) {
+        const int give =
+            std::clamp(excess, 0, std::max(0, piece->naturalHeight() - piece->leastHeight()));
+        excess -= give;
+        shown -= give;
+        piece->setHeightLimit(give > 0 ? piece->naturalHeight() - give : QWIDGETSIZE_MAX);
+    }
+    const int top = fittedHeight_ > 0
+                        ? std::clamp(fittedHeight_ - kBottomInset - shown, 0, int(kTopInset))
+                        : int(kTopInset);
+    if (top != margins.top())
+        stack_->setContentsMargins(kSideInset, top, kSideInset, kBottomInset);
 }
 
 void FloatingRootView::paintEvent(QPaintEvent*)
