@@ -184,33 +184,57 @@ void FloatingRootView::fitToScreenHeight(int height)
 
 void FloatingRootView::fitHeight()
 {
-    // Top to bottom, which is also the order in which they give up room: the cards, then the
-    // bar's menus and its tall editor (where the user is typing).
-    QList<std::pair<QWidget*, HeightFitting*>> pieces;
-    const auto consider = [&](QWidget* w) {
-        if (auto* piece = dynamic_cast<HeightFitting*>(w); piece && w->isVisibleTo(this))
-            pieces.append({w, piece});
+    // Two groups give up room in turn: first the cards, then what the bar shows (its menus and
+    // its tall editor, where the user is at work), the pieces of a group each in proportion to
+    // what it can spare.
+    struct Piece
+    {
+        QWidget* widget;
+        HeightFitting* fitting;
+        int group;
     };
-    consider(questionCard_);
-    consider(summaryCard_);
+    QList<Piece> pieces;
+    const auto consider = [&](QWidget* w, int group) {
+        if (auto* fitting = dynamic_cast<HeightFitting*>(w); fitting && w->isVisibleTo(this))
+            pieces.append({w, fitting, group});
+    };
+    consider(questionCard_, 0);
+    consider(summaryCard_, 0);
     if (auto* bar = qobject_cast<PromptBarView*>(bar_))
         for (QWidget* w : bar->heightFittingPieces())
-            consider(w);
+            consider(w, 1);
 
     const QMargins margins = stack_->contentsMargins();
     // What the pieces would take, each at its own height, and what the rest takes.
     int natural = stack_->sizeHint().height() - margins.top() - margins.bottom();
-    for (const auto& [w, piece] : std::as_const(pieces))
-        natural += piece->naturalHeight() - w->sizeHint().height();
-    int shown = natural;
+    for (const Piece& p : std::as_const(pieces))
+        natural += p.fitting->naturalHeight() - p.widget->sizeHint().height();
     int excess = fittedHeight_ > 0 ? natural - (fittedHeight_ - kLeastTopInset - kBottomInset) : 0;
-    for (const auto& [w, piece] : std::as_const(pieces)) {
-        const int give =
-            std::clamp(excess, 0, std::max(0, piece->naturalHeight() - piece->leastHeight()));
-        excess -= give;
-        shown -= give;
-        piece->setHeightLimit(give > 0 ? piece->naturalHeight() - give : QWIDGETSIZE_MAX);
+    int shown = natural;
+    QList<int> gives(pieces.size(), 0);
+    for (const int group : {0, 1}) {
+        int spare = 0;
+        for (const Piece& p : std::as_const(pieces))
+            if (p.group == group)
+                spare += std::max(0, p.fitting->naturalHeight() - p.fitting->leastHeight());
+        const int taken = std::clamp(excess, 0, spare);
+        int left = taken;
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (pieces.at(i).group != group || spare == 0)
+                continue;
+            const int own = std::max(0, pieces.at(i).fitting->naturalHeight() -
+                                            pieces.at(i).fitting->leastHeight());
+            // Rounded up, so the group gives all it must; the last pieces take what is left.
+            gives[i] = std::min({left, own, int((qint64(taken) * own + spare - 1) / spare)});
+            left -= gives.at(i);
+        }
+        excess -= taken;
+        shown -= taken;
     }
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        pieces.at(i).fitting->setHeightLimit(
+            gives.at(i) > 0 ? pieces.at(i).fitting->naturalHeight() - gives.at(i)
+                            : QWIDGETSIZE_MAX);
     const int top = fittedHeight_ > 0
                         ? std::clamp(fittedHeight_ - kBottomInset - shown, 0, int(kTopInset))
                         : int(kTopInset);
