@@ -5,6 +5,7 @@
 #include "design/FittedScroll.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/HeightFitting.h"
 #include "design/ShadowHost.h"
 #include "platform/Settings.h"
 #include "promptbar/AutoPasteService.h"
@@ -212,7 +213,7 @@ bool wholeInView(const QWidget* w)
 }
 
 // What the bar shows over a short screen.
-enum class Shown { documents, templates, questions };
+enum class Shown { documents, templates, questions, summary };
 
 void compositorRows()
 {
@@ -359,6 +360,10 @@ private Q_SLOTS:
             for (const int count : {1, 3, 12})
                 QTest::addRow("%d, %d long questions", screen, count)
                     << screen << Shown::questions << count;
+            // A summary lists every document used: too many for any screen.
+            for (const int count : {0, 3, 40})
+                QTest::addRow("%d, summary of %d documents", screen, count)
+                    << screen << Shown::summary << count;
         }
     }
     void wholeBarFitsAShortScreen()
@@ -397,6 +402,17 @@ private Q_SLOTS:
                                   {},
                                   {}});
             b.model.setInteractiveElements(questions);
+        } else if (shown == Shown::summary) {
+            PromptSummary summary;
+            for (int i = 0; i < 5; ++i) {
+                summary.understood.append(QStringLiteral("A board update, point %1").arg(i));
+                summary.included.append(QStringLiteral("The figures of quarter %1").arg(i));
+                summary.assumptions.append(QStringLiteral("The board read update %1").arg(i));
+            }
+            for (int i = 0; i < count; ++i)
+                summary.documentsUsed.append(
+                    {QString::number(i), QStringLiteral("Report %1").arg(i), {}, 3});
+            b.model.setPromptSummary(summary);
         } else {
             b.bar->switchToTextMode();
             if (count > 0)
@@ -411,6 +427,8 @@ private Q_SLOTS:
         QList<QWidget*> pieces{b.bar->micButton()->parentWidget()};
         if (shown == Shown::questions) {
             pieces += {b.root.questionCard()};
+        } else if (shown == Shown::summary) {
+            pieces += {b.root.summaryCard()};
         } else {
             pieces += {b.bar->capsule(), b.bar->textInput()};
             if (count > 0)
@@ -421,7 +439,8 @@ private Q_SLOTS:
             menu = b.bar->vaultMenu();
         else if (shown == Shown::templates)
             menu = b.bar->templateMenu();
-        QCOMPARE(menu && !menu->isEmpty(), shown != Shown::questions && count > 0);
+        QCOMPARE(menu && !menu->isEmpty(),
+                 (shown == Shown::documents || shown == Shown::templates) && count > 0);
         if (menu && !menu->isEmpty())
             pieces += menu;
         for (const QWidget* piece : std::as_const(pieces)) {
@@ -429,14 +448,21 @@ private Q_SLOTS:
             QVERIFY2(b.in(piece).top() >= 0 && b.in(piece).bottom() < b.root.height(),
                      piece->metaObject()->className());
         }
-        // On a tall screen nothing scrolls that the design shows whole.
-        if (screenHeight == 1080) {
-            for (const FittedScroll* area : b.root.findChildren<FittedScroll*>())
-                if (area->isVisible() && area->contentHeight() + 40 < 500)
-                    QCOMPARE(area->height(), area->contentHeight());
+        // On a tall screen every piece has its own height, unless it has more than any screen
+        // holds; then it scrolls.
+        const bool moreThanAnyScreen = shown == Shown::summary && count == 40;
+        if (screenHeight == 1080 && !moreThanAnyScreen) {
+            for (QWidget* w : b.root.findChildren<QWidget*>())
+                if (const auto* piece = dynamic_cast<const HeightFitting*>(w);
+                    piece && w->isVisible())
+                    QCOMPARE(w->height(), piece->naturalHeight());
             QCOMPARE(b.bar->textInput()->height(), shown == Shown::templates
                                                        ? PromptInput::tallEditorHeight
                                                        : b.bar->textInput()->sizeHint().height());
+        }
+        if (moreThanAnyScreen) {
+            auto* card = qobject_cast<FloatingPromptSummaryCard*>(b.root.summaryCard());
+            QVERIFY(card->sectionsArea()->height() < card->sectionsArea()->contentHeight());
         }
 
         if (menu && !menu->isEmpty()) {
@@ -463,13 +489,15 @@ private Q_SLOTS:
             QCOMPARE(QApplication::focusWidget(), card->continueButton());
         }
 
-        // Settled, nothing moves or paints again while nothing changes.
+        // Settled, nothing moves or paints again while nothing changes (but the summary's
+        // countdown).
         b.settle();
         QSignalSpy reports(&b.root, &FloatingRootView::sizeReported);
         PaintCounter painted(&b.root);
         QTest::qWait(200);
         QCOMPARE(reports.count(), 0);
-        QCOMPARE(painted.paints, 0);
+        if (shown != Shown::summary)
+            QCOMPARE(painted.paints, 0);
     }
 
     // Every frame the panel paints after Send or Reset shows the bar laid out as that change
