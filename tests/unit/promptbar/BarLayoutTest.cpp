@@ -500,6 +500,34 @@ private Q_SLOTS:
             QCOMPARE(painted.paints, 0);
     }
 
+    // In the floating panel the room is what the screen's usable area has above the anchor:
+    // a tall card keeps the panel on the screen, also once the bar is dragged up.
+    void thePanelStaysOnItsScreen()
+    {
+        Bar b;
+        KeyablePanel* panel = b.inPanel();
+        QVERIFY(panel);
+        QList<InteractiveElement> questions;
+        for (int i = 0; i < 12; ++i)
+            questions.append({QString::number(i),
+                              InteractiveElementType::Text,
+                              QStringLiteral("Anything else?"),
+                              {},
+                              {},
+                              {},
+                              {},
+                              {}});
+        b.model.setInteractiveElements(questions);
+        const QRect usable = panel->screen()->availableGeometry();
+        for (const qreal lift : {0.0, -usable.height() / 4.0}) {
+            b.windows->moveBy(0, lift);
+            b.settle();
+            QTRY_COMPARE(panel->size(), b.root.size());
+            QVERIFY2(usable.contains(panel->geometry()),
+                     qPrintable(QStringLiteral("%1 px up").arg(-lift)));
+        }
+    }
+
     // Every frame the panel paints after Send or Reset shows the bar laid out as that change
     // asks, never a piece where it was before; after Send the capsule is gone in the first
     // frame, never fading over the thinking row that takes its place.
