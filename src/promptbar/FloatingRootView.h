@@ -66,7 +66,8 @@ public:
     bool isVoiceMode() const { return isVoiceMode_; }
     void setVoiceMode(bool voiceMode);
 
-    // The ideal size: the stack plus its insets (40 points wider, 157 taller).
+    // The ideal size: the stack plus its insets (40 points wider, 157 taller; less tall on a
+    // short screen).
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
