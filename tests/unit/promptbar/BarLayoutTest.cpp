@@ -30,6 +30,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -490,7 +491,11 @@ private Q_SLOTS:
         }
 
         // Settled, nothing moves or paints again while nothing changes (but the summary's
-        // countdown).
+        // countdown, and the field's caret, which blinks when the desktop asks for it).
+        const int flashTime = QApplication::cursorFlashTime();
+        const auto restoreFlash =
+            qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+        QApplication::setCursorFlashTime(0);
         b.settle();
         QSignalSpy reports(&b.root, &FloatingRootView::sizeReported);
         PaintCounter painted(&b.root);
