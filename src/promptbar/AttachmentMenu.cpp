@@ -184,8 +184,9 @@ void AttachmentPopover::place()
     // Below the paperclip, centred on it; above it when the host has no room below.
     const QRect a(anchor_->mapTo(parentWidget(), QPoint(0, 0)), anchor_->size());
     QPoint at(a.center().x() - width() / 2 + 1, a.bottom() + 1 + kGap);
+    // Never out of the host (a short screen leaves little room above the capsule).
     if (at.y() + height() > parentWidget()->height())
-        at.setY(a.top() - kGap - height());
+        at.setY(std::max(0, a.top() - kGap - height()));
     at.setX(std::clamp(at.x(), 0, std::max(0, parentWidget()->width() - width())));
     move(at);
 }

@@ -2,6 +2,7 @@
 
 #include "design/Color.h"
 #include "design/Compositor.h"
+#include "design/FittedScroll.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Labels.h"
@@ -25,6 +26,10 @@ constexpr int kMaxWidth = 580;
 constexpr qreal kRadius = 22;
 constexpr int kBarHeight = 4;
 constexpr int kBottomPadding = 12;
+// Under the sections, inside the glass: scrolled sections end there, not at the glass's edge.
+constexpr int kSectionsBottomInset = 18;
+// On a short screen the sections keep at least this much room: a header and two rows.
+constexpr int kLeastSectionsHeight = 96;
 
 const Shadow& cardShadow()
 {
@@ -182,10 +187,21 @@ FloatingPromptSummaryCard::FloatingPromptSummaryCard(const PromptSummary& summar
     body_->installEventFilter(this);
     outer->addWidget(body_, 0, Qt::AlignHCenter);
 
-    auto* sections = new QVBoxLayout(body_);
-    sections->setContentsMargins(20, kBarHeight + 16, 20, 18);
+    // The progress bar stays along the top; the sections scroll under it when they must.
+    auto* column = new QVBoxLayout(body_);
+    column->setContentsMargins(0, kBarHeight, 0, kSectionsBottomInset);
+    column->setSpacing(0);
+    auto* content = new QWidget;
+    auto* sections = new QVBoxLayout(content);
+    sections->setContentsMargins(20, 16, 20, 0);
     sections->setSpacing(16);
     buildSections(sections);
+    sectionsArea_ = new FittedScroll(
+        std::clamp(std::max(kIdealWidth, sections->sizeHint().width()), kMinWidth, kMaxWidth),
+        body_);
+    sectionsArea_->setWidget(content);
+    content->setAutoFillBackground(false);
+    column->addWidget(sectionsArea_);
 
     dismissTimer_.setSingleShot(true);
     connect(&dismissTimer_, &QTimer::timeout, this, [this] {
@@ -235,7 +251,7 @@ void FloatingPromptSummaryCard::buildSections(QVBoxLayout* layout)
     const bool fr = ZeredStrings::shared().isFrench();
     auto addSection = [&](const QString& title, int count,
                           const std::function<void(QVBoxLayout*, QWidget*)>& fill) {
-        auto* section = new QWidget(body_);
+        auto* section = new QWidget(layout->parentWidget());
         auto* col = new QVBoxLayout(section);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(8);
@@ -418,6 +434,24 @@ void FloatingPromptSummaryCard::hideEvent(QHideEvent* event)
         hover_.setNow(0);
         bar_.setNow(4);
     }
+}
+
+int FloatingPromptSummaryCard::naturalHeight() const
+{
+    return kBarHeight + sectionsArea_->contentHeight() + kSectionsBottomInset + kBottomPadding;
+}
+
+int FloatingPromptSummaryCard::leastHeight() const
+{
+    return std::min(naturalHeight(),
+                    kBarHeight + kLeastSectionsHeight + kSectionsBottomInset + kBottomPadding);
+}
+
+void FloatingPromptSummaryCard::setHeightLimit(int height)
+{
+    sectionsArea_->setHeightLimit(
+        height >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX
+                                  : height - kBarHeight - kSectionsBottomInset - kBottomPadding);
 }
 
 QPainterPath FloatingPromptSummaryCard::shadowShape() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/HeightFitting.h"
 #include "design/Shadow.h"
 #include "design/Tween.h"
 
@@ -17,6 +18,8 @@ class QVBoxLayout;
 
 namespace zered {
 
+class FittedScroll;
+
 // Milliseconds on a monotonic scale. The summary card reads time only through this, so a test
 // can move time by hand.
 class CountdownClock
@@ -30,8 +33,9 @@ public:
 
 // The short-lived card that tells the user what the workflow understood, what it put into the
 // prompt, its assumptions and the documents it used. It dismisses itself after 5 s; a bar along
-// its top shows the time left, and the countdown pauses while the pointer is over the card.
-class FloatingPromptSummaryCard : public QWidget, public ShadowCaster
+// its top shows the time left, and the countdown pauses while the pointer is over the card. When
+// the screen has no room for all of it (many documents), its sections scroll under the bar.
+class FloatingPromptSummaryCard : public QWidget, public ShadowCaster, public HeightFitting
 {
     Q_OBJECT
 public:
@@ -55,6 +59,12 @@ public:
     double barHeight() const { return bar_.value(); }
     bool isDismissPending() const { return running_; }
     QWidget* body() const { return body_; }
+    // The sections' scroll area, under the progress bar.
+    FittedScroll* sectionsArea() const { return sectionsArea_; }
+
+    int naturalHeight() const override;
+    int leastHeight() const override;
+    void setHeightLimit(int height) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -77,6 +87,7 @@ private:
     CountdownClock& clock_;
 
     QWidget* body_ = nullptr;
+    FittedScroll* sectionsArea_ = nullptr;
     double progressAtRunStart_ = 0;
     qint64 runStartMs_ = 0;
     double runDuration_ = totalDuration;

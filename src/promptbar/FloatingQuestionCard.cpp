@@ -2,6 +2,7 @@
 
 #include "design/Color.h"
 #include "design/ControlFeedback.h"
+#include "design/FittedScroll.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Labels.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <tuple>
@@ -25,33 +25,14 @@ constexpr int kMinWidth = 320;
 constexpr int kMaxWidth = 420;
 constexpr int kMaxHeight = 500;
 constexpr qreal kRadius = 24;
+// On a short screen the questions keep at least this much room: a question and its answers.
+constexpr int kLeastQuestionsHeight = 96;
 
 const Shadow& cardShadow()
 {
     static const Shadow s{QColor(0, 0, 0, int(0.45 * 255)), 28, QPointF(0, 12)};
     return s;
 }
-
-// Takes the widest width it may (420) and the content's height up to 500; taller forms scroll.
-class CardScroll final : public QScrollArea
-{
-public:
-    using QScrollArea::QScrollArea;
-    QSize sizeHint() const override
-    {
-        const QWidget* content = widget();
-        if (!content)
-            return {kMaxWidth, 0};
-        int h = content->hasHeightForWidth() ? content->heightForWidth(kMaxWidth) : -1;
-        if (h < 0)
-            h = content->layout() ? content->layout()->totalHeightForWidth(kMaxWidth) : -1;
-        if (h < 0)
-            h = content->sizeHint().height();
-        return {kMaxWidth, std::min(kMaxHeight, h)};
-    }
-    // The card keeps its height (at most 500); only taller content scrolls.
-    QSize minimumSizeHint() const override { return {kMinWidth, sizeHint().height()}; }
-};
 
 PaintedButton* cardButton(const QString& name, QWidget* parent)
 {
@@ -94,22 +75,26 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message,
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new CardScroll(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setWidgetResizable(true);
-    scroll_->setMinimumWidth(kMinWidth);
-    scroll_->setMaximumWidth(kMaxWidth);
-    scroll_->setMaximumHeight(kMaxHeight);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setAutoFillBackground(false);
-    outer->addWidget(scroll_);
+    // The glass: the questions, then the button bar, between 320 and 420 wide.
+    body_ = new QWidget(this);
+    body_->setMinimumWidth(kMinWidth);
+    body_->setMaximumWidth(kMaxWidth);
+    auto* bodyColumn = new QVBoxLayout(body_);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+    outer->addWidget(body_);
+    scroll_ = new FittedScroll(kMaxWidth, body_);
+    bodyColumn->addWidget(scroll_);
 
+    // In the scroll area before the buttons are made: the Tab order runs through the questions
+    // first.
     auto* content = new QWidget;
+    scroll_->setWidget(content);
+    // setWidget() turns the background on; the glass behind must show through.
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 20);
+    // The gap under the last question is the button bar's: the questions scroll up to it.
+    column->setContentsMargins(20, 20, 20, 0);
     column->setSpacing(20);
 
     for (const InteractiveElement& element :
@@ -143,9 +128,12 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message,
         column->addWidget(more);
     }
 
-    auto* bar = new QHBoxLayout;
+    buttonBar_ = new QWidget(body_);
+    auto* bar = new QHBoxLayout(buttonBar_);
+    // 4 more than the questions' spacing above it, the card's inset below.
+    bar->setContentsMargins(20, 20 + 4, 20, 20);
     bar->setSpacing(10);
-    auto* skip = cardButton(QStringLiteral("Skip"), content);
+    auto* skip = cardButton(QStringLiteral("Skip"), buttonBar_);
     skipLabel_ = Labels::text(QStringLiteral("Skip"), Fonts::instrumentSans(13, QFont::Medium),
                               QuestionColors::textSoft(), skip);
     fillButton(skip,
@@ -159,7 +147,7 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message,
             p.fillPath(shape, Color::white(0.05));
         Glass::paintInnerBorder(p, shape, QuestionColors::fieldStroke());
     });
-    auto* cont = cardButton(QStringLiteral("Continue"), content);
+    auto* cont = cardButton(QStringLiteral("Continue"), buttonBar_);
     continueLabel_ =
         Labels::text(QStringLiteral("Continue"), Fonts::display(13, QFont::Bold), Qt::white, cont);
     fillButton(
@@ -173,14 +161,11 @@ FloatingQuestionCard::FloatingQuestionCard(const QString& message,
     });
     bar->addWidget(skip, 1);
     bar->addWidget(cont, 1);
-    column->addSpacing(4);
-    column->addLayout(bar);
+    bodyColumn->addWidget(buttonBar_);
     skip_ = skip;
     continue_ = cont;
 
-    scroll_->setWidget(content);
-    // setWidget() turns the background on; the glass behind must show through.
-    content->setAutoFillBackground(false);
+    setHeightLimit(QWIDGETSIZE_MAX);
 
     connect(skip, &QAbstractButton::clicked, this, [this] {
         if (onSkip_) {
@@ -224,9 +209,29 @@ void FloatingQuestionCard::retranslate()
     }
 }
 
+int FloatingQuestionCard::buttonBarHeight() const
+{
+    return buttonBar_->sizeHint().height();
+}
+
+int FloatingQuestionCard::naturalHeight() const
+{
+    return std::min(kMaxHeight, scroll_->contentHeight() + buttonBarHeight());
+}
+
+int FloatingQuestionCard::leastHeight() const
+{
+    return std::min(naturalHeight(), kLeastQuestionsHeight + buttonBarHeight());
+}
+
+void FloatingQuestionCard::setHeightLimit(int height)
+{
+    scroll_->setHeightLimit(std::min(height, kMaxHeight) - buttonBarHeight());
+}
+
 QPainterPath FloatingQuestionCard::shadowShape() const
 {
-    return Glass::roundedRect(QRectF(scroll_->geometry()), kRadius);
+    return Glass::roundedRect(QRectF(body_->geometry()), kRadius);
 }
 
 Shadow FloatingQuestionCard::castShadow() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/HeightFitting.h"
 #include "design/Shadow.h"
 #include "model/InteractiveElement.h"
 #include "model/InteractiveResponse.h"
@@ -10,14 +11,16 @@
 
 class QAbstractButton;
 class QLabel;
-class QScrollArea;
 
 namespace zered {
 
+class FittedScroll;
+
 // The clarifying-question card: one answer row per question of the workflow's form, then Skip
 // and Continue. It owns the answers while it is shown and knows nothing of the network:
-// Continue hands the answers to onSubmit, Skip calls onSkip.
-class FloatingQuestionCard : public QWidget, public ShadowCaster
+// Continue hands the answers to onSubmit, Skip calls onSkip. The questions scroll when the card
+// is kept low (at most 500, less on a short screen); Skip and Continue stay in sight under them.
+class FloatingQuestionCard : public QWidget, public ShadowCaster, public HeightFitting
 {
     Q_OBJECT
 public:
@@ -31,7 +34,8 @@ public:
     const InteractiveResponse& responses() const { return responses_; }
     QAbstractButton* continueButton() const { return continue_; }
     QAbstractButton* skipButton() const { return skip_; }
-    QScrollArea* scrollArea() const { return scroll_; }
+    // The questions' scroll area (the buttons lie under it).
+    FittedScroll* scrollArea() const { return scroll_; }
     const QList<InteractiveElement>& elements() const { return elements_; }
     // The text of the reply that carried the questions; the card shows nothing of it.
     void setMessage(const QString& message) { message_ = message; }
@@ -41,18 +45,26 @@ public:
     // changes; without this they stay English, as on the English-only onboarding.
     void followLanguage();
 
+    int naturalHeight() const override;
+    int leastHeight() const override;
+    void setHeightLimit(int height) override;
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     void retranslate();
+    // The height of the button bar with the gap above it and the inset below.
+    int buttonBarHeight() const;
 
     QString message_;
     QList<InteractiveElement> elements_;
     std::function<void(const InteractiveResponse&)> onSubmit_;
     std::function<void()> onSkip_;
     InteractiveResponse responses_;
-    QScrollArea* scroll_ = nullptr;
+    QWidget* body_ = nullptr;
+    FittedScroll* scroll_ = nullptr;
+    QWidget* buttonBar_ = nullptr;
     QAbstractButton* continue_ = nullptr;
     QAbstractButton* skip_ = nullptr;
     QLabel* skipLabel_ = nullptr;

@@ -12,6 +12,7 @@
 #include "promptbar/WindowManager.h"
 
 #include "design/ControlFeedback.h"
+#include "design/HeightFitting.h"
 #include "design/ShadowHost.h"
 #include "design/Transition.h"
 
@@ -153,6 +154,7 @@ void FloatingRootView::reportSize(bool force)
 
 void FloatingRootView::reportLaidOutSize(bool force)
 {
+    fitHeight();
     const QSize size = stack_->sizeHint();
     if (size.isEmpty() || (!force && size == lastReported_))
         return;
@@ -170,6 +172,74 @@ void FloatingRootView::fitToScreenWidth(int width)
         bar->setWidthLimit(room);
     failure_->setMaximumWidth(std::clamp(room, 0, int(PromptInput::capsuleWidth)));
     reportSize();
+}
+
+void FloatingRootView::fitToScreenHeight(int height)
+{
+    if (height == fittedHeight_)
+        return;
+    fittedHeight_ = height;
+    reportSize();
+}
+
+void FloatingRootView::fitHeight()
+{
+    // Two groups give up room in turn: first the cards, then what the bar shows (its menus and
+    // its tall editor, where the user is at work), the pieces of a group each in proportion to
+    // what it can spare.
+    struct Piece
+    {
+        QWidget* widget;
+        HeightFitting* fitting;
+        int group;
+    };
+    QList<Piece> pieces;
+    const auto consider = [&](QWidget* w, int group) {
+        if (auto* fitting = dynamic_cast<HeightFitting*>(w); fitting && w->isVisibleTo(this))
+            pieces.append({w, fitting, group});
+    };
+    consider(questionCard_, 0);
+    consider(summaryCard_, 0);
+    if (auto* bar = qobject_cast<PromptBarView*>(bar_))
+        for (QWidget* w : bar->heightFittingPieces())
+            consider(w, 1);
+
+    const QMargins margins = stack_->contentsMargins();
+    // What the pieces would take, each at its own height, and what the rest takes.
+    int natural = stack_->sizeHint().height() - margins.top() - margins.bottom();
+    for (const Piece& p : std::as_const(pieces))
+        natural += p.fitting->naturalHeight() - p.widget->sizeHint().height();
+    int excess = fittedHeight_ > 0 ? natural - (fittedHeight_ - kLeastTopInset - kBottomInset) : 0;
+    int shown = natural;
+    QList<int> gives(pieces.size(), 0);
+    for (const int group : {0, 1}) {
+        int spare = 0;
+        for (const Piece& p : std::as_const(pieces))
+            if (p.group == group)
+                spare += std::max(0, p.fitting->naturalHeight() - p.fitting->leastHeight());
+        const int taken = std::clamp(excess, 0, spare);
+        int left = taken;
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (pieces.at(i).group != group || spare == 0)
+                continue;
+            const int own = std::max(0, pieces.at(i).fitting->naturalHeight() -
+                                            pieces.at(i).fitting->leastHeight());
+            // Rounded up, so the group gives all it must; the last pieces take what is left.
+            gives[i] = std::min({left, own, int((qint64(taken) * own + spare - 1) / spare)});
+            left -= gives.at(i);
+        }
+        excess -= taken;
+        shown -= taken;
+    }
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        pieces.at(i).fitting->setHeightLimit(
+            gives.at(i) > 0 ? pieces.at(i).fitting->naturalHeight() - gives.at(i)
+                            : QWIDGETSIZE_MAX);
+    const int top = fittedHeight_ > 0
+                        ? std::clamp(fittedHeight_ - kBottomInset - shown, 0, int(kTopInset))
+                        : int(kTopInset);
+    if (top != margins.top())
+        stack_->setContentsMargins(kSideInset, top, kSideInset, kBottomInset);
 }
 
 void FloatingRootView::paintEvent(QPaintEvent*)

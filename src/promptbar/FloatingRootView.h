@@ -50,6 +50,9 @@ public:
 
     static constexpr int kSpacing = 6;
     static constexpr int kTopInset = 145;
+    // On a short screen the transparent space above gives way first, down to this (the room the
+    // topmost piece's shadow takes).
+    static constexpr int kLeastTopInset = 20;
     static constexpr int kBottomInset = 12;
     static constexpr int kSideInset = 20;
 
@@ -63,7 +66,8 @@ public:
     bool isVoiceMode() const { return isVoiceMode_; }
     void setVoiceMode(bool voiceMode);
 
-    // The ideal size: the stack plus its insets (40 points wider, 157 taller).
+    // The ideal size: the stack plus its insets (40 points wider, 157 taller; less tall on a
+    // short screen).
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -74,6 +78,10 @@ public:
     // The width of the screen the panel is on: the bar and the failure line narrow so that the
     // panel fits it.
     void fitToScreenWidth(int width);
+    // The height the panel has above its bottom edge on the screen's usable area: the space
+    // above the pieces gives way, then the cards, the menus and the tall editor show less and
+    // scroll, so that the panel fits it. 0: unknown, every piece at its own height.
+    void fitToScreenHeight(int height);
 
     QWidget* copiedToast() const;
     QWidget* thinkingRow() const;
@@ -94,6 +102,8 @@ protected:
 
 private:
     void reportLaidOutSize(bool force);
+    // Hands the height of the screen out among the pieces that can do with less.
+    void fitHeight();
     void updateToast();
     void updateThinking();
     void updateFailure();
@@ -105,6 +115,7 @@ private:
     Components components_;
     bool isVoiceMode_ = false;
     int fittedWidth_ = 0;
+    int fittedHeight_ = 0;
     QVBoxLayout* stack_;
     CopiedToast* toast_;
     ShadowHost* shadows_;

@@ -155,13 +155,38 @@ int PromptTextEdit::visualLineCount() const
     return std::max(1, lines);
 }
 
+int PromptTextEdit::linesHeight(int lines) const
+{
+    const QMargins insets = tall_ ? kEditorInsets : kFieldInsets;
+    return lines * QFontMetrics(font()).lineSpacing() + insets.top() + insets.bottom();
+}
+
 QSize PromptTextEdit::sizeHint() const
 {
     if (tall_)
-        return {width(), PromptInput::tallEditorHeight};
-    const int lines = std::clamp(visualLineCount(), 1, 3);
-    const QFontMetrics fm(font());
-    return {width(), lines * fm.lineSpacing() + kFieldInsets.top() + kFieldInsets.bottom()};
+        return {width(), std::clamp(heightLimit_, leastHeight(), naturalHeight())};
+    return {width(), linesHeight(std::clamp(visualLineCount(), 1, 3))};
+}
+
+int PromptTextEdit::naturalHeight() const
+{
+    return tall_ ? PromptInput::tallEditorHeight : sizeHint().height();
+}
+
+int PromptTextEdit::leastHeight() const
+{
+    return tall_ ? std::min(PromptInput::tallEditorHeight, linesHeight(3)) : naturalHeight();
+}
+
+void PromptTextEdit::setHeightLimit(int height)
+{
+    if (height == heightLimit_)
+        return;
+    heightLimit_ = height;
+    if (tall_) {
+        setFixedHeight(sizeHint().height());
+        ensureCursorVisible();
+    }
 }
 
 void PromptTextEdit::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/HeightFitting.h"
 #include "design/PaintedButton.h"
 #include "design/Shadow.h"
 #include "model/VaultDocument.h"
@@ -40,8 +41,9 @@ std::optional<VaultDocument> templateForShortcut(const QString& text,
 } // namespace PromptInput
 
 // The text input of the capsule: Return sends, Shift+Return breaks the line. Collapsed it grows
-// from one to three lines; expanded it is the tall editor.
-class PromptTextEdit : public QPlainTextEdit
+// from one to three lines; expanded it is the tall editor, lower on a short screen (down to the
+// collapsed field's three lines), its text scrolling.
+class PromptTextEdit : public QPlainTextEdit, public HeightFitting
 {
     Q_OBJECT
 public:
@@ -49,6 +51,10 @@ public:
     void setTall(bool tall);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    int naturalHeight() const override;
+    int leastHeight() const override;
+    void setHeightLimit(int height) override;
 
 Q_SIGNALS:
     void submitRequested();
@@ -58,7 +64,9 @@ protected:
 
 private:
     int visualLineCount() const;
+    int linesHeight(int lines) const;
     bool tall_ = false;
+    int heightLimit_ = QWIDGETSIZE_MAX;
 };
 
 // The capsule: paperclip column, text input, and the expand and send buttons. It mirrors the

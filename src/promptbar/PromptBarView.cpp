@@ -423,6 +423,17 @@ void PromptBarView::setWidthLimit(int width)
         tagsRow_->setMaximumWidth(std::min(SelectedTagsRow::maxWidth, widthLimit_));
 }
 
+QList<QWidget*> PromptBarView::heightFittingPieces() const
+{
+    QList<QWidget*> pieces;
+    for (QWidget* menu :
+         {static_cast<QWidget*>(vaultMenu_.data()), static_cast<QWidget*>(templateMenu_.data())})
+        if (menu)
+            pieces.append(menu);
+    pieces.append(capsule_->input());
+    return pieces;
+}
+
 void PromptBarView::startWriting()
 {
     if (uiState_ == FloatingUIState::textMode)

@@ -76,6 +76,9 @@ public:
     void toggleAttachMenu();
     // The widest the bar may be (the screen's room): the capsule and the chips narrow to fit.
     void setWidthLimit(int width);
+    // What of the bar grows lower on a short screen, the first given up first: the menus, then
+    // the tall editor.
+    QList<QWidget*> heightFittingPieces() const;
     // Where the keyboard goes when the bar shows, or when a card that had it goes: the field in
     // text mode, the stop button in voice mode, else the keyboard button.
     void placeFocus();

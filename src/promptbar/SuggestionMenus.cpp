@@ -2,6 +2,7 @@
 
 #include "design/Accessibility.h"
 #include "design/Color.h"
+#include "design/FittedScroll.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
 #include "design/Labels.h"
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace zered {
@@ -74,6 +76,16 @@ SuggestionMenu::SuggestionMenu(DesktopViewModel& viewModel, const QString& query
     layout_ = new QVBoxLayout(this);
     layout_->setSpacing(2);
     layout_->setSizeConstraint(QLayout::SetFixedSize);
+    layout_->setContentsMargins(6, 0, 6, 8);
+    rowsArea_ = new FittedScroll(menuWidth - 12, this);
+    auto* rows = new QWidget;
+    rowsLayout_ = new QVBoxLayout(rows);
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    rowsLayout_->setSpacing(2);
+    rowsArea_->setWidget(rows);
+    rows->setAutoFillBackground(false);
+    rowsArea_->setFixedWidth(menuWidth - 12);
+    layout_->addWidget(rowsArea_);
     connect(&viewModel_, &DesktopViewModel::allVaultItemsChanged, this, &SuggestionMenu::rebuild);
 }
 
@@ -89,34 +101,32 @@ void SuggestionMenu::rebuild()
 {
     const bool wasEmpty = items_.isEmpty();
     items_ = filtered();
-    layout_->setContentsMargins(6, 0, 6, 8);
 
     // Rows are rebuilt from scratch; the hovered row survives when its item is still listed.
     // A pick rebuilds the menu from inside the clicked row's signal: retire old rows later.
-    auto retire = [](QWidget* w) {
-        w->hide();
-        w->deleteLater();
-    };
-    if (header_)
-        retire(header_);
-    for (PaintedButton* row : std::as_const(rows_))
-        retire(row);
+    for (PaintedButton* row : std::as_const(rows_)) {
+        row->hide();
+        row->deleteLater();
+    }
     rows_.clear();
 
-    header_ = new QWidget(this);
-    auto* headerRow = new QHBoxLayout(header_);
-    headerRow->setContentsMargins(14, 10, 14, 4);
-    QFont headerFont = Fonts::instrumentSans(10, QFont::DemiBold);
-    headerFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-    auto* headerLabel = Labels::text(headerText().toUpper(), headerFont, headerColor(), header_);
-    headerLabel->setObjectName(QStringLiteral("menuHeader"));
-    headerRow->addWidget(headerLabel);
-    headerRow->addStretch(1);
-    layout_->addWidget(header_);
+    if (!header_) {
+        header_ = new QWidget(this);
+        auto* headerRow = new QHBoxLayout(header_);
+        headerRow->setContentsMargins(14, 10, 14, 4);
+        QFont headerFont = Fonts::instrumentSans(10, QFont::DemiBold);
+        headerFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+        auto* headerLabel =
+            Labels::text(headerText().toUpper(), headerFont, headerColor(), header_);
+        headerLabel->setObjectName(QStringLiteral("menuHeader"));
+        headerRow->addWidget(headerLabel);
+        headerRow->addStretch(1);
+        layout_->insertWidget(0, header_);
+    }
 
     bool hoveredStillListed = false;
     for (const VaultDocument& document : items_) {
-        auto* row = new PaintedButton(this);
+        auto* row = new PaintedButton(rowsArea_->widget());
         row->setAccessibleName(document.title);
         row->setProperty("documentId", document.id);
         row->setFixedWidth(menuWidth - 12);
@@ -140,7 +150,7 @@ void SuggestionMenu::rebuild()
         connect(row, &PaintedButton::clicked, this, [this, document] {
             Motion::withAnimation(Spring{0.3, 0.825}, [this, &document] { pick(document); });
         });
-        layout_->addWidget(row);
+        rowsLayout_->addWidget(row);
         rows_.append(row);
         hoveredStillListed = hoveredStillListed || hoveredItem_ == id;
     }
@@ -149,6 +159,8 @@ void SuggestionMenu::rebuild()
         keyboardLit_ = false;
     }
 
+    // A new list is read from its top.
+    rowsArea_->verticalScrollBar()->setValue(0);
     setVisible(!items_.isEmpty());
     updateGeometry();
     update();
@@ -175,11 +187,31 @@ void SuggestionMenu::setCurrentRow(int row)
         Accessibility::setSelected(rows_.at(i), i == row);
         rows_.at(i)->update();
     }
+    if (row >= 0 && row < rows_.size())
+        rowsArea_->keepVisible(rows_.at(row));
     // The keyboard stays in the field: a screen reader is told which row it points at.
     if (row >= 0 && row < rows_.size() && QAccessible::isActive()) {
         QAccessibleEvent event(rows_.at(row), QAccessible::Focus);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+int SuggestionMenu::naturalHeight() const
+{
+    return sizeHint().height() - rowsArea_->sizeHint().height() + rowsArea_->contentHeight();
+}
+
+int SuggestionMenu::leastHeight() const
+{
+    // The header and the first row.
+    const int firstRow = rows_.isEmpty() ? 0 : rows_.first()->sizeHint().height();
+    return sizeHint().height() - rowsArea_->sizeHint().height() + firstRow;
+}
+
+void SuggestionMenu::setHeightLimit(int height)
+{
+    const int chrome = sizeHint().height() - rowsArea_->sizeHint().height();
+    rowsArea_->setHeightLimit(height >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : height - chrome);
 }
 
 QPainterPath SuggestionMenu::shadowShape() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/HeightFitting.h"
 #include "design/PaintedButton.h"
 #include "design/Shadow.h"
 
@@ -15,12 +16,14 @@ class QVBoxLayout;
 namespace zered {
 
 class DesktopViewModel;
+class FittedScroll;
 
 // Shared frame of the "@" and "#" menus: a dark rounded menu with a header and one row per
 // item, picked with the pointer, or with Up, Down and Return from the bar's field. The lists are
 // recomputed from the view model's Vault items and the query whenever either changes; with nothing
-// to list the menu hides itself entirely.
-class SuggestionMenu : public QWidget, public ShadowCaster
+// to list the menu hides itself entirely. On a short screen it shows fewer rows and scrolls, the
+// row lit from the keyboard kept in view.
+class SuggestionMenu : public QWidget, public ShadowCaster, public HeightFitting
 {
     Q_OBJECT
 public:
@@ -44,6 +47,12 @@ public:
     bool isEmpty() const { return items_.isEmpty(); }
     QPainterPath shadowShape() const override;
     Shadow castShadow() const override;
+    // The rows' scroll area, under the header.
+    FittedScroll* rowsArea() const { return rowsArea_; }
+
+    int naturalHeight() const override;
+    int leastHeight() const override;
+    void setHeightLimit(int height) override;
 
 Q_SIGNALS:
     // The list went from empty to not empty or back: the owner shows or removes the menu.
@@ -72,6 +81,8 @@ private:
     bool keyboardLit_ = false; // hoveredItem_ was lit by Up or Down, not by the pointer
     QVBoxLayout* layout_;
     QWidget* header_ = nullptr;
+    FittedScroll* rowsArea_;
+    QVBoxLayout* rowsLayout_;
 };
 
 // The "@" menu: up to five Vault documents (templates too) whose title contains the query.

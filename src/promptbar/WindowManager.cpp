@@ -212,6 +212,8 @@ void WindowManager::moveBy(qreal dx, qreal dy)
     bottomCenterPoint_ += QPointF(dx, dy);
     draggedByUser_ = true;
     placeAroundAnchor(panel_->size());
+    // Dragged up, the bar has less room above it.
+    fitContentToScreen();
 }
 
 void WindowManager::fitContentToScreen()
@@ -222,8 +224,12 @@ void WindowManager::fitContentToScreen()
     const QScreen* screen = QGuiApplication::screenAt(bottomCenterPoint_.toPoint());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (screen)
-        root->fitToScreenWidth(screen->availableGeometry().width());
+    if (!screen)
+        return;
+    const QRect usable = screen->availableGeometry();
+    root->fitToScreenWidth(usable.width());
+    // The panel grows upward from the anchor: what lies above it on the screen is its room.
+    root->fitToScreenHeight(std::max(1, int(std::floor(bottomCenterPoint_.y())) - usable.top()));
 }
 
 void WindowManager::keepOnScreen()

@@ -76,7 +76,7 @@ public:
     void keepOnScreen();
 
 private:
-    // Narrows the content to the screen the anchor is on.
+    // Fits the content to the screen the anchor is on: its width, and the height above the anchor.
     void fitContentToScreen();
     void placeFrame(const QPointF& origin, const QSizeF& size);
     void placeAroundAnchor(const QSizeF& size);

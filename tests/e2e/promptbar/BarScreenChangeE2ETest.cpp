@@ -1,12 +1,20 @@
 // The bar after a change of screen size (xrandr), on an X server of its own whose screen can
 // change: it comes back wholly on the screen, at the place the user dragged it to when that
-// still fits.
+// still fits, and what it shows (a tall question card) fits a short screen.
+
+// Before the X headers the desktop's helpers bring, whose macros clash with Qt's names.
+#include "promptbar/AutoPasteService.h"
+#include "promptbar/DesktopViewModel.h"
+#include "promptbar/FloatingQuestionCard.h"
+#include "promptbar/FloatingRootView.h"
+
 #include "E2eSupport.h"
 #include "PrivateDesktop.h"
 
 #include "promptbar/KeyablePanel.h"
 #include "promptbar/WindowManager.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QScreen>
 
@@ -91,6 +99,51 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(windows.bottomCenterPoint(),
                  keptWhereDragged ? dragged : QPointF(large.width() / 2.0, large.height() - 60.0));
+        panel->orderOut();
+    }
+
+    // A card of many questions on a screen that becomes 640 x 480: the panel shrinks to the
+    // screen with Skip and Continue on it, and takes the card's height back on a large one.
+    void aTallCardFitsAShortScreen()
+    {
+        WindowManager windows;
+        auto* root = new FloatingRootView(nullptr, AutoPasteService::shared(),
+                                          FloatingRootView::defaultComponents());
+        windows.setupPanel(root);
+        KeyablePanel* panel = windows.panel();
+        QList<InteractiveElement> questions;
+        for (int i = 0; i < 12; ++i)
+            questions.append({QString::number(i),
+                              InteractiveElementType::Text,
+                              QStringLiteral("Anything else?"),
+                              {},
+                              {},
+                              {},
+                              {},
+                              {}});
+        root->viewModel().setInteractiveElements(questions);
+        panel->orderFront();
+        QTRY_VERIFY(panel->isVisible());
+        const int tall = root->sizeHint().height();
+        QTRY_COMPARE(panel->height(), tall);
+
+        const QSize shortScreen(640, 480);
+        QVERIFY(resizeScreen(shortScreen));
+        QTRY_VERIFY(panel->height() < tall);
+        QTRY_COMPARE(panel->windowHandle()->geometry(), panel->geometry());
+        const QRect screen(QPoint(), shortScreen);
+        QVERIFY2(screen.contains(panel->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                    .arg(panel->x())
+                                                                    .arg(panel->y())
+                                                                    .arg(panel->width())
+                                                                    .arg(panel->height())));
+        auto* card = qobject_cast<FloatingQuestionCard*>(root->questionCard());
+        QVERIFY(card);
+        const QWidget* button = card->continueButton();
+        QVERIFY(screen.contains(QRect(button->mapToGlobal(QPoint()), button->size())));
+
+        QVERIFY(resizeScreen(large));
+        QTRY_COMPARE(panel->height(), tall);
         panel->orderOut();
     }
 };

@@ -2,13 +2,16 @@
 #include "../../support/SteppedTime.h"
 #include "design/Color.h"
 #include "design/Compositor.h"
+#include "design/FittedScroll.h"
 #include "design/Fonts.h"
 #include "design/Glass.h"
+#include "design/HeightFitting.h"
 #include "design/ShadowHost.h"
 #include "platform/Settings.h"
 #include "promptbar/AutoPasteService.h"
 #include "promptbar/DesktopViewModel.h"
 #include "promptbar/FloatingPromptSummaryCard.h"
+#include "promptbar/FloatingQuestionCard.h"
 #include "promptbar/FloatingRootParts.h"
 #include "promptbar/FloatingRootView.h"
 #include "promptbar/InputCapsule.h"
@@ -19,6 +22,7 @@
 #include "promptbar/WindowManager.h"
 #include "support/RecordPrinters.h"
 
+#include <QApplication>
 #include <QBackingStore>
 #include <QCoro/QCoroTimer>
 #include <QCursor>
@@ -26,6 +30,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -39,13 +45,15 @@ using zered::testsupport::SteppedTime;
 
 namespace {
 
-VaultDocument document(const QString& title, const QString& category)
+VaultDocument document(const QString& title, const QString& category,
+                       const QString& source = QStringLiteral("manual"))
 {
     return *VaultDocument::fromJson(
         QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
                     {"user_id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
                     {"title", title},
                     {"category", category},
+                    {"source", source},
                     {"tags", QJsonArray{}},
                     {"created_at", "2025-01-01T10:00:00Z"},
                     {"updated_at", "2025-01-01T10:00:00Z"}});
@@ -180,6 +188,34 @@ private:
     bool inside_ = false;
 };
 
+// Counts the paints a widget is asked for.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Whether all of `w` shows inside the viewport of the scroll area it is in (or is in none).
+bool wholeInView(const QWidget* w)
+{
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (const auto* area = qobject_cast<const QScrollArea*>(p))
+            return area->viewport()->rect().contains(
+                QRect(w->mapTo(area->viewport(), QPoint()), w->size()));
+    return true;
+}
+
+// What the bar shows over a short screen.
+enum class Shown { documents, templates, questions, summary };
+
 void compositorRows()
 {
     QTest::addColumn<bool>("compositor");
@@ -188,6 +224,8 @@ void compositorRows()
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Shown)
 
 class BarLayoutTest : public QObject
 {
@@ -302,6 +340,197 @@ private Q_SLOTS:
         }
         // The field keeps its place inside the capsule.
         QVERIFY(b.in(b.bar->textInput()).right() < b.in(b.bar->capsule()->sendButton()).left());
+    }
+
+    // On a short screen whatever the bar shows stays on it: the space above the pieces gives
+    // way, the question card keeps Skip and Continue in sight with its questions scrolling, a
+    // menu shows fewer rows and scrolls with the lit row kept in view, the tall editor lowers.
+    // On a tall one every piece has the design's own height.
+    void wholeBarFitsAShortScreen_data()
+    {
+        QTest::addColumn<int>("screenHeight");
+        QTest::addColumn<Shown>("shown");
+        QTest::addColumn<int>("count");
+        for (const int screen : {480, 600, 768, 1080}) {
+            for (const int count : {0, 1, 3, 5}) {
+                QTest::addRow("%d, \"@\" menu of %d", screen, count)
+                    << screen << Shown::documents << count;
+                QTest::addRow("%d, \"#\" menu of %d over the tall editor", screen, count)
+                    << screen << Shown::templates << count;
+            }
+            for (const int count : {1, 3, 12})
+                QTest::addRow("%d, %d long questions", screen, count)
+                    << screen << Shown::questions << count;
+            // A summary lists every document used: too many for any screen.
+            for (const int count : {0, 3, 40})
+                QTest::addRow("%d, summary of %d documents", screen, count)
+                    << screen << Shown::summary << count;
+        }
+    }
+    void wholeBarFitsAShortScreen()
+    {
+        QFETCH(int, screenHeight);
+        QFETCH(Shown, shown);
+        QFETCH(int, count);
+        // The panel's bottom edge is 60 above the screen's: the rest is its room.
+        const int room = screenHeight - 60;
+        Bar b;
+        QApplication::setActiveWindow(&b.root);
+        QVERIFY(QTest::qWaitForWindowActive(&b.root));
+        b.root.fitToScreenWidth(1920);
+        b.root.fitToScreenHeight(room);
+
+        const QString usageNote = QStringLiteral("Use it for the weekly board update, with the "
+                                                 "figures of the quarter and the risks ahead");
+        QList<VaultDocument> items;
+        for (int i = 0; i < count; ++i)
+            items.append(shown == Shown::templates
+                             ? document(QStringLiteral("Report %1").arg(i), "template", usageNote)
+                             : document(QStringLiteral("Quarterly report %1").arg(i), "document"));
+        b.model.setAllVaultItems(items);
+        if (shown == Shown::questions) {
+            QList<InteractiveElement> questions;
+            for (int i = 0; i < count; ++i)
+                questions.append({QString::number(i),
+                                  InteractiveElementType::MultiChoice,
+                                  QStringLiteral("Which of the sections should the report open "
+                                                 "with, and in what order? (%1)")
+                                      .arg(i),
+                                  QStringList{"Summary", "Figures of the quarter", "Risks",
+                                              "Hiring", "Roadmap", "Customers", "Budget", "Other"},
+                                  {},
+                                  {},
+                                  {},
+                                  {}});
+            b.model.setInteractiveElements(questions);
+        } else if (shown == Shown::summary) {
+            PromptSummary summary;
+            for (int i = 0; i < 5; ++i) {
+                summary.understood.append(QStringLiteral("A board update, point %1").arg(i));
+                summary.included.append(QStringLiteral("The figures of quarter %1").arg(i));
+                summary.assumptions.append(QStringLiteral("The board read update %1").arg(i));
+            }
+            for (int i = 0; i < count; ++i)
+                summary.documentsUsed.append(
+                    {QString::number(i), QStringLiteral("Report %1").arg(i), {}, 3});
+            b.model.setPromptSummary(summary);
+        } else {
+            b.bar->switchToTextMode();
+            if (count > 0)
+                b.model.setSelectedDocuments({items.first()});
+            b.model.setInputText(shown == Shown::templates
+                                     ? QString(400, QLatin1Char('w')) + QStringLiteral(" #")
+                                     : QStringLiteral("Draft @"));
+        }
+        b.settle();
+
+        QVERIFY2(b.root.height() <= room, qPrintable(QString::number(b.root.height())));
+        QList<QWidget*> pieces{b.bar->micButton()->parentWidget()};
+        if (shown == Shown::questions) {
+            pieces += {b.root.questionCard()};
+        } else if (shown == Shown::summary) {
+            pieces += {b.root.summaryCard()};
+        } else {
+            pieces += {b.bar->capsule(), b.bar->textInput()};
+            if (count > 0)
+                pieces += {b.bar->tagsRow()};
+        }
+        SuggestionMenu* menu = nullptr;
+        if (shown == Shown::documents)
+            menu = b.bar->vaultMenu();
+        else if (shown == Shown::templates)
+            menu = b.bar->templateMenu();
+        QCOMPARE(menu && !menu->isEmpty(),
+                 (shown == Shown::documents || shown == Shown::templates) && count > 0);
+        if (menu && !menu->isEmpty())
+            pieces += menu;
+        for (const QWidget* piece : std::as_const(pieces)) {
+            QVERIFY(piece && piece->isVisible());
+            QVERIFY2(b.in(piece).top() >= 0 && b.in(piece).bottom() < b.root.height(),
+                     piece->metaObject()->className());
+        }
+        // On a tall screen every piece has its own height, unless it has more than any screen
+        // holds; then it scrolls.
+        const bool moreThanAnyScreen = shown == Shown::summary && count == 40;
+        if (screenHeight == 1080 && !moreThanAnyScreen) {
+            for (QWidget* w : b.root.findChildren<QWidget*>())
+                if (const auto* piece = dynamic_cast<const HeightFitting*>(w);
+                    piece && w->isVisible())
+                    QCOMPARE(w->height(), piece->naturalHeight());
+            QCOMPARE(b.bar->textInput()->height(), shown == Shown::templates
+                                                       ? PromptInput::tallEditorHeight
+                                                       : b.bar->textInput()->sizeHint().height());
+        }
+        if (moreThanAnyScreen) {
+            auto* card = qobject_cast<FloatingPromptSummaryCard*>(b.root.summaryCard());
+            QVERIFY(card->sectionsArea()->height() < card->sectionsArea()->contentHeight());
+        }
+
+        if (menu && !menu->isEmpty()) {
+            // Down through the rows and round again: the lit row is always wholly in view.
+            for (int step = 0; step < count + 2; ++step) {
+                QTest::keyClick(b.bar->textInput(), Qt::Key_Down);
+                const int lit = menu->currentRow();
+                QVERIFY(lit >= 0);
+                QVERIFY2(wholeInView(menu->rows().at(lit)), qPrintable(QString::number(lit)));
+            }
+        }
+        if (auto* card = qobject_cast<FloatingQuestionCard*>(b.root.questionCard())) {
+            // Skip and Continue show whole under the questions, and Tab reaches every control
+            // in turn, each scrolled into view, and then the buttons.
+            for (const QWidget* button : {card->skipButton(), card->continueButton()})
+                QVERIFY(!card->scrollArea()->isAncestorOf(button) && button->isVisible());
+            QVERIFY(card->scrollArea()->isAncestorOf(QApplication::focusWidget()));
+            int tabs = 0;
+            while (QApplication::focusWidget() != card->continueButton() && tabs++ < 200) {
+                QVERIFY2(wholeInView(QApplication::focusWidget()),
+                         qPrintable(QString::number(tabs)));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            QCOMPARE(QApplication::focusWidget(), card->continueButton());
+        }
+
+        // Settled, nothing moves or paints again while nothing changes (but the summary's
+        // countdown, and the field's caret, which blinks when the desktop asks for it).
+        const int flashTime = QApplication::cursorFlashTime();
+        const auto restoreFlash =
+            qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+        QApplication::setCursorFlashTime(0);
+        b.settle();
+        QSignalSpy reports(&b.root, &FloatingRootView::sizeReported);
+        PaintCounter painted(&b.root);
+        QTest::qWait(200);
+        QCOMPARE(reports.count(), 0);
+        if (shown != Shown::summary)
+            QCOMPARE(painted.paints, 0);
+    }
+
+    // In the floating panel the room is what the screen's usable area has above the anchor:
+    // a tall card keeps the panel on the screen, also once the bar is dragged up.
+    void thePanelStaysOnItsScreen()
+    {
+        Bar b;
+        KeyablePanel* panel = b.inPanel();
+        QVERIFY(panel);
+        QList<InteractiveElement> questions;
+        for (int i = 0; i < 12; ++i)
+            questions.append({QString::number(i),
+                              InteractiveElementType::Text,
+                              QStringLiteral("Anything else?"),
+                              {},
+                              {},
+                              {},
+                              {},
+                              {}});
+        b.model.setInteractiveElements(questions);
+        const QRect usable = panel->screen()->availableGeometry();
+        for (const qreal lift : {0.0, -usable.height() / 4.0}) {
+            b.windows->moveBy(0, lift);
+            b.settle();
+            QTRY_COMPARE(panel->size(), b.root.size());
+            QVERIFY2(usable.contains(panel->geometry()),
+                     qPrintable(QStringLiteral("%1 px up").arg(-lift)));
+        }
     }
 
     // Every frame the panel paints after Send or Reset shows the bar laid out as that change

@@ -1,6 +1,7 @@
 #include "../../support/ButtonShortcut.h"
 #include "../../support/UserActions.h"
 
+#include "design/FittedScroll.h"
 #include "design/Fonts.h"
 #include "promptbar/FloatingQuestionCard.h"
 #include "promptbar/QuestionRows.h"
@@ -338,6 +339,7 @@ private Q_SLOTS:
         QCOMPARE(more ? more->text() : QString(), line);
     }
 
+    // A form taller than the card scrolls its questions.
     void tallFormsScroll()
     {
         Recorder rec;
@@ -345,8 +347,12 @@ private Q_SLOTS:
         for (int i = 0; i < 12; ++i)
             many.append(element(QString::number(i), InteractiveElementType::Text, "Question"));
         auto card = makeCard(many, rec);
-        QVERIFY(card->scrollArea()->height() <= 500);
+        card->adjustSize();
+        QVERIFY(card->height() <= 500);
         QVERIFY(card->scrollArea()->widget()->height() > card->scrollArea()->height());
+        // Skip and Continue stay in sight under the questions.
+        for (const QWidget* button : {card->skipButton(), card->continueButton()})
+            QVERIFY(!card->scrollArea()->isAncestorOf(button));
     }
 };
 
