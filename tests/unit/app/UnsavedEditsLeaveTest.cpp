@@ -342,6 +342,9 @@ private Q_SLOTS:
         QVERIFY2(dialog->failureText().contains(answers ? QStringLiteral("Failed to save answers")
                                                         : QStringLiteral("Failed to save")),
                  qPrintable(dialog->failureText()));
+        // Every line of why shows, none cut by the dialog's edge.
+        const auto* why = dialog->findChild<QLabel*>(QStringLiteral("unsavedEditsFailure"));
+        QTRY_VERIFY(why->height() >= why->heightForWidth(why->width()));
         QCOMPARE(window.quits, 0);
         QTRY_COMPARE(QApplication::focusWidget(), dialog->saveButton());
         QCOMPARE(UnsavedEdits::shared().titles().size(), 1);
