@@ -1,5 +1,6 @@
 #include "backend/PermissionRequestService.h"
 
+#include "backend/RowReadBack.h"
 #include "backend/SecureValueCallback.h"
 #include "backend/SupabaseManager.h"
 #include "model/Dates.h"
@@ -232,9 +233,36 @@ QCoro::Task<std::optional<QString>> PermissionRequestService::respond(Permission
     }
 
     const UpdateRow update{granted ? QStringLiteral("granted") : QStringLiteral("denied"), now_()};
-    PostgrestQuery query = db_.from(QStringLiteral("permission_requests"));
+    SupabaseClient& db = db_;
+    const QString table = QStringLiteral("permission_requests");
+    PostgrestQuery query = db.from(table);
     query.update(update.toJson()).eq(QStringLiteral("id"), request.id);
-    co_await query.execute();
+    std::optional<Error> lost;
+    try {
+        co_await query.execute();
+    } catch (const Error& error) {
+        if (!answerLost(error))
+            throw;
+        lost = error;
+    }
+    if (lost) {
+        // The server may have written the answer before the connection went: the row says.
+        QCoro::Task<RowReadBack> reading =
+            readRowBack(db, table, request.id, QStringLiteral("status"));
+        const RowReadBack back = co_await std::move(reading);
+        const Settled settled =
+            back.settle(QStringLiteral("PermissionRequestService"), QStringLiteral("update"), table,
+                        request.id, *lost, [&update](const QJsonObject& row) {
+                            return row.value(QStringLiteral("status")).toString() == update.status;
+                        });
+        if (settled == Settled::Unknown)
+            throw unconfirmedError();
+        // Not written: the server did not act, whatever the lost answer feared.
+        if (settled == Settled::NotDone)
+            throw Error(lost->kind(),
+                        QStringLiteral("The connection closed before the server answered"),
+                        lost->httpStatus(), lost->code());
+    }
 
     if (stillTheirs(QStringLiteral("A request's answer"))) {
         self->answered_.insert(request.id);

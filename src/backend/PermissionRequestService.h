@@ -92,7 +92,10 @@ public:
     // none and writes nothing. Throws, writing nothing and keeping the shown request, the
     // keyring's KeychainError when it cannot be read (locked, absent), MissingSecret when no item
     // has the key name and NotDelivered when the workflow did not take the value; throws the
-    // backend's error when the row update fails (the shown request stays).
+    // backend's error when the row update fails (the shown request stays). An update whose
+    // answer was lost is settled by the row's status read back: as written, it went through;
+    // otherwise the lost answer's error, or the write_unconfirmed one when the row could not be
+    // read.
     QCoro::Task<std::optional<QString>> respond(PermissionRequest request, bool granted);
 
 Q_SIGNALS:

@@ -420,14 +420,29 @@ QCoro::Task<void> PromptHistoryStore::persist(QUuid entryId)
             co_return;
         }
         const QJsonObject row = insertRow(pending->item, pending->userId);
+        SupabaseClient& db = db_;
         std::optional<Error> failure;
         try {
-            const PostgrestQuery query = db_.from(table).insert(row);
+            const PostgrestQuery query = db.from(table).insert(row);
             co_await query.execute();
         } catch (const Error& error) {
-            // A conflict on the id means an earlier attempt did reach the table.
-            if (error.httpStatus() != 409)
-                failure = error;
+            failure = error;
+        }
+        // Refused for good although its status alone would have it tried again.
+        bool refused = false;
+        if (failure && failure->httpStatus() == 409) {
+            // A conflict is an earlier attempt that reached the table only when the row with
+            // this id is there; another key's conflict refuses the row. Unreadable, it is tried
+            // again.
+            QCoro::Task<RowReadBack> reading =
+                readRowBack(db, table, entryId, QString::fromLatin1("id"));
+            const RowReadBack back = co_await std::move(reading);
+            const Settled settled = back.settle(
+                QString::fromLatin1("PromptHistoryStore"), QString::fromLatin1("insert"), table,
+                entryId, *failure, [](const QJsonObject& stored) { return !stored.isEmpty(); });
+            if (settled == Settled::Done)
+                failure.reset();
+            refused = settled == Settled::NotDone;
         }
         if (!self)
             co_return;
@@ -446,7 +461,7 @@ QCoro::Task<void> PromptHistoryStore::persist(QUuid entryId)
         }
         zlog(QString::fromLatin1("[PromptHistoryStore] Failed to persist: ") +
              failure->description());
-        if (refusedForGood(*failure)) {
+        if (refused || refusedForGood(*failure)) {
             // The entry stays on screen until the next load, which no longer brings it back.
             pending_.removeIf([&](const PendingInsert& p) { return p.item.id == entryId; });
             co_return;

@@ -833,7 +833,25 @@ QCoro::Task<VaultUploadResult> VaultService::uploadFile(QString localFile, QUuid
     options.contentType = vaultMimeType(fileName);
     options.upsert = true;
     const StorageBucket storage = db_.storage().from(bucket);
-    co_await storage.upload(path, *data, options);
+    std::optional<Error> lost;
+    try {
+        co_await storage.upload(path, *data, options);
+    } catch (const Error& error) {
+        if (!answerLost(error))
+            throw;
+        lost = error;
+    }
+    if (lost) {
+        // The file may be in the bucket all the same, and no row will ever point to it (a row
+        // is written only after an upload that was answered): it is taken out again.
+        try {
+            co_await removeFile(path);
+        } catch (const Error& error) {
+            zlog(QString::fromUtf8("[VaultService] Failed to remove stored file %1: %2")
+                     .arg(path, error.description()));
+        }
+        throw *lost;
+    }
     const QUrl publicUrl = storage.publicUrl(path);
 
     VaultUploadResult result;

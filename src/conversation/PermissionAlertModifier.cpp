@@ -1,6 +1,7 @@
 #include "conversation/PermissionAlertModifier.h"
 
 #include "backend/PermissionRequestService.h"
+#include "backend/RowReadBack.h"
 #include "conversation/PermissionAlertCard.h"
 #include "design/Color.h"
 #include "design/FocusTrap.h"
@@ -280,11 +281,24 @@ QCoro::Task<void> PermissionAlertModifier::answer(QPointer<PermissionAlertModifi
                             .arg(request.keyName, reasonOf(error));
     } catch (const Error& error) {
         // Allowed: the value went out and only the row is left to write, without sending again.
-        // A failed Deny leaves the card up for another press, as it was.
-        if (granted)
+        // Either way the card stays up for another press, and says what became of the answer.
+        const bool unconfirmed = error.code() == writeUnconfirmedCode;
+        if (granted && unconfirmed)
+            problem = QStringLiteral("\"%1\" was delivered, but the connection closed before your "
+                                     "answer was confirmed: it may have been saved. Press Allow "
+                                     "to save it.")
+                          .arg(request.keyName);
+        else if (granted)
             problem = QStringLiteral("\"%1\" was delivered, but your answer could not be saved "
                                      "(%2). Press Allow to save it.")
                           .arg(request.keyName, reasonOf(error));
+        else if (unconfirmed)
+            problem = QStringLiteral("The connection closed before your answer was confirmed: it "
+                                     "may have been saved. Press Deny to save it, or Allow.");
+        else
+            problem = QStringLiteral("Your answer could not be saved (%1). Press Deny to try "
+                                     "again, or Allow.")
+                          .arg(reasonOf(error));
     } catch (const std::exception&) {
         // Anything else leaves the card up for another press.
     }

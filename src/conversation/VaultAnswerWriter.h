@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -19,7 +20,10 @@ class VaultService;
 // the newest answers wait, so the last change is the one stored and a slow reply never lets an
 // older set land after a newer one. It lives apart from the form, so the writes a form asked for
 // still complete after the form is gone. A failed write never stops the queue; once a document's
-// writes are done, they tell whether the newest answers were stored, and if not why.
+// writes are done, they tell whether the newest answers were stored, and if not why. Answers it
+// could not store are kept while a form still shows them, named by their document's title, until
+// a later set is stored, the form lets them go, or the user changes: quitting and signing out ask
+// about them as about any edit not stored, and can have them sent again.
 class VaultAnswerWriter : public QObject
 {
     Q_OBJECT
@@ -33,9 +37,22 @@ public:
     // The writer of VaultService::shared().
     static VaultAnswerWriter& shared();
 
-    void save(const QUuid& documentId, const InteractiveResponse& responses);
+    // `title` names the document where the answers are asked about before leaving.
+    void save(const QUuid& documentId, const InteractiveResponse& responses,
+              const QString& title = QString());
     // Whether a write to that document is under way or waiting.
     bool isBusy(const QUuid& documentId) const { return queues_.contains(documentId); }
+    // The titles of the documents whose newest answers are not known to be stored: being
+    // written, waiting, or kept after a write that failed.
+    QStringList unsavedTitles() const;
+    // While `settled` tells that the document's answers were not stored: a form still shows
+    // them, so they are kept to send again.
+    void keep(const QUuid& documentId);
+    // The kept answers of the document are no longer shown anywhere: they are not kept.
+    void release(const QUuid& documentId);
+    // Sends the kept answers again and waits for every write under way: why the newest answers
+    // of the first document not stored were not, or nothing once all are.
+    QCoro::Task<std::optional<QString>> storeUnsaved();
     // Another user, or none, is signed in: the answers still waiting are the earlier user's and
     // are never sent under the next one's session. Each document whose newest answers were
     // dropped so tells, once its write under way has ended, that they were not stored.
@@ -56,9 +73,19 @@ private:
         std::optional<InteractiveResponse> next;
         // The newest answers were dropped by forgetWaiting().
         bool dropped = false;
+        QString title;
+    };
+    struct Kept
+    {
+        InteractiveResponse responses;
+        QString title;
     };
     Write write_;
     QHash<QUuid, Queue> queues_;
+    // The newest answers of a document whose write failed, while their form still shows them.
+    QHash<QUuid, Kept> kept_;
+    // The answers not stored, while `settled` tells it.
+    std::optional<std::pair<QUuid, Kept>> failing_;
 };
 
 } // namespace zered

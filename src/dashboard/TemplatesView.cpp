@@ -21,6 +21,7 @@
 #include "vault/DocumentFolderMenu.h" // completes the detail view's inline folderMenu()
 #include "vault/FailureNote.h"
 #include "vault/ReadNotes.h"
+#include "vault/UnsavedEdits.h"
 #include "vault/VaultDocumentDetailView.h"
 #include "vault/VaultViewModel.h"
 
@@ -122,6 +123,7 @@ TemplatesView::TemplatesView(QUuid userId, ChatViewModel& chatViewModel,
 {
     memory_->view = this;
     memory_->vault = &vault_;
+    UnsavedEdits::shared().addAnswers(answers_);
     setObjectName(QStringLiteral("templatesView"));
     background_ = new ZeredPageBackground(this);
     auto* scroll = new QScrollArea(this);
@@ -489,6 +491,10 @@ void TemplatesView::setSelectedTemplate(std::optional<VaultDocument> document)
 {
     const bool sameDocument =
         document && selectedTemplate_ && document->id == selectedTemplate_->id;
+    // Answers of the template left that were not stored are shown nowhere any more: its next
+    // panel shows the stored ones, and tells.
+    if (selectedTemplate_ && !sameDocument)
+        answers_.release(selectedTemplate_->id);
     selectedTemplate_ = std::move(document);
     if (sameDocument && panel_.widget) {
         if (panel_.setDocument)
@@ -869,7 +875,7 @@ void TemplatesView::answerTemplate(const VaultDocument& templateDocument,
     answering_.insert(templateDocument.id);
     patchSelected(templateDocument.id,
                   [&](VaultDocument& d) { d.interactiveResponses = responses; });
-    answers_.save(templateDocument.id, responses);
+    answers_.save(templateDocument.id, responses, templateDocument.title);
 }
 
 void TemplatesView::settleAnswers(const QUuid& id, const Outcome& failure)
@@ -878,8 +884,11 @@ void TemplatesView::settleAnswers(const QUuid& id, const Outcome& failure)
     // writer.
     if (!answering_.remove(id) || !failure)
         return;
-    // The grid and a later panel show what is stored; the open panel keeps the answers given.
+    // The grid and a later panel show what is stored; the open panel keeps the answers given,
+    // to send again.
     answered_.remove(id);
+    if (const VaultDocumentDetailView* open = detailView(); open && open->document().id == id)
+        answers_.keep(id);
     std::optional<VaultDocument> newest = newestIn(chatViewModel_, id);
     if (!newest && selectedTemplate_ && selectedTemplate_->id == id)
         newest = selectedTemplate_;

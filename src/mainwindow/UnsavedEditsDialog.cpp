@@ -175,6 +175,9 @@ void UnsavedEditsDialog::showFailure(const QString& why)
     failure_->setText(still + QLatin1Char(' ') + why);
     failure_->setAccessibleName(failure_->text());
     failure_->show();
+    // Tall enough for every line of why: the wrapped lines are not cut.
+    layout()->activate();
+    resize(width(), qMax(height(), layout()->totalHeightForWidth(width())));
     setSaving(false);
     // Told once, as it appears.
     QAccessibleEvent alert(failure_, QAccessible::Alert);

@@ -1,6 +1,24 @@
 #include "vault/UnsavedEdits.h"
 
+#include "conversation/VaultAnswerWriter.h"
+#include "vault/VaultViewModel.h"
+
 namespace zered {
+
+namespace {
+
+QCoro::Task<UnsavedEdits::Failure> storeAnswers(QPointer<VaultAnswerWriter> answers)
+{
+    if (!answers)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<QString>> stored = answers->storeUnsaved();
+    const std::optional<QString> failure = co_await std::move(stored);
+    if (failure)
+        co_return VaultViewModel::answersFailure(*failure);
+    co_return std::nullopt;
+}
+
+} // namespace
 
 UnsavedEdits& UnsavedEdits::shared()
 {
@@ -12,6 +30,18 @@ void UnsavedEdits::add(QObject* owner, Holder holder)
 {
     prune();
     entries_.append(Entry{owner, std::move(holder)});
+}
+
+void UnsavedEdits::addAnswers(VaultAnswerWriter& writer)
+{
+    prune();
+    for (const Entry& entry : std::as_const(entries_)) {
+        if (entry.owner == &writer)
+            return;
+    }
+    const QPointer<VaultAnswerWriter> answers(&writer);
+    add(&writer, {[answers] { return answers ? answers->unsavedTitles() : QStringList(); },
+                  [answers] { return storeAnswers(answers); }});
 }
 
 void UnsavedEdits::prune()

@@ -12,6 +12,8 @@
 
 namespace zered {
 
+class VaultAnswerWriter;
+
 // Every edit the user made and has not stored yet, wherever it waits: in an open document panel,
 // or kept from a panel left earlier. Quitting and signing out ask about them first, and can have
 // them all stored before they go on.
@@ -33,6 +35,9 @@ public:
 
     // Counts for as long as `owner` lives.
     void add(QObject* owner, Holder holder);
+    // Counts the answers `writer` has not stored (being written, or refused and still shown),
+    // once however often it is asked, for as long as the writer lives.
+    void addAnswers(VaultAnswerWriter& writer);
     // The documents with an unsaved edit, by title, in no particular order.
     QStringList titles() const;
     bool any() const { return !titles().isEmpty(); }

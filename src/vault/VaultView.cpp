@@ -142,6 +142,7 @@ VaultView::VaultView(QUuid userId, ChatViewModel& chatViewModel, VaultViewServic
     // Quitting and signing out ask about the edits the tab holds, and can have them stored.
     UnsavedEdits::shared().add(this, {[this] { return DocumentDrafts::titlesOf(unsavedEdits()); },
                                       [this] { return storeUnsavedEdits(); }});
+    UnsavedEdits::shared().addAnswers(answers_);
     // The picture of the content before a search stays where it was: the page moving under it
     // ends the fade.
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, searchFade_,
@@ -666,8 +667,17 @@ void VaultView::appendFolder(const VaultFolder& folder)
     Q_EMIT foldersChanged();
 }
 
+void VaultView::letAnswersGo(const std::optional<VaultDocument>& next)
+{
+    // Answers of the document left that were not stored are shown nowhere any more: its next
+    // panel shows the stored ones, and tells.
+    if (selectedDocument_ && (!next || next->id != selectedDocument_->id))
+        answers_.release(selectedDocument_->id);
+}
+
 void VaultView::setSelectedDocument(std::optional<VaultDocument> document)
 {
+    letAnswersGo(document);
     selectedDocument_ = std::move(document);
     Q_EMIT selectedDocumentChanged();
 }
@@ -826,6 +836,7 @@ void VaultView::endVisit()
         panel_ = nullptr;
     }
     const bool wasOpen = selectedDocument_.has_value();
+    letAnswersGo(std::nullopt);
     selectedDocument_.reset();
     if (wasOpen)
         Q_EMIT selectedDocumentChanged();

@@ -183,6 +183,8 @@ private:
     void refreshPanel();
     std::optional<VaultDocument> loadedItem(const QUuid& id) const;
     void patchSelected(const QUuid& id, const std::function<void(VaultDocument&)>& change);
+    // The open document gives way to `next`.
+    void letAnswersGo(const std::optional<VaultDocument>& next);
     // What an action's answer does: the stored change reaches the open document; a refused one
     // goes to the panel that shows the document, or into the draft kept for it.
     void settle(const VaultDocument& document, const DocumentDrafts::Outcome& failure,

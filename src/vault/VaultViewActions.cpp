@@ -171,7 +171,7 @@ void VaultView::applyResponses(const VaultDocument& document, const InteractiveR
     viewModel_->applyResponses(responses, document);
     patchSelected(document.id,
                   [&responses](VaultDocument& d) { d.interactiveResponses = responses; });
-    answers_.save(document.id, responses);
+    answers_.save(document.id, responses, document.title);
 }
 
 void VaultView::settleAnswers(const QUuid& id, const std::optional<QString>& failure)
@@ -184,6 +184,9 @@ void VaultView::settleAnswers(const QUuid& id, const std::optional<QString>& fai
     answersBefore_.erase(before);
     if (!failure)
         return;
+    // Kept to send again while a panel shows them.
+    if (panel_ && panel_->document().id == id)
+        answers_.keep(id);
     std::optional<VaultDocument> document = loadedItem(id);
     if (!document && selectedDocument_ && selectedDocument_->id == id)
         document = selectedDocument_;

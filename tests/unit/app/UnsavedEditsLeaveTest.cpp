@@ -36,6 +36,8 @@ struct Window
     QMainWindow* main = nullptr;
     ContentView* view = nullptr;
     int quits = 0;
+    // The title of the document edited or answered.
+    QString documentTitle;
 
     bool open()
     {
@@ -104,6 +106,7 @@ struct Window
                 return false;
             vault->setSelectedDocument(vault->viewModel().items().constFirst());
             panel = vault->detailPanel();
+            documentTitle = panel->document().title;
             panel->setEditedTitle(editedTitle);
             if (where.endsWith(QLatin1String("kept")))
                 vault->closeDocument();
@@ -113,11 +116,33 @@ struct Window
                 return false;
             templates->openTemplate(templates->templates().constFirst());
             panel = qobject_cast<VaultDocumentDetailView*>(templates->detailPanel());
+            documentTitle = panel->document().title;
             panel->setEditedTitle(editedTitle);
         }
         if (where.endsWith(QLatin1String("kept")))
             chat().selectTab(ChatTab::dashboard);
         return UnsavedEdits::shared().titles().size() == 1;
+    }
+
+    // An answer given in a document's form, its write answered by `reply` (later writes are
+    // answered as scripted after it): still being written when `reply` is held, else told in the
+    // panel as not stored.
+    bool answer(RecordingBackend::Reply reply)
+    {
+        VaultView* vault = vaultTab();
+        if (!vault)
+            return false;
+        world.backend.unscript("PATCH", documentsPath);
+        world.backend.script("PATCH", documentsPath, reply);
+        vault->setSelectedDocument(vault->viewModel().items().constFirst());
+        VaultDocumentDetailView* panel = vault->detailPanel();
+        documentTitle = panel->document().title;
+        InteractiveResponse answers = InteractiveResponse::withEmptyMaps();
+        answers.toggleValues = QMap<QString, bool>{{QStringLiteral("q1"), true}};
+        panel->applyFormResponses(answers);
+        if (!reply.hold && !QTest::qWaitFor([&] { return !panel->notStoredText().isEmpty(); }))
+            return false;
+        return UnsavedEdits::shared().titles() == QStringList{documentTitle};
     }
 
     // Quits or signs out by `road`.
@@ -142,12 +167,17 @@ struct Window
                    ? quits > 0
                    : view->route() == ContentView::Route::SignIn;
     }
+    // What the writes to documents carried: a title, or "answers".
     QStringList storedTitles() const
     {
         QStringList titles;
         for (const RecordingBackend::Request& request :
-             world.backend.requestsTo("PATCH", documentsPath))
-            titles.append(request.json().toObject().value("title").toString());
+             world.backend.requestsTo("PATCH", documentsPath)) {
+            const QJsonObject written = request.json().toObject();
+            titles.append(written.contains("interactive_responses")
+                              ? QStringLiteral("answers")
+                              : written.value("title").toString());
+        }
         return titles;
     }
 };
@@ -230,22 +260,34 @@ private Q_SLOTS:
     }
 
     // Wherever the edit waits, Save stores it before the app goes; with nothing unsaved the app
-    // goes without a word.
+    // goes without a word. A form's answers still being written at the quit are waited for, not
+    // sent twice; answers refused and shown in their panel are sent again.
     void everyEditIsStored_data()
     {
         QTest::addColumn<QString>("where");
+        QTest::addColumn<QStringList>("written");
         for (const char* where : {"vault panel", "vault kept", "template panel", "template kept"})
-            QTest::newRow(where) << where;
-        QTest::newRow("no edit") << QString();
+            QTest::newRow(where) << where << QStringList{editedTitle};
+        QTest::newRow("answers being written") << "answers being written" << QStringList{"answers"};
+        QTest::newRow("answers refused") << "answers refused" << QStringList{"answers", "answers"};
+        QTest::newRow("no edit") << QString() << QStringList{};
     }
     void everyEditIsStored()
     {
         QFETCH(QString, where);
+        QFETCH(QStringList, written);
         Window window;
         QVERIFY(window.open());
         window.world.backend.script("PATCH", documentsPath, jsonReply(204));
-        if (!where.isEmpty())
+        const bool held = where == QLatin1String("answers being written");
+        if (where.startsWith(QLatin1String("answers"))) {
+            QVERIFY(window.answer(
+                held ? jsonReply(204, {}, true)
+                     : jsonReply(503, QJsonObject{{"message", "Service unavailable"}})));
+            window.world.backend.script("PATCH", documentsPath, jsonReply(204));
+        } else if (!where.isEmpty()) {
             QVERIFY(window.edit(where));
+        }
         window.leave(QStringLiteral("menu"));
         if (where.isEmpty()) {
             QTRY_COMPARE(window.quits, 1);
@@ -254,22 +296,42 @@ private Q_SLOTS:
         }
         UnsavedEditsDialog* dialog = askedDialog();
         QVERIFY(dialog);
+        // Named by the document's title.
+        QVERIFY2(dialog->accessibleDescription().contains(window.documentTitle),
+                 qPrintable(dialog->accessibleDescription()));
         dialog->saveButton()->click();
+        if (held) {
+            // Not gone before the write under way is stored.
+            QTest::qWait(200);
+            QCOMPARE(window.quits, 0);
+            window.world.backend.releaseHeld();
+        }
         QTRY_COMPARE(window.quits, 1);
-        QCOMPARE(window.storedTitles(), QStringList{editedTitle});
+        QCOMPARE(window.storedTitles(), written);
         QVERIFY(!UnsavedEdits::shared().any());
     }
 
-    // A save the backend refuses stops the quit and says why; the edit stays, and the next answer
-    // is the user's again.
+    // A save the backend refuses (a title's, or a form's answers sent again) stops the quit and
+    // says why; the edit stays, and the next answer is the user's again.
+    void aRefusedSaveStopsTheQuit_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("title kept") << false;
+        QTest::newRow("answers refused") << true;
+    }
     void aRefusedSaveStopsTheQuit()
     {
+        QFETCH(bool, answers);
         Window window;
         QVERIFY(window.open());
-        window.world.backend.script(
-            "PATCH", documentsPath,
-            jsonReply(503, QJsonObject{{"message", "Service unavailable"}}));
-        QVERIFY(window.edit(QStringLiteral("vault kept")));
+        const RecordingBackend::Reply refused =
+            jsonReply(503, QJsonObject{{"message", "Service unavailable"}});
+        if (answers) {
+            QVERIFY(window.answer(refused));
+        } else {
+            window.world.backend.script("PATCH", documentsPath, refused);
+            QVERIFY(window.edit(QStringLiteral("vault kept")));
+        }
         window.leave(QStringLiteral("Ctrl+Q"));
         UnsavedEditsDialog* dialog = askedDialog();
         QVERIFY(dialog);
@@ -277,8 +339,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog->failureText().isEmpty());
         QVERIFY2(dialog->failureText().contains(QStringLiteral("Zered is still open")),
                  qPrintable(dialog->failureText()));
-        QVERIFY2(dialog->failureText().contains(QStringLiteral("Failed to save")),
+        QVERIFY2(dialog->failureText().contains(answers ? QStringLiteral("Failed to save answers")
+                                                        : QStringLiteral("Failed to save")),
                  qPrintable(dialog->failureText()));
+        // Every line of why shows, none cut by the dialog's edge.
+        const auto* why = dialog->findChild<QLabel*>(QStringLiteral("unsavedEditsFailure"));
+        QTRY_VERIFY(why->height() >= why->heightForWidth(why->width()));
         QCOMPARE(window.quits, 0);
         QTRY_COMPARE(QApplication::focusWidget(), dialog->saveButton());
         QCOMPARE(UnsavedEdits::shared().titles().size(), 1);

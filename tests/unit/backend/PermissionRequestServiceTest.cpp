@@ -1,5 +1,6 @@
 #include "../../support/PermissionRequestFixture.h"
 
+#include "backend/RowReadBack.h"
 #include "platform/Log.h"
 #include "support/RecordPrinters.h"
 
@@ -252,6 +253,67 @@ private Q_SLOTS:
         QCOMPARE(service->activeRequest(), std::nullopt);
         QCOMPARE(backend->requestsTo("PATCH", table).size(), 2);
         QCOMPARE(deliveries(), 1);
+    }
+
+    // A decision whose write lost its answer is settled by the request's row read back: written
+    // as asked, it went through; still pending, the request stays with the lost answer's error;
+    // unreadable, it is not confirmed. Either way another press writes it, without sending the
+    // value again.
+    void lostUpdateIsReadBack_data()
+    {
+        QTest::addColumn<bool>("granted");
+        QTest::addColumn<int>("readStatus"); // the read-back's HTTP status
+        QTest::addColumn<QString>("rowStatus");
+        QTest::addColumn<QString>("outcome"); // "stored", "not stored" or "unconfirmed"
+        QTest::newRow("allowed, written") << true << 200 << "granted"
+                                          << "stored";
+        QTest::newRow("allowed, still pending") << true << 200 << "pending"
+                                                << "not stored";
+        QTest::newRow("allowed, unreadable") << true << 503 << QString() << "unconfirmed";
+        QTest::newRow("denied, written") << false << 200 << "denied"
+                                         << "stored";
+        QTest::newRow("denied, still pending") << false << 200 << "pending"
+                                               << "not stored";
+    }
+
+    void lostUpdateIsReadBack()
+    {
+        QFETCH(bool, granted);
+        QFETCH(int, readStatus);
+        QFETCH(QString, rowStatus);
+        QFETCH(QString, outcome);
+        f->keyring.add("A", "secret");
+        listen();
+        const PermissionRequest request = shown("A");
+        RecordingBackend::Reply dropped;
+        dropped.drop = true;
+        backend->script("PATCH", table, dropped);
+        f->acceptUpdates();
+        backend->script("GET", table, readStatus,
+                        readStatus == 200
+                            ? QJsonValue(QJsonArray{PermissionRequestFixture::row(
+                                  "A", rowStatus, userA, QJsonValue::Null, request.id)})
+                            : QJsonValue(QJsonObject{{"message", "down"}}));
+
+        std::optional<Error> failure;
+        try {
+            awaitTask(service->respond(request, granted));
+        } catch (const Error& error) {
+            failure = error;
+        }
+        if (outcome == "stored") {
+            QVERIFY2(!failure, qPrintable(failure ? failure->description() : QString()));
+            QCOMPARE(service->activeRequest(), std::nullopt);
+            return;
+        }
+        QVERIFY(failure);
+        QCOMPARE(failure->code() == writeUnconfirmedCode, outcome == "unconfirmed");
+        QCOMPARE(service->activeRequest(), std::optional<PermissionRequest>(request));
+
+        awaitTask(service->respond(request, granted));
+        QCOMPARE(service->activeRequest(), std::nullopt);
+        QCOMPARE(backend->requestsTo("PATCH", table).size(), 2);
+        QCOMPARE(deliveries(), granted ? 1 : 0);
     }
 
     void answeringAnOlderRequestKeepsTheNewer()

@@ -228,19 +228,27 @@ private Q_SLOTS:
         QTest::addColumn<int>("failureLines");
         QTest::addColumn<bool>("owed");        // still to be stored after the retries
         QTest::addColumn<bool>("afterReload"); // on the list after a load that lacks it
+        // After a conflict, what the row's read back finds: "there", "gone" or "unreadable".
+        QTest::addColumn<QString>("readBack");
         const int all = PromptHistoryStore::maxRetries + 1;
-        QTest::newRow("stored at once") << QList<int>{201} << 1 << 0 << false << false;
+        QTest::newRow("stored at once") << QList<int>{201} << 1 << 0 << false << false << "";
         QTest::newRow("server error, then stored")
-            << QList<int>{500, 503, 201} << 3 << 2 << false << false;
-        QTest::newRow("throttled, then stored") << QList<int>{429, 201} << 2 << 1 << false << false;
+            << QList<int>{500, 503, 201} << 3 << 2 << false << false << "";
+        QTest::newRow("throttled, then stored")
+            << QList<int>{429, 201} << 2 << 1 << false << false << "";
         QTest::newRow("request time-out, then stored")
-            << QList<int>{408, 201} << 2 << 1 << false << false;
+            << QList<int>{408, 201} << 2 << 1 << false << false << "";
         QTest::newRow("conflict: an earlier attempt arrived")
-            << QList<int>{409} << 1 << 0 << false << false;
-        QTest::newRow("bad row: dropped") << QList<int>{400, 201} << 1 << 1 << false << false;
+            << QList<int>{409} << 1 << 0 << false << false << "there";
+        QTest::newRow("conflict on another key: dropped")
+            << QList<int>{409, 201} << 1 << 1 << false << false << "gone";
+        QTest::newRow("conflict, row unreadable: tried again")
+            << QList<int>{409, 201} << 2 << 1 << false << false << "unreadable";
+        QTest::newRow("bad row: dropped") << QList<int>{400, 201} << 1 << 1 << false << false << "";
         QTest::newRow("refused access: dropped")
-            << QList<int>{403, 201} << 1 << 1 << false << false;
-        QTest::newRow("down throughout: owed") << QList<int>{500} << all << all << true << true;
+            << QList<int>{403, 201} << 1 << 1 << false << false << "";
+        QTest::newRow("down throughout: owed")
+            << QList<int>{500} << all << all << true << true << "";
     }
 
     void insertRetries()
@@ -250,6 +258,7 @@ private Q_SLOTS:
         QFETCH(int, failureLines);
         QFETCH(bool, owed);
         QFETCH(bool, afterReload);
+        QFETCH(QString, readBack);
         for (int status : statuses)
             backend->script("POST", path, status,
                             status >= 400 ? QJsonObject{{"message", "no"}} : QJsonObject{});
@@ -258,6 +267,13 @@ private Q_SLOTS:
         LogCapture log;
         store->add("i", "kept", std::nullopt, {});
         const QUuid id = store->history()[0].id;
+        if (readBack == "unreadable")
+            backend->script("GET", path, 503, QJsonObject{{"message", "down"}});
+        else if (!readBack.isEmpty())
+            backend->script("GET", path, 200,
+                            readBack == "there"
+                                ? QJsonArray{historyRow(id, userA, "2026-05-09T08:00:00Z")}
+                                : QJsonArray{});
         QTRY_COMPARE(posts().size(), sent);
         QTRY_COMPARE(store->unsavedCount(), owed ? 1 : 0);
         QTest::qWait(60);

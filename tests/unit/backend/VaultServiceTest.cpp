@@ -1154,6 +1154,27 @@ private Q_SLOTS:
         QVERIFY(backend->requests().isEmpty());
     }
 
+    // An upload whose answer is lost may have left the file in the bucket, where no row would
+    // ever point to it: it is taken out again, and the upload fails.
+    void aLostUploadIsTakenOutAgain()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("Scan.pdf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4");
+        file.close();
+        const QString path = lower(userA) + "/" + lower(docId) + ".pdf";
+        RecordingBackend::Reply dropped;
+        dropped.drop = true;
+        backend->script("POST", "/storage/v1/object/vault-files/" + path, dropped);
+        backend->script("DELETE", "/storage/v1/object/vault-files", 200, QJsonArray{});
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 awaitTask(vault->uploadFile(file.fileName(), userA, docId)));
+        const auto removal = backend->requestsTo("DELETE", "/storage/v1/object/vault-files");
+        QCOMPARE(removal.size(), 1);
+        QCOMPARE(removal[0].json().toObject(), (QJsonObject{{"prefixes", QJsonArray{path}}}));
+    }
+
     void removeFileForCleanup()
     {
         backend->script("DELETE", "/storage/v1/object/vault-files", 500,

@@ -402,22 +402,73 @@ private Q_SLOTS:
                  QJsonValue("granted"));
     }
 
-    // The value arrived but the row could not be written: the card says so, and Allow writes the
-    // row without sending the value again.
-    void deliveredButNotSavedIsNotSentAgain()
+    // The answer could not be saved (refused, or its answer lost and the row still pending or
+    // unreadable): the card says so and stays, and the same button saves it, without sending the
+    // value again. A lost answer whose row reads as written closes the card as any answer does.
+    void anAnswerNotSavedIsTold_data()
     {
+        QTest::addColumn<bool>("granted");
+        QTest::addColumn<QString>("write");     // "refused", or "lost" with the row read back
+        QTest::addColumn<QString>("rowStatus"); // none: the row could not be read
+        QTest::addColumn<QString>("problem");   // none: the card closes
+        const QString lostReason =
+            QStringLiteral("The connection closed before the server answered");
+        QTest::newRow("allowed, refused")
+            << true << "refused" << QString()
+            << "\"OPENAI_KEY\" was delivered, but your answer could not be saved (down). Press "
+               "Allow to save it.";
+        QTest::newRow("allowed, lost, still pending")
+            << true << "lost"
+            << "pending"
+            << "\"OPENAI_KEY\" was delivered, but your answer could not be saved (" + lostReason +
+                   "). Press Allow to save it.";
+        QTest::newRow("allowed, lost, unreadable")
+            << true << "lost" << QString()
+            << "\"OPENAI_KEY\" was delivered, but the connection closed before your answer was "
+               "confirmed: it may have been saved. Press Allow to save it.";
+        QTest::newRow("allowed, lost, written") << true << "lost"
+                                                << "granted" << QString();
+        QTest::newRow("denied, refused")
+            << false << "refused" << QString()
+            << "Your answer could not be saved (down). Press Deny to try again, or Allow.";
+        QTest::newRow("denied, lost, unreadable")
+            << false << "lost" << QString()
+            << "The connection closed before your answer was confirmed: it may have been saved. "
+               "Press Deny to save it, or Allow.";
+    }
+
+    void anAnswerNotSavedIsTold()
+    {
+        QFETCH(bool, granted);
+        QFETCH(QString, write);
+        QFETCH(QString, rowStatus);
+        QFETCH(QString, problem);
         f->keyring.add("OPENAI_KEY", "sk-live-1");
-        backend->script("PATCH", table, 500, QJsonObject{{"message", "down"}});
+        RecordingBackend::Reply failed{500, R"({"message":"down"})"};
+        failed.drop = write == "lost";
+        backend->script("PATCH", table, failed);
         f->acceptUpdates();
-        request("OPENAI_KEY");
-        QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
-        QTRY_COMPARE(card()->problemText(),
-                     QString("\"OPENAI_KEY\" was delivered, but your answer could not be saved "
-                             "(down). Press Allow to save it."));
-        QTest::mouseClick(card()->allowButton(), Qt::LeftButton);
+        const PermissionRequest shown = request("OPENAI_KEY");
+        if (rowStatus.isEmpty())
+            backend->script("GET", table, 503, QJsonObject{{"message", "down"}});
+        else
+            backend->script("GET", table, 200,
+                            QJsonArray{PermissionRequestFixture::row(
+                                "OPENAI_KEY", rowStatus, PermissionRequestFixture::userA,
+                                QJsonValue::Null, shown.id)});
+        QAbstractButton* button = granted ? card()->allowButton() : card()->denyButton();
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (problem.isEmpty()) {
+            QTRY_VERIFY(!overlay->isVisible());
+            QCOMPARE(backend->requestsTo("PATCH", table).size(), 1);
+            return;
+        }
+        QTRY_COMPARE(card()->problemText(), problem);
+        QVERIFY(cardShown());
+        QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY(!overlay->isVisible());
         QCOMPARE(backend->requestsTo("PATCH", table).size(), 2);
-        QCOMPARE(backend->requestsTo("POST", webhook).size(), 1);
+        QCOMPARE(backend->requestsTo("POST", webhook).size(), granted ? 1 : 0);
     }
 
     // Allow without the secret in hand: nothing is written or sent, the card stays up saying
