@@ -47,13 +47,6 @@ struct Silent final : SoundPlayer
     void play(const QString&) override {}
 };
 
-// As the X server says, not as the toolkit believes.
-bool viewable(const QWidget& window)
-{
-    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId(window)})
-        .contains(QLatin1String("Map State: IsViewable"));
-}
-
 // ICCCM's state of the window as the window manager keeps it: "Normal", "Iconic"...
 QString wmState(const QWidget& window)
 {
