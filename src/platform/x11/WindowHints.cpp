@@ -244,14 +244,29 @@ void setWindowShape(QWidget* window, const QRegion& input, const QRegion& visibl
     trap.finish();
 }
 
-bool isMapNotify(const QByteArray& eventType, void* message, quint64 window)
+namespace {
+// The X event a native event carries, when it is one of `type`.
+const xcb_generic_event_t* xcbEvent(const QByteArray& eventType, void* message, uint8_t type)
 {
     if (eventType != "xcb_generic_event_t" || !message)
-        return false;
-    auto* event = static_cast<xcb_generic_event_t*>(message);
-    if ((event->response_type & ~0x80) != XCB_MAP_NOTIFY)
-        return false;
-    return reinterpret_cast<xcb_map_notify_event_t*>(event)->window == window;
+        return nullptr;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    return (event->response_type & ~0x80) == type ? event : nullptr;
+}
+} // namespace
+
+bool isMapNotify(const QByteArray& eventType, void* message, quint64 window)
+{
+    const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(
+        xcbEvent(eventType, message, XCB_MAP_NOTIFY));
+    return map && map->window == window;
+}
+
+bool isFocusIn(const QByteArray& eventType, void* message, quint64 window)
+{
+    const auto* focus =
+        reinterpret_cast<const xcb_focus_in_event_t*>(xcbEvent(eventType, message, XCB_FOCUS_IN));
+    return focus && focus->event == window && focus->detail != XCB_NOTIFY_DETAIL_POINTER;
 }
 
 void keepContentAtBottom(QWidget* window)
