@@ -1,5 +1,6 @@
 // Quitting and signing out with an edit not stored: the user is asked first (Save, Discard,
 // Cancel), by every road that quits or signs out, about every edit wherever it waits.
+#include "../../support/UserActions.h"
 #include "SignedInWorld.h"
 
 #include "app/AppDelegate.h"
@@ -279,6 +280,10 @@ private Q_SLOTS:
                  qPrintable(dialog->failureText()));
         QVERIFY2(dialog->failureText().contains(QStringLiteral("Failed to save")),
                  qPrintable(dialog->failureText()));
+        // Heard once, as it appears, as the other outcome lines are.
+        QVERIFY(testsupport::heardAsOutcome(
+            dialog->findChild<QLabel*>(QStringLiteral("unsavedEditsFailure")),
+            dialog->failureText()));
         QCOMPARE(window.quits, 0);
         QTRY_COMPARE(QApplication::focusWidget(), dialog->saveButton());
         QCOMPARE(UnsavedEdits::shared().titles().size(), 1);
