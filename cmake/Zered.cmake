@@ -26,9 +26,11 @@ endfunction()
 # e2e); unit and integration tests run offscreen. OWN_DESKTOP runs the test on an X server, session
 # bus and keyring of its own (scripts/with-desktop anew): what other tests do meanwhile on the
 # run's shared ones (windows mapped, the accessibility bus switched on by a screen-reader test)
-# cannot reach it, as a test that measures a screen at rest needs.
+# cannot reach it, as a test that measures a screen at rest needs. WINDOW_MANAGERS runs it once
+# under each window manager named (ZERED_E2E_WM tells the test which; the first run keeps the
+# test's name, the others add "-<manager>" to it).
 function(zered_test source)
-    cmake_parse_arguments(ARG "OWN_DESKTOP" "LABEL;TIMEOUT" "LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_DESKTOP" "LABEL;TIMEOUT" "LIBS;ENV;WINDOW_MANAGERS" ${ARGN})
     get_filename_component(_name ${source} NAME_WE)
     add_executable(${_name} ${source})
     target_link_libraries(${_name} PRIVATE ${ARG_LIBS} Qt6::Test zered_testsupport)
@@ -51,6 +53,16 @@ function(zered_test source)
     endif()
     set_tests_properties(${_name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
                          ENVIRONMENT "${_env}")
+    if(ARG_WINDOW_MANAGERS)
+        list(POP_FRONT ARG_WINDOW_MANAGERS _wm)
+        set_property(TEST ${_name} APPEND PROPERTY ENVIRONMENT ZERED_E2E_WM=${_wm})
+    endif()
+    foreach(_wm IN LISTS ARG_WINDOW_MANAGERS)
+        add_test(NAME ${_name}-${_wm} COMMAND ${_name})
+        set(_wmEnv ${_env} ZERED_E2E_WM=${_wm})
+        set_tests_properties(${_name}-${_wm} PROPERTIES LABELS ${ARG_LABEL}
+                             TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${_wmEnv}")
+    endforeach()
     # Integration tests run against the local backend that the "localbackend" fixture starts
     # (it writes the endpoints to ${CMAKE_BINARY_DIR}/localbackend.env).
     if(ARG_LABEL STREQUAL "integration")

@@ -16,6 +16,7 @@
 #include "promptbar/WindowManager.h"
 #include "vault/UnsavedEdits.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QSessionManager>
 #include <QTimer>
@@ -31,6 +33,32 @@
 namespace zered {
 
 namespace {
+
+// While `to` is shown, the keyboard given to `from` goes on to `to` (an alert of the window).
+class KeyboardTakenBack final : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    KeyboardTakenBack(QWidget* from, QWidget* to)
+        : QObject(to)
+        , from_(from)
+        , to_(to)
+    {
+        qApp->installNativeEventFilter(this);
+    }
+    ~KeyboardTakenBack() override { qApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (from_ && to_->isVisible() &&
+            WindowHints::isFocusIn(eventType, message, from_->internalWinId()))
+            QTimer::singleShot(0, to_, [to = to_] { X11ActiveWindow().activate(to->winId()); });
+        return false;
+    }
+
+private:
+    QPointer<QWidget> from_;
+    QWidget* to_;
+};
 
 // Alt+Space reaches the focused window as a lone Alt press and release (the Space goes to the
 // global grab). With the menu bar's Alt navigation, that arms the menu, and the next keys typed
@@ -270,16 +298,24 @@ void AppDelegate::explainToggleCommand(const QString& reason)
             .arg(command.toHtmlEscaped()));
     box->setTextFormat(Qt::RichText);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box->setWindowModality(Qt::NonModal);
+    // An alert of the main window: while it is up the window hands it the keyboard whenever it
+    // is given it. The window asks to be activated as it maps, and a window manager may grant
+    // that after the box had the keyboard (xfwm4 does): the keys would go to the sign-in screen
+    // behind the box, Return to its Login. (The bar, a window of its own, is not held.)
+    box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("hotKeyHint"));
     box->show();
     // It is told once: it takes the keyboard, asked for as a pager asks once the box is on
-    // screen (xfwm4 keeps a window shown right after another of the same program from it).
+    // screen (xfwm4 keeps a window shown right after another of the same program from it), and
+    // again each time its window is given the keyboard: Qt hands it on as an application asks,
+    // which a window manager that prevents focus stealing may refuse.
     onFirstExposed(box, [box] {
         box->raise();
         X11ActiveWindow().activate(box->winId());
     });
+    if (mainWindow_)
+        new KeyboardTakenBack(mainWindow_, box);
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)

@@ -291,7 +291,9 @@ BrowserWaitRow::BrowserWaitRow(QWidget* parent)
     cancel_->setObjectName(QStringLiteral("authAppleCancel"));
     row->addWidget(line_, 1);
     row->addWidget(cancel_, 0, Qt::AlignVCenter);
-    setAccessibleName(waitingText);
+    // Heard as it appears: the sign-in screen now waits on another program, and says so once.
+    Accessibility::setOutcomeLine(this);
+    Accessibility::setOutcomeText(this, waitingText);
 }
 
 // ---------------------------------------------------------------------------------------------

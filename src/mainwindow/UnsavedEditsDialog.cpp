@@ -4,7 +4,6 @@
 #include "design/Color.h"
 #include "vault/UnsavedEdits.h"
 
-#include <QAccessible>
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,7 +92,7 @@ UnsavedEditsDialog::UnsavedEditsDialog(Leaving leaving, const QStringList& title
     QPalette red = failure_->palette();
     red.setColor(QPalette::WindowText, Color::systemRed());
     failure_->setPalette(red);
-    Accessibility::setRole(failure_, QAccessible::AlertMessage);
+    Accessibility::setOutcomeLine(failure_);
     failure_->hide();
     column->addWidget(failure_);
 
@@ -173,15 +172,13 @@ void UnsavedEditsDialog::showFailure(const QString& why)
     message_->setText(french_ ? QStringLiteral("Enregistrer réessaie, Abandonner les perd.")
                               : QStringLiteral("Save tries again; Discard loses them."));
     failure_->setText(still + QLatin1Char(' ') + why);
-    failure_->setAccessibleName(failure_->text());
+    // Told once, as it appears, and again when another try fails otherwise.
+    Accessibility::setOutcomeText(failure_, failure_->text());
     failure_->show();
     // Tall enough for every line of why: the wrapped lines are not cut.
     layout()->activate();
     resize(width(), qMax(height(), layout()->totalHeightForWidth(width())));
     setSaving(false);
-    // Told once, as it appears.
-    QAccessibleEvent alert(failure_, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
 }
 
 QString UnsavedEditsDialog::failureText() const

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QVector>
 #include <QWidget>
+#include <QWindow>
 #include <iterator>
 
 #include <X11/Xatom.h>
@@ -120,39 +121,83 @@ void deiconify(QWidget* window)
     trap.finish();
 }
 
+namespace {
+// The window's last user time is 0 (_NET_WM_USER_TIME, on the window that Qt keeps it on): as it
+// is mapped, the window manager does not give it the keyboard.
+void holdUserTimeAtZero(QWidget* window)
+{
+    Display* dpy = x11::display();
+    if (!dpy || !window->testAttribute(Qt::WA_WState_Created))
+        return;
+    const Window w = Window(window->winId());
+    x11::ErrorTrap trap(dpy);
+    const auto own =
+        x11::firstPropertyItem(dpy, w, atom(dpy, "_NET_WM_USER_TIME_WINDOW"), XA_WINDOW);
+    const unsigned long never = 0;
+    XChangeProperty(dpy, own && *own ? Window(*own) : w, atom(dpy, "_NET_WM_USER_TIME"),
+                    XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&never), 1);
+    trap.finish();
+}
+} // namespace
+
 void showBehindActive(QWidget* window)
 {
     if (!window)
         return;
-    // Qt tells the window manager not to give it the keyboard as it maps it (a user time of 0).
-    const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
-    window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    if (window->isHidden())
-        window->show();
-    Display* dpy = x11::display();
-    if (dpy && window->testAttribute(Qt::WA_WState_Created)) {
-        const Window w = Window(window->winId());
-        const Window root = Window(x11::rootWindow());
-        x11::ErrorTrap trap(dpy);
-        constexpr long sourceApplication = 1, below = Below;
-        if (const auto desktop =
-                x11::firstPropertyItem(dpy, root, atom(dpy, "_NET_CURRENT_DESKTOP"), XA_CARDINAL))
-            x11::askWindowManager(dpy, w, "_NET_WM_DESKTOP", {long(*desktop), sourceApplication});
-        // Out of the minimised state as ICCCM has a client ask, without the raise.
-        if (isIconic(window) || window->isMinimized())
-            XMapWindow(dpy, w);
-        const auto active =
-            x11::firstPropertyItem(dpy, root, atom(dpy, "_NET_ACTIVE_WINDOW"), XA_WINDOW);
-        if (active && *active && *active != w)
-            x11::askWindowManager(dpy, w, "_NET_RESTACK_WINDOW",
-                                  {sourceApplication, long(*active), below});
-        XFlush(dpy);
-        trap.finish();
-    }
-    window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
-    if (window->isMinimized())
+    // A minimised window comes back as a closed one does, mapped anew: asked only to leave the
+    // minimised state, a window manager may give it the keyboard too (openbox does).
+    if ((window->isMinimized() || isIconic(window)) && !window->isHidden())
+        window->hide();
+    if (window->isMinimized()) {
+        // Qt maps the window as it leaves the state, hidden or not.
+        holdUserTimeAtZero(window);
         window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowNoState);
-    QApplication::alert(window);
+    }
+    if (window->isHidden()) {
+        // Mapped with a user time of 0, which tells the window manager not to give it the
+        // keyboard. Qt reads the widget's attribute as it makes the native window only; as it
+        // maps an existing one again it reads this property of it instead.
+        QWindow* native = window->windowHandle();
+        const QVariant before = native ? native->property("_q_showWithoutActivating") : QVariant();
+        if (native)
+            native->setProperty("_q_showWithoutActivating", true);
+        const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
+        window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        window->show();
+        window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+        if (native)
+            native->setProperty("_q_showWithoutActivating", before);
+    }
+    Display* dpy = x11::display();
+    if (!dpy || !window->testAttribute(Qt::WA_WState_Created)) {
+        QApplication::alert(window);
+        return;
+    }
+    const Window w = Window(window->winId());
+    const Window root = Window(x11::rootWindow());
+    x11::ErrorTrap trap(dpy);
+    constexpr long sourceApplication = 1, add = 1;
+    if (const auto desktop =
+            x11::firstPropertyItem(dpy, root, atom(dpy, "_NET_CURRENT_DESKTOP"), XA_CARDINAL))
+        x11::askWindowManager(dpy, w, "_NET_WM_DESKTOP", {long(*desktop), sourceApplication});
+    const auto active =
+        x11::firstPropertyItem(dpy, root, atom(dpy, "_NET_ACTIVE_WINDOW"), XA_WINDOW);
+    if (active && *active && *active != w) {
+        // As ICCCM has a client restack itself against another top-level window (window
+        // managers honour _NET_RESTACK_WINDOW from pagers only: openbox drops it from us).
+        XWindowChanges changes{};
+        changes.sibling = Window(*active);
+        changes.stack_mode = Below;
+        XReconfigureWMWindow(dpy, w, DefaultScreen(dpy), CWSibling | CWStackMode, &changes);
+    }
+    // Asked of the window manager, which follows the property only before it takes a window
+    // on: a window mapped a moment ago would keep its mark otherwise only by chance.
+    x11::askWindowManager(
+        dpy, w, "_NET_WM_STATE",
+        {add, long(atom(dpy, "_NET_WM_STATE_DEMANDS_ATTENTION")), 0, sourceApplication});
+    XFlush(dpy);
+    trap.finish();
 }
 
 bool compositingManagerRunning()
@@ -199,14 +244,29 @@ void setWindowShape(QWidget* window, const QRegion& input, const QRegion& visibl
     trap.finish();
 }
 
-bool isMapNotify(const QByteArray& eventType, void* message, quint64 window)
+namespace {
+// The X event a native event carries, when it is one of `type`.
+const xcb_generic_event_t* xcbEvent(const QByteArray& eventType, void* message, uint8_t type)
 {
     if (eventType != "xcb_generic_event_t" || !message)
-        return false;
-    auto* event = static_cast<xcb_generic_event_t*>(message);
-    if ((event->response_type & ~0x80) != XCB_MAP_NOTIFY)
-        return false;
-    return reinterpret_cast<xcb_map_notify_event_t*>(event)->window == window;
+        return nullptr;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    return (event->response_type & ~0x80) == type ? event : nullptr;
+}
+} // namespace
+
+bool isMapNotify(const QByteArray& eventType, void* message, quint64 window)
+{
+    const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(
+        xcbEvent(eventType, message, XCB_MAP_NOTIFY));
+    return map && map->window == window;
+}
+
+bool isFocusIn(const QByteArray& eventType, void* message, quint64 window)
+{
+    const auto* focus =
+        reinterpret_cast<const xcb_focus_in_event_t*>(xcbEvent(eventType, message, XCB_FOCUS_IN));
+    return focus && focus->event == window && focus->detail != XCB_NOTIFY_DETAIL_POINTER;
 }
 
 void keepContentAtBottom(QWidget* window)

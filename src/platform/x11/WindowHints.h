@@ -45,6 +45,9 @@ void showBehindActive(QWidget* window);
 
 // Whether a native event (as Qt hands it to QWidget::nativeEvent) tells that `window` was mapped.
 bool isMapNotify(const QByteArray& eventType, void* message, quint64 window);
+// Whether a native event tells that `window` was given the keyboard (not merely that the pointer
+// is over it while another window has the keyboard).
+bool isFocusIn(const QByteArray& eventType, void* message, quint64 window);
 
 // Only `input` receives pointer input (an empty region: none); clicks on the rest fall through
 // to the windows below. Without a compositing manager translucent pixels would be painted

@@ -345,6 +345,42 @@ private Q_SLOTS:
         QTRY_VERIFY(!panel || !panel->isVisible());
     }
 
+    // The access request comes while the user types in another window (the bar, at the end of
+    // the onboarding): the reader hears the card appear, as an alert, while the keyboard stays
+    // where the user is; once they go to the window, the card has the focus there and is heard.
+    void theAccessRequestIsHeardWhileAnotherWindowHasTheKeyboard()
+    {
+        makeView(ChatTab::dashboard);
+        QLineEdit bar;
+        bar.setWindowTitle(QStringLiteral("Zered prompt bar"));
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        bar.activateWindow();
+        QApplication::setActiveWindow(&bar);
+        QTRY_VERIFY(bar.isActiveWindow());
+        bar.setFocus();
+
+        ScreenReader reader;
+        QVERIFY2(reader.greeting().value("app").toBool(), "the program is not on the bus");
+        QVERIFY(reader.listenToShowing());
+        QVERIFY(reader.listenToFocus());
+        PermissionAlertModifier* request = requestAccess();
+        QVERIFY(request);
+        // (Its title, a line of text in it, is told showing too: a reader announces the alert.)
+        const QJsonArray shown = reader.heardShowing(QStringLiteral("Vodude Rure Access Request"))
+                                     .value("roles")
+                                     .toArray();
+        QCOMPARE(std::count(shown.begin(), shown.end(), QJsonValue(QStringLiteral("alert"))), 1);
+        QCOMPARE(QApplication::focusWidget(), &bar);
+
+        view->activateWindow();
+        QApplication::setActiveWindow(view.get());
+        QTRY_COMPARE(QApplication::focusWidget(), request->card());
+        const QJsonObject heard = reader.heardFocus(QStringLiteral("Vodude Rure Access Request"));
+        QVERIFY2(heard.value("heard").toBool(),
+                 QJsonDocument(heard).toJson(QJsonDocument::Compact).constData());
+    }
+
     // The access request comes over the New-folder sheet (a layer of the whole window): the card
     // is read alone, and the sheet's Create Folder and the window's sidebar toggle, held by the
     // reader from before, press nothing. A newer request in its place is heard as a new card.

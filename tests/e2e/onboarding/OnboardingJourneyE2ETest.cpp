@@ -2,8 +2,9 @@
 // scripts/with-desktop provides, against the local backend, clicking and typing as a person
 // does: role, whom-for, tools, pain points, a PDF chosen with "Browse files" in the file dialog,
 // the context revealed, a first intent typed in the bar and sent, the prompt shown and on the
-// clipboard, the sliders dragged, "Start using Zered →"; then the flag and the profile row. A
-// second user takes the no-document road against a workflow that fails three times.
+// clipboard, the sliders dragged, "Start using Zered →"; then the access request the workflow made
+// meanwhile, waiting in the main window while the bar has the keyboard, the flag and the profile
+// row. A second user takes the no-document road against a workflow that fails three times.
 //
 // ZERED_E2E_SHOTS=<folder> keeps a screenshot of every page on the way.
 #include "../../integration/localbackend/GatewayClient.h"
@@ -14,6 +15,8 @@
 #include "app/ContentView.h"
 #include "app/OnboardingGateView.h"
 #include "backend/VaultService.h"
+#include "conversation/PermissionAlertCard.h"
+#include "conversation/PermissionAlertModifier.h"
 #include "design/Fonts.h"
 #include "design/InputHold.h"
 #include "mainwindow/AuthViewModel.h"
@@ -36,8 +39,10 @@
 #include "platform/PdfChooser.h"
 #include "platform/Settings.h"
 #include "promptbar/DesktopViewModel.h"
+#include "promptbar/KeyablePanel.h"
 #include "promptbar/PromptBarView.h"
 #include "promptbar/PromptFailureLine.h"
+#include "promptbar/WindowManager.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -331,10 +336,37 @@ private Q_SLOTS:
         auto* done = j.page<OnboardingDone>();
         QVERIFY(done);
         j.shot(QStringLiteral("14-done"));
+        // The workflow asks for a secret while the last page shows. "Start" brings the bar with
+        // the keyboard and then the card: the card waits in the main window, not taking the
+        // keyboard from the bar, until the user comes back to the window.
+        QCOMPARE(gateway
+                     ->admin("POST", "permission-requests",
+                             GatewayClient::json(
+                                 QJsonObject{{"user_id", user.id}, {"key_name", "OPENAI_KEY"}}))
+                     .status,
+                 201);
+        auto* barField = new QLineEdit;
+        WindowManager::shared().setupPanelOnFirstShow([barField] { return barField; });
         click(done->startButton());
+        QTRY_COMPARE_WITH_TIMEOUT(root.route(), Route::AuthenticatedRoot, 5000);
+        PermissionAlertModifier* card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((card = root.findChild<PermissionAlertModifier*>()) &&
+                                     card->shownRequest() && card->card()->isVisible(),
+                                 10000);
+        KeyablePanel* bar = WindowManager::shared().panel();
+        QVERIFY(bar);
+        QTRY_COMPARE(QApplication::activeWindow(), bar);
+        QTest::qWait(300);
+        QCOMPARE(QApplication::activeWindow(), bar);
+        QCOMPARE(root.window()->focusWidget(), card->card());
+        if (const QString folder = qEnvironmentVariable("ZERED_E2E_SHOTS"); !folder.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                folder + QStringLiteral("/15-card-behind-the-bar.png"));
+        bar->orderOut();
+        root.activateWindow();
+        QTRY_COMPARE(QApplication::focusWidget(), card->card());
 
         // The main window, the flag and the profile.
-        QTRY_COMPARE_WITH_TIMEOUT(root.route(), Route::AuthenticatedRoot, 5000);
         QVERIFY(hasCompletedOnboarding(Settings::shared(), userId));
         QTRY_COMPARE_WITH_TIMEOUT(
             gateway->rest("GET", "user_profiles?select=*", &user).array().size(), 1, 10000);
@@ -345,7 +377,7 @@ private Q_SLOTS:
         QCOMPARE(row.value("preferred_tools").toArray(), (QJsonArray{"Claude", "ChatGPT"}));
         QTest::qWait(800);
         if (const QString folder = qEnvironmentVariable("ZERED_E2E_SHOTS"); !folder.isEmpty())
-            root.screen()->grab().save(folder + QStringLiteral("/15-main-window.png"));
+            root.screen()->grab().save(folder + QStringLiteral("/16-main-window.png"));
         testsupport::awaitTask(root.authViewModel().signOut());
     }
 

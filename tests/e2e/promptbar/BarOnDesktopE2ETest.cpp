@@ -5,7 +5,7 @@
 // it, however long it has been up. What the user types right after the hot key reaches the bar,
 // also while a busy window manager takes seconds to show it, and the keyboard is held only while
 // the bar does not have it. At a start the bar comes up without taking the keyboard from a window
-// the user has moved on to.
+// the user has moved on to. When Alt+Space is taken, the alert that says so has the keyboard.
 #include "app/AppDelegate.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
@@ -46,13 +46,6 @@ struct Silent final : SoundPlayer
 {
     void play(const QString&) override {}
 };
-
-// As the X server says, not as the toolkit believes.
-bool viewable(const QWidget& window)
-{
-    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId(window)})
-        .contains(QLatin1String("Map State: IsViewable"));
-}
 
 // ICCCM's state of the window as the window manager keeps it: "Normal", "Iconic"...
 QString wmState(const QWidget& window)
@@ -101,6 +94,18 @@ bool showingDesktop()
     return run(QStringLiteral("xprop"),
                {QStringLiteral("-root"), QStringLiteral("_NET_SHOWING_DESKTOP")})
         .contains(QLatin1String("= 1"));
+}
+
+// Zered's dialog (an alert) among the windows of the process, shown; empty when none is.
+QString shownDialog(qint64 pid)
+{
+    const QStringList windows = visibleWindows(QStringLiteral("Zered"), pid);
+    for (const QString& id : windows)
+        if (run(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE")})
+                .contains(QLatin1String("_NET_WM_WINDOW_TYPE_DIALOG")))
+            return id;
+    return {};
 }
 
 QString startEditor(QProcess& editor, QByteArray& out)
@@ -598,6 +603,50 @@ private Q_SLOTS:
         userPause();
         delegate.handleInstanceMessage("reopen");
         QTRY_VERIFY(viewable(main));
+    }
+
+    // Alt+Space is held by another program (or the window manager's own binding for its window
+    // menu) as Zered starts: the one-time alert that says so, with the command to bind instead,
+    // comes with the keyboard, so that Return closes it.
+    void theAlertThatAltSpaceIsTakenHasTheKeyboard()
+    {
+        QProcess holder;
+        holder.start(QStringLiteral(GRAB_HOLDER));
+        const auto release = qScopeGuard([&holder] {
+            holder.kill();
+            holder.waitForFinished(5000);
+        });
+        QByteArray held;
+        // (Held by the window manager already, it is not ours to take: that refuses Zered too.)
+        waitForLine(holder, held, "grabbed", 3000);
+
+        Session session;
+        QProcess zered;
+        session.start(zered);
+        const auto quit = qScopeGuard([&zered] {
+            zered.terminate();
+            zered.waitForFinished(5000);
+        });
+        QByteArray out;
+        QVERIFY2(waitForLine(zered, out, "❌ Could not register Alt + Space global shortcut"),
+                 out.constData());
+        QString alert;
+        QTRY_VERIFY_WITH_TIMEOUT(!(alert = shownDialog(zered.processId())).isEmpty(), 10000);
+        X11ActiveWindow active;
+        QTRY_COMPARE(active.current(), alert.toULongLong());
+        const QString shots = qEnvironmentVariable("ZERED_E2E_SHOTS");
+        if (!shots.isEmpty())
+            run(QStringLiteral("import"),
+                {QStringLiteral("-window"), QStringLiteral("root"),
+                 shots + QStringLiteral("/hot-key-alert-") + qEnvironmentVariable("ZERED_E2E_WM") +
+                     QStringLiteral(".png")});
+        // The user reads it; meanwhile the main window's own request to be activated, made as
+        // it mapped, may be granted: the keyboard comes back to the alert.
+        QTest::qWait(1500);
+        QTRY_COMPARE(active.current(), alert.toULongLong());
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_VERIFY(shownDialog(zered.processId()).isEmpty());
+        QCOMPARE(zered.state(), QProcess::Running);
     }
 
     // Shown, but held on another desktop (as a window manager that lost the hints would): the

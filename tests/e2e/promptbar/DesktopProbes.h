@@ -24,6 +24,13 @@ inline QString windowId(const QWidget& window)
     return QString::number(window.winId());
 }
 
+// As the X server says, not as the toolkit believes.
+inline bool viewable(const QWidget& window)
+{
+    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId(window)})
+        .contains(QLatin1String("Map State: IsViewable"));
+}
+
 inline bool windowManagerSupports(const char* state)
 {
     return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")})

@@ -35,7 +35,9 @@ inline void xdotool(const QStringList& args)
     QProcess::execute(QStringLiteral("xdotool"), args);
 }
 
+#ifdef ZERED_BINARY
 // A private session for one zered: its own settings and single-instance socket, no backend.
+// (For the tests that run the program.)
 struct Session
 {
     QTemporaryDir config;
@@ -69,6 +71,7 @@ struct Session
         return p.exitCode();
     }
 };
+#endif
 
 inline bool waitForLine(QProcess& process, QByteArray& seen, const QByteArray& prefix,
                         int timeoutMs = 10000)

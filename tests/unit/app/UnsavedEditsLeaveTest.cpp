@@ -1,5 +1,6 @@
 // Quitting and signing out with an edit not stored: the user is asked first (Save, Discard,
 // Cancel), by every road that quits or signs out, about every edit wherever it waits.
+#include "../../support/UserActions.h"
 #include "SignedInWorld.h"
 
 #include "app/AppDelegate.h"
@@ -345,6 +346,10 @@ private Q_SLOTS:
         // Every line of why shows, none cut by the dialog's edge.
         const auto* why = dialog->findChild<QLabel*>(QStringLiteral("unsavedEditsFailure"));
         QTRY_VERIFY(why->height() >= why->heightForWidth(why->width()));
+        // Heard once, as it appears, as the other outcome lines are.
+        QVERIFY(testsupport::heardAsOutcome(
+            dialog->findChild<QLabel*>(QStringLiteral("unsavedEditsFailure")),
+            dialog->failureText()));
         QCOMPARE(window.quits, 0);
         QTRY_COMPARE(QApplication::focusWidget(), dialog->saveButton());
         QCOMPARE(UnsavedEdits::shared().titles().size(), 1);

@@ -135,9 +135,9 @@ private Q_SLOTS:
         backend.reset();
     }
 
-    // "Continue with Apple" while the browser says nothing: the screen says it waits, offers
-    // Cancel (the keyboard goes there), keeps the e-mail sign-in usable, and Cancel ends the wait
-    // at once with no word of failure.
+    // "Continue with Apple" while the browser says nothing: the screen says it waits (a screen
+    // reader hears that once, as it appears), offers Cancel (the keyboard goes there), keeps the
+    // e-mail sign-in usable, and Cancel ends the wait at once with no word of failure.
     void appleWaitCanBeCancelled()
     {
         SilentBrowserApple apple;
@@ -156,8 +156,9 @@ private Q_SLOTS:
         QTest::keyClick(appleButton(), Qt::Key_Space);
         QVERIFY(model->isWaitingForBrowser());
         QVERIFY(wait->isVisibleTo(view.get()));
-        QCOMPARE(wait->accessibleName(),
-                 QString("Waiting for Sign in with Apple in your browser…"));
+        // Heard once, as it appears.
+        QVERIFY(testsupport::heardAsOutcome(
+            wait, QString("Waiting for Sign in with Apple in your browser…")));
         QAbstractButton* cancel = button("Cancel");
         QVERIFY(cancel && cancel->isEnabled());
         QCOMPARE(QApplication::focusWidget(), cancel);
