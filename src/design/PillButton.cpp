@@ -25,6 +25,16 @@ PillButton::PillButton(QWidget* parent)
     ControlFeedback::install();
 }
 
+PillButton::Look PillButton::quiet(int pointSize, QMargins padding)
+{
+    Look look;
+    look.font = Fonts::system(pointSize, QFont::DemiBold);
+    look.textColor = Color::zeredTextPrimary();
+    look.padding = padding;
+    look.fill = Color::withOpacity(Color::zeredBlack(), 0.08);
+    return look;
+}
+
 PillButton::~PillButton()
 {
     // The shadow's outline asks this button for its shape: the effect goes while the button is

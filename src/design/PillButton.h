@@ -50,6 +50,9 @@ public:
         qreal borderWidth = 1;
         Shadow shadow;
     };
+    // The look of a secondary action on a light card: the text in the system face, demibold, on a
+    // faint grey capsule.
+    static Look quiet(int pointSize, QMargins padding);
     void setLook(const Look& look);
     // The colours (fill, border, text, symbol, shadow) move from those shown now to the look's
     // over the curve; the rest of the look applies at once.

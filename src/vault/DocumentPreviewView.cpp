@@ -66,12 +66,7 @@ DocumentPreviewView::DocumentPreviewView(const QUrl& url, const QString& mimeTyp
     Accessibility::setOutcomeText(failedPane_, failedText_->text());
     auto* retry = new PillButton(failedPane_);
     retry->setText(QStringLiteral("Try again"));
-    PillButton::Look retryLook;
-    retryLook.font = Fonts::system(13, QFont::DemiBold);
-    retryLook.textColor = Color::zeredTextPrimary();
-    retryLook.padding = QMargins(14, 7, 14, 7);
-    retryLook.fill = Color::withOpacity(Color::zeredBlack(), 0.08);
-    retry->setLook(retryLook);
+    retry->setLook(PillButton::quiet(13, QMargins(14, 7, 14, 7)));
     connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
     retry_ = retry;
     failedColumn->addWidget(retry, 0, Qt::AlignHCenter);

@@ -366,12 +366,7 @@ QWidget* VaultDocumentDetailView::buildFolderRow(QWidget* parent)
     row->addWidget(folderName_, 1);
     change_ = new PillButton(box);
     change_->setText(QStringLiteral("Change"));
-    PillButton::Look look;
-    look.font = Fonts::system(12, QFont::DemiBold);
-    look.textColor = Color::zeredTextPrimary();
-    look.padding = QMargins(10, 5, 10, 5);
-    look.fill = Color::withOpacity(Color::zeredBlack(), 0.08);
-    change_->setLook(look);
+    change_->setLook(PillButton::quiet(12, QMargins(10, 5, 10, 5)));
     connect(change_, &QAbstractButton::clicked, this, [this] { toggleFolderPicker(); });
     row->addWidget(change_);
     return box;

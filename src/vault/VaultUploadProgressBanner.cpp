@@ -340,12 +340,7 @@ void VaultUploadProgressBanner::offerTryAgain(VaultItemSaver& saver)
     tryAgain_ = new PillButton(this);
     tryAgain_->setText(QStringLiteral("Try again"));
     tryAgain_->setObjectName(QStringLiteral("vaultUploadTryAgain"));
-    PillButton::Look look;
-    look.font = Fonts::system(12, QFont::DemiBold);
-    look.textColor = Color::zeredTextPrimary();
-    look.padding = QMargins(10, 5, 10, 5);
-    look.fill = Color::withOpacity(Color::zeredBlack(), 0.08);
-    tryAgain_->setLook(look);
+    tryAgain_->setLook(PillButton::quiet(12, QMargins(10, 5, 10, 5)));
     tryAgain_->hide();
     connect(tryAgain_, &QAbstractButton::clicked, this, [this] {
         if (saver_)
